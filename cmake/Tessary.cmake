@@ -1,0 +1,36 @@
+# Small helpers shared by the folders' CMakeLists.txt files.
+
+# tessary_library(<name> SOURCES <files...> [LINKS <targets...>])
+# A static library of one source folder. Includes are rooted at the
+# repository, so code writes #include "core/configmanager.h".
+function(tessary_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+  target_compile_options(${name} PRIVATE -Wall -Wextra)
+  if(ARG_LINKS)
+    target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY TESSARY_LIBRARIES ${name})
+endfunction()
+
+# tessary_test(<name> SOURCES <files...> [LINKS <targets...>] [LABELS <labels...>]
+#              [TIMEOUT <seconds>])
+# One Qt Test executable, registered with CTest. Labels name what the test
+# needs from the test session: x11, wm, tray, keyring.
+function(tessary_test name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LINKS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE Qt6::Test tessary_testsupport ${ARG_LINKS})
+  target_compile_definitions(${name} PRIVATE
+    TESSARY_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    TESSARY_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  add_test(NAME ${name} COMMAND ${name})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+  if(ARG_LABELS)
+    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
+  endif()
+endfunction()

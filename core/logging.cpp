@@ -1,0 +1,113 @@
+#include "core/logging.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMutex>
+#include <QStandardPaths>
+#include <QTextStream>
+
+#include <cstdio>
+#include <sys/stat.h>
+
+namespace tessary {
+
+namespace {
+
+QFile* g_logFile = nullptr;
+QMutex g_logMutex;
+QString g_logPath;
+
+QChar levelLetter(QtMsgType type)
+{
+    switch (type) {
+    case QtDebugMsg: return QLatin1Char('D');
+    case QtInfoMsg: return QLatin1Char('I');
+    case QtWarningMsg: return QLatin1Char('W');
+    case QtCriticalMsg: return QLatin1Char('C');
+    case QtFatalMsg: return QLatin1Char('F');
+    }
+    return QLatin1Char('?');
+}
+
+void msgHandler(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    QMutexLocker lock(&g_logMutex);
+    const QString line =
+        detail::formatLogLine(type, context.category, text, QTime::currentTime());
+    const QByteArray local = line.toLocal8Bit();
+    std::fwrite(local.constData(), 1, size_t(local.size()), stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+    if (g_logFile && g_logFile->isOpen()) {
+        QTextStream out(g_logFile);
+        out.setEncoding(QStringConverter::Utf8);
+        out << line << '\n';
+        out.flush();
+    }
+}
+
+}  // namespace
+
+#define TESSARY_CATEGORY(fn, name)                                      \
+    const QLoggingCategory& fn()                                        \
+    {                                                                   \
+        static const QLoggingCategory sCategory(name, QtInfoMsg);       \
+        return sCategory;                                               \
+    }
+
+TESSARY_CATEGORY(txCore, "tessary.core")
+TESSARY_CATEGORY(txConfig, "tessary.config")
+TESSARY_CATEGORY(txService, "tessary.service")
+TESSARY_CATEGORY(txCapture, "tessary.capture")
+TESSARY_CATEGORY(txUi, "tessary.ui")
+
+#undef TESSARY_CATEGORY
+
+namespace detail {
+
+QString formatLogLine(QtMsgType type, const char* category, const QString& text,
+                      const QTime& time)
+{
+    // One pass: a "%1" inside the message must come out unchanged, so this is
+    // plain concatenation rather than QString::arg chains.
+    QString line;
+    line.reserve(text.size() + 48);
+    line += QLatin1Char('[');
+    line += time.toString(QStringLiteral("HH:mm:ss.zzz"));
+    line += QStringLiteral("] ");
+    line += levelLetter(type);
+    line += QStringLiteral(" [");
+    line += category ? QString::fromUtf8(category) : QStringLiteral("default");
+    line += QStringLiteral("] ");
+    line += text;
+    return line;
+}
+
+}  // namespace detail
+
+void initLogger()
+{
+    const QString folder =
+        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/logs");
+    QDir().mkpath(folder);
+    // The logs sit beside captures and chat history: owner only.
+    ::chmod(QFile::encodeName(folder).constData(), 0700);
+    g_logPath = folder + QStringLiteral("/app-") +
+                QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log");
+    {
+        QMutexLocker lock(&g_logMutex);
+        g_logFile = new QFile(g_logPath);
+        const bool existed = g_logFile->exists();
+        if (g_logFile->open(QIODevice::Append | QIODevice::Text) && !existed)
+            g_logFile->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    qInstallMessageHandler(msgHandler);
+    qCInfo(txCore) << "Logger initialized →" << g_logPath;
+}
+
+QString logFilePath()
+{
+    return g_logPath;
+}
+
+}  // namespace tessary

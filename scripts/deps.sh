@@ -1,0 +1,36 @@
+# Debian 12 packages Tessary needs, installed with apt-get when missing.
+# Sourced by run.sh and test.sh: tessary_install_deps run|test
+
+# Building and running the program.
+TESSARY_RUN_PACKAGES=(
+  cmake g++ make pkg-config ccache git ca-certificates
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-tools-dev qt6-tools-dev-tools
+  qt6-l10n-tools qt6-translations-l10n qt6-qpa-plugins qt6-image-formats-plugins
+  libqt6sql6-sqlite libqt6svg6 libgl-dev
+  libsecret-1-dev libglib2.0-dev libx11-dev libxtst-dev libzxing-dev
+  gnome-keyring xdg-utils desktop-file-utils fonts-noto-cjk
+)
+# The private test session and the real peers the tests check against.
+TESSARY_TEST_PACKAGES=(
+  xvfb xauth openbox trayer dbus dbus-x11 libsecret-tools
+  x11-utils xdotool wmctrl xclip xinput xterm imagemagick fonts-dejavu-core
+  sqlite3 python3 socat openssl tinyproxy microsocks picom
+)
+
+tessary_install_deps() {
+  local wanted=("${TESSARY_RUN_PACKAGES[@]}")
+  if [ "${1:-}" = test ]; then wanted+=("${TESSARY_TEST_PACKAGES[@]}"); fi
+  local missing=()
+  local pkg
+  for pkg in "${wanted[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$pkg")
+    fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=""
+  if [ "$(id -u)" -ne 0 ]; then sudo=sudo; fi
+  echo "Installing: ${missing[*]}" >&2
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}

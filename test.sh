@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Tessary and runs the whole test suite
+# headless, in a private X session (Xvfb, openbox, trayer, D-Bus, keyring).
+#
+#   ./test.sh                  everything
+#   ./test.sh -R tst_logging   extra arguments go to ctest
+#
+# BUILD_DIR picks the build folder (default: a folder outside the checkout
+# whose path does not make the programs developer instances);
+# TESSARY_BUILD_TARGETS limits what is built (default: all).
+set -euo pipefail
+cd "$(dirname "$0")"
+here=$(pwd)
+. scripts/deps.sh
+tessary_install_deps test
+
+BUILD_DIR=${BUILD_DIR:-/var/tmp/tessary-tests-$(printf %s "$here" | sha1sum | cut -c1-8)}
+export CCACHE_DIR=${CCACHE_DIR:-/var/tmp/tessary-ccache}
+jobs=$(nproc)
+
+cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+if [ -n "${TESSARY_BUILD_TARGETS:-}" ]; then
+  # shellcheck disable=SC2086
+  cmake --build "$BUILD_DIR" -j"$jobs" --target ${TESSARY_BUILD_TARGETS}
+else
+  cmake --build "$BUILD_DIR" -j"$jobs"
+fi
+
+cd "$BUILD_DIR"
+exec "$here/tests/support/session.sh" ctest --output-on-failure -j"$jobs" --timeout 600 "$@"

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Runs a command inside a private desktop session, the way the tests need it:
+#   a fresh temporary HOME with its own XDG folders,
+#   Xvfb on a free display (1920x1080x24), openbox, a tray host (trayer),
+#   a D-Bus session bus with an unlocked gnome-keyring.
+# Everything started here is stopped again, whatever the command's outcome;
+# the command's exit code is passed on.
+#
+#   tests/support/session.sh COMMAND [ARGS...]
+#
+# TESSARY_SESSION_KEEP_HOME=1 leaves the temporary home in place for a look.
+set -u
+
+if [ -z "${TESSARY_SESSION_INNER:-}" ]; then
+  # Outer half: a fresh home, then a private bus around the inner half.
+  SESSION_HOME=$(mktemp -d /tmp/tessary-session-XXXXXX)
+  cleanup_home() {
+    if [ -z "${TESSARY_SESSION_KEEP_HOME:-}" ]; then rm -rf "$SESSION_HOME"; else echo "session home kept: $SESSION_HOME" >&2; fi
+  }
+  trap cleanup_home EXIT
+  mkdir -p "$SESSION_HOME"/{.local/share,.config,.cache,.local/state,run}
+  chmod 700 "$SESSION_HOME/run"
+  export HOME="$SESSION_HOME"
+  export XDG_DATA_HOME="$SESSION_HOME/.local/share"
+  export XDG_CONFIG_HOME="$SESSION_HOME/.config"
+  export XDG_CACHE_HOME="$SESSION_HOME/.cache"
+  export XDG_STATE_HOME="$SESSION_HOME/.local/state"
+  export XDG_RUNTIME_DIR="$SESSION_HOME/run"
+  unset TESSARY_DEV QT_SCALE_FACTOR SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS
+  export TESSARY_SESSION_INNER=1
+  dbus-run-session -- "$0" "$@"
+  exit $?
+fi
+
+# Inner half: inside the private bus.
+pids=()
+stop_all() {
+  for ((i=${#pids[@]}-1; i>=0; i--)); do kill "${pids[$i]}" 2>/dev/null; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+  if [ -n "${GNOME_KEYRING_PID:-}" ]; then kill "$GNOME_KEYRING_PID" 2>/dev/null; fi
+}
+trap stop_all EXIT
+
+# The keyring: unlocked with a throw-away password fed on standard input.
+eval "$(printf 'tessary-test\n' | gnome-keyring-daemon --unlock --components=secrets 2>/dev/null)"
+export GNOME_KEYRING_CONTROL GNOME_KEYRING_PID
+
+# Xvfb on the first free display it finds.
+display_file=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -ac 3>"$display_file" >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 1 100); do
+  [ -s "$display_file" ] && break
+  sleep 0.05
+done
+if [ ! -s "$display_file" ]; then echo "session: Xvfb did not start" >&2; exit 97; fi
+export DISPLAY=":$(head -n1 "$display_file")"
+rm -f "$display_file"
+export QT_QPA_PLATFORM=xcb
+
+openbox --sm-disable >/dev/null 2>&1 &
+pids+=($!)
+# Wait for the window manager to claim the screen before starting the tray.
+for _ in $(seq 1 100); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.05
+done
+trayer --edge top --align right --widthtype request --height 24 --transparent false >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 1 100); do
+  xwininfo -root -tree 2>/dev/null | grep -q '"trayer"' && break
+  sleep 0.05
+done
+
+"$@"
+exit $?

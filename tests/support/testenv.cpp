@@ -1,0 +1,95 @@
+#include "tests/support/testenv.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <sys/stat.h>
+
+namespace tessary::test {
+
+namespace {
+QTemporaryDir* g_home = nullptr;
+
+void removeHome()
+{
+    delete g_home;
+    g_home = nullptr;
+}
+}  // namespace
+
+QString isolateUserFolders()
+{
+    if (g_home)
+        return g_home->path();
+    g_home = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/tessary-test-XXXXXX"));
+    if (qEnvironmentVariableIsSet("TESSARY_KEEP_TEST_HOME"))
+        g_home->setAutoRemove(false);
+    std::atexit(removeHome);
+    const QString home = g_home->path();
+    const struct {
+        const char* name;
+        const char* sub;
+    } vars[] = {
+        {"XDG_DATA_HOME", "/.local/share"},
+        {"XDG_CONFIG_HOME", "/.config"},
+        {"XDG_CACHE_HOME", "/.cache"},
+        {"XDG_STATE_HOME", "/.local/state"},
+        {"XDG_RUNTIME_DIR", "/run"},
+    };
+    qputenv("HOME", QFile::encodeName(home));
+    for (const auto& v : vars) {
+        const QString path = home + QLatin1String(v.sub);
+        QDir().mkpath(path);
+        qputenv(v.name, QFile::encodeName(path));
+    }
+    ::chmod(QFile::encodeName(home + QStringLiteral("/run")).constData(), 0700);
+    return home;
+}
+
+QString testHome()
+{
+    return g_home ? g_home->path() : QString();
+}
+
+int fileMode(const QString& path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode & 0777);
+}
+
+int runProgram(const QString& program, const QStringList& args, QByteArray* out, QByteArray* err,
+               int timeoutMs, const QStringList& extraEnv, const QString& workDir)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& kv : extraEnv) {
+        const int eq = kv.indexOf(QLatin1Char('='));
+        if (eq < 0)
+            env.remove(kv);
+        else
+            env.insert(kv.left(eq), kv.mid(eq + 1));
+    }
+    p.setProcessEnvironment(env);
+    if (!workDir.isEmpty())
+        p.setWorkingDirectory(workDir);
+    p.start(program, args);
+    if (!p.waitForStarted(10000))
+        return -1;
+    p.closeWriteChannel();
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished(2000);
+        return -1;
+    }
+    if (out)
+        *out = p.readAllStandardOutput();
+    if (err)
+        *err = p.readAllStandardError();
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+}  // namespace tessary::test

@@ -1,0 +1,52 @@
+#pragma once
+
+// Shared test support: every test process gets a fresh temporary home with its
+// own XDG folders, set before any application object exists, so no test ever
+// reads or writes a real user's data (and tests never see each other's files).
+
+#include <QApplication>
+#include <QString>
+#include <QTest>
+
+namespace tessary::test {
+
+// Points HOME and the XDG_* folders at a new temporary folder; returns it.
+// The folder is removed when the process ends unless TESSARY_KEEP_TEST_HOME is set.
+QString isolateUserFolders();
+
+// The temporary home of this process (after isolateUserFolders).
+QString testHome();
+
+// The permission bits (st_mode & 0777) of a file or folder; -1 when missing.
+int fileMode(const QString& path);
+
+// Runs a program to its end and returns its exit code (-1 when it did not
+// start or finish within timeoutMs). Output is collected when asked.
+int runProgram(const QString& program, const QStringList& args, QByteArray* out = nullptr,
+               QByteArray* err = nullptr, int timeoutMs = 30000,
+               const QStringList& extraEnv = {}, const QString& workDir = {});
+
+}  // namespace tessary::test
+
+// Like QTEST_MAIN, with the isolated home and a plain QApplication.
+#define TESSARY_TEST_MAIN(TestObject)                          \
+    int main(int argc, char** argv)                            \
+    {                                                          \
+        tessary::test::isolateUserFolders();                   \
+        QApplication app(argc, argv);                          \
+        app.setAttribute(Qt::AA_Use96Dpi, true);               \
+        TestObject tc;                                         \
+        QTEST_SET_MAIN_SOURCE_PATH                             \
+        return QTest::qExec(&tc, argc, argv);                  \
+    }
+
+// The same without any application object: the test constructs its own
+// (for example tessary::Application) where it needs to.
+#define TESSARY_TEST_MAIN_NOAPP(TestObject)                    \
+    int main(int argc, char** argv)                            \
+    {                                                          \
+        tessary::test::isolateUserFolders();                   \
+        TestObject tc;                                         \
+        QTEST_SET_MAIN_SOURCE_PATH                             \
+        return QTest::qExec(&tc, argc, argv);                  \
+    }
