@@ -23,7 +23,18 @@ public:
     QString language() const { return m_language; }
     bool setLanguage(const QString& value);
 
+    // Secret settings (sealed; implemented in secretsettings.cpp)
+    QString aiProfileKey(const QString& id) const;
+    void setAiProfileKey(const QString& id, const QString& key);
+    QString aiApiKey() const;
+    void setAiApiKey(const QString& key);
+    QString s3SecretKey() const;
+    void setS3SecretKey(const QString& key);
+    QString networkProxyPassword() const;
+    void setNetworkProxyPassword(const QString& password);
+
 Q_SIGNALS:
+    void networkProxyChanged();
     void themeChanged();
     void languageChanged();
 
