@@ -1,10 +1,80 @@
+// The program entry: prepares the environment, brings up the application
+// object, and runs the one mode the command line selects.
+
+#include "app/bringup.h"
+#include "app/startup.h"
+#include "app/startupoptions.h"
 #include "core/application.h"
+#include "core/configmanager.h"
+#include "core/desktopintegration.h"
 #include "core/logging.h"
+#include "core/networkproxy.h"
+#include "core/singleinstance.h"
+#include "platform/screencaptureservice.h"
+#include "ui/iconfactory.h"
+#include "ui/messagebox.h"
+
+#include <QElapsedTimer>
+#include <QSystemTrayIcon>
+
+using namespace tessary;
 
 int main(int argc, char** argv)
 {
-    tessary::Application app(argc, argv);
+    startup::stopwatch().start();
+    startup::prepareEnvironment();
+
+    Application app(argc, argv);
+    startup::mark("QApplication ctor");
     app.initialize();
-    qCInfo(tessary::txCore) << "Tessary started";
-    return app.exec();
+    startup::mark("app.initialize");
+
+    NetworkProxy::applyFromConfig();
+    QObject::connect(&ConfigManager::instance(), &ConfigManager::networkProxyChanged, &app,
+                     [] { NetworkProxy::applyFromConfig(); });
+    QApplication::setWindowIcon(IconFactory::appLogoIcon());
+    ScreenCaptureService::instance().dumpScreensToLog();
+
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    const StartupOptions options = StartupOptions::parse(args);
+
+    if (options.quit) {
+        SingleInstance probe;
+        probe.tryAcquire(QStringLiteral("quit"));
+        return 0;
+    }
+    // Developer rendering probes come with the windows they render.
+    if (!options.screenshotMode.isEmpty())
+        return startup::runHeadlessScreenshot(options);
+    if (options.mcpServer)
+        return startup::runHeadlessMcpServer();
+
+    // Tray mode.
+    if (ConfigManager::instance().startupAlwaysAdmin() && Elevation::isSupported() &&
+        !Elevation::isRunningAsAdmin() && !options.elevatedRestart && !options.ensureRunning &&
+        options.imageToOpen.isEmpty()) {
+        if (Elevation::relaunchAsAdmin({QStringLiteral("--elevated-restart")}))
+            return 0;
+        qCWarning(txCore) << "alwaysAdmin: elevation declined/failed, continuing as standard user";
+    }
+    SingleInstance lock;
+    if (options.elevatedRestart)
+        lock.waitForPreviousExit(3000);
+    if (!lock.tryAcquire(options.singleInstanceMessage()))
+        return 0;
+    if (options.ensureRunning && !lock.isOwner()) {
+        qCWarning(txCore).noquote()
+            << "--ensure-running: 未能干净获得单实例锁(降级态),放弃后台拉起,直接退出";
+        return 0;
+    }
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        TessaryMessageBox::critical(nullptr, QStringLiteral("Tessary"),
+                                    QObject::tr("当前系统没有可用的托盘区,Tessary 无法在后台运行。"),
+                                    Qt::PlainText);
+        return 1;
+    }
+    bringUpTray(options, lock);
+    return QApplication::exec();
 }

@@ -5,7 +5,19 @@
 # repository, so code writes #include "core/configmanager.h".
 function(tessary_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
-  add_library(${name} STATIC ${ARG_SOURCES})
+  # While several people work in one tree, a folder's list may name a file
+  # that is still being written; outside CI that only warns, so the rest of
+  # the tree still configures. CI insists on every file.
+  set(sources "")
+  foreach(src IN LISTS ARG_SOURCES)
+    if(NOT IS_ABSOLUTE ${src} AND NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${src}
+       AND NOT DEFINED ENV{CI})
+      message(WARNING "${name}: ${src} does not exist (yet); left out")
+    else()
+      list(APPEND sources ${src})
+    endif()
+  endforeach()
+  add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
   target_compile_options(${name} PRIVATE -Wall -Wextra)
   if(ARG_LINKS)

@@ -1,0 +1,26 @@
+#pragma once
+// Stand-in until the pins subsystem exists: logs every request.
+
+#include "core/manager.h"
+
+namespace tessary {
+
+class PinWindow;
+
+class PinManager : public Manager {
+    Q_OBJECT
+public:
+    explicit PinManager(QObject* parent);
+    void initialize() override {}
+    QString name() const override { return QStringLiteral("PinManager"); }
+    int restoreSessions();
+
+public Q_SLOTS:
+    void hideAll();
+    void restoreAll();
+
+Q_SIGNALS:
+    void editPinRequested(PinWindow* pin);
+};
+
+}  // namespace tessary

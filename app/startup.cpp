@@ -1,0 +1,130 @@
+#include "app/startup.h"
+
+#include "app/placeholders/mcpserver.h"
+#include "app/placeholders/workflows.h"
+#include "app/startupoptions.h"
+#include "core/configmanager.h"
+#include "core/identity.h"
+#include "core/logging.h"
+#include "history/storageservice.h"
+#include "platform/screencaptureservice.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImageWriter>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <cstdio>
+
+namespace tessary::startup {
+
+QElapsedTimer& stopwatch()
+{
+    static QElapsedTimer sClock;
+    return sClock;
+}
+
+void mark(const char* label)
+{
+    if (!txCore().isInfoEnabled())
+        return;
+    qCInfo(txCore).noquote() << QStringLiteral("perf · %1 · %2 ms")
+                                    .arg(QLatin1String(label), -22)
+                                    .arg(stopwatch().elapsed());
+}
+
+QString scaleFactorFor(const QString& setting)
+{
+    bool ok = false;
+    const int value = setting.toInt(&ok, 10);
+    if (!ok || value < 100 || value > 300)
+        return {};
+    return QString::number(value / 100.0, 'f', 2);
+}
+
+void prepareEnvironment()
+{
+    if (!qEnvironmentVariableIsEmpty("QT_SCALE_FACTOR"))
+        return;
+    identity::applyDevInstanceRule(identity::executablePath());
+    QCoreApplication::setOrganizationName(QLatin1String(identity::kOrganizationName));
+    QCoreApplication::setApplicationName(identity::applicationName());
+    const QString ini = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+                        QStringLiteral("/config.ini");
+    const QSettings settings(ini, QSettings::IniFormat);
+    const QString factor =
+        scaleFactorFor(settings.value(QStringLiteral("ui/scale"), QStringLiteral("auto")).toString());
+    if (!factor.isEmpty())
+        qputenv("QT_SCALE_FACTOR", factor.toLatin1());
+}
+
+namespace {
+
+// A time-stamped name that no other capture holds: a second capture in the
+// same second (this process or another) gets a counter instead of
+// overwriting. The file is created here, exclusively, and then written.
+bool reserveFreshFile(const QString& folder, QFile* file)
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
+    for (int n = 0; n < 1000; ++n) {
+        const QString name = n == 0 ? QStringLiteral("Tessary_%1.png").arg(stamp)
+                                    : QStringLiteral("Tessary_%1_%2.png").arg(stamp).arg(n);
+        file->setFileName(folder + QLatin1Char('/') + name);
+        if (file->open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return true;
+        if (file->error() != QFileDevice::OpenError || !QFile::exists(file->fileName()))
+            return false;
+    }
+    return false;
+}
+
+}  // namespace
+
+int runHeadlessScreenshot(const StartupOptions& options)
+{
+    if (options.screenshotMode != QLatin1String("full")) {
+        std::fputs("Usage: tessary --screenshot full <output.png>\n", stderr);
+        return 2;
+    }
+    const QPixmap shot = ScreenCaptureService::instance().captureFullScreen();
+    if (shot.isNull()) {
+        std::fputs("Capture failed\n", stderr);
+        return 1;
+    }
+    QFile file;
+    bool ok = false;
+    if (options.screenshotOutput.isEmpty()) {
+        const QString folder = ConfigManager::instance().saveDirFor(ConfigManager::SaveCategory::Screenshot);
+        QDir().mkpath(folder);
+        if (reserveFreshFile(folder, &file)) {
+            QImageWriter writer(&file, "png");
+            ok = writer.write(shot.toImage());
+            file.close();
+            if (!ok)
+                file.remove();
+        }
+    } else {
+        file.setFileName(options.screenshotOutput);
+        ok = shot.save(file.fileName(), "PNG");
+    }
+    const QByteArray line = QByteArray(ok ? "OK: " : "FAIL: ") + file.fileName().toLocal8Bit() + '\n';
+    std::fputs(line.constData(), stdout);
+    std::fflush(stdout);
+    return ok ? 0 : 1;
+}
+
+int runHeadlessMcpServer()
+{
+    StorageService::instance().initialize();
+    WorkflowStore::instance().initialize();
+    McpServer::instance().start();
+    if (txCore().isInfoEnabled())
+        qCInfo(txCore).noquote() << "MCP server ready · listening stdin";
+    return QCoreApplication::exec();
+}
+
+}  // namespace tessary::startup

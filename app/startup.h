@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+class QElapsedTimer;
+
+namespace tessary {
+
+struct StartupOptions;
+
+namespace startup {
+
+// The stopwatch every timing mark measures from; started first thing in main.
+QElapsedTimer& stopwatch();
+// "perf · <label padded to 22> · <ms> ms" on tessary.core.
+void mark(const char* label);
+
+// Before any application object: the developer-instance rule, the names and
+// the interface scale read from "ui/scale" (skipped when QT_SCALE_FACTOR is
+// already set).
+void prepareEnvironment();
+// "100".."300" → "1.00".."3.00"; anything else (including "auto") → empty.
+QString scaleFactorFor(const QString& setting);
+
+// The headless modes; each returns the process exit code.
+int runHeadlessScreenshot(const StartupOptions& options);
+int runHeadlessMcpServer();
+
+}  // namespace startup
+}  // namespace tessary

@@ -1,0 +1,251 @@
+#include "core/singleinstance.h"
+
+#include "core/identity.h"
+#include "core/logging.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QThread>
+#include <QTimer>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tessary {
+
+namespace {
+
+constexpr char kBufferProperty[] = "tvMessageBuffer";
+constexpr char kDoneProperty[] = "tvMessageDone";
+// A peer that connects and sends nothing (the exit poller does exactly that)
+// is dropped after this long, so it can never hold a connection open.
+constexpr int kIdleDropMs = 5000;
+
+// A folder is fit for our socket when it is ours, a real folder (not a link)
+// and closed to everyone else.
+bool privateFolder(const QString& path, QString* why)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+        *why = QStringLiteral("missing");
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        *why = QStringLiteral("not a folder");
+        return false;
+    }
+    if (st.st_uid != ::getuid()) {
+        *why = QStringLiteral("owned by another user");
+        return false;
+    }
+    if (st.st_mode & 0077) {
+        *why = QStringLiteral("open to other users");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool localPeerIsSameUser(const QLocalSocket* socket)
+{
+    const qintptr fd = socket->socketDescriptor();
+    if (fd < 0)
+        return false;
+    struct ucred cred;
+    socklen_t len = sizeof cred;
+    if (::getsockopt(int(fd), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0)
+        return false;
+    return cred.uid == ::getuid();
+}
+
+SingleInstance::SingleInstance(QObject* parent) : QObject(parent) {}
+
+SingleInstance::~SingleInstance()
+{
+    if (m_server)
+        m_server->close();
+}
+
+QString SingleInstance::socketName()
+{
+    QString name = QStringLiteral("Tessary.SingleInstance.v1");
+    if (identity::isDevInstance())
+        name += QStringLiteral(".dev");
+    return name;
+}
+
+QString SingleInstance::socketFolder(QString* error)
+{
+    QString why;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && privateFolder(runtime, &why))
+        return runtime;
+    // No usable runtime folder: a per-user folder of our own under /tmp. Made
+    // with 0700 and checked afterwards, so a folder another account created
+    // first under that name is refused rather than used.
+    const QString folder =
+        QDir::tempPath() + QStringLiteral("/tessary-") + QString::number(::getuid());
+    ::mkdir(QFile::encodeName(folder).constData(), 0700);
+    if (privateFolder(folder, &why))
+        return folder;
+    if (error)
+        *error = QStringLiteral("%1: %2").arg(folder, why);
+    return {};
+}
+
+QString SingleInstance::socketPath()
+{
+    const QString folder = socketFolder();
+    if (folder.isEmpty())
+        return {};
+    return folder + QLatin1Char('/') + socketName();
+}
+
+bool SingleInstance::probe(const QString& command)
+{
+    const QString path = socketPath();
+    if (path.isEmpty())
+        return false;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        QLocalSocket socket;
+        socket.connectToServer(path, QIODevice::ReadWrite);
+        if (socket.waitForConnected(250)) {
+            if (!localPeerIsSameUser(&socket)) {
+                qCWarning(txCore) << "SingleInstance · the socket's owner is another user · ignored";
+                socket.abort();
+                return false;
+            }
+            socket.write(command.toUtf8() + '\n');
+            socket.flush();
+            socket.waitForBytesWritten(250);
+            socket.disconnectFromServer();
+            if (socket.state() != QLocalSocket::UnconnectedState)
+                socket.waitForDisconnected(250);
+            qCInfo(txCore).noquote() << "Already running · forwarded command:" << command;
+            return true;
+        }
+        const auto err = socket.error();
+        if (err == QLocalSocket::ServerNotFoundError)
+            return false;
+        qCInfo(txCore).noquote() << QStringLiteral("SingleInstance probe attempt %1 failed (%2) · retrying")
+                                        .arg(attempt)
+                                        .arg(int(err));
+        QThread::msleep(120);
+    }
+    return false;
+}
+
+bool SingleInstance::tryAcquire(const QString& command)
+{
+    if (probe(command))
+        return false;
+    QString folderError;
+    const QString folder = socketFolder(&folderError);
+    if (folder.isEmpty()) {
+        qCWarning(txCore) << "SingleInstance · no private folder for the socket ·" << folderError;
+        return true;
+    }
+    const QString path = folder + QLatin1Char('/') + socketName();
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    bool listening = m_server->listen(path);
+    if (!listening) {
+        if (probe(command))
+            return false;
+        // Left behind by an instance that died without closing it.
+        QLocalServer::removeServer(path);
+        listening = m_server->listen(path);
+    }
+    if (!listening) {
+        if (probe(command))
+            return false;
+        qCWarning(txCore) << "QLocalServer listen failed (after stale cleanup):" << m_server->errorString();
+        return true;
+    }
+    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);
+    m_owner = true;
+    qCInfo(txCore) << "Single instance owner · listening" << socketName();
+    return true;
+}
+
+void SingleInstance::onNewConnection()
+{
+    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        if (!localPeerIsSameUser(socket)) {
+            qCWarning(txCore) << "SingleInstance · connection from another user refused";
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket, false); });
+        connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
+            readFrom(socket, true);
+            socket->deleteLater();
+        });
+        QTimer::singleShot(kIdleDropMs, socket, [socket] {
+            if (!socket->property(kDoneProperty).toBool())
+                socket->abort();
+        });
+    }
+}
+
+void SingleInstance::readFrom(QLocalSocket* socket, bool finished)
+{
+    // One message per connection, framed by its line feed or by the end of the
+    // connection: a long "edit:" path that arrives in two reads is still one
+    // message.
+    if (socket->property(kDoneProperty).toBool()) {
+        socket->readAll();
+        return;
+    }
+    QByteArray buffer = socket->property(kBufferProperty).toByteArray() + socket->readAll();
+    if (buffer.size() > kMaxMessageBytes) {
+        qCWarning(txCore) << "SingleInstance · message over" << kMaxMessageBytes << "bytes refused";
+        socket->setProperty(kDoneProperty, true);
+        socket->abort();
+        return;
+    }
+    const int newline = buffer.indexOf('\n');
+    if (newline < 0 && !finished) {
+        socket->setProperty(kBufferProperty, buffer);
+        return;
+    }
+    socket->setProperty(kDoneProperty, true);
+    socket->setProperty(kBufferProperty, QByteArray());
+    if (newline >= 0)
+        buffer.truncate(newline);
+    const QString text = QString::fromUtf8(buffer).trimmed();
+    if (text.isEmpty())
+        return;
+    if (text.contains(QChar::ReplacementCharacter)) {
+        qCWarning(txCore) << "SingleInstance · malformed message refused";
+        return;
+    }
+    Q_EMIT messageReceived(text);
+}
+
+bool SingleInstance::waitForPreviousExit(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const QString path = socketPath();
+    while (clock.elapsed() < ms) {
+        QLocalSocket socket;
+        socket.connectToServer(path);
+        if (!socket.waitForConnected(100)) {
+            qCInfo(txCore) << "waitForPreviousExit · previous instance gone after" << clock.elapsed() << "ms";
+            return true;
+        }
+        socket.disconnectFromServer();
+        QThread::msleep(80);
+    }
+    qCWarning(txCore) << "waitForPreviousExit · timed out, previous instance still alive";
+    return false;
+}
+
+}  // namespace tessary

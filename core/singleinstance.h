@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QLocalServer;
+class QLocalSocket;
+
+namespace tessary {
+
+// The tray instance's lock: a local socket only this user can reach. The first
+// start listens; every later start hands its request over as one text message
+// and exits.
+class SingleInstance : public QObject {
+    Q_OBJECT
+public:
+    // Longest message accepted; anything longer is refused unread.
+    static constexpr int kMaxMessageBytes = 64 * 1024;
+
+    explicit SingleInstance(QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    // False when a running instance took `command` (the caller exits); true
+    // when this process may run as the tray instance, lock held or not.
+    bool tryAcquire(const QString& command);
+    bool isOwner() const { return m_owner; }
+    // Waits until no instance answers, at most `ms`; true when it is gone.
+    bool waitForPreviousExit(int ms);
+
+    // "Tessary.SingleInstance.v1" (".dev" appended for a developer instance).
+    static QString socketName();
+    // Where the socket lives: $XDG_RUNTIME_DIR when usable, else a private
+    // per-user folder under the temporary folder. Empty when neither is safe.
+    static QString socketFolder(QString* error = nullptr);
+    static QString socketPath();
+
+Q_SIGNALS:
+    void messageReceived(const QString& command);
+
+private Q_SLOTS:
+    void onNewConnection();
+
+private:
+    bool probe(const QString& command);
+    void readFrom(QLocalSocket* socket, bool finished);
+
+    QLocalServer* m_server = nullptr;
+    bool m_owner = false;
+};
+
+// True when the peer of a connected local socket runs as this user.
+bool localPeerIsSameUser(const QLocalSocket* socket);
+
+}  // namespace tessary

@@ -1,0 +1,239 @@
+// tessary as a user starts it: two real processes and the lock between them,
+// "--quit", a killed instance, the headless capture, and a desktop without a
+// tray.
+#include "tests/support/testenv.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <signal.h>
+
+using namespace tessary;
+
+namespace {
+
+const QString kExe = QStringLiteral(TESSARY_EXE);
+
+// A tray instance in the background whose standard error we watch.
+class Instance {
+public:
+    explicit Instance(const QStringList& args = {}, const QStringList& env = {})
+    {
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        for (const QString& kv : env)
+            e.insert(kv.section(QLatin1Char('='), 0, 0), kv.section(QLatin1Char('='), 1));
+        m_p.setProcessEnvironment(e);
+        m_p.setProcessChannelMode(QProcess::SeparateChannels);
+        m_p.start(kExe, args);
+    }
+    ~Instance()
+    {
+        if (m_p.state() != QProcess::NotRunning) {
+            m_p.kill();
+            m_p.waitForFinished(3000);
+        }
+    }
+    bool waitFor(const QString& text, int ms = 15000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) {
+            m_err += m_p.readAllStandardError();
+            if (QString::fromLocal8Bit(m_err).contains(text))
+                return true;
+            if (m_p.state() == QProcess::NotRunning)
+                break;
+            m_p.waitForReadyRead(100);
+        }
+        m_err += m_p.readAllStandardError();
+        return QString::fromLocal8Bit(m_err).contains(text);
+    }
+    int count(const QString& text)
+    {
+        m_err += m_p.readAllStandardError();
+        return QString::fromLocal8Bit(m_err).count(text);
+    }
+    QString log() const { return QString::fromLocal8Bit(m_err); }
+    QProcess& process() { return m_p; }
+
+private:
+    QProcess m_p;
+    QByteArray m_err;
+};
+
+int run(const QStringList& args, QByteArray* out = nullptr, QByteArray* err = nullptr,
+        const QStringList& env = {})
+{
+    return test::runProgram(kExe, args, out, err, 30000, env);
+}
+
+// ImageMagick decides whether two images are the same, pixel for pixel.
+bool sameImage(const QString& a, const QString& b, QString* detail)
+{
+    QByteArray out, err;
+    const int rc = test::runProgram(QStringLiteral("compare"),
+                                    {QStringLiteral("-metric"), QStringLiteral("AE"), a, b,
+                                     QStringLiteral("null:")},
+                                    &out, &err);
+    *detail = QString::fromLocal8Bit(err).trimmed();
+    return rc == 0 && detail->startsWith(QLatin1Char('0'));
+}
+
+const QString kOwner = QStringLiteral("Single instance owner · listening");
+const QString kRegion = QStringLiteral("placeholder · CaptureManager::requestRegion");
+
+}  // namespace
+
+class TestStartModes : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void secondStartHandsOverAndQuitEnds();
+    void killedInstanceLeavesARecoverableSocket();
+    void screenshotEqualsImageMagick();
+    void screenshotDefaultNamesNeverCollide();
+    void screenshotFailures_data();
+    void screenshotFailures();
+    void noTrayShowsTheBoxAndExitsOne();
+};
+
+void TestStartModes::secondStartHandsOverAndQuitEnds()
+{
+    Instance first;
+    QVERIFY2(first.waitFor(kOwner), qPrintable(first.log()));
+
+    QByteArray err;
+    QCOMPARE(run({}, nullptr, &err), 0);
+    QVERIFY(QString::fromLocal8Bit(err).contains(QStringLiteral("Already running · forwarded command: capture-region")));
+    QVERIFY(first.waitFor(kRegion));
+
+    // The same message from a tool nobody here wrote.
+    QCOMPARE(test::runProgram(QStringLiteral("sh"),
+                              {QStringLiteral("-c"),
+                               QStringLiteral("printf 'capture-region\\n' | socat - UNIX-CONNECT:\"$XDG_RUNTIME_DIR/Tessary.SingleInstance.v1\"")}),
+             0);
+    QTRY_COMPARE_WITH_TIMEOUT(first.count(kRegion), 2, 5000);
+
+    QCOMPARE(run({QStringLiteral("--quit")}), 0);
+    QVERIFY(first.process().waitForFinished(10000));
+    QCOMPARE(first.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(first.process().exitCode(), 0);
+    QVERIFY(first.log().contains(QStringLiteral("收到 quit 命令")));
+
+    // No instance left: "--quit" still ends with 0.
+    QCOMPARE(run({QStringLiteral("--quit")}), 0);
+}
+
+void TestStartModes::killedInstanceLeavesARecoverableSocket()
+{
+    {
+        Instance doomed;
+        QVERIFY(doomed.waitFor(kOwner));
+        ::kill(pid_t(doomed.process().processId()), SIGKILL);
+        QVERIFY(doomed.process().waitForFinished(5000));
+    }
+    QVERIFY(QFileInfo::exists(qEnvironmentVariable("XDG_RUNTIME_DIR") +
+                              QStringLiteral("/Tessary.SingleInstance.v1")));
+    Instance next;
+    QVERIFY2(next.waitFor(kOwner), qPrintable(next.log()));
+    QCOMPARE(run({QStringLiteral("--quit")}), 0);
+    QVERIFY(next.process().waitForFinished(10000));
+}
+
+void TestStartModes::screenshotEqualsImageMagick()
+{
+    QTemporaryDir dir;
+    const QString ours = dir.filePath(QStringLiteral("ours.png"));
+    const QString theirs = dir.filePath(QStringLiteral("theirs.png"));
+    QByteArray out;
+    QCOMPARE(run({QStringLiteral("--screenshot"), QStringLiteral("full"), ours}, &out), 0);
+    QCOMPARE(QString::fromLocal8Bit(out), QStringLiteral("OK: ") + ours + QLatin1Char('\n'));
+    QCOMPARE(test::runProgram(QStringLiteral("import"),
+                              {QStringLiteral("-window"), QStringLiteral("root"), theirs}),
+             0);
+    QString detail;
+    QVERIFY2(sameImage(ours, theirs, &detail), qPrintable(detail));
+}
+
+void TestStartModes::screenshotDefaultNamesNeverCollide()
+{
+    QByteArray out1, out2;
+    QCOMPARE(run({QStringLiteral("--screenshot"), QStringLiteral("full")}, &out1), 0);
+    QCOMPARE(run({QStringLiteral("--screenshot"), QStringLiteral("full")}, &out2), 0);
+    const QRegularExpression line(QStringLiteral("^OK: (.*/Screenshots/Tessary_\\d{8}_\\d{6}(_\\d+)?\\.png)\\n$"));
+    const auto m1 = line.match(QString::fromLocal8Bit(out1));
+    const auto m2 = line.match(QString::fromLocal8Bit(out2));
+    QVERIFY2(m1.hasMatch(), out1.constData());
+    QVERIFY2(m2.hasMatch(), out2.constData());
+    QVERIFY(m1.captured(1) != m2.captured(1));
+    QVERIFY(QFileInfo(m1.captured(1)).size() > 0);
+    QVERIFY(QFileInfo(m2.captured(1)).size() > 0);
+}
+
+void TestStartModes::screenshotFailures_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("stdoutStart");
+    QTest::addColumn<QString>("stderrHas");
+    QTest::newRow("missing folder") << QStringList{"--screenshot", "full", "/nonexistent/dir/x.png"} << 1
+                                    << "FAIL: /nonexistent/dir/x.png" << "";
+    QTest::newRow("unknown mode") << QStringList{"--screenshot", "window"} << 2 << ""
+                                  << "Usage: tessary --screenshot full <output.png>";
+}
+
+void TestStartModes::screenshotFailures()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+    QFETCH(QString, stdoutStart);
+    QFETCH(QString, stderrHas);
+    QByteArray out, err;
+    QCOMPARE(run(args, &out, &err), code);
+    QVERIFY(QString::fromLocal8Bit(out).startsWith(stdoutStart));
+    QVERIFY(QString::fromLocal8Bit(err).contains(stderrHas));
+}
+
+void TestStartModes::noTrayShowsTheBoxAndExitsOne()
+{
+    // A second, bare X server: no window manager, no tray.
+    QProcess xvfb;
+    QTemporaryDir dir;
+    xvfb.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                        QStringLiteral("-screen"), QStringLiteral("0"),
+                                        QStringLiteral("800x600x24"), QStringLiteral("-nolisten"),
+                                        QStringLiteral("tcp")});
+    QVERIFY(xvfb.waitForStarted());
+    QByteArray number;
+    QElapsedTimer t;
+    t.start();
+    while (!number.contains('\n') && t.elapsed() < 10000) {
+        xvfb.waitForReadyRead(200);
+        number += xvfb.readAllStandardOutput();
+    }
+    QVERIFY(number.contains('\n'));
+    const QString display = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
+
+    Instance lonely({}, {QStringLiteral("DISPLAY=") + display,
+                         QStringLiteral("XDG_RUNTIME_DIR=") + dir.path()});
+    // The box appears; a user dismisses it with Enter.
+    const QString script = QStringLiteral(
+        "for i in $(seq 1 100); do w=$(xdotool search --name '^Tessary$' 2>/dev/null | head -n1); "
+        "[ -n \"$w\" ] && break; sleep 0.1; done; [ -n \"$w\" ] || exit 3; "
+        "xdotool windowfocus --sync $w; sleep 0.3; xdotool key Return");
+    const int rc = test::runProgram(QStringLiteral("sh"), {QStringLiteral("-c"), script}, nullptr,
+                                    nullptr, 20000, {QStringLiteral("DISPLAY=") + display});
+    QCOMPARE(rc, 0);
+    QVERIFY(lonely.process().waitForFinished(10000));
+    QCOMPARE(lonely.process().exitCode(), 1);
+    xvfb.terminate();
+    xvfb.waitForFinished(3000);
+}
+
+TESSARY_TEST_MAIN(TestStartModes)
+#include "tst_startmodes.moc"

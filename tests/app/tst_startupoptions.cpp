@@ -1,0 +1,195 @@
+// The command line: options, the message a second start hands over, the
+// dispatch of received messages and the interface-scale rule.
+#include "app/messagedispatch.h"
+#include "app/startup.h"
+#include "app/startupoptions.h"
+#include "core/navigation.h"
+#include "tests/support/testenv.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace tessary;
+
+class TestStartupOptions : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void parsing_data();
+    void parsing();
+    void messages_data();
+    void messages();
+    void dispatch_data();
+    void dispatch();
+    void scale_data();
+    void scale();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_png, m_jpgUpper, m_txt;
+};
+
+void TestStartupOptions::initTestCase()
+{
+    m_png = m_dir.filePath(QStringLiteral("shot.png"));
+    m_jpgUpper = m_dir.filePath(QStringLiteral("PHOTO.JPG"));
+    m_txt = m_dir.filePath(QStringLiteral("notes.txt"));
+    for (const QString& p : {m_png, m_jpgUpper, m_txt}) {
+        QFile f(p);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+}
+
+// Each row: arguments, then "field=value" facts about the parsed options.
+void TestStartupOptions::parsing_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QStringList>("facts");
+    auto row = [](const char* name, QStringList args, QStringList facts) {
+        QTest::newRow(name) << args << facts;
+    };
+    row("nothing", {}, {"silent=0", "screenshotMode=", "imageToOpen=", "settingsTab=-1"});
+    row("minimized is silent", {"--minimized"}, {"silent=1"});
+    row("ensure-running is silent", {"--ensure-running"}, {"silent=1", "ensureRunning=1"});
+    row("elevated restart is silent", {"--elevated-restart"}, {"silent=1", "elevatedRestart=1"});
+    row("mcp", {"--mcp"}, {"mcpServer=1"});
+    row("screenshot alone is not recognised", {"--screenshot"}, {"screenshotMode="});
+    row("screenshot full", {"--screenshot", "full"}, {"screenshotMode=full", "screenshotOutput="});
+    row("screenshot takes whatever follows", {"--screenshot", "full", "--silent"},
+        {"screenshotMode=full", "screenshotOutput=--silent", "silent=0"});
+    row("settings with a word", {"--settings", "abc"}, {"settings=1", "settingsTab=-1"});
+    row("settings with a number", {"--settings", "2"}, {"settings=1", "settingsTab=2"});
+    row("settings then an option", {"--settings", "--ai-chat"}, {"settings=1", "settingsTab=-1", "aiChat=1"});
+    row("hub then ai-chat", {"--hub", "--ai-chat"}, {"hub=1", "hubPage=", "aiChat=1"});
+    row("hub with a page", {"--hub", "mcp"}, {"hub=1", "hubPage=mcp"});
+    row("run-workflow trimmed", {"--run-workflow", "  daily "}, {"runWorkflow=daily"});
+    row("run-workflow without a value", {"--run-workflow"}, {"runWorkflow="});
+    row("dump probe with folder", {"--dump-softs", "/tmp/x"}, {"dumpSofts=/tmp/x"});
+    row("dump probe without folder", {"--dump-softs"}, {"dumpSofts="});
+    row("edit kept as written", {"--edit", "rel/a.png"}, {"imageToOpen=rel/a.png"});
+    row("unknown option ignored", {"--frobnicate", "--quit"}, {"quit=1"});
+    row("options are case-sensitive", {"--QUIT"}, {"quit=0"});
+    row("bare image", {m_png}, {QStringLiteral("imageToOpen=") + m_png});
+    row("bare image, upper-case suffix", {m_jpgUpper}, {QStringLiteral("imageToOpen=") + m_jpgUpper});
+    row("bare text file ignored", {m_txt}, {"imageToOpen="});
+    row("missing image ignored", {m_dir.filePath(QStringLiteral("gone.png"))}, {"imageToOpen="});
+    row("later value wins", {"--edit", "a.png", m_png}, {QStringLiteral("imageToOpen=") + m_png});
+}
+
+void TestStartupOptions::parsing()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, facts);
+    const StartupOptions o = StartupOptions::parse(args);
+    const QHash<QString, QString> fields = {
+        {"silent", QString::number(o.silent)},
+        {"ensureRunning", QString::number(o.ensureRunning)},
+        {"elevatedRestart", QString::number(o.elevatedRestart)},
+        {"mcpServer", QString::number(o.mcpServer)},
+        {"quit", QString::number(o.quit)},
+        {"screenshotMode", o.screenshotMode},
+        {"screenshotOutput", o.screenshotOutput},
+        {"imageToOpen", o.imageToOpen},
+        {"settings", QString::number(o.settings)},
+        {"settingsTab", QString::number(o.settingsTab)},
+        {"hub", QString::number(o.hub)},
+        {"hubPage", o.hubPage},
+        {"aiChat", QString::number(o.aiChat)},
+        {"runWorkflow", o.runWorkflow},
+        {"dumpSofts", o.dumpSofts},
+    };
+    for (const QString& fact : facts) {
+        const QString key = fact.section(QLatin1Char('='), 0, 0);
+        const QString value = fact.section(QLatin1Char('='), 1);
+        QVERIFY2(fields.contains(key), qPrintable(key));
+        QCOMPARE(fields.value(key), value);
+    }
+}
+
+void TestStartupOptions::messages_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("none") << QStringList{} << "capture-region";
+    QTest::newRow("minimized") << QStringList{"--minimized"} << "capture-region";
+    QTest::newRow("annotate") << QStringList{"--annotate"} << "capture-region";
+    QTest::newRow("ensure-running wins") << QStringList{"--settings", "--ensure-running"} << "noop";
+    QTest::newRow("settings no number") << QStringList{"--settings"} << "settings:-1";
+    QTest::newRow("settings 3") << QStringList{"--settings", "3"} << "settings:3";
+    QTest::newRow("workflows") << QStringList{"--workflows"} << "workflows";
+    QTest::newRow("hub empty") << QStringList{"--hub"} << "hub:";
+    QTest::newRow("hub page") << QStringList{"--hub", "history"} << "hub:history";
+    QTest::newRow("ai chat") << QStringList{"--ai-chat"} << "ai-chat";
+    QTest::newRow("run workflow") << QStringList{"--run-workflow", "7"} << "run-workflow:7";
+}
+
+void TestStartupOptions::messages()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, message);
+    QCOMPARE(StartupOptions::parse(args).singleInstanceMessage(), message);
+}
+
+void TestStartupOptions::dispatch_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("effect");
+    QTest::newRow("capture") << "capture-region" << "region";
+    QTest::newRow("edit") << "edit:/tmp/a b.png" << "open:/tmp/a b.png";
+    QTest::newRow("settings number") << "settings:3" << "settings:3";
+    QTest::newRow("settings letters") << "settings:abc" << "settings:-1";
+    QTest::newRow("hub empty") << "hub:" << "hub:";
+    QTest::newRow("hub page") << "hub:mcp" << "hub:mcp";
+    QTest::newRow("ai chat") << "ai-chat" << "aichat";
+    QTest::newRow("workflows") << "workflows" << "hub:workflow";
+    QTest::newRow("run workflow") << "run-workflow:daily" << "run:daily";
+    QTest::newRow("noop") << "noop" << "";
+    QTest::newRow("case-sensitive") << "Quit" << "";
+    QTest::newRow("unknown") << "frobnicate" << "";
+}
+
+void TestStartupOptions::dispatch()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, effect);
+    QStringList seen;
+    MessageTargets targets;
+    targets.requestRegion = [&] { seen << QStringLiteral("region"); };
+    targets.openFile = [&](const QString& p) { seen << QStringLiteral("open:") + p; };
+    targets.runWorkflow = [&](const QString& r) { seen << QStringLiteral("run:") + r; };
+    g_openSettingsPage = [&](int tab) { seen << QStringLiteral("settings:%1").arg(tab); };
+    g_openHubAtPage = [&](const QString& key) { seen << QStringLiteral("hub:") + key; };
+    g_openEmptyAiChat = [&] { seen << QStringLiteral("aichat"); };
+    dispatchSingleInstanceMessage(message, targets);
+    g_openSettingsPage = nullptr;
+    g_openHubAtPage = nullptr;
+    g_openEmptyAiChat = nullptr;
+    QCOMPARE(seen.join(QLatin1Char('|')), effect);
+    // Without the callbacks installed nothing happens (and nothing crashes).
+    dispatchSingleInstanceMessage(message, MessageTargets{});
+}
+
+void TestStartupOptions::scale_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QString>("factor");
+    QTest::newRow("auto") << "auto" << "";
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("99") << "99" << "";
+    QTest::newRow("301") << "301" << "";
+    QTest::newRow("1.5") << "1.5" << "";
+    QTest::newRow("100") << "100" << "1.00";
+    QTest::newRow("125") << "125" << "1.25";
+    QTest::newRow("300") << "300" << "3.00";
+}
+
+void TestStartupOptions::scale()
+{
+    QFETCH(QString, setting);
+    QFETCH(QString, factor);
+    QCOMPARE(startup::scaleFactorFor(setting), factor);
+}
+
+TESSARY_TEST_MAIN(TestStartupOptions)
+#include "tst_startupoptions.moc"
