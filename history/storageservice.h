@@ -1,0 +1,137 @@
+#pragma once
+
+// The program's store of structured data: "history.db" in the data folder,
+// holding the capture history, the AI chat conversations, the saved pins and
+// the MCP audit. The workflow store keeps its table in the same file, on the
+// connection named by dbConnectionName(). Until initialize() succeeds every
+// operation answers empty (false, -1, 0, an empty list or the empty record).
+//
+// All SQL runs on the GUI thread. prepareShotBlob, writeThumbnailImage,
+// encodePng and internalCopyPath touch no database and may run anywhere.
+
+#include "core/singleton.h"
+#include "history/shotrecord.h"
+#include "history/storagerows.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QPixmap>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+namespace tessary {
+
+class StorageService : public QObject, public Singleton<StorageService> {
+    Q_OBJECT
+public:
+    struct PinSession {
+        qint64 id = -1;
+        QPixmap pixmap;
+        QRect geometry;
+        double zoom = 1.0;
+        double opacity = 1.0;
+        bool onTop = true;
+        bool border = true;
+    };
+
+    struct PinSessionRaw {
+        qint64 id = -1;
+        QByteArray pngBytes;
+        QRect geometry;
+        double zoom = 1.0;
+        double opacity = 1.0;
+        bool onTop = true;
+        bool border = true;
+    };
+
+    struct McpAuditStats {
+        int count = 0;
+        int withThumb = 0;
+        QDateTime latestAt;
+        QString latestTool;
+    };
+
+    struct PinSessionStats {
+        int count = 0;
+        qint64 totalBytes = 0;
+        QDateTime lastUpdated;
+    };
+
+    StorageService();
+    ~StorageService() override;
+
+    // Opens the database and brings the schema up to date; does nothing when
+    // already ready. A failure leaves the history off; a later call retries.
+    void initialize();
+    bool isReady() const { return m_ready; }
+    QString dbPath() const;
+    static QString dbConnectionName();
+
+    // Shots.
+    PreparedShot prepareShotBlob(const QImage& image, double dpr, const QString& path,
+                                 const QString& sourceLabel, const QString& category) const;
+    qint64 commitPreparedShot(const PreparedShot& shot);
+    qint64 insertShot(const QPixmap& pixmap, const QString& path, const QString& sourceLabel,
+                      const QString& category);
+    QString writeThumbnailImage(const QImage& image, const QString& fileName) const;
+    static QByteArray encodePng(const QImage& image);
+    static QString internalCopyPath(const QString& fileName);
+    QPixmap loadShotPixmap(const ShotRecord& record) const;
+    bool deleteShot(qint64 id);
+    bool isPathReferenced(const QString& path) const;
+    bool setPinned(qint64 id, bool pinned);
+    bool setOcrText(qint64 id, const QString& text);
+    bool setMediaInfo(qint64 id, int durationMs, int fps);
+    bool setTags(qint64 id, const QStringList& tags);
+    QStringList allTags() const;
+    QList<ShotRecord> listShots(const HistoryFilter& filter) const;
+    ShotRecord findShot(qint64 id) const;
+    ShotRecord latestShot() const;
+    int totalCount() const;
+    qint64 totalSizeBytes() const;
+
+    // Conversations and messages.
+    qint64 createConversation(const QString& title);
+    bool renameConversation(qint64 id, const QString& title);
+    qint64 appendMessage(qint64 conversationId, const QString& role, const QString& text,
+                         const QByteArray& imageBytes);
+    qint64 appendAssistantTurn(qint64 conversationId, const QString& text,
+                               const QString& turnJson);
+    bool deleteConversation(qint64 id);
+    QList<ConversationRow> listConversations() const;
+    QList<MessageRow> listMessages(qint64 conversationId) const;
+
+    // Saved pins.
+    qint64 insertPinSessionEncoded(const QByteArray& pngBytes, const PinSession& session);
+    qint64 insertPinSession(const PinSession& session);
+    bool updatePinSession(qint64 id, const PinSession& session);
+    bool deletePinSession(qint64 id);
+    void clearPinSessions();
+    PinSessionStats pinSessionStats() const;
+    QList<PinSession> listPinSessions() const;
+    QList<PinSessionRaw> listPinSessionsRaw() const;
+
+    // MCP audit.
+    void insertMcpAudit(const QString& source, const QString& tool, const QString& params,
+                        const QString& result, const QString& verdict, const QByteArray& thumb);
+    int purgeMcpAuditOlderThan(int days);
+    void clearMcpAudit();
+    McpAuditStats mcpAuditStats() const;
+    QList<McpAuditRow> listMcpAudit(int limit) const;
+
+Q_SIGNALS:
+    void historyChanged();
+
+private:
+    void enforceCapacityLimit(QStringList* filesToRemove);
+    QList<ShotRecord> queryShots(const QString& where, const QVariantList& values,
+                                 const QString& order, int limit) const;
+
+    bool m_ready = false;
+};
+
+}  // namespace tessary

@@ -1,0 +1,659 @@
+// The capture history proper: recording an image in two halves, trimming to
+// capacity, changing, deleting, searching and reading entries back.
+
+#include "history/storageservice.h"
+
+#include "core/logging.h"
+#include "history/historysettings.h"
+#include "history/storagedb.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QtEndian>
+
+#include <algorithm>
+
+namespace tessary {
+
+namespace {
+
+using storagedb::db;
+using storagedb::errorText;
+
+// The category tokens in save-category order; a filter's type is the index
+// plus one.
+const char* const kCategoryTokens[] = {"screenshot", "annotated", "recording", "ai",
+                                       "recognition"};
+
+const char kShotColumns[] =
+    "SELECT id, filename, path, width, height, size_bytes, format, sha256, ocr_text, "
+    "created_at, pinned, category, duration_ms, fps FROM shots";
+
+// Tags are read for many entries at once; this many ids per statement keeps
+// the text far below SQLite's statement limits.
+constexpr int kTagChunk = 500;
+
+// Names of two entries prepared in the same millisecond would collide; the
+// name is reserved by creating its file exclusively, with a counter after the
+// stamp when it is taken.
+constexpr int kMaxNameAttempts = 1000;
+
+QString reserveCopyName(const QString& stem)
+{
+    if (!storagedb::ensurePrivateDir(storagedb::thumbDir()))
+        return QString();
+    for (int i = 0; i < kMaxNameAttempts; ++i) {
+        const QString name = i == 0 ? stem + QStringLiteral(".png")
+                                    : QStringLiteral("%1_%2.png").arg(stem).arg(i + 1);
+        QFile file(StorageService::internalCopyPath(name));
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return name;
+        if (!file.exists())
+            return QString();  // not a collision: the folder refuses new files
+    }
+    return QString();
+}
+
+// Written to a temporary name and renamed, so a reader never sees half a
+// copy and a failed write leaves nothing behind under the real name.
+bool writeCopy(const QImage& image, const QString& path)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (!image.save(&file, "PNG")) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+// SHA-256 over the pixels as 32-bit ARGB, not premultiplied, each pixel
+// 0xAARRGGBB in little-endian order (B, G, R, A), rows without padding.
+QString pixelHash(const QImage& source)
+{
+    const QImage image = source.format() == QImage::Format_ARGB32
+                             ? source
+                             : source.convertToFormat(QImage::Format_ARGB32);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    const int rowBytes = image.width() * 4;
+    QByteArray row;
+    for (int y = 0; y < image.height(); ++y) {
+        const uchar* line = image.constScanLine(y);
+        if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+            hash.addData(QByteArrayView(reinterpret_cast<const char*>(line), rowBytes));
+        } else {
+            row.resize(rowBytes);
+            const auto* px = reinterpret_cast<const quint32*>(line);
+            for (int x = 0; x < image.width(); ++x)
+                qToLittleEndian(px[x], row.data() + x * 4);
+            hash.addData(row);
+        }
+    }
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+// The user's text never reaches MATCH raw: each word becomes an FTS5 string
+// (inner quotes doubled) and the last one a prefix. Empty when no word is
+// left, which falls back to a substring match.
+QString ftsQuery(const QString& text)
+{
+    QString cleaned = text;
+    cleaned.remove(QLatin1Char('"')).remove(QLatin1Char('\'')).remove(QLatin1Char('*'));
+    static const QRegularExpression sSpace(QStringLiteral("\\s+"));
+    const QStringList words = cleaned.split(sSpace, Qt::SkipEmptyParts);
+    QStringList quoted;
+    for (QString word : words) {
+        word.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        quoted << QLatin1Char('"') + word + QLatin1Char('"');
+    }
+    if (quoted.isEmpty())
+        return QString();
+    return quoted.join(QLatin1Char(' ')) + QLatin1Char('*');
+}
+
+ShotRecord readShot(const QSqlQuery& q)
+{
+    ShotRecord r;
+    r.id = q.value(0).toLongLong();
+    r.filename = q.value(1).toString();
+    r.path = q.value(2).toString();
+    r.width = q.value(3).toInt();
+    r.height = q.value(4).toInt();
+    r.sizeBytes = q.value(5).toLongLong();
+    r.format = q.value(6).toString();
+    r.sha256 = q.value(7).toString();
+    r.ocrText = q.value(8).toString();
+    r.createdAt = q.value(9).toDateTime();
+    r.pinned = q.value(10).toLongLong() != 0;
+    r.category = q.value(11).toString();
+    r.durationMs = q.value(12).toInt();
+    r.fps = q.value(13).toInt();
+    return r;
+}
+
+// Removes the entry's copy in the internal-copy folder; the user's own file
+// outside it is never touched here.
+void removeInternalCopy(const QString& fileName, const QString& path)
+{
+    if (!fileName.isEmpty() && !fileName.contains(QLatin1Char('/'))) {
+        const QString copy = StorageService::internalCopyPath(fileName);
+        if (QFileInfo(copy).isFile())
+            QFile::remove(copy);
+    }
+    if (storagedb::isInsideThumbDir(path))
+        QFile::remove(path);
+}
+
+void deleteShotRows(qint64 id)
+{
+    QSqlQuery del(db());
+    del.prepare(QStringLiteral("DELETE FROM shots WHERE id = ?"));
+    del.addBindValue(id);
+    del.exec();
+    QSqlQuery idx(db());
+    idx.prepare(QStringLiteral("DELETE FROM shot_search WHERE rowid = ?"));
+    idx.addBindValue(id);
+    idx.exec();
+}
+
+}  // namespace
+
+QString StorageService::internalCopyPath(const QString& fileName)
+{
+    if (fileName.isEmpty())
+        return QString();
+    return storagedb::thumbDir() + QLatin1Char('/') + fileName;
+}
+
+QString StorageService::writeThumbnailImage(const QImage& image, const QString& fileName) const
+{
+    const QString path = internalCopyPath(fileName);
+    if (path.isEmpty())
+        return path;
+    storagedb::ensurePrivateDir(storagedb::thumbDir());
+    writeCopy(image, path);
+    return path;
+}
+
+QByteArray StorageService::encodePng(const QImage& image)
+{
+    QByteArray bytes;
+    if (image.isNull())
+        return bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+PreparedShot StorageService::prepareShotBlob(const QImage& image, double dpr, const QString& path,
+                                             const QString& sourceLabel,
+                                             const QString& category) const
+{
+    PreparedShot p;
+    if (image.isNull())
+        return p;
+
+    p.createdAt = QDateTime::currentDateTime();
+    const QString stamp = p.createdAt.toString(QStringLiteral("yyyyMMdd_HHmmss_zzz"));
+    const QString stem = sourceLabel.isEmpty()
+                             ? QStringLiteral("Tessary_%1").arg(stamp)
+                             : QStringLiteral("Tessary_%1_%2").arg(sourceLabel.toUpper(), stamp);
+
+    const QString reserved = reserveCopyName(stem);
+    bool written = false;
+    if (!reserved.isEmpty()) {
+        p.filename = reserved;
+        p.internalPath = internalCopyPath(reserved);
+        written = writeCopy(image, p.internalPath);
+        if (!written)
+            QFile::remove(p.internalPath);  // give the reserved name back
+    } else {
+        p.filename = stem + QStringLiteral(".png");
+        p.internalPath = internalCopyPath(p.filename);
+    }
+    // Without a file of the user's own, the copy is the entry: no copy, no entry.
+    if (!written && path.isEmpty()) {
+        qCWarning(txService).noquote()
+            << "prepareShotBlob failed: cannot write the internal copy" << p.internalPath;
+        return PreparedShot();
+    }
+
+    p.path = path.isEmpty() ? p.internalPath : path;
+    const double ratio = dpr > 0 ? dpr : 1.0;
+    p.width = static_cast<int>(image.width() / ratio);
+    p.height = static_cast<int>(image.height() / ratio);
+    p.sizeBytes = written ? QFileInfo(p.internalPath).size() : 0;
+    p.sha256 = pixelHash(image);
+    p.category = category.isEmpty() ? QStringLiteral("screenshot") : category;
+    p.ok = true;
+    return p;
+}
+
+qint64 StorageService::commitPreparedShot(const PreparedShot& p)
+{
+    if (!m_ready || !p.ok)
+        return -1;
+
+    QSqlDatabase database = db();
+    // The row, its index row and the trimming land together: an entry never
+    // exists without its index row, and the insert costs one disk sync.
+    const bool inTransaction = database.transaction();
+
+    QSqlQuery ins(database);
+    ins.prepare(QStringLiteral(
+        "INSERT INTO shots(filename, path, width, height, size_bytes, format, sha256, "
+        "created_at, pinned, category) VALUES(?, ?, ?, ?, ?, ?, ?, ?, 0, ?)"));
+    ins.addBindValue(p.filename);
+    ins.addBindValue(p.path);
+    ins.addBindValue(p.width);
+    ins.addBindValue(p.height);
+    ins.addBindValue(p.sizeBytes);
+    ins.addBindValue(QStringLiteral("png"));
+    ins.addBindValue(p.sha256);
+    ins.addBindValue(p.createdAt);
+    ins.addBindValue(p.category);
+    if (!ins.exec()) {
+        qCWarning(txService).noquote() << "commitPreparedShot failed:" << errorText(ins);
+        if (inTransaction)
+            database.rollback();
+        return -1;
+    }
+    const qint64 id = ins.lastInsertId().toLongLong();
+
+    QSqlQuery idx(database);
+    idx.prepare(QStringLiteral(
+        "INSERT INTO shot_search(rowid, filename, ocr_text) VALUES (?, ?, '')"));
+    idx.addBindValue(id);
+    idx.addBindValue(p.filename);
+    idx.exec();
+
+    QStringList filesToRemove;
+    enforceCapacityLimit(&filesToRemove);
+
+    if (inTransaction && !database.commit()) {
+        qCWarning(txService).noquote()
+            << "commitPreparedShot failed:" << database.lastError().text();
+        database.rollback();
+        return -1;
+    }
+    // Files go only once the rows that named them are gone for good.
+    for (const QString& file : filesToRemove) {
+        if (QFile::remove(file) && !storagedb::isInsideThumbDir(file))
+            qCInfo(txService).noquote()
+                << "容量裁剪连磁盘原图一起删(用户已开启该开关):" << file;
+    }
+
+    Q_EMIT historyChanged();
+    return id;
+}
+
+qint64 StorageService::insertShot(const QPixmap& pixmap, const QString& path,
+                                  const QString& sourceLabel, const QString& category)
+{
+    if (!m_ready || pixmap.isNull())
+        return -1;
+    return commitPreparedShot(
+        prepareShotBlob(pixmap.toImage(), pixmap.devicePixelRatio(), path, sourceLabel, category));
+}
+
+void StorageService::enforceCapacityLimit(QStringList* filesToRemove)
+{
+    QSqlQuery count(db());
+    if (!count.exec(QStringLiteral("SELECT COUNT(*) FROM shots WHERE pinned = 0")) ||
+        !count.next())
+        return;
+    const qint64 n = count.value(0).toLongLong();
+    int capacity = historysettings::capacity();
+    if (capacity <= 0)
+        capacity = 100;
+    const qint64 excess = n - capacity;
+    if (excess <= 0)
+        return;
+
+    // Oldest first by row id: ids follow recording order, local-time text
+    // does not (clock changes, daylight saving).
+    QSqlQuery old(db());
+    old.prepare(QStringLiteral(
+        "SELECT id, path, filename FROM shots WHERE pinned = 0 ORDER BY id ASC LIMIT ?"));
+    old.addBindValue(excess);
+    if (!old.exec())
+        return;
+    struct Victim {
+        qint64 id;
+        QString path;
+        QString filename;
+    };
+    QList<Victim> victims;
+    while (old.next())
+        victims.append({old.value(0).toLongLong(), old.value(1).toString(),
+                        old.value(2).toString()});
+    old.finish();
+
+    const bool deleteUserFiles = historysettings::trimDeletesFiles();
+    for (const Victim& v : victims) {
+        deleteShotRows(v.id);
+        if (!v.filename.isEmpty() && !v.filename.contains(QLatin1Char('/')))
+            filesToRemove->append(internalCopyPath(v.filename));
+        if (storagedb::isInsideThumbDir(v.path)) {
+            filesToRemove->append(v.path);
+        } else if (deleteUserFiles && !v.path.isEmpty() && QFileInfo(v.path).isFile()) {
+            filesToRemove->append(v.path);
+        }
+    }
+    filesToRemove->removeDuplicates();
+}
+
+bool StorageService::deleteShot(qint64 id)
+{
+    if (!m_ready)
+        return false;
+    QString path;
+    QString filename;
+    {
+        QSqlQuery sel(db());
+        sel.prepare(QStringLiteral("SELECT path, filename FROM shots WHERE id = ?"));
+        sel.addBindValue(id);
+        if (sel.exec() && sel.next()) {
+            path = sel.value(0).toString();
+            filename = sel.value(1).toString();
+        }
+    }
+    QSqlQuery del(db());
+    del.prepare(QStringLiteral("DELETE FROM shots WHERE id = ?"));
+    del.addBindValue(id);
+    if (!del.exec()) {
+        qCWarning(txService).noquote() << "deleteShot failed:" << errorText(del);
+        return false;
+    }
+    QSqlQuery idx(db());
+    idx.prepare(QStringLiteral("DELETE FROM shot_search WHERE rowid = ?"));
+    idx.addBindValue(id);
+    idx.exec();
+    removeInternalCopy(filename, path);
+    Q_EMIT historyChanged();
+    return true;
+}
+
+bool StorageService::isPathReferenced(const QString& path) const
+{
+    if (!m_ready || path.isEmpty())
+        return false;
+    QSqlQuery q(db());
+    q.prepare(QStringLiteral("SELECT 1 FROM shots WHERE path = ? LIMIT 1"));
+    q.addBindValue(path);
+    if (!q.exec()) {
+        // Answer "referenced" so a caller sweeping unreferenced files keeps it.
+        qCWarning(txService).noquote() << "isPathReferenced query failed:" << errorText(q);
+        return true;
+    }
+    return q.next();
+}
+
+bool StorageService::setPinned(qint64 id, bool pinned)
+{
+    if (!m_ready)
+        return false;
+    QSqlQuery q(db());
+    q.prepare(QStringLiteral("UPDATE shots SET pinned = ? WHERE id = ?"));
+    q.addBindValue(pinned ? 1 : 0);
+    q.addBindValue(id);
+    if (!q.exec())
+        return false;
+    Q_EMIT historyChanged();
+    return true;
+}
+
+bool StorageService::setOcrText(qint64 id, const QString& text)
+{
+    if (!m_ready)
+        return false;
+    QSqlQuery q(db());
+    q.prepare(QStringLiteral("UPDATE shots SET ocr_text = ? WHERE id = ?"));
+    q.addBindValue(text);
+    q.addBindValue(id);
+    if (!q.exec())
+        return false;
+    QSqlQuery idx(db());
+    idx.prepare(QStringLiteral("UPDATE shot_search SET ocr_text = ? WHERE rowid = ?"));
+    idx.addBindValue(text);
+    idx.addBindValue(id);
+    idx.exec();
+    Q_EMIT historyChanged();
+    return true;
+}
+
+bool StorageService::setMediaInfo(qint64 id, int durationMs, int fps)
+{
+    if (!m_ready || id < 0 || (durationMs <= 0 && fps <= 0))
+        return false;
+    QSqlQuery q(db());
+    q.prepare(QStringLiteral("UPDATE shots SET duration_ms = ?, fps = ? WHERE id = ?"));
+    q.addBindValue(std::max(0, durationMs));
+    q.addBindValue(std::max(0, fps));
+    q.addBindValue(id);
+    if (!q.exec())
+        return false;
+    Q_EMIT historyChanged();
+    return true;
+}
+
+bool StorageService::setTags(qint64 id, const QStringList& tags)
+{
+    if (!m_ready)
+        return false;
+    QSqlDatabase database = db();
+    const bool inTransaction = database.transaction();
+    QSqlQuery clear(database);
+    clear.prepare(QStringLiteral("DELETE FROM shot_tags WHERE shot_id = ?"));
+    clear.addBindValue(id);
+    clear.exec();
+    QSqlQuery addTag(database);
+    addTag.prepare(QStringLiteral("INSERT OR IGNORE INTO tags(name) VALUES(?)"));
+    QSqlQuery findTag(database);
+    findTag.prepare(QStringLiteral("SELECT id FROM tags WHERE name = ?"));
+    QSqlQuery link(database);
+    link.prepare(QStringLiteral("INSERT OR IGNORE INTO shot_tags(shot_id, tag_id) VALUES(?, ?)"));
+    for (const QString& raw : tags) {
+        const QString tag = raw.trimmed();
+        if (tag.isEmpty())
+            continue;
+        addTag.addBindValue(tag);
+        addTag.exec();
+        findTag.addBindValue(tag);
+        if (findTag.exec() && findTag.next()) {
+            const qint64 tagId = findTag.value(0).toLongLong();
+            findTag.finish();
+            link.addBindValue(id);
+            link.addBindValue(tagId);
+            link.exec();
+        }
+    }
+    if (inTransaction)
+        database.commit();
+    Q_EMIT historyChanged();
+    return true;
+}
+
+QStringList StorageService::allTags() const
+{
+    QStringList names;
+    if (!m_ready)
+        return names;
+    QSqlQuery q(db());
+    if (q.exec(QStringLiteral("SELECT name FROM tags ORDER BY name"))) {
+        while (q.next())
+            names << q.value(0).toString();
+    }
+    return names;
+}
+
+QList<ShotRecord> StorageService::queryShots(const QString& where, const QVariantList& values,
+                                             const QString& order, int limit) const
+{
+    QList<ShotRecord> rows;
+    QString sql = QLatin1String(kShotColumns);
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where;
+    sql += order + QStringLiteral(" LIMIT ?");
+
+    QSqlQuery q(db());
+    q.setForwardOnly(true);
+    if (!q.prepare(sql)) {
+        qCWarning(txService).noquote() << "listShots failed:" << errorText(q);
+        return rows;
+    }
+    for (const QVariant& v : values)
+        q.addBindValue(v);
+    q.addBindValue(limit);
+    if (!q.exec()) {
+        qCWarning(txService).noquote() << "listShots failed:" << errorText(q);
+        return rows;
+    }
+    while (q.next())
+        rows.append(readShot(q));
+    if (rows.isEmpty())
+        return rows;
+
+    QHash<qint64, int> indexOf;
+    indexOf.reserve(rows.size());
+    for (int i = 0; i < rows.size(); ++i)
+        indexOf.insert(rows[i].id, i);
+    for (int start = 0; start < rows.size(); start += kTagChunk) {
+        QStringList ids;
+        const int end = std::min<int>(rows.size(), start + kTagChunk);
+        for (int i = start; i < end; ++i)
+            ids << QString::number(rows[i].id);
+        QSqlQuery t(db());
+        t.setForwardOnly(true);
+        if (!t.exec(QStringLiteral("SELECT st.shot_id, t.name FROM shot_tags st JOIN tags t ON "
+                                   "t.id = st.tag_id WHERE st.shot_id IN (%1)")
+                        .arg(ids.join(QLatin1Char(','))))) {
+            for (ShotRecord& r : rows)
+                r.tags.clear();
+            break;
+        }
+        while (t.next()) {
+            const auto it = indexOf.constFind(t.value(0).toLongLong());
+            if (it != indexOf.constEnd())
+                rows[*it].tags << t.value(1).toString();
+        }
+    }
+    return rows;
+}
+
+QList<ShotRecord> StorageService::listShots(const HistoryFilter& filter) const
+{
+    if (!m_ready)
+        return {};
+    QStringList conditions;
+    QVariantList values;
+
+    switch (filter.scope) {
+    case HistoryFilter::Today:
+        conditions << QStringLiteral("date(created_at) = date('now', 'localtime')");
+        break;
+    case HistoryFilter::Week:
+        conditions << QStringLiteral(
+            "date(created_at) >= date('now', 'localtime', 'weekday 0', '-7 days')");
+        break;
+    case HistoryFilter::Favourites:
+        conditions << QStringLiteral("pinned = 1");
+        break;
+    default:
+        break;
+    }
+
+    if (!filter.text.isEmpty()) {
+        const QString match = ftsQuery(filter.text);
+        if (!match.isEmpty()) {
+            conditions << QStringLiteral(
+                "id IN (SELECT rowid FROM shot_search WHERE shot_search MATCH ?)");
+            values << match;
+        } else {
+            conditions << QStringLiteral("(filename LIKE ? OR ocr_text LIKE ?)");
+            const QString like = QStringLiteral("%%%1%%").arg(filter.text);
+            values << like << like;
+        }
+    }
+
+    if (!filter.tag.isEmpty()) {
+        conditions << QStringLiteral("id IN (SELECT shot_id FROM shot_tags st JOIN tags t ON "
+                                     "t.id = st.tag_id WHERE t.name = ?)");
+        values << filter.tag;
+    }
+
+    if (filter.type >= 1 && filter.type <= 5) {
+        conditions << QStringLiteral("category = ?");
+        values << QString::fromLatin1(kCategoryTokens[filter.type - 1]);
+    }
+
+    // Same-time entries keep their recording order through the row id.
+    QString order;
+    if (filter.sort == 1)
+        order = QStringLiteral(" ORDER BY created_at ASC, id ASC ");
+    else if (filter.sort == 2)
+        order = QStringLiteral(" ORDER BY size_bytes DESC, id DESC ");
+    else
+        order = QStringLiteral(" ORDER BY created_at DESC, id DESC ");
+
+    return queryShots(conditions.join(QStringLiteral(" AND ")), values, order,
+                      std::clamp(filter.limit, 1, 100000));
+}
+
+ShotRecord StorageService::findShot(qint64 id) const
+{
+    if (!m_ready)
+        return ShotRecord();
+    const QList<ShotRecord> rows =
+        queryShots(QStringLiteral("id = ?"), {id}, QStringLiteral(" ORDER BY id "), 1);
+    return rows.isEmpty() ? ShotRecord() : rows.first();
+}
+
+ShotRecord StorageService::latestShot() const
+{
+    HistoryFilter filter;
+    filter.limit = 1;
+    const QList<ShotRecord> rows = listShots(filter);
+    return rows.isEmpty() ? ShotRecord() : rows.first();
+}
+
+int StorageService::totalCount() const
+{
+    if (!m_ready)
+        return 0;
+    QSqlQuery q(db());
+    if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM shots")) || !q.next())
+        return 0;
+    return q.value(0).toInt();
+}
+
+qint64 StorageService::totalSizeBytes() const
+{
+    if (!m_ready)
+        return 0;
+    QSqlQuery q(db());
+    if (!q.exec(QStringLiteral("SELECT COALESCE(SUM(size_bytes), 0) FROM shots")) || !q.next())
+        return 0;
+    return q.value(0).toLongLong();
+}
+
+QPixmap StorageService::loadShotPixmap(const ShotRecord& record) const
+{
+    QPixmap pixmap;
+    if (!record.path.isEmpty() && pixmap.load(record.path))
+        return pixmap;
+    if (!record.filename.isEmpty() && pixmap.load(internalCopyPath(record.filename)))
+        return pixmap;
+    return QPixmap();
+}
+
+}  // namespace tessary
