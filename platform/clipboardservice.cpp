@@ -1,0 +1,70 @@
+#include "platform/clipboardservice.h"
+
+#include "core/logging.h"
+
+#include <QClipboard>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QMimeData>
+#include <QMimeDatabase>
+#include <QUrl>
+
+namespace tessary {
+
+QString ClipboardService::text() const
+{
+    return QGuiApplication::clipboard()->text(QClipboard::Clipboard);
+}
+
+void ClipboardService::setText(const QString& text)
+{
+    QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
+    qCInfo(txService) << "Text copied to clipboard · chars =" << text.size();
+}
+
+void ClipboardService::setImage(const QPixmap& pixmap)
+{
+    if (pixmap.isNull()) {
+        qCWarning(txService) << "Refuse to copy null pixmap to clipboard";
+        return;
+    }
+    QGuiApplication::clipboard()->setPixmap(pixmap, QClipboard::Clipboard);
+    qCInfo(txService) << "Pixmap copied to clipboard · size =" << pixmap.size();
+}
+
+void ClipboardService::setImageFile(const QString& path)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists() || !info.isFile()) {
+        qCWarning(txService).noquote() << "Refuse to copy missing image file to clipboard:" << path;
+        return;
+    }
+    auto* mime = new QMimeData;
+    mime->setUrls({QUrl::fromLocalFile(info.absoluteFilePath())});
+
+    bool inlined = false;
+    if (info.size() <= kInlineLimitBytes) {
+        QFile f(info.absoluteFilePath());
+        if (f.open(QIODevice::ReadOnly)) {
+            const QByteArray bytes = f.readAll();
+            const QMimeType type = QMimeDatabase().mimeTypeForFileNameAndData(info.fileName(), bytes);
+            mime->setData(type.name(), bytes);
+            inlined = true;
+        }
+    }
+
+    QImageReader reader(info.absoluteFilePath());
+    reader.setAutoTransform(true);
+    const QImage first = reader.read();
+    if (!first.isNull())
+        mime->setImageData(first);
+
+    QGuiApplication::clipboard()->setMimeData(mime, QClipboard::Clipboard);
+    qCInfo(txService).noquote() << "Image file copied to clipboard ·" << info.fileName()
+                                << "· bytes =" << info.size() << "· inlined =" << inlined
+                                << "· firstFrame =" << !first.isNull();
+}
+
+}  // namespace tessary

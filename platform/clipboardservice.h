@@ -1,0 +1,30 @@
+#pragma once
+
+// Writes the system clipboard for the whole program (text, images, image
+// files) and reads its text. Always the clipboard, never the X11 selection.
+
+#include "core/singleton.h"
+
+#include <QObject>
+#include <QPixmap>
+#include <QString>
+
+namespace tessary {
+
+class ClipboardService : public QObject, public Singleton<ClipboardService> {
+    Q_OBJECT
+public:
+    // Files up to this size also go on the clipboard as their own bytes.
+    static constexpr qint64 kInlineLimitBytes = 24LL * 1024 * 1024;
+
+    ClipboardService() = default;
+
+    QString text() const;
+    void setText(const QString& text);
+    void setImage(const QPixmap& pixmap);
+    // The file's URL, its bytes under its MIME type (within the limit) and its
+    // first decoded frame, all in one clipboard entry.
+    void setImageFile(const QString& path);
+};
+
+}  // namespace tessary

@@ -1,0 +1,208 @@
+#include "platform/screencaptureservice.h"
+
+#include "core/logging.h"
+#include "platform/winquery.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDateTime>
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTextStream>
+
+#include <cmath>
+
+namespace tessary {
+
+namespace {
+
+QString rectText(const QRect& r)
+{
+    return QStringLiteral("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+bool diagEnabled()
+{
+    static const bool s_on = qEnvironmentVariableIntValue("TESSARY_MULTIMON_DIAG") != 0;
+    return s_on;
+}
+
+void writeDiagLine(const QString& line)
+{
+    if (!diagEnabled())
+        return;
+    static const QString s_path = [] {
+        const QString path = QStandardPaths::writableLocation(QStandardPaths::HomeLocation)
+                             + QStringLiteral("/tessary-multimon.log");
+        QFile f(path);
+        if (f.open(QIODevice::Append | QIODevice::Text)) {
+            QTextStream out(&f);
+            out << "\n========== " << QDateTime::currentDateTime().toString(Qt::ISODate)
+                << " tessary startup (pid=" << QCoreApplication::applicationPid()
+                << ") logPath=" << path << " ==========\n";
+        }
+        return path;
+    }();
+    QFile f(s_path);
+    if (!f.open(QIODevice::Append | QIODevice::Text))
+        return;
+    QTextStream out(&f);
+    out << QDateTime::currentDateTime().toString(Qt::ISODateWithMs) << ' ' << line << '\n';
+    out.flush();
+}
+
+}  // namespace
+
+QList<ScreenSnapshot> ScreenCaptureService::grabAllScreens(bool /*forRecording*/)
+{
+    QList<ScreenSnapshot> result;
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (screens.isEmpty()) {
+        qCWarning(txService) << "No screens available";
+        return result;
+    }
+    if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+        qCWarning(txService).noquote()
+            << "grabAllScreens: running under Wayland, QScreen::grabWindow may be restricted by "
+               "compositor security policy";
+        writeDiagLine(QString::fromUtf8(
+            "WARN[Wayland] platformName=wayland · QScreen::grabWindow 受合成器安全策略限制,"
+            "可能只抓到本应用窗口或返回空图;完整 Wayland 截屏需走 xdg-desktop-portal "
+            "(org.freedesktop.portal.Screenshot DBus 接口),列为 TODO 后续实现。"
+            "本次仍尝试原有 grabWindow 循环(XWayland 下可能有效)。"));
+    }
+    for (QScreen* screen : screens) {
+        const QRect geometry = screen->geometry();
+        QPixmap pm = screen->grabWindow(0, 0, 0, geometry.width(), geometry.height());
+        if (pm.isNull()) {
+            qCWarning(txService) << "grabAllScreens: grabWindow returned null pixmap for"
+                                 << screen->name() << "(Wayland restriction or permission issue?)";
+            writeDiagLine(QString::fromUtf8("WARN[NullPixmap] qScreen=%1 logical=%2 · grabWindow "
+                                            "返回空图,疑似 Wayland 受限或屏幕录制权限未授权,"
+                                            "跳过该屏继续下一屏。")
+                              .arg(screen->name(), rectText(geometry)));
+            continue;
+        }
+        double ratio = geometry.width() >= 1 ? double(pm.width()) / double(geometry.width())
+                                             : screen->devicePixelRatio();
+        if (!(ratio > 0))
+            ratio = 1.0;
+        pm.setDevicePixelRatio(ratio);
+        ScreenSnapshot snap;
+        snap.geometry = geometry;
+        snap.physicalRect = QRect(int(std::lround(geometry.x() * ratio)),
+                                  int(std::lround(geometry.y() * ratio)), pm.width(), pm.height());
+        snap.screenGeometry = geometry;
+        snap.pixmap = pm;
+        result.append(snap);
+    }
+    return result;
+}
+
+ScreenGrab ScreenCaptureService::grabScreenContaining(const QPoint& logicalPoint, bool forRecording)
+{
+    ScreenGrab grab;
+    QScreen* screen = QGuiApplication::screenAt(logicalPoint);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen) {
+        qCWarning(txService) << "grabScreenContaining: no screen for" << logicalPoint;
+        return grab;
+    }
+    grab.geometry = screen->geometry();
+    const QList<ScreenSnapshot> snaps = grabAllScreens(forRecording);
+    for (const ScreenSnapshot& s : snaps) {
+        if (s.geometry.contains(logicalPoint)) {
+            grab.image = s.pixmap.toImage();
+            grab.geometry = s.geometry;
+            break;
+        }
+    }
+    if (!grab.image.isNull() && grab.geometry.width() >= 1)
+        grab.devicePixelRatio = double(grab.image.width()) / double(grab.geometry.width());
+    return grab;
+}
+
+QPixmap ScreenCaptureService::captureFullScreen()
+{
+    const QList<ScreenSnapshot> snaps = grabAllScreens(false);
+    if (snaps.isEmpty())
+        return QPixmap();
+    const QPoint cursor = QCursor::pos();
+    for (const ScreenSnapshot& s : snaps) {
+        if (s.geometry.contains(cursor))
+            return s.pixmap;
+    }
+    if (QScreen* primary = QGuiApplication::primaryScreen()) {
+        for (const ScreenSnapshot& s : snaps) {
+            if (s.geometry == primary->geometry())
+                return s.pixmap;
+        }
+    }
+    return snaps.first().pixmap;
+}
+
+QPixmap ScreenCaptureService::grabRect(const QRect& globalRect)
+{
+    QScreen* primary = QGuiApplication::primaryScreen();
+    if (!primary)
+        return QPixmap();
+    return primary->grabWindow(0, globalRect.x(), globalRect.y(), globalRect.width(),
+                               globalRect.height());
+}
+
+QPixmap ScreenCaptureService::captureWindow(quint64 /*hwnd*/, FrameConfidence* confidence,
+                                            FramePolicy /*policy*/)
+{
+    if (confidence)
+        *confidence = FrameConfidence::Flat;
+    qCWarning(txService) << "captureWindow not implemented on this platform";
+    return QPixmap();
+}
+
+QList<ScreenCaptureService::VisibleWindow> ScreenCaptureService::listVisibleWindows() const
+{
+    // X11 reports window rectangles in device pixels already; they are passed
+    // on unchanged (scaling them by the screen ratio would count it twice).
+    QList<VisibleWindow> out;
+    const QList<winquery::WindowInfo> windows = winquery::listVisibleWindowsTopmostFirst();
+    for (const winquery::WindowInfo& w : windows) {
+        if (w.rect.width() < 1 || w.rect.height() < 1)
+            continue;
+        out.append(VisibleWindow{w.hwnd, w.rect});
+    }
+    return out;
+}
+
+QList<QRect> ScreenCaptureService::listVisibleWindowRects() const
+{
+    QList<QRect> out;
+    const QList<VisibleWindow> windows = listVisibleWindows();
+    for (const VisibleWindow& w : windows)
+        out.append(w.rect);
+    return out;
+}
+
+void ScreenCaptureService::appendDiagLog(const QString& line) const
+{
+    writeDiagLine(line);
+}
+
+void ScreenCaptureService::dumpScreensToLog() const
+{
+    if (!diagEnabled())
+        return;
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    writeDiagLine(QStringLiteral("==== Qt sees %1 screen(s) ====").arg(screens.size()));
+    for (QScreen* s : screens) {
+        writeDiagLine(QStringLiteral("QScreen name=%1 geometry=%2 dpr=%3 logDpi=%4 physDpi=%5")
+                          .arg(s->name(), rectText(s->geometry()))
+                          .arg(s->devicePixelRatio(), 0, 'g', -1)
+                          .arg(s->logicalDotsPerInch(), 0, 'g', -1)
+                          .arg(s->physicalDotsPerInch(), 0, 'g', -1));
+    }
+}
+
+}  // namespace tessary

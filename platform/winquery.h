@@ -1,0 +1,53 @@
+#pragma once
+
+// Questions about the desktop's top-level windows, answered by the X server
+// through the window manager's EWMH properties. The window-control operations
+// have no mechanism here and answer false.
+
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <QtGlobal>
+
+namespace tessary::winquery {
+
+struct WindowInfo {
+    quint64 hwnd = 0;      // X11 window id; 0 means no window
+    QString title;
+    QRect rect;            // root-window coordinates, device pixels, frame not included
+    QString className;     // class part of WM_CLASS
+    qint64 pid = 0;        // not filled here
+    QString process;       // not filled here
+    bool minimized = false;
+    bool foreground = false;
+};
+
+// Logical desktop point (Qt's units) to device pixels, by the ratio of the
+// screen whose logical area holds it.
+QPoint logicalToPhysical(const QPoint& logical);
+// Device-pixel rectangle (as X11 reports windows) to logical units, by the
+// ratio of the screen whose device area holds its top-left corner.
+QRect physicalRectToLogical(quint64 hwnd, const QRect& physical);
+
+bool maximizeWindow(quint64 hwnd);
+bool minimizeWindow(quint64 hwnd);
+bool restoreWindow(quint64 hwnd);
+bool closeWindow(quint64 hwnd);
+bool setWindowTopmost(quint64 hwnd, bool on);
+bool moveResizeWindow(quint64 hwnd, const QRect& target);
+bool activateWindow(quint64 hwnd);
+
+WindowInfo foregroundWindow();
+// The visible titled top-level windows in the window manager's client-list
+// order (mapping order), or the root's children without a window manager.
+QList<WindowInfo> listVisibleWindows();
+WindowInfo windowInfo(quint64 hwnd);
+QList<WindowInfo> listWindowsIncludingMinimized();
+
+// The same windows, topmost first, for callers that pick the window under a
+// point: "_NET_CLIENT_LIST_STACKING" reversed, else the root's children in
+// reverse stacking order.
+QList<WindowInfo> listVisibleWindowsTopmostFirst();
+
+}  // namespace tessary::winquery
