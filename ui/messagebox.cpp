@@ -1,0 +1,304 @@
+#include "ui/messagebox.h"
+
+#include "core/application.h"
+#include "ui/palette.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tessary {
+
+namespace {
+
+constexpr int kTitleBarHeight = 36;
+
+const char* const kMsgQss = R"(QDialog#TessaryMessageBox {
+    background-color: @bg;
+    border: 1px solid @border;
+    border-radius: 10px;
+}
+QFrame#MsgTitleBar {
+    background: @bar;
+    border-bottom: 1px solid @border;
+    border-top-left-radius: 10px;
+    border-top-right-radius: 10px;
+}
+QLabel { color: @text2; }
+QLabel#MsgTitleText { color: @text1; font-size: 13px; }
+QLabel#MsgBody { color: @text1; font-size: 13px; }
+QToolButton#TitleClose {
+    background: transparent;
+    color: @text2;
+    border: none;
+    font-size: 14px;
+    border-top-right-radius: 10px;
+}
+QToolButton#TitleClose:hover { background-color: @danger; color: #FFFFFF; }
+QPushButton {
+    background-color: @btnbg;
+    color: @text1;
+    border: 1px solid @border;
+    border-radius: 4px;
+    padding: 6px 22px;
+    min-width: 64px;
+}
+QPushButton:hover { background-color: @btnhover; }
+QPushButton:pressed { background-color: @btnpressed; }
+QPushButton#PrimaryBtn { background-color: @primary; border: 1px solid @primary; color: @onbrand; }
+QPushButton#PrimaryBtn:hover { background-color: @phover; }
+)";
+
+struct MsgToken {
+    const char* name;
+    QColor dark;
+    QColor light;
+};
+
+// Replaced in this order; no token is the beginning of a later one.
+const MsgToken kMsgTokens[] = {
+    {"@bg", ui::Color::SurfaceBase, ui::Light::SurfaceBase},
+    {"@bar", ui::Color::SurfaceRaised, ui::Light::SurfaceRaised},
+    {"@border", ui::Color::Border, ui::Light::Border},
+    {"@text1", ui::Color::TextPrimary, ui::Light::TextPrimary},
+    {"@text2", ui::Color::TextSecondary, ui::Light::TextSecondary},
+    {"@danger", ui::Color::DangerV2, ui::Light::Danger},
+    {"@btnbg", ui::Color::SurfaceOverlay, ui::Light::SurfaceBase},
+    {"@btnhover", ui::Color::Border, ui::Light::SurfaceRaised},
+    {"@btnpressed", ui::Color::Border, ui::Light::SurfaceSunken},
+    {"@primary", ui::Color::BrandPrimary, ui::Light::BrandPrimary},
+    {"@phover", ui::Color::BrandBright, ui::Light::BrandHover},
+    {"@onbrand", ui::Color::BrandOnBrand, QColor()},
+};
+
+QString fillMsgQss(bool dark)
+{
+    QString qss = QString::fromUtf8(kMsgQss);
+    for (const MsgToken& token : kMsgTokens) {
+        QString value;
+        if (dark)
+            value = token.dark.name();
+        else
+            value = token.light.isValid() ? token.light.name() : QStringLiteral("#FFFFFF");
+        qss.replace(QLatin1String(token.name), value);
+    }
+    return qss;
+}
+
+struct Glyph {
+    QColor circle;
+    QString character;
+};
+
+Glyph glyphFor(TessaryMessageBox::Kind kind)
+{
+    switch (kind) {
+    case TessaryMessageBox::Warning:
+        return {QColor(0xF0, 0xB4, 0x00), QStringLiteral("!")};
+    case TessaryMessageBox::Critical:
+        return {QColor(0xD8, 0x3B, 0x01), QString(QChar(0x2715))};
+    case TessaryMessageBox::Question:
+        return {QColor(0x00, 0x78, 0xD4), QStringLiteral("?")};
+    case TessaryMessageBox::Info:
+    default:
+        return {QColor(0x00, 0x78, 0xD4), QStringLiteral("i")};
+    }
+}
+
+QPixmap glyphPixmap(TessaryMessageBox::Kind kind)
+{
+    const Glyph glyph = glyphFor(kind);
+    QPixmap pixmap(48, 48);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(glyph.circle);
+    painter.drawEllipse(QRect(QPoint(2, 2), QPoint(45, 45)));
+    QFont font = painter.font();
+    font.setPointSize(22);
+    font.setWeight(QFont::Normal);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(QRect(0, 0, 48, 48), Qt::AlignCenter, glyph.character);
+    painter.end();
+    return pixmap;
+}
+
+}  // namespace
+
+TessaryMessageBox::TessaryMessageBox(QWidget* parent, Kind kind, const QString& title,
+                                     const QString& text, const QString& okText,
+                                     const QString& cancelText, Format format)
+    : QDialog(parent), m_kind(kind)
+{
+    setObjectName(QStringLiteral("TessaryMessageBox"));
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setModal(true);
+    setMinimumWidth(420);
+    applyTheme();
+    if (Application* app = Application::instance()) {
+        connect(app, &Application::effectiveThemeChanged, this, [this](bool) {
+            applyTheme();
+            style()->unpolish(this);
+            style()->polish(this);
+            update();
+        });
+    }
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    auto* bar = new QFrame(this);
+    bar->setObjectName(QStringLiteral("MsgTitleBar"));
+    bar->setFixedHeight(kTitleBarHeight);
+    auto* barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(12, 0, 0, 0);
+    auto* titleLabel = new QLabel(bar);
+    titleLabel->setObjectName(QStringLiteral("MsgTitleText"));
+    // Titles name files and windows often enough: never markup.
+    titleLabel->setTextFormat(Qt::PlainText);
+    titleLabel->setText(title);
+    barLayout->addWidget(titleLabel);
+    barLayout->addStretch();
+    auto* close = new QToolButton(bar);
+    close->setObjectName(QStringLiteral("TitleClose"));
+    close->setText(QString(QChar(0x2715)));
+    close->setFixedSize(46, kTitleBarHeight);
+    connect(close, &QToolButton::clicked, this, &QDialog::reject);
+    barLayout->addWidget(close);
+    root->addWidget(bar);
+
+    auto* body = new QHBoxLayout;
+    body->setContentsMargins(20, 20, 20, 16);
+    body->setSpacing(16);
+    auto* glyph = new QLabel(this);
+    glyph->setFixedSize(48, 48);
+    glyph->setPixmap(glyphPixmap(kind));
+    body->addWidget(glyph, 0, Qt::AlignTop);
+    auto* message = new QLabel(this);
+    message->setObjectName(QStringLiteral("MsgBody"));
+    message->setWordWrap(true);
+    message->setTextFormat(format == Format::RichText ? Qt::RichText : Qt::PlainText);
+    message->setOpenExternalLinks(false);
+    message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    message->setText(text);
+    body->addWidget(message, 1);
+    root->addLayout(body);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(20, 0, 20, 16);
+    buttons->setSpacing(10);
+    buttons->addStretch();
+    auto* primary = new QPushButton(this);
+    primary->setObjectName(QStringLiteral("PrimaryBtn"));
+    primary->setCursor(Qt::PointingHandCursor);
+    primary->setDefault(true);
+    connect(primary, &QPushButton::clicked, this, &QDialog::accept);
+    if (!cancelText.isEmpty()) {
+        auto* cancel = new QPushButton(cancelText, this);
+        cancel->setCursor(Qt::PointingHandCursor);
+        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+        buttons->addWidget(cancel);
+        primary->setText(okText);
+    } else {
+        primary->setText(okText.isEmpty() ? tr("确定") : okText);
+    }
+    buttons->addWidget(primary);
+    root->addLayout(buttons);
+    // Enter right after the box opens answers with the accepting button.
+    primary->setFocus();
+
+    adjustSize();
+}
+
+TessaryMessageBox::~TessaryMessageBox() = default;
+
+void TessaryMessageBox::show_(QWidget* parent, Kind kind, const QString& title,
+                              const QString& text, Format format)
+{
+    TessaryMessageBox box(parent, kind, title, text, tr("确定"), QString(), format);
+    box.exec();
+}
+
+void TessaryMessageBox::info(QWidget* parent, const QString& title, const QString& text,
+                             Format format)
+{
+    show_(parent, Info, title, text, format);
+}
+
+void TessaryMessageBox::warning(QWidget* parent, const QString& title, const QString& text,
+                                Format format)
+{
+    show_(parent, Warning, title, text, format);
+}
+
+void TessaryMessageBox::critical(QWidget* parent, const QString& title, const QString& text,
+                                 Format format)
+{
+    show_(parent, Critical, title, text, format);
+}
+
+TessaryMessageBox::Result TessaryMessageBox::confirm(QWidget* parent, const QString& title,
+                                                     const QString& text, const QString& yesText,
+                                                     const QString& noText, Format format)
+{
+    TessaryMessageBox box(parent, Question, title, text,
+                          yesText.isEmpty() ? tr("是") : yesText,
+                          noText.isEmpty() ? tr("否") : noText, format);
+    return box.exec() == QDialog::Accepted ? Result::Yes : Result::No;
+}
+
+void TessaryMessageBox::applyTheme()
+{
+    setStyleSheet(Application::isEffectiveDark() ? msgDarkQss() : msgLightQss());
+}
+
+QString TessaryMessageBox::msgDarkQss()
+{
+    return fillMsgQss(true);
+}
+
+QString TessaryMessageBox::msgLightQss()
+{
+    return fillMsgQss(false);
+}
+
+void TessaryMessageBox::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && event->position().y() < kTitleBarHeight) {
+        m_dragging = true;
+        m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
+    }
+}
+
+void TessaryMessageBox::mouseReleaseEvent(QMouseEvent*)
+{
+    m_dragging = false;
+}
+
+void TessaryMessageBox::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_dragging && (event->buttons() & Qt::LeftButton))
+        move(event->globalPosition().toPoint() - m_dragOffset);
+}
+
+void TessaryMessageBox::paintEvent(QPaintEvent*)
+{
+    const bool dark = Application::isEffectiveDark();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(QPen(dark ? ui::Color::Border : ui::Light::Border, 1));
+    painter.setBrush(dark ? ui::Color::SurfaceBase : ui::Light::SurfaceBase);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+}
+
+}  // namespace tessary

@@ -1,0 +1,68 @@
+#pragma once
+
+// The transient on-screen notice: a small frameless card in the bottom-right
+// corner of the primary screen. At most one is on screen; every new toast
+// replaces the one before at once. Callers use the static entry points only.
+// Titles and texts are shown as plain text (they often carry file names,
+// window titles or recognised text).
+
+#include <QPixmap>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QPropertyAnimation;
+class QTimer;
+class QToolButton;
+
+namespace tessary {
+
+class ToastNotification : public QWidget {
+    Q_OBJECT
+public:
+    // A timed toast; a duration below 1 makes it persistent. With a click
+    // action the toast accepts clicks (and shows its close button).
+    static void notify(const QString& title, const QString& text, int durationMs = 3500,
+                       std::function<void()> onClick = {});
+    static void notifyCopied(const QString& text);
+    static void notifyPersistent(const QString& title, const QString& text);
+    static void notifyThumbnail(const QString& title, const QPixmap& image,
+                                std::function<void()> onLeft, std::function<void()> onRight,
+                                int durationMs = 3500);
+    // Fades out the current toast when it is persistent; otherwise nothing.
+    static void dismissPersistent();
+
+    ~ToastNotification() override;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    ToastNotification(const QString& title, const QString& text, int durationMs);
+
+    void setClickThrough(bool on);
+    void layoutToScreen();
+    void startFadeOut();
+    void applyThemeStyles();
+
+    QLabel* m_icon = nullptr;
+    QLabel* m_title = nullptr;
+    QLabel* m_text = nullptr;
+    QLabel* m_spinner = nullptr;
+    QToolButton* m_closeBtn = nullptr;
+    QTimer* m_lifeTimer = nullptr;
+    QTimer* m_spinTimer = nullptr;
+    QPropertyAnimation* m_fadeOut = nullptr;
+    int m_spinIndex = 0;
+    bool m_persistent = false;
+    QPixmap m_thumb;
+    std::function<void()> m_onLeft;
+    std::function<void()> m_onRight;
+    bool m_hovered = false;
+};
+
+}  // namespace tessary
