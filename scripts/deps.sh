@@ -20,6 +20,9 @@ TESSARY_TEST_PACKAGES=(
 tessary_install_deps() {
   local wanted=("${TESSARY_RUN_PACKAGES[@]}")
   if [ "${1:-}" = test ]; then wanted+=("${TESSARY_TEST_PACKAGES[@]}"); fi
+  # The build fetches the Lucide icons with npm; an npm that came with a Node.js
+  # from elsewhere will do, Debian's package only where there is none.
+  if ! command -v npm >/dev/null 2>&1; then wanted+=(npm); fi
   local missing=()
   local pkg
   for pkg in "${wanted[@]}"; do
