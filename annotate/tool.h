@@ -1,0 +1,53 @@
+#pragma once
+
+// The base of every annotation tool. A tool never owns a canvas: its caller
+// keeps a transparent stroke layer, clears it before every call and hands the
+// tool a fresh antialiased painter, so each call paints the complete shape.
+// One-shot tools finish in drawStart alone.
+
+#include <QColor>
+#include <QFont>
+#include <QIcon>
+#include <QObject>
+#include <QPixmap>
+#include <QPoint>
+#include <QString>
+#include <QVariant>
+
+class QPainter;
+
+namespace tessary {
+
+class Tool : public QObject {
+    Q_OBJECT
+public:
+    explicit Tool(QObject* parent = nullptr);
+
+    QColor color() const { return m_color; }
+    void setColor(const QColor& color) { m_color = color; }
+    int width() const { return m_width; }
+    void setWidth(int width) { m_width = width; }
+    QPixmap source() const { return m_source; }
+    void setSource(const QPixmap& source) { m_source = source; }
+
+    virtual QString id() const = 0;
+    virtual QString name() const = 0;
+    virtual QIcon icon() const;
+    virtual void drawStart(const QPoint& point, QPainter& painter) = 0;
+    virtual void drawMove(const QPoint& point, QPainter& painter) = 0;
+    virtual void drawEnd(const QPoint& point, QPainter& painter) = 0;
+    virtual void cancel();
+    virtual bool isOneShot() const;
+    virtual int effectiveWidth() const;
+
+protected:
+    QColor m_color = QColor(0xFF, 0x3B, 0x30);
+    int m_width = 3;
+    QPixmap m_source;
+};
+
+// The font weight for an integer step (a tool's width or a callout's weight):
+// 1 light, 2 normal, 3 demibold, 4-5 bold, 6+ black.
+QFont::Weight toolFontWeight(int step);
+
+}  // namespace tessary
