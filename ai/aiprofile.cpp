@@ -42,11 +42,12 @@ QString aiLegacyEndpointToBase(const QString& url)
     const bool fullEndpoint = s.contains(QLatin1String("/messages")) || s.contains(sChat)
                               || s.contains(sCompletions) || s.endsWith(sResponses);
     if (!fullEndpoint) {
-        // Already a versioned base ("/v1", "/api/paas/v4", ...) or marked to be
-        // used as it is: another "/v1" would point at a path that does not exist.
-        if (aiprofile::endsWithVersionSegment(s) || s.endsWith(QLatin1Char('#')))
+        // "/v1" goes only where a missing version would be suggested: a base
+        // that already names its version ("/api/paas/v4", "/v1beta/openai") or
+        // is marked to be used as it is would be broken by another segment.
+        if (s.endsWith(QLatin1Char('#')))
             return s;
-        return s + QStringLiteral("/v1");
+        return aiprofile::suggestUrl(s).value_or(s);
     }
     if (s.endsWith(sResponses))
         s.chop(sResponses.size());
@@ -110,11 +111,8 @@ aiLimitSources(const AiProfile& profile)
     return {t.contextWindowSource, t.maxOutputSource};
 }
 
-namespace {
-
-QList<AiPreset> presetsImpl()
+QList<AiPreset> detail::buildPresetList(const Spec& spec)
 {
-    const Spec& spec = Spec::instance();
     QList<AiPreset> list;
     for (const aiprofile::Preset* p : spec.presetsOfKind(QStringLiteral("chat"))) {
         AiPreset e;
@@ -138,11 +136,9 @@ QList<AiPreset> presetsImpl()
     return list;
 }
 
-}  // namespace
-
 const QList<AiPreset>& aiPresets()
 {
-    static const QList<AiPreset> sList = presetsImpl();
+    static const QList<AiPreset> sList = detail::buildPresetList(Spec::instance());
     return sList;
 }
 

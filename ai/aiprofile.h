@@ -66,4 +66,9 @@ const QList<AiPreset>& aiPresets();
 // Never null: the entry with that id, else the custom entry, else the last one.
 const AiPreset* aiPresetById(const QString& id);
 
+namespace detail {
+// The chat-preset list as aiPresets() builds it from the given tables.
+QList<AiPreset> buildPresetList(const aiprofile::Spec& spec);
+}  // namespace detail
+
 }  // namespace tessary

@@ -177,20 +177,22 @@ Spec Spec::loadFrom(const QString& dir)
     return spec;
 }
 
+Spec detail::loadLogged(const QString& dir)
+{
+    Spec spec = Spec::loadFrom(dir);
+    if (spec.error.isEmpty())
+        qCInfo(txConfig).noquote() << QStringLiteral("ai-profile 规范已加载 · crate \"%1\" · %2 条预置")
+                                          .arg(spec.crateVersion)
+                                          .arg(spec.presets.size());
+    else
+        qCWarning(txConfig).noquote()
+            << QStringLiteral("ai-profile 规范加载失败: \"%1\"").arg(spec.error);
+    return spec;
+}
+
 const Spec& Spec::instance()
 {
-    static const Spec sSpec = [] {
-        Spec spec = loadFrom(QStringLiteral(":/aispec"));
-        if (spec.error.isEmpty())
-            qCInfo(txConfig).noquote()
-                << QStringLiteral("ai-profile 规范已加载 · crate \"%1\" · %2 条预置")
-                       .arg(spec.crateVersion)
-                       .arg(spec.presets.size());
-        else
-            qCWarning(txConfig).noquote()
-                << QStringLiteral("ai-profile 规范加载失败: \"%1\"").arg(spec.error);
-        return spec;
-    }();
+    static const Spec sSpec = detail::loadLogged(QStringLiteral(":/aispec"));
     return sSpec;
 }
 

@@ -86,4 +86,9 @@ struct Spec {
     QList<const Preset*> presetsOfKind(const QString& kind) const;
 };
 
+namespace detail {
+// What instance() does with ":/aispec": load, then write the one load line.
+Spec loadLogged(const QString& dir);
+}  // namespace detail
+
 }  // namespace tessary::aiprofile
