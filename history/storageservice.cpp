@@ -4,6 +4,7 @@
 #include "core/logging.h"
 #include "history/storagedb.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -116,15 +117,29 @@ void makeOwnerOnlyFile(const QString& path)
         ::chmod(native.constData(), 0600);
 }
 
+// Closes and unregisters the connection while Qt's SQL module is still whole:
+// run when the application object goes away, else by the destructor.
+void removeConnection()
+{
+    const QString name = StorageService::dbConnectionName();
+    if (!QSqlDatabase::contains(name))
+        return;
+    QSqlDatabase::database(name, false).close();
+    QSqlDatabase::removeDatabase(name);
+}
+
 }  // namespace
 
-StorageService::StorageService() = default;
+StorageService::StorageService()
+{
+    // Touching Qt's connection registry now makes it outlive this instance
+    // at process exit (statics go in reverse order of construction).
+    QSqlDatabase::contains(dbConnectionName());
+}
 
 StorageService::~StorageService()
 {
-    const QString name = dbConnectionName();
-    if (QSqlDatabase::contains(name))
-        QSqlDatabase::removeDatabase(name);
+    removeConnection();
 }
 
 QString StorageService::dbPath() const
@@ -155,6 +170,8 @@ void StorageService::initialize()
         QSqlDatabase database = QSqlDatabase::contains(name)
                                     ? QSqlDatabase::database(name, false)
                                     : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        if (QCoreApplication::instance())
+            qAddPostRoutine(removeConnection);
         database.setDatabaseName(dbPath());
         makeOwnerOnlyFile(dbPath());
         if (!database.open()) {
