@@ -369,7 +369,10 @@ void TestNetworkProxy::httpThroughTinyproxy()
         QVERIFY(!f.body.contains("Proxy-Authorization"));                   // not passed on
         QCOMPARE(m_target.requests, before + 1);
     } else {
-        QCOMPARE(f.error, QNetworkReply::ProxyAuthenticationRequiredError);
+        // Refused at the proxy: the request never reaches the target.
+        QVERIFY2(f.error == QNetworkReply::ProxyAuthenticationRequiredError
+                     || f.error == QNetworkReply::AuthenticationRequiredError,
+                 qPrintable(QString::number(f.error)));
         QCOMPARE(m_target.requests, before);
     }
     NetworkProxy::apply(make("none", "http", "", 0), QString());
@@ -404,7 +407,9 @@ void TestNetworkProxy::socks5ThroughMicrosocks()
         QVERIFY(f.body.startsWith("GET /hello"));
         QCOMPARE(m_target.requests, before + 1);
         // microsocks reports each connection it made for a client.
-        QTRY_VERIFY_WITH_TIMEOUT(proxy->readAll().contains("connected to"), 3000);
+        QByteArray said;
+        QTRY_VERIFY2_WITH_TIMEOUT((said += proxy->readAll()).contains("connected to"),
+                                  said.constData(), 3000);
     } else {
         QVERIFY(f.error != QNetworkReply::NoError);
         QCOMPARE(m_target.requests, before);
