@@ -1,0 +1,232 @@
+// Opening the history database when things are not as they should be: no
+// SQLite driver, a file that cannot be opened, and an older file made by the
+// sqlite3 tool from the earlier schema, which must migrate in place and then
+// stay unchanged when the program opens it again.
+#include "core/application.h"
+#include "history/storageservice.h"
+#include "tests/support/testenv.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+using namespace tessary;
+
+namespace {
+
+QStringList g_messages;
+QtMessageHandler g_previousHandler = nullptr;
+
+void catchMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    g_messages << text;
+    if (g_previousHandler)
+        g_previousHandler(type, context, text);
+}
+
+void keepCatching()
+{
+    const QtMessageHandler previous = qInstallMessageHandler(catchMessage);
+    if (previous != catchMessage)
+        g_previousHandler = previous;
+}
+
+bool sawMessage(const QString& start)
+{
+    for (const QString& m : g_messages) {
+        if (m.startsWith(start))
+            return true;
+    }
+    return false;
+}
+
+QString sqlite(const QString& sql)
+{
+    QByteArray out;
+    QByteArray err;
+    const int rc = test::runProgram(QStringLiteral("sqlite3"),
+                                    {StorageService::instance().dbPath(), sql}, &out, &err);
+    if (rc != 0)
+        qWarning() << "sqlite3 failed" << rc << err;
+    return QString::fromUtf8(out).trimmed();
+}
+
+// The file as an earlier version left it: no category, duration or frame
+// rate on shots, no turn JSON on messages, no thumbnail on audit rows.
+const char kEarlierSchema[] = R"SQL(
+CREATE TABLE shots (id INTEGER PRIMARY KEY AUTOINCREMENT, filename TEXT NOT NULL UNIQUE,
+  path TEXT NOT NULL, width INTEGER NOT NULL, height INTEGER NOT NULL,
+  size_bytes INTEGER NOT NULL, format TEXT NOT NULL, sha256 TEXT NOT NULL, ocr_text TEXT,
+  created_at DATETIME NOT NULL, pinned INTEGER DEFAULT 0);
+CREATE TABLE tags (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT UNIQUE NOT NULL);
+CREATE TABLE shot_tags (shot_id INTEGER NOT NULL, tag_id INTEGER NOT NULL,
+  PRIMARY KEY(shot_id, tag_id), FOREIGN KEY(shot_id) REFERENCES shots(id) ON DELETE CASCADE,
+  FOREIGN KEY(tag_id) REFERENCES tags(id));
+CREATE INDEX idx_shots_created ON shots(created_at DESC);
+CREATE VIRTUAL TABLE shot_search USING fts5(filename, ocr_text);
+CREATE TABLE conversations (id INTEGER PRIMARY KEY AUTOINCREMENT, title TEXT NOT NULL,
+  created_at DATETIME NOT NULL, updated_at DATETIME NOT NULL);
+CREATE TABLE messages (id INTEGER PRIMARY KEY AUTOINCREMENT, conversation_id INTEGER NOT NULL,
+  role TEXT NOT NULL, text TEXT NOT NULL, image_bytes BLOB, created_at DATETIME NOT NULL,
+  FOREIGN KEY(conversation_id) REFERENCES conversations(id) ON DELETE CASCADE);
+CREATE INDEX idx_msg_conv ON messages(conversation_id, created_at);
+CREATE TABLE mcp_audit (id INTEGER PRIMARY KEY AUTOINCREMENT, source TEXT NOT NULL,
+  tool TEXT NOT NULL, params TEXT, result TEXT, verdict TEXT NOT NULL,
+  created_at DATETIME NOT NULL);
+INSERT INTO shots(filename, path, width, height, size_bytes, format, sha256, created_at, pinned)
+  VALUES ('Tessary_AI_20240101_000000_000.png', '/p/a.png', 10, 10, 100, 'png', 'aa',
+          '2024-01-01T00:00:00.000', 0),
+         ('TessaryXAIX20240101_000000_000.png', '/p/b.png', 10, 10, 100, 'png', 'bb',
+          '2024-01-01T00:00:01.000', 1),
+         ('Tessary_AIX20240101_000000_000.png', '/p/c.png', 10, 10, 100, 'png', 'cc',
+          '2024-01-01T00:00:02.000', 0),
+         ('Tessary_20240101_000003_000.png', '/p/d.png', 10, 10, 100, 'png', 'dd',
+          '2024-01-01T00:00:03.000', 0);
+INSERT INTO shot_search(rowid, filename, ocr_text) SELECT id, filename, '' FROM shots;
+INSERT INTO tags(name) VALUES ('kept');
+INSERT INTO shot_tags VALUES (4, 1);
+INSERT INTO conversations(title, created_at, updated_at)
+  VALUES ('old chat', '2024-01-01T00:00:00.000', '2024-01-01T00:00:00.000');
+INSERT INTO messages(conversation_id, role, text, created_at)
+  VALUES (1, 'user', 'hello', '2024-01-01T00:00:00.000');
+INSERT INTO mcp_audit(source, tool, verdict, created_at)
+  VALUES ('stdio', 'list_shots', 'allowed', '2024-01-01T00:00:00.000');
+)SQL";
+
+}  // namespace
+
+class TestHistoryOpen : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { keepCatching(); }
+    void withoutDriverHistoryIsOff();
+    void unopenableFileLeavesHistoryOff();
+    void earlierFileMigrates();
+};
+
+void TestHistoryOpen::withoutDriverHistoryIsOff()
+{
+    StorageService& s = StorageService::instance();
+    const QStringList paths = QCoreApplication::libraryPaths();
+    QTemporaryDir noPlugins;
+    QCoreApplication::setLibraryPaths({noPlugins.path()});
+    s.initialize();
+    QCoreApplication::setLibraryPaths(paths);
+
+    QVERIFY(sawMessage(QStringLiteral("QSQLITE driver unavailable · history disabled")));
+    QVERIFY(!s.isReady());
+    QVERIFY(QFileInfo(Application::dataPath()).isDir());
+    QVERIFY(QFileInfo(Application::dataPath() + QStringLiteral("/thumbnails")).isDir());
+    QVERIFY(!QFileInfo::exists(s.dbPath()));
+
+    const PreparedShot p = s.prepareShotBlob(QImage(4, 4, QImage::Format_RGB32), 1.0, QString(),
+                                             QString(), QString());
+    QVERIFY(p.ok);
+    QCOMPARE(s.commitPreparedShot(p), -1);
+    QVERIFY(s.listShots(HistoryFilter()).isEmpty());
+    QCOMPARE(s.totalCount(), 0);
+    QCOMPARE(s.createConversation(QStringLiteral("x")), -1);
+    QCOMPARE(s.insertPinSessionEncoded("bytes", {}), -1);
+    QCOMPARE(s.purgeMcpAuditOlderThan(1), 0);
+    QVERIFY(s.listMcpAudit(5).isEmpty());
+    QFile::remove(p.internalPath);
+}
+
+void TestHistoryOpen::unopenableFileLeavesHistoryOff()
+{
+    StorageService& s = StorageService::instance();
+    QVERIFY(QDir().mkpath(s.dbPath()));  // a folder where the file should be
+    g_messages.clear();
+    s.initialize();
+    QVERIFY(!s.isReady());
+    QVERIFY(sawMessage(QStringLiteral("Failed to open history.db · ")));
+    QCOMPARE(s.totalCount(), 0);
+    QVERIFY(QDir().rmdir(s.dbPath()));
+}
+
+void TestHistoryOpen::earlierFileMigrates()
+{
+    StorageService& s = StorageService::instance();
+    QByteArray err;
+    QCOMPARE(test::runProgram(QStringLiteral("sqlite3"),
+                              {s.dbPath(), QString::fromLatin1(kEarlierSchema)}, nullptr, &err),
+             0);
+    QVERIFY2(err.isEmpty(), err.constData());
+    QFile::setPermissions(s.dbPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ReadGroup | QFileDevice::ReadOther);
+
+    // The earlier failures did not stop a later attempt.
+    s.initialize();
+    QVERIFY(s.isReady());
+    QCOMPARE(test::fileMode(s.dbPath()), 0600);  // an older file is made private too
+    QVERIFY(sawMessage(QStringLiteral("StorageService initialized · db = ") + s.dbPath() +
+                       QStringLiteral(" · total = 4")));
+
+    QCOMPARE(sqlite(QStringLiteral("SELECT group_concat(name, ',') FROM pragma_table_info('shots')")),
+             QStringLiteral("id,filename,path,width,height,size_bytes,format,sha256,ocr_text,"
+                            "created_at,pinned,category,duration_ms,fps"));
+    // Only names that begin "Tessary_AI_" with real underscores are AI images.
+    QCOMPARE(sqlite(QStringLiteral("SELECT group_concat(category || ':' || duration_ms || ':' || fps, "
+                                   "' ') FROM (SELECT * FROM shots ORDER BY id)")),
+             QStringLiteral("ai:0:0 screenshot:0:0 screenshot:0:0 screenshot:0:0"));
+    QCOMPARE(sqlite(QStringLiteral("SELECT name FROM pragma_table_info('messages') WHERE cid = 6")),
+             QStringLiteral("turn_json"));
+    QCOMPARE(sqlite(QStringLiteral("SELECT name FROM pragma_table_info('mcp_audit') WHERE cid = 7")),
+             QStringLiteral("thumb"));
+    QVERIFY(sqlite(QStringLiteral(".schema pinned_sessions")).contains(QLatin1String("CREATE TABLE pinned_sessions")));
+    QCOMPARE(sqlite(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    QCOMPARE(sqlite(QStringLiteral("PRAGMA foreign_key_check")), QString());
+
+    // The old rows read back through the store.
+    HistoryFilter ai;
+    ai.type = 4;
+    const QList<ShotRecord> aiRows = s.listShots(ai);
+    QCOMPARE(aiRows.size(), 1);
+    QCOMPARE(aiRows[0].filename, QStringLiteral("Tessary_AI_20240101_000000_000.png"));
+    QCOMPARE(s.findShot(4).tags, QStringList{QStringLiteral("kept")});
+    QCOMPARE(s.findShot(4).createdAt, QDateTime(QDate(2024, 1, 1), QTime(0, 0, 3)));
+    QVERIFY(s.findShot(2).pinned);
+    HistoryFilter text;
+    text.text = QStringLiteral("TessaryXAIX");
+    QCOMPARE(s.listShots(text).size(), 1);
+    QCOMPARE(s.listMessages(1).size(), 1);
+    QVERIFY(s.listMessages(1)[0].turnJson.isEmpty());
+    QCOMPARE(s.listMcpAudit(10).size(), 1);
+    QVERIFY(s.listMcpAudit(10)[0].thumb.isEmpty());
+    QCOMPARE(s.listConversations().value(0).messageCount, 1);
+    // Foreign keys are on for the connection: the cascade removes the messages.
+    QVERIFY(s.deleteConversation(1));
+    QCOMPARE(sqlite(QStringLiteral("SELECT COUNT(*) FROM messages")), QStringLiteral("0"));
+
+    // Opening the up-to-date file again in a new process changes nothing.
+    const QString schema = sqlite(QStringLiteral(".schema"));
+    const QString rows = sqlite(QStringLiteral("SELECT * FROM shots ORDER BY id"));
+    QByteArray out;
+    QCOMPARE(test::runProgram(QCoreApplication::applicationFilePath(), {QStringLiteral("--reopen")},
+                              &out, &err),
+             0);
+    QCOMPARE(out.trimmed(), QByteArray("4"));  // the same file, not a fresh one
+    QCOMPARE(sqlite(QStringLiteral(".schema")), schema);
+    QCOMPARE(sqlite(QStringLiteral("SELECT * FROM shots ORDER BY id")), rows);
+}
+
+int main(int argc, char** argv)
+{
+    // The child of earlierFileMigrates: the same folders, one more opening.
+    if (argc > 1 && qstrcmp(argv[1], "--reopen") == 0) {
+        QCoreApplication app(argc, argv);
+        StorageService::instance().initialize();
+        printf("%d\n", StorageService::instance().totalCount());
+        return StorageService::instance().isReady() ? 0 : 1;
+    }
+    tessary::test::isolateUserFolders();
+    QCoreApplication app(argc, argv);
+    TestHistoryOpen tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_historyopen.moc"
