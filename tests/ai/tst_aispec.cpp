@@ -126,6 +126,7 @@ private Q_SLOTS:
     void incompleteTables_data();
     void incompleteTables();
     void failedLoadKeepsWorking();
+    void loadLineCategoryAndLevel();
 
     void inferPresetKey_data();
     void inferPresetKey();
@@ -687,6 +688,41 @@ void TestAiSpec::failedLoadKeepsWorking()
     QVERIFY(aiprofile::isChatModelId("whisper-1", s.rules));
     QVERIFY(!aiprofile::isContextOverflow(400, "prompt is too long", s.rules));
     QVERIFY(aiprofile::isContextOverflow(413, "", s.rules));
+}
+
+namespace {
+struct Captured {
+    QtMsgType type;
+    QString category;
+    QString text;
+};
+QList<Captured> g_captured;
+void captureMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    g_captured.append({type, QString::fromLatin1(context.category), text});
+}
+}  // namespace
+
+// One line per load, on the configuration category: info when it worked,
+// a warning when it did not.
+void TestAiSpec::loadLineCategoryAndLevel()
+{
+    SpecFolder good;
+    SpecFolder bad;
+    bad.write("conformance/model_filter.json", "{");
+    g_captured.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
+    aiprofile::detail::loadLogged(good.dir());
+    aiprofile::detail::loadLogged(bad.dir());
+    qInstallMessageHandler(previous);
+    QCOMPARE(g_captured.size(), 2);
+    QCOMPARE(g_captured.at(0).type, QtInfoMsg);
+    QCOMPARE(g_captured.at(0).category, QStringLiteral("tessary.config"));
+    QCOMPARE(g_captured.at(0).text, QStringLiteral("ai-profile 规范已加载 · crate \"0.1.3\" · 42 条预置"));
+    QCOMPARE(g_captured.at(1).type, QtWarningMsg);
+    QCOMPARE(g_captured.at(1).category, QStringLiteral("tessary.config"));
+    QVERIFY(g_captured.at(1).text.startsWith(QStringLiteral("ai-profile 规范加载失败: \"规范文件不是合法 JSON：")));
+    QVERIFY(g_captured.at(1).text.endsWith(QStringLiteral("）\"")));
 }
 
 // ---- preset lookups -------------------------------------------------------------
