@@ -220,6 +220,7 @@ private Q_SLOTS:
     void realKeyringItemOpensWithPython();
     void noSecretInTheClear_data();
     void noSecretInTheClear();
+    void nothingThisRunStoredIsInTheClear();
 
 private:
     FakeKeyring m_fake;
@@ -1078,6 +1079,22 @@ void TestSecretStore::noSecretInTheClear()
                  0);
         QCOMPARE(QString::fromUtf8(out), secret);
         QVERIFY2(err.contains(withKeyring ? "keyring" : "fallback"), err.constData());
+    }
+}
+
+void TestSecretStore::nothingThisRunStoredIsInTheClear()
+{
+    // Everything above wrote through the accessors (or had its clear value
+    // sealed away); the home of this run, logs included, holds none of it.
+    QByteArray out, err;
+    for (const char* secret : {"sk-round-trip", "old-clear-value", "plain-one", "s3-same",
+                               "new-value", "pw-2", "sk-python-checks-me", "active-key"}) {
+        QCOMPARE(test::runProgram(QStringLiteral("grep"),
+                                  {QStringLiteral("-r"), QStringLiteral("-a"), QStringLiteral("-F"),
+                                   QStringLiteral("-l"), QLatin1String(secret), test::testHome()},
+                                  &out, &err),
+                 1);
+        QVERIFY2(out.isEmpty(), out.constData());
     }
 }
 
