@@ -14,7 +14,7 @@ TESSARY_RUN_PACKAGES=(
 TESSARY_TEST_PACKAGES=(
   xvfb xauth openbox trayer dbus dbus-x11 libsecret-tools
   x11-utils xdotool wmctrl xclip xinput xterm imagemagick fonts-dejavu-core
-  sqlite3 python3 socat openssl tinyproxy microsocks picom
+  sqlite3 python3 socat openssl tinyproxy microsocks picom libglib2.0-bin file
 )
 
 tessary_install_deps() {
