@@ -1,0 +1,485 @@
+#include "annotate/annotatetoolbar.h"
+
+#include "ui/iconfactory.h"
+#include "ui/palette.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTimer>
+#include <QToolButton>
+
+#include <cmath>
+
+namespace tessary {
+
+const AnnotateToolRow kTools[8] = {
+    {AnnotateTool::Pointer, "指针", "指针(鼠标穿透到桌面,批注仍可见)", 0},
+    {AnnotateTool::Pen, "画笔", "画笔", Qt::Key_P},
+    {AnnotateTool::Highlighter, "荧光", "荧光笔", Qt::Key_H},
+    {AnnotateTool::Line, "直线", "直线", Qt::Key_L},
+    {AnnotateTool::Arrow, "箭头", "箭头", Qt::Key_A},
+    {AnnotateTool::Rect, "矩形", "矩形", Qt::Key_R},
+    {AnnotateTool::Ellipse, "椭圆", "椭圆", Qt::Key_O},
+    {AnnotateTool::Text, "文字", "文字(点击落字,回车/点别处提交)", Qt::Key_T},
+};
+
+namespace {
+
+const QColor kIconInk(0xF0, 0xEB, 0xE3);
+
+// Placeholders: %1 %2 glass and border, %3 radius, %4-%8 text, hover, checked,
+// on-checked and exit-hover colours, %9 the step buttons' font size.
+const char* const kStyleTemplate = R"(
+#AnnotateToolbar {
+    background-color: %1;
+    border: 1px solid %2;
+    border-radius: %3px;
+}
+QToolButton {
+    background: transparent; border: none; border-radius: 4px;
+    color: %4; padding: 3px 8px; font-size: 12px;
+}
+QToolButton:hover   { background-color: %5; }
+QToolButton:checked { background-color: %6; color: %7; font-weight: bold; }
+QToolButton#exit:hover { background-color: %8; color: #FFFFFF; }
+/* The step buttons (- and +) get a larger font to match the icons, and no
+   vertical padding so they do not make the bar taller. Their padding is written
+   out per side: a shorthand the parser fails to read drops the whole rule. */
+QToolButton#step {
+    font-size: %9px;
+    padding-top: 0px; padding-right: 7px;
+    padding-bottom: 0px; padding-left: 7px;
+}
+QLabel { color: %4; font-size: 12px; padding: 0 2px; }
+QFrame#sep { color: %2; background: %2; }
+)";
+
+QFrame* makeSeparator(QWidget* parent)
+{
+    auto* sep = new QFrame(parent);
+    sep->setObjectName(QStringLiteral("sep"));
+    sep->setFrameShape(QFrame::VLine);
+    sep->setFixedWidth(1);
+    return sep;
+}
+
+QString hex(const QColor& c)
+{
+    return c.name(QColor::HexRgb);
+}
+
+}  // namespace
+
+AnnotateToolbar::AnnotateToolbar(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("AnnotateToolbar"));
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    setAttribute(Qt::WA_StyledBackground, true);
+    setAttribute(Qt::WA_ShowWithoutActivating, true);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setBrush(QPalette::Window, ui::Color::SurfaceGlass);
+    setPalette(pal);
+    setCursor(Qt::SizeAllCursor);
+
+    setStyleSheet(QString::fromUtf8(kStyleTemplate)
+                      .arg(hex(ui::Color::SurfaceGlass), hex(ui::Color::Border))
+                      .arg(6)
+                      .arg(hex(ui::Color::TextPrimary), hex(ui::Color::SurfaceOverlay),
+                           hex(ui::Color::BrandPrimary), hex(ui::Color::BrandOnBrand),
+                           hex(ui::Color::DangerV2))
+                      .arg(18));
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(24, 5, 9, 5);  // the left margin leaves room for the grip
+    layout->setSpacing(1);
+
+    for (const AnnotateToolRow& row : kTools) {
+        const QString keyText =
+            row.key ? QKeySequence(row.key).toString(QKeySequence::PortableText) : QString();
+        QString text = QString::fromUtf8(row.label);
+        QString tip = QString::fromUtf8(row.tooltip);
+        if (!keyText.isEmpty()) {
+            text += QStringLiteral("(%1)").arg(keyText);
+            tip += QStringLiteral(" (%1)").arg(keyText);
+        }
+        QToolButton* btn = makeBtn(text, tip, true);
+        btn->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        btn->setIcon(toolIcon(row.tool));
+        btn->setIconSize(QSize(15, 15));
+        layout->addWidget(btn);
+        m_toolButtons.append({row.tool, btn});
+        const AnnotateTool tool = row.tool;
+        connect(btn, &QToolButton::clicked, this, [this, tool] {
+            setActiveTool(tool);
+            Q_EMIT toolSelected(tool);
+        });
+    }
+
+    layout->addWidget(makeSeparator(this));
+
+    m_colorBtn = makeBtn(QString(), tr("颜色 · 点击循环，悬浮选色"), false);
+    m_colorBtn->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    m_colorBtn->installEventFilter(this);
+    connect(m_colorBtn, &QToolButton::clicked, this, &AnnotateToolbar::colorClicked);
+    layout->addWidget(m_colorBtn);
+
+    QToolButton* thinnerBtn = makeBtn(QStringLiteral("−"), tr("变细"), false);
+    thinnerBtn->setObjectName(QStringLiteral("step"));
+    connect(thinnerBtn, &QToolButton::clicked, this, &AnnotateToolbar::thinner);
+    layout->addWidget(thinnerBtn);
+
+    m_widthLabel = new QLabel(QStringLiteral("4px"), this);
+    layout->addWidget(m_widthLabel);
+
+    QToolButton* thickerBtn = makeBtn(QStringLiteral("+"), tr("变粗"), false);
+    thickerBtn->setObjectName(QStringLiteral("step"));
+    connect(thickerBtn, &QToolButton::clicked, this, &AnnotateToolbar::thicker);
+    layout->addWidget(thickerBtn);
+
+    layout->addWidget(makeSeparator(this));
+
+    auto actionBtn = [this, layout](const QString& text, const QString& tip, IconFactory::Kind kind) {
+        QToolButton* btn = makeBtn(text, tip, false);
+        btn->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        btn->setIcon(IconFactory::make(kind, ui::Color::TextPrimary, 24));
+        btn->setIconSize(QSize(15, 15));
+        layout->addWidget(btn);
+        return btn;
+    };
+    m_undoBtn = actionBtn(tr("撤销"), tr("撤销 (Ctrl+Z)"), IconFactory::Kind::Undo);
+    connect(m_undoBtn, &QToolButton::clicked, this, &AnnotateToolbar::undoRequested);
+    m_redoBtn = actionBtn(tr("重做"), tr("重做 (Ctrl+Y)"), IconFactory::Kind::Redo);
+    connect(m_redoBtn, &QToolButton::clicked, this, &AnnotateToolbar::redoRequested);
+    setUndoRedoEnabled(false, false);
+
+    QToolButton* clearBtn = actionBtn(tr("清屏"), tr("清除全部批注 (C)"), IconFactory::Kind::Trash);
+    connect(clearBtn, &QToolButton::clicked, this, &AnnotateToolbar::clearRequested);
+
+    layout->addWidget(makeSeparator(this));
+
+    QToolButton* exitBtn = actionBtn(tr("退出"), tr("退出屏幕批注 (Esc)"), IconFactory::Kind::Close);
+    exitBtn->setObjectName(QStringLiteral("exit"));
+    connect(exitBtn, &QToolButton::clicked, this, &AnnotateToolbar::exitRequested);
+
+    setColorSwatch(m_swatch);
+    setActiveTool(AnnotateTool::Pen);
+    layout->activate();
+    resize(sizeHint());
+}
+
+AnnotateToolbar::~AnnotateToolbar()
+{
+    m_toolButtons.clear();
+    m_palette.clear();
+}
+
+QList<AnnotateTool> AnnotateToolbar::allTools()
+{
+    QList<AnnotateTool> tools;
+    for (const AnnotateToolRow& row : kTools)
+        tools.append(row.tool);
+    return tools;
+}
+
+std::optional<AnnotateTool> AnnotateToolbar::toolForKey(int key)
+{
+    if (key == 0)
+        return std::nullopt;
+    for (const AnnotateToolRow& row : kTools) {
+        if (row.key == key)
+            return row.tool;
+    }
+    return std::nullopt;
+}
+
+int AnnotateToolbar::keyForTool(AnnotateTool tool)
+{
+    for (const AnnotateToolRow& row : kTools) {
+        if (row.tool == tool)
+            return row.key;
+    }
+    return 0;
+}
+
+void AnnotateToolbar::setActiveTool(AnnotateTool tool)
+{
+    for (const ToolButton& tb : m_toolButtons)
+        tb.button->setChecked(tb.tool == tool);
+}
+
+std::optional<AnnotateTool> AnnotateToolbar::activeTool() const
+{
+    for (const ToolButton& tb : m_toolButtons) {
+        if (tb.button->isChecked())
+            return tb.tool;
+    }
+    return std::nullopt;
+}
+
+void AnnotateToolbar::setThickness(int px)
+{
+    if (m_widthLabel)
+        m_widthLabel->setText(QStringLiteral("%1px").arg(px));
+}
+
+QPixmap AnnotateToolbar::iconCanvas() const
+{
+    const qreal dpr = devicePixelRatioF();
+    const int side = int(std::lround(15 * dpr));
+    QPixmap pm(side, side);
+    pm.setDevicePixelRatio(dpr);
+    pm.fill(Qt::transparent);
+    return pm;
+}
+
+void AnnotateToolbar::setColorSwatch(const QColor& color)
+{
+    m_swatch = color;
+    if (!m_colorBtn)
+        return;
+    QPixmap pm = iconCanvas();
+    {
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(QPen(ui::Color::WarmEdge, 1));
+        p.setBrush(color);
+        p.drawEllipse(QRectF(1, 1, 13, 13));
+    }
+    m_colorBtn->setIcon(QIcon(pm));
+    m_colorBtn->setIconSize(QSize(15, 15));
+}
+
+void AnnotateToolbar::setColorPalette(const QList<QColor>& colors)
+{
+    m_palette = colors;
+    if (m_colorPopup) {
+        // The next hover builds the popup again with the new colours.
+        m_colorPopup->hide();
+        m_colorPopup->deleteLater();
+        m_colorPopup = nullptr;
+    }
+}
+
+void AnnotateToolbar::setUndoRedoEnabled(bool undo, bool redo)
+{
+    if (m_undoBtn)
+        m_undoBtn->setEnabled(undo);
+    if (m_redoBtn)
+        m_redoBtn->setEnabled(redo);
+}
+
+QIcon AnnotateToolbar::toolIcon(AnnotateTool tool) const
+{
+    QPixmap pm = iconCanvas();
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(QPen(kIconInk, 1.5, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    p.setBrush(Qt::NoBrush);
+    switch (tool) {
+    case AnnotateTool::Pointer: {
+        const QPolygonF cursor({{3, 2}, {3, 12}, {6, 9}, {8, 13}, {9.5, 12}, {7.5, 8.5}, {11.5, 8.5}});
+        p.setPen(Qt::NoPen);
+        p.setBrush(kIconInk);
+        p.drawPolygon(cursor, Qt::OddEvenFill);
+        break;
+    }
+    case AnnotateTool::Pen:
+        IconFactory::make(IconFactory::Kind::Pencil, kIconInk, 24).paint(&p, QRect(0, 0, 15, 15));
+        break;
+    case AnnotateTool::Highlighter:
+        IconFactory::make(IconFactory::Kind::Highlighter, ui::Color::BrandBright, 24).paint(&p, QRect(0, 0, 15, 15));
+        break;
+    case AnnotateTool::Line:
+        p.drawLine(QPointF(3, 12), QPointF(12, 3));
+        break;
+    case AnnotateTool::Arrow:
+        p.drawLine(QPointF(3, 12), QPointF(11.5, 3.5));
+        p.drawLine(QPointF(11.5, 3.5), QPointF(7.5, 3.5));
+        p.drawLine(QPointF(11.5, 3.5), QPointF(11.5, 7.5));
+        break;
+    case AnnotateTool::Rect:
+        p.drawRect(QRectF(3, 4, 9, 7));
+        break;
+    case AnnotateTool::Ellipse:
+        p.drawEllipse(QRectF(3, 4, 9, 7));
+        break;
+    case AnnotateTool::Text: {
+        QFont f = font();
+        f.setPixelSize(12);
+        f.setWeight(QFont::Bold);
+        p.setFont(f);
+        p.setPen(kIconInk);
+        p.drawText(QRect(0, 0, 15, 15), Qt::AlignCenter, QStringLiteral("T"));
+        break;
+    }
+    }
+    p.end();
+    return QIcon(pm);
+}
+
+QToolButton* AnnotateToolbar::makeBtn(const QString& text, const QString& tooltip, bool checkable)
+{
+    auto* btn = new QToolButton(this);
+    if (!text.isEmpty())
+        btn->setText(text);
+    btn->setToolTip(tooltip);
+    btn->setCheckable(checkable);
+    btn->setFocusPolicy(Qt::NoFocus);
+    btn->setCursor(Qt::ArrowCursor);
+    return btn;
+}
+
+void AnnotateToolbar::ensureColorPopup()
+{
+    if (m_colorPopup || m_palette.isEmpty())
+        return;
+    auto* popup = new QWidget(this, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    popup->setObjectName(QStringLiteral("AnnColorPopup"));
+    popup->setAttribute(Qt::WA_StyledBackground, true);
+    popup->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    popup->setAutoFillBackground(true);
+    QPalette pal = popup->palette();
+    pal.setBrush(QPalette::Window, ui::Color::SurfaceGlass);
+    popup->setPalette(pal);
+    popup->setStyleSheet(
+        QStringLiteral("#AnnColorPopup { background:%1; border:1px solid %2; border-radius:6px; }"
+                       "QToolButton { background:transparent; border:2px solid transparent; "
+                       "border-radius:6px; padding:2px; }"
+                       "QToolButton:hover { border:2px solid %4; background:%3; }")
+            .arg(hex(ui::Color::SurfaceGlass), hex(ui::Color::Border), hex(ui::Color::SurfaceOverlay),
+                 hex(ui::Color::BrandBright)));
+    auto* layout = new QHBoxLayout(popup);
+    layout->setContentsMargins(5, 5, 5, 5);
+    layout->setSpacing(3);
+    const qreal dpr = devicePixelRatioF();
+    for (int i = 0; i < m_palette.size(); ++i) {
+        const QColor color = m_palette.at(i);
+        auto* btn = new QToolButton(popup);
+        btn->setCursor(Qt::PointingHandCursor);
+        btn->setFocusPolicy(Qt::NoFocus);
+        QPixmap pm(int(std::lround(18 * dpr)), int(std::lround(18 * dpr)));
+        pm.setDevicePixelRatio(dpr);
+        pm.fill(Qt::transparent);
+        {
+            QPainter p(&pm);
+            p.setRenderHint(QPainter::Antialiasing, true);
+            p.setPen(QPen(ui::Color::WarmEdge, 1));
+            p.setBrush(color);
+            p.drawEllipse(QRectF(1, 1, 16, 16));
+        }
+        btn->setIcon(QIcon(pm));
+        btn->setIconSize(QSize(18, 18));
+        btn->setToolTip(color.name(QColor::HexRgb));
+        connect(btn, &QToolButton::clicked, this, [this, i] {
+            Q_EMIT colorSelected(i);
+            if (m_colorPopup)
+                m_colorPopup->hide();
+        });
+        layout->addWidget(btn);
+    }
+    popup->adjustSize();
+    popup->installEventFilter(this);
+    m_colorPopup = popup;
+}
+
+void AnnotateToolbar::showColorPopup()
+{
+    if (!m_colorBtn)
+        return;
+    ensureColorPopup();
+    if (!m_colorPopup)
+        return;
+    if (m_hideTimer)
+        m_hideTimer->stop();
+    m_colorPopup->move(m_colorBtn->mapToGlobal(QPoint(-4, m_colorBtn->height() - 1 + 4)));
+    m_colorPopup->show();
+    m_colorPopup->raise();
+}
+
+void AnnotateToolbar::scheduleHidePopup()
+{
+    if (!m_colorPopup)
+        return;
+    if (!m_hideTimer) {
+        m_hideTimer = new QTimer(this);
+        m_hideTimer->setSingleShot(true);
+        m_hideTimer->setInterval(180);
+        connect(m_hideTimer, &QTimer::timeout, this, [this] {
+            if (m_colorPopup)
+                m_colorPopup->hide();
+        });
+    }
+    m_hideTimer->start();
+}
+
+bool AnnotateToolbar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_colorBtn) {
+        if (event->type() == QEvent::Enter)
+            showColorPopup();
+        else if (event->type() == QEvent::Leave)
+            scheduleHidePopup();
+    } else if (m_colorPopup && watched == m_colorPopup) {
+        if (event->type() == QEvent::Enter) {
+            if (m_hideTimer)
+                m_hideTimer->stop();
+        } else if (event->type() == QEvent::Leave) {
+            scheduleHidePopup();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void AnnotateToolbar::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_dragging = true;
+        m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void AnnotateToolbar::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_dragging && (event->buttons() & Qt::LeftButton)) {
+        move(event->globalPosition().toPoint() - m_dragOffset);
+        event->accept();
+        return;
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void AnnotateToolbar::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_dragging = false;
+    QWidget::mouseReleaseEvent(event);
+}
+
+void AnnotateToolbar::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    QStyleOption opt;
+    opt.initFrom(this);
+    style()->drawPrimitive(QStyle::PE_Widget, &opt, &p, this);
+    // The drag grip: six dots left of the buttons.
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(Qt::NoPen);
+    p.setBrush(ui::Color::TextSecondary);
+    const int mid = height() / 2;
+    for (int x : {10, 14}) {
+        for (int dy : {-4, 0, 4})
+            p.drawEllipse(QPointF(x, mid + dy), 1.1, 1.1);
+    }
+}
+
+}  // namespace tessary

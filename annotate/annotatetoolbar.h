@@ -1,0 +1,106 @@
+#pragma once
+
+// The floating bar of the screen-annotation overlay: tools, colour, width,
+// undo, redo, clear and exit. It only reports choices and shows the state the
+// overlay hands back; it keeps no annotation state of its own.
+
+#include <QColor>
+#include <QList>
+#include <QMetaType>
+#include <QPoint>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QTimer;
+class QToolButton;
+
+namespace tessary {
+
+enum class AnnotateTool { Pointer = 0, Pen, Highlighter, Line, Arrow, Rect, Ellipse, Text };
+
+struct AnnotateToolRow {
+    AnnotateTool tool;
+    const char* label;    // UTF-8, shown as is (not translated)
+    const char* tooltip;  // UTF-8, shown as is
+    int key;              // Qt key code, 0 for none
+};
+
+// The toolbar's tools in button order; the overlay's keys come from here too.
+extern const AnnotateToolRow kTools[8];
+
+class AnnotateToolbar : public QWidget {
+    Q_OBJECT
+public:
+    struct ToolButton {
+        AnnotateTool tool;
+        QToolButton* button;
+    };
+
+    explicit AnnotateToolbar(QWidget* parent = nullptr);
+    ~AnnotateToolbar() override;
+
+    static QList<AnnotateTool> allTools();
+    static std::optional<AnnotateTool> toolForKey(int key);
+    static int keyForTool(AnnotateTool tool);
+
+    void setActiveTool(AnnotateTool tool);
+    std::optional<AnnotateTool> activeTool() const;
+    void setThickness(int px);
+    void setColorSwatch(const QColor& color);
+    void setColorPalette(const QList<QColor>& colors);
+    void setUndoRedoEnabled(bool undo, bool redo);
+
+    QIcon toolIcon(AnnotateTool tool) const;
+
+    // For tests and the overlay: the widgets as built.
+    const QList<ToolButton>& toolButtons() const { return m_toolButtons; }
+    QToolButton* undoButton() const { return m_undoBtn; }
+    QToolButton* redoButton() const { return m_redoBtn; }
+    QToolButton* colorButton() const { return m_colorBtn; }
+    QLabel* widthLabel() const { return m_widthLabel; }
+    QWidget* colorPopup() const { return m_colorPopup; }
+    QColor swatchColor() const { return m_swatch; }
+
+Q_SIGNALS:
+    void toolSelected(tessary::AnnotateTool tool);
+    void colorClicked();
+    void colorSelected(int index);
+    void thinner();
+    void thicker();
+    void undoRequested();
+    void redoRequested();
+    void clearRequested();
+    void exitRequested();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QToolButton* makeBtn(const QString& text, const QString& tooltip, bool checkable);
+    QPixmap iconCanvas() const;
+    void ensureColorPopup();
+    void showColorPopup();
+    void scheduleHidePopup();
+
+    QList<ToolButton> m_toolButtons;
+    QToolButton* m_undoBtn = nullptr;
+    QToolButton* m_redoBtn = nullptr;
+    QToolButton* m_colorBtn = nullptr;
+    QLabel* m_widthLabel = nullptr;
+    QColor m_swatch = QColor(0xFF, 0x3B, 0x30);
+    bool m_dragging = false;
+    QPoint m_dragOffset;
+    QList<QColor> m_palette;
+    QWidget* m_colorPopup = nullptr;
+    QTimer* m_hideTimer = nullptr;
+};
+
+}  // namespace tessary
+
+Q_DECLARE_METATYPE(tessary::AnnotateTool)
