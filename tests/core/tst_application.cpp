@@ -157,9 +157,9 @@ void TestApplication::initializeCreatesPrivateDataFolderAndEmitsOnce()
     QSignalSpy spy(m_app.get(), &Application::effectiveThemeChanged);
     m_app->initialize();
     QCOMPARE(spy.count(), 1);
-    // Default theme is dark.
-    QCOMPARE(spy.at(0).at(0).toBool(), true);
-    QVERIFY(ui::detail::darkFlag);
+    // Default theme is light.
+    QCOMPARE(spy.at(0).at(0).toBool(), false);
+    QVERIFY(!ui::detail::darkFlag);
 
     const QString data = Application::dataPath();
     QCOMPARE(data, QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
@@ -173,11 +173,11 @@ void TestApplication::themeChanges()
     QSignalSpy spy(m_app.get(), &Application::effectiveThemeChanged);
     auto& config = ConfigManager::instance();
 
+    // The theme in force (the default): the store skips it, nothing is applied.
+    const QString before = readLog();
     config.setTheme(QStringLiteral("light"));
-    QCOMPARE(spy.count(), 1);
-    QCOMPARE(spy.takeFirst().at(0).toBool(), false);
-    QVERIFY(!Application::isEffectiveDark());
-    QVERIFY(!ui::detail::darkFlag);
+    QCOMPARE(spy.count(), 0);
+    QCOMPARE(readLog(), before);
 
     // "auto" with a desktop that reports nothing (Qt 6.4) is dark.
     config.setTheme(QStringLiteral("auto"));
@@ -192,9 +192,16 @@ void TestApplication::themeChanges()
     QVERIFY(log.contains(QStringLiteral("Theme applied · user choice = \"auto\" · effective = dark\n")));
     QVERIFY(log.endsWith(QStringLiteral("Theme applied · user choice = \"dark\" · effective = dark\n")));
 
+    config.setTheme(QStringLiteral("light"));
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.takeFirst().at(0).toBool(), false);
+    QVERIFY(!Application::isEffectiveDark());
+    QVERIFY(!ui::detail::darkFlag);
+
     // An unknown value behaves like auto at that moment.
     config.setTheme(QStringLiteral("sepia"));
-    QCOMPARE(spy.count(), 0);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.takeFirst().at(0).toBool(), true);
     QVERIFY(Application::isEffectiveDark());
 }
 
