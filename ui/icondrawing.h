@@ -1,17 +1,22 @@
 #pragma once
 
-// The pictures of the icon factory that are drawn with painter calls: the
-// kinds that exist only in code, the stand-ins for file-based kinds whose SVG
-// cannot be opened, and the application logo. Private to the icon factory;
-// declared here so its tests can reach the drawings on their own.
+// The private side of the icon factory: its vector engine and the pictures
+// drawn with painter calls (the kinds that exist only in code, the stand-ins
+// for file-based kinds whose SVG cannot be opened, and the application logo).
+// Declared here so the factory's tests can reach them on their own.
 
 #include "ui/iconfactory.h"
 
 #include <QPen>
 
+class QIconEngine;
 class QPainter;
 
 namespace tessary::IconFactory::detail {
+
+// The vector engine behind make() and makeStateful(), owned by the caller.
+QIconEngine* createEngine(Kind kind, const QColor& normal, const QColor& active,
+                          const QColor& disabled);
 
 // Round-capped, round-joined pen of width 2 in `color`.
 QPen strokePen(const QColor& color);

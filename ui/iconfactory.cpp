@@ -74,7 +74,8 @@ public:
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override
     {
         const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
-        return render(size, ratio, mode);
+        return render(QSize(roundAway(size.width() * ratio), roundAway(size.height() * ratio)),
+                      QSizeF(size), ratio, mode);
     }
 
     QIconEngine* clone() const override
@@ -88,9 +89,12 @@ public:
             QIconEngine::virtual_hook(id, data);
             return;
         }
+        // QIcon asks through this hook with the size already in device pixels
+        // (the logical size times the scale); scaling it once more would
+        // render at the square of the ratio and be shrunk again when drawn.
         auto* arg = static_cast<QIconEngine::ScaledPixmapArgument*>(data);
         const qreal scale = arg->scale > 0 ? arg->scale : 1.0;
-        arg->pixmap = render(arg->size, scale, arg->mode);
+        arg->pixmap = render(arg->size, QSizeF(arg->size) / scale, scale, arg->mode);
     }
 
     void renderInto_(QPainter& painter, const QRectF& rect, const QColor& color) const
@@ -129,13 +133,15 @@ private:
         return m_normal;
     }
 
-    QPixmap render(const QSize& size, qreal ratio, QIcon::Mode mode) const
+    // A transparent pixmap of `device` pixels at `ratio`, the icon filling the
+    // logical rectangle of `logical` size.
+    QPixmap render(const QSize& device, const QSizeF& logical, qreal ratio, QIcon::Mode mode) const
     {
-        QPixmap pixmap(roundAway(size.width() * ratio), roundAway(size.height() * ratio));
+        QPixmap pixmap(device);
         pixmap.setDevicePixelRatio(ratio);
         pixmap.fill(Qt::transparent);
         QPainter painter(&pixmap);
-        renderInto_(painter, QRectF(0, 0, size.width(), size.height()), colorFor(mode));
+        renderInto_(painter, QRectF(QPointF(0, 0), logical), colorFor(mode));
         painter.end();
         return pixmap;
     }
@@ -171,15 +177,21 @@ QIcon appLogoIconWithDot_(QColor dot)
 
 }  // namespace
 
+QIconEngine* detail::createEngine(Kind kind, const QColor& normal, const QColor& active,
+                                  const QColor& disabled)
+{
+    return new VectorIconEngine(kind, normal, active, disabled);
+}
+
 QIcon make(Kind kind, const QColor& color, int size)
 {
     Q_UNUSED(size)
-    return QIcon(new VectorIconEngine(kind, color, color, color));
+    return QIcon(detail::createEngine(kind, color, color, color));
 }
 
 QIcon makeStateful(Kind kind, const QColor& normal, const QColor& active, const QColor& disabled)
 {
-    return QIcon(new VectorIconEngine(kind, normal, active, disabled));
+    return QIcon(detail::createEngine(kind, normal, active, disabled));
 }
 
 QPixmap appLogo(int size)
