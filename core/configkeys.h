@@ -187,6 +187,8 @@ template <> struct Traits<Kind::Keys> { using Value = QKeySequence; using Param 
     X(Text,  Record, proxyHost,              ProxyHost,              "network/proxyHost",              "",             kSame,    trimmedAlways(),        Always,    TX_NOSIG) \
     X(Int,   Record, proxyPort,              ProxyPort,              "network/proxyPort",              "0",            kSame,    clamped(0, 65535),      Always,    TX_NOSIG) \
     X(Text,  Record, proxyUser,              ProxyUser,              "network/proxyUser",              "",             kSame,    none(),                 Always,    TX_NOSIG) \
+    /* secrets: the label in the secret store's fallback key; changing it closes values sealed under the old one */ \
+    X(Text,  Public, secretFallbackKeyLabel, SecretFallbackKeyLabel, "secrets/fallbackKeyLabel",       "Tessary/SecretStore/KEK/v1.0", kSame, none(),         SkipsSame, TX_NOSIG) \
     /* globalMouse */ \
     X(Bool,  Public, globalMouseEnabled,     GlobalMouseEnabled,     "globalMouse/enabled",            "false",        kSame,    none(),                 SkipsSame, TX_SIG(globalMouseEnabledChanged)) \
     X(Bool,  Public, globalMouseOnboardingShown, GlobalMouseOnboardingShown, "globalMouse/onboardingShown", "false",   kSame,    none(),                 SkipsSame, TX_NOSIG)

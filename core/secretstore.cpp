@@ -3,6 +3,7 @@
 
 #include "core/aes256.h"
 #include "core/application.h"
+#include "core/configmanager.h"
 #include "core/keyring.h"
 #include "core/logging.h"
 
@@ -14,7 +15,6 @@
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator64>
 #include <QSaveFile>
-#include <QSettings>
 #include <QSysInfo>
 
 #include <sys/stat.h>
@@ -182,10 +182,8 @@ QByteArray macKeyFrom(const QByteArray& kek)
 
 QByteArray fallbackKeyLabel()
 {
-    // Read from the file rather than a cached value, so the label in force is
-    // always the one on disk.
-    QSettings ini(Application::dataPath() + QStringLiteral("/config.ini"), QSettings::IniFormat);
-    const QString label = ini.value(QLatin1String(kFallbackKeyLabelSetting)).toString();
+    // Empty is no label at all; the built-in one keeps existing values open.
+    const QString label = ConfigManager::instance().secretFallbackKeyLabel();
     if (label.isEmpty())
         return QByteArray(kDefaultFallbackKeyLabel);
     return label.toUtf8();

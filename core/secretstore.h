@@ -20,11 +20,10 @@ namespace SecretStore {
 
 // Attribute value "key" of the keyring item that holds the KEK.
 inline constexpr char kKekAccount[] = "secretstore-kek-v1";
-// The label mixed into the fingerprint-derived key unless the setting
-// "secrets/fallbackKeyLabel" names another.
+// The label mixed into the fingerprint-derived key: the setting
+// "secrets/fallbackKeyLabel" (ConfigManager::secretFallbackKeyLabel), whose
+// default is this; an empty setting means this as well.
 inline constexpr char kDefaultFallbackKeyLabel[] = "Tessary/SecretStore/KEK/v1.0";
-// Settings key (in "config.ini") of that label.
-inline constexpr char kFallbackKeyLabelSetting[] = "secrets/fallbackKeyLabel";
 
 bool isSupported();
 

@@ -685,22 +685,28 @@ void TestSecretStore::fallbackKeyIsFingerprintAndLabel()
 void TestSecretStore::fallbackLabelIsASetting()
 {
     m_fake.lookupStatus = keyring::LookupStatus::Failed;
+    auto& config = ConfigManager::instance();
+    // Same default as the built-in label had, and written into the settings file.
+    QCOMPARE(config.secretFallbackKeyLabel(), QLatin1String(SecretStore::kDefaultFallbackKeyLabel));
+    QCOMPARE(iniValue(QStringLiteral("config.ini"), QStringLiteral("secrets/fallbackKeyLabel")),
+             QLatin1String(SecretStore::kDefaultFallbackKeyLabel));
     QCOMPARE(SecretStore::detail::fallbackKeyLabel(), QByteArray(SecretStore::kDefaultFallbackKeyLabel));
     const QString sealed = SecretStore::protect(QStringLiteral("labelled"));
-    const QString configFile = dataPath() + QStringLiteral("/config.ini");
-    {
-        QSettings ini(configFile, QSettings::IniFormat);
-        ini.setValue(QLatin1String(SecretStore::kFallbackKeyLabelSetting), QStringLiteral("another label"));
-    }
+
+    config.setSecretFallbackKeyLabel(QStringLiteral("another label"));
     QCOMPARE(SecretStore::detail::fallbackKeyLabel(), QByteArray("another label"));
     QCOMPARE(SecretStore::detail::kekFromFingerprint(),
              QCryptographicHash::hash(DeviceFingerprint::fingerprint().toUtf8() + "another label",
                                       QCryptographicHash::Sha256));
     QCOMPARE(SecretStore::unprotect(sealed), QString());
-    {
-        QSettings ini(configFile, QSettings::IniFormat);
-        ini.remove(QLatin1String(SecretStore::kFallbackKeyLabelSetting));
-    }
+    const QString other = SecretStore::protect(QStringLiteral("other label"));
+    QCOMPARE(SecretStore::unprotect(other), QStringLiteral("other label"));
+
+    // An emptied setting falls back to the built-in label rather than to no label.
+    config.setSecretFallbackKeyLabel(QString());
+    QCOMPARE(SecretStore::detail::fallbackKeyLabel(), QByteArray(SecretStore::kDefaultFallbackKeyLabel));
+    QCOMPARE(SecretStore::unprotect(sealed), QStringLiteral("labelled"));
+    config.setSecretFallbackKeyLabel(QLatin1String(SecretStore::kDefaultFallbackKeyLabel));
     QCOMPARE(SecretStore::unprotect(sealed), QStringLiteral("labelled"));
 }
 
@@ -1066,6 +1072,10 @@ void TestSecretStore::noSecretInTheClear()
     QVERIFY2(out.isEmpty(), out.constData());
 
     // Still, the independent script opens every one of the three values.
+    const QString label = QSettings(data + QStringLiteral("/config.ini"), QSettings::IniFormat)
+                              .value(QStringLiteral("secrets/fallbackKeyLabel"))
+                              .toString();
+    QCOMPARE(label, QLatin1String(SecretStore::kDefaultFallbackKeyLabel));
     const QString script = QStringLiteral(TESSARY_SOURCE_DIR "/tests/core/open_sealed.py");
     struct Place { const char* file; const char* key; };
     for (const Place& p : {Place{"ai-secrets.ini", "keys/writer-profile"},
@@ -1073,8 +1083,7 @@ void TestSecretStore::noSecretInTheClear()
                            Place{"network-secrets.ini", "proxy/password"}}) {
         QCOMPARE(test::runProgram(QStringLiteral("python3"),
                                   {script, data + QLatin1Char('/') + QLatin1String(p.file),
-                                   QLatin1String(p.key), data, QLatin1String(kMacLabel),
-                                   QLatin1String(SecretStore::kDefaultFallbackKeyLabel)},
+                                   QLatin1String(p.key), data, QLatin1String(kMacLabel), label},
                                   &out, &err, 30000, env),
                  0);
         QCOMPARE(QString::fromUtf8(out), secret);
