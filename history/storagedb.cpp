@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QVariant>
 
 namespace tessary::storagedb {
 
@@ -53,6 +54,15 @@ bool isInsideThumbDir(const QString& path)
         return false;
     const QString folder = QDir::cleanPath(thumbDir()) + QLatin1Char('/');
     return QDir::cleanPath(path).startsWith(folder);
+}
+
+QDateTime readTime(const QVariant& value)
+{
+    if (value.isNull())
+        return QDateTime();
+    if (value.typeId() == QMetaType::QString)
+        return QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
+    return value.toDateTime();
 }
 
 QString errorText(const QSqlQuery& query)

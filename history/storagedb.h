@@ -3,10 +3,12 @@
 // Helpers shared by the history store's source files: the one connection,
 // statements whose failure is only logged, and the internal-copy folder.
 
+#include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
 
 class QSqlQuery;
+class QVariant;
 
 namespace tessary::storagedb {
 
@@ -31,6 +33,10 @@ bool ensurePrivateDir(const QString& path);
 // cleaned text with a separator after the folder, so "thumbnails2/…" or
 // "thumbnails/../x" never counts as one of ours.
 bool isInsideThumbDir(const QString& path);
+
+// A stored time column as a local date-time. The driver hands the text back;
+// parsing it directly costs half of what the variant conversion does.
+QDateTime readTime(const QVariant& value);
 
 // The driver's error text of a query, for warnings.
 QString errorText(const QSqlQuery& query);

@@ -154,8 +154,8 @@ QList<ConversationRow> StorageService::listConversations() const
         ConversationRow r;
         r.id = q.value(0).toLongLong();
         r.title = q.value(1).toString();
-        r.createdAt = q.value(2).toDateTime();
-        r.updatedAt = q.value(3).toDateTime();
+        r.createdAt = storagedb::readTime(q.value(2));
+        r.updatedAt = storagedb::readTime(q.value(3));
         r.messageCount = q.value(4).toInt();
         rows.append(r);
     }
@@ -182,7 +182,7 @@ QList<MessageRow> StorageService::listMessages(qint64 conversationId) const
         r.role = q.value(2).toString();
         r.text = q.value(3).toString();
         r.imageBytes = q.value(4).toByteArray();
-        r.createdAt = q.value(5).toDateTime();
+        r.createdAt = storagedb::readTime(q.value(5));
         r.turnJson = q.value(6).toString();
         rows.append(r);
     }
@@ -276,7 +276,7 @@ StorageService::PinSessionStats StorageService::pinSessionStats() const
         stats.count = q.value(0).toInt();
         stats.totalBytes = q.value(1).toLongLong();
         if (!q.value(2).isNull())
-            stats.lastUpdated = QDateTime::fromString(q.value(2).toString(), Qt::ISODate);
+            stats.lastUpdated = storagedb::readTime(q.value(2));
     }
     return stats;
 }
@@ -392,7 +392,7 @@ StorageService::McpAuditStats StorageService::mcpAuditStats() const
     if (latest.exec(QStringLiteral("SELECT created_at, tool FROM mcp_audit "
                                    "ORDER BY created_at DESC, id DESC LIMIT 1")) &&
         latest.next()) {
-        stats.latestAt = latest.value(0).toDateTime();
+        stats.latestAt = storagedb::readTime(latest.value(0));
         stats.latestTool = latest.value(1).toString();
     }
     return stats;
@@ -420,7 +420,7 @@ QList<McpAuditRow> StorageService::listMcpAudit(int limit) const
         r.params = q.value(3).toString();
         r.result = q.value(4).toString();
         r.verdict = q.value(5).toString();
-        r.createdAt = q.value(6).toDateTime();
+        r.createdAt = storagedb::readTime(q.value(6));
         r.thumb = q.value(7).toByteArray();
         rows.append(r);
     }

@@ -131,7 +131,7 @@ ShotRecord readShot(const QSqlQuery& q)
     r.format = q.value(6).toString();
     r.sha256 = q.value(7).toString();
     r.ocrText = q.value(8).toString();
-    r.createdAt = q.value(9).toDateTime();
+    r.createdAt = storagedb::readTime(q.value(9));
     r.pinned = q.value(10).toLongLong() != 0;
     r.category = q.value(11).toString();
     r.durationMs = q.value(12).toInt();
@@ -307,14 +307,21 @@ qint64 StorageService::insertShot(const QPixmap& pixmap, const QString& path,
 
 void StorageService::enforceCapacityLimit(QStringList* filesToRemove)
 {
+    int capacity = historysettings::capacity();
+    if (capacity <= 0)
+        capacity = 100;
+    // Counting all rows is cheap (no row is decoded); counting the
+    // non-favourites reads every row, so it is done only when trimming is
+    // possible at all.
+    QSqlQuery all(db());
+    if (all.exec(QStringLiteral("SELECT COUNT(*) FROM shots")) && all.next() &&
+        all.value(0).toLongLong() <= capacity)
+        return;
     QSqlQuery count(db());
     if (!count.exec(QStringLiteral("SELECT COUNT(*) FROM shots WHERE pinned = 0")) ||
         !count.next())
         return;
     const qint64 n = count.value(0).toLongLong();
-    int capacity = historysettings::capacity();
-    if (capacity <= 0)
-        capacity = 100;
     const qint64 excess = n - capacity;
     if (excess <= 0)
         return;
@@ -518,6 +525,7 @@ QList<ShotRecord> StorageService::queryShots(const QString& where, const QVarian
         qCWarning(txService).noquote() << "listShots failed:" << errorText(q);
         return rows;
     }
+    rows.reserve(std::min(limit, 1024));
     while (q.next())
         rows.append(readShot(q));
     if (rows.isEmpty())

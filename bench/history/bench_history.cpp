@@ -1,0 +1,183 @@
+// The history store with 100,000 entries: median time of a full-text search,
+// of listShots with the default filter and of one recorded entry including
+// the capacity trimming it causes. Each figure is set beside a baseline
+// measured in the same run: a substring scan for the search, the bare select
+// for the listing, and an insert that trims nothing for the recording.
+//
+// The created_at texts are turned into local date-times; with TZ unset glibc
+// re-reads the zone file on each conversion, which dominates the listing.
+// Running once with TZ set shows that share.
+//
+//   tests/support/session.sh <build>/bench/history/bench_history [rows]
+#include "history/historysettings.h"
+#include "history/storageservice.h"
+#include "tests/support/testenv.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+using namespace tessary;
+
+namespace {
+
+double medianMs(int runs, const std::function<void()>& work)
+{
+    QList<double> times;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        work();
+        times << t.nsecsElapsed() / 1e6;
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+QString word(QRandomGenerator& rng)
+{
+    static const char* const sSyllables[] = {"ka", "to", "ri", "men", "sa", "lo", "vi", "dan",
+                                             "pe", "qu", "zor", "el", "mi", "nu", "tra", "sol"};
+    QString w;
+    const int n = 2 + int(rng.bounded(3));
+    for (int i = 0; i < n; ++i)
+        w += QLatin1String(sSyllables[rng.bounded(16)]);
+    return w;
+}
+
+void populate(int rows)
+{
+    QSqlDatabase db = QSqlDatabase::database(StorageService::dbConnectionName());
+    QRandomGenerator rng(7);
+    db.transaction();
+    QSqlQuery shot(db);
+    shot.prepare(QStringLiteral(
+        "INSERT INTO shots(filename, path, width, height, size_bytes, format, sha256, ocr_text, "
+        "created_at, pinned, category) VALUES(?, ?, 1920, 1080, ?, 'png', ?, ?, ?, ?, ?)"));
+    QSqlQuery index(db);
+    index.prepare(QStringLiteral("INSERT INTO shot_search(rowid, filename, ocr_text) VALUES(?, ?, ?)"));
+    QDateTime at = QDateTime::currentDateTime().addDays(-400);
+    static const char* const sCategories[] = {"screenshot", "annotated", "recording", "ai",
+                                              "recognition"};
+    for (int i = 0; i < rows; ++i) {
+        at = at.addMSecs(300000 + rng.bounded(1000));
+        const QString name =
+            QStringLiteral("Tessary_%1.png").arg(at.toString(QStringLiteral("yyyyMMdd_HHmmss_zzz")));
+        QString ocr;
+        if (rng.bounded(10) < 4) {
+            QStringList words;
+            for (int w = 0; w < 12; ++w)
+                words << word(rng);
+            ocr = words.join(QLatin1Char(' '));
+        }
+        shot.addBindValue(name);
+        shot.addBindValue(QStringLiteral("/nowhere/") + name);
+        shot.addBindValue(200000 + int(rng.bounded(800000)));
+        shot.addBindValue(QString(64, QLatin1Char('a')));
+        shot.addBindValue(ocr.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(ocr));
+        shot.addBindValue(at);
+        shot.addBindValue(0);
+        shot.addBindValue(QLatin1String(sCategories[rng.bounded(5)]));
+        shot.exec();
+        const qint64 id = shot.lastInsertId().toLongLong();
+        index.addBindValue(id);
+        index.addBindValue(name);
+        index.addBindValue(ocr);
+        index.exec();
+    }
+    QSqlQuery tags(db);
+    tags.exec(QStringLiteral("INSERT INTO tags(name) VALUES('work'),('home'),('bug')"));
+    tags.exec(QStringLiteral("INSERT INTO shot_tags(shot_id, tag_id) SELECT id, 1 + id % 3 FROM "
+                             "shots WHERE id % 7 = 0"));
+    db.commit();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    test::isolateUserFolders();
+    QCoreApplication app(argc, argv);
+    const int rows = argc > 1 ? QByteArray(argv[1]).toInt() : 100000;
+    StorageService& s = StorageService::instance();
+    s.initialize();
+    if (!s.isReady()) {
+        std::fprintf(stderr, "history store did not open\n");
+        return 1;
+    }
+    QElapsedTimer fill;
+    fill.start();
+    populate(rows);
+    std::printf("rows: %d (filled in %.0f ms)\n", s.totalCount(), fill.elapsed() * 1.0);
+
+    // Search: a word of the OCR texts, a prefix and two words.
+    const struct {
+        const char* label;
+        const char* text;
+    } searches[] = {{"one word", "kamen"}, {"prefix", "trasol"}, {"two words", "kato rimen"},
+                    {"file name part", "shot.png"}};
+    for (const auto& c : searches) {
+        HistoryFilter f;
+        f.text = QString::fromLatin1(c.text);
+        int found = 0;
+        const double fts = medianMs(31, [&] { found = s.listShots(f).size(); });
+        // Baseline: the substring scan a search without the index would need.
+        QSqlQuery like(QSqlDatabase::database(StorageService::dbConnectionName()));
+        like.prepare(QStringLiteral("SELECT id FROM shots WHERE filename LIKE ? OR ocr_text LIKE ? "
+                                    "ORDER BY created_at DESC LIMIT 1000"));
+        const QString pattern = QStringLiteral("%%1%").arg(f.text);
+        const double scan = medianMs(11, [&] {
+            like.addBindValue(pattern);
+            like.addBindValue(pattern);
+            like.exec();
+            while (like.next()) {
+            }
+        });
+        std::printf("search %-15s %8.2f ms  (%4d hits)   substring scan %8.2f ms   ratio %.3f\n",
+                    c.label, fts, found, scan, fts / scan);
+    }
+
+    HistoryFilter all;
+    const double list = medianMs(31, [&] { s.listShots(all); });
+    QSqlQuery bare(QSqlDatabase::database(StorageService::dbConnectionName()));
+    const double bareMs = medianMs(31, [&] {
+        bare.exec(QStringLiteral("SELECT id, filename, path, width, height, size_bytes, format, "
+                                 "sha256, ocr_text, created_at, pinned, category, duration_ms, fps "
+                                 "FROM shots ORDER BY created_at DESC, id DESC LIMIT 1000"));
+        while (bare.next()) {
+        }
+    });
+    std::printf("listShots (default filter, 1000 rows, with tags) %8.2f ms   bare select %8.2f ms   "
+                "ratio %.2f\n",
+                list, bareMs, list / bareMs);
+
+    // Recording: the copies are prepared beforehand (that half runs on a pool
+    // thread); the timed part is the GUI-thread commit.
+    QImage image(64, 64, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QList<PreparedShot> prepared;
+    for (int i = 0; i < 62; ++i)
+        prepared << s.prepareShotBlob(image, 1.0, QString(), QString(), QString());
+    int next = 0;
+    historysettings::setCapacitySource([] { return 1000000; });
+    const double plain = medianMs(31, [&] { s.commitPreparedShot(prepared[next++]); });
+    const int before = s.totalCount();
+    historysettings::setCapacitySource([before] { return before; });
+    const double trimmed = medianMs(31, [&] { s.commitPreparedShot(prepared[next++]); });
+    // Floor: one bare row committed on its own, i.e. the disk's sync.
+    QSqlQuery scratch(QSqlDatabase::database(StorageService::dbConnectionName()));
+    scratch.exec(QStringLiteral("CREATE TABLE bench_scratch(v INTEGER)"));
+    const double bareInsert = medianMs(31, [&] {
+        scratch.exec(QStringLiteral("INSERT INTO bench_scratch(v) VALUES(1)"));
+    });
+    std::printf("commit with trimming %8.2f ms   commit without trimming %8.2f ms   bare one-row "
+                "insert %8.2f ms   ratio to bare %.2f   (rows before %d, after %d)\n",
+                trimmed, plain, bareInsert, trimmed / bareInsert, before, s.totalCount());
+    return 0;
+}
