@@ -31,4 +31,37 @@
         <translation>Follow the system proxy</translation>
     </message>
 </context>
+<context>
+    <name>tessary::TessaryMessageBox</name>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>是</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>否</source>
+        <translation>No</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::ToastNotification</name>
+    <message>
+        <source>Tessary · 已复制 %1 字</source>
+        <translation>Tessary · Copied %1 characters</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>（无内容）</source>
+        <translation>(empty)</translation>
+    </message>
+    <message>
+        <source>%1×%2 · 左键打开目录 / 右键编辑</source>
+        <translation>%1×%2 · left-click to open the folder / right-click to edit</translation>
+    </message>
+</context>
 </TS>
