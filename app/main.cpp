@@ -52,7 +52,7 @@ int main(int argc, char** argv)
         return startup::runHeadlessMcpServer();
 
     // Tray mode.
-    if (ConfigManager::instance().startupAlwaysAdmin() && Elevation::isSupported() &&
+    if (ConfigManager::instance().alwaysAdmin() && Elevation::isSupported() &&
         !Elevation::isRunningAsAdmin() && !options.elevatedRestart && !options.ensureRunning &&
         options.imageToOpen.isEmpty()) {
         if (Elevation::relaunchAsAdmin({QStringLiteral("--elevated-restart")}))
@@ -72,7 +72,7 @@ int main(int argc, char** argv)
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
         TessaryMessageBox::critical(nullptr, QStringLiteral("Tessary"),
                                     QObject::tr("当前系统没有可用的托盘区,Tessary 无法在后台运行。"),
-                                    Qt::PlainText);
+                                    TessaryMessageBox::Format::PlainText);
         return 1;
     }
     bringUpTray(options, lock);

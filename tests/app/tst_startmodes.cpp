@@ -99,6 +99,9 @@ private Q_SLOTS:
     void screenshotFailures_data();
     void screenshotFailures();
     void noTrayShowsTheBoxAndExitsOne();
+    void interfaceScaleFromSettings_data();
+    void interfaceScaleFromSettings();
+    void headlessMcpServerEndsWithItsInput();
 };
 
 void TestStartModes::secondStartHandsOverAndQuitEnds()
@@ -122,7 +125,7 @@ void TestStartModes::secondStartHandsOverAndQuitEnds()
     QVERIFY(first.process().waitForFinished(10000));
     QCOMPARE(first.process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(first.process().exitCode(), 0);
-    QVERIFY(first.log().contains(QStringLiteral("收到 quit 命令")));
+    QCOMPARE(first.count(QStringLiteral("收到 quit 命令")), 1);
 
     // No instance left: "--quit" still ends with 0.
     QCOMPARE(run({QStringLiteral("--quit")}), 0);
@@ -194,7 +197,10 @@ void TestStartModes::screenshotFailures()
     QFETCH(QString, stderrHas);
     QByteArray out, err;
     QCOMPARE(run(args, &out, &err), code);
-    QVERIFY(QString::fromLocal8Bit(out).startsWith(stdoutStart));
+    if (stdoutStart.isEmpty())
+        QVERIFY(out.isEmpty());
+    else
+        QVERIFY(QString::fromLocal8Bit(out).startsWith(stdoutStart));
     QVERIFY(QString::fromLocal8Bit(err).contains(stderrHas));
 }
 
@@ -233,6 +239,58 @@ void TestStartModes::noTrayShowsTheBoxAndExitsOne()
     QCOMPARE(lonely.process().exitCode(), 1);
     xvfb.terminate();
     xvfb.waitForFinished(3000);
+}
+
+void TestStartModes::interfaceScaleFromSettings_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QString>("preset");  // QT_SCALE_FACTOR already in the environment
+    QTest::addColumn<QString>("dpr");
+    QTest::newRow("125") << "125" << "" << "1.25";
+    QTest::newRow("300") << "300" << "" << "3";
+    QTest::newRow("auto") << "auto" << "" << "1";
+    QTest::newRow("99 ignored") << "99" << "" << "1";
+    QTest::newRow("1.5 ignored") << "1.5" << "" << "1";
+    QTest::newRow("environment wins") << "200" << "1.5" << "1.5";
+}
+
+void TestStartModes::interfaceScaleFromSettings()
+{
+    // The scale is read from config.ini before the application exists; the
+    // screen layout line of the diagnostic log shows the ratio Qt then used.
+    QFETCH(QString, setting);
+    QFETCH(QString, preset);
+    QFETCH(QString, dpr);
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                         QStringLiteral("/Morvane/Tessary");
+    QDir().mkpath(data);
+    {
+        QFile ini(data + QStringLiteral("/config.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write("[ui]\nscale=" + setting.toUtf8() + "\n");
+    }
+    const QString diag = test::testHome() + QStringLiteral("/tessary-multimon.log");
+    QFile::remove(diag);
+    QStringList env = {QStringLiteral("TESSARY_MULTIMON_DIAG=1")};
+    env << (preset.isEmpty() ? QStringLiteral("QT_SCALE_FACTOR") : QStringLiteral("QT_SCALE_FACTOR=") + preset);
+    QCOMPARE(run({QStringLiteral("--screenshot"), QStringLiteral("none")}, nullptr, nullptr, env), 2);
+    QFile log(diag);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    QVERIFY2(text.contains(QStringLiteral(" dpr=") + dpr + QStringLiteral(" ")), qPrintable(text));
+    QFile::remove(data + QStringLiteral("/config.ini"));
+}
+
+void TestStartModes::headlessMcpServerEndsWithItsInput()
+{
+    QByteArray err;
+    // Standard input is closed at once: the server ends, without any tray.
+    QCOMPARE(run({QStringLiteral("--mcp")}, nullptr, &err), 0);
+    QVERIFY(QString::fromLocal8Bit(err).contains(QStringLiteral("MCP server ready · listening stdin")));
+    QVERIFY(!QString::fromLocal8Bit(err).contains(kOwner));
+    const QString db = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                       QStringLiteral("/Morvane/Tessary/history.db");
+    QVERIFY(QFileInfo::exists(db));
 }
 
 TESSARY_TEST_MAIN(TestStartModes)
