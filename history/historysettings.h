@@ -2,8 +2,7 @@
 
 // The three settings the history store reads: capacity, whether trimming also
 // deletes the user's own file, and how long MCP audit rows are kept. They come
-// from ConfigManager; a source installed here replaces that (tests, and the
-// headless server mode if it wants fixed values).
+// from ConfigManager; a source installed here replaces that (tests).
 
 #include <functional>
 

@@ -3,6 +3,7 @@
 // search, tags, favourites, conversations, pin sessions, the audit log and
 // the history manager.
 #include "core/application.h"
+#include "core/configmanager.h"
 #include "history/historymanager.h"
 #include "history/historysettings.h"
 #include "history/storageservice.h"
@@ -161,6 +162,7 @@ private Q_SLOTS:
     void pinSessions();
     void audit();
     void historyManager();
+    void settingsComeFromConfigManager();
     void brokenIndexFailsQuietly();
     void finalFileIsSound();
     void cleanupTestCase();
@@ -1161,6 +1163,38 @@ void TestHistory::historyManager()
     QCOMPARE(s.latestShot().category, QStringLiteral("screenshot"));
     for (const ShotRecord& r : s.listShots(HistoryFilter()))
         s.deleteShot(r.id);
+}
+
+void TestHistory::settingsComeFromConfigManager()
+{
+    historysettings::setCapacitySource({});
+    historysettings::setTrimDeletesFilesSource({});
+    historysettings::setAuditRetentionSource({});
+    ConfigManager& config = ConfigManager::instance();
+    QCOMPARE(historysettings::capacity(), 100);
+    QCOMPARE(historysettings::trimDeletesFiles(), false);
+    QCOMPARE(historysettings::auditRetentionDays(), 30);
+    config.setHistoryCapacity(20);
+    config.setHistoryTrimDeletesFiles(true);
+    config.setMcpAuditRetentionDays(400);
+    QCOMPARE(historysettings::capacity(), 20);
+    QCOMPARE(historysettings::trimDeletesFiles(), true);
+    QCOMPARE(historysettings::auditRetentionDays(), 365);
+
+    // Trimming follows the stored capacity.
+    StorageService& s = StorageService::instance();
+    QList<qint64> rows;
+    for (int i = 0; i < 21; ++i)
+        rows << record(850 + i);
+    QCOMPARE(s.totalCount(), 20);
+    QCOMPARE(s.findShot(rows.first()).id, -1);
+    for (const ShotRecord& r : s.listShots(HistoryFilter()))
+        s.deleteShot(r.id);
+    config.setHistoryCapacity(100);
+    config.setHistoryTrimDeletesFiles(false);
+    config.setMcpAuditRetentionDays(30);
+    historysettings::setCapacitySource([] { return 100000; });
+    historysettings::setTrimDeletesFilesSource([] { return false; });
 }
 
 void TestHistory::brokenIndexFailsQuietly()
