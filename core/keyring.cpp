@@ -56,10 +56,14 @@ StoreResult libsecretStore(const QString& account, const QString& label, const Q
     GError* error = nullptr;
     const QByteArray attr = account.toUtf8();
     const QByteArray lbl = label.toUtf8();
-    const QByteArray pw = secret + '\0';
+    QByteArray pw = secret + '\0';
     const gboolean ok = secret_password_store_sync(kekSchema(), SECRET_COLLECTION_DEFAULT,
                                                    lbl.constData(), pw.constData(), nullptr,
                                                    &error, "key", attr.constData(), nullptr);
+    // Our copy of the key text goes as soon as libsecret has it.
+    volatile char* p = pw.data();
+    for (qsizetype i = 0; i < pw.size(); ++i)
+        p[i] = 0;
     if (error) {
         r.status = StoreStatus::Failed;
         r.error = QString::fromUtf8(error->message);
