@@ -5,6 +5,7 @@
 // and a second process that exits without undoing the first one's change.
 #include "core/application.h"
 #include "core/configmanager.h"
+#include "core/secretstore.h"
 #include "tests/support/testenv.h"
 
 #include <QCoreApplication>
@@ -171,6 +172,8 @@ private Q_SLOTS:
     void secondLoadChangesNothing();
 
     void migrationFromFirstRelease();
+    void legacyKeyMoves_data();
+    void legacyKeyMoves();
     void migratedValuesStay();
     void setBackAfterMigrationSticks();
     void emptyHotkeyMeansNone();
@@ -305,6 +308,7 @@ const Expect kExpected[] = {
     {"network/proxyHost", "", "-", A, "", "", "", " proxy.lan ", "proxy.lan"},
     {"network/proxyPort", "0", "-", A, "", "", "", "70000", "65535"},
     {"network/proxyUser", "", "-", A},
+    {"secrets/fallbackKeyLabel", "Tessary/SecretStore/KEK/v1.0", "Other/Label", S},
     {"globalMouse/enabled", "false", "true", S, "globalMouseEnabledChanged"},
     {"globalMouse/onboardingShown", "false", "true", S},
 };
@@ -523,6 +527,48 @@ void TestConfig::migrationFromFirstRelease()
     QFile raw(secretsPath());
     QVERIFY(raw.open(QIODevice::ReadOnly));
     QVERIFY(!raw.readAll().contains("sk-legacy"));
+}
+
+void TestConfig::legacyKeyMoves_data()
+{
+    QTest::addColumn<QString>("sealed");  // "" none, "good" a sealed key, "bad" one that does not open
+    QTest::addColumn<QString>("plain");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("sealed") << "good" << "" << "sk-sealed-777";
+    QTest::newRow("unreadable sealed, plain beside it") << "bad" << "sk-plain-888" << "sk-plain-888";
+    QTest::newRow("unreadable sealed only") << "bad" << "" << "";
+}
+
+void TestConfig::legacyKeyMoves()
+{
+    QFETCH(QString, sealed);
+    QFETCH(QString, plain);
+    QFETCH(QString, expected);
+    useFixture("first-release.ini", configPath());
+    const QString badSealed = QString::fromLatin1(QByteArray(60, '\x5a').toBase64());
+    {
+        QSettings secrets(secretsPath(), QSettings::IniFormat);
+        if (sealed == QLatin1String("good"))
+            secrets.setValue(QStringLiteral("ai/apiKeyEnc"), SecretStore::protect(QStringLiteral("sk-sealed-777")));
+        else if (sealed == QLatin1String("bad"))
+            secrets.setValue(QStringLiteral("ai/apiKeyEnc"), badSealed);
+        if (!plain.isEmpty())
+            secrets.setValue(QStringLiteral("ai/apiKey"), plain);
+        secrets.sync();
+    }
+    auto store = loadedStore();
+    const QString id = store->activeAiProfileId();
+    QCOMPARE(store->aiProfileKey(id), expected);
+    const QJsonObject secrets = readWithPython(secretsPath());
+    if (expected.isEmpty()) {
+        // Nothing to move: the old entry stays where it is.
+        QCOMPARE(py(secrets, "ai", "apiKeyEnc"), badSealed);
+        QVERIFY(!pyHas(secrets, "keys", id));
+    } else {
+        QVERIFY(!pyHas(secrets, "ai", "apiKeyEnc"));
+        QVERIFY(!pyHas(secrets, "ai", "apiKey"));
+        QVERIFY(pyHas(secrets, "keys", id));
+    }
 }
 
 void TestConfig::migratedValuesStay()
