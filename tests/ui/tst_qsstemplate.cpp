@@ -271,8 +271,8 @@ void TestQssTemplate::chevronRenderedOnceAndReused()
     QCOMPARE(ui::chevronDownAsset(true, false), path);
     QCOMPARE(QImage(path).size(), QSize(56, 56));
 
-    // Without a flag the effective theme decides (dark without settings).
-    QCOMPARE(ui::chevronDownAsset(), path);
+    // Without a flag the effective theme decides.
+    QCOMPARE(ui::chevronDownAsset(), ui::chevronDownAsset(Application::isEffectiveDark()));
 }
 
 void TestQssTemplate::chevronWrittenCompletely()

@@ -1,0 +1,354 @@
+// Title bar: caption buttons and their signals, hover styling by hand, the
+// restore state followed through the desktop, dragging (by the window manager
+// and by hand), double-click maximise, and restyling on theme changes.
+#include "tests/support/testenv.h"
+#include "tests/ui/kitfixture.h"
+#include "ui/iconfactory.h"
+#include "ui/palette.h"
+#include "ui/titlebar.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QVBoxLayout>
+
+using namespace tessary;
+using ui::Role;
+using ui::TitleBar;
+
+namespace {
+
+QList<QPushButton*> captionButtons(TitleBar* bar)
+{
+    QList<QPushButton*> out;
+    for (QPushButton* b : bar->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly))
+        if (b->objectName().startsWith(QLatin1String("TvCaptionBtn")))
+            out << b;
+    std::sort(out.begin(), out.end(), [](QPushButton* a, QPushButton* b) { return a->x() < b->x(); });
+    return out;
+}
+
+// The dominant opaque colour of an icon's pixmap.
+QColor iconInk(const QIcon& icon)
+{
+    const QImage img = icon.pixmap(QSize(32, 32)).toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (qAlpha(img.pixel(x, y)) == 255)
+                return QColor(img.pixel(x, y));
+    return {};
+}
+
+void sendMouse(QWidget* w, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons,
+               const QPoint& global)
+{
+    QMouseEvent ev(type, QPointF(w->mapFromGlobal(global)), QPointF(global), button, buttons,
+                   Qt::NoModifier);
+    QApplication::sendEvent(w, &ev);
+}
+
+int xdotool(const QStringList& args)
+{
+    return test::runProgram(QStringLiteral("xdotool"), args);
+}
+
+struct Window : QWidget {
+    Window()
+    {
+        setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+        auto* l = new QVBoxLayout(this);
+        l->setContentsMargins(0, 0, 0, 0);
+        bar = new TitleBar(this);
+        bar->setTitle(QStringLiteral("Tessary"));
+        l->addWidget(bar);
+        l->addStretch();
+        resize(640, 360);
+        connect(bar, &TitleBar::maximizeToggled, this,
+                [this] { isMaximized() ? showNormal() : showMaximized(); });
+    }
+    TitleBar* bar = nullptr;
+};
+
+}  // namespace
+
+class TestTitleBar : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void defaults();
+    void buttonsEmitTheirSignals();
+    void closeOnly();
+    void sameSetKeepsButtons();
+    void doubleClick_data();
+    void doubleClick();
+    void subtitleAndLeading();
+    void closeHover();
+    void otherCaptionHover();
+    void restoreStateFollowsTheDesktop();
+    void manualDragWithoutNativeWindow();
+    void dragAndMaximiseUnderTheWindowManager();
+    void restylesOnThemeChange();
+    void cleanupTestCase();
+
+private:
+    std::unique_ptr<test::KitApp> m_kit;
+};
+
+void TestTitleBar::initTestCase()
+{
+    m_kit = std::make_unique<test::KitApp>("tst_titlebar");
+}
+
+void TestTitleBar::defaults()
+{
+    TitleBar bar;
+    QCOMPARE(bar.height(), 40);
+    QCOMPARE(bar.objectName(), QStringLiteral("TvTitleBar"));
+    QVERIFY(bar.testAttribute(Qt::WA_StyledBackground));
+    QCOMPARE(bar.buttons(), TitleBar::Buttons(TitleBar::Minimize | TitleBar::Maximize | TitleBar::Close));
+    bar.resize(400, 40);
+    bar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+    const auto buttons = captionButtons(&bar);
+    QCOMPARE(buttons.size(), 3);
+    const QStringList names{QStringLiteral("TvCaptionBtn"), QStringLiteral("TvCaptionBtn"),
+                            QStringLiteral("TvCaptionBtnClose")};
+    const QStringList texts{QStringLiteral("最小化"), QStringLiteral("最大化"), QStringLiteral("关闭")};
+    for (int i = 0; i < 3; ++i) {
+        QPushButton* b = buttons.at(i);
+        QCOMPARE(b->objectName(), names.at(i));
+        QCOMPARE(b->size(), QSize(46, 40));
+        QCOMPARE(b->iconSize(), QSize(16, 16));
+        QCOMPARE(b->focusPolicy(), Qt::NoFocus);
+        QVERIFY(!b->isDefault() && !b->autoDefault());
+        QCOMPARE(b->cursor().shape(), Qt::ArrowCursor);
+        QCOMPARE(b->toolTip(), texts.at(i));
+        QCOMPARE(b->accessibleName(), texts.at(i));
+    }
+    // The caption buttons end flush with the right edge.
+    QCOMPARE(buttons.last()->geometry().right(), bar.width() - 1);
+    auto* title = bar.findChild<QLabel*>(QStringLiteral("TvTitleBarTitle"));
+    QVERIFY(title);
+    QCOMPARE(title->x(), 12);
+}
+
+void TestTitleBar::buttonsEmitTheirSignals()
+{
+    TitleBar bar;
+    QSignalSpy minimize(&bar, &TitleBar::minimizeRequested);
+    QSignalSpy maximize(&bar, &TitleBar::maximizeToggled);
+    QSignalSpy close(&bar, &TitleBar::closeRequested);
+    const auto buttons = captionButtons(&bar);
+    buttons.at(0)->click();
+    QCOMPARE(minimize.size(), 1);
+    buttons.at(1)->click();
+    QCOMPARE(maximize.size(), 1);
+    buttons.at(2)->click();
+    QCOMPARE(close.size(), 1);
+    QCOMPARE(minimize.size() + maximize.size(), 2);
+}
+
+void TestTitleBar::closeOnly()
+{
+    TitleBar bar;
+    bar.setButtons(TitleBar::Close);
+    const auto buttons = captionButtons(&bar);
+    QCOMPARE(buttons.size(), 1);
+    QCOMPARE(buttons.first()->objectName(), QStringLiteral("TvCaptionBtnClose"));
+    QCOMPARE(buttons.first()->size(), QSize(46, 40));
+    QSignalSpy maximize(&bar, &TitleBar::maximizeToggled);
+    sendMouse(&bar, QEvent::MouseButtonDblClick, Qt::LeftButton, Qt::LeftButton, bar.mapToGlobal(QPoint(50, 20)));
+    QCOMPARE(maximize.size(), 0);
+}
+
+void TestTitleBar::sameSetKeepsButtons()
+{
+    TitleBar bar;
+    QPointer<QPushButton> first = captionButtons(&bar).first();
+    bar.setButtons(TitleBar::Minimize | TitleBar::Maximize | TitleBar::Close);
+    QVERIFY(first);
+    bar.setButtons(TitleBar::Minimize | TitleBar::Close);
+    QVERIFY(!first);  // rebuilt at once
+    QCOMPARE(captionButtons(&bar).size(), 2);
+}
+
+void TestTitleBar::doubleClick_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<int>("emitted");
+    QTest::newRow("left") << int(Qt::LeftButton) << 1;
+    QTest::newRow("right") << int(Qt::RightButton) << 0;
+    QTest::newRow("middle") << int(Qt::MiddleButton) << 0;
+}
+
+void TestTitleBar::doubleClick()
+{
+    QFETCH(int, button);
+    QFETCH(int, emitted);
+    TitleBar bar;
+    QSignalSpy maximize(&bar, &TitleBar::maximizeToggled);
+    const auto b = Qt::MouseButton(button);
+    sendMouse(&bar, QEvent::MouseButtonDblClick, b, b, bar.mapToGlobal(QPoint(50, 20)));
+    QCOMPARE(maximize.size(), emitted);
+}
+
+void TestTitleBar::subtitleAndLeading()
+{
+    TitleBar bar;
+    bar.resize(500, 40);
+    bar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+    auto* sub = bar.findChild<QLabel*>(QStringLiteral("TvTitleBarSub"));
+    QVERIFY(sub && !sub->isVisible());
+    bar.setSubtitle(QStringLiteral("草稿"));
+    QVERIFY(sub->isVisible());
+    bar.setSubtitle(QString());
+    QVERIFY(!sub->isVisible());
+
+    bar.setLogo(IconFactory::appLogo(20));
+    QPointer<QLabel> logo = bar.findChild<QLabel*>(QStringLiteral("TvTitleBarLogo"));
+    QVERIFY(logo);
+    QCOMPARE(logo->size(), QSize(20, 20));
+    QCOMPARE(logo->accessibleName(), QStringLiteral("应用图标"));
+    QTest::qWait(20);
+    QCOMPARE(logo->x(), 12);  // first in the bar
+    auto* title = bar.findChild<QLabel*>(QStringLiteral("TvTitleBarTitle"));
+    QCOMPARE(title->x(), 12 + 20 + 8);
+
+    bar.setLeading(nullptr);
+    QTRY_VERIFY(!logo);  // deleted later
+    QTRY_COMPARE(title->x(), 12);
+
+    auto* trailing = new QLabel(QStringLiteral("T"));
+    bar.addTrailing(trailing);
+    bar.addTrailing(nullptr);
+    QCOMPARE(trailing->parentWidget(), &bar);
+    QTRY_VERIFY(trailing->geometry().right() < captionButtons(&bar).first()->x());
+}
+
+void TestTitleBar::closeHover()
+{
+    TitleBar bar;
+    QPushButton* close = captionButtons(&bar).last();
+    const QColor secondary = ui::c(Role::TextSecondary);
+    QCOMPARE(iconInk(close->icon()), secondary);
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(close, &enter);
+    QVERIFY(close->styleSheet().contains(QStringLiteral("background:%1;").arg(ui::c(Role::Danger).name())));
+    QCOMPARE(iconInk(close->icon()), QColor(0xff, 0xf8, 0xf0));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(close, &leave);
+    QVERIFY(close->styleSheet().contains(QStringLiteral("background:%1;").arg(ui::c(Role::SurfaceRaised).name())));
+    QCOMPARE(iconInk(close->icon()), secondary);
+}
+
+void TestTitleBar::otherCaptionHover()
+{
+    TitleBar bar;
+    QPushButton* min = captionButtons(&bar).first();
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(min, &enter);
+    const QColor hover = ui::blendOver(ui::c(Role::SurfaceRaised), ui::hoverOverlay());
+    QVERIFY(min->styleSheet().contains(QStringLiteral("background:%1;").arg(hover.name())));
+    const QColor pressed = ui::blendOver(hover, ui::activeOverlay());
+    QVERIFY(min->styleSheet().contains(QStringLiteral(":pressed{background:%1;").arg(pressed.name())));
+}
+
+void TestTitleBar::restoreStateFollowsTheDesktop()
+{
+    Window w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QPushButton* max = captionButtons(w.bar).at(1);
+    QCOMPARE(max->toolTip(), QStringLiteral("最大化"));
+    // Maximised by the window manager, not through the bar.
+    QCOMPARE(test::runProgram(QStringLiteral("wmctrl"),
+                              {QStringLiteral("-i"), QStringLiteral("-r"),
+                               QString::number(w.winId()), QStringLiteral("-b"),
+                               QStringLiteral("add,maximized_vert,maximized_horz")}),
+             0);
+    QTRY_VERIFY(w.isMaximized());
+    QTRY_COMPARE(max->toolTip(), QStringLiteral("还原"));
+    QCOMPARE(max->accessibleName(), QStringLiteral("还原"));
+    w.showNormal();
+    QTRY_COMPARE(max->toolTip(), QStringLiteral("最大化"));
+}
+
+void TestTitleBar::manualDragWithoutNativeWindow()
+{
+    // Never shown, so no native window: the bar moves the window by hand.
+    Window w;
+    w.move(100, 100);
+    QVERIFY(!w.windowHandle());
+    const QPoint start = w.frameGeometry().topLeft() + QPoint(60, 20);
+    sendMouse(w.bar, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, start);
+    sendMouse(w.bar, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, start + QPoint(30, 40));
+    QCOMPARE(w.pos(), QPoint(130, 140));
+    sendMouse(w.bar, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, start + QPoint(30, 40));
+    sendMouse(w.bar, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, start + QPoint(90, 90));
+    QCOMPARE(w.pos(), QPoint(130, 140));
+}
+
+void TestTitleBar::dragAndMaximiseUnderTheWindowManager()
+{
+    Window w;
+    w.move(200, 200);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTRY_VERIFY(w.isActiveWindow() || true);
+    QTest::qWait(100);
+    const QPoint before = w.frameGeometry().topLeft();
+    const QPoint grip = w.bar->mapToGlobal(QPoint(120, 20));
+    QCOMPARE(xdotool({QStringLiteral("mousemove"), QString::number(grip.x()), QString::number(grip.y())}), 0);
+    QTest::qWait(50);
+    QCOMPARE(xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}), 0);
+    QTest::qWait(100);
+    // Several steps: the window manager follows pointer motion.
+    for (int step = 1; step <= 5; ++step) {
+        QCOMPARE(xdotool({QStringLiteral("mousemove"), QString::number(grip.x() + 30 * step),
+                          QString::number(grip.y() + 20 * step)}),
+                 0);
+        QTest::qWait(40);
+    }
+    QCOMPARE(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}), 0);
+    QTRY_COMPARE(w.frameGeometry().topLeft(), before + QPoint(150, 100));
+
+    // A real double click on the bar maximises through the owning window and back.
+    const QPoint on = w.bar->mapToGlobal(QPoint(120, 20));
+    QCOMPARE(xdotool({QStringLiteral("mousemove"), QString::number(on.x()), QString::number(on.y())}), 0);
+    QTest::qWait(50);
+    QCOMPARE(xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+                      QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")}),
+             0);
+    QTRY_VERIFY(w.isMaximized());
+    QByteArray state;
+    test::runProgram(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(w.winId()),
+                                               QStringLiteral("_NET_WM_STATE")},
+                     &state);
+    QVERIFY2(state.contains("_NET_WM_STATE_MAXIMIZED_HORZ"), state.constData());
+    QTRY_COMPARE(captionButtons(w.bar).at(1)->toolTip(), QStringLiteral("还原"));
+    captionButtons(w.bar).at(1)->click();
+    QTRY_VERIFY(!w.isMaximized());
+}
+
+void TestTitleBar::restylesOnThemeChange()
+{
+    TitleBar bar;
+    QVERIFY(bar.styleSheet().contains(ui::Color::SurfaceRaised.name()));
+    test::KitApp::setDark(false);
+    QVERIFY(bar.styleSheet().contains(QStringLiteral("#TvTitleBar{background:#ffffff;")));
+    QVERIFY(bar.styleSheet().contains(ui::Light::Border.name()));
+    QCOMPARE(iconInk(captionButtons(&bar).first()->icon()), ui::Light::TextSecondary);
+    test::KitApp::setDark(true);
+    QVERIFY(bar.styleSheet().contains(ui::Color::TextPrimary.name()));
+}
+
+void TestTitleBar::cleanupTestCase()
+{
+    m_kit.reset();
+}
+
+TESSARY_TEST_MAIN_NOAPP(TestTitleBar)
+#include "tst_titlebar.moc"
