@@ -117,14 +117,19 @@ int main(int argc, char** argv)
     std::printf("rows: %d (filled in %.0f ms)\n", s.totalCount(), fill.elapsed() * 1.0);
 
     // Search: a word of the OCR texts, a prefix and two words.
+    // A day's stamp as it appears in the generated file names.
+    const QString day = s.findShot(rows / 2).filename.mid(8, 8);
     const struct {
         const char* label;
-        const char* text;
-    } searches[] = {{"one word", "kamen"}, {"prefix", "trasol"}, {"two words", "kato rimen"},
-                    {"file name part", "shot.png"}};
+        QString text;
+    } searches[] = {{"one word", QStringLiteral("kamen")},
+                    {"prefix", QStringLiteral("trasol")},
+                    {"two words", QStringLiteral("kato rimen")},
+                    {"file name day", day},
+                    {"no hit", QStringLiteral("shot.png")}};
     for (const auto& c : searches) {
         HistoryFilter f;
-        f.text = QString::fromLatin1(c.text);
+        f.text = c.text;
         int found = 0;
         const double fts = medianMs(31, [&] { found = s.listShots(f).size(); });
         // Baseline: the substring scan a search without the index would need.
