@@ -297,7 +297,6 @@ void TestTitleBar::dragAndMaximiseUnderTheWindowManager()
     w.move(200, 200);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QTRY_VERIFY(w.isActiveWindow() || true);
     QTest::qWait(100);
     const QPoint before = w.frameGeometry().topLeft();
     const QPoint grip = w.bar->mapToGlobal(QPoint(120, 20));
