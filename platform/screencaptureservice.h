@@ -31,8 +31,8 @@ struct ScreenGrab {
     double devicePixelRatio = 1.0;
 };
 
-// How far a captured window frame can be trusted.
-enum FrameConfidence : int {
+// How far a captured window frame can be trusted (0, 1, 2 as plain ints).
+enum class FrameConfidence : int {
     Good = 0,
     Changing = 1,
     Flat = 2,

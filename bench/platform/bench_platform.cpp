@@ -94,7 +94,7 @@ int main(int argc, char** argv)
     std::printf("raw XGetImage (baseline)            median %8.3f ms\n", mRaw);
     std::printf("grab / raw                          ratio  %8.2f\n", mGrab / mRaw);
     std::printf("winquery::listVisibleWindows        median %8.3f ms\n", median(list));
-    std::printf("listVisibleWindows (topmost first) median %8.3f ms\n", median(topFirst));
+    std::printf("listVisibleWindows (topmost first)  median %8.3f ms\n", median(topFirst));
 
     for (auto& p : clients) {
         p->kill();

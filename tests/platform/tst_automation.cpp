@@ -410,5 +410,5 @@ void TestAutomation::unsupportedAnswers()
     QCOMPARE(automation::cursorPos(), QPoint(10, 10));
 }
 
-TESSARY_TEST_MAIN(TestAutomation)
+TESSARY_PRIVATE_DISPLAY_TEST_MAIN(TestAutomation, true)
 #include "tst_automation.moc"

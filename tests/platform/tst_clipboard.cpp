@@ -244,5 +244,5 @@ void TestClipboard::missingOrFolderRefused()
     QCOMPARE(QString::fromUtf8(xclipOut("UTF8_STRING")), QStringLiteral("still here"));
 }
 
-TESSARY_TEST_MAIN(TestClipboard)
+TESSARY_PRIVATE_DISPLAY_TEST_MAIN(TestClipboard, false)
 #include "tst_clipboard.moc"

@@ -106,7 +106,6 @@ void TestScreenCapture::initTestCase()
     m_pattern->setGeometry(40, 60, 500, 320);
     m_pattern->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_pattern));
-    QTest::qWait(300);  // let the window manager settle its frame
 }
 
 void TestScreenCapture::cleanupTestCase()
@@ -268,6 +267,11 @@ int main(int argc, char** argv)
         return 0;
     }
     tessary::test::isolateUserFolders();
+    tessary::test::PrivateDisplay display;
+    if (!display.start(false)) {
+        std::fprintf(stderr, "could not start a private X server\n");
+        return 1;
+    }
     QApplication app(argc, argv);
     TestScreenCapture tc;
     return QTest::qExec(&tc, argc, argv);

@@ -1,6 +1,7 @@
-// Window queries against the real X server and window manager of the test
-// session, checked with wmctrl, xprop and xwininfo. Also run with
-// QT_SCALE_FACTOR=2, where X11 rectangles stay device pixels.
+// Window queries against a real X server and window manager (private to this
+// test, so parallel tests cannot change its windows), checked with wmctrl,
+// xprop and xwininfo. Also run with QT_SCALE_FACTOR=2, where X11 rectangles
+// stay device pixels.
 #include "platform/screencaptureservice.h"
 #include "platform/winquery.h"
 #include "tests/platform/platformtest.h"
@@ -384,5 +385,5 @@ void TestWinQuery::noDisplayGivesEmptyAnswers()
     QCOMPARE(fg.hwnd, quint64(0));
 }
 
-TESSARY_TEST_MAIN(TestWinQuery)
+TESSARY_PRIVATE_DISPLAY_TEST_MAIN(TestWinQuery, true)
 #include "tst_winquery.moc"

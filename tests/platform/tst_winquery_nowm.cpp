@@ -5,8 +5,6 @@
 #include "tests/support/testenv.h"
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QTemporaryFile>
 
 #include <memory>
 
@@ -18,43 +16,14 @@ class TestWinQueryNoWm : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
-    void cleanupTestCase();
     void fallbackListsRootChildren();
     void noActiveWindowProperty();
-
-private:
-    std::unique_ptr<QProcess> m_xvfb;
-    QString m_display;
 };
 
 void TestWinQueryNoWm::initTestCase()
 {
-    // Xvfb picks a free display and writes its number to the descriptor.
-    QTemporaryFile displayFile;
-    QVERIFY(displayFile.open());
-    m_xvfb = std::make_unique<QProcess>();
-    m_xvfb->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_xvfb->setStandardOutputFile(QProcess::nullDevice());
-    const QString script = QStringLiteral("exec Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>\"$0\"");
-    m_xvfb->start("sh", {"-c", script, displayFile.fileName()});
-    QVERIFY(m_xvfb->waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(QFile(displayFile.fileName()).size() > 0, 10000);
-    QFile f(displayFile.fileName());
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    m_display = QStringLiteral(":") + QString::fromLatin1(f.readAll()).trimmed();
-    // Every query of this process goes to the bare server.
-    qputenv("DISPLAY", m_display.toLatin1());
     const QString prop = runText("xprop", {"-root", "_NET_CLIENT_LIST"});
-    QVERIFY2(prop.contains("not found") || prop.contains("no such atom"), qPrintable(m_display + " " + prop));
-}
-
-void TestWinQueryNoWm::cleanupTestCase()
-{
-    if (m_xvfb) {
-        m_xvfb->terminate();
-        if (!m_xvfb->waitForFinished(5000))
-            m_xvfb->kill();
-    }
+    QVERIFY2(prop.contains("not found") || prop.contains("no such atom"), qPrintable(prop));
 }
 
 void TestWinQueryNoWm::fallbackListsRootChildren()
@@ -97,6 +66,10 @@ void TestWinQueryNoWm::noActiveWindowProperty()
 int main(int argc, char** argv)
 {
     tessary::test::isolateUserFolders();
+    // A bare server of this test's own: no window manager, no client list.
+    tessary::test::PrivateDisplay display;
+    if (!display.start(false))
+        return 1;
     QCoreApplication app(argc, argv);
     TestWinQueryNoWm tc;
     return QTest::qExec(&tc, argc, argv);
