@@ -3,6 +3,7 @@
 // sqlite3 tool from the earlier schema, which must migrate in place and then
 // stay unchanged when the program opens it again.
 #include "core/application.h"
+#include "history/historymanager.h"
 #include "history/storageservice.h"
 #include "tests/support/testenv.h"
 
@@ -113,7 +114,19 @@ void TestHistoryOpen::withoutDriverHistoryIsOff()
     const QStringList paths = QCoreApplication::libraryPaths();
     QTemporaryDir noPlugins;
     QCoreApplication::setLibraryPaths({noPlugins.path()});
-    s.initialize();
+    // Start-up goes through the manager: it returns normally, the workflow
+    // step still gets its turn, and later captures are simply not recorded.
+    HistoryManager manager;
+    bool workflowStepRan = false;
+    HistoryManager::setWorkflowStoreInitializer([&] { workflowStepRan = true; });
+    manager.initialize();
+    HistoryManager::setWorkflowStoreInitializer({});
+    QVERIFY(workflowStepRan);
+    const PreparedShot capture =
+        manager.prepareCapture(QImage(3, 3, QImage::Format_RGB32), 1.0, QString(), QString());
+    QVERIFY(capture.ok);
+    QCOMPARE(manager.commitCapture(capture), -1);
+    QFile::remove(capture.internalPath);
     QCoreApplication::setLibraryPaths(paths);
 
     QVERIFY(sawMessage(QStringLiteral("QSQLITE driver unavailable · history disabled")));
