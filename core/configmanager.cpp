@@ -4,6 +4,7 @@
 #include "core/logging.h"
 #include "core/secretstore.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -308,6 +309,9 @@ bool ConfigManager::writeKeys(const QList<Key>& keys, const QHash<QString, QVari
     bool ok = ensureFile(&error);
     if (ok) {
         QSettings ini(m_path, QSettings::IniFormat);
+        ini.contains(QStringLiteral("ui/theme"));  // reads the file
+        if (ini.status() == QSettings::FormatError)
+            keepMalformedCopy();  // damaged by hand since load: keep it before Qt rewrites it
         for (Key k : std::as_const(all))
             ini.setValue(QLatin1String(rowOf(k).key), toStored(rowOf(k).kind, held(k)));
         for (auto it = extra.begin(); it != extra.end(); ++it)
@@ -317,7 +321,8 @@ bool ConfigManager::writeKeys(const QList<Key>& keys, const QHash<QString, QVari
         if (m_profilesUnwritten)
             writeProfilesLocked(ini);
         ini.sync();
-        ok = ini.status() == QSettings::NoError;
+        // A format error only concerns what was read; the write itself went through.
+        ok = ini.status() != QSettings::AccessError;
         if (!ok)
             error = QString::fromLatin1(statusText(ini.status()));
     }
@@ -421,6 +426,23 @@ bool ConfigManager::recordingFormatIsMp4() const
     return recordingFormat().compare(QLatin1String("mp4"), Qt::CaseInsensitive) == 0;
 }
 
+// Qt's INI writer keeps only what its reader understood; a hand-damaged file
+// is copied aside before the first write, so nothing the user wrote is lost.
+void ConfigManager::keepMalformedCopy() const
+{
+    const QString copy =
+        m_path + QStringLiteral(".malformed-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QFile::remove(copy);
+    if (QFile::copy(m_path, copy)) {
+        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+        qCWarning(txConfig).noquote() << "Settings file" << m_path
+                                      << "is malformed · read what could be read, the original is kept as" << copy;
+    } else {
+        qCWarning(txConfig).noquote() << "Settings file" << m_path
+                                      << "is malformed and could not be copied aside · read what could be read";
+    }
+}
+
 void ConfigManager::load()
 {
     if (m_loaded)
@@ -431,6 +453,9 @@ void ConfigManager::load()
         qCWarning(txConfig).noquote() << "Settings file" << m_path << "not usable ·" << error;
 
     QSettings ini(m_path, QSettings::IniFormat);
+    ini.contains(QStringLiteral("ui/theme"));  // reads the file
+    if (ini.status() == QSettings::FormatError)
+        keepMalformedCopy();
     // What this load puts into the file: migrated values, version markers and
     // the defaults of keys the file lacks (readers that open the file on their
     // own, like the MCP gates, then see the same defaults as the store).
@@ -532,7 +557,7 @@ void ConfigManager::load()
         for (const QString& r : std::as_const(removals))
             ini.remove(r);
         ini.sync();
-        if (ini.status() != QSettings::NoError)
+        if (ini.status() == QSettings::AccessError)
             qCWarning(txConfig).noquote() << "Settings not written to" << m_path << "·"
                                           << statusText(ini.status()) << "· the migrated values hold for this run only";
     }

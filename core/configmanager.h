@@ -183,6 +183,7 @@ private:
     bool writeKeys(const QList<Key>& keys, const QHash<QString, QVariant>& extra = {},
                    const QStringList& removals = {});
     bool ensureFile(QString* error) const;
+    void keepMalformedCopy() const;
     bool writeProfilesLocked(QSettings& ini) const;
     bool writeProfiles();
 

@@ -170,6 +170,7 @@ private Q_SLOTS:
     void freshFileSeenByPython();
     void beforeLoad();
     void secondLoadChangesNothing();
+    void malformedFileIsKept();
 
     void migrationFromFirstRelease();
     void legacyKeyMoves_data();
@@ -471,6 +472,26 @@ void TestConfig::secondLoadChangesNothing()
     writeRaw(QStringLiteral("pin/restoreLimit"), QStringLiteral("42"));
     store->load();
     QCOMPARE(store->pinRestoreLimit(), 8);
+}
+
+void TestConfig::malformedFileIsKept()
+{
+    const QByteArray damaged("[ui\ntheme=dark\n[pin]\nrestoreLimit=5\n");
+    {
+        QFile f(configPath());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(damaged);
+    }
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("is malformed .* kept as")));
+    auto store = loadedStore();
+    QCOMPARE(store->pinRestoreLimit(), 5);  // what could be read is taken
+    const QStringList copies =
+        QDir(dataDir()).entryList({QStringLiteral("config.ini.malformed-*")}, QDir::Files);
+    QCOMPARE(copies.size(), 1);
+    QFile copy(dataDir() + QLatin1Char('/') + copies.first());
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), damaged);
+    QCOMPARE(test::fileMode(copy.fileName()), 0600);
 }
 
 void TestConfig::migrationFromFirstRelease()
