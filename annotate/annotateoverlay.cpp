@@ -230,12 +230,25 @@ void AnnotateOverlay::beginActiveLayer()
     m_activeLayer.fill(Qt::transparent);
 }
 
-void AnnotateOverlay::paintOnActive(const std::function<void(QPainter&)>& paint)
+// Every call repaints the whole shape on a cleared layer. Clearing only the
+// area the stroke can reach (its points, widened by the pen and an arrow head)
+// keeps a move on a 4K screen from wiping 33 MB each time.
+void AnnotateOverlay::paintOnActive(const QPoint& pos, const std::function<void(QPainter&)>& paint)
 {
-    m_activeLayer.fill(Qt::transparent);
+    const QRect here(pos, QSize(1, 1));
+    m_gestureBounds = m_gestureBounds.isNull() ? here : m_gestureBounds.united(here);
+    const int margin = m_drawingTool ? std::max(4 * m_drawingTool->width(), 8)
+                                           + std::max(m_drawingTool->effectiveWidth(), 0) + 4
+                                     : 0;
+    const QRect reach = m_drawingTool ? m_gestureBounds.adjusted(-margin, -margin, margin, margin) : rect();
     QPainter painter(&m_activeLayer);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(reach, Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.setRenderHint(QPainter::Antialiasing, true);
     paint(painter);
+    painter.end();
+    update(reach);
 }
 
 qint64 AnnotateOverlay::heldBytes() const
@@ -446,31 +459,34 @@ void AnnotateOverlay::mousePressEvent(QMouseEvent* event)
     }
     applyToolProps();
     beginActiveLayer();
-    paintOnActive([&](QPainter& p) { tool->drawStart(pos, p); });
+    m_drawingTool = tool;
+    m_gestureBounds = QRect();
+    paintOnActive(pos, [&](QPainter& p) { tool->drawStart(pos, p); });
     m_drawing = true;
     if (tool->isOneShot()) {
         m_stack.push(std::make_shared<StrokeCommand>(StrokeData::crop(m_activeLayer), tool->id()));
         m_activeLayer = QPixmap();
         m_drawing = false;
+        m_drawingTool = nullptr;
     }
     update();
 }
 
 void AnnotateOverlay::mouseMoveEvent(QMouseEvent* event)
 {
-    Tool* tool = currentStrokeTool();
-    if (!m_drawing || m_passthrough || !tool || m_activeLayer.isNull()) {
+    Tool* tool = m_drawingTool;
+    if (!m_drawing || !tool || m_activeLayer.isNull()) {
         QWidget::mouseMoveEvent(event);
         return;
     }
     const QPoint pos = event->position().toPoint();
-    paintOnActive([&](QPainter& p) { tool->drawMove(pos, p); });
-    update();
+    paintOnActive(pos, [&](QPainter& p) { tool->drawMove(pos, p); });
 }
 
 void AnnotateOverlay::mouseReleaseEvent(QMouseEvent* event)
 {
-    Tool* tool = currentStrokeTool();
+    // The stroke's own tool, even when a key switched tools mid-stroke.
+    Tool* tool = m_drawingTool;
     if (event->button() != Qt::LeftButton || !m_drawing || !tool) {
         QWidget::mouseReleaseEvent(event);
         return;
@@ -480,6 +496,7 @@ void AnnotateOverlay::mouseReleaseEvent(QMouseEvent* event)
     StrokeData data = StrokeData::record([&](QPainter& p) { tool->drawEnd(pos, p); });
     m_activeLayer = QPixmap();
     m_drawing = false;
+    m_drawingTool = nullptr;
     m_stack.push(std::make_shared<StrokeCommand>(std::move(data), tool->id()));
     if (m_toolbar)
         m_toolbar->raise();

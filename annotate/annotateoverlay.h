@@ -118,8 +118,7 @@ private:
     void beginActiveLayer();
     QSize deviceSize() const;
     qreal layerRatio() const;
-    void paintOnActive(const std::function<void(QPainter&)>& paint);
-    void pushStroke(Tool* tool, const std::function<void(QPainter&)>& finalCall);
+    void paintOnActive(const QPoint& pos, const std::function<void(QPainter&)>& paint);
 
     void spawnTextEditor(const QPoint& point, const std::shared_ptr<Command>& command);
     void commitText(QLineEdit* editor);
@@ -136,6 +135,8 @@ private:
     CommandCanvas m_canvas;
     QPixmap m_activeLayer;
     bool m_drawing = false;
+    Tool* m_drawingTool = nullptr;  // the tool of the stroke in progress
+    QRect m_gestureBounds;          // the stroke's points so far
     bool m_passthrough = false;
     QPointer<AnnotateToolbar> m_toolbar;
     bool m_textMode = false;
