@@ -17,6 +17,7 @@
 // getters may be called from any thread: the values sit behind a read-write
 // lock, and a getter hands out a copy.
 
+#include "ai/aiprofile.h"
 #include "core/configkeys.h"
 #include "core/singleton.h"
 
@@ -32,8 +33,6 @@
 
 #include <optional>
 #include <type_traits>
-
-#include "ai/aiprofile.h"
 
 class QSettings;
 
