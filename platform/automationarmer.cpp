@@ -1,5 +1,6 @@
 #include "platform/automationarmer.h"
 
+#include "core/configmanager.h"
 #include "core/logging.h"
 #include "platform/clock.h"
 
@@ -10,20 +11,14 @@ namespace tessary {
 
 namespace {
 
-struct MemoryStore {
-    qint64 armedUntil = 0;
-    bool alwaysAllow = true;
-};
-
 AutomationArmer::SettingsAccess& access()
 {
     static AutomationArmer::SettingsAccess s_access = [] {
-        static MemoryStore s_mem;
         AutomationArmer::SettingsAccess a;
-        a.armedUntil = [] { return s_mem.armedUntil; };
-        a.setArmedUntil = [](qint64 v) { s_mem.armedUntil = v; };
-        a.alwaysAllow = [] { return s_mem.alwaysAllow; };
-        a.setAlwaysAllow = [](bool v) { s_mem.alwaysAllow = v; };
+        a.armedUntil = [] { return ConfigManager::instance().mcpAutomationArmedUntil(); };
+        a.setArmedUntil = [](qint64 v) { ConfigManager::instance().setMcpAutomationArmedUntil(v); };
+        a.alwaysAllow = [] { return ConfigManager::instance().mcpAutomationAlwaysAllow(); };
+        a.setAlwaysAllow = [](bool v) { ConfigManager::instance().setMcpAutomationAlwaysAllow(v); };
         return a;
     }();
     return s_access;

@@ -17,9 +17,8 @@ namespace tessary {
 class AutomationArmer : public QObject, public Singleton<AutomationArmer> {
     Q_OBJECT
 public:
-    // Where the two settings are read and written. Start-up installs the
-    // settings store's getters and setters before the first instance() call;
-    // until then an in-memory stand-in with the stores' defaults is used.
+    // Where the two settings are read and written: the settings store by
+    // default; tests install their own. Parts left empty keep the current ones.
     struct SettingsAccess {
         std::function<qint64()> armedUntil;              // "ai/mcpAutomationArmedUntil"
         std::function<void(qint64)> setArmedUntil;

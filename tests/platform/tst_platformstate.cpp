@@ -2,6 +2,7 @@
 // arming, user-presence yielding (fed by a stand-in input source), the
 // UI-element layer's fixed answers and its region thread. A clock seam
 // replaces sleeping.
+#include "core/configmanager.h"
 #include "platform/automationarmer.h"
 #include "platform/clock.h"
 #include "platform/uia.h"
@@ -11,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QSemaphore>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QThread>
 
@@ -73,6 +75,7 @@ private Q_SLOTS:
     void init();
 
     // arming (fresh AutomationArmer objects; the process-wide one is not used)
+    void defaultStoreIsTheSettings();
     void armClamps_data();
     void armClamps();
     void storedExpiryArmsSilently();
@@ -102,7 +105,6 @@ private Q_SLOTS:
 void TestPlatformState::initTestCase()
 {
     clock::setSource([] { return g_nowMs; });
-    installStore();
     g_previous = qInstallMessageHandler(collect);
 }
 
@@ -113,8 +115,32 @@ void TestPlatformState::cleanupTestCase()
 
 void TestPlatformState::init()
 {
+    // The first test sees the real settings store; the rest a counted stand-in.
+    if (qstrcmp(QTest::currentTestFunction(), "defaultStoreIsTheSettings") != 0)
+        installStore();
     g_store = Store();
     g_messages.clear();
+}
+
+void TestPlatformState::defaultStoreIsTheSettings()
+{
+    ConfigManager& cfg = ConfigManager::instance();
+    cfg.load();
+    cfg.setMcpAutomationAlwaysAllow(true);
+    AutomationArmer a;
+    QVERIFY(!a.isArmed());
+    a.arm(60);
+    QCOMPARE(cfg.mcpAutomationArmedUntil(), nowSecs() + 60);
+    // Saved at once, so a restart and every other reader see it.
+    QSettings ini(cfg.filePath(), QSettings::IniFormat);
+    QCOMPARE(ini.value("ai/mcpAutomationArmedUntil").toLongLong(), nowSecs() + 60);
+    AutomationArmer later;  // as after a restart
+    QVERIFY(later.isArmed());
+    QVERIFY(later.isCountingDown());
+    a.disarm();
+    QCOMPARE(cfg.mcpAutomationArmedUntil(), qint64(0));
+    QCOMPARE(cfg.mcpAutomationAlwaysAllow(), false);
+    QVERIFY(!later.isArmed());
 }
 
 void TestPlatformState::armClamps_data()
@@ -536,6 +562,8 @@ int main(int argc, char** argv)
 {
     tessary::test::isolateUserFolders();
     QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Morvane"));
+    QCoreApplication::setApplicationName(QStringLiteral("Tessary"));
     TestPlatformState tc;
     return QTest::qExec(&tc, argc, argv);
 }
