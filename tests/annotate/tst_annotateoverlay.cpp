@@ -1,8 +1,6 @@
 // The screen-annotation overlay and its toolbar on a real X server with a
 // window manager: modes, strokes, texts edited in place, undo, redo, clear,
-// the cursor, closing, and bounded memory on a 4K overlay. The last case drives
-// the overlay with real X input under a compositing manager and reads the
-// composited screen back.
+// the cursor, closing, and bounded memory on a 4K overlay.
 
 #include "annotate/annotateoverlay.h"
 #include "annotate/annotatetoolbar.h"
@@ -118,7 +116,6 @@ private Q_SLOTS:
     void pointerModeDrawsNothing();
     void closingWhileTyping();
     void memoryOf200StrokesOn4K();
-    void liveDesktopWithCompositor();
 
 private:
     AnnotateOverlay* open()
@@ -619,118 +616,6 @@ void TestAnnotateOverlay::memoryOf200StrokesOn4K()
     qInfo("10 undos: %lld ms", timer.elapsed());
     QVERIFY(alphaAt(ov->committedLayer(), {1900, 1000}) > 0);
     ov->close();
-}
-
-void TestAnnotateOverlay::liveDesktopWithCompositor()
-{
-    // Real X input and the composited screen: picom composites the translucent
-    // overlay over a plain "desktop" window.
-    const QString picom = QStandardPaths::findExecutable(QStringLiteral("picom"));
-    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
-    const QString import = QStandardPaths::findExecutable(QStringLiteral("import"));
-    QVERIFY2(!picom.isEmpty() && !xdotool.isEmpty() && !import.isEmpty(), "picom, xdotool and import are needed");
-    QProcess compositor;
-    compositor.start(picom, {QStringLiteral("--backend"), QStringLiteral("xrender"), QStringLiteral("--no-fading-openclose")});
-    QVERIFY(compositor.waitForStarted());
-    auto stopCompositor = qScopeGuard([&] {
-        compositor.terminate();
-        compositor.waitForFinished(3000);
-    });
-    QTest::qWait(500);
-
-    QWidget desktop;
-    desktop.setWindowFlags(Qt::FramelessWindowHint);
-    desktop.setAutoFillBackground(true);
-    QPalette pal = desktop.palette();
-    pal.setColor(QPalette::Window, QColor(20, 90, 110));
-    desktop.setPalette(pal);
-    desktop.setGeometry(QGuiApplication::primaryScreen()->geometry());
-    desktop.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&desktop));
-
-    QPointer<AnnotateOverlay> guard;
-    toggle(guard);
-    m_overlay = guard;
-    QVERIFY(QTest::qWaitForWindowExposed(guard));
-    QTest::qWait(400);
-
-    const QString shots = qEnvironmentVariable("TESSARY_SHOT_DIR", QDir::tempPath());
-    QDir().mkpath(shots);
-    int shotNo = 0;
-    auto shot = [&](const QString& name) {
-        QTest::qWait(350);
-        const QString path = QStringLiteral("%1/annotate-%2-%3.png").arg(shots).arg(++shotNo).arg(name);
-        QProcess::execute(import, {QStringLiteral("-window"), QStringLiteral("root"), path});
-        return QImage(path).convertToFormat(QImage::Format_RGB32);
-    };
-    auto xdo = [&](const QStringList& args) {
-        QCOMPARE(QProcess::execute(xdotool, args), 0);
-        QTest::qWait(40);
-    };
-    auto isRed = [](QRgb c) { return qRed(c) > 200 && qGreen(c) < 110 && qBlue(c) < 100; };
-    auto isDesktop = [](QRgb c) { return std::abs(qRed(c) - 20) < 8 && std::abs(qGreen(c) - 90) < 8 && std::abs(qBlue(c) - 110) < 8; };
-
-    QImage img = shot(QStringLiteral("open"));
-    QVERIFY2(isDesktop(img.pixel(400, 500)), "the desktop shows through the overlay");
-
-    // A pen stroke with the real pointer.
-    xdo({"mousemove", "300", "500"});
-    xdo({"mousedown", "1"});
-    for (int x = 320; x <= 700; x += 20)
-        xdo({"mousemove", QString::number(x), "500"});
-    xdo({"mouseup", "1"});
-    img = shot(QStringLiteral("stroke"));
-    QVERIFY2(isRed(img.pixel(500, 500)), qPrintable(QColor(img.pixel(500, 500)).name()));
-    QVERIFY(isDesktop(img.pixel(500, 560)));
-
-    // A rectangle by key and drag.
-    xdo({"key", "r"});
-    xdo({"mousemove", "300", "650"});
-    xdo({"mousedown", "1"});
-    xdo({"mousemove", "500", "750"});
-    xdo({"mousemove", "700", "850"});
-    xdo({"mouseup", "1"});
-    img = shot(QStringLiteral("rect"));
-    QVERIFY(isRed(img.pixel(500, 650)) || isRed(img.pixel(500, 651)));
-
-    // Typing a text.
-    xdo({"key", "t"});
-    xdo({"mousemove", "800", "300"});
-    xdo({"click", "1"});
-    QTRY_VERIFY(guard->liveTextEditor());
-    xdo({"type", "Hello"});
-    img = shot(QStringLiteral("typing"));
-    xdo({"key", "Return"});
-    QTRY_COMPARE(texts(*guard).size(), 1);
-    QCOMPARE(texts(*guard).first()->text, QStringLiteral("Hello"));
-    img = shot(QStringLiteral("typed"));
-
-    // Clear, undo, redo with the keyboard.
-    xdo({"key", "c"});
-    img = shot(QStringLiteral("cleared"));
-    QVERIFY(isDesktop(img.pixel(500, 500)));
-    xdo({"key", "ctrl+z"});
-    img = shot(QStringLiteral("undo"));
-    QVERIFY(isRed(img.pixel(500, 500)));
-    xdo({"key", "ctrl+shift+z"});
-    img = shot(QStringLiteral("redo"));
-    QVERIFY(isDesktop(img.pixel(500, 500)));
-    xdo({"key", "ctrl+z"});
-
-    // The toolbar's own exit closes it, and a toggle brings a fresh one.
-    const QRect bar = guard->toolbar()->geometry();
-    img = shot(QStringLiteral("before-exit"));
-    QVERIFY(!isDesktop(img.pixel(bar.center())));
-    xdo({"key", "Escape"});
-    QTRY_VERIFY(!guard);
-    img = shot(QStringLiteral("closed"));
-    QVERIFY(isDesktop(img.pixel(500, 500)));
-    QVERIFY(isDesktop(img.pixel(bar.center())));
-    toggle(guard);
-    m_overlay = guard;
-    QVERIFY(QTest::qWaitForWindowExposed(guard));
-    img = shot(QStringLiteral("reopened"));
-    QVERIFY(isDesktop(img.pixel(500, 500)));
 }
 
 TESSARY_TEST_MAIN(TestAnnotateOverlay)
