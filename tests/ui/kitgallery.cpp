@@ -4,6 +4,7 @@
 //   kitgallery <folder>     (run inside an X session, e.g. tests/support/session.sh)
 #include "core/application.h"
 #include "core/configmanager.h"
+#include "ui/icondrawing.h"
 #include "ui/iconfactory.h"
 #include "ui/messagebox.h"
 #include "ui/palette.h"
@@ -59,6 +60,40 @@ QImage iconSheet()
     return sheet;
 }
 
+// The code drawings alone, also those that stand in for a missing SVG.
+QImage drawingSheet()
+{
+    const int columns = 12;
+    const int cell = 72;
+    QList<int> drawn;
+    for (int value : kKinds)
+        if (value <= 51)
+            drawn << value;
+    const int rows = (int(drawn.size()) + columns - 1) / columns;
+    QImage sheet(columns * cell, rows * cell, QImage::Format_ARGB32_Premultiplied);
+    sheet.fill(ui::c(ui::Role::SurfaceBase));
+    QPainter p(&sheet);
+    p.setRenderHint(QPainter::Antialiasing);
+    QFont font = p.font();
+    font.setPixelSize(10);
+    for (int i = 0; i < drawn.size(); ++i) {
+        const int x = (i % columns) * cell;
+        const int y = (i / columns) * cell;
+        p.save();
+        p.translate(x + 12, y + 4);
+        p.scale(2.0, 2.0);
+        p.translate(12, 12);
+        p.scale(1.125, 1.125);
+        p.translate(-12, -12);
+        IconFactory::detail::drawKind_(p, Kind(drawn[i]), ui::c(ui::Role::TextPrimary));
+        p.restore();
+        p.setFont(font);
+        p.setPen(ui::c(ui::Role::TextSecondary));
+        p.drawText(QRect(x, y + 56, cell, 14), Qt::AlignCenter, QString::number(drawn[i]));
+    }
+    return sheet;
+}
+
 void save(const QImage& image, const QString& path)
 {
     if (!image.save(path))
@@ -78,6 +113,7 @@ int main(int argc, char** argv)
         ConfigManager::instance().setTheme(QString::fromLatin1(theme));
         const QString suffix = QStringLiteral("_%1.png").arg(QLatin1String(theme));
         save(iconSheet(), out + QStringLiteral("/icons") + suffix);
+        save(drawingSheet(), out + QStringLiteral("/drawings") + suffix);
 
         const struct {
             TessaryMessageBox::Kind kind;
