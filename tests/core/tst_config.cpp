@@ -498,7 +498,13 @@ void TestConfig::migrationFromFirstRelease()
 {
     useFixture("first-release.ini", configPath());
     useFixture("first-release-secrets.ini", secretsPath());
-    auto store = loadedStore();
+    auto store = std::make_unique<ConfigManager>();
+    QSignalSpy themes(store.get(), &ConfigManager::themeChanged);
+    QSignalSpy saves(store.get(), &ConfigManager::saveAfterCaptureChanged);
+    QSignalSpy hotkeys(store.get(), &ConfigManager::captureFullscreenHotkeyChanged);
+    store->load();
+    // Values set by loading, migrated ones included, are not changes.
+    QCOMPARE(themes.count() + saves.count() + hotkeys.count(), 0);
     QVERIFY(store->saveAfterCapture());
     QCOMPARE(store->pinDefaultPosition(), QStringLiteral("origin"));
     QCOMPARE(store->pinDoubleClickAction(), QStringLiteral("close"));
