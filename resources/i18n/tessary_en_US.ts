@@ -64,4 +64,51 @@
         <translation>%1×%2 · left-click to open the folder / right-click to edit</translation>
     </message>
 </context>
+<context>
+    <name>tessary::AnnotateToolbar</name>
+    <message>
+        <source>颜色 · 点击循环，悬浮选色</source>
+        <translation>Color · click to cycle, hover to pick</translation>
+    </message>
+    <message>
+        <source>变细</source>
+        <translation>Thinner</translation>
+    </message>
+    <message>
+        <source>变粗</source>
+        <translation>Thicker</translation>
+    </message>
+    <message>
+        <source>撤销</source>
+        <translation>Undo</translation>
+    </message>
+    <message>
+        <source>撤销 (Ctrl+Z)</source>
+        <translation>Undo (Ctrl+Z)</translation>
+    </message>
+    <message>
+        <source>重做</source>
+        <translation>Redo</translation>
+    </message>
+    <message>
+        <source>重做 (Ctrl+Y)</source>
+        <translation>Redo (Ctrl+Y)</translation>
+    </message>
+    <message>
+        <source>清屏</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>清除全部批注 (C)</source>
+        <translation>Clear all annotations (C)</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>退出屏幕批注 (Esc)</source>
+        <translation>Exit screen annotation (Esc)</translation>
+    </message>
+</context>
 </TS>
