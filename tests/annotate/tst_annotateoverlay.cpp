@@ -20,6 +20,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QToolButton>
+#include <QTranslator>
 
 #include <unistd.h>
 
@@ -102,6 +103,7 @@ private Q_SLOTS:
     void cleanup();
     void toolbarButtonsAndKeys();
     void toolbarColorPopup();
+    void toolbarInEnglish();
     void opensInDrawingModeWithPen();
     void toggleOpensAndCloses();
     void strokeUndoRedo();
@@ -224,6 +226,21 @@ void TestAnnotateOverlay::toolbarColorPopup()
     QCOMPARE(cycled.count(), 1);
 }
 
+void TestAnnotateOverlay::toolbarInEnglish()
+{
+    // The action buttons follow the interface language; the tool labels are the
+    // toolbar's own and stay as they are.
+    QTranslator english;
+    QVERIFY(english.load(QStringLiteral(":/i18n/tessary_en_US.qm")));
+    QCoreApplication::installTranslator(&english);
+    AnnotateToolbar bar;
+    QCoreApplication::removeTranslator(&english);
+    QCOMPARE(bar.undoButton()->text(), QStringLiteral("Undo"));
+    QCOMPARE(bar.redoButton()->toolTip(), QStringLiteral("Redo (Ctrl+Y)"));
+    QCOMPARE(bar.colorButton()->toolTip(), QStringLiteral("Color · click to cycle, hover to pick"));
+    QCOMPARE(bar.toolButtons().at(1).button->text(), QStringLiteral("画笔(P)"));
+}
+
 void TestAnnotateOverlay::opensInDrawingModeWithPen()
 {
     AnnotateOverlay* ov = open();
@@ -320,7 +337,6 @@ void TestAnnotateOverlay::clearHidesAndUndoBringsBack()
     drag(ov, {{100, 700}, {300, 700}});
     QVERIFY(!ov->commandStack().redo());
     // Through the toolbar as well.
-    ov->toolbar()->findChildren<QToolButton*>().at(0);  // keeps the bar alive for the lookup below
     for (QToolButton* b : ov->toolbar()->findChildren<QToolButton*>())
         if (b->text() == QStringLiteral("清屏"))
             b->click();

@@ -230,7 +230,7 @@ void TestTools::toolTable()
     QObject owner;
     // The names are the tool's own and are not translated, whatever language is loaded.
     QTranslator translator;
-    QVERIFY(translator.load(QStringLiteral(":/i18n/tessary_en_US.qm")) || true);
+    QVERIFY(translator.load(QStringLiteral(":/i18n/tessary_en_US.qm")));
     QCoreApplication::installTranslator(&translator);
     Tool* tool = createTool(id, &owner);
     QVERIFY(tool);
