@@ -493,7 +493,9 @@ void AnnotateOverlay::mouseReleaseEvent(QMouseEvent* event)
     }
     const QPoint pos = event->position().toPoint();
     // The final shape goes straight into the command as vector data.
-    StrokeData data = StrokeData::record([&](QPainter& p) { tool->drawEnd(pos, p); });
+    // The highlighter multiplies onto its own layer only, as while it was drawn.
+    const bool isolated = tool->id() == QLatin1String("highlighter");
+    StrokeData data = StrokeData::record([&](QPainter& p) { tool->drawEnd(pos, p); }, isolated);
     m_activeLayer = QPixmap();
     m_drawing = false;
     m_drawingTool = nullptr;

@@ -5,10 +5,11 @@
 
 namespace tessary {
 
-StrokeData StrokeData::record(const std::function<void(QPainter&)>& paint)
+StrokeData StrokeData::record(const std::function<void(QPainter&)>& paint, bool isolated)
 {
     StrokeData data;
     data.m_vector = true;
+    data.m_isolated = isolated;
     QPainter painter(&data.m_picture);
     painter.setRenderHint(QPainter::Antialiasing, true);
     paint(painter);
@@ -40,8 +41,33 @@ bool StrokeData::isEmpty() const
 void StrokeData::paint(QPainter& painter) const
 {
     if (m_vector) {
-        if (!m_picture.isNull())
+        if (m_picture.isNull())
+            return;
+        QPaintDevice* device = painter.device();
+        if (!m_isolated || !device || device->devType() == QInternal::Picture) {
             painter.drawPicture(0, 0, m_picture);
+            return;
+        }
+        const qreal dpr = device->devicePixelRatioF();
+        const int type = device->devType();
+        // Pixmaps and images report their size in pixels, widgets in logical units.
+        const QSize pixels = (type == QInternal::Pixmap || type == QInternal::Image)
+                                 ? QSize(device->width(), device->height())
+                                 : QSize(device->width(), device->height()) * dpr;
+        QPixmap layer(pixels);
+        layer.setDevicePixelRatio(dpr);
+        layer.fill(Qt::transparent);
+        {
+            QPainter own(&layer);
+            own.setRenderHint(QPainter::Antialiasing, true);
+            own.setTransform(painter.worldTransform());
+            own.drawPicture(0, 0, m_picture);
+        }
+        painter.save();
+        painter.resetTransform();
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.drawPixmap(0, 0, layer);
+        painter.restore();
         return;
     }
     if (!m_crop.isNull())

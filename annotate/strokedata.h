@@ -22,8 +22,11 @@ public:
 
     // Records what `paint` draws (on an antialiased painter) as vector data.
     // Suits tools that draw shapes and text only; blur and mosaic draw whole
-    // pixmaps and are better kept with crop().
-    static StrokeData record(const std::function<void(QPainter&)>& paint);
+    // pixmaps and are better kept with crop(). An `isolated` stroke is
+    // replayed on a layer of its own first, as it was drawn: for tools that
+    // blend with what lies below (the highlighter multiplies), so the blend
+    // sees only the stroke itself and not the picture under it.
+    static StrokeData record(const std::function<void(QPainter&)>& paint, bool isolated = false);
     // Keeps the bounding crop of the layer's non-transparent pixels.
     static StrokeData crop(const QPixmap& layer);
 
@@ -37,6 +40,7 @@ public:
 
 private:
     bool m_vector = false;
+    bool m_isolated = false;
     QPicture m_picture;
     QPixmap m_crop;
     QRect m_cropRect;

@@ -185,6 +185,7 @@ private Q_SLOTS:
     void vectorReplayMatchesDirectPainting_data();
     void vectorReplayMatchesDirectPainting();
     void cropKeepsOnlyInk();
+    void isolatedReplayBlendsOnItsOwnLayer();
 };
 
 void TestTools::initTestCase()
@@ -747,6 +748,56 @@ void TestTools::cropKeepsOnlyInk()
     QPixmap empty(10, 10);
     empty.fill(Qt::transparent);
     QVERIFY(StrokeData::crop(empty).isEmpty());
+}
+
+void TestTools::isolatedReplayBlendsOnItsOwnLayer()
+{
+    // A highlighter over a red stroke: kept isolated, it lies over the red as
+    // its own layer would (source-over); replayed straight, it would multiply.
+    for (qreal dpr : {1.0, 2.0}) {
+        auto redLayer = [&] {
+            QPixmap px(QSize(160, 100) * dpr);
+            px.setDevicePixelRatio(dpr);
+            px.fill(Qt::transparent);
+            QPainter p(&px);
+            p.fillRect(QRect(0, 40, 160, 20), QColor(255, 0, 0));
+            return px;
+        };
+        HighlighterTool tool;
+        QPixmap own(QSize(160, 100) * dpr);
+        own.setDevicePixelRatio(dpr);
+        own.fill(Qt::transparent);
+        {
+            QPainter p(&own);
+            p.setRenderHint(QPainter::Antialiasing);
+            tool.drawStart({10, 50}, p);
+        }
+        own.fill(Qt::transparent);
+        {
+            QPainter p(&own);
+            p.setRenderHint(QPainter::Antialiasing);
+            tool.drawEnd({150, 50}, p);
+        }
+        QPixmap expected = redLayer();
+        {
+            QPainter p(&expected);
+            p.drawPixmap(0, 0, own);
+        }
+        HighlighterTool twin;
+        {
+            QPixmap scratch(10, 10);
+            QPainter p(&scratch);
+            twin.drawStart({10, 50}, p);
+        }
+        const StrokeData data = StrokeData::record([&](QPainter& p) { twin.drawEnd({150, 50}, p); }, true);
+        QPixmap replay = redLayer();
+        {
+            QPainter p(&replay);
+            p.setRenderHint(QPainter::Antialiasing);
+            data.paint(p);
+        }
+        QCOMPARE(test::countDifferent(replay.toImage(), expected.toImage(), 0), 0);
+    }
 }
 
 TESSARY_TEST_MAIN(TestTools)
