@@ -1,0 +1,213 @@
+#pragma once
+
+// The one object every interactive capture passes through. A request freezes
+// the screens, opens one capture overlay per screen, waits for the first
+// result, closes the others and routes the image by the session's mode: to
+// the produced-image handling (watermark, clipboard, file, history, notice),
+// to a pin, to Save As, or out through a signal to the feature that asked.
+// GUI thread only; the slow half of saving runs on the global thread pool.
+
+#include "capture/producedimage.h"
+#include "core/manager.h"
+#include "platform/screencaptureservice.h"
+
+#include <QFutureWatcher>
+#include <QImage>
+#include <QList>
+#include <QPixmap>
+#include <QPoint>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+
+#include <functional>
+
+namespace tessary {
+
+class CaptureOverlay;
+class HistoryManager;
+
+class CaptureManager : public Manager {
+    Q_OBJECT
+public:
+    enum CaptureMode : int {
+        Region = 0,
+        Ocr = 1,
+        Ai = 2,
+        AiAttach = 3,
+        Pin = 4,
+        Annotate = 5,
+        GifRecording = 6,
+        ScrollCapture = 7,
+    };
+    Q_ENUM(CaptureMode)
+
+    // The pin manager lives in a higher library; the program installs what
+    // the captures need of it. A hook left empty is simply not called (no
+    // hideAll/restoreAll: pins are neither hidden nor restored; no createPin:
+    // "PinManager not set").
+    struct PinHooks {
+        std::function<void()> hideAll;
+        std::function<void()> restoreAll;
+        std::function<void(const QPixmap& image, const QString& origin, const QString& title)>
+            createPin;
+        std::function<void(const QPixmap& image, const QPoint& desktopTopLeft,
+                           const QString& origin, const QString& title)>
+            createPinAt;
+        bool canHide() const { return bool(hideAll); }
+    };
+
+    // The tray's short message (title, text). Unset: the same 3500 ms toast
+    // the tray would show.
+    using TrayMessage = std::function<void(const QString& title, const QString& text)>;
+
+    // Where screens come from; empty members mean the screen service.
+    // Tests put fixed snapshots or failures here.
+    struct Grabbers {
+        std::function<QList<ScreenSnapshot>()> allScreens;
+        std::function<QPixmap()> fullScreen;
+    };
+
+    // The save-file dialog (caption, suggested path, filter) → chosen path or
+    // empty. Unset: the platform's dialog without a parent window.
+    using SaveFileDialog =
+        std::function<QString(const QString& caption, const QString& suggested, const QString& filter)>;
+
+    explicit CaptureManager(PinHooks pins = {}, HistoryManager* history = nullptr,
+                            QObject* parent = nullptr);
+    ~CaptureManager() override;
+
+    void initialize() override {}
+    QString name() const override { return QStringLiteral("CaptureManager"); }
+
+    void setPinHooks(PinHooks pins) { m_pins = std::move(pins); }
+    void setTrayMessage(TrayMessage message) { m_trayMessage = std::move(message); }
+    void setGrabbers(Grabbers grabbers) { m_grabbers = std::move(grabbers); }
+    void setSaveFileDialog(SaveFileDialog dialog) { m_saveDialog = std::move(dialog); }
+
+    // Set by the gesture handling just before a request: the desktop point of
+    // the press that began the selection drag outside the program.
+    void setExternalPressPos(const QPoint& desktopPos) { m_externalPressPos = desktopPos; }
+
+    // Read-outs for the program and tests.
+    int mode() const { return m_mode; }
+    bool isSessionOpen() const { return !m_overlays.isEmpty(); }
+    QList<CaptureOverlay*> overlays() const;
+    QPixmap lastProduced() const { return m_lastProduced; }
+    // Automatic saves and Save As writes still running in the background.
+    int pendingBackgroundWork() const;
+    // Blocks until every background write has ended and has been answered
+    // (history committed, outcome shown). Runs at quit and in the destructor,
+    // so no task outlives the managers it was started for.
+    void finishBackgroundWork();
+
+    // The file-dialog filter of the image formats this program can write.
+    static QString imageSaveFilter();
+
+public Q_SLOTS:
+    void requestRegion();
+    void requestRegionForOcr();
+    void requestRegionForAi();
+    void requestRegionForAiAttach();
+    void requestRegionForPin();
+    void requestRegionForAnnotate();
+    void requestRegionForGifRecording();
+    void requestRegionForScrollCapture();
+    void requestFullScreen();
+    void requestFullScreenForAiAttach();
+    void requestDelayed(int seconds);
+    void dismissAllOverlays();
+
+    bool hasActiveOverlay() const;
+    bool pinCurrentOverlaySelection();
+    bool tryPinClipboardAtOrigin();
+    bool pinLastShot();
+    void pinPixmap(const QPixmap& shot);
+
+    QString savePixmap(const QPixmap& shot, bool saveAs, const QString& sourceLabel, bool announce);
+    void publishCapturedPixmap(const QPixmap& shot, const QString& sourceLabel);
+
+Q_SIGNALS:
+    void aiRequested(const QPixmap& shot);
+    void aiAttachRequested(const QPixmap& shot);
+    void ocrRequested(const QPixmap& shot);
+    void translateRequested(const QPixmap& shot);
+    void uploadRequested(const QPixmap& shot);
+    void editRequested(const QPixmap& shot);
+    void annotateRequested(const QPixmap& shot);
+    void regionPickedForGifRecording(const QRect& desktopRegion, const QString& format);
+    void regionPickedForScrollCapture(const QRect& desktopRegion);
+
+private Q_SLOTS:
+    void onOverlayConfirmed(const QPixmap& shot);
+    void onOverlayCopyAndExit(const QPixmap& shot);
+    void onOverlayCancelled();
+    void onOverlaySaveRequested(const QPixmap& shot);
+    void onOverlayPinRequested(const QPixmap& shot);
+    void onOverlayPinRequestedAt(const QPixmap& shot, const QPoint& desktopTopLeft);
+    void onOverlayAiRequested(const QPixmap& shot);
+    void onOverlayOcrRequested(const QPixmap& shot);
+    void onOverlayTranslateRequested(const QPixmap& shot);
+    void onOverlayUploadRequested(const QPixmap& shot);
+    void onOverlayRegionPicked(const QRect& desktopRegion, const QString& format);
+    void onOverlayRecordRequested(const QRect& desktopRegion, const QString& format);
+    void onOverlayScrollCaptureRequested(const QRect& desktopRegion);
+
+private:
+    // Sets the mode and opens a session, unless one is open: a refused
+    // request never changes the open session's mode.
+    void requestRegionInMode(CaptureMode mode);
+    // Every way a session ends: mode 0, overlays closed, hidden pins back;
+    // an AI-attachment session not answered by this exit gets an empty
+    // answer. Returns the mode the session had.
+    int endSession(bool attachAnswered);
+    void restoreHiddenPins();
+    void routeConfirmed(int mode, const QPixmap& shot, bool copyAction);
+    void onOverlayDestroyed(QObject* overlay);
+    QPixmap grabFullScreenAroundPins();
+    void showTrayMessage(const QString& title, const QString& text);
+    void emitEmptyAiAttachLater();
+
+    // Produced-image handling (producedimage.cpp).
+    void handleProducedPixmap(const QPixmap& pixmap, const char* sourceLabel, bool announce,
+                              bool forceCopy = false);
+    struct PendingProduce {
+        QFutureWatcher<PostProcessResult>* watcher = nullptr;
+        ProducedNotice notice;
+    };
+    void finishProduced(QFutureWatcher<PostProcessResult>* watcher);
+
+    // Save As (saveas.cpp).
+    struct PendingSaveAs {
+        QFutureWatcher<SaveImageResult>* watcher = nullptr;
+        QPixmap shot;  // kept until the write has succeeded
+    };
+    void startSaveAs(const QPixmap& shot);
+    void finishSaveAs(QFutureWatcher<SaveImageResult>* watcher);
+    QString askSaveFileName(const QString& suggested);
+
+    void rememberLastCapture(const QPixmap& pixmap, const QPoint& desktopTopLeft);
+
+    int m_mode = Region;
+    QList<QPointer<CaptureOverlay>> m_overlays;
+    PinHooks m_pins;
+    QPointer<HistoryManager> m_historyManager;
+    QPoint m_externalPressPos;
+    QPixmap m_lastProduced;
+    QImage m_lastCaptureImage;
+    QPoint m_lastCapturePos;
+    bool m_hasLastCapture = false;
+    // Pins this manager hid for the open session; every end brings them back.
+    bool m_pinsHidden = false;
+    // requestRegion is between its gate and its last overlay.
+    bool m_opening = false;
+    TrayMessage m_trayMessage;
+    Grabbers m_grabbers;
+    SaveFileDialog m_saveDialog;
+    // Watchers are children of this manager; an entry leaves the list when
+    // its outcome has been handled.
+    QList<PendingProduce> m_produceWatchers;
+    QList<PendingSaveAs> m_saveWatchers;
+};
+
+}  // namespace tessary
