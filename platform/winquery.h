@@ -46,8 +46,8 @@ WindowInfo windowInfo(quint64 hwnd);
 QList<WindowInfo> listWindowsIncludingMinimized();
 
 // The same windows, topmost first, for callers that pick the window under a
-// point: "_NET_CLIENT_LIST_STACKING" reversed, else the root's children in
-// reverse stacking order.
+// point: "_NET_CLIENT_LIST_STACKING" reversed; without it the client list
+// reversed, or without a window manager the root's children topmost first.
 QList<WindowInfo> listVisibleWindowsTopmostFirst();
 
 }  // namespace tessary::winquery

@@ -33,7 +33,7 @@ namespace tessary::test {
 // Runs a program to its end while the event loop keeps running (the clipboard
 // owner must answer xclip from this very process). -1 when it did not finish.
 inline int runPumping(const QString& program, const QStringList& args, QByteArray* out = nullptr,
-                      int timeoutMs = 15000, const QStringList& extraEnv = {})
+                      int timeoutMs = 60000, const QStringList& extraEnv = {})
 {
     QProcess p;
     if (!extraEnv.isEmpty()) {

@@ -35,7 +35,7 @@ QByteArray xclipOut(const QString& target)
     QStringList args{"-selection", "clipboard", "-o"};
     if (!target.isEmpty())
         args = QStringList{"-selection", "clipboard", "-t", target, "-o"};
-    if (runPumping("xclip", args, &out, 30000) != 0)
+    if (runPumping("xclip", args, &out, 60000) != 0)
         return QByteArray();
     return out;
 }

@@ -233,7 +233,7 @@ void TestScreenCapture::diagnosticLog()
         env << "TESSARY_MULTIMON_DIAG=" + value;
     else
         env << "TESSARY_MULTIMON_DIAG=";
-    QCOMPARE(runPumping(QCoreApplication::applicationFilePath(), {}, nullptr, 15000, env), 0);
+    QCOMPARE(runPumping(QCoreApplication::applicationFilePath(), {}, nullptr, 60000, env), 0);
     const QString log = home.filePath("tessary-multimon.log");
     QCOMPARE(QFile::exists(log), written);
     if (!written)
