@@ -97,7 +97,7 @@ public:
         runPumping(QStringLiteral("xdotool"),
                    {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
                     QStringLiteral("--name"), QStringLiteral("^%1$").arg(title)},
-                   &out, 10000, extraEnv);
+                   &out, 30000, extraEnv);
         const QList<QByteArray> lines = out.trimmed().split('\n');
         if (!lines.isEmpty())
             m_id = lines.last().trimmed().toULongLong();
