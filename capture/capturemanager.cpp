@@ -276,6 +276,13 @@ void CaptureManager::requestDelayed(int seconds)
 
 void CaptureManager::dismissAllOverlays()
 {
+    // From outside this ends the session like any result would.
+    if (!m_overlays.isEmpty())
+        endSession(false);
+}
+
+void CaptureManager::closeOverlays()
+{
     const QList<QPointer<CaptureOverlay>> overlays = m_overlays;
     m_overlays.clear();
     for (const QPointer<CaptureOverlay>& o : overlays) {
@@ -295,7 +302,7 @@ int CaptureManager::endSession(bool attachAnswered)
 {
     const int mode = m_mode;
     m_mode = Region;
-    dismissAllOverlays();
+    closeOverlays();
     restoreHiddenPins();
     // Whatever ended an AI-attachment session, the chat learns that no image
     // comes unless the exit delivers one.

@@ -161,6 +161,8 @@ private:
     // an AI-attachment session not answered by this exit gets an empty
     // answer. Returns the mode the session had.
     int endSession(bool attachAnswered);
+    // Empties the session list first, then hides and closes the overlays.
+    void closeOverlays();
     void restoreHiddenPins();
     void routeConfirmed(int mode, const QPixmap& shot, bool copyAction);
     void onOverlayDestroyed(QObject* overlay);
