@@ -111,4 +111,118 @@
         <translation>Exit screen annotation (Esc)</translation>
     </message>
 </context>
+<context>
+    <name>tessary::ui::TitleBar</name>
+    <message>
+        <source>最小化</source>
+        <translation>Minimize</translation>
+    </message>
+    <message>
+        <source>最大化</source>
+        <translation>Maximize</translation>
+    </message>
+    <message>
+        <source>还原</source>
+        <translation>Restore</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>应用图标</source>
+        <translation>Application icon</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::ColorPickerDialog</name>
+    <message>
+        <source>选择颜色</source>
+        <translation>Choose Color</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>新 / 原</source>
+        <translation>New / Old</translation>
+    </message>
+    <message>
+        <source>品牌橙</source>
+        <translation>Brand Orange</translation>
+    </message>
+    <message>
+        <source>成功绿</source>
+        <translation>Success Green</translation>
+    </message>
+    <message>
+        <source>警告黄</source>
+        <translation>Warning Yellow</translation>
+    </message>
+    <message>
+        <source>危险红</source>
+        <translation>Danger Red</translation>
+    </message>
+    <message>
+        <source>信息蓝</source>
+        <translation>Info Blue</translation>
+    </message>
+    <message>
+        <source>AI 紫</source>
+        <translation>AI Purple</translation>
+    </message>
+    <message>
+        <source>主文字色</source>
+        <translation>Primary Text</translation>
+    </message>
+    <message>
+        <source>次文字色</source>
+        <translation>Secondary Text</translation>
+    </message>
+    <message>
+        <source>白</source>
+        <translation>White</translation>
+    </message>
+    <message>
+        <source>黑</source>
+        <translation>Black</translation>
+    </message>
+    <message>
+        <source>十六进制</source>
+        <translation>Hex</translation>
+    </message>
+    <message>
+        <source>颜色十六进制值</source>
+        <translation>Color hex value</translation>
+    </message>
+    <message>
+        <source>屏幕取色</source>
+        <translation>Pick from screen</translation>
+    </message>
+    <message>
+        <source>点一下，然后在屏幕任意处再点一下取那里的颜色</source>
+        <translation>Click, then click anywhere on screen to take the color there</translation>
+    </message>
+    <message>
+        <source>透明度</source>
+        <translation>Opacity</translation>
+    </message>
+    <message>
+        <source>颜色透明度</source>
+        <translation>Color opacity</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>原 %1，新 %2</source>
+        <translation>Old %1, new %2</translation>
+    </message>
+</context>
 </TS>

@@ -129,6 +129,7 @@ private Q_SLOTS:
     void eyedropperTakesTheScreenPixel();
     void eyedropperGoesThroughTheHook();
     void eyedropperEscapeKeepsTheColour();
+    void englishTexts();
     void cleanupTestCase();
 
 private:
@@ -467,6 +468,21 @@ void TestColorPicker::eyedropperEscapeKeepsTheColour()
     QVERIFY(d.isVisible());
     QCOMPARE(d.currentColor(), QColor(5, 6, 7));
     ColorPickerDialog::setScreenGrabber({});
+}
+
+void TestColorPicker::englishTexts()
+{
+    ConfigManager::instance().setLanguage(QStringLiteral("en_US"));
+    ColorPickerDialog d(QColor(0x12, 0x34, 0x56), nullptr, QString(), true);
+    QCOMPARE(d.findChild<QLabel*>(QStringLiteral("CpBarText"))->text(), QStringLiteral("Choose Color"));
+    QCOMPARE(d.findChild<QPushButton*>(QStringLiteral("CpDropper"))->text(), QStringLiteral("Pick from screen"));
+    QCOMPARE(d.findChild<QPushButton*>(QStringLiteral("CpDropper"))->toolTip(),
+             QStringLiteral("Click, then click anywhere on screen to take the color there"));
+    QCOMPARE(d.findChild<QPushButton*>(QStringLiteral("PrimaryBtn"))->text(), QStringLiteral("OK"));
+    QCOMPARE(d.findChild<QSlider*>()->accessibleName(), QStringLiteral("Color opacity"));
+    QCOMPARE(swatches(d).at(5)->toolTip(), QStringLiteral("AI Purple · %1").arg(ui::Color::Ai.name().toUpper()));
+    QCOMPARE(preview(d)->accessibleName(), QStringLiteral("Old #123456, new #123456"));
+    ConfigManager::instance().setLanguage(QStringLiteral("zh_CN"));
 }
 
 void TestColorPicker::cleanupTestCase()

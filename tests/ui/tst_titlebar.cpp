@@ -90,6 +90,7 @@ private Q_SLOTS:
     void manualDragWithoutNativeWindow();
     void dragAndMaximiseUnderTheWindowManager();
     void restylesOnThemeChange();
+    void englishTexts();
     void cleanupTestCase();
 
 private:
@@ -342,6 +343,20 @@ void TestTitleBar::restylesOnThemeChange()
     QCOMPARE(iconInk(captionButtons(&bar).first()->icon()), ui::Light::TextSecondary);
     test::KitApp::setDark(true);
     QVERIFY(bar.styleSheet().contains(ui::Color::TextPrimary.name()));
+}
+
+void TestTitleBar::englishTexts()
+{
+    ConfigManager::instance().setLanguage(QStringLiteral("en_US"));
+    TitleBar bar;
+    bar.setLogo(IconFactory::appLogo(20));
+    const auto buttons = captionButtons(&bar);
+    QCOMPARE(buttons.at(0)->toolTip(), QStringLiteral("Minimize"));
+    QCOMPARE(buttons.at(1)->toolTip(), QStringLiteral("Maximize"));
+    QCOMPARE(buttons.at(2)->accessibleName(), QStringLiteral("Close"));
+    QCOMPARE(bar.findChild<QLabel*>(QStringLiteral("TvTitleBarLogo"))->accessibleName(),
+             QStringLiteral("Application icon"));
+    ConfigManager::instance().setLanguage(QStringLiteral("zh_CN"));
 }
 
 void TestTitleBar::cleanupTestCase()
