@@ -1,0 +1,71 @@
+#include "platform/hotkeyservice.h"
+
+#include "core/logging.h"
+
+#include <QCoreApplication>
+
+namespace tessary {
+
+HotkeyService::HotkeyService()
+{
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->installNativeEventFilter(this);
+}
+
+HotkeyService::~HotkeyService()
+{
+    // The singleton dies after the application object; only touch it if it is there.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->removeNativeEventFilter(this);
+    unregisterAll();
+}
+
+bool HotkeyService::registerHotkey(int id, const QKeySequence& keys)
+{
+    Q_UNUSED(id)
+    Q_UNUSED(keys)
+    qCWarning(txService) << "Global hotkey not implemented on this platform yet";
+    return false;
+}
+
+void HotkeyService::unregisterHotkey(int id)
+{
+    if (m_registered.remove(id) > 0)
+        qCInfo(txService) << "Hotkey unregistered · id =" << id;
+}
+
+void HotkeyService::unregisterAll()
+{
+    m_registered.clear();
+}
+
+bool HotkeyService::nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result)
+{
+    Q_UNUSED(eventType)
+    Q_UNUSED(message)
+    Q_UNUSED(result)
+    return false;
+}
+
+QString HotkeyService::startupNoticeTitle()
+{
+    return tr("Tessary · 全局快捷键不可用");
+}
+
+QString HotkeyService::startupNoticeText(const QStringList& failures)
+{
+    return tr("这个桌面平台暂不支持全局快捷键，以下快捷键不会生效，请从托盘菜单使用这些功能：\n%1")
+        .arg(failures.join(QLatin1Char('\n')));
+}
+
+QString HotkeyService::reregisterToastTitle()
+{
+    return tr("这些快捷键没能注册");
+}
+
+QString HotkeyService::reregisterToastText(const QStringList& failures)
+{
+    return failures.join(QStringLiteral("、")) + tr(" — 这个桌面平台暂不支持全局快捷键");
+}
+
+}  // namespace tessary

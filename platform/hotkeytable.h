@@ -1,0 +1,64 @@
+#pragma once
+
+// The table of global hotkeys: the eleven fixed actions (ids 1001 to 1012,
+// none is 1003) read from the hotkey settings, then one row per stored
+// workflow with a hotkey (ids from 1100 up), and its registration.
+
+#include <QHash>
+#include <QKeySequence>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace tessary {
+
+class ConfigManager;
+class HotkeyService;
+
+namespace hotkeyid {
+enum : int {
+    CaptureRegion = 1001,
+    CaptureFullscreen = 1002,
+    ToggleHistory = 1004,
+    Recording = 1005,
+    PasteAsPin = 1006,
+    RestorePins = 1007,
+    HidePins = 1008,
+    KillSwitch = 1009,
+    AiChat = 1010,
+    Cheatsheet = 1011,
+    ScreenAnnotate = 1012,
+    FirstWorkflow = 1100,
+};
+}  // namespace hotkeyid
+
+struct HotkeySpec {
+    int id = 0;
+    QKeySequence keys;
+    QString label;
+};
+
+// One stored workflow as the table needs it. The workflow store lives above
+// this library, so start-up installs the source that lists them (most
+// recently updated first); without one there are no workflow rows.
+struct WorkflowHotkeyEntry {
+    qint64 workflowId = 0;
+    QString name;
+    QString hotkey;  // as stored: native text, possibly padded or empty
+};
+using WorkflowHotkeySource = std::function<QList<WorkflowHotkeyEntry>()>;
+void setWorkflowHotkeySource(WorkflowHotkeySource source);
+
+// Hotkey id (1100 and up) → workflow id, rebuilt by every allHotkeySpecs().
+extern QHash<int, qint64> g_workflowHotkeys;
+
+// The fixed rows in table order, then the workflow rows.
+QList<HotkeySpec> allHotkeySpecs(ConfigManager& config);
+
+// Unregisters everything, registers the table again and returns one text per
+// row that failed, "label(keys)" with the keys in portable text.
+QStringList reregisterAllHotkeys(HotkeyService& service, ConfigManager& config);
+
+}  // namespace tessary

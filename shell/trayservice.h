@@ -1,0 +1,114 @@
+#pragma once
+
+// The program's icon in the system tray, its context menu, and the tray
+// message (a toast) through which many parts tell the user something short.
+// It decides nothing itself: every row emits a request signal that start-up
+// answers, and other parts push the recording, update and background-mode
+// states into it.
+
+#include "core/singleton.h"
+#include "shell/updateservice.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class QAction;
+class QActionGroup;
+class QMenu;
+class QSystemTrayIcon;
+
+namespace tessary {
+
+class TrayService : public QObject, public Singleton<TrayService> {
+    Q_OBJECT
+public:
+    // Dynamic property of a row: its IconFactory::Kind as an int.
+    static constexpr const char* kIconKindProp = "tvTrayIconKind";
+
+    TrayService();
+    ~TrayService() override;
+
+    void initialize();
+    // A toast of 3500 ms; works without a tray icon too.
+    void showMessage(const QString& title, const QString& text);
+    void setRecordingActive(bool active);
+    void setUpdatePhase(UpdateService::Phase phase, int pct);
+    void setBackgroundMode(bool on);
+
+    // The eleven configurable hotkeys in table order, and why a hotkey has
+    // no tray row (a null text when it has one, or the id is unknown).
+    static QStringList declaredHotkeyIds();
+    static QString hotkeyRowSkipReason(const QString& id);
+    // Hotkeys that must have a tray row but got none.
+    QStringList missingHotkeyRows() const;
+
+    QString menuStyleSheet() const;
+
+    // For tests and probes.
+    QMenu* menu() const { return m_menu; }
+    QSystemTrayIcon* trayIcon() const { return m_trayIcon; }
+    UpdateService::Phase updatePhase() const { return m_updatePhase; }
+
+Q_SIGNALS:
+    void captureRegionRequested();
+    void captureFullscreenRequested();
+    void captureDelayedRequested(int seconds);
+    void recordingRequested();
+    void scrollCaptureRequested();
+    void screenAnnotateRequested();
+    void controlCenterRequested();
+    void openHistoryRequested();
+    void openSaveDirRequested();
+    void aiChatRequested();
+    void openWorkflowsRequested();
+    void pasteAsPinRequested();
+    void hideAllPinsRequested();
+    void showAllPinsRequested();
+    void clearAllPinsRequested();
+    void quickOcrRequested();
+    void quickAiRequested();
+    void quickAnnotateRequested();
+    void settingsRequested();
+    void aboutRequested();
+    void cheatsheetRequested();
+    void checkUpdateRequested();
+    void restartUpdateRequested();
+    void restartAsAdminRequested();
+    void stopBackgroundModeRequested();
+    void quitRequested();
+
+private:
+    void buildMenu();
+    void buildThemeMenu(QMenu* menu);
+    void syncThemeMenuCheckedState();
+    void updateGlobalMouseRowText();
+    void askCustomDelay();
+    QIcon idleIcon() const;
+
+    // Hotkey rows (trayhotkeyrows.cpp).
+    QAction* addMenuRow(QMenu* menu, const QString& text, const char* hotkeyId);
+
+    // Look (traymenulook.cpp).
+    void applyMenuStyle();
+    void applyMenuIcons();
+
+    QSystemTrayIcon* m_trayIcon = nullptr;
+    QMenu* m_menu = nullptr;
+    QActionGroup* m_themeGroup = nullptr;
+    QAction* m_themeLight = nullptr;
+    QAction* m_themeDark = nullptr;
+    QAction* m_themeAuto = nullptr;
+    QAction* m_globalMouseRow = nullptr;
+    QAction* m_updateRow = nullptr;
+    UpdateService::Phase m_updatePhase = UpdateService::Idle;
+    QAction* m_backgroundSeparator = nullptr;
+    QAction* m_backgroundStatusRow = nullptr;
+    QAction* m_stopBackgroundRow = nullptr;
+    bool m_backgroundMode = false;
+    QString m_baseTooltip;
+    bool m_recording = false;
+    QStringList m_menuHotkeyIds;
+};
+
+}  // namespace tessary

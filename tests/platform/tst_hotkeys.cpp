@@ -1,0 +1,128 @@
+// The global hotkey table and its registration: the fixed rows in their order,
+// the workflow rows with their ids and labels, and this platform's refusal of
+// every registration, named one text per row.
+#include "core/configmanager.h"
+#include "platform/hotkeyservice.h"
+#include "platform/hotkeytable.h"
+#include "tests/support/testenv.h"
+
+using namespace tessary;
+
+class TestHotkeys : public QObject {
+    Q_OBJECT
+public:
+    TestHotkeys() = default;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // No logger of our own here, so the test sees the warnings itself.
+        QCoreApplication::setApplicationName(QStringLiteral("Tessary"));
+        ConfigManager::instance().load();
+    }
+    void cleanup()
+    {
+        setWorkflowHotkeySource({});
+        ConfigManager& c = ConfigManager::instance();
+        c.setCaptureRegionHotkey(QKeySequence(QStringLiteral("F6")));
+        c.setRecordingHotkey(QKeySequence(QStringLiteral("Ctrl+Alt+R")));
+    }
+
+    void fixedRowsInTableOrder()
+    {
+        const QList<HotkeySpec> specs = allHotkeySpecs(ConfigManager::instance());
+        QList<int> ids;
+        QStringList labels;
+        QStringList keys;
+        for (const HotkeySpec& s : specs) {
+            ids << s.id;
+            labels << s.label;
+            keys << s.keys.toString(QKeySequence::PortableText);
+        }
+        QCOMPARE(ids, (QList<int>{1001, 1002, 1004, 1005, 1006, 1008, 1007, 1009, 1010, 1011, 1012}));
+        QCOMPARE(labels, (QStringList{"区域截图", "全屏截图", "打开历史", "录屏", "钉图", "隐藏钉图", "恢复钉图",
+                                      "自动化紧急停止", "AI 对话", "快捷键速查", "屏幕批注"}));
+        QCOMPARE(keys, (QStringList{"F6", "Ctrl+F6", "Ctrl+Alt+H", "Ctrl+Alt+R", "F7", "F8", "F9", "Ctrl+Alt+Esc",
+                                    "Ctrl+Alt+A", "F1", "Ctrl+F7"}));
+        QVERIFY(g_workflowHotkeys.isEmpty());
+    }
+
+    void workflowRows()
+    {
+        setWorkflowHotkeySource([] {
+            return QList<WorkflowHotkeyEntry>{
+                {41, QStringLiteral("晨报"), QString()},
+                {42, QStringLiteral("导出周报"), QStringLiteral("  Ctrl+Shift+1  ")},
+                {43, QStringLiteral("空白"), QStringLiteral("   ")},
+                {44, QStringLiteral("第二个"), QStringLiteral("Alt+F3")},
+            };
+        });
+        const QList<HotkeySpec> specs = allHotkeySpecs(ConfigManager::instance());
+        QCOMPARE(specs.size(), 13);
+        QCOMPARE(specs.at(11).id, 1100);
+        QCOMPARE(specs.at(11).keys, QKeySequence(QStringLiteral("Ctrl+Shift+1")));
+        QCOMPARE(specs.at(11).label, QStringLiteral("操作流「导出周报」"));
+        QCOMPARE(specs.at(12).id, 1101);
+        QCOMPARE(specs.at(12).label, QStringLiteral("操作流「第二个」"));
+        QCOMPARE(g_workflowHotkeys, (QHash<int, qint64>{{1100, 42}, {1101, 44}}));
+
+        // Every build starts the map afresh: a workflow that lost its key is gone.
+        setWorkflowHotkeySource([] {
+            return QList<WorkflowHotkeyEntry>{{44, QStringLiteral("第二个"), QStringLiteral("Alt+F3")}};
+        });
+        allHotkeySpecs(ConfigManager::instance());
+        QCOMPARE(g_workflowHotkeys, (QHash<int, qint64>{{1100, 44}}));
+    }
+
+    void everyRegistrationFailsWithItsText()
+    {
+        ConfigManager& c = ConfigManager::instance();
+        c.setCaptureRegionHotkey(QKeySequence(QStringLiteral("Ctrl+Shift+A")));
+        c.setRecordingHotkey(QKeySequence());
+        setWorkflowHotkeySource([] {
+            return QList<WorkflowHotkeyEntry>{{7, QStringLiteral("周报"), QStringLiteral("Ctrl+Shift+1")}};
+        });
+        HotkeyService service;
+        for (int i = 0; i < 12; ++i)
+            QTest::ignoreMessage(QtWarningMsg, "Global hotkey not implemented on this platform yet");
+        const QStringList failures = reregisterAllHotkeys(service, c);
+        QCOMPARE(failures.size(), 12);
+        QCOMPARE(failures.at(0), QStringLiteral("区域截图(Ctrl+Shift+A)"));
+        QCOMPARE(failures.at(1), QStringLiteral("全屏截图(Ctrl+F6)"));
+        QCOMPARE(failures.at(3), QStringLiteral("录屏()"));
+        QCOMPARE(failures.at(11), QStringLiteral("操作流「周报」(Ctrl+Shift+1)"));
+        QCOMPARE(service.registeredCount(), 0);
+    }
+
+    void defaultFailuresStartWithRegionAndFullscreen()
+    {
+        HotkeyService service;
+        for (int i = 0; i < 11; ++i)
+            QTest::ignoreMessage(QtWarningMsg, "Global hotkey not implemented on this platform yet");
+        const QStringList failures = reregisterAllHotkeys(service, ConfigManager::instance());
+        QCOMPARE(failures.mid(0, 2), (QStringList{"区域截图(F6)", "全屏截图(Ctrl+F6)"}));
+    }
+
+    void unregisteringUnknownIdIsSilent()
+    {
+        HotkeyService service;
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+        service.unregisterHotkey(1003);
+        service.unregisterAll();
+        QCOMPARE(service.registeredCount(), 0);
+        QVERIFY(!service.nativeEventFilter("xcb_generic_event_t", nullptr, nullptr));
+    }
+
+    void noticeTextsNameThePlatform()
+    {
+        const QString text = HotkeyService::startupNoticeText({QStringLiteral("区域截图(F6)"), QStringLiteral("钉图(F7)")});
+        QVERIFY(text.contains(QStringLiteral("不支持全局快捷键")));
+        QVERIFY(text.endsWith(QStringLiteral("区域截图(F6)\n钉图(F7)")));
+        QVERIFY(!text.contains(QStringLiteral("占用")));
+        QVERIFY(!HotkeyService::reregisterToastText({QStringLiteral("钉图(F7)")}).contains(QStringLiteral("占用")));
+    }
+
+};
+
+TESSARY_TEST_MAIN(TestHotkeys)
+#include "tst_hotkeys.moc"
