@@ -15,6 +15,7 @@
 #include "annotate/commandstack.h"
 #include "platform/screencaptureservice.h"
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QPixmap>
@@ -22,6 +23,8 @@
 #include <QRect>
 #include <QString>
 #include <QWidget>
+
+#include <functional>
 
 namespace tessary {
 
@@ -116,6 +119,11 @@ public:
     void setActiveTool(int index);
     void setActiveToolById(const QString& id);
 
+    // Where the visible windows come from (topmost first, device pixels);
+    // empty means the screen service. Tests put fixed window lists here.
+    using WindowSource = std::function<QList<ScreenCaptureService::VisibleWindow>()>;
+    static void setWindowSource(WindowSource source);
+
 Q_SIGNALS:
     void confirmed(const QPixmap& finalImage);
     void copyAndExitRequested(const QPixmap& finalImage);
@@ -166,7 +174,9 @@ private:
     QRect keptInBounds(const QRect& r) const;
     void moveSelectionTo(const QRect& moved);
     void discardAnnotations();
-    void rebuildHoverChain(const QPoint& p, bool samePos);
+    void rebuildHoverChain(const QPoint& pos, bool keepCurrent);
+    QRect detectHoveredWindow(const QPoint& pos) const;
+    qint64 hoverSizeLimit() const;
     void hideBars();
     void positionToolbar();
     QPoint handlePoint(Handle handle) const;
@@ -210,11 +220,14 @@ private:
     int m_hoverChainIndex = 0;
     bool m_hoverChainWheeled = false;
     QPoint m_lastHoverPos{-1, -1};
+    QHash<quint64, QList<QRect>> m_windowElements;
     quint64 m_hoverWindow = 0;
     QPixmap m_backdrop;
     bool m_regionPicker = false;
     RegionPickerOptions m_pickerOptions;
     bool m_grabbedMouse = false;
+    // One result per overlay: later actions before the deletion do nothing.
+    bool m_resultSent = false;
 };
 
 }  // namespace tessary
