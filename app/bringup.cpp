@@ -1,36 +1,347 @@
+// The tray program's bring-up: what is created, in which order, and what is
+// connected to what. What each handler does belongs to the subsystem that
+// owns it; handlers of subsystems not built yet only log (placeholders/).
+
 #include "app/bringup.h"
 
 #include "app/messagedispatch.h"
-#include "app/placeholders/capturemanager.h"
 #include "app/placeholders/editoropen.h"
 #include "app/placeholders/gesturemanager.h"
 #include "app/placeholders/pinmanager.h"
 #include "app/placeholders/workflows.h"
+#include "app/startup.h"
 #include "app/startupoptions.h"
+#include "annotate/annotateoverlay.h"
+#include "capture/capturemanager.h"
 #include "core/application.h"
+#include "core/configmanager.h"
+#include "core/desktopintegration.h"
+#include "core/filetypes.h"
+#include "core/logging.h"
+#include "core/navigation.h"
 #include "core/singleinstance.h"
 #include "history/historymanager.h"
+#include "platform/hotkeyservice.h"
+#include "platform/hotkeytable.h"
+#include "shell/trayservice.h"
+#include "shell/updateservice.h"
+
+#include <QKeySequence>
+#include <QPointer>
+#include <QTimer>
 
 namespace tessary {
 
-void bringUpTray(const StartupOptions&, SingleInstance& lock)
+namespace main {
+// The screen-annotation overlay while it is open.
+QPointer<AnnotateOverlay> annotateGuard;
+}  // namespace main
+
+namespace {
+
+void notBuiltYet(const char* what)
+{
+    qCInfo(txCore) << "placeholder ·" << what << "· not available in this build yet";
+}
+
+void toggleScreenAnnotation()
+{
+    if (main::annotateGuard) {
+        main::annotateGuard->close();
+        return;
+    }
+    auto* overlay = new AnnotateOverlay(nullptr);
+    overlay->setAttribute(Qt::WA_DeleteOnClose);
+    main::annotateGuard = overlay;
+    overlay->startOnScreen(nullptr);
+}
+
+// Opens a file named on the command line or handed over by a second start.
+void openFile(const QString& path, PinManager* pins)
+{
+    if (path.isEmpty())
+        return;
+    if (isVideoFile(path)) {
+        if (g_openVideoPlayer)
+            g_openVideoPlayer(path, 0);
+        else
+            notBuiltYet("video player");
+        return;
+    }
+    openFileInEditor(path, pins);
+}
+
+}  // namespace
+
+StartupNotice startupNotice(const QStringList& failedHotkeys, bool silent, int restoredPins,
+                            const QString& captureHotkey)
+{
+    if (!failedHotkeys.isEmpty()) {
+        // Registration fails because this desktop build has no global
+        // hotkeys at all, not because another program holds the keys.
+        return {QObject::tr("Tessary · 全局热键不可用"),
+                QObject::tr("此平台暂不支持全局热键，以下快捷键未注册，请用托盘菜单：\n%1")
+                    .arg(failedHotkeys.join(QLatin1Char('\n')))};
+    }
+    if (silent)
+        return {};
+    const QString text = restoredPins < 1
+                             ? QObject::tr("按 %1 截图，或右键托盘图标。").arg(captureHotkey)
+                             : QObject::tr("按 %1 截图 · 已还原 %2 个钉图").arg(captureHotkey).arg(restoredPins);
+    return {QObject::tr("Tessary · 已启动"), text};
+}
+
+QStringList bringUpTray(const StartupOptions& options, SingleInstance& lock)
 {
     Application* app = Application::instance();
+    ConfigManager& config = ConfigManager::instance();
+    TrayService& tray = TrayService::instance();
+    UpdateService& update = UpdateService::instance();
+
+    // 1. The tray.
+    tray.initialize();
+    startup::mark("Tray initialized");
+
+    // 2. Pins, restored from the last session when so configured.
     auto* pins = new PinManager(app);
+    const int restoredPins = config.pinRestoreOnStart() ? pins->restoreSessions() : 0;
+
+    // 3.–8. The MCP tool dispatcher, its hooks, the action overlay and the
+    // bridge come with the MCP server.
+
+    // 9. History (opens the database and the workflow store).
+    HistoryManager::setWorkflowStoreInitializer([] { WorkflowStore::instance().initialize(); });
     auto* history = new HistoryManager(app);
     history->initialize();
-    auto* capture = new CaptureManager(pins, history, app);
+
+    // 10. Capture, handed the pins and the history.
+    CaptureManager::PinHooks pinHooks;
+    pinHooks.hideAll = [pins] { pins->hideAll(); };
+    pinHooks.restoreAll = [pins] { pins->restoreAll(); };
+    auto* capture = new CaptureManager(pinHooks, history, app);
+    capture->setTrayMessage([](const QString& title, const QString& text) {
+        TrayService::instance().showMessage(title, text);
+    });
+
+    // 11. Gestures.
     auto* gestures = new GestureManager(capture, app);
     gestures->initialize();
 
+    // 12. Tray to capture.
+    QObject::connect(&tray, &TrayService::captureRegionRequested, capture, &CaptureManager::requestRegion);
+    QObject::connect(&tray, &TrayService::quickOcrRequested, capture, &CaptureManager::requestRegionForOcr);
+    QObject::connect(&tray, &TrayService::quickAiRequested, capture, &CaptureManager::requestRegionForAi);
+    QObject::connect(&tray, &TrayService::quickAnnotateRequested, capture, &CaptureManager::requestRegionForAnnotate);
+    QObject::connect(&tray, &TrayService::captureFullscreenRequested, capture, &CaptureManager::requestFullScreen);
+    QObject::connect(&tray, &TrayService::captureDelayedRequested, capture, &CaptureManager::requestDelayed);
+
+    // 13. Quit and the save folder.
+    QObject::connect(&tray, &TrayService::quitRequested, app, &QCoreApplication::quit);
+    QObject::connect(&tray, &TrayService::openSaveDirRequested, app, [] {
+        revealNewestInDir(ConfigManager::instance().effectiveSaveDir(), {});
+    });
+
+    // 14. Tray to pins.
+    QObject::connect(&tray, &TrayService::hideAllPinsRequested, pins, &PinManager::hideAll);
+    QObject::connect(&tray, &TrayService::showAllPinsRequested, pins, &PinManager::restoreAll);
+    QObject::connect(&tray, &TrayService::clearAllPinsRequested, app, [] { notBuiltYet("clear all pins"); });
+    QObject::connect(&tray, &TrayService::pasteAsPinRequested, app, [] { notBuiltYet("paste as pin"); });
+
+    // 15. About and the cheat sheet.
+    QObject::connect(&tray, &TrayService::aboutRequested, app, [] { notBuiltYet("about"); });
+    QObject::connect(&tray, &TrayService::cheatsheetRequested, app, [] { notBuiltYet("shortcut cheat sheet"); });
+
+    // 16. Updates.
+    QObject::connect(&update, &UpdateService::updateAvailable, app,
+                     [](const QString& version, const QString&, const QString&, const QString&) {
+                         TrayService::instance().showMessage(QObject::tr("Tessary · 发现新版本"),
+                                                             QObject::tr("新版本 %1 可以下载。").arg(version));
+                     });
+    QObject::connect(&update, &UpdateService::noUpdate, app, [](const QString& current) {
+        TrayService::instance().showMessage(QObject::tr("Tessary · 已是最新版本"),
+                                            QObject::tr("当前版本 %1 已是最新。").arg(current));
+    });
+    QObject::connect(&update, &UpdateService::checkFailed, app, [](const QString& reason) {
+        TrayService::instance().showMessage(QObject::tr("Tessary · 检查更新失败"), reason);
+    });
+    QObject::connect(&tray, &TrayService::checkUpdateRequested, &update, &UpdateService::checkManually);
+
+    // 17. Background mode: the background desktop is not available here.
+    QObject::connect(&tray, &TrayService::stopBackgroundModeRequested, app, [] { notBuiltYet("background desktop"); });
+    tray.setBackgroundMode(false);
+
+    // 18. Update phases, restart to update, settings.
+    QObject::connect(&update, &UpdateService::phaseChanged, app, [](UpdateService::Phase phase, int) {
+        if (phase == UpdateService::Phase::Ready)
+            TrayService::instance().showMessage(UpdateService::readyNoticeTitle(), UpdateService::readyNoticeText());
+        else if (phase == UpdateService::Phase::Installing)
+            TrayService::instance().showMessage(UpdateService::installingNoticeTitle(),
+                                                UpdateService::installingNoticeText());
+    });
+    QObject::connect(&tray, &TrayService::restartUpdateRequested, app, [] { notBuiltYet("update hand-off"); });
+    QObject::connect(&update, &UpdateService::downloadFailed, app, [](const QString& reason) {
+        TrayService::instance().showMessage(QObject::tr("Tessary · 下载更新失败"), reason);
+    });
+    QObject::connect(&tray, &TrayService::settingsRequested, app, [] {
+        if (g_openSettingsPage)
+            g_openSettingsPage(-1);
+        else
+            notBuiltYet("settings page");
+    });
+
+    // 19. "--settings" once the loop runs.
+    if (options.settings) {
+        const int tab = options.settingsTab;
+        QTimer::singleShot(0, app, [tab] {
+            if (g_openSettingsPage)
+                g_openSettingsPage(tab);
+        });
+    }
+    // 20. "--run-workflow" a little later.
+    if (!options.runWorkflow.isEmpty()) {
+        const QString ref = options.runWorkflow;
+        QTimer::singleShot(600, app, [ref] { runWorkflowByRef(ref); });
+    }
+
+    // 21. Restart as administrator (never offered on this platform).
+    QObject::connect(&tray, &TrayService::restartAsAdminRequested, app, [] { notBuiltYet("elevation"); });
+
+    // 22. Global hotkeys: every registration fails on this platform.
+    const QStringList failedHotkeys = reregisterAllHotkeys(HotkeyService::instance(), config);
+
+    // 23.–24. Workflow recording and the MCP recording hooks come with
+    // workflows and recording.
+    QObject::connect(&WorkflowStore::instance(), &WorkflowStore::workflowsChanged, app, [] {
+        reregisterAllHotkeys(HotkeyService::instance(), ConfigManager::instance());
+    });
+
+    // 25. Recording and scroll capture.
+    QObject::connect(capture, &CaptureManager::regionPickedForGifRecording, app, [] { notBuiltYet("GIF recording"); });
+    QObject::connect(&tray, &TrayService::recordingRequested, app, [] { notBuiltYet("recording"); });
+    QObject::connect(capture, &CaptureManager::regionPickedForScrollCapture, app, [] { notBuiltYet("scroll capture"); });
+    QObject::connect(&tray, &TrayService::scrollCaptureRequested, app, [] { notBuiltYet("scroll capture"); });
+
+    // 26. Screen annotation, toggled now with "--annotate".
+    QObject::connect(&tray, &TrayService::screenAnnotateRequested, app, [] { toggleScreenAnnotation(); });
+    if (options.annotate)
+        toggleScreenAnnotation();
+
+    // 27. Hotkey dispatch and the hub.
+    QObject::connect(&HotkeyService::instance(), &HotkeyService::hotkeyPressed, app, [capture](int id) {
+        switch (id) {
+        case hotkeyid::CaptureRegion: capture->requestRegion(); break;
+        case hotkeyid::CaptureFullscreen: capture->requestFullScreen(); break;
+        case hotkeyid::ScreenAnnotate: toggleScreenAnnotation(); break;
+        default: notBuiltYet("hotkey action"); break;
+        }
+    });
+    QObject::connect(&tray, &TrayService::openHistoryRequested, app, [] {
+        if (g_toggleHistoryPage)
+            g_toggleHistoryPage();
+        else
+            notBuiltYet("history page");
+    });
+    QObject::connect(&tray, &TrayService::controlCenterRequested, app, [] {
+        if (g_openHubAtPage)
+            g_openHubAtPage(QString());
+        else
+            notBuiltYet("hub");
+    });
+
+    // 28. Navigation callbacks: the hub is not built yet, so they stay empty.
+
+    // 29. Start-up mode.
+    if (options.hub) {
+        const QString page = options.hubPage;
+        QTimer::singleShot(0, app, [page] {
+            if (g_openHubAtPage)
+                g_openHubAtPage(page);
+        });
+    } else if (options.workflows) {
+        QTimer::singleShot(0, app, [] {
+            if (g_openHubAtPage)
+                g_openHubAtPage(QStringLiteral("workflow"));
+        });
+    }
+    if (options.aiChat) {
+        QTimer::singleShot(0, app, [] {
+            if (g_openEmptyAiChat)
+                g_openEmptyAiChat();
+        });
+    } else if (!options.hub && !options.settings && !options.annotate && !options.workflows &&
+               options.imageToOpen.isEmpty() && options.runWorkflow.isEmpty() && !options.silent &&
+               !config.minimizeToTrayOnStart()) {
+        QTimer::singleShot(0, app, [] {
+            if (g_openHubAtPage)
+                g_openHubAtPage(QString());
+        });
+    }
+
+    // 30. Workflows page and the editor's entry points.
+    QObject::connect(&tray, &TrayService::openWorkflowsRequested, app, [] {
+        if (g_openHubAtPage)
+            g_openHubAtPage(QStringLiteral("workflow"));
+        else
+            notBuiltYet("workflows page");
+    });
+    QObject::connect(pins, &PinManager::editPinRequested, app, [] { notBuiltYet("edit pin"); });
+
+    // 31. Messages from later starts, handled at once on arrival.
     MessageTargets targets;
     targets.requestRegion = [capture] { capture->requestRegion(); };
-    targets.openFile = [pins](const QString& path) { openFileInEditor(path, pins); };
+    targets.openFile = [pins](const QString& path) { openFile(path, pins); };
     targets.runWorkflow = [](const QString& ref) { runWorkflowByRef(ref); };
     QObject::connect(
         &lock, &SingleInstance::messageReceived, &lock,
         [targets](const QString& message) { dispatchSingleInstanceMessage(message, targets); },
         Qt::DirectConnection);
+
+    // 32. Autostart follows its setting.
+    if (config.autoStart() && !AutoStart::isEnabled())
+        AutoStart::setEnabled(true);
+    else if (!config.autoStart() && AutoStart::isEnabled())
+        AutoStart::setEnabled(false);
+
+    // 33. AI, editor, upload, OCR and translation handlers.
+    QObject::connect(capture, &CaptureManager::aiRequested, app, [] { notBuiltYet("AI chat"); });
+    QObject::connect(capture, &CaptureManager::aiAttachRequested, app, [] { notBuiltYet("AI chat"); });
+    QObject::connect(&tray, &TrayService::aiChatRequested, app, [] {
+        if (g_openEmptyAiChat)
+            g_openEmptyAiChat();
+        else
+            notBuiltYet("AI chat");
+    });
+    QObject::connect(capture, &CaptureManager::editRequested, app, [] { notBuiltYet("image editor"); });
+    QObject::connect(capture, &CaptureManager::annotateRequested, app, [] { notBuiltYet("AI annotation"); });
+    QObject::connect(capture, &CaptureManager::uploadRequested, app, [] { notBuiltYet("upload"); });
+    QObject::connect(capture, &CaptureManager::translateRequested, app, [] { notBuiltYet("translation"); });
+    QObject::connect(capture, &CaptureManager::ocrRequested, app, [] { notBuiltYet("OCR"); });
+
+    // 34. The start-up notice.
+    const StartupNotice notice =
+        startupNotice(failedHotkeys, options.silent, restoredPins,
+                      config.captureRegionHotkey().toString(QKeySequence::PortableText));
+    if (!notice.title.isEmpty())
+        tray.showMessage(notice.title, notice.text);
+
+    // 35. Ready.
+    startup::mark("Hotkeys registered");
+    if (txCore().isInfoEnabled())
+        qCInfo(txCore) << "Tessary ready · v" << QCoreApplication::applicationVersion() << "· cold-start ="
+                       << startup::stopwatch().elapsed() << "ms";
+
+    // 36. No handle-count monitor: this platform has no handle limit.
+
+    // 37. The update check, when enabled.
+    if (config.checkUpdateOnStart())
+        QTimer::singleShot(5000, Qt::CoarseTimer, &update, [] { UpdateService::instance().checkOnStartup(); });
+
+    // 38. An image named on the command line.
+    if (!options.imageToOpen.isEmpty()) {
+        const QString path = options.imageToOpen;
+        QTimer::singleShot(0, app, [path, pins] { openFile(path, pins); });
+    }
+    return failedHotkeys;
 }
 
 }  // namespace tessary

@@ -75,6 +75,8 @@ int main(int argc, char** argv)
                                     TessaryMessageBox::Format::PlainText);
         return 1;
     }
-    bringUpTray(options, lock);
-    return QApplication::exec();
+    const QStringList failedHotkeys = bringUpTray(options, lock);
+    const int code = QApplication::exec();
+    Q_UNUSED(failedHotkeys);
+    return code;
 }

@@ -48,6 +48,11 @@ QString scaleFactorFor(const QString& setting)
 
 void prepareEnvironment()
 {
+    // With TZ unset, glibc looks at /etc/localtime again on every local-time
+    // conversion; naming the file once lets it cache the zone. Listing a
+    // thousand history rows went from ~20 ms to ~4 ms with this.
+    if (!qEnvironmentVariableIsSet("TZ") && QFile::exists(QStringLiteral("/etc/localtime")))
+        qputenv("TZ", ":/etc/localtime");
     if (!qEnvironmentVariableIsEmpty("QT_SCALE_FACTOR"))
         return;
     identity::applyDevInstanceRule(identity::executablePath());

@@ -5,7 +5,8 @@
 
 namespace tessary {
 
-class PinWindow;
+// The pin window comes with the pins subsystem.
+class PinWindow {};
 
 class PinManager : public Manager {
     Q_OBJECT

@@ -1,5 +1,6 @@
 // The command line: options, the message a second start hands over, the
 // dispatch of received messages and the interface-scale rule.
+#include "app/bringup.h"
 #include "app/messagedispatch.h"
 #include "app/startup.h"
 #include "app/startupoptions.h"
@@ -23,6 +24,8 @@ private Q_SLOTS:
     void dispatch();
     void scale_data();
     void scale();
+    void notice_data();
+    void notice();
 
 private:
     QTemporaryDir m_dir;
@@ -189,6 +192,33 @@ void TestStartupOptions::scale()
     QFETCH(QString, setting);
     QFETCH(QString, factor);
     QCOMPARE(startup::scaleFactorFor(setting), factor);
+}
+
+void TestStartupOptions::notice_data()
+{
+    QTest::addColumn<QStringList>("failed");
+    QTest::addColumn<bool>("silent");
+    QTest::addColumn<int>("pins");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    const QStringList two = {QStringLiteral("区域截图(F6)"), QStringLiteral("全屏截图(Ctrl+F6)")};
+    QTest::newRow("failures, even when silent") << two << true << 0 << "Tessary · 全局热键不可用"
+                                                << "此平台暂不支持全局热键，以下快捷键未注册，请用托盘菜单：\n区域截图(F6)\n全屏截图(Ctrl+F6)";
+    QTest::newRow("started") << QStringList{} << false << 0 << "Tessary · 已启动" << "按 F6 截图，或右键托盘图标。";
+    QTest::newRow("started with pins") << QStringList{} << false << 3 << "Tessary · 已启动" << "按 F6 截图 · 已还原 3 个钉图";
+    QTest::newRow("silent start, nothing") << QStringList{} << true << 3 << "" << "";
+}
+
+void TestStartupOptions::notice()
+{
+    QFETCH(QStringList, failed);
+    QFETCH(bool, silent);
+    QFETCH(int, pins);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    const StartupNotice n = startupNotice(failed, silent, pins, QStringLiteral("F6"));
+    QCOMPARE(n.title, title);
+    QCOMPARE(n.text, text);
 }
 
 TESSARY_TEST_MAIN(TestStartupOptions)
