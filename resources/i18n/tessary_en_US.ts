@@ -225,4 +225,67 @@
         <translation>Old %1, new %2</translation>
     </message>
 </context>
+<context>
+    <name>tessary::CaptureManager</name>
+    <message>
+        <source>Tessary · 保存失败</source>
+        <translation>Tessary · Save failed</translation>
+    </message>
+    <message>
+        <source>截图 %1×%2 已就绪</source>
+        <translation>Screenshot %1×%2 is ready</translation>
+    </message>
+    <message>
+        <source> · 已复制到剪贴板</source>
+        <translation> · copied to clipboard</translation>
+    </message>
+    <message>
+        <source> · 已保存</source>
+        <translation> · saved</translation>
+    </message>
+    <message>
+        <source>Tessary · 已保存</source>
+        <translation>Tessary · Saved</translation>
+    </message>
+    <message>
+        <source>%1 · 点击打开位置</source>
+        <translation>%1 · click to open location</translation>
+    </message>
+    <message>
+        <source>保存截图</source>
+        <translation>Save Screenshot</translation>
+    </message>
+    <message>
+        <source>%1 · 图像已放到剪贴板</source>
+        <translation>%1 · the image is on the clipboard</translation>
+    </message>
+    <message>
+        <source>Tessary · 延时截图</source>
+        <translation>Tessary · Delayed Capture</translation>
+    </message>
+    <message>
+        <source>将在 %1 秒后开始截图</source>
+        <translation>Capture will start in %1 second(s)</translation>
+    </message>
+    <message>
+        <source>● 录 MP4  Enter</source>
+        <translation>● Record MP4  Enter</translation>
+    </message>
+    <message>
+        <source>录 GIF</source>
+        <translation>Record GIF</translation>
+    </message>
+    <message>
+        <source>● 录 GIF  Enter</source>
+        <translation>● Record GIF  Enter</translation>
+    </message>
+    <message>
+        <source>录 MP4</source>
+        <translation>Record MP4</translation>
+    </message>
+    <message>
+        <source>▼ 开始滚动截图  Enter</source>
+        <translation>▼ Start scrolling capture  Enter</translation>
+    </message>
+</context>
 </TS>
