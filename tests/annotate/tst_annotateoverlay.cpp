@@ -260,7 +260,9 @@ void TestAnnotateOverlay::opensInDrawingModeWithPen()
     QCOMPARE(bar->pos().y(), screen->geometry().top() + 16);
     QCOMPARE(bar->pos().x(), screen->geometry().left() + (screen->geometry().width() - bar->width()) / 2);
     QCOMPARE(ov->committedLayer().size(), screen->geometry().size() * screen->devicePixelRatio());
-    QTRY_VERIFY(ov->hasFocus());
+    // The keyboard goes to the overlay (its window's focus widget, whether or
+    // not a parallel test's window is active just now).
+    QCOMPARE(ov->focusWidget(), ov);
 }
 
 void TestAnnotateOverlay::toggleOpensAndCloses()
