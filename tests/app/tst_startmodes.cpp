@@ -102,6 +102,7 @@ private Q_SLOTS:
     void interfaceScaleFromSettings_data();
     void interfaceScaleFromSettings();
     void headlessMcpServerEndsWithItsInput();
+    void trayClickCapturesAndMenuQuits();
 };
 
 void TestStartModes::secondStartHandsOverAndQuitEnds()
@@ -291,6 +292,52 @@ void TestStartModes::headlessMcpServerEndsWithItsInput()
     const QString db = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
                        QStringLiteral("/Morvane/Tessary/history.db");
     QVERIFY(QFileInfo::exists(db));
+}
+
+namespace {
+// Runs a shell snippet against the session's display; its standard output.
+QString sh(const QString& script)
+{
+    QByteArray out;
+    test::runProgram(QStringLiteral("sh"), {QStringLiteral("-c"), script}, &out);
+    return QString::fromLocal8Bit(out).trimmed();
+}
+// The mapped top-level windows of tessary, as "WxH" per line.
+QString tessaryWindows()
+{
+    return sh(QStringLiteral("for w in $(xdotool search --onlyvisible --classname tessary); do "
+                             "xwininfo -id $w | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w \"x\" h}'; done"));
+}
+}  // namespace
+
+void TestStartModes::trayClickCapturesAndMenuQuits()
+{
+    Instance tray({QStringLiteral("--minimized")});
+    QVERIFY(tray.waitFor(QStringLiteral("Tessary ready")));
+    // The icon sits in the tray host's panel; find it as a user would see it.
+    QString where;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !(where = sh(QStringLiteral("for w in $(xdotool search --classname tessary); do "
+                                    "xwininfo -id $w | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} "
+                                    "/Width:/{w=$2} /Height:/{h=$2} END{ if (w<=32 && h<=32 && w>8) print x+w/2, y+h/2 }'; "
+                                    "done | head -n1"))).isEmpty(),
+        10000);
+    const QStringList xy = where.split(QLatin1Char(' '));
+    QCOMPARE(xy.size(), 2);
+
+    // A click on the icon opens the capture overlay over the whole screen.
+    sh(QStringLiteral("xdotool mousemove %1 %2 click 1").arg(xy[0], xy[1]));
+    QTRY_VERIFY_WITH_TIMEOUT(tessaryWindows().contains(QStringLiteral("1920x1080")), 10000);
+    sh(QStringLiteral("xdotool key Escape"));
+    QTRY_VERIFY_WITH_TIMEOUT(!tessaryWindows().contains(QStringLiteral("1920x1080")), 10000);
+
+    // The menu's last entry ends the program cleanly.
+    sh(QStringLiteral("xdotool mousemove %1 %2 click 3").arg(xy[0], xy[1]));
+    QTest::qWait(800);
+    sh(QStringLiteral("xdotool key Up; sleep 0.2; xdotool key Return"));
+    QVERIFY2(tray.process().waitForFinished(10000), qPrintable(tray.log()));
+    QCOMPARE(tray.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(tray.process().exitCode(), 0);
 }
 
 TESSARY_TEST_MAIN(TestStartModes)
