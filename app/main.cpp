@@ -2,6 +2,7 @@
 // object, and runs the one mode the command line selects.
 
 #include "app/bringup.h"
+#include "app/probes.h"
 #include "app/startup.h"
 #include "app/startupoptions.h"
 #include "core/application.h"
@@ -45,7 +46,8 @@ int main(int argc, char** argv)
         probe.tryAcquire(QStringLiteral("quit"));
         return 0;
     }
-    // Developer rendering probes come with the windows they render.
+    if (const int probe = probes::runSelected(options); probe >= 0)
+        return probe;
     if (!options.screenshotMode.isEmpty())
         return startup::runHeadlessScreenshot(options);
     if (options.mcpServer)

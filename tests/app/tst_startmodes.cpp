@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -103,6 +104,7 @@ private Q_SLOTS:
     void interfaceScaleFromSettings();
     void headlessMcpServerEndsWithItsInput();
     void trayClickCapturesAndMenuQuits();
+    void softsProbeRendersBothThemes();
 };
 
 void TestStartModes::secondStartHandsOverAndQuitEnds()
@@ -338,6 +340,29 @@ void TestStartModes::trayClickCapturesAndMenuQuits()
     QVERIFY2(tray.process().waitForFinished(10000), qPrintable(tray.log()));
     QCOMPARE(tray.process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(tray.process().exitCode(), 0);
+}
+
+void TestStartModes::softsProbeRendersBothThemes()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("made/on/demand"));
+    QByteArray err;
+    // Even with a capture asked for as well, only the probe runs.
+    QCOMPARE(run({QStringLiteral("--dump-softs"), folder, QStringLiteral("--screenshot"), QStringLiteral("full")},
+                 nullptr, &err),
+             0);
+    for (const char* theme : {"dark", "light"}) {
+        const QImage img(folder + QStringLiteral("/softs_%1.png").arg(QLatin1String(theme)));
+        QCOMPARE(img.size(), QSize(760, 368));
+    }
+    // The dark and the light rendering differ where the host's ground shows.
+    const QImage dark(folder + QStringLiteral("/softs_dark.png"));
+    const QImage light(folder + QStringLiteral("/softs_light.png"));
+    QVERIFY(qGray(dark.pixel(2, 2)) < 80);
+    QVERIFY(qGray(light.pixel(2, 2)) > 200);
+    QVERIFY(!QString::fromLocal8Bit(err).contains(QStringLiteral("OK: ")));
+    // The theme the user had is back.
+    QVERIFY(QString::fromLocal8Bit(err).trimmed().endsWith(QStringLiteral("user choice = \"light\" · effective = light")));
 }
 
 TESSARY_TEST_MAIN(TestStartModes)

@@ -1,0 +1,124 @@
+#include "app/probes.h"
+
+#include "app/startupoptions.h"
+#include "core/configmanager.h"
+#include "core/logging.h"
+#include "ui/banner.h"
+#include "ui/palette.h"
+#include "ui/pill.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QHBoxLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <memory>
+
+namespace tessary::probes {
+
+namespace {
+
+const QStringList kThemes = {QStringLiteral("dark"), QStringLiteral("light")};
+
+// Lets layouts, styles and queued work settle.
+void wait(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void save(QWidget* widget, const QString& path)
+{
+    widget->grab().save(path, "PNG");
+}
+
+}  // namespace
+
+int dumpSofts(const QString& folder)
+{
+    QDir().mkpath(folder);
+    ConfigManager& config = ConfigManager::instance();
+    const QString remembered = config.theme();
+
+    auto host = std::make_unique<QWidget>();
+    host->setObjectName(QStringLiteral("SoftProbeHost"));
+    host->setAutoFillBackground(true);
+    auto fill = [w = host.get()] {
+        QPalette p = w->palette();
+        p.setColor(QPalette::Window, ui::c(ui::Role::SurfaceBase));
+        w->setPalette(p);
+    };
+    fill();
+    ui::subscribeTheme(host.get(), fill);
+
+    auto* column = new QVBoxLayout(host.get());
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(12);
+    const struct {
+        const char* name;
+        ui::Banner::Kind kind;
+        ui::Tone tone;
+    } rows[] = {
+        {"Success", ui::Banner::Kind::Success, ui::Tone::Success},
+        {"Warning", ui::Banner::Kind::Warning, ui::Tone::Warning},
+        {"Danger", ui::Banner::Kind::Danger, ui::Tone::Danger},
+        {"Info", ui::Banner::Kind::Info, ui::Tone::Info},
+    };
+    for (const auto& r : rows) {
+        const QString name = QLatin1String(r.name);
+        auto* line = new QHBoxLayout;
+        line->setSpacing(10);
+        auto* banner = new ui::Banner(r.kind);
+        banner->setTitle(name);
+        banner->setText(QStringLiteral("background = --tv-%1-soft (light: opaque / dark: .14 overlay)")
+                            .arg(name.toLower()));
+        line->addWidget(banner, 1);
+        line->addWidget(new ui::Badge(name, r.tone));
+        line->addWidget(new ui::Pill(name, r.tone));
+        column->addLayout(line);
+    }
+    host->resize(760, 368);
+    host->show();
+    wait(500);
+    for (const QString& theme : kThemes) {
+        config.setTheme(theme);
+        wait(500);
+        save(host.get(), QStringLiteral("%1/softs_%2.png").arg(folder, theme));
+    }
+    host->hide();
+    host.reset();
+    config.setTheme(remembered);
+    return 0;
+}
+
+int runSelected(const StartupOptions& o)
+{
+    // The probes of panels that this build does not have yet answer 1.
+    const struct {
+        const QString& folder;
+        const char* option;
+        int (*run)(const QString&);
+    } table[] = {
+        {o.dumpHubPanels, "--dump-hubpanels", nullptr},
+        {o.dumpSofts, "--dump-softs", &dumpSofts},
+        {o.dumpMcpPin, "--dump-mcppin", nullptr},
+        {o.dumpHistList, "--dump-histlist", nullptr},
+        {o.dumpAiSet, "--dump-aiset", nullptr},
+        {o.dumpAiChat, "--dump-aichat", nullptr},
+    };
+    for (const auto& entry : table) {
+        if (entry.folder.isEmpty())
+            continue;
+        if (!entry.run) {
+            qCWarning(txCore) << "dump:" << entry.option << "renders panels this build does not have yet";
+            return 1;
+        }
+        return entry.run(entry.folder);
+    }
+    return -1;
+}
+
+}  // namespace tessary::probes
