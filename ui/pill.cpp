@@ -171,7 +171,7 @@ void TitlebarPill::syncBreathing()
         m_breath->setKeyValueAt(0.0, 0.0);
         m_breath->setKeyValueAt(0.5, 1.0);
         m_breath->setKeyValueAt(1.0, 0.0);
-        QEasingCurve curve(QEasingCurve::Custom);
+        QEasingCurve curve;
         // Maps progress so the linear key values trace breathCurve: each half
         // eases in and out like InOutSine.
         curve.setCustomType([](qreal t) -> qreal {

@@ -368,27 +368,39 @@ void TestPill::breathSampledOverTime()
     pill.show();
     QVERIFY(QTest::qWaitForWindowExposed(&pill));
     pill.setEmphasis(ui::TitlebarPill::Emphasis::Breathing);
+    QVariantAnimation* a = breath(&pill);
     // Sample the running pulse for more than one breath, across a loop change.
-    QList<QPair<qint64, double>> samples;
+    struct Sample {
+        int loopTime;
+        int loop;
+        double phase;
+    };
+    QList<Sample> samples;
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < 3000) {
         QTest::qWait(15);
-        samples << qMakePair(clock.elapsed(), pill.breathPhase());
+        samples << Sample{a->currentLoopTime(), a->currentLoop(), pill.breathPhase()};
     }
-    double lo = 1.0, hi = 0.0, worst = 0.0;
+    double lo = 1.0, hi = 0.0, worstJump = 0.0;
     int rises = 0, falls = 0;
-    for (int i = 1; i < samples.size(); ++i) {
-        const double dv = samples[i].second - samples[i - 1].second;
-        const qint64 dt = samples[i].first - samples[i - 1].first;
-        // The steepest a 2400 ms sine breath gets is pi/2400 per ms; the value
-        // moves on the animation timer's ticks, so allow one tick of slack.
-        worst = qMax(worst, qAbs(dv) / ((M_PI / 2400.0) * double(dt + 20)));
+    for (int i = 0; i < samples.size(); ++i) {
+        const Sample& s = samples.at(i);
+        // Every sample lies on the one breath curve of its loop time, whichever loop.
+        const double want = (1.0 - std::cos(2.0 * M_PI * s.loopTime / 2400.0)) / 2.0;
+        QVERIFY2(qAbs(s.phase - want) < 1e-6,
+                 qPrintable(QStringLiteral("loop %1 at %2 ms: %3").arg(s.loop).arg(s.loopTime).arg(s.phase)));
+        lo = qMin(lo, s.phase);
+        hi = qMax(hi, s.phase);
+        if (i == 0)
+            continue;
+        const double dv = s.phase - samples.at(i - 1).phase;
+        worstJump = qMax(worstJump, qAbs(dv));
         (dv > 0 ? rises : falls) += qAbs(dv) > 1e-9 ? 1 : 0;
-        lo = qMin(lo, samples[i].second);
-        hi = qMax(hi, samples[i].second);
     }
-    QVERIFY2(worst < 1.2, qPrintable(QString::number(worst)));
+    QVERIFY(samples.last().loop >= 1);  // a loop change was seen
+    // A flicker between the ends would jump by about 1; 15 ms of a sine breath moves < 0.02.
+    QVERIFY2(worstJump < 0.35, qPrintable(QString::number(worstJump)));
     QVERIFY2(hi > 0.97 && lo < 0.03, qPrintable(QStringLiteral("%1..%2").arg(lo).arg(hi)));
     QVERIFY(rises > 10 && falls > 10);
 }
