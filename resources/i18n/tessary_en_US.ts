@@ -288,4 +288,321 @@
         <translation>▼ Start scrolling capture  Enter</translation>
     </message>
 </context>
+<context>
+    <name>tessary::TrayService</name>
+    <message>
+        <source>Tessary · %1 截图</source>
+        <translation>Tessary · %1 to capture</translation>
+    </message>
+    <message>
+        <source>Tessary · v%1</source>
+        <translation>Tessary · v%1</translation>
+    </message>
+    <message>
+        <source>⏺ 后台模式运行中（AI 隔离桌面）</source>
+        <translation>⏺ Background mode active (isolated AI desktop)</translation>
+    </message>
+    <message>
+        <source>AI 已创建一个独立桌面并在其中运行应用。该桌面不显示在屏幕上，里面的程序碰不到你的鼠标/键盘/焦点。</source>
+        <translation>The AI has created a separate desktop and is running apps inside it. That desktop is never shown on screen, and the programs in it cannot touch your mouse, keyboard or focus.</translation>
+    </message>
+    <message>
+        <source>停止后台模式</source>
+        <translation>Stop background mode</translation>
+    </message>
+    <message>
+        <source>销毁隐藏桌面，并终止其中启动的所有进程（含子进程）</source>
+        <translation>Destroy the hidden desktop and terminate every process started in it (including child processes)</translation>
+    </message>
+    <message>
+        <source>区域截图</source>
+        <translation>Capture Region</translation>
+    </message>
+    <message>
+        <source>全屏截图</source>
+        <translation>Capture Full Screen</translation>
+    </message>
+    <message>
+        <source>延时截图</source>
+        <translation>Delayed Capture</translation>
+    </message>
+    <message>
+        <source>录屏…</source>
+        <translation>Record screen…</translation>
+    </message>
+    <message>
+        <source>滚动截图…</source>
+        <translation>Scrolling capture…</translation>
+    </message>
+    <message>
+        <source>屏幕批注</source>
+        <translation>Screen annotation</translation>
+    </message>
+    <message>
+        <source>从剪贴板钉图</source>
+        <translation>Pin from clipboard</translation>
+    </message>
+    <message>
+        <source>历史记录</source>
+        <translation>History</translation>
+    </message>
+    <message>
+        <source>打开保存目录</source>
+        <translation>Open Save Folder</translation>
+    </message>
+    <message>
+        <source>钉图会话</source>
+        <translation>Pinned images</translation>
+    </message>
+    <message>
+        <source>AI 工具</source>
+        <translation>AI tools</translation>
+    </message>
+    <message>
+        <source>AI 对话…</source>
+        <translation>AI chat…</translation>
+    </message>
+    <message>
+        <source>操作流…</source>
+        <translation>Workflows…</translation>
+    </message>
+    <message>
+        <source>快速 OCR</source>
+        <translation>Quick OCR</translation>
+    </message>
+    <message>
+        <source>问 AI 关于…</source>
+        <translation>Ask AI About…</translation>
+    </message>
+    <message>
+        <source>AI 智能标注</source>
+        <translation>AI Smart Annotation</translation>
+    </message>
+    <message>
+        <source>AI 自动识别截图中关键 UI 元素并画框标注</source>
+        <translation>Let the AI find key UI elements in a capture and box them automatically</translation>
+    </message>
+    <message>
+        <source>全局鼠标手势</source>
+        <translation>Global mouse gestures</translation>
+    </message>
+    <message>
+        <source>主题</source>
+        <translation>Theme</translation>
+    </message>
+    <message>
+        <source>设置…</source>
+        <translation>Settings…</translation>
+    </message>
+    <message>
+        <source>关于</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>快捷键速查</source>
+        <translation>Keyboard cheatsheet</translation>
+    </message>
+    <message>
+        <source>检查更新</source>
+        <translation>Check for Updates</translation>
+    </message>
+    <message>
+        <source>已以管理员身份运行</source>
+        <translation>Running as administrator</translation>
+    </message>
+    <message>
+        <source>以管理员身份重启</source>
+        <translation>Restart as administrator</translation>
+    </message>
+    <message>
+        <source>提权后，F6 等全局快捷键在以管理员运行的窗口（某些 IDE/终端等）上也能生效</source>
+        <translation>When elevated, global shortcuts such as F6 also work over windows that run as administrator (some IDEs and terminals)</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Quit</translation>
+    </message>
+    <message>
+        <source>%1 秒后</source>
+        <translation>%1 seconds later</translation>
+    </message>
+    <message>
+        <source>自定义...</source>
+        <translation>Custom...</translation>
+    </message>
+    <message>
+        <source>延时秒数 (1-60):</source>
+        <translation>Delay seconds (1-60):</translation>
+    </message>
+    <message>
+        <source>全部隐藏</source>
+        <translation>Hide all</translation>
+    </message>
+    <message>
+        <source>全部显示</source>
+        <translation>Show all</translation>
+    </message>
+    <message>
+        <source>清空所有钉图</source>
+        <translation>Close all pinned images</translation>
+    </message>
+    <message>
+        <source>启用后，在任何窗口上按 Alt + 鼠标键拖动即可触发截图操作</source>
+        <translation>Once enabled, hold Alt and drag with a mouse button over any window to trigger a capture</translation>
+    </message>
+    <message>
+        <source>亮色</source>
+        <translation>Light</translation>
+    </message>
+    <message>
+        <source>暗色</source>
+        <translation>Dark</translation>
+    </message>
+    <message>
+        <source>跟随系统</source>
+        <translation>Follow system</translation>
+    </message>
+    <message>
+        <source>正在检查更新…</source>
+        <translation>Checking for updates…</translation>
+    </message>
+    <message>
+        <source>下载更新中 %1%</source>
+        <translation>Downloading update %1%</translation>
+    </message>
+    <message>
+        <source>重启更新 ✓</source>
+        <translation>Restart to update ✓</translation>
+    </message>
+    <message>
+        <source>正在安装…</source>
+        <translation>Installing…</translation>
+    </message>
+    <message>
+        <source> · 后台模式运行中</source>
+        <translation> · background mode active</translation>
+    </message>
+    <message>
+        <source>后台模式已启动</source>
+        <translation>Background mode started</translation>
+    </message>
+    <message>
+        <source>AI 创建了一个独立桌面并在其中运行应用。它碰不到你的鼠标/键盘/焦点；可在托盘菜单里随时停止。</source>
+        <translation>The AI has created a separate desktop and is running apps inside it. It cannot touch your mouse, keyboard or focus, and you can stop it any time from the tray menu.</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::UpdateService</name>
+    <message>
+        <source>网络异常，无法连接更新服务器：%1</source>
+        <translation>Network error — cannot reach update server: %1</translation>
+    </message>
+    <message>
+        <source>更新清单格式错误：%1</source>
+        <translation>Invalid update manifest: %1</translation>
+    </message>
+    <message>
+        <source>更新清单缺少 version 字段</source>
+        <translation>Update manifest missing "version" field</translation>
+    </message>
+    <message>
+        <source>无法写入临时文件：%1</source>
+        <translation>Cannot write temporary file: %1</translation>
+    </message>
+    <message>
+        <source>内容超过 %1 KB，不是更新清单</source>
+        <translation>the body is larger than %1 KB, not an update manifest</translation>
+    </message>
+    <message>
+        <source>服务器长时间没有响应</source>
+        <translation>the server stopped responding</translation>
+    </message>
+    <message>
+        <source>下载地址不是有效的 https 地址</source>
+        <translation>the download address is not a valid https address</translation>
+    </message>
+    <message>
+        <source>sha256 不是 64 位十六进制</source>
+        <translation>sha256 is not 64 hexadecimal digits</translation>
+    </message>
+    <message>
+        <source>安装包比更新清单里写的大，已停止下载</source>
+        <translation>The package is larger than the update manifest says; the download was stopped</translation>
+    </message>
+    <message>
+        <source>服务器长时间没有发送数据，下载已中止</source>
+        <translation>The server stopped sending data; the download was aborted</translation>
+    </message>
+    <message>
+        <source>安装包大小与更新清单不符（收到 %1 字节，应为 %2 字节），已删除</source>
+        <translation>The package size does not match the update manifest (received %1 bytes, expected %2); it was deleted</translation>
+    </message>
+    <message>
+        <source>安装包校验和与更新清单不符，已删除</source>
+        <translation>The package checksum does not match the update manifest; it was deleted</translation>
+    </message>
+    <message>
+        <source>Tessary · 新版本已下载</source>
+        <translation>Tessary · Update Downloaded</translation>
+    </message>
+    <message>
+        <source>安装包已下载并校验。此平台不能自动安装：托盘菜单点「重启更新」会在文件管理器中显示安装包，请手动安装。</source>
+        <translation>The package has been downloaded and checked. It cannot be installed automatically on this platform: choose “Restart to update” in the tray menu to show the package in the file manager, then install it by hand.</translation>
+    </message>
+    <message>
+        <source>Tessary · 已显示安装包</source>
+        <translation>Tessary · Package Shown</translation>
+    </message>
+    <message>
+        <source>已在文件管理器中打开安装包所在的文件夹。Tessary 不会自动关闭或重启，请手动安装新版本。</source>
+        <translation>The folder holding the package is open in the file manager. Tessary will not close or restart by itself; install the new version by hand.</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::HotkeyService</name>
+    <message>
+        <source>Tessary · 全局快捷键不可用</source>
+        <translation>Tessary · Global shortcuts unavailable</translation>
+    </message>
+    <message>
+        <source>这个桌面平台暂不支持全局快捷键，以下快捷键不会生效，请从托盘菜单使用这些功能：
+%1</source>
+        <translation>Global shortcuts are not supported on this desktop platform yet. These shortcuts will not work; use the tray menu for these actions instead:
+%1</translation>
+    </message>
+    <message>
+        <source>这些快捷键没能注册</source>
+        <translation>These shortcuts could not be registered</translation>
+    </message>
+    <message>
+        <source> — 这个桌面平台暂不支持全局快捷键</source>
+        <translation> — global shortcuts are not supported on this desktop platform yet</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::RecordingIndicator</name>
+    <message>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>继续</source>
+        <translation>Resume</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>已录 %1 帧</source>
+        <translation>%1 frames recorded</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::AudioLevelBar</name>
+    <message>
+        <source>录音电平 —— 有声音时会跳动。一直是平的就说明没采到声音</source>
+        <translation>Recording level — it moves when there is sound. A flat line means nothing is being picked up</translation>
+    </message>
+</context>
 </TS>
