@@ -214,7 +214,13 @@ QColor ColorPickerDialog::pick(const QColor& initial, QWidget* parent, const QSt
                                bool showAlpha)
 {
     ColorPickerDialog dialog(initial, parent, title, showAlpha);
-    if (dialog.exec() == QDialog::Accepted)
+    // Not exec(): hiding a dialog ends its exec() loop, and the eyedropper hides
+    // the dialog while it samples. The run ends only when the dialog is done.
+    QEventLoop loop;
+    connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+    dialog.show();
+    loop.exec(QEventLoop::DialogExec);
+    if (dialog.result() == QDialog::Accepted)
         return dialog.m_current;
     return QColor();
 }

@@ -28,7 +28,7 @@ public:
     using ScreenGrabber = std::function<QPixmap(const QRect& globalRect)>;
     static void setScreenGrabber(ScreenGrabber grabber);
 
-    // The chosen colour (with its alpha) when accepted, an invalid colour otherwise.
+    // Modal; the chosen colour (with its alpha) when accepted, an invalid colour otherwise.
     static QColor pick(const QColor& initial, QWidget* parent = nullptr,
                        const QString& title = {}, bool showAlpha = false);
 

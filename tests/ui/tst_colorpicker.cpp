@@ -128,6 +128,7 @@ private Q_SLOTS:
     void dragsByTheTopStrip();
     void eyedropperTakesTheScreenPixel();
     void eyedropperGoesThroughTheHook();
+    void eyedropperInsideTheModalPick();
     void eyedropperEscapeKeepsTheColour();
     void englishTexts();
     void cleanupTestCase();
@@ -448,6 +449,29 @@ void TestColorPicker::eyedropperGoesThroughTheHook()
     QVERIFY(d.isVisible());
     QCOMPARE(d.currentColor(), QColor(0xfe, 0xdc, 0xba, 200));
     ColorPickerDialog::setScreenGrabber({});
+}
+
+void TestColorPicker::eyedropperInsideTheModalPick()
+{
+    // Hiding for the pick must not end the modal run.
+    ColorPickerDialog::setScreenGrabber([](const QRect&) {
+        QPixmap p(1, 1);
+        p.fill(QColor(0x20, 0x40, 0x60));
+        return p;
+    });
+    bool visibleAfter = false;
+    whenShown([&](ColorPickerDialog* d) {
+        QTimer::singleShot(300, [] {
+            test::runProgram(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("1")});
+        });
+        d->findChild<QPushButton*>(QStringLiteral("CpDropper"))->click();
+        visibleAfter = d->isVisible();
+        QTimer::singleShot(50, d, [d] { d->findChild<QPushButton*>(QStringLiteral("PrimaryBtn"))->click(); });
+    });
+    const QColor answer = ColorPickerDialog::pick(QColor(1, 2, 3, 44), nullptr);
+    ColorPickerDialog::setScreenGrabber({});
+    QVERIFY(visibleAfter);
+    QCOMPARE(answer, QColor(0x20, 0x40, 0x60, 44));
 }
 
 void TestColorPicker::eyedropperEscapeKeepsTheColour()
