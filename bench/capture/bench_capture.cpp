@@ -87,7 +87,7 @@ int main(int argc, char** argv)
     const QSize screen = QGuiApplication::primaryScreen()->size();
     std::printf("screen %dx%d, %d runs each\n", screen.width(), screen.height(), runs);
 
-    std::vector<double> grabMs, overlayMs, baselineMs;
+    std::vector<double> grabMs, constructMs, overlayMs, baselineMs;
     for (int i = 0; i < runs; ++i) {
         // Overlay: the whole request.
         QElapsedTimer t;
@@ -95,7 +95,10 @@ int main(int argc, char** argv)
         QList<ScreenSnapshot> shots = ScreenCaptureService::instance().grabAllScreens(false);
         const double grabbed = t.nsecsElapsed() / 1e6;
         g_painted = false;
+        QElapsedTimer c;
+        c.start();
         auto* o = new TimedOverlay(shots);
+        constructMs.push_back(c.nsecsElapsed() / 1e6);
         o->show();
         waitPainted();
         overlayMs.push_back(t.nsecsElapsed() / 1e6);
@@ -119,8 +122,9 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents();
     }
     const double ov = median(overlayMs), bl = median(baselineMs);
-    std::printf("request to first paint: overlay %.1f ms (grab %.1f ms), bare window %.1f ms, ratio %.2f\n", ov,
-                median(grabMs), bl, bl > 0 ? ov / bl : 0);
+    std::printf("request to first paint: overlay %.1f ms (grab %.1f ms, construction %.1f ms), bare window %.1f ms, "
+                "ratio %.2f\n",
+                ov, median(grabMs), median(constructMs), bl, bl > 0 ? ov / bl : 0);
 
     // Selection drag: frames of a press-and-drag across the screen.
     QList<ScreenSnapshot> shots = ScreenCaptureService::instance().grabAllScreens(false);
