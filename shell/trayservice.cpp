@@ -100,9 +100,26 @@ TrayService::TrayService() = default;
 
 TrayService::~TrayService()
 {
-    // The menu has no parent; it may only go while the application still exists.
-    if (QCoreApplication::instance())
-        delete m_menu;
+    if (QCoreApplication::instance()) {
+        releaseWidgets();
+        return;
+    }
+    // The process-wide instance dies after the application object; the icon's
+    // and the menu's destructors would reach into a platform that is gone.
+    if (m_trayIcon)
+        m_trayIcon->setParent(nullptr);
+}
+
+void TrayService::releaseWidgets()
+{
+    delete m_trayIcon;
+    m_trayIcon = nullptr;
+    delete m_menu;
+    m_menu = nullptr;
+    m_themeLight = m_themeDark = m_themeAuto = nullptr;
+    m_globalMouseRow = nullptr;
+    m_updateRow = nullptr;
+    m_backgroundSeparator = m_backgroundStatusRow = m_stopBackgroundRow = nullptr;
 }
 
 QIcon TrayService::idleIcon() const
@@ -119,6 +136,9 @@ void TrayService::initialize()
     if (m_trayIcon)
         return;
     m_trayIcon = new QSystemTrayIcon(this);
+    // Icon and menu go while the event loop still runs; the service itself
+    // outlives the application object.
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &TrayService::releaseWidgets);
     m_trayIcon->setIcon(idleIcon());
 
     const QString keys = ConfigManager::instance().captureRegionHotkey().toString(QKeySequence::PortableText);

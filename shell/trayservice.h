@@ -84,6 +84,7 @@ private:
     void syncThemeMenuCheckedState();
     void updateGlobalMouseRowText();
     void askCustomDelay();
+    void releaseWidgets();
     QIcon idleIcon() const;
 
     // Hotkey rows (trayhotkeyrows.cpp).
