@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QToolButton>
+#include <QWheelEvent>
 
 using namespace tessary;
 using Mode = CaptureOverlay::DragMode;
@@ -346,6 +347,37 @@ private Q_SLOTS:
         // Outside every window the screen is offered.
         drive(*o, "h 700,550");
         QCOMPARE(o->hoverRect(), QRect(0, 0, kW, kH));
+        delete o;
+    }
+
+    // Element answers nest candidates inside the hovered window; the wheel
+    // steps inwards (negative) and back outwards, stopping at both ends.
+    void wheelWalksTheHoverChain()
+    {
+        QPointer<CaptureOverlay> o = makeOverlay({{5, QRect(100, 100, 600, 400)}});
+        drive(*o, "h 250,250");
+        const QRect window(QPoint(102, 101), QPoint(697, 497));
+        QCOMPARE(o->hoverRect(), window);
+        const QList<QRect> elements = {QRect(200, 200, 150, 150), QRect(150, 150, 400, 300), QRect(10, 10, 50, 50)};
+        QVERIFY(QMetaObject::invokeMethod(o.data(), "onWindowElementsReady", Q_ARG(quint64, 5),
+                                          Q_ARG(QList<QRect>, elements)));
+        QCOMPARE(o->hoverChain(), (QList<QRect>{QRect(200, 200, 150, 150), QRect(150, 150, 400, 300), window}));
+        QCOMPARE(o->hoverRect(), window);
+        auto wheel = [&](int dy) {
+            QWheelEvent ev(QPointF(250, 250), o->mapToGlobal(QPointF(250, 250)), QPoint(), QPoint(0, dy),
+                           Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(o.data(), &ev);
+        };
+        wheel(120);
+        QCOMPARE(o->hoverRect(), window);
+        wheel(-120);
+        QCOMPARE(o->hoverRect(), QRect(150, 150, 400, 300));
+        wheel(-120);
+        wheel(-120);
+        QCOMPARE(o->hoverRect(), QRect(200, 200, 150, 150));
+        // The wheel's choice survives moves within the window; a click takes it.
+        drive(*o, "h 260,260; p 260,260; r 260,260");
+        QCOMPARE(o->selection(), QRect(200, 200, 150, 150));
         delete o;
     }
 
