@@ -23,6 +23,8 @@
 #include "history/historymanager.h"
 #include "platform/hotkeyservice.h"
 #include "platform/hotkeytable.h"
+#include "platform/screencaptureservice.h"
+#include "ui/colorpickerdialog.h"
 #include "shell/trayservice.h"
 #include "shell/updateservice.h"
 
@@ -97,6 +99,10 @@ QStringList bringUpTray(const StartupOptions& options, SingleInstance& lock)
     ConfigManager& config = ConfigManager::instance();
     TrayService& tray = TrayService::instance();
     UpdateService& update = UpdateService::instance();
+
+    // The colour picker's eyedropper reads the screen through the screen service.
+    ColorPickerDialog::setScreenGrabber(
+        [](const QRect& r) { return ScreenCaptureService::instance().grabRect(r); });
 
     // 1. The tray.
     tray.initialize();

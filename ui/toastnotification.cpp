@@ -121,8 +121,7 @@ ToastNotification::ToastNotification(const QString& title, const QString& text, 
 
     setClickThrough(!m_persistent);
 
-    adjustSize();
-    setMinimumHeight(kMinHeight);
+    fitToText();
     layoutToScreen();
 
     if (!m_persistent) {
@@ -146,6 +145,18 @@ void ToastNotification::setClickThrough(bool on)
 {
     setWindowFlag(Qt::WindowTransparentForInput, on);
     m_closeBtn->setVisible(!on);
+}
+
+void ToastNotification::fitToText()
+{
+    // The preferred size, with the wrapped labels' height taken at the toast's
+    // fixed width: a long text makes the toast taller instead of clipping.
+    adjustSize();
+    int h = height();
+    if (layout() && layout()->hasHeightForWidth())
+        h = qMax(h, layout()->totalHeightForWidth(width()));
+    setMinimumHeight(kMinHeight);
+    resize(width(), qMax(h, kMinHeight));
 }
 
 void ToastNotification::layoutToScreen()
@@ -302,7 +313,7 @@ void ToastNotification::notifyThumbnail(const QString& title, const QPixmap& ima
     g_current = toast;
     toast->setCursor(Qt::PointingHandCursor);
     toast->setClickThrough(false);
-    toast->adjustSize();
+    toast->fitToText();
     toast->layoutToScreen();
     toast->show();
 }

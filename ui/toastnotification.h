@@ -46,6 +46,7 @@ private:
 
     void setClickThrough(bool on);
     void layoutToScreen();
+    void fitToText();
     void startFadeOut();
     void applyThemeStyles();
 
