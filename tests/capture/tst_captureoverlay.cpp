@@ -561,6 +561,31 @@ private Q_SLOTS:
         delete o;
     }
 
+    // Between two screens of one overlay nothing can be composed: every
+    // image result stays away and the overlay stays open for another try.
+    void selectionOnNoScreenGivesNothing()
+    {
+        WindowList none({});
+        QPointer<CaptureOverlay> o =
+            new CaptureOverlay({snapshot(QRect(0, 0, 400, 300)), snapshot(QRect(500, 0, 400, 300))});
+        QCOMPARE(o->geometry(), QRect(0, 0, 900, 300));
+        drive(*o, "p 420,50; m 480,150; r 480,150");
+        QCOMPARE(o->selection(), QRect(QPoint(420, 50), QPoint(480, 150)));
+        QVERIFY(o->composeSelection().isNull());
+        QSignalSpy confirmed(o.data(), &CaptureOverlay::confirmed);
+        QSignalSpy pinned(o.data(), &CaptureOverlay::pinRequestedAt);
+        QTest::keyClick(o.data(), Qt::Key_Return);
+        o->pinSelection();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(o);
+        QCOMPARE(confirmed.count() + pinned.count(), 0);
+        // A selection back on a screen still confirms.
+        drive(*o, "p 100,50; m 200,150; r 200,150; k Enter");
+        QCOMPARE(confirmed.count(), 1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!o);
+    }
+
     // Moving or nudging the selection keeps every stroke on the part of the
     // frozen image it was drawn over, so a mosaic still hides what it hid.
     void annotationsStayAnchored_data()
