@@ -6,6 +6,7 @@
 #include "core/logging.h"
 #include "recording/recordingframe.h"
 #include "recording/recordingindicator.h"
+#include "tests/platform/platformtest.h"
 #include "tests/support/testenv.h"
 
 #include <QFile>
@@ -283,5 +284,17 @@ private:
     std::unique_ptr<Application> m_app;
 };
 
-TESSARY_TEST_MAIN_NOAPP(TestRecordingIndicator)
+int main(int argc, char** argv)
+{
+    tessary::test::isolateUserFolders();
+    // The test clicks through the frame and reads the screen: on a display of
+    // its own, so tests running alongside cannot cover the region.
+    tessary::test::PrivateDisplay display;
+    if (!display.start(true)) {
+        std::fprintf(stderr, "could not start a private X server with openbox\n");
+        return 1;
+    }
+    TestRecordingIndicator tc;
+    return QTest::qExec(&tc, argc, argv);
+}
 #include "tst_recordingindicator.moc"

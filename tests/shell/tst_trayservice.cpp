@@ -5,6 +5,7 @@
 #include "core/application.h"
 #include "core/configmanager.h"
 #include "shell/trayservice.h"
+#include "tests/platform/platformtest.h"
 #include "tests/support/testenv.h"
 #include "ui/iconfactory.h"
 #include "ui/toastnotification.h"
@@ -529,5 +530,61 @@ private:
     std::unique_ptr<TrayService> m_tray;
 };
 
-TESSARY_TEST_MAIN_NOAPP(TestTrayService)
+namespace {
+
+// A tray host on the private display, started as the test session starts its own.
+class PrivateTrayHost {
+public:
+    bool start()
+    {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        char* args[] = {const_cast<char*>("trayer"), const_cast<char*>("--edge"), const_cast<char*>("top"),
+                        const_cast<char*>("--align"), const_cast<char*>("right"),
+                        const_cast<char*>("--widthtype"), const_cast<char*>("request"),
+                        const_cast<char*>("--height"), const_cast<char*>("24"),
+                        const_cast<char*>("--transparent"), const_cast<char*>("false"), nullptr};
+        const int rc = posix_spawnp(&m_pid, "trayer", &actions, nullptr, args, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (rc != 0) {
+            m_pid = 0;
+            return false;
+        }
+        for (int i = 0; i < 100; ++i) {
+            if (std::system("xwininfo -root -tree 2>/dev/null | grep -q '\"trayer\"'") == 0)
+                return true;
+            usleep(50000);
+        }
+        return false;
+    }
+    ~PrivateTrayHost()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+private:
+    pid_t m_pid = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    tessary::test::isolateUserFolders();
+    // A display, window manager and tray host of this test's own: the test
+    // clicks into the tray, and tests running alongside must not get in between.
+    tessary::test::PrivateDisplay display;
+    PrivateTrayHost host;
+    if (!display.start(true) || !host.start()) {
+        std::fprintf(stderr, "could not start a private X server with openbox and trayer\n");
+        return 1;
+    }
+    TestTrayService tc;
+    return QTest::qExec(&tc, argc, argv);
+}
 #include "tst_trayservice.moc"
