@@ -192,6 +192,43 @@ private Q_SLOTS:
         QCOMPARE(differingPixels(image, expected), 0);
         QTRY_VERIFY(!o);
     }
+
+    // A mosaic over the window's text stays on the text when the selection is
+    // nudged away, on screen and in the image handed over.
+    void mosaicStaysOnTheTextWhenNudged()
+    {
+        QPointer<CaptureOverlay> o = new CaptureOverlay(ScreenCaptureService::instance().grabAllScreens(false));
+        o->show();
+        o->raise();
+        o->activateWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(o.data()));
+        QTest::qWait(200);
+        const QRect upper = windowRect(QStringLiteral("tx-upper"));
+        const QRect picked = upper.adjusted(2, 1, -2, -2);
+        xdotoolAsync({"mousemove", QString::number(upper.center().x()), QString::number(upper.center().y())});
+        xdotoolAsync({"click", "1"});
+        QTRY_COMPARE(o->selection(), picked);
+        xdotoolAsync({"key", "m"});
+        const QPoint a = picked.topLeft() + QPoint(12, 1);  // clear of the corner handle
+        const QPoint b = picked.topLeft() + QPoint(150, 40);
+        xdotoolAsync({"mousemove", QString::number(a.x()), QString::number(a.y())});
+        xdotoolAsync({"mousedown", "1"});
+        xdotoolAsync({"mousemove", QString::number(b.x()), QString::number(b.y())});
+        xdotoolAsync({"mouseup", "1"});
+        QTRY_COMPARE(o->commands().appliedCount(), 1);
+        const QImage before = o->composeSelection().toImage();
+        shot(QStringLiteral("6-mosaic"));
+        xdotoolAsync({"key", "shift+Right", "shift+Right", "shift+Down"});
+        QTRY_COMPARE(o->selection(), picked.translated(20, 10));
+        shot(QStringLiteral("7-mosaic-after-nudge"));
+        const QImage after = o->composeSelection().toImage();
+        const QRect common = picked.intersected(o->selection());
+        QCOMPARE(differingPixels(before.copy(common.translated(-picked.topLeft())),
+                                 after.copy(common.translated(-o->selection().topLeft()))),
+                 0);
+        xdotoolAsync({"key", "Escape"});
+        QTRY_VERIFY(!o);
+    }
 };
 
 TESSARY_TEST_MAIN(TestOverlayDesktop)
