@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# A region capture as a user makes it with the real program: the tray
+# program runs, a second start without options asks it for a region, xdotool
+# drags one and presses Enter (then Ctrl+S into the file dialog). Checked with
+# ImageMagick against the root window, sqlite3 on history.db and xclip.
+#
+#   tst_capture_e2e.sh <path of the tessary program>
+set -u
+exe=$1
+work=$(mktemp -d /tmp/tessary-e2e.XXXXXX)
+export HOME=$work/home
+export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share XDG_CACHE_HOME=$HOME/.cache
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "PASS: $*"; }
+
+pids=()
+cleanup() {
+  "$exe" --quit >/dev/null 2>&1
+  sleep 1
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  wait 2>/dev/null
+  [ -n "${TESSARY_KEEP_TEST_HOME:-}" ] || rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Something still and busy to capture.
+convert -size 1200x800 plasma:fractal -seed 7 "$work/pattern.png"
+display -geometry +100+100 "$work/pattern.png" >/dev/null 2>&1 & pids+=($!)
+sleep 1.5
+"$exe" >"$work/tray.log" 2>&1 & pids+=($!)
+sleep 4
+
+# Grabs the root, starts the program again, drags (300,200)-(700,500) and runs
+# the action; leaves the expected region in crop-<name>.png.
+capture() {
+  local name=$1; shift
+  import -window root "$work/root-$name.png"
+  "$exe" >>"$work/second.log" 2>&1
+  sleep 1.5
+  xdotool mousemove 300 200 mousedown 1 mousemove 500 350 mousemove 700 500 mouseup 1
+  sleep 0.5
+  "$@"
+  sleep 2.5
+  convert "$work/root-$name.png" -crop 401x301+300+200 +repage "$work/crop-$name.png"
+}
+
+differs() {  # prints the number of differing pixels
+  compare -metric AE "$1" "$2" null: 2>&1
+}
+
+echo text | xclip -selection clipboard >/dev/null 2>&1
+capture enter xdotool key Return
+file=$(find "$HOME" -path '*/Screenshots/*' -name 'Tessary_Region_*.png' | head -1)
+db=$(find "$HOME" -name history.db | head -1)
+if [ -z "$file" ]; then
+  fail "no PNG in the Screenshots folder"
+else
+  [[ $(basename "$file") =~ ^Tessary_Region_[0-9]{4}-[0-9]{2}-[0-9]{2}_[0-9]{2}-[0-9]{2}-[0-9]{2}\.png$ ]] \
+    && pass "template name $(basename "$file")" || fail "name $(basename "$file")"
+  [ "$(differs "$file" "$work/crop-enter.png")" = 0 ] && pass "file equals the region" || fail "file differs"
+fi
+rows=$(sqlite3 "$db" "SELECT count(*) || ' ' || group_concat(category) FROM shots" 2>/dev/null)
+[ "$rows" = "1 screenshot" ] && pass "history row" || fail "history rows: $rows"
+xclip -selection clipboard -t image/png -o >"$work/clip.png" 2>/dev/null
+[ "$(differs "$work/clip.png" "$work/crop-enter.png")" = 0 ] && pass "clipboard holds the image" || fail "clipboard"
+
+saveas() {
+  xdotool key ctrl+s
+  sleep 1.5
+  xdotool key ctrl+a
+  xdotool type --delay 15 "$work/saved-as.png"
+  sleep 0.3
+  xdotool key Return
+}
+echo text | xclip -selection clipboard >/dev/null 2>&1
+capture saveas saveas
+if [ -f "$work/saved-as.png" ]; then
+  [ "$(differs "$work/saved-as.png" "$work/crop-saveas.png")" = 0 ] && pass "Save As file equals the region" \
+    || fail "Save As file differs"
+else
+  fail "Save As wrote nothing"
+fi
+[ "$(sqlite3 "$db" 'SELECT count(*) FROM shots')" = 1 ] && pass "no history row for Save As" || fail "Save As recorded"
+[ "$(find "$HOME" -path '*/Screenshots/*' -name '*.png' | wc -l)" = 1 ] && pass "Save As made no automatic file" \
+  || fail "automatic file for Save As"
+
+[ "$failures" = 0 ] || { echo "$failures check(s) failed; log: $work/tray.log"; exit 1; }
