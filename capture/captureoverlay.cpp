@@ -442,20 +442,36 @@ void CaptureOverlay::positionToolbar()
 {
     if (!m_toolbar || m_selection.isNull())
         return;
-    m_toolbar->adjustSize();
-    const QSize size = m_toolbar->sizeHint().expandedTo(m_toolbar->size());
-    const ScreenSnapshot* screen = screenForWidgetPoint(m_selection.center());
-    const QRect area = screen ? screen->geometry : rect();
-    const int gap = 8;
-    int x = m_selection.right() + 1 - size.width();
-    int y = m_selection.bottom() + 1 + gap;
-    if (y + size.height() > area.bottom() + 1) {
-        y = m_selection.top() - gap - size.height();
-        if (y < area.top())
-            y = m_selection.bottom() - gap - size.height();
+    const QPoint centre((m_selection.left() + m_selection.right()) / 2,
+                        (m_selection.top() + m_selection.bottom()) / 2);
+    const ScreenSnapshot* screen = screenForWidgetPoint(centre);
+    if (!screen) {
+        qint64 best = 0;
+        for (const ScreenSnapshot& s : m_screens) {
+            const qint64 a = area(s.geometry.intersected(m_selection));
+            if (a > best) {
+                best = a;
+                screen = &s;
+            }
+        }
     }
-    x = std::clamp(x, area.left(), std::max(area.left(), area.right() + 1 - size.width()));
-    y = std::clamp(y, area.top(), std::max(area.top(), area.bottom() + 1 - size.height()));
+    m_toolbar->setUiScale(1.0);
+    m_toolbar->adjustSize();
+    const QSize hint = m_toolbar->sizeHint();
+    const int tw = hint.width();
+    const int th = hint.height();
+    QRect anchor = m_selection;
+    if (screen && !screen->geometry.intersected(m_selection).isEmpty())
+        anchor = screen->geometry.intersected(m_selection);
+    int y = anchor.bottom() + 8;
+    if (y + th >= height() - 3) {
+        y = anchor.top() - th - 8;
+        if (y < 4)
+            y = std::max(4, anchor.bottom() - th - 8);
+    }
+    int x = (anchor.left() + anchor.right()) / 2 - tw / 2;
+    x = std::min(x, width() - tw - 4);
+    x = std::max(x, 4);
     m_toolbar->move(x, y);
     m_toolbar->raise();
     m_toolbar->show();

@@ -404,6 +404,37 @@ private Q_SLOTS:
         delete o;
     }
 
+    // The toolbar sits centred under the selection, above it when there is
+    // no room below, inside at the bottom when there is room on neither side.
+    void toolbarPlacement_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("where");
+        QTest::newRow("below") << "p 300,100; m 500,200; r 500,200" << "below";
+        QTest::newRow("above") << "p 300,400; m 500,580; r 500,580" << "above";
+        QTest::newRow("inside") << "p 300,20; m 500,585; r 500,585" << "inside";
+    }
+    void toolbarPlacement()
+    {
+        QFETCH(QString, script);
+        QFETCH(QString, where);
+        QPointer<CaptureOverlay> o = makeOverlay();
+        drive(*o, script);
+        const QRect sel = o->selection();
+        const QRect bar = o->toolbar()->geometry();
+        QVERIFY(o->toolbar()->isVisible());
+        QCOMPARE(bar.size(), o->toolbar()->sizeHint());
+        const int x = qMax(4, qMin((sel.left() + sel.right()) / 2 - bar.width() / 2, kW - bar.width() - 4));
+        QCOMPARE(bar.x(), x);
+        if (where == "below")
+            QCOMPARE(bar.y(), sel.bottom() + 8);
+        else if (where == "above")
+            QCOMPARE(bar.y(), sel.top() - bar.height() - 8);
+        else
+            QCOMPARE(bar.y(), qMax(4, sel.bottom() - bar.height() - 8));
+        delete o;
+    }
+
     void toolbarToolChoiceArmsTheOverlay()
     {
         QPointer<CaptureOverlay> o = makeOverlay();
