@@ -248,6 +248,7 @@ private Q_SLOTS:
     void unannouncedMessageAfterTheSave();
     void failedSaveIsToldWithThePath();
     void jpegFollowsTheSettings();
+    void thumbnailRightClickEdits();
     void uploadSendsTheWatermarkedImage();
     void saveAs_data();
     void saveAs();
@@ -731,6 +732,37 @@ void TestCaptureManager::jpegFollowsTheSettings()
     QCOMPARE(test::runProgram("identify", {"-format", "%m %Q", folderOf("Screenshots") + '/' + files.first()}, &out),
              0);
     QCOMPARE(QString::fromUtf8(out).trimmed(), QStringLiteral("JPEG 42"));
+}
+
+// The thumbnail toast of an announced capture: a right click hands the
+// watermarked image to the editor.
+void TestCaptureManager::thumbnailRightClickEdits()
+{
+    ConfigManager::instance().setWatermarkEnabled(true);
+    ConfigManager::instance().setWatermarkText(QStringLiteral("MARK"));
+    QSignalSpy edit(m_manager.get(), &CaptureManager::editRequested);
+    const QImage plain = patternImage(QSize(320, 200));
+    manager().publishCapturedPixmap(QPixmap::fromImage(plain), QStringLiteral("window"));
+    QCOMPARE(currentToast().title, QStringLiteral("Tessary · window"));
+    ToastNotification* toast = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* t = qobject_cast<ToastNotification*>(w); t && t->isVisible())
+            toast = t;
+    }
+    QVERIFY(toast);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(40, 20), QPointF(toast->mapToGlobal(QPoint(40, 20))),
+                      Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(toast, &press);
+    QTRY_COMPARE(edit.count(), 1);
+    const QImage edited = edit.first().first().value<QPixmap>().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(edited.size(), plain.size());
+    QVERIFY(edited != plain);
+    QCOMPARE(edited, manager().lastProduced().toImage().convertToFormat(QImage::Format_RGB32));
+    waitForBackground();
+    const QStringList files = filesIn(folderOf("Screenshots"));
+    QCOMPARE(files.size(), 1);
+    QCOMPARE(QImage(folderOf("Screenshots") + '/' + files.first()).convertToFormat(QImage::Format_RGB32), edited);
+    ConfigManager::instance().setWatermarkEnabled(false);
 }
 
 // Upload gets the watermarked image; AI gets the overlay's own.
