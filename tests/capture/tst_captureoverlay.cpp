@@ -652,6 +652,27 @@ private Q_SLOTS:
         delete o;
     }
 
+    // Strokes that fall off the full undo stack stay in the picture, and stay
+    // anchored to the frozen image like the others.
+    void droppedStrokesStayAnchored()
+    {
+        QPointer<CaptureOverlay> o = makeOverlay();
+        drive(*o, "p 100,100; m 399,299; r 399,299; k R; p 120,120; m 160,160; r 160,160");
+        const QRect firstStroke(118, 118, 45, 45);  // the rectangle with its pen
+        const QImage plain = o->screens().first().pixmap.toImage();
+        const QImage withFirst = o->composeSelection().toImage().copy(firstStroke.translated(-100, -100));
+        QVERIFY(withFirst != plain.copy(firstStroke).convertToFormat(withFirst.format()));
+        QString many;
+        for (int i = 0; i < CommandStack::kCapacity; ++i)
+            many += QStringLiteral("p 300,200; m 310,210; r 310,210;");
+        drive(*o, many);
+        QCOMPARE(o->commands().commands().size(), CommandStack::kCapacity);
+        drive(*o, "K Right");
+        const QImage after = o->composeSelection().toImage().copy(firstStroke.translated(-110, -100));
+        QCOMPARE(after, withFirst);
+        delete o;
+    }
+
     void undoRedoRebuildTheLayer()
     {
         QPointer<CaptureOverlay> o = makeOverlay();
