@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Tessary and runs the whole test suite
-# headless, in a private X session (Xvfb, openbox, trayer, D-Bus, keyring).
+# headless. Each test runs in a private X session of its own (Xvfb, openbox,
+# trayer, D-Bus with an unlocked keyring, throw-away home), started and
+# stopped by tests/support/session.sh.
 #
 #   ./test.sh                  everything
 #   ./test.sh -R tst_logging   extra arguments go to ctest
@@ -27,4 +29,4 @@ else
 fi
 
 cd "$BUILD_DIR"
-exec "$here/tests/support/session.sh" ctest --output-on-failure -j"$jobs" --timeout 600 "$@"
+exec ctest --output-on-failure -j"$jobs" --timeout 600 "$@"

@@ -81,9 +81,7 @@ StartupNotice startupNotice(const QStringList& failedHotkeys, bool silent, int r
     if (!failedHotkeys.isEmpty()) {
         // Registration fails because this desktop build has no global
         // hotkeys at all, not because another program holds the keys.
-        return {QObject::tr("Tessary · 全局热键不可用"),
-                QObject::tr("此平台暂不支持全局热键，以下快捷键未注册，请用托盘菜单：\n%1")
-                    .arg(failedHotkeys.join(QLatin1Char('\n')))};
+        return {HotkeyService::startupNoticeTitle(), HotkeyService::startupNoticeText(failedHotkeys)};
     }
     if (silent)
         return {};
@@ -177,14 +175,16 @@ QStringList bringUpTray(const StartupOptions& options, SingleInstance& lock)
     tray.setBackgroundMode(false);
 
     // 18. Update phases, restart to update, settings.
-    QObject::connect(&update, &UpdateService::phaseChanged, app, [](UpdateService::Phase phase, int) {
+    QObject::connect(&update, &UpdateService::phaseChanged, app, [](UpdateService::Phase phase, int pct) {
+        TrayService::instance().setUpdatePhase(phase, pct);
         if (phase == UpdateService::Phase::Ready)
             TrayService::instance().showMessage(UpdateService::readyNoticeTitle(), UpdateService::readyNoticeText());
         else if (phase == UpdateService::Phase::Installing)
             TrayService::instance().showMessage(UpdateService::installingNoticeTitle(),
                                                 UpdateService::installingNoticeText());
     });
-    QObject::connect(&tray, &TrayService::restartUpdateRequested, app, [] { notBuiltYet("update hand-off"); });
+    // The update dialog comes with the hub; until then the hand-off runs at once.
+    QObject::connect(&tray, &TrayService::restartUpdateRequested, &update, &UpdateService::installAndRestart);
     QObject::connect(&update, &UpdateService::downloadFailed, app, [](const QString& reason) {
         TrayService::instance().showMessage(QObject::tr("Tessary · 下载更新失败"), reason);
     });
@@ -212,13 +212,18 @@ QStringList bringUpTray(const StartupOptions& options, SingleInstance& lock)
     // 21. Restart as administrator (never offered on this platform).
     QObject::connect(&tray, &TrayService::restartAsAdminRequested, app, [] { notBuiltYet("elevation"); });
 
-    // 22. Global hotkeys: every registration fails on this platform.
+    // 22. Global hotkeys: every registration fails on this platform. The
+    // workflow rows come with the workflow store.
+    setWorkflowHotkeySource([] { return QList<WorkflowHotkeyEntry>{}; });
     const QStringList failedHotkeys = reregisterAllHotkeys(HotkeyService::instance(), config);
 
     // 23.–24. Workflow recording and the MCP recording hooks come with
     // workflows and recording.
     QObject::connect(&WorkflowStore::instance(), &WorkflowStore::workflowsChanged, app, [] {
-        reregisterAllHotkeys(HotkeyService::instance(), ConfigManager::instance());
+        const QStringList failed = reregisterAllHotkeys(HotkeyService::instance(), ConfigManager::instance());
+        if (!failed.isEmpty())
+            TrayService::instance().showMessage(HotkeyService::reregisterToastTitle(),
+                                                HotkeyService::reregisterToastText(failed));
     });
 
     // 25. Recording and scroll capture.

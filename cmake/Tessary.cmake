@@ -29,7 +29,10 @@ endfunction()
 # tessary_test(<name> SOURCES <files...> [LINKS <targets...>] [LABELS <labels...>]
 #              [TIMEOUT <seconds>])
 # One Qt Test executable, registered with CTest. Labels name what the test
-# needs from the test session: x11, wm, tray, keyring.
+# needs from the test session: x11, wm, tray, keyring. Every test runs in a
+# private desktop of its own (tests/support/session.sh: Xvfb, openbox,
+# trayer, D-Bus, keyring, fresh home), so tests that grab the screen or move
+# the pointer never see each other's windows while they run in parallel.
 function(tessary_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LINKS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -37,7 +40,7 @@ function(tessary_test name)
   target_compile_definitions(${name} PRIVATE
     TESSARY_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     TESSARY_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  add_test(NAME ${name} COMMAND ${name})
+  add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/tests/support/session.sh $<TARGET_FILE:${name}>)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()

@@ -86,8 +86,23 @@ bool sameImage(const QString& a, const QString& b, QString* detail)
 }
 
 const QString kOwner = QStringLiteral("Single instance owner · listening");
-const QString kRegion = QStringLiteral("placeholder · CaptureManager::requestRegion");
 
+}  // namespace
+
+namespace {
+// Runs a shell snippet against the session's display; its standard output.
+QString sh(const QString& script)
+{
+    QByteArray out;
+    test::runProgram(QStringLiteral("sh"), {QStringLiteral("-c"), script}, &out);
+    return QString::fromLocal8Bit(out).trimmed();
+}
+// The mapped top-level windows of tessary, as "WxH" per line.
+QString tessaryWindows()
+{
+    return sh(QStringLiteral("for w in $(xdotool search --onlyvisible --classname tessary); do "
+                             "xwininfo -id $w | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w \"x\" h}'; done"));
+}
 }  // namespace
 
 class TestStartModes : public QObject {
@@ -115,14 +130,19 @@ void TestStartModes::secondStartHandsOverAndQuitEnds()
     QByteArray err;
     QCOMPARE(run({}, nullptr, &err), 0);
     QVERIFY(QString::fromLocal8Bit(err).contains(QStringLiteral("Already running · forwarded command: capture-region")));
-    QVERIFY(first.waitFor(kRegion));
+    // The running instance opens the capture overlay over the whole screen.
+    QTRY_VERIFY_WITH_TIMEOUT(tessaryWindows().contains(QStringLiteral("1920x1080")), 10000);
+    sh(QStringLiteral("xdotool key Escape"));
+    QTRY_VERIFY_WITH_TIMEOUT(!tessaryWindows().contains(QStringLiteral("1920x1080")), 10000);
 
     // The same message from a tool nobody here wrote.
     QCOMPARE(test::runProgram(QStringLiteral("sh"),
                               {QStringLiteral("-c"),
                                QStringLiteral("printf 'capture-region\\n' | socat - UNIX-CONNECT:\"$XDG_RUNTIME_DIR/Tessary.SingleInstance.v1\"")}),
              0);
-    QTRY_COMPARE_WITH_TIMEOUT(first.count(kRegion), 2, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(tessaryWindows().contains(QStringLiteral("1920x1080")), 10000);
+    sh(QStringLiteral("xdotool key Escape"));
+    QTRY_VERIFY_WITH_TIMEOUT(!tessaryWindows().contains(QStringLiteral("1920x1080")), 10000);
 
     QCOMPARE(run({QStringLiteral("--quit")}), 0);
     QVERIFY(first.process().waitForFinished(10000));
@@ -296,21 +316,6 @@ void TestStartModes::headlessMcpServerEndsWithItsInput()
     QVERIFY(QFileInfo::exists(db));
 }
 
-namespace {
-// Runs a shell snippet against the session's display; its standard output.
-QString sh(const QString& script)
-{
-    QByteArray out;
-    test::runProgram(QStringLiteral("sh"), {QStringLiteral("-c"), script}, &out);
-    return QString::fromLocal8Bit(out).trimmed();
-}
-// The mapped top-level windows of tessary, as "WxH" per line.
-QString tessaryWindows()
-{
-    return sh(QStringLiteral("for w in $(xdotool search --onlyvisible --classname tessary); do "
-                             "xwininfo -id $w | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w \"x\" h}'; done"));
-}
-}  // namespace
 
 void TestStartModes::trayClickCapturesAndMenuQuits()
 {

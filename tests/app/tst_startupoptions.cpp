@@ -5,6 +5,7 @@
 #include "app/startup.h"
 #include "app/startupoptions.h"
 #include "core/navigation.h"
+#include "platform/hotkeyservice.h"
 #include "tests/support/testenv.h"
 
 #include <QFile>
@@ -202,8 +203,8 @@ void TestStartupOptions::notice_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("text");
     const QStringList two = {QStringLiteral("区域截图(F6)"), QStringLiteral("全屏截图(Ctrl+F6)")};
-    QTest::newRow("failures, even when silent") << two << true << 0 << "Tessary · 全局热键不可用"
-                                                << "此平台暂不支持全局热键，以下快捷键未注册，请用托盘菜单：\n区域截图(F6)\n全屏截图(Ctrl+F6)";
+    QTest::newRow("failures, even when silent") << two << true << 0 << HotkeyService::startupNoticeTitle()
+                                                << HotkeyService::startupNoticeText(two);
     QTest::newRow("started") << QStringList{} << false << 0 << "Tessary · 已启动" << "按 F6 截图，或右键托盘图标。";
     QTest::newRow("started with pins") << QStringList{} << false << 3 << "Tessary · 已启动" << "按 F6 截图 · 已还原 3 个钉图";
     QTest::newRow("silent start, nothing") << QStringList{} << true << 3 << "" << "";
