@@ -1,4 +1,5 @@
 #include "capture/captureoverlay.h"
+#include "capture/rounding.h"
 
 #include "annotate/strokedata.h"
 #include "annotate/tool.h"
@@ -20,6 +21,8 @@
 #include <cmath>
 
 namespace tessary {
+
+using capture::roundAway;
 
 namespace {
 
@@ -53,11 +56,6 @@ QRect spanned(const QPoint& a, const QPoint& b)
 {
     return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
                  QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
-}
-
-int roundAway(double v)
-{
-    return static_cast<int>(std::lround(v));
 }
 
 qint64 area(const QRect& r)

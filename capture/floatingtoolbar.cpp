@@ -1,4 +1,5 @@
 #include "capture/floatingtoolbar.h"
+#include "capture/rounding.h"
 
 #include "ui/iconfactory.h"
 #include "ui/qsstemplate.h"
@@ -18,6 +19,8 @@
 #include <cmath>
 
 namespace tessary {
+
+using capture::roundAway;
 
 namespace {
 
@@ -112,11 +115,6 @@ const char* const kPanelQss =
     "QComboBox QAbstractItemView::item{min-height:22px;padding:0px 6px;}";
 
 // Half away from zero, as the scale rules ask (std::lround does exactly that).
-int roundAway(double v)
-{
-    return static_cast<int>(std::lround(v));
-}
-
 QFrame* makeSeparator(QWidget* parent, const char* qss)
 {
     auto* sep = new QFrame(parent);

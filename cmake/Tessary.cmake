@@ -18,6 +18,21 @@ function(tessary_library name)
     endif()
   endforeach()
   add_library(${name} STATIC ${sources})
+  # Each library compiles as a few large translation units: Qt's headers are
+  # then parsed a few times per library instead of once per file, which
+  # roughly halves a clean build. Files that include X11 or GLib headers stay
+  # on their own, since those headers' macros (None, Bool, signals) break Qt
+  # code that would follow them in the same unit.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${TESSARY_UNITY_BUILD}
+                                           UNITY_BUILD_BATCH_SIZE 12)
+  foreach(src IN LISTS sources)
+    if(src MATCHES "\\.cpp$" AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${src})
+      file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/${src} foreign REGEX "#include <(X11/|libsecret|glib)")
+      if(foreign)
+        set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endif()
+  endforeach()
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
   target_compile_options(${name} PRIVATE -Wall -Wextra)
   if(ARG_LINKS)

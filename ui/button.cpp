@@ -33,11 +33,6 @@ const SizeMetrics& metrics(Button::SizeVariant size)
     return kSizes[i >= 0 && i < 3 ? i : 1];
 }
 
-QString hex(const QColor& color)
-{
-    return color.name();
-}
-
 QString fillText(const QColor& color)
 {
     return color.alpha() == 0 ? QStringLiteral("transparent") : color.name();

@@ -152,6 +152,11 @@ QColor onBrandText(const QColor& fill)
     return contrastRatio(kDarkInk, fill) >= contrastRatio(kLightInk, fill) ? kDarkInk : kLightInk;
 }
 
+QString hex(const QColor& color)
+{
+    return color.name();
+}
+
 QString rgba(const QColor& color)
 {
     return QStringLiteral("rgba(%1,%2,%3,%4)")

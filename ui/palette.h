@@ -146,6 +146,8 @@ double relativeLuminance(const QColor& color);
 double contrastRatio(const QColor& a, const QColor& b);
 // "rgba(r,g,b,a)" with the alpha as a fraction with three decimals.
 QString rgba(const QColor& color);
+// "#rrggbb" in lower case, alpha dropped: how style sheets write a colour.
+QString hex(const QColor& color);
 
 // Calls `refresh` on every later change of the effective theme for as long as
 // `context` lives. Not called now; nothing happens before the application exists.

@@ -16,11 +16,6 @@ namespace tessary::ui {
 
 namespace {
 
-QString hex(const QColor& color)
-{
-    return color.name();
-}
-
 QColor alpha(QColor color, int a)
 {
     color.setAlpha(a);
