@@ -1,9 +1,8 @@
 // The screen-annotation overlay on a live desktop: real X input through
 // xdotool, composited by picom over a plain "desktop" window, and the screen
 // read back with ImageMagick's import after every step (toggle, draw, type,
-// clear, undo, redo, exit). It runs on a private Xvfb of its own
-// (privatedesktop.sh), so the compositor and the root-window screenshots stay
-// out of the way of tests running in parallel.
+// clear, undo, redo, exit). It re-runs itself in a private desktop that has
+// a compositing manager (tests/support/session.sh, TESSARY_SESSION_COMPOSITOR).
 
 #include "annotate/annotateoverlay.h"
 #include "tests/support/testenv.h"
@@ -162,12 +161,14 @@ void TestAnnotateLive::liveDesktopWithCompositor()
 }
 
 
-// Re-runs itself inside a private desktop first.
+// Re-runs itself inside a private desktop with a compositing manager first.
 int main(int argc, char** argv)
 {
     if (!qEnvironmentVariableIsSet("TESSARY_PRIVATE_DESKTOP")) {
         setenv("TESSARY_PRIVATE_DESKTOP", "1", 1);
-        static char script[] = TESSARY_SOURCE_DIR "/tests/annotate/privatedesktop.sh";
+        setenv("TESSARY_SESSION_COMPOSITOR", "1", 1);
+        unsetenv("TESSARY_SESSION_INNER");
+        static char script[] = TESSARY_SOURCE_DIR "/tests/support/session.sh";
         static char self[4096] = {};
         if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0)
             return 97;

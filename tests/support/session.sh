@@ -8,7 +8,8 @@
 #
 #   tests/support/session.sh COMMAND [ARGS...]
 #
-# TESSARY_SESSION_KEEP_HOME=1 leaves the temporary home in place for a look.
+# TESSARY_SESSION_KEEP_HOME=1 leaves the temporary home in place for a look;
+# TESSARY_SESSION_COMPOSITOR=1 adds the picom compositing manager.
 set -u
 
 if [ -z "${TESSARY_SESSION_INNER:-}" ]; then
@@ -65,6 +66,12 @@ for _ in $(seq 1 100); do
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
   sleep 0.05
 done
+if [ -n "${TESSARY_SESSION_COMPOSITOR:-}" ]; then
+  picom --backend xrender --no-fading-openclose >/dev/null 2>&1 &
+  pids+=($!)
+  sleep 1
+  if ! kill -0 "${pids[-1]}" 2>/dev/null; then echo "session: picom did not start" >&2; exit 97; fi
+fi
 trayer --edge top --align right --widthtype request --height 24 --transparent false >/dev/null 2>&1 &
 pids+=($!)
 for _ in $(seq 1 100); do
