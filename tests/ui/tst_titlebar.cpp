@@ -270,7 +270,8 @@ void TestTitleBar::restoreStateFollowsTheDesktop()
                                QString::number(w.winId()), QStringLiteral("-b"),
                                QStringLiteral("add,maximized_vert,maximized_horz")}),
              0);
-    QTRY_VERIFY(w.isMaximized());
+    // The window manager answers in its own time on a loaded machine.
+    QTRY_VERIFY_WITH_TIMEOUT(w.isMaximized(), 15000);
     QTRY_COMPARE(max->toolTip(), QStringLiteral("还原"));
     QCOMPARE(max->accessibleName(), QStringLiteral("还原"));
     w.showNormal();
@@ -322,12 +323,17 @@ void TestTitleBar::dragAndMaximiseUnderTheWindowManager()
     QCOMPARE(xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
                       QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")}),
              0);
-    QTRY_VERIFY(w.isMaximized());
+    QTRY_VERIFY_WITH_TIMEOUT(w.isMaximized(), 15000);
+    // Qt may know before the window manager has written its state: poll it.
     QByteArray state;
-    test::runProgram(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(w.winId()),
-                                               QStringLiteral("_NET_WM_STATE")},
-                     &state);
-    QVERIFY2(state.contains("_NET_WM_STATE_MAXIMIZED_HORZ"), state.constData());
+    auto wmState = [&] {
+        state.clear();
+        test::runProgram(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(w.winId()),
+                                                   QStringLiteral("_NET_WM_STATE")},
+                         &state);
+        return state.contains("_NET_WM_STATE_MAXIMIZED_HORZ");
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(wmState(), state.constData(), 15000);
     QTRY_COMPARE(captionButtons(w.bar).at(1)->toolTip(), QStringLiteral("还原"));
     captionButtons(w.bar).at(1)->click();
     QTRY_VERIFY(!w.isMaximized());
