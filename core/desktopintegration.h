@@ -56,7 +56,7 @@ namespace detail {
 // build run never replaces the user's own entries.
 QString desktopEntryFileName();
 // A program path as the first word of an Exec value: quoted and escaped as the
-// Desktop Entry Specification requires, then escaped as a key-file string.
+// freedesktop.org desktop-entry rules require, then escaped as a key-file string.
 QString desktopExecProgram(const QString& programPath);
 // The MIME type of a supported extension (with or without the leading dot, any
 // case); empty for others.
