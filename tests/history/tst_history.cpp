@@ -8,6 +8,7 @@
 #include "history/historysettings.h"
 #include "history/storageservice.h"
 #include "tests/support/testenv.h"
+#include "tests/history/historytest.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -22,39 +23,9 @@
 #include <functional>
 
 using namespace tessary;
+using namespace tessary::historytest;
 
 namespace {
-
-QStringList g_messages;
-QtMessageHandler g_previousHandler = nullptr;
-
-void catchMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    g_messages << text;
-    if (g_previousHandler)
-        g_previousHandler(type, context, text);
-}
-
-bool sawMessage(const QString& start)
-{
-    for (const QString& m : g_messages) {
-        if (m.startsWith(start))
-            return true;
-    }
-    return false;
-}
-
-// The independent peer: the sqlite3 command-line tool on the produced file.
-QString sqlite(const QString& sql)
-{
-    QByteArray out;
-    QByteArray err;
-    const int rc = test::runProgram(QStringLiteral("sqlite3"),
-                                    {StorageService::instance().dbPath(), sql}, &out, &err);
-    if (rc != 0)
-        qWarning() << "sqlite3 failed" << rc << err;
-    return QString::fromUtf8(out).trimmed();
-}
 
 // A statement of the test's own on the store's connection (fixtures only).
 void exec(const QString& sql, const QVariantList& values = {})
@@ -179,10 +150,7 @@ void TestHistory::initTestCase()
 // also run on its own.
 void TestHistory::init()
 {
-    // Qt Test puts its own handler back now and then; keep ours in front.
-    const QtMessageHandler previous = qInstallMessageHandler(catchMessage);
-    if (previous != catchMessage)
-        g_previousHandler = previous;
+    keepCatching();
     if (QLatin1String(QTest::currentTestFunction()) != QLatin1String("notReadyAnswersEmpty"))
         StorageService::instance().initialize();
 }

@@ -6,6 +6,7 @@
 #include "history/historymanager.h"
 #include "history/storageservice.h"
 #include "tests/support/testenv.h"
+#include "tests/history/historytest.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,45 +16,9 @@
 #include <cstdio>
 
 using namespace tessary;
+using namespace tessary::historytest;
 
 namespace {
-
-QStringList g_messages;
-QtMessageHandler g_previousHandler = nullptr;
-
-void catchMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    g_messages << text;
-    if (g_previousHandler)
-        g_previousHandler(type, context, text);
-}
-
-void keepCatching()
-{
-    const QtMessageHandler previous = qInstallMessageHandler(catchMessage);
-    if (previous != catchMessage)
-        g_previousHandler = previous;
-}
-
-bool sawMessage(const QString& start)
-{
-    for (const QString& m : g_messages) {
-        if (m.startsWith(start))
-            return true;
-    }
-    return false;
-}
-
-QString sqlite(const QString& sql)
-{
-    QByteArray out;
-    QByteArray err;
-    const int rc = test::runProgram(QStringLiteral("sqlite3"),
-                                    {StorageService::instance().dbPath(), sql}, &out, &err);
-    if (rc != 0)
-        qWarning() << "sqlite3 failed" << rc << err;
-    return QString::fromUtf8(out).trimmed();
-}
 
 // The file as an earlier version left it: no category, duration or frame
 // rate on shots, no turn JSON on messages, no thumbnail on audit rows.

@@ -1,0 +1,53 @@
+#pragma once
+
+// Shared by the history tests: the log lines the store wrote, and the sqlite3
+// command-line tool as an independent reader of the produced file.
+
+#include "history/storageservice.h"
+#include "tests/support/testenv.h"
+
+#include <QDebug>
+#include <QStringList>
+
+namespace tessary::historytest {
+
+inline QStringList g_messages;
+inline QtMessageHandler g_previousHandler = nullptr;
+
+inline void catchMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    g_messages << text;
+    if (g_previousHandler)
+        g_previousHandler(type, context, text);
+}
+
+// Qt Test puts its own handler back now and then; keep ours in front.
+inline void keepCatching()
+{
+    const QtMessageHandler previous = qInstallMessageHandler(catchMessage);
+    if (previous != catchMessage)
+        g_previousHandler = previous;
+}
+
+inline bool sawMessage(const QString& start)
+{
+    for (const QString& m : g_messages) {
+        if (m.startsWith(start))
+            return true;
+    }
+    return false;
+}
+
+// The independent peer: the sqlite3 command-line tool on the produced file.
+inline QString sqlite(const QString& sql)
+{
+    QByteArray out;
+    QByteArray err;
+    const int rc = test::runProgram(QStringLiteral("sqlite3"),
+                                    {StorageService::instance().dbPath(), sql}, &out, &err);
+    if (rc != 0)
+        qWarning() << "sqlite3 failed" << rc << err;
+    return QString::fromUtf8(out).trimmed();
+}
+
+}  // namespace tessary::historytest
