@@ -717,6 +717,15 @@ void CaptureOverlay::rebuildCommittedLayer()
         applyAnchored(*commands.at(i), p, origin);
 }
 
+void CaptureOverlay::paintStrokeStep(const std::function<void(QPainter&)>& step)
+{
+    // The stroke in progress is redrawn whole at every step of its tool.
+    m_strokeLayer.fill(Qt::transparent);
+    QPainter painter(&m_strokeLayer);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    step(painter);
+}
+
 void CaptureOverlay::finishStroke()
 {
     Tool* tool = m_tools.value(m_activeTool);
@@ -976,12 +985,7 @@ void CaptureOverlay::mousePressEvent(QMouseEvent* event)
                 cacheSelectionSource();
             tool->setSource(m_selectionSource);
             m_strokeLayer = QPixmap(m_selection.size());
-            m_strokeLayer.fill(Qt::transparent);
-            {
-                QPainter painter(&m_strokeLayer);
-                painter.setRenderHint(QPainter::Antialiasing, true);
-                tool->drawStart(rel, painter);
-            }
+            paintStrokeStep([&](QPainter& painter) { tool->drawStart(rel, painter); });
             if (tool->isOneShot())
                 finishStroke();
             update();
@@ -1019,12 +1023,8 @@ void CaptureOverlay::mouseMoveEvent(QMouseEvent* event)
         return;
     case DragMode::Drawing:
         if (m_drawing) {
-            if (Tool* tool = m_tools.value(m_activeTool)) {
-                m_strokeLayer.fill(Qt::transparent);
-                QPainter painter(&m_strokeLayer);
-                painter.setRenderHint(QPainter::Antialiasing, true);
-                tool->drawMove(p - m_selection.topLeft(), painter);
-            }
+            if (Tool* tool = m_tools.value(m_activeTool))
+                paintStrokeStep([&](QPainter& painter) { tool->drawMove(p - m_selection.topLeft(), painter); });
             update();
             return;
         }
@@ -1110,12 +1110,8 @@ void CaptureOverlay::mouseReleaseEvent(QMouseEvent* event)
         break;
     case DragMode::Drawing:
         if (m_drawing) {
-            if (Tool* tool = m_tools.value(m_activeTool)) {
-                m_strokeLayer.fill(Qt::transparent);
-                QPainter painter(&m_strokeLayer);
-                painter.setRenderHint(QPainter::Antialiasing, true);
-                tool->drawEnd(p - m_selection.topLeft(), painter);
-            }
+            if (Tool* tool = m_tools.value(m_activeTool))
+                paintStrokeStep([&](QPainter& painter) { tool->drawEnd(p - m_selection.topLeft(), painter); });
             finishStroke();
             update();
         }

@@ -185,6 +185,7 @@ private:
     void cacheVirtualBackdrop();
     void cacheSelectionSource();
     void rebuildCommittedLayer();
+    void paintStrokeStep(const std::function<void(QPainter&)>& step);
     void finishStroke();
     void undo();
     void redo();
