@@ -6,6 +6,7 @@
 #include "core/logging.h"
 #include "shell/devbuild.h"
 #include "ui/iconfactory.h"
+#include "ui/palette.h"
 #include "ui/toastnotification.h"
 
 #include <QAction>
@@ -170,12 +171,10 @@ void TrayService::buildMenu()
         return;
     m_menu = new QMenu();
     applyMenuStyle();
-    if (Application* app = Application::instance()) {
-        connect(app, &Application::effectiveThemeChanged, this, [this] {
-            applyMenuStyle();
-            applyMenuIcons();
-        });
-    }
+    ui::subscribeTheme(this, [this] {
+        applyMenuStyle();
+        applyMenuIcons();
+    });
 
     const auto addRows = [this](QMenu* menu, const auto& rows) {
         for (const PlainRow& r : rows) {

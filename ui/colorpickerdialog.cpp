@@ -234,14 +234,12 @@ ColorPickerDialog::ColorPickerDialog(const QColor& initial, QWidget* parent, con
     setObjectName(QStringLiteral("ColorPickerDialog"));
     setWindowModality(Qt::ApplicationModal);
     applyTheme();
-    if (Application* app = Application::instance()) {
-        connect(app, &Application::effectiveThemeChanged, this, [this] {
-            applyTheme();
-            style()->unpolish(this);
-            style()->polish(this);
-            update();
-        });
-    }
+    ui::subscribeTheme(this, [this] {
+        applyTheme();
+        style()->unpolish(this);
+        style()->polish(this);
+        update();
+    });
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);

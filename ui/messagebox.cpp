@@ -144,14 +144,12 @@ TessaryMessageBox::TessaryMessageBox(QWidget* parent, Kind kind, const QString& 
     setModal(true);
     setMinimumWidth(420);
     applyTheme();
-    if (Application* app = Application::instance()) {
-        connect(app, &Application::effectiveThemeChanged, this, [this](bool) {
-            applyTheme();
-            style()->unpolish(this);
-            style()->polish(this);
-            update();
-        });
-    }
+    ui::subscribeTheme(this, [this] {
+        applyTheme();
+        style()->unpolish(this);
+        style()->polish(this);
+        update();
+    });
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);

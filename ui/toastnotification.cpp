@@ -112,12 +112,10 @@ ToastNotification::ToastNotification(const QString& title, const QString& text, 
     }
 
     applyThemeStyles();
-    if (Application* app = Application::instance()) {
-        connect(app, &Application::effectiveThemeChanged, this, [this](bool) {
-            applyThemeStyles();
-            update();
-        });
-    }
+    ui::subscribeTheme(this, [this] {
+        applyThemeStyles();
+        update();
+    });
 
     setClickThrough(!m_persistent);
 
