@@ -135,12 +135,21 @@ void TestStartModes::secondStartHandsOverAndQuitEnds()
     sh(QStringLiteral("xdotool key Escape"));
     QTRY_VERIFY_WITH_TIMEOUT(!tessaryWindows().contains(QStringLiteral("1920x1080")), 10000);
 
-    // The same message from a tool nobody here wrote.
-    QCOMPARE(test::runProgram(QStringLiteral("sh"),
-                              {QStringLiteral("-c"),
-                               QStringLiteral("printf 'capture-region\\n' | socat - UNIX-CONNECT:\"$XDG_RUNTIME_DIR/Tessary.SingleInstance.v1\"")}),
-             0);
-    QTRY_VERIFY_WITH_TIMEOUT(tessaryWindows().contains(QStringLiteral("1920x1080")), 10000);
+    // The same message from a tool nobody here wrote. A request that lands
+    // while the closed session is still being torn down is ignored by design,
+    // so a loaded machine may need a second message.
+    bool opened = false;
+    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+        QCOMPARE(test::runProgram(QStringLiteral("sh"),
+                                  {QStringLiteral("-c"),
+                                   QStringLiteral("printf 'capture-region\\n' | socat - UNIX-CONNECT:\"$XDG_RUNTIME_DIR/Tessary.SingleInstance.v1\"")}),
+                 0);
+        QElapsedTimer wait;
+        wait.start();
+        while (!(opened = tessaryWindows().contains(QStringLiteral("1920x1080"))) && wait.elapsed() < 4000)
+            QTest::qWait(100);
+    }
+    QVERIFY(opened);
     sh(QStringLiteral("xdotool key Escape"));
     QTRY_VERIFY_WITH_TIMEOUT(!tessaryWindows().contains(QStringLiteral("1920x1080")), 10000);
 
