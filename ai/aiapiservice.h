@@ -1,0 +1,85 @@
+#pragma once
+
+// Sends every AI request of the program and streams the answer back: fills in
+// key, endpoint and model from the active profile, picks the wire adapter from
+// the request's provider, cuts the server-sent events as bytes arrive, retries
+// transient failures (1 s, 2 s, 4 s) and turns every failure into one text.
+//
+// Per request the caller gets text and usage chunks in stream order, at most
+// one chunk with `done` set, and at most one error text (or, for a recognised
+// context overflow, one onContextOverflow call instead); nothing after
+// requestFinished(). Refusals (no key, no endpoint, a key over plain http to a
+// host that is not loopback) call onError before sendStreaming returns.
+//
+// To cancel, call abort() on the returned reply; the request then ends with a
+// failure text, which a cancelling caller should ignore. Once a retry has been
+// scheduled the returned pointer is null.
+
+#include "ai/airequest.h"
+#include "core/singleton.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace tessary {
+
+class AiApiService : public QObject, public Singleton<AiApiService> {
+    Q_OBJECT
+public:
+    using ChunkCallback = std::function<void(const AiChunk&)>;
+    using ErrorCallback = std::function<void(const QString&)>;
+
+    AiApiService();
+    ~AiApiService() override;
+
+    // Either callback may be empty. Returns the first attempt's reply, null
+    // when the request was refused before anything was sent.
+    QPointer<QNetworkReply> sendStreaming(const AiRequest& request, ChunkCallback onChunk,
+                                          ErrorCallback onError);
+
+    // The active profile has a key, or its preset is a local service that needs none.
+    bool hasApiKey() const;
+
+    // Requests accepted and not yet finished.
+    int activeCount() const;
+
+    // An attempt without any bytes for this long fails as timed out (default 120 s).
+    static constexpr int kDefaultStallTimeoutMs = 120000;
+    // Largest unfinished event kept while waiting for its end (32 MiB).
+    static constexpr qsizetype kMaxPendingEventBytes = qsizetype(32) * 1024 * 1024;
+    // Tests only: a shorter stall time-out for the requests sent afterwards.
+    void setStallTimeoutMsForTesting(int ms);
+
+signals:
+    void requestStarted();
+    void requestFinished();
+
+private:
+    struct RequestContext;
+    using ContextPtr = std::shared_ptr<RequestContext>;
+
+    void doSendInternal(const ContextPtr& ctx);
+    void onReadyRead(const ContextPtr& ctx);
+    void onFinished(const ContextPtr& ctx);
+    void onStalled(const ContextPtr& ctx);
+    void drainSseBuffer(const ContextPtr& ctx);
+    void emitFinishedChunkOnce(const ContextPtr& ctx);
+    bool shouldRetry(const ContextPtr& ctx, int httpStatus, int networkError) const;
+    void reportFailure(const ContextPtr& ctx, int httpStatus, const QString& errorText);
+    void reportEmptyStream(const ContextPtr& ctx, int httpStatus);
+    void finishContext(const ContextPtr& ctx);
+
+    QNetworkAccessManager* m_network = nullptr;
+    QList<ContextPtr> m_contexts;
+    int m_stallTimeoutMs = kDefaultStallTimeoutMs;
+};
+
+}  // namespace tessary
