@@ -1,0 +1,181 @@
+// File plumbing shared by the JSON and TOML branches: backups, atomic
+// rewrites through links, path comparison, and the number round-trip test.
+
+#include "mcp/setup/mcpsetup_p.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+#include <cmath>
+
+namespace tessary::mcpsetup {
+
+QString uniqueBackupPath(const QString& path)
+{
+    const QString base = path + QStringLiteral(".bak.")
+                         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
+    if (!QFileInfo::exists(base) && !QFileInfo(base).isSymLink())
+        return base;
+    for (int i = 1;; ++i) {
+        const QString candidate = base + QStringLiteral("_%1").arg(i);
+        if (!QFileInfo::exists(candidate) && !QFileInfo(candidate).isSymLink())
+            return candidate;
+    }
+}
+
+QString normalizePath(const QString& path)
+{
+    QString p = path;
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return QDir::cleanPath(p).toLower();
+}
+
+QString resolveWriteTarget(const QString& path)
+{
+    QFileInfo info(path);
+    if (!info.isSymLink())
+        return path;
+    const QString canonical = info.canonicalFilePath();
+    if (!canonical.isEmpty())
+        return canonical;
+    // A dangling link: follow it by hand so the file is created where the
+    // link points and the link itself stays.
+    QString current = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        const QFileInfo step(current);
+        if (!step.isSymLink())
+            return current;
+        current = step.symLinkTarget();
+    }
+    return path;
+}
+
+bool writeBackup(const QString& original, const QByteArray& bytes, const QString& backupPath)
+{
+    // The client's file may hold its credentials: the copy is created with
+    // the original's mode (never wider), and never replaces anything.
+    const QFile::Permissions mode = QFileInfo(original).permissions();
+    QFile out(backupPath);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly, mode))
+        return false;
+    out.setPermissions(mode);
+    if (out.write(bytes) != bytes.size()) {
+        out.close();
+        return false;
+    }
+    if (!out.flush())
+        return false;
+    out.close();
+    return out.error() == QFileDevice::NoError;
+}
+
+bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error)
+{
+    const QString target = resolveWriteTarget(path);
+    const QFileInfo before(target);
+    const bool existed = before.exists();
+    const QFile::Permissions mode = before.permissions();
+
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = out.errorString();
+        return false;
+    }
+    if (existed)
+        out.setPermissions(mode);
+    if (out.write(bytes) != bytes.size()) {
+        if (error)
+            *error = out.errorString();
+        out.cancelWriting();
+        return false;
+    }
+    if (!out.commit()) {
+        if (error)
+            *error = out.errorString();
+        return false;
+    }
+    if (existed && QFileInfo(target).permissions() != mode)
+        QFile::setPermissions(target, mode);
+    return true;
+}
+
+bool jsonNumbersSurvive(const QByteArray& json, QString* firstLost)
+{
+    // Qt keeps integers that fit into 64 bits exactly and everything else as
+    // a double. A larger integer, or a number beyond a double's range, would
+    // come back as a different value; the caller refuses to write such a file.
+    const char* p = json.constData();
+    const qsizetype n = json.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = p[i];
+        if (c == '"') {
+            for (++i; i < n && p[i] != '"'; ++i) {
+                if (p[i] == '\\')
+                    ++i;
+            }
+            continue;
+        }
+        if (c != '-' && (c < '0' || c > '9'))
+            continue;
+        qsizetype end = i;
+        bool integral = true;
+        while (end < n) {
+            const char d = p[end];
+            if ((d >= '0' && d <= '9') || d == '-' || d == '+') {
+                ++end;
+            } else if (d == '.' || d == 'e' || d == 'E') {
+                integral = false;
+                ++end;
+            } else {
+                break;
+            }
+        }
+        const QByteArray literal(p + i, end - i);
+        bool ok = false;
+        if (integral) {
+            literal.toLongLong(&ok);
+        } else {
+            const double v = literal.toDouble(&ok);
+            ok = ok && std::isfinite(v);
+        }
+        if (!ok) {
+            if (firstLost)
+                *firstLost = QString::fromLatin1(literal);
+            return false;
+        }
+        i = end - 1;
+    }
+    return true;
+}
+
+bool commandFileExists(const QString& command)
+{
+    return !command.isEmpty() && QFileInfo::exists(command);
+}
+
+IntegrationStatus statusForCommand(const QString& command)
+{
+    if (!command.isEmpty() && normalizePath(command) == normalizePath(sidecarExePath())
+        && commandFileExists(command))
+        return IntegrationStatus::Installed;
+    return IntegrationStatus::PointsElsewhere;
+}
+
+bool decodeUtf8Strict(const QByteArray& bytes, QString* text)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QString decoded = decoder.decode(bytes);
+    if (decoder.hasError())
+        return false;
+    if (text)
+        *text = decoded;
+    return true;
+}
+
+}  // namespace tessary::mcpsetup
