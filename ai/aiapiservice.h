@@ -70,10 +70,11 @@ private:
     void onReadyRead(const ContextPtr& ctx);
     void onFinished(const ContextPtr& ctx);
     void onStalled(const ContextPtr& ctx);
-    void drainSseBuffer(const ContextPtr& ctx);
+    void drainSseBuffer(const ContextPtr& ctx, const QByteArray& bytes);
     void emitFinishedChunkOnce(const ContextPtr& ctx);
     bool shouldRetry(const ContextPtr& ctx, int httpStatus, int networkError) const;
-    void reportFailure(const ContextPtr& ctx, int httpStatus, const QString& errorText);
+    void reportFailure(const ContextPtr& ctx, int httpStatus, const QString& errorText,
+                       bool withCapture);
     void reportEmptyStream(const ContextPtr& ctx, int httpStatus);
     void finishContext(const ContextPtr& ctx);
 

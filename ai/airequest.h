@@ -68,6 +68,13 @@ struct AiSseParseContext {
     int currentIndex = -1;  // tool call whose arguments are arriving; -1: none
     QString partialJson;
     QString stopReason;
+    // Set by an adapter when the service reports a failure inside the stream
+    // (the event's own message); the transport then fails the request
+    // without a final chunk.
+    QString streamError;
+    // Anthropic: the opening message event reported input tokens, so the
+    // closing delta's figure is not counted again.
+    bool inputTokensSeen = false;
 };
 
 // The output-token limit the request asks for: maxTokens when above 0, else

@@ -1,0 +1,516 @@
+#include "ai/aiapiservice.h"
+
+#include "ai/aiprovider.h"
+#include "ai/aispec.h"
+#include "ai/asciicase.h"
+#include "ai/modellist.h"
+#include "ai/ssecutter.h"
+#include "core/configmanager.h"
+#include "core/logging.h"
+
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QUrl>
+
+namespace tessary {
+
+namespace {
+
+constexpr qsizetype kRawCaptureBytes = 65536;
+constexpr qsizetype kUnusedDataBytes = 500;
+
+// Logs and user texts never carry user information or the query (where
+// some services take their key).
+QString redactedUrl(const QUrl& url)
+{
+    return url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
+}
+
+QString redactUrlIn(QString text, const QUrl& url)
+{
+    const QString safe = redactedUrl(url);
+    for (const QString& form : {url.toString(), url.toString(QUrl::FullyEncoded),
+                                url.toDisplayString(), url.toString(QUrl::RemoveUserInfo),
+                                url.toString(QUrl::RemoveQuery)}) {
+        if (!form.isEmpty() && form != safe)
+            text.replace(form, safe);
+    }
+    return text;
+}
+
+bool isLoopbackHost(const QString& host)
+{
+    if (aiprofile::detail::asciiLower(host) == QLatin1String("localhost"))
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+QString keyFor(const AiRequest& request)
+{
+    if (request.useRequestKey || !request.apiKey.isEmpty())
+        return request.apiKey;
+    return ConfigManager::instance().aiApiKey();
+}
+
+QString endpointFor(const AiRequest& request)
+{
+    if (!request.endpoint.isEmpty())
+        return request.endpoint;
+    return ConfigManager::instance().aiEndpointEffective();
+}
+
+QUrl attemptUrl(const IAiProvider& provider, const QString& endpoint)
+{
+    QString url = provider.normalizeEndpoint(endpoint);
+    if (url.isEmpty())
+        url = provider.defaultEndpoint();
+    return QUrl(url);
+}
+
+}  // namespace
+
+struct AiApiService::RequestContext {
+    QPointer<QNetworkReply> reply;
+    SseCutter cutter{kMaxPendingEventBytes};
+    QByteArray rawCapture;
+    ChunkCallback onChunk;
+    ErrorCallback onError;
+    AiRequest request;
+    int retryAttempt = 0;
+    bool gotData = false;
+    int textChunkCount = 0;
+    bool finishedEmitted = false;
+    std::unique_ptr<IAiProvider> provider;
+    AiSseParseContext parseContext;
+
+    QUrl url;                   // this attempt's URL
+    QTimer* stallTimer = nullptr;
+    int stallTimeoutMs = kDefaultStallTimeoutMs;
+    bool stalled = false;       // the stall timer aborted this attempt
+    bool ended = false;         // the outcome has been delivered
+    bool sawDataEvent = false;  // an event with data was handed to the adapter
+    bool eventGaveSomething = false;
+    QByteArray unusedData;      // data of events that gave nothing, for the empty-stream text
+};
+
+AiApiService::AiApiService() : m_network(new QNetworkAccessManager(this))
+{
+    // Every request goes through the application proxy; redirects are never
+    // followed, so a key is never carried to another host.
+    m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+}
+
+AiApiService::~AiApiService()
+{
+    for (const ContextPtr& ctx : m_contexts) {
+        ctx->ended = true;
+        if (ctx->reply)
+            ctx->reply->disconnect(this);
+    }
+}
+
+void AiApiService::setStallTimeoutMsForTesting(int ms)
+{
+    m_stallTimeoutMs = ms > 0 ? ms : kDefaultStallTimeoutMs;
+}
+
+int AiApiService::activeCount() const
+{
+    return int(m_contexts.size());
+}
+
+bool AiApiService::hasApiKey() const
+{
+    const ConfigManager& config = ConfigManager::instance();
+    return !config.aiApiKey().isEmpty() || config.aiKeyOptional();
+}
+
+QPointer<QNetworkReply> AiApiService::sendStreaming(const AiRequest& request, ChunkCallback onChunk,
+                                                    ErrorCallback onError)
+{
+    const QString key = keyFor(request);
+    const bool keyOptional = !request.useRequestKey && ConfigManager::instance().aiKeyOptional();
+    if (key.isEmpty() && !request.allowEmptyKey && !keyOptional) {
+        if (onError)
+            onError(tr("未配置 API Key — 请打开设置 · AI 填入"));
+        return nullptr;
+    }
+    std::unique_ptr<IAiProvider> provider = makeProvider(request.provider);
+    QString endpoint = endpointFor(request);
+    if (endpoint.isEmpty())
+        endpoint = provider->defaultEndpoint();
+    if (endpoint.isEmpty()) {
+        if (onError)
+            onError(tr("未配置 API endpoint"));
+        return nullptr;
+    }
+    const QUrl url = attemptUrl(*provider, endpointFor(request));
+    if (!key.isEmpty() && url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0 &&
+        !isLoopbackHost(url.host())) {
+        qCWarning(txService).noquote()
+            << "AI request refused · key over plain http · endpoint =" << redactedUrl(url);
+        if (onError)
+            onError(tr("API Key 不会经明文 http 发往 %1 —— 请改用 https").arg(url.host()));
+        return nullptr;
+    }
+
+    auto ctx = std::make_shared<RequestContext>();
+    ctx->onChunk = std::move(onChunk);
+    ctx->onError = std::move(onError);
+    ctx->request = request;
+    ctx->provider = std::move(provider);
+    ctx->stallTimeoutMs = m_stallTimeoutMs;
+    m_contexts.append(ctx);
+    doSendInternal(ctx);
+    return ctx->reply;
+}
+
+void AiApiService::doSendInternal(const ContextPtr& ctx)
+{
+    const QString key = keyFor(ctx->request);
+    ctx->url = attemptUrl(*ctx->provider, endpointFor(ctx->request));
+    ctx->cutter.reset();
+    ctx->rawCapture.clear();
+    ctx->unusedData.clear();
+    ctx->gotData = false;
+    ctx->stalled = false;
+    ctx->sawDataEvent = false;
+
+    // The settings may have changed during a back-off: check the key's way again.
+    if (!key.isEmpty() &&
+        ctx->url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0 &&
+        !isLoopbackHost(ctx->url.host())) {
+        ctx->ended = true;
+        if (ctx->onError)
+            ctx->onError(tr("API Key 不会经明文 http 发往 %1 —— 请改用 https").arg(ctx->url.host()));
+        finishContext(ctx);
+        return;
+    }
+
+    QNetworkRequest req(ctx->url);
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                     QNetworkRequest::ManualRedirectPolicy);
+    req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    req.setRawHeader("Accept", "text/event-stream");
+    ctx->provider->applyAuthHeaders(req, key);
+    const QByteArray body = ctx->provider->buildRequestBody(ctx->request);
+
+    qCInfo(txService).noquote() << "AI request · provider =" << int(ctx->request.provider)
+                                << "· endpoint =" << redactedUrl(ctx->url)
+                                << "· body bytes =" << body.size()
+                                << "· retryAttempt =" << ctx->retryAttempt
+                                << "· active =" << m_contexts.size();
+
+    QNetworkReply* reply = m_network->post(req, body);
+    ctx->reply = reply;
+    if (ctx->retryAttempt == 0)
+        emit requestStarted();
+
+    QPointer<QNetworkReply> guard(reply);
+    connect(reply, &QNetworkReply::readyRead, this, [this, ctx, guard] {
+        if (guard && guard == ctx->reply)
+            onReadyRead(ctx);
+    });
+    // Queued, so a caller that aborts from inside a chunk callback never
+    // re-enters the event cutting.
+    connect(
+        reply, &QNetworkReply::finished, this,
+        [this, ctx, guard] {
+            if (guard && guard == ctx->reply)
+                onFinished(ctx);
+        },
+        Qt::QueuedConnection);
+
+    if (!ctx->stallTimer) {
+        ctx->stallTimer = new QTimer(this);
+        ctx->stallTimer->setSingleShot(true);
+        std::weak_ptr<RequestContext> weak = ctx;
+        connect(ctx->stallTimer, &QTimer::timeout, this, [this, weak] {
+            if (ContextPtr c = weak.lock())
+                onStalled(c);
+        });
+    }
+    ctx->stallTimer->start(ctx->stallTimeoutMs);
+}
+
+void AiApiService::onStalled(const ContextPtr& ctx)
+{
+    if (ctx->ended || !ctx->reply || !ctx->reply->isRunning())
+        return;
+    qCWarning(txService).noquote() << "AI request · no data for" << ctx->stallTimeoutMs
+                                   << "ms · endpoint =" << redactedUrl(ctx->url);
+    ctx->stalled = true;
+    ctx->reply->abort();
+}
+
+void AiApiService::onReadyRead(const ContextPtr& ctx)
+{
+    if (ctx->ended)
+        return;
+    const QByteArray bytes = ctx->reply->readAll();
+    if (bytes.isEmpty())
+        return;
+    ctx->gotData = true;
+    if (ctx->stallTimer)
+        ctx->stallTimer->start(ctx->stallTimeoutMs);
+    if (ctx->rawCapture.size() < kRawCaptureBytes)
+        ctx->rawCapture.append(bytes.left(kRawCaptureBytes - ctx->rawCapture.size()));
+    drainSseBuffer(ctx, bytes);
+}
+
+void AiApiService::drainSseBuffer(const ContextPtr& ctx, const QByteArray& bytes)
+{
+    if (!ctx->provider || ctx->ended)
+        return;
+    auto chunkRelay = [this, ctx](const AiChunk& chunk) {
+        if (ctx->ended || ctx->finishedEmitted)
+            return;
+        ctx->eventGaveSomething = true;
+        if (!chunk.text.isEmpty())
+            ++ctx->textChunkCount;
+        if (ctx->onChunk)
+            ctx->onChunk(chunk);
+    };
+    auto doneRelay = [this, ctx] {
+        ctx->eventGaveSomething = true;
+        emitFinishedChunkOnce(ctx);
+    };
+    QString cutError;
+    const bool ok = ctx->cutter.feed(
+        bytes,
+        [&](const SseCutter::Event& event) {
+            if (ctx->ended || (ctx->reply && ctx->reply->error() ==
+                                                 QNetworkReply::OperationCanceledError &&
+                               !ctx->stalled)) {
+                ctx->cutter.stop();
+                return;
+            }
+            if (event.data.isEmpty())
+                return;
+            ctx->sawDataEvent = true;
+            const int toolsBefore = int(ctx->parseContext.toolUses.size());
+            const QString stopBefore = ctx->parseContext.stopReason;
+            ctx->eventGaveSomething = false;
+            ctx->provider->parseSseFrame(event.data, ctx->parseContext, chunkRelay, doneRelay);
+            if (!ctx->parseContext.streamError.isEmpty()) {
+                ctx->cutter.stop();
+                return;
+            }
+            if (!ctx->eventGaveSomething && toolsBefore == ctx->parseContext.toolUses.size() &&
+                stopBefore == ctx->parseContext.stopReason &&
+                ctx->unusedData.size() < kUnusedDataBytes) {
+                ctx->unusedData.append(event.data.left(kUnusedDataBytes));
+                ctx->unusedData.append('\n');
+            }
+        },
+        &cutError);
+    if (ctx->ended)
+        return;
+    if (!ctx->parseContext.streamError.isEmpty()) {
+        const int status =
+            ctx->reply ? ctx->reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() : 0;
+        qCWarning(txService).noquote()
+            << "AI request · the service reported a failure in the stream:"
+            << ctx->parseContext.streamError.left(200);
+        reportFailure(ctx, status, ctx->parseContext.streamError, /*withCapture=*/false);
+        finishContext(ctx);
+        return;
+    }
+    if (!ok) {
+        const int status =
+            ctx->reply ? ctx->reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() : 0;
+        qCWarning(txService).noquote() << "AI request ·" << cutError;
+        reportFailure(ctx, status, cutError, /*withCapture=*/false);
+        finishContext(ctx);
+    }
+}
+
+void AiApiService::emitFinishedChunkOnce(const ContextPtr& ctx)
+{
+    if (ctx->finishedEmitted || ctx->ended)
+        return;
+    ctx->finishedEmitted = true;
+    AiChunk chunk;
+    chunk.done = true;
+    chunk.stopReason = ctx->parseContext.stopReason;
+    chunk.toolUses = ctx->parseContext.toolUses;
+    if (ctx->onChunk)
+        ctx->onChunk(chunk);
+}
+
+void AiApiService::onFinished(const ContextPtr& ctx)
+{
+    if (ctx->ended)
+        return;
+    if (ctx->stallTimer)
+        ctx->stallTimer->stop();
+    QNetworkReply* reply = ctx->reply;
+    const QByteArray rest = reply->readAll();
+    if (!rest.isEmpty()) {
+        if (ctx->rawCapture.size() < kRawCaptureBytes)
+            ctx->rawCapture.append(rest.left(kRawCaptureBytes - ctx->rawCapture.size()));
+        drainSseBuffer(ctx, rest);
+        if (ctx->ended)
+            return;
+    }
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    int netError = int(reply->error());
+    if (ctx->stalled)
+        netError = int(QNetworkReply::TimeoutError);
+
+    if (netError == int(QNetworkReply::NoError)) {
+        if (ctx->textChunkCount > 0 || !ctx->parseContext.toolUses.isEmpty())
+            emitFinishedChunkOnce(ctx);
+        else
+            reportEmptyStream(ctx, status);
+        finishContext(ctx);
+        return;
+    }
+
+    if (shouldRetry(ctx, status, netError)) {
+        const int delay = 1000 << ctx->retryAttempt;
+        ++ctx->retryAttempt;
+        qCInfo(txService).noquote()
+            << "AI request · 可重试错误,指数退避 · attempt =" << ctx->retryAttempt
+            << "· delay =" << delay << "ms · httpCode =" << status
+            << "· netErr =" << redactUrlIn(reply->errorString(), ctx->url);
+        reply->disconnect(this);
+        reply->deleteLater();
+        ctx->reply = nullptr;
+        QTimer::singleShot(delay, this, [this, ctx] {
+            if (!ctx->ended)
+                doSendInternal(ctx);
+        });
+        return;
+    }
+
+    const QString errorText =
+        ctx->stalled ? tr("连接超时:%1 秒没有收到任何数据").arg(ctx->stallTimeoutMs / 1000.0)
+                     : redactUrlIn(reply->errorString(), ctx->url);
+    reportFailure(ctx, status, errorText, /*withCapture=*/true);
+    finishContext(ctx);
+}
+
+bool AiApiService::shouldRetry(const ContextPtr& ctx, int httpStatus, int networkError) const
+{
+    if (ctx->gotData || ctx->request.noRetry || ctx->retryAttempt > 2)
+        return false;
+    if ((httpStatus >= 500 && httpStatus <= 599) || httpStatus == 429)
+        return true;
+    switch (networkError) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::ProxyTimeoutError:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void AiApiService::reportFailure(const ContextPtr& ctx, int httpStatus, const QString& errorText,
+                                 bool withCapture)
+{
+    const QString capture = QString::fromUtf8(ctx->rawCapture);
+    const QString excerpt = withCapture ? capture.left(500) : QString();
+    QString hint;
+    if (httpStatus == 400) {
+        const QString lower = aiprofile::detail::asciiLower(excerpt);
+        if (lower.contains(QLatin1String("model")) &&
+            (lower.contains(QLatin1String("not exist")) ||
+             lower.contains(QLatin1String("does not exist")) ||
+             lower.contains(QLatin1String("not found")) ||
+             lower.contains(QLatin1String("invalid")) ||
+             lower.contains(QLatin1String("unavailable")))) {
+            hint = tr("\n\n提示:聊天模型可能未设置,或填了该服务商不支持的模型名。请打开「设置 · AI」在「聊天模型」里选一个当前服务商支持的模型。");
+        }
+    }
+    // One pass, so a "%2" inside the service's text stays as it is.
+    const QString text = tr("AI 请求失败 · %1 (HTTP %2)%3%4")
+                             .arg(errorText, QString::number(httpStatus),
+                                  excerpt.isEmpty() ? QString() : QLatin1Char('\n') + excerpt, hint);
+    ctx->ended = true;
+    if (ctx->request.onContextOverflow && ctx->textChunkCount == 0 && withCapture &&
+        aiprofile::isContextOverflow(httpStatus, capture, aiprofile::Spec::instance().rules)) {
+        qCInfo(txService).noquote()
+            << "AI request · 上下文超长，交给调用方裁历史重试 · httpCode =" << httpStatus;
+        ctx->request.onContextOverflow(text);
+        return;
+    }
+    qCWarning(txService).noquote() << "AI request failed ·" << redactedUrl(ctx->url) << "· HTTP"
+                                   << httpStatus << "·" << errorText.left(200);
+    if (ctx->onError)
+        ctx->onError(text);
+}
+
+void AiApiService::reportEmptyStream(const ContextPtr& ctx, int httpStatus)
+{
+    QString model = ctx->request.model;
+    if (model.isEmpty())
+        model = ConfigManager::instance().aiChatModel();
+    // What the stream held that no event turned into text: the whole capture
+    // when nothing was an event at all (a web page, a plain error body).
+    const QByteArray residue = ctx->sawDataEvent
+                                   ? ctx->unusedData + ctx->cutter.pendingLine().left(500)
+                                   : ctx->rawCapture;
+    const QString examined = QString::fromUtf8(residue.left(500)).trimmed();
+    const QString lower = aiprofile::detail::asciiLower(examined);
+    const QString urlText = redactedUrl(ctx->url);
+    QString text;
+    if (examined.startsWith(QLatin1Char('<')) || lower.contains(QLatin1String("<!doctype")) ||
+        lower.contains(QLatin1String("<html")) || lower.contains(QLatin1String("enable javascript")) ||
+        lower.contains(QLatin1String("<title>"))) {
+        text = tr("AI endpoint 配错了 — 返回的是网页 HTML 而非 API 响应。"
+                  "\n当前 endpoint: %1"
+                  "\n请打开「设置 · AI」填入正确的 API endpoint:"
+                  "\n• Anthropic Messages: %2"
+                  "\n• OpenAI Chat Completions: %3"
+                  "\n中转/代理服务须填对路径,通常包含 /v1/messages 或 /v1/chat/completions"
+                  "\n(留空则按 Provider 默认值)")
+                   .arg(urlText.isEmpty() ? tr("(默认)") : urlText,
+                        AnthropicProvider().defaultEndpoint(),
+                        OpenAiChatProvider().defaultEndpoint());
+    } else {
+        text = tr("AI 流没有文本内容 (HTTP %1, model=%2)").arg(QString::number(httpStatus), model);
+        if (!residue.isEmpty())
+            text += tr(" · 未消化 SSE 残留:%1").arg(examined.left(300));
+        text += tr("\n请检查:① 模型是否支持 Vision(claude-sonnet-4 / claude-opus-4 / gpt-4o)"
+                   "② API Key 是否有效有余额 ③ 设置 · AI Provider 是否与 endpoint/key 匹配");
+    }
+    qCWarning(txService).noquote() << "AI · HTTP 200 但 0 delta · sseBuffer remainder ="
+                                   << residue.size() << "bytes ·"
+                                   << QString::fromUtf8(residue.left(500));
+    ctx->ended = true;
+    if (ctx->onError)
+        ctx->onError(text);
+}
+
+void AiApiService::finishContext(const ContextPtr& ctx)
+{
+    ctx->ended = true;
+    if (ctx->stallTimer) {
+        ctx->stallTimer->stop();
+        ctx->stallTimer->disconnect(this);
+        ctx->stallTimer->deleteLater();
+        ctx->stallTimer = nullptr;
+    }
+    if (QNetworkReply* reply = ctx->reply) {
+        reply->disconnect(this);
+        if (reply->isRunning())
+            reply->abort();
+        reply->deleteLater();
+    }
+    ctx->reply = nullptr;
+    const bool wasActive = m_contexts.removeOne(ctx);
+    if (wasActive)
+        emit requestFinished();
+}
+
+}  // namespace tessary

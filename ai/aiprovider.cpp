@@ -1,0 +1,138 @@
+#include "ai/aiprovider.h"
+
+#include "ai/aiproviderutil.h"
+#include "core/configmanager.h"
+#include "core/logging.h"
+
+#include <QBuffer>
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+#include <cmath>
+
+namespace tessary {
+
+AiRequest::Provider AiRequest::providerFromId(const QString& providerId)
+{
+    if (providerId == QLatin1String("openai"))
+        return OpenAI;
+    if (providerId == QLatin1String("custom"))
+        return Custom;
+    return Anthropic;
+}
+
+int aiRequestMaxTokens(const AiRequest& request)
+{
+    if (request.maxTokens > 0)
+        return request.maxTokens;
+    return aiwire::effectiveMaxTokens();
+}
+
+std::unique_ptr<IAiProvider> makeProvider(AiRequest::Provider provider)
+{
+    switch (provider) {
+    case AiRequest::OpenAI:
+        if (ConfigManager::instance().aiUseResponsesApi())
+            return std::make_unique<OpenAiResponsesProvider>();
+        return std::make_unique<OpenAiChatProvider>();
+    case AiRequest::Custom:
+        return std::make_unique<OpenAiChatProvider>();
+    case AiRequest::Anthropic:
+    default:
+        return std::make_unique<AnthropicProvider>();
+    }
+}
+
+QString pixmapToBase64(const QPixmap& pixmap)
+{
+    if (pixmap.isNull())
+        return {};
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    pixmap.save(&buffer, "PNG");
+    return QString::fromLatin1(png.toBase64());
+}
+
+namespace aiwire {
+
+int effectiveMaxTokens()
+{
+    const aiprofile::TokenLimits limits = ConfigManager::instance().aiEffectiveLimits();
+    if (limits.maxOutput && *limits.maxOutput <= 2047)
+        return int(*limits.maxOutput);
+    return 2048;
+}
+
+QString chooseModel(const AiRequest& request, const QString& fallback)
+{
+    QString model = request.model;
+    if (model.isEmpty())
+        model = ConfigManager::instance().aiChatModelEffective();
+    if (model.trimmed().isEmpty())
+        return fallback;
+    return model;
+}
+
+std::optional<QJsonObject> parseEvent(const QByteArray& data)
+{
+    QJsonParseError err;
+    const QJsonDocument doc = QJsonDocument::fromJson(data, &err);
+    if (err.error != QJsonParseError::NoError || !doc.isObject()) {
+        qCDebug(txService).noquote()
+            << "SSE JSON parse err:"
+            << (err.error != QJsonParseError::NoError ? err.errorString()
+                                                      : QStringLiteral("not an object"))
+            << "raw:" << QString::fromUtf8(data.left(200));
+        return std::nullopt;
+    }
+    return doc.object();
+}
+
+std::optional<QJsonObject> parseArguments(const QString& text, const char* warning)
+{
+    const QByteArray bytes = text.toUtf8();
+    QJsonParseError err;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &err);
+    if (err.error != QJsonParseError::NoError || !doc.isObject()) {
+        qCWarning(txService).noquote()
+            << warning
+            << (err.error != QJsonParseError::NoError ? err.errorString()
+                                                      : QStringLiteral("not an object"))
+            << "raw:" << QString::fromUtf8(bytes.left(200));
+        return std::nullopt;
+    }
+    return doc.object();
+}
+
+quint32 tokenCount(const QJsonValue& value)
+{
+    const double d = value.toDouble(0.0);
+    if (!(d > 0))
+        return 0;
+    if (d >= 4294967295.0)
+        return 4294967295u;
+    return quint32(std::floor(d));
+}
+
+void setBearer(QNetworkRequest& request, const QString& key)
+{
+    if (!key.isEmpty())
+        request.setRawHeader("Authorization", "Bearer " + key.toUtf8());
+}
+
+QString roleName(AiMessage::Role role)
+{
+    return role == AiMessage::User ? QStringLiteral("user") : QStringLiteral("assistant");
+}
+
+void appendRawHistory(QJsonArray& out, const QJsonArray& rawHistory)
+{
+    for (const QJsonValue& v : rawHistory) {
+        if (v.isObject())
+            out.append(v);
+    }
+}
+
+}  // namespace aiwire
+}  // namespace tessary
