@@ -1,0 +1,51 @@
+#pragma once
+
+// The worker of one recording, living on the thread "tessary-rec-encoder":
+// takes the frames the GUI thread queues and hands them to its one sink.
+// Every slot is reached through a queued call by name.
+
+#include "recording/videosink.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+
+namespace tessary {
+
+class RecordingEncoder : public QObject {
+    Q_OBJECT
+public:
+    explicit RecordingEncoder(QObject* parent = nullptr);
+    ~RecordingEncoder() override;
+
+    // Frames queued but not yet written: the GUI thread adds one before it
+    // queues a frame, this thread takes one off after writing (or dropping) it.
+    std::atomic<int> pendingFrames{0};
+
+    bool hasSink() const { return bool(m_sink); }
+
+signals:
+    void failed(const QString& reason);
+    void degraded(const QString& reason);
+    void finished();
+
+public slots:
+    void beginPngDump(const QString& dir);
+    void beginGifEncode(const QString& outPath, int width, int height);
+    void beginMp4Encode(const QString& outPath, int width, int height, int fps, int bitrate,
+                        int audioRate, int audioChannels);
+    void encodeAudio(const QByteArray& pcm, qint64 ptsUs);
+    void encodeFrame(const QImage& frame, int delayMs);
+    void finish();
+
+private:
+    void startSink(std::unique_ptr<VideoSink> sink);
+
+    std::unique_ptr<VideoSink> m_sink;
+};
+
+}  // namespace tessary
