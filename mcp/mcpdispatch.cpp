@@ -1,0 +1,406 @@
+// One tool call: gates in their fixed order, the action overlay, the run
+// with its exceptions caught, the verdict, the audit row and the workflow
+// recorder.
+#include "mcp/mcptooldispatcher.h"
+
+#include "app/placeholders/workflowrecorder.h"
+#include "core/configkeys.h"
+#include "history/storageservice.h"
+#include "mcp/actiondescription.h"
+#include "mcp/mcptoolfamilies.h"
+#include "mcp/mcptools_common.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QHash>
+#include <QImage>
+#include <QJsonDocument>
+#include <QSet>
+
+#include <exception>
+#include <optional>
+
+namespace tessary {
+
+namespace {
+
+constexpr int kParamsLimit = 300;
+constexpr int kSummaryLimit = 200;
+constexpr int kTextPartLimit = 120;
+constexpr int kThumbSide = 240;
+const QChar kEllipsis(0x2026);
+
+// Defaults of the gate keys come from the settings table, so this reader and
+// the settings store cannot disagree; the table lacks the last three, whose
+// defaults are given here.
+struct KeyDefault {
+    const char* key;
+    const char* def;
+};
+#define TX_MCP_KEY_DEFAULT(kind, api, getter, Setter, key, def, ...) KeyDefault{key, def},
+const KeyDefault kTableDefaults[] = {TESSARY_CONFIG_KEYS(TX_MCP_KEY_DEFAULT)};
+#undef TX_MCP_KEY_DEFAULT
+
+QString defaultOf(const char* key, const char* fallback)
+{
+    for (const KeyDefault& row : kTableDefaults) {
+        if (qstrcmp(row.key, key) == 0)
+            return QString::fromUtf8(row.def);
+    }
+    return QString::fromUtf8(fallback);
+}
+
+// Only what the settings store writes, or a person would: true/false, 1/0.
+std::optional<bool> boolOf(const QString& text)
+{
+    const QString t = text.trimmed().toLower();
+    if (t == QLatin1String("true") || t == QLatin1String("1"))
+        return true;
+    if (t == QLatin1String("false") || t == QLatin1String("0"))
+        return false;
+    return std::nullopt;
+}
+
+// A gate switch: its stored value when readable, its default when absent,
+// nothing when present but no boolean.
+std::optional<bool> gateBool(const char* key, const char* fallback)
+{
+    const QVariant stored = McpToolDispatcher::readConfigValue(key);
+    if (!stored.isValid())
+        return boolOf(defaultOf(key, fallback));
+    if (stored.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return boolOf(stored.toString());
+}
+
+struct Gates {
+    bool allowScreenshot = false;
+    bool allowRecording = false;
+    bool allowDelete = false;
+    bool allowAutomation = false;
+    bool alwaysAllow = false;
+    qint64 armedUntil = 0;
+    bool yieldToUser = true;
+    int yieldWindowMs = 2500;
+    bool showOverlay = true;
+};
+
+// Everything closed unless the file reads and every switch is a boolean.
+Gates readGates()
+{
+    const Gates closed;
+    if (!McpToolDispatcher::configFileTrustworthy())
+        return closed;
+    const auto screenshot = gateBool("ai/mcpAllowScreenshot", "true");
+    const auto recording = gateBool("ai/mcpAllowRecording", "false");
+    const auto del = gateBool("ai/mcpAllowDelete", "true");
+    const auto automation = gateBool("ai/mcpAllowAutomation", "true");
+    const auto always = gateBool("ai/mcpAutomationAlwaysAllow", "false");
+    const auto yield = gateBool("ai/mcpYieldToUser", "true");
+    const auto overlay = gateBool("ai/mcpShowActionOverlay", "true");
+    if (!screenshot || !recording || !del || !automation || !always || !yield || !overlay)
+        return closed;
+    Gates g;
+    g.allowScreenshot = *screenshot;
+    g.allowRecording = *recording;
+    g.allowDelete = *del;
+    g.allowAutomation = *automation;
+    g.alwaysAllow = *always;
+    g.yieldToUser = *yield;
+    g.showOverlay = *overlay;
+    g.armedUntil = McpToolDispatcher::readConfigLongLong(
+        "ai/mcpAutomationArmedUntil", defaultOf("ai/mcpAutomationArmedUntil", "0").toLongLong());
+    g.yieldWindowMs =
+        qBound(300, McpToolDispatcher::readConfigInt("ai/mcpYieldWindowMs", 2500), 600000);
+    return g;
+}
+
+bool keepAuditImages()
+{
+    if (!McpToolDispatcher::configFileTrustworthy())
+        return false;
+    return gateBool("ai/mcpAuditKeepImages", "false").value_or(false);
+}
+
+QString cut(const QString& text, int limit)
+{
+    return text.size() > limit ? text.left(limit) + kEllipsis : text;
+}
+
+// Tools whose "text" and "value" are what gets typed or put on the
+// clipboard: the audit keeps only their length.
+const QSet<QString>& typingTools()
+{
+    static const QSet<QString> kTools = {QStringLiteral("type_text"),
+                                         QStringLiteral("type_into_element"),
+                                         QStringLiteral("background_type"),
+                                         QStringLiteral("clipboard_set")};
+    return kTools;
+}
+
+// Tools whose successful result is the user's own content.
+const QSet<QString>& readingTools()
+{
+    static const QSet<QString> kTools = {QStringLiteral("clipboard_get"),
+                                         QStringLiteral("get_selected_text"),
+                                         QStringLiteral("read_window_text")};
+    return kTools;
+}
+
+QJsonObject redactedArguments(const QString& tool, QJsonObject arguments)
+{
+    if (!typingTools().contains(tool))
+        return arguments;
+    for (const char* key : {"text", "value"}) {
+        if (!arguments.contains(key))
+            continue;
+        const QJsonValue v = arguments.value(key);
+        const QString typed =
+            v.isString() ? v.toString()
+                         : QString::fromUtf8(
+                               QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact));
+        arguments.insert(key, mcptools::redactedTyping(typed));
+    }
+    return arguments;
+}
+
+// Kind and size of each item, never its text.
+QString sizeSummary(const QJsonObject& result)
+{
+    QStringList parts;
+    for (const QJsonValue& v : result.value(QStringLiteral("content")).toArray()) {
+        const QJsonObject item = v.toObject();
+        const QString type = item.value(QStringLiteral("type")).toString();
+        if (type == QLatin1String("text"))
+            parts << QStringLiteral("text, %1 chars").arg(item.value(QStringLiteral("text")).toString().size());
+        else if (type == QLatin1String("image"))
+            parts << item.value(QStringLiteral("mimeType")).toString();
+    }
+    return parts.isEmpty() ? QStringLiteral("ok") : parts.join(QStringLiteral(" · "));
+}
+
+bool hasImageItem(const QJsonObject& result)
+{
+    for (const QJsonValue& v : result.value(QStringLiteral("content")).toArray()) {
+        if (v.toObject().value(QStringLiteral("type")).toString() == QLatin1String("image"))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+QJsonObject McpToolDispatcher::dispatch(const QString& source, const QString& toolName,
+                                        const QJsonObject& arguments)
+{
+    const ToolSpec* found = find(toolName);
+    if (!found) {
+        const QJsonObject error = mcptools::mcpError(QStringLiteral("Unknown tool: ") + toolName);
+        audit(source, toolName, arguments, QStringLiteral("unknown tool"), QStringLiteral("error"),
+              error);
+        return error;
+    }
+    // A copy: a handler that waits in a local loop lets nested calls run,
+    // and one of them may register tools and move the list.
+    const ToolSpec spec = *found;
+
+    auto refuse = [&](const QString& summary, const QString& text) {
+        audit(source, toolName, arguments, summary, QStringLiteral("denied"), QJsonObject());
+        return mcptools::mcpError(text);
+    };
+
+    const Gates gates = readGates();
+    if (spec.capturesScreen && !gates.allowScreenshot) {
+        return refuse(QStringLiteral("screenshot disabled by user"),
+                      QStringLiteral("Screenshot via AI is disabled by the user. Ask them to turn "
+                                     "on 「允许 AI 截屏」 on Tessary's 「MCP 接入」 page (「安全门控」 "
+                                     "section). Do not retry before that."));
+    }
+    if (spec.recordsScreen && !gates.allowRecording) {
+        return refuse(
+            QStringLiteral("recording disabled by user"),
+            QStringLiteral("Screen RECORDING via AI is disabled (this one is OFF out of the box — "
+                           "recording continuously captures the screen, which is a different "
+                           "privacy weight than a single screenshot). Ask the user to turn on "
+                           "「允许 AI 录屏」 on Tessary's 「MCP 接入」 page (「安全门控」 section). "
+                           "Stopping a running recording (recording_stop) still works either "
+                           "way."));
+    }
+    if (toolName == QLatin1String("delete_shot") && !gates.allowDelete) {
+        return refuse(QStringLiteral("delete disabled by user"),
+                      QStringLiteral("Delete via AI is disabled by the user. Ask them to turn on "
+                                     "「允许 AI 删除历史记录」 on Tessary's 「MCP 接入」 page if they "
+                                     "want you to delete shots."));
+    }
+    if (spec.tier == 2) {
+        if (!gates.allowAutomation) {
+            return refuse(QStringLiteral("automation disabled by user"),
+                          QStringLiteral("Mouse/keyboard automation via AI is disabled by the "
+                                         "user. Ask them to turn on 「允许 AI 控制鼠标键盘」 on "
+                                         "Tessary's 「MCP 接入」 page (「鼠键自动化」 section). "
+                                         "Read-only tools (screenshots, list_ui_elements) still "
+                                         "work."));
+        }
+        if (!gates.alwaysAllow && !(QDateTime::currentSecsSinceEpoch() < gates.armedUntil)) {
+            return refuse(QStringLiteral("not armed"),
+                          QStringLiteral("Automation is not armed. Ask the user to open Tessary's "
+                                         "「MCP 接入」 page, 「鼠键自动化」 section, and click "
+                                         "「立即授权」 (a time-limited grant) or turn on "
+                                         "「始终允许（不限时）」 — then retry; retrying before that is "
+                                         "refused the same way. The user can revoke the grant at "
+                                         "any time on the same page."));
+        }
+        const PresenceChecks& checks = presence();
+        checks.ensureTracking();
+        if (gates.yieldToUser && checks.shouldYield(gates.yieldWindowMs)) {
+            const qint64 ms = checks.msSinceLastUserInput();
+            const qint64 retry = gates.yieldWindowMs - ms;
+            QJsonObject refusal = refuse(
+                QStringLiteral("yielded to user"),
+                QStringLiteral("Yielded: the user is interacting with the screen right now (last "
+                               "input %1 ms ago). Automation is paused so you don't fight them "
+                               "for the mouse. STOP: do not re-send immediately — it will be "
+                               "refused again. Wait ~%2 ms and retry. Read-only tools (screenshot "
+                               "/ list_ui_elements) still work — keep observing meanwhile. This "
+                               "clears itself once the user stops; nothing to re-arm.")
+                    .arg(ms)
+                    .arg(retry));
+            refusal.insert(QStringLiteral("retry_after_ms"), double(retry));
+            return refusal;
+        }
+        checks.noteAutomationActivity();
+        if (checks.isSecureContext()) {
+            const QString reason = checks.lastSecureReason();
+            return refuse(
+                QStringLiteral("secure focus: ") + reason,
+                QStringLiteral(
+                    "Automation rejected: a sensitive/system window currently has focus — %1. "
+                    "Retrying alone will NOT clear this; the window has to go away first. If it "
+                    "is the Start menu, Search or Notification Centre, press Esc or ask the user "
+                    "to click on the desktop; if it is a UAC prompt or the lock screen, only the "
+                    "user can dismiss it. Poll get_presence_state to see when input is free "
+                    "again instead of blind-retrying. NOTE: background mode (background_*) does "
+                    "NOT help here — it can only drive apps that IT launched via "
+                    "background_launch, not whatever is on the user's desktop. Read-only tools "
+                    "(screenshot_window / list_ui_elements) still work meanwhile.")
+                    .arg(reason));
+        }
+    }
+
+    const ActionOverlayHooks& overlay = mcptools::actionOverlayHooks();
+    if (spec.capturesScreen && overlay.hide)
+        overlay.hide();
+    bool overlayShown = false;
+    if (spec.tier == 2 && overlay.show && gates.showOverlay) {
+        const mcptools::ActionDescription d = mcptools::describeAction(toolName, arguments);
+        if (d.show) {
+            overlay.show(d.rect, d.point, d.title, d.detail);
+            overlayShown = true;
+        }
+    }
+
+    QJsonObject result;
+    QString thrown;
+    try {
+        result = spec.handler(arguments);
+    } catch (const std::exception& e) {
+        thrown = QStringLiteral("Internal exception: ") + QString::fromUtf8(e.what());
+    } catch (...) {
+        thrown = QStringLiteral("Internal exception (unknown)");
+    }
+    if (!thrown.isEmpty()) {
+        if (overlayShown && mcptools::actionOverlayHooks().finished)
+            mcptools::actionOverlayHooks().finished(false, QStringLiteral("异常"));
+        const QJsonObject error = mcptools::mcpError(thrown);
+        audit(source, toolName, arguments, summarizeForAudit(error), QStringLiteral("error"), error);
+        return error;
+    }
+
+    if (toolName != QLatin1String("screenshot_window") && hasImageItem(result))
+        mcptools::lastShotSlot().valid = false;
+
+    const bool isError = result.value(QStringLiteral("isError")).toBool();
+    bool denied = false;
+    if (result.contains(QStringLiteral("_denied"))) {
+        denied = result.value(QStringLiteral("_denied")).toBool();
+        result.remove(QStringLiteral("_denied"));
+    }
+    if (!denied)
+        denied = isError && mcptools::looksLikeRefusal(result);
+
+    if (overlayShown && mcptools::actionOverlayHooks().finished)
+        mcptools::actionOverlayHooks().finished(!isError, isError ? QStringLiteral("失败") : QString());
+
+    const QString verdict = denied    ? QStringLiteral("denied")
+                            : isError ? QStringLiteral("error")
+                                      : QStringLiteral("auto");
+    audit(source, toolName, arguments, summarizeForAudit(result), verdict, result);
+
+    const QString acted = result.value(QStringLiteral("_actedElementName")).toString();
+    result.remove(QStringLiteral("_actedElementName"));
+    WorkflowRecorder::instance().noteCall(toolName, arguments, !denied && !isError, acted);
+    return result;
+}
+
+QString McpToolDispatcher::summarizeForAudit(const QJsonObject& result) const
+{
+    QStringList parts;
+    for (const QJsonValue& v : result.value(QStringLiteral("content")).toArray()) {
+        const QJsonObject item = v.toObject();
+        const QString type = item.value(QStringLiteral("type")).toString();
+        if (type == QLatin1String("text"))
+            parts << item.value(QStringLiteral("text")).toString().left(kTextPartLimit).replace(
+                QLatin1Char('\n'), QLatin1Char(' '));
+        else if (type == QLatin1String("image"))
+            parts << item.value(QStringLiteral("mimeType")).toString();
+    }
+    const QString joined = cut(parts.join(QStringLiteral(" · ")), kSummaryLimit);
+    return joined.isEmpty() ? QStringLiteral("ok") : joined;
+}
+
+void McpToolDispatcher::audit(const QString& source, const QString& tool,
+                              const QJsonObject& arguments, const QString& resultSummary,
+                              const QString& verdict, const QJsonObject& result)
+{
+    const QString params = cut(
+        QString::fromUtf8(
+            QJsonDocument(redactedArguments(tool, arguments)).toJson(QJsonDocument::Compact)),
+        kParamsLimit);
+    // What the user's clipboard, selection or window held stays out of the log.
+    const QString summary = readingTools().contains(tool) &&
+                                    result.contains(QStringLiteral("content")) &&
+                                    !result.value(QStringLiteral("isError")).toBool()
+                                ? sizeSummary(result)
+                                : resultSummary;
+    StorageService::instance().insertMcpAudit(source, cut(tool, kParamsLimit), params, summary,
+                                              verdict, auditThumbFrom(result));
+}
+
+QByteArray McpToolDispatcher::auditThumbFrom(const QJsonObject& result)
+{
+    if (!keepAuditImages())
+        return {};
+    for (const QJsonValue& v : result.value(QStringLiteral("content")).toArray()) {
+        const QJsonObject item = v.toObject();
+        if (item.value(QStringLiteral("type")).toString() != QLatin1String("image"))
+            continue;
+        const QByteArray bytes =
+            QByteArray::fromBase64(item.value(QStringLiteral("data")).toString().toLatin1());
+        if (bytes.isEmpty())
+            continue;
+        QImage image = QImage::fromData(bytes);
+        if (image.isNull())
+            continue;
+        if (image.width() > kThumbSide || image.height() > kThumbSide)
+            image = image.scaled(kThumbSide, kThumbSide, Qt::KeepAspectRatio,
+                                 Qt::SmoothTransformation);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return png;
+    }
+    return {};
+}
+
+}  // namespace tessary

@@ -1,0 +1,356 @@
+// The tool registry: declarations, the three catalogue shapes, the settings
+// copy behind the gates, the hook records and get_presence_state.
+#include "mcp/mcptooldispatcher.h"
+
+#include "core/application.h"
+#include "mcp/mcptoolfamilies.h"
+#include "mcp/mcptools_common.h"
+#include "platform/automationservice.h"
+#include "platform/userpresenceservice.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaMethod>
+#include <QSettings>
+#include <QStringDecoder>
+
+#include <memory>
+
+namespace tessary {
+
+namespace mcptools {
+
+McpToolDispatcher::BackgroundHooks& backgroundHooks()
+{
+    static McpToolDispatcher::BackgroundHooks hooks;
+    return hooks;
+}
+
+McpToolDispatcher::OcrHook& ocrHook()
+{
+    static McpToolDispatcher::OcrHook hook;
+    return hook;
+}
+
+McpToolDispatcher::ActionOverlayHooks& actionOverlayHooks()
+{
+    static McpToolDispatcher::ActionOverlayHooks hooks;
+    return hooks;
+}
+
+McpToolDispatcher::RecordingHooks& recordingHooks()
+{
+    static McpToolDispatcher::RecordingHooks hooks;
+    return hooks;
+}
+
+}  // namespace mcptools
+
+namespace {
+
+// Bound before main runs; they point at the records above, not at copies.
+McpToolDispatcher::OcrHook* g_ocrHook = &mcptools::ocrHook();
+McpToolDispatcher::BackgroundHooks* g_bgHooks = &mcptools::backgroundHooks();
+McpToolDispatcher::ActionOverlayHooks* g_overlayHooks = &mcptools::actionOverlayHooks();
+McpToolDispatcher::RecordingHooks* g_recHooks = &mcptools::recordingHooks();
+
+constexpr qint64 kSyncIntervalMs = 200;
+
+// A line the settings writer could have produced: blank, a comment, a
+// section header or key=value. Anything else means the file is not ours to
+// trust (a half-written or foreign file).
+bool plausibleIni(const QByteArray& bytes)
+{
+    if (bytes.contains('\0'))
+        return false;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return false;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString line : lines) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
+            continue;
+        if (line.startsWith(QLatin1Char('['))) {
+            if (!line.endsWith(QLatin1Char(']')) || line.size() < 3)
+                return false;
+            continue;
+        }
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (eq <= 0 || line.left(eq).trimmed().isEmpty())
+            return false;
+    }
+    return true;
+}
+
+struct SettingsCopy {
+    std::unique_ptr<QSettings> settings;
+    qint64 lastSync = 0;
+    bool trustworthy = true;
+};
+
+SettingsCopy& configSettings()
+{
+    static SettingsCopy copy;
+    const QString path = Application::dataPath() + QStringLiteral("/config.ini");
+    if (!copy.settings)
+        copy.settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now - copy.lastSync > kSyncIntervalMs) {
+        copy.settings->sync();
+        copy.lastSync = now;
+        // A missing file is a fresh start (defaults); one that exists must
+        // read and parse, or every gate takes its restrictive value.
+        bool ok = copy.settings->status() == QSettings::NoError;
+        if (ok && QFileInfo::exists(path)) {
+            QFile file(path);
+            ok = file.open(QIODevice::ReadOnly) && plausibleIni(file.readAll());
+        }
+        copy.trustworthy = ok;
+    }
+    return copy;
+}
+
+}  // namespace
+
+McpToolDispatcher::McpToolDispatcher() = default;
+McpToolDispatcher::~McpToolDispatcher() = default;
+
+const ToolSpec* McpToolDispatcher::find(const QString& name) const
+{
+    for (const ToolSpec& spec : m_tools) {
+        if (spec.name == name)
+            return &spec;
+    }
+    return nullptr;
+}
+
+void McpToolDispatcher::registerTool(ToolSpec spec)
+{
+    for (ToolSpec& existing : m_tools) {
+        if (existing.name == spec.name) {
+            existing = std::move(spec);
+            return;
+        }
+    }
+    m_tools.append(std::move(spec));
+}
+
+void McpToolDispatcher::registerBuiltinTools()
+{
+    if (m_builtinsRegistered)
+        return;
+    m_builtinsRegistered = true;
+    mcptools::registerHistoryTools(*this);
+    mcptools::registerBackgroundTools(*this);
+    mcptools::registerCaptureTools(*this);
+    mcptools::registerWindowTools(*this);
+    mcptools::registerMiscTools(*this);
+    mcptools::registerElementTools(*this);
+    mcptools::registerWorkflowTools(*this);
+    mcptools::registerRecordingTools(*this);
+
+    ToolSpec presenceTool;
+    presenceTool.name = QStringLiteral("get_presence_state");
+    presenceTool.description = QStringLiteral(
+        "Check whether automation can run RIGHT NOW. Read-only; needs no arming. It reports the "
+        "two reasons automation gets paused: the user using the mouse or keyboard, and a "
+        "sensitive or system window (Start menu, Search, Notification Centre, UAC, the lock "
+        "screen) having focus. Returns yielding, ms_since_user_input, retry_after_ms, "
+        "secure_focus and blocker. Call it after a yield or sensitive-window rejection to poll "
+        "instead of retrying blindly; when blocker names a window, retrying will not help until "
+        "that window is dismissed, so tell the user which one to close. Only real user input "
+        "counts; your own clicks and keystrokes are excluded. On this desktop neither user input "
+        "nor sensitive windows are detected, so it answers CLEAR.");
+    presenceTool.inputSchema = mcptools::schemaNoProps();
+    presenceTool.handler = [](const QJsonObject&) {
+        const PresenceChecks& checks = presence();
+        const qint64 ms = checks.msSinceLastUserInput();
+        const int window = qBound(300, readConfigInt("ai/mcpYieldWindowMs", 2500), 600000);
+        const bool yielding = checks.shouldYield(window);
+        const bool secure = checks.isSecureContext();
+        QString blocker;
+        QString text;
+        if (secure) {
+            blocker = checks.lastSecureReason();
+            text = QStringLiteral("BLOCKED by a sensitive/system window — %1. Retrying will not "
+                                  "clear this; that window must be dismissed first (Esc for "
+                                  "Start/Search/Notification Centre; only the user can dismiss "
+                                  "UAC or the lock screen).")
+                       .arg(blocker);
+        } else if (yielding) {
+            text = QStringLiteral("YIELDING — the user is active (last input %1 ms ago). Wait ~%2 "
+                                  "ms before retrying automation.")
+                       .arg(ms)
+                       .arg(window - ms);
+        } else {
+            text = QStringLiteral("CLEAR — no recent user input and no sensitive window in focus; "
+                                  "automation may proceed.");
+        }
+        QJsonObject result = mcptools::mcpOkText(text);
+        result.insert(QStringLiteral("yielding"), yielding);
+        result.insert(QStringLiteral("ms_since_user_input"), ms < 3600001 ? double(ms) : -1.0);
+        result.insert(QStringLiteral("retry_after_ms"), yielding ? double(window - ms) : 0.0);
+        result.insert(QStringLiteral("secure_focus"), secure);
+        result.insert(QStringLiteral("blocker"), blocker);
+        return result;
+    };
+    registerTool(std::move(presenceTool));
+}
+
+bool McpToolDispatcher::hasTool(const QString& name) const
+{
+    return find(name) != nullptr;
+}
+
+QJsonArray McpToolDispatcher::toolsList() const
+{
+    QJsonArray out;
+    for (const ToolSpec& spec : m_tools) {
+        out.append(QJsonObject{{QStringLiteral("name"), spec.name},
+                               {QStringLiteral("description"), spec.description},
+                               {QStringLiteral("inputSchema"), spec.inputSchema}});
+    }
+    return out;
+}
+
+QJsonArray McpToolDispatcher::toolsListForClaude() const
+{
+    QJsonArray out;
+    for (const ToolSpec& spec : m_tools) {
+        out.append(QJsonObject{{QStringLiteral("name"), spec.name},
+                               {QStringLiteral("description"), spec.description},
+                               {QStringLiteral("input_schema"), spec.inputSchema}});
+    }
+    return out;
+}
+
+QJsonArray McpToolDispatcher::toolsListForOpenAi() const
+{
+    // Not strict: strict mode would force every optional argument to be sent
+    // and refuses nested object schemas that lack their own closed lists.
+    QJsonArray out;
+    for (const ToolSpec& spec : m_tools) {
+        QJsonObject parameters = spec.inputSchema;
+        if (parameters.value(QStringLiteral("type")).toString() == QLatin1String("object")) {
+            parameters.insert(QStringLiteral("additionalProperties"), false);
+            if (!parameters.value(QStringLiteral("required")).isArray())
+                parameters.insert(QStringLiteral("required"), QJsonArray());
+        }
+        out.append(QJsonObject{{QStringLiteral("type"), QStringLiteral("function")},
+                               {QStringLiteral("name"), spec.name},
+                               {QStringLiteral("description"), spec.description},
+                               {QStringLiteral("parameters"), parameters},
+                               {QStringLiteral("strict"), false}});
+    }
+    return out;
+}
+
+bool McpToolDispatcher::pinShotConnected() const
+{
+    return isSignalConnected(QMetaMethod::fromSignal(&McpToolDispatcher::pinShotRequested));
+}
+
+QJsonObject McpToolDispatcher::errorResult(const QString& text) const
+{
+    return mcptools::mcpError(text);
+}
+
+QVariant McpToolDispatcher::readConfigValue(const char* key)
+{
+    return configSettings().settings->value(QLatin1String(key));
+}
+
+bool McpToolDispatcher::configFileTrustworthy()
+{
+    return configSettings().trustworthy;
+}
+
+bool McpToolDispatcher::readConfigBool(const char* key, bool defaultValue)
+{
+    return configSettings().settings->value(QLatin1String(key), defaultValue).toBool();
+}
+
+int McpToolDispatcher::readConfigInt(const char* key, int defaultValue)
+{
+    bool ok = false;
+    const int v = configSettings().settings->value(QLatin1String(key), defaultValue).toInt(&ok);
+    return ok ? v : defaultValue;
+}
+
+qint64 McpToolDispatcher::readConfigLongLong(const char* key, qint64 defaultValue)
+{
+    bool ok = false;
+    const qint64 v =
+        configSettings().settings->value(QLatin1String(key), defaultValue).toLongLong(&ok);
+    return ok ? v : defaultValue;
+}
+
+void McpToolDispatcher::setBackgroundHooks(BackgroundHooks hooks)
+{
+    *g_bgHooks = std::move(hooks);
+}
+
+void McpToolDispatcher::setOcrHook(OcrHook hook)
+{
+    *g_ocrHook = std::move(hook);
+}
+
+void McpToolDispatcher::setActionOverlayHooks(ActionOverlayHooks hooks)
+{
+    *g_overlayHooks = std::move(hooks);
+}
+
+void McpToolDispatcher::setRecordingHooks(RecordingHooks hooks)
+{
+    *g_recHooks = std::move(hooks);
+}
+
+namespace {
+
+McpToolDispatcher::PresenceChecks realPresence()
+{
+    McpToolDispatcher::PresenceChecks c;
+    c.ensureTracking = [] { UserPresenceService::instance().ensureTracking(); };
+    c.shouldYield = [](int windowMs) { return UserPresenceService::instance().shouldYield(windowMs); };
+    c.msSinceLastUserInput = [] { return UserPresenceService::instance().msSinceLastUserInput(); };
+    c.noteAutomationActivity = [] { UserPresenceService::instance().noteAutomationActivity(); };
+    c.isSecureContext = [] { return automation::isSecureContext(); };
+    c.lastSecureReason = [] { return automation::lastSecureReason(); };
+    return c;
+}
+
+McpToolDispatcher::PresenceChecks& presenceStore()
+{
+    static McpToolDispatcher::PresenceChecks checks = realPresence();
+    return checks;
+}
+
+}  // namespace
+
+const McpToolDispatcher::PresenceChecks& McpToolDispatcher::presence()
+{
+    return presenceStore();
+}
+
+void McpToolDispatcher::setPresenceChecks(PresenceChecks checks)
+{
+    const PresenceChecks real = realPresence();
+    if (!checks.ensureTracking)
+        checks.ensureTracking = real.ensureTracking;
+    if (!checks.shouldYield)
+        checks.shouldYield = real.shouldYield;
+    if (!checks.msSinceLastUserInput)
+        checks.msSinceLastUserInput = real.msSinceLastUserInput;
+    if (!checks.noteAutomationActivity)
+        checks.noteAutomationActivity = real.noteAutomationActivity;
+    if (!checks.isSecureContext)
+        checks.isSecureContext = real.isSecureContext;
+    if (!checks.lastSecureReason)
+        checks.lastSecureReason = real.lastSecureReason;
+    presenceStore() = std::move(checks);
+}
+
+}  // namespace tessary

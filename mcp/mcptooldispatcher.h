@@ -1,0 +1,182 @@
+#pragma once
+
+// The one registry of MCP tools and the one road every tool call takes,
+// whoever makes it (external MCP clients through the bridge, the in-app AI
+// chat, the workflow player): find the declaration, apply the user's gates
+// from "config.ini", run the handler with its exceptions caught, give the
+// call a verdict and one audit row in the history database, and tell the
+// workflow recorder.
+//
+// Tools reach services that only the tray program has (background desktop,
+// OCR, action overlay, recording) through hook records that tray start-up
+// fills; the headless server leaves them empty, and tools then report the
+// facility unavailable.
+
+#include "core/singleton.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QPixmap>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+
+namespace tessary {
+
+// One tool declaration. Tier 0 reads, 1 changes data, 2 drives mouse and
+// keyboard; only tier 2 is handled differently.
+struct ToolSpec {
+    QString name;
+    QString description;
+    QJsonObject inputSchema;
+    qint32 tier = 0;
+    std::function<QJsonObject(const QJsonObject&)> handler;
+    bool capturesScreen = false;
+    bool recordsScreen = false;
+};
+
+class McpToolDispatcher : public QObject, public Singleton<McpToolDispatcher> {
+    Q_OBJECT
+public:
+    struct BgWindow {
+        quint64 hwnd = 0;
+        QString title;
+        QRect rect;  // physical pixels of the background desktop
+        quint64 pid = 0;
+    };
+    struct BgElement {
+        QString id;
+        QString name;
+        QString controlType;
+        QStringList patterns;
+        bool enabled = false;
+    };
+    struct OcrTextBox {
+        QString text;
+        QRect rect;  // logical pixels of the image handed to the hook
+    };
+
+    struct BackgroundHooks {
+        std::function<bool()> isSupported;
+        std::function<bool()> isRunning;
+        std::function<bool(QString* error)> start;
+        std::function<void()> stop;
+        std::function<quint64(const QString& program, const QStringList& arguments, QString* error)>
+            launchApp;
+        std::function<QList<BgWindow>()> listWindows;
+        std::function<QImage(quint64 hwnd, QString* error)> captureWindow;
+        std::function<QList<BgElement>(quint64 hwnd, int maxCount, QString* error)> listElements;
+        std::function<bool(const QString& id, QString* actionUsed, QString* error)> invokeElement;
+        std::function<bool(const QString& id, const QString& value, QString* error)> setElementValue;
+        std::function<bool(quint64 hwnd, int x, int y, int button, bool doubleClick, QString* error)>
+            clickPoint;
+        std::function<bool(quint64 hwnd, int x, int y, int steps, bool horizontal, QString* error)>
+            scrollPoint;
+        std::function<bool(quint64 hwnd, const QString& key, bool ctrl, bool shift, bool alt,
+                           int repeat, QString* error)>
+            pressKey;
+        std::function<bool(quint64 hwnd, const QString& text, QString* error)> typeText;
+    };
+
+    struct ActionOverlayHooks {
+        std::function<void(const QRect& target, const QPoint& point, const QString& title,
+                           const QString& detail)>
+            show;
+        std::function<void(bool ok, const QString& note)> finished;
+        std::function<void()> hide;
+        std::function<void(bool on)> setYielding;
+    };
+
+    struct RecordingHooks {
+        std::function<bool(int* elapsedMs, int* frames, bool* paused, bool* startedByMcp)> status;
+        std::function<bool(const QRect& region, bool mp4, int maxSeconds, QString* error)> start;
+        std::function<bool(int timeoutMs, QString* path, qint64* bytes, int* durationMs,
+                           qint64* shotId, QString* error)>
+            stop;
+    };
+
+    using OcrHook = std::function<bool(const QPixmap& image, QList<OcrTextBox>* boxes,
+                                       QString* error, int timeoutMs)>;
+
+    // What the yield and sensitive-focus gates ask. Empty fields ask the
+    // user-presence service and the automation layer; tests install doubles.
+    struct PresenceChecks {
+        std::function<void()> ensureTracking;
+        std::function<bool(int windowMs)> shouldYield;
+        std::function<qint64()> msSinceLastUserInput;
+        std::function<void()> noteAutomationActivity;
+        std::function<bool()> isSecureContext;
+        std::function<QString()> lastSecureReason;
+    };
+
+    McpToolDispatcher();
+    ~McpToolDispatcher() override;
+
+    // The same name again replaces the declaration in place.
+    void registerTool(ToolSpec spec);
+    // Every tool family once per process, then get_presence_state.
+    void registerBuiltinTools();
+    bool hasTool(const QString& name) const;
+
+    QJsonArray toolsList() const;
+    QJsonArray toolsListForClaude() const;
+    QJsonArray toolsListForOpenAi() const;
+
+    bool pinShotConnected() const;
+    QJsonObject errorResult(const QString& text) const;
+
+    // A second reader of "config.ini", synchronised with the file at most
+    // every 200 ms. It never writes.
+    static bool readConfigBool(const char* key, bool defaultValue);
+    static int readConfigInt(const char* key, int defaultValue);
+    static qint64 readConfigLongLong(const char* key, qint64 defaultValue);
+    // The stored value (invalid when absent), and whether the file could be
+    // read and parsed at the last synchronisation; the gates use both to
+    // fail closed.
+    static QVariant readConfigValue(const char* key);
+    static bool configFileTrustworthy();
+
+    QJsonObject dispatch(const QString& source, const QString& toolName,
+                         const QJsonObject& arguments);
+    void audit(const QString& source, const QString& tool, const QJsonObject& arguments,
+               const QString& resultSummary, const QString& verdict, const QJsonObject& result);
+    QString summarizeForAudit(const QJsonObject& result) const;
+    static QByteArray auditThumbFrom(const QJsonObject& result);
+
+    static void setBackgroundHooks(BackgroundHooks hooks);
+    static void setOcrHook(OcrHook hook);
+    static void setActionOverlayHooks(ActionOverlayHooks hooks);
+    static void setRecordingHooks(RecordingHooks hooks);
+    static void setPresenceChecks(PresenceChecks checks);
+
+Q_SIGNALS:
+    void pinShotRequested(qint64 sourceShotId, QPixmap pixmap);
+
+private:
+    const ToolSpec* find(const QString& name) const;
+    // The presence checks in force: the installed ones, the real services
+    // for every field left empty.
+    static const PresenceChecks& presence();
+
+    QList<ToolSpec> m_tools;
+    bool m_builtinsRegistered = false;
+};
+
+namespace mcptools {
+
+McpToolDispatcher::BackgroundHooks& backgroundHooks();
+McpToolDispatcher::OcrHook& ocrHook();
+McpToolDispatcher::ActionOverlayHooks& actionOverlayHooks();
+McpToolDispatcher::RecordingHooks& recordingHooks();
+
+}  // namespace mcptools
+
+}  // namespace tessary

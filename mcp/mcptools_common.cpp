@@ -1,0 +1,171 @@
+// Tool results and argument readers shared by every tool family.
+#include "mcp/mcptools_common.h"
+
+#include <QBuffer>
+#include <QByteArray>
+
+#include <climits>
+#include <cmath>
+
+namespace tessary::mcptools {
+
+namespace {
+
+// A JSON number as a signed 32-bit integer: whole and in range, else nothing.
+bool wholeInt(double d, int* out)
+{
+    if (!std::isfinite(d) || d != std::floor(d) || d < double(INT_MIN) || d > double(INT_MAX))
+        return false;
+    *out = int(d);
+    return true;
+}
+
+// An optional sign, then ASCII digits only, in the 32-bit range.
+bool decimalInt(const QString& text, int* out)
+{
+    const QString s = text.trimmed();
+    int i = 0;
+    bool negative = false;
+    if (i < s.size() && (s[i] == QLatin1Char('+') || s[i] == QLatin1Char('-'))) {
+        negative = s[i] == QLatin1Char('-');
+        ++i;
+    }
+    if (i >= s.size())
+        return false;
+    qint64 value = 0;
+    for (; i < s.size(); ++i) {
+        const ushort c = s[i].unicode();
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + (c - '0');
+        if (value > qint64(INT_MAX) + 1)
+            return false;
+    }
+    if (negative)
+        value = -value;
+    if (value < INT_MIN || value > INT_MAX)
+        return false;
+    *out = int(value);
+    return true;
+}
+
+}  // namespace
+
+QJsonObject textContent(const QString& text)
+{
+    return {{QStringLiteral("type"), QStringLiteral("text")}, {QStringLiteral("text"), text}};
+}
+
+QJsonObject mcpError(const QString& text)
+{
+    return {{QStringLiteral("content"), QJsonArray{textContent(text)}},
+            {QStringLiteral("isError"), true}};
+}
+
+QJsonObject mcpRefused(const QString& text)
+{
+    QJsonObject result = mcpError(text);
+    result.insert(QStringLiteral("_denied"), true);
+    return result;
+}
+
+QJsonObject mcpOkText(const QString& text)
+{
+    return {{QStringLiteral("content"), QJsonArray{textContent(text)}}};
+}
+
+QJsonObject pixmapToImageContent(const QPixmap& pixmap)
+{
+    QPixmap copy = pixmap;
+    const qreal ratio = copy.devicePixelRatio();
+    if (!copy.isNull() && ratio > 1.0) {
+        // std::lround rounds halves away from zero.
+        const int w = int(std::lround(copy.width() / ratio));
+        const int h = int(std::lround(copy.height() / ratio));
+        copy = copy.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    copy.setDevicePixelRatio(1.0);
+    QByteArray bytes;
+    if (!copy.isNull()) {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        copy.save(&buffer, "PNG");
+    }
+    return {{QStringLiteral("type"), QStringLiteral("image")},
+            {QStringLiteral("data"), QString::fromLatin1(bytes.toBase64())},
+            {QStringLiteral("mimeType"), QStringLiteral("image/png")}};
+}
+
+QJsonObject mcpOkImage(const QPixmap& pixmap)
+{
+    return {{QStringLiteral("content"), QJsonArray{pixmapToImageContent(pixmap)}}};
+}
+
+QJsonObject withActedElement(QJsonObject result, const QString& elementName)
+{
+    if (!elementName.isEmpty())
+        result.insert(QStringLiteral("_actedElementName"), elementName);
+    return result;
+}
+
+bool looksLikeRefusal(const QJsonObject& result)
+{
+    const QJsonArray content = result.value(QStringLiteral("content")).toArray();
+    for (const QJsonValue& item : content) {
+        const QString text = item.toObject().value(QStringLiteral("text")).toString();
+        if (text.startsWith(QLatin1String("Refused:")) || text.startsWith(QLatin1String("Yielded:")))
+            return true;
+    }
+    return false;
+}
+
+int argInt(const QJsonObject& arguments, const QString& key, int defaultValue)
+{
+    const QJsonValue v = arguments.value(key);
+    int out = 0;
+    if (v.isDouble())
+        return wholeInt(v.toDouble(), &out) ? out : defaultValue;
+    if (v.isString())
+        return decimalInt(v.toString(), &out) ? out : defaultValue;
+    return defaultValue;
+}
+
+bool argBool(const QJsonObject& arguments, const QString& key, bool defaultValue)
+{
+    const QJsonValue v = arguments.value(key);
+    if (v.isBool())
+        return v.toBool();
+    if (v.isDouble()) {
+        int n = 0;
+        return wholeInt(v.toDouble(), &n) && n != 0;
+    }
+    if (v.isString()) {
+        const QString s = v.toString().trimmed().toLower();
+        if (s == QLatin1String("true") || s == QLatin1String("1") || s == QLatin1String("yes"))
+            return true;
+        if (s == QLatin1String("false") || s == QLatin1String("0") || s == QLatin1String("no"))
+            return false;
+    }
+    return defaultValue;
+}
+
+QJsonObject objType(std::initializer_list<std::pair<const char*, QJsonValue>> pairs)
+{
+    QJsonObject out;
+    for (const auto& pair : pairs)
+        out.insert(QLatin1String(pair.first), pair.second);
+    return out;
+}
+
+QJsonObject schemaNoProps()
+{
+    return {{QStringLiteral("type"), QStringLiteral("object")},
+            {QStringLiteral("properties"), QJsonObject()}};
+}
+
+QString redactedTyping(const QString& text)
+{
+    return QStringLiteral("%1 字").arg(text.size());
+}
+
+}  // namespace tessary::mcptools

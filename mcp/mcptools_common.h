@@ -1,0 +1,99 @@
+#pragma once
+
+// What every MCP tool handler shares: the result builders and argument
+// readers, the points and target windows that tools resolve from their
+// arguments, and the dialog-button helpers. Free functions without state;
+// the two test seams at the end replace where windows and UI elements come
+// from.
+//
+// A tool result is {"content": [items...]} plus "isError": true when it
+// failed. Two hidden members travel with it up to the dispatcher, which
+// removes them: "_denied" (the tool refused) and "_actedElementName".
+
+#include "platform/uia.h"
+#include "platform/winquery.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QPixmap>
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <initializer_list>
+#include <utility>
+
+namespace tessary::mcptools {
+
+// Results.
+QJsonObject textContent(const QString& text);
+QJsonObject mcpError(const QString& text);
+QJsonObject mcpRefused(const QString& text);
+QJsonObject mcpOkText(const QString& text);
+// One pixel per logical pixel: a pixmap with a device-pixel ratio above 1 is
+// scaled down to its logical size first.
+QJsonObject pixmapToImageContent(const QPixmap& pixmap);
+QJsonObject mcpOkImage(const QPixmap& pixmap);
+QJsonObject withActedElement(QJsonObject result, const QString& elementName);
+// A text item beginning "Refused:" or "Yielded:" (case-sensitive).
+bool looksLikeRefusal(const QJsonObject& result);
+
+// Arguments, read leniently: anything unreadable gives the default.
+int argInt(const QJsonObject& arguments, const QString& key, int defaultValue);
+bool argBool(const QJsonObject& arguments, const QString& key, bool defaultValue);
+
+// Schemas.
+QJsonObject objType(std::initializer_list<std::pair<const char*, QJsonValue>> pairs);
+QJsonObject schemaNoProps();
+
+// What stands for typed text wherever it must not be shown or stored.
+QString redactedTyping(const QString& text);
+
+// Points and target windows. Coordinates are desktop coordinates as the
+// window queries report them.
+const QHash<QString, QString>& defaultOriginTable();
+QString defaultOriginFor(const QString& toolName);
+bool resolveOrigin(const QJsonObject& arguments, int& x, int& y, QString* error,
+                   const QString& defaultOrigin);
+bool resolveLogicalPoint(const QJsonObject& arguments, QPoint* point, QString* error,
+                         const QString& defaultOrigin);
+bool resolveTargetWindow(const QJsonObject& arguments, winquery::WindowInfo* window,
+                         QString* error, QString* note);
+bool looksLikeFileDialogTitle(const QString& title);
+// "hwnd" as a JSON number or a string of decimal digits; 0 for anything else.
+quint64 argHandle(const QJsonValue& value);
+
+// Dialog buttons, found by caption over the window's UI elements.
+QList<QRect> dialogButtonFilter(const QList<uia::UiElement>& elements);
+int countButtonsByNames(quint64 hwnd, const QStringList& captions);
+QString invokeButtonByNames(quint64 hwnd, const QStringList& captions);
+
+// Where windows come from: the window queries unless a test installs its own
+// answers. An empty field falls back to the window query.
+struct WindowSource {
+    std::function<winquery::WindowInfo()> foreground;
+    std::function<winquery::WindowInfo(quint64)> lookup;
+    std::function<QList<winquery::WindowInfo>()> list;
+};
+void setWindowSource(WindowSource source);
+
+// Where UI elements come from for the dialog-button helpers: the UI-element
+// layer unless a test installs its own. An empty field falls back to it.
+struct ElementSource {
+    std::function<QList<uia::UiElement>(quint64 hwnd, int maxCount)> list;
+    std::function<bool(const QString& id)> invoke;
+};
+void setElementSource(ElementSource source);
+
+}  // namespace tessary::mcptools
+
+namespace tessary::uia {
+
+// The candidate names closest to the query, best first, at most maxCount.
+QStringList nearestNames(const QStringList& candidates, const QString& query, int maxCount);
+
+}  // namespace tessary::uia

@@ -1,0 +1,87 @@
+#pragma once
+
+// Shared by the MCP tests: a log catcher, the window double, and a few
+// readers of tool results.
+
+#include "mcp/mcptools_common.h"
+#include "tests/support/testenv.h"
+
+#include <QDebug>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringList>
+
+namespace tessary::mcptest {
+
+inline QStringList g_messages;
+inline QtMessageHandler g_previousHandler = nullptr;
+
+inline void catchMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    g_messages << text;
+    if (g_previousHandler && type != QtDebugMsg)
+        g_previousHandler(type, context, text);
+}
+
+// Qt Test puts its own handler back now and then; keep ours in front.
+inline void keepCatching()
+{
+    const QtMessageHandler previous = qInstallMessageHandler(catchMessage);
+    if (previous != catchMessage)
+        g_previousHandler = previous;
+}
+
+inline int countMessages(const QString& start)
+{
+    int n = 0;
+    for (const QString& m : g_messages) {
+        if (m.startsWith(start))
+            ++n;
+    }
+    return n;
+}
+
+inline winquery::WindowInfo window(quint64 hwnd, const QString& title, const QRect& rect)
+{
+    winquery::WindowInfo w;
+    w.hwnd = hwnd;
+    w.title = title;
+    w.rect = rect;
+    return w;
+}
+
+// Windows the tests make up: a foreground window and a list; a handle is
+// found when it is listed.
+struct FakeDesktop {
+    winquery::WindowInfo foreground;
+    QList<winquery::WindowInfo> windows;
+
+    void install()
+    {
+        mcptools::WindowSource s;
+        s.foreground = [this] { return foreground; };
+        s.lookup = [this](quint64 hwnd) {
+            for (const winquery::WindowInfo& w : windows) {
+                if (hwnd != 0 && w.hwnd == hwnd)
+                    return w;
+            }
+            return winquery::WindowInfo();
+        };
+        s.list = [this] { return windows; };
+        mcptools::setWindowSource(s);
+    }
+};
+
+inline QJsonObject json(const char* text)
+{
+    return QJsonDocument::fromJson(QByteArray(text)).object();
+}
+
+inline QString firstText(const QJsonObject& result)
+{
+    return result.value(QStringLiteral("content")).toArray().first().toObject().value(
+        QStringLiteral("text")).toString();
+}
+
+}  // namespace tessary::mcptest
