@@ -43,8 +43,12 @@ AiProfileShare::ImportResult AiProfileShare::parseFromText(const QString& text)
             profile.provider = QStringLiteral("custom");
         profile.endpoint = p.baseUrl;
         profile.name = p.name;
+        // The catch-all preset names no service, so its label would say less
+        // than the provider word of the text.
+        const bool matched = preset && preset->key != aiprofile::kCustomPresetKey;
         if (profile.name.isEmpty())
-            profile.name = preset ? preset->label : p.rawProvider;
+            profile.name = matched || (preset && p.rawProvider.isEmpty()) ? preset->label
+                                                                          : p.rawProvider;
         profile.model = p.modelFallback ? effectiveModelFor(profile.preset, QString()) : p.model;
         item.apiKey = p.apiKey;
         item.modelFallback = p.modelFallback;
