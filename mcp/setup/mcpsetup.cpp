@@ -72,9 +72,10 @@ QString sidecarExePath()
 
 QString sidecarPathForEntry()
 {
-    QString p = sidecarExePath();
-    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return p;
+    // Native separators to forward slashes. On Linux a backslash is an
+    // ordinary file-name character, so it is kept: turning it into a slash
+    // would name another file.
+    return QDir::fromNativeSeparators(sidecarExePath());
 }
 
 bool entryCarriesDevEnv()

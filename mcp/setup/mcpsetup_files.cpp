@@ -60,7 +60,7 @@ bool writeBackup(const QString& original, const QByteArray& bytes, const QString
     // the original's mode (never wider), and never replaces anything.
     const QFile::Permissions mode = QFileInfo(original).permissions();
     QFile out(backupPath);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly, mode))
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered, mode))
         return false;
     out.setPermissions(mode);
     if (out.write(bytes) != bytes.size()) {
@@ -81,16 +81,20 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* 
     const QFile::Permissions mode = before.permissions();
 
     QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly)) {
+    // Unbuffered: a write that the disk (or a size limit) cuts short must
+    // fail here. Through Qt's buffer the short write surfaced only at commit,
+    // which then still renamed the truncated file into place.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         if (error)
             *error = out.errorString();
         return false;
     }
     if (existed)
         out.setPermissions(mode);
-    if (out.write(bytes) != bytes.size()) {
+    const qint64 written = out.write(bytes);
+    if (written != bytes.size() || out.error() != QFileDevice::NoError) {
         if (error)
-            *error = out.errorString();
+            *error = QStringLiteral("short write (%1 of %2 bytes): %3").arg(written).arg(bytes.size()).arg(out.errorString());
         out.cancelWriting();
         return false;
     }
