@@ -1,0 +1,187 @@
+#pragma once
+
+// One pinned image floating on the desktop: a frameless tool window that
+// zooms about its centre, fades, passes clicks through, turns, mirrors,
+// copies, saves and drags its image out. Only the pin manager creates pins;
+// a pin deletes itself when closed. Mouse, keys, the context menu and the
+// hover toolbar live in pinwindow_input.cpp.
+
+#include "pins/pinmanager.h"
+#include "pins/pintoolbar.h"
+
+#include <QColor>
+#include <QImage>
+#include <QPixmap>
+#include <QPoint>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QMenu;
+class QTimer;
+
+namespace tessary {
+
+
+class PinWindow : public QWidget {
+    Q_OBJECT
+public:
+    enum Handle : int { None = 0, TopLeft = 1, TopRight = 2, BottomLeft = 3, BottomRight = 4 };
+
+    // The quick-ask bubble lives in a higher library; the program installs
+    // how to open it: the pin's image, the bubble's top-left on the desktop
+    // and the preset to run ("explain", "translate", "summarize", "ocr"; empty
+    // opens the bubble only).
+    using AskAiHook =
+        std::function<void(const QPixmap& image, const QPoint& topLeft, const QString& presetKey)>;
+    static void setAskAiHook(AskAiHook hook);
+
+    // The save-file dialog (parent, caption, suggested name, filter) → chosen
+    // path or empty. Unset: the platform's dialog. Tests put fixed answers here.
+    using SaveFileDialog = std::function<QString(QWidget* parent, const QString& caption,
+                                                 const QString& suggested, const QString& filter)>;
+    static void setSaveFileDialog(SaveFileDialog dialog);
+
+    explicit PinWindow(const QPixmap& pixmap, QWidget* parent = nullptr);
+    ~PinWindow() override;
+
+    // Read-outs for the manager and the pins page.
+    quint64 pinId() const { return m_pinId; }
+    QPixmap pixmap() const { return m_pixmap; }
+    double zoom() const { return m_zoom; }
+    double opacityLevel() const { return m_opacity; }
+    bool isAlwaysOnTop() const { return m_alwaysOnTop; }
+    bool isBorderVisible() const { return m_borderVisible; }
+    bool isClickThrough() const { return m_clickThrough; }
+    bool isHovered() const { return m_hovered; }
+    QString origin() const { return m_origin; }
+    QString title() const { return m_title; }
+    int shadowMargin() const { return m_shadowMargin; }
+    QSizeF logicalImageSize() const;
+    PinToolbar* toolbar() const { return m_toolbar; }
+    QMenu* contextMenu() const { return m_contextMenu; }
+
+    // Written only by the manager.
+    void setManager(PinManager* manager) { m_manager = manager; }
+    PinManager* manager() const { return m_manager; }
+    qint64 sessionRowId() const { return m_sessionRowId; }
+    void setSessionRowId(qint64 id) { m_sessionRowId = id; }
+
+    void setOrigin(const QString& origin, const QString& title);
+    void setPixmap(const QPixmap& pixmap);
+    void setZoom(double zoom);
+    void applyZoom();
+    void setOpacityLevel(double opacity);
+    void setClickThrough(bool on);
+    void setAlwaysOnTop(bool on);
+    void setBorderVisible(bool on);
+
+    void startDragOut();
+
+    QRect contentRect() const;
+    Handle hitTestHandle(const QPoint& p) const;
+    Qt::CursorShape cursorForHandle(Handle h) const;
+    QPixmap thumbnail(const QSize& size) const;
+
+    // Where the "问 AI" bubble opens for this pin (beside it, inside its screen).
+    QPoint askAiBubblePosition() const;
+
+    // The text of the click-through hint toast.
+    static QString clickThroughHintTitle();
+    static QString clickThroughHintText();
+
+    // Drag-out files of this run: the private folder they live in, and their
+    // removal (at quit).
+    static QString dragFolder();
+    static void removeDragFiles();
+    // Writes the image as a new PNG in that folder (created 0700, file
+    // exclusive and 0600); the path, or empty when any step failed.
+    static QString writeDragFile(const QImage& image);
+
+public Q_SLOTS:
+    void copyToClipboard();
+    // Returns the outcome for callers and tests: true when written.
+    bool saveAs();
+    void rotateClockwise();
+    void rotateCounterClockwise();
+    void flipHorizontal();
+    void flipVertical();
+
+Q_SIGNALS:
+    void userClosed();
+    void stateChanged();
+    void editRequested(tessary::PinWindow* source);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    // Tab switches pins (keyPressEvent), not the focus chain of this window.
+    bool focusNextPrevChild(bool) override { return false; }
+
+private:
+    friend class PinToolbar;
+
+    void rebuildContextMenu();
+    void buildToolbar();
+    void updateToolbarPosition();
+    void scheduleToolbarHideCheck();
+    void runToolbarHideCheck();
+    void applyWheelSteps();
+    void resizeFromCorner(const QPoint& globalPos);
+    void runDoubleClickAction();
+    void openAskAi(const QString& presetKey);
+    void transformImage(const QTransform& transform);
+    // The text layer comes later; until then these keep their places.
+    void recognizeText(bool useAi);
+
+    QPointer<PinManager> m_manager;
+    qint64 m_sessionRowId = -1;
+    quint64 m_pinId = 0;
+    QString m_origin;
+    QString m_title;
+    QPixmap m_pixmap;
+    mutable QPixmap m_thumbCache;
+    mutable QSize m_thumbCacheSize{-1, -1};
+    double m_zoom = 1.0;
+    bool m_hovered = false;
+    bool m_focused = false;
+    bool m_borderVisible = true;
+    bool m_alwaysOnTop = true;
+    bool m_clickThrough = false;
+    double m_opacity = 1.0;
+    double m_opacityBeforeClickThrough = 1.0;
+    bool m_roundedCorners = true;
+    int m_shadowMargin = 0;
+    QColor m_borderColor;
+    QPoint m_dragOffset;
+    bool m_dragging = false;
+    Handle m_resizeHandle = None;
+    QPoint m_resizeStartGlobal;
+    QRect m_resizeStartGeometry;
+    QMenu* m_contextMenu = nullptr;
+    QPointer<PinToolbar> m_toolbar;
+    QTimer* m_toolbarHideTimer = nullptr;
+    QTimer* m_wheelTimer = nullptr;
+    double m_pendingWheelSteps = 0;
+    QPoint m_zoomAnchor;
+    bool m_useZoomAnchor = false;
+};
+
+}  // namespace tessary
