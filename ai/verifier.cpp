@@ -53,6 +53,8 @@ QTimer* startGuard(QNetworkReply* reply, const std::shared_ptr<CheckState>& stat
 {
     auto* timer = new QTimer(reply);
     timer->setSingleShot(true);
+    // A coarse timer may fire up to 5 % early; these limits are promised to the user.
+    timer->setTimerType(Qt::PreciseTimer);
     QObject::connect(timer, &QTimer::timeout, reply, [reply, state] {
         state->timedOut = true;
         reply->abort();
@@ -192,14 +194,14 @@ void Verifier::verify(const ServiceConfig& config, QObject* context, Callback ca
     const QString model = config.model.trimmed();
     const QString baseUrl = *base;
     connect(reply, &QNetworkReply::finished, this,
-            [this, reply, requestedUrl, baseUrl, model, state, deliver] {
-                finish(reply, requestedUrl, baseUrl, model, state->clock.elapsed(),
+            [this, reply, requestedUrl, baseUrl, model, key, state, deliver] {
+                finish(reply, requestedUrl, baseUrl, model, key, state->clock.elapsed(),
                        state->timedOut, deliver);
             });
 }
 
 void Verifier::finish(QNetworkReply* reply, const QString& requestedUrl, const QString& base,
-                      const QString& model, qint64 startedMs, bool timedOut,
+                      const QString& model, const QString& key, qint64 startedMs, bool timedOut,
                       const std::function<void(VerifyResult)>& deliver)
 {
     reply->deleteLater();
@@ -211,7 +213,12 @@ void Verifier::finish(QNetworkReply* reply, const QString& requestedUrl, const Q
     const int status = statusAttr.toInt();
     const QByteArray body = reply->readAll();
     if (status < 200 || status > 299) {
-        deliver(failure(diagnose(status, QString::fromUtf8(body), requestedUrl, base)));
+        VerifyError e = diagnose(status, QString::fromUtf8(body), requestedUrl, base);
+        // Some services quote the key they refused; the detail is shown and
+        // may be logged by whoever asked, so it never carries the key.
+        if (!key.isEmpty())
+            e.detail.replace(key, QStringLiteral("***"));
+        deliver(failure(e));
         return;
     }
     if (reply->error() != QNetworkReply::NoError) {

@@ -72,7 +72,7 @@ public:
 
 private:
     void finish(QNetworkReply* reply, const QString& requestedUrl, const QString& base,
-                const QString& model, qint64 startedMs, bool timedOut,
+                const QString& model, const QString& key, qint64 startedMs, bool timedOut,
                 const std::function<void(VerifyResult)>& deliver);
 
     QNetworkAccessManager* m_manager = nullptr;

@@ -8,6 +8,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTranslator>
 
 using namespace tessary;
 using namespace tessary::aiprofile;
@@ -289,6 +290,20 @@ private slots:
             QVERIFY2(refusal->contains(QUrl(url).host()), qPrintable(*refusal));
             QVERIFY(refusal->contains("https"));
         }
+    }
+
+    void keyRefusalInEnglish()
+    {
+        QTranslator translator;
+        QVERIFY(translator.load(":/i18n/tessary_en_US.qm"));
+        QCoreApplication::installTranslator(&translator);
+        const auto refusal = plainHttpKeyRefusal(QUrl("http://llm.example.org/v1/models"));
+        QCoreApplication::removeTranslator(&translator);
+        QVERIFY(refusal);
+        QCOMPARE(*refusal,
+                 QString("The API key is not sent over plain http to llm.example.org — please use https"));
+        QCOMPARE(*plainHttpKeyRefusal(QUrl("http://llm.example.org/v1/models")),
+                 QString("API Key 不会经明文 http 发往 llm.example.org —— 请改用 https"));
     }
 };
 

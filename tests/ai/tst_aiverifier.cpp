@@ -320,6 +320,14 @@ private slots:
         QTest::newRow("401") << oa << "@/e401" << kKey << "m" << "/e401/models"
                              << QJsonObject{{"error", QJsonObject{{"code", "auth_failed"},
                                                                   {"detail", "Incorrect API key provided"}}}};
+        QTest::newRow("401 quoting the key")
+            << oa << "@/echo401" << "  " + kKey << "m" << "/echo401/models"
+            << QJsonObject{{"error", QJsonObject{{"code", "auth_failed"},
+                                                 {"detail", "Incorrect API key provided: ***. Check *** again."}}}};
+        QTest::newRow("401 quoting the key, anthropic")
+            << an << "@/echo401#" << kKey << "m" << "/echo401/models"
+            << QJsonObject{{"error", QJsonObject{{"code", "auth_failed"},
+                                                 {"detail", "Incorrect API key provided: ***. Check *** again."}}}};
         QTest::newRow("403, anthropic-style body")
             << oa << "@/e403" << kKey << "m" << "/e403/models"
             << QJsonObject{{"error", QJsonObject{{"code", "auth_failed"},
@@ -387,6 +395,28 @@ private slots:
             if (!trimmedKey.isEmpty())
                 QCOMPARE(headers.value("authorization").toString(), "Bearer " + trimmedKey);
         }
+    }
+
+    // What curl sees is a redirect with somewhere to go; the check reports it
+    // as it came instead of going there.
+    void redirectAsCurlSeesIt()
+    {
+        QByteArray headers;
+        QCOMPARE(test::runProgram("curl", {"-s", "-D", "-", "-o", "/dev/null",
+                                           m_host + "/r302/models"},
+                                  &headers),
+                 0);
+        QVERIFY2(headers.startsWith("HTTP/1.1 302"), headers.constData());
+        QVERIFY2(headers.contains(("Location: " + m_host + "/oa/v1/models").toUtf8()),
+                 headers.constData());
+        takeLog();
+        const VerifyResult r = check(config(Protocol::OpenAiCompatible, m_host + "/r302", kKey, ""));
+        QVERIFY(!r.ok);
+        QCOMPARE(r.error.code, VerifyError::Code::Malformed);
+        QCOMPARE(r.error.detail, QString("HTTP 302"));
+        const QList<QJsonObject> log = takeLog();
+        QCOMPARE(log.size(), 1);
+        QCOMPARE(log.first().value("path").toString(), QString("/r302/models"));
     }
 
     void refusedConnectionIsUnreachable()

@@ -16,6 +16,7 @@ Paths, by their first segment (every other path is a 404 with a JSON body):
     /empty/models     {"data": []}
     /nolist/models    a JSON object that holds no model list
     /e401/models      401 with an OpenAI-style error body
+    /echo401/models   401 whose message quotes the key it was sent
     /e403/models      403 with an Anthropic-style error body
     /r301/models      301 to /oa/v1/models
     /r302/models      302 to /oa/v1/models
@@ -105,6 +106,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self._send(401, {"error": {"message": "Incorrect API key provided",
                                        "type": "invalid_request_error",
                                        "code": "invalid_api_key"}})
+        elif path == "/echo401/models":
+            sent = self.headers.get("x-api-key") or self.headers.get("authorization", "")
+            sent = sent[len("Bearer "):] if sent.startswith("Bearer ") else sent
+            self._send(401, {"error": {"message": "Incorrect API key provided: %s. "
+                                                  "Check %s again." % (sent, sent)}})
         elif path == "/e403/models":
             self._send(403, {"type": "error",
                              "error": {"type": "permission_error",
