@@ -205,7 +205,11 @@ QByteArray GifEncoder::lzwImageData(const quint8* indices, qsizetype count)
                 table.codes[key] = quint16(next);
                 table.used.push_back(key);
                 ++next;
-                if (next == (1 << width) && width < kMaxWidth)
+                // Widen one code after the table reaches 2^width: a decoder
+                // adds its entries one code behind the encoder and widens
+                // when its own count gets there, so widening at 2^width
+                // itself would write one code too wide for every decoder.
+                if (next > (1 << width) && width < kMaxWidth)
                     ++width;
             } else {
                 bits.put(kClearCode, width);

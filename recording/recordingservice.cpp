@@ -263,15 +263,20 @@ qint64 RecordingService::recordedMs() const
 
 int RecordingService::measuredFps() const
 {
-    if (m_frameCount > 0 && m_lastFrameTime > 0) {
-        const double f = m_frameCount * 1000.0 / double(m_lastFrameTime);
+    return measuredFpsFor(m_frameCount, m_lastFrameTime, m_fps);
+}
+
+int RecordingService::measuredFpsFor(int frames, qint64 lastFrameTime, int nominalFps)
+{
+    if (frames > 0 && lastFrameTime > 0) {
+        const double f = frames * 1000.0 / double(lastFrameTime);
         if (f > 60)
             return 60;
         if (f > 1)
             return int(f + 0.5);
         return 1;
     }
-    return m_fps;
+    return nominalFps;
 }
 
 void RecordingService::setupEncoderThread()

@@ -69,6 +69,7 @@ public:
 
     qint64 recordedMs() const;
     int measuredFps() const;
+    static int measuredFpsFor(int frames, qint64 lastFrameTime, int nominalFps);
     bool isRecording() const { return m_recording; }
     bool isPaused() const { return m_paused; }
     bool isBusy() const { return m_busy; }

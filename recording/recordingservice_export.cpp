@@ -50,9 +50,10 @@ BuiltInResult encodeFramesToGif(const QStringList& paths, const QString& outPath
         result.error = QStringLiteral("无法写入 GIF 文件:") + outPath;
         return result;
     }
-    const int delay = 1000 / qMax(1, fps);
-    // Delays carry their remainder in the encoder, so n frames last n / fps.
+    const int rate = qMax(1, fps);
+    // Frame i lasts until (i + 1) / fps, so n frames last n / fps exactly.
     for (int i = 0; i < paths.size(); ++i) {
+        const int delay = int(qint64(i + 1) * 1000 / rate - qint64(i) * 1000 / rate);
         const QImage frame = i == 0 ? first : QImage(paths.at(i));
         if (frame.isNull()) {
             result.error = QStringLiteral("读不出帧 %1").arg(paths.at(i));
