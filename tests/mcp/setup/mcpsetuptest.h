@@ -98,6 +98,10 @@ inline PeerRead runPeer(const QString& program, const QStringList& args, const Q
 
 inline QString python()
 {
+    // Debian's own interpreter first: a version manager's shim costs a
+    // second per start.
+    if (QFileInfo::exists(QStringLiteral("/usr/bin/python3")))
+        return QStringLiteral("/usr/bin/python3");
     const QString p = QStandardPaths::findExecutable(QStringLiteral("python3"));
     return p.isEmpty() ? QStringLiteral("python3") : p;
 }
