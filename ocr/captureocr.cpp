@@ -1,0 +1,118 @@
+#include "ocr/captureocr.h"
+
+#include "capture/capturemanager.h"
+#include "core/configmanager.h"
+#include "core/navigation.h"
+#include "ocr/capturerowlink.h"
+#include "ocr/ocrservice.h"
+#include "ocr/translateservice.h"
+#include "platform/clipboardservice.h"
+#include "shell/trayservice.h"
+#include "ui/toastnotification.h"
+
+#include <QObject>
+#include <QPointer>
+
+namespace tessary {
+
+namespace {
+
+constexpr int kAiTab = 4;
+
+void needKey(const QString& text)
+{
+    ToastNotification::notify(QObject::tr("Tessary · 需要 AI Key"), text, 3500, {});
+    if (g_openSettingsPage)
+        g_openSettingsPage(kAiTab);
+}
+
+}  // namespace
+
+void ocrCapture(const QPixmap& image, CaptureManager* capture)
+{
+    if (image.isNull())
+        return;
+    OcrService& ocr = OcrService::instance();
+    if (!ocr.isConfigured()) {
+        needKey(QObject::tr("OCR 需要 AI API Key，正在打开设置…"));
+        return;
+    }
+    QPointer<CaptureRowLink> link = CaptureRowLink::forCurrentCapture(capture);
+    ToastNotification::notifyPersistent(QObject::tr("Tessary · OCR 中"), QObject::tr("正在识别文字…"));
+    ocr.recognize(
+        image,
+        [link](const QString& text) {
+            ToastNotification::dismissPersistent();
+            if (text.isEmpty()) {
+                if (link)
+                    link->drop();
+                TrayService::instance().showMessage(QObject::tr("Tessary · OCR 完成"), QObject::tr("未识别到文字"));
+                return;
+            }
+            const bool copy = ConfigManager::instance().ocrAutoCopy();
+            if (copy)
+                ClipboardService::instance().setText(text);
+            if (link)
+                link->setText(text);
+            TrayService::instance().showMessage(
+                QObject::tr("Tessary · OCR 完成"),
+                copy ? QObject::tr("识别 %1 字符 · 已复制到剪贴板").arg(text.size())
+                     : QObject::tr("识别 %1 字符 · 已存进历史（按设置未自动复制）").arg(text.size()));
+        },
+        [link](const QString& message) {
+            ToastNotification::dismissPersistent();
+            if (link)
+                link->drop();
+            TrayService::instance().showMessage(QObject::tr("Tessary · OCR 失败"), message);
+        },
+        OcrService::Engine::Auto);
+}
+
+void ocrAndTranslateCapture(const QPixmap& image, CaptureManager* capture)
+{
+    if (image.isNull())
+        return;
+    OcrService& ocr = OcrService::instance();
+    if (!ocr.isConfigured()) {
+        needKey(QObject::tr("翻译需要 AI API Key，正在打开设置…"));
+        return;
+    }
+    QPointer<CaptureRowLink> link = CaptureRowLink::forCurrentCapture(capture);
+    ToastNotification::notifyPersistent(QObject::tr("Tessary · 翻译中"), QObject::tr("正在 OCR 提取文字…"));
+    ocr.recognize(
+        image,
+        [link](const QString& text) {
+            if (text.isEmpty()) {
+                ToastNotification::dismissPersistent();
+                if (link)
+                    link->drop();
+                TrayService::instance().showMessage(QObject::tr("Tessary · 翻译"), QObject::tr("未识别到文字"));
+                return;
+            }
+            if (link)
+                link->setText(text);
+            ToastNotification::notifyPersistent(QObject::tr("Tessary · 翻译中"),
+                                                QObject::tr("识别 %1 字符 · 正在翻译…").arg(text.size()));
+            TranslateService::instance().translate(
+                text, QStringLiteral("Simplified Chinese"),
+                [](const QString& translation) {
+                    ToastNotification::dismissPersistent();
+                    ClipboardService::instance().setText(translation);
+                    TrayService::instance().showMessage(QObject::tr("Tessary · 翻译完成"),
+                                                        QObject::tr("%1 字符 · 已复制到剪贴板").arg(translation.size()));
+                },
+                [](const QString& message) {
+                    ToastNotification::dismissPersistent();
+                    TrayService::instance().showMessage(QObject::tr("Tessary · 翻译失败"), message);
+                });
+        },
+        [link](const QString& message) {
+            ToastNotification::dismissPersistent();
+            if (link)
+                link->drop();
+            TrayService::instance().showMessage(QObject::tr("Tessary · OCR 失败"), message);
+        },
+        OcrService::Engine::Auto);
+}
+
+}  // namespace tessary

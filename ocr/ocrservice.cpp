@@ -1,0 +1,514 @@
+#include "ocr/ocrservice.h"
+
+#include "ai/aiapiservice.h"
+#include "ai/airequest.h"
+#include "core/configmanager.h"
+#include "core/logging.h"
+#include "ocr/aicache.h"
+#include "ocr/localocrengine.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkReply>
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace tessary {
+
+const QString OcrService::kNoKeyText = QStringLiteral("未配置 AI API Key — 请打开设置 · AI 填入");
+const QString OcrService::kBusyText = QStringLiteral("已有 AI 识别任务进行中");
+const QString OcrService::kStrictLocalText = QStringLiteral("本地 OCR 引擎未安装 — 请在设置改用 AI 或安装本地引擎");
+const QString OcrService::kCancelledText = QStringLiteral("AI 识别已取消");
+const QString OcrService::kTruncatedText = QStringLiteral("AI 输出达到上限，结果不完整 —— 请缩小区域后重试");
+
+namespace {
+
+const QString kEmptyAnswerText = QStringLiteral(
+    "AI 未返回任何内容 — 可能原因:API Key 余额耗尽 / 模型不支持 Vision / 网络中断。请检查设置 · AI 选用支持 Vision 的模型(如 claude-sonnet-4)。");
+
+const QStringList kNoTextPatterns = {
+    QStringLiteral("no text"),        QStringLiteral("no readable text"), QStringLiteral("does not contain"),
+    QStringLiteral("no visible text"), QStringLiteral("cannot detect"),   QStringLiteral("无文字"),
+    QStringLiteral("没有文字"),        QStringLiteral("没有可识别"),      QStringLiteral("无法识别"),
+    QStringLiteral("未发现文字"),
+};
+
+const QRegularExpression& fence()
+{
+    static const QRegularExpression re(QStringLiteral("```(?:json)?\\s*([\\s\\S]*?)\\s*```"));
+    return re;
+}
+
+QByteArray cacheKeyOf(const QPixmap& image)
+{
+    QByteArray png;
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    image.save(&buf, "PNG");
+    if (png.isEmpty())
+        return QByteArray();
+    return QCryptographicHash::hash(png, QCryptographicHash::Sha256);
+}
+
+// A request of OCR through AI: one user message with the prompt and the
+// picture, the active profile's provider, and the model's whole output
+// budget so a long text is not cut short.
+AiRequest buildRequest(const QString& prompt, const QPixmap& image)
+{
+    AiRequest req;
+    AiMessage msg;
+    msg.role = AiMessage::User;
+    msg.text = prompt;
+    msg.image = image;
+    req.messages.append(msg);
+    req.provider = AiRequest::providerFromId(ConfigManager::instance().aiProvider());
+    const auto maxOut = ConfigManager::instance().aiEffectiveLimits().maxOutput;
+    if (maxOut && *maxOut > 0)
+        req.maxTokens = int(std::min<quint32>(*maxOut, quint32(INT_MAX)));
+    return req;
+}
+
+}  // namespace
+
+// One AI recognition: its own buffer and its end, so a late callback of the
+// transport (the error after an empty answer, an attempt that was retried
+// after it was cancelled) finds the job ended and changes nothing.
+struct OcrService::AiJob {
+    quint64 id = 0;
+    QString buffer;
+    bool ended = false;
+    QPointer<QNetworkReply> reply;
+    std::function<void(const QString&)> fail;  // ends the job with an error
+};
+
+OcrService::OcrService() = default;
+OcrService::~OcrService() = default;
+
+QString OcrService::engineText(Engine engine)
+{
+    switch (engine) {
+    case Engine::Local: return QStringLiteral("local");
+    case Engine::Ai: return QStringLiteral("ai");
+    case Engine::Auto: break;
+    }
+    return ConfigManager::instance().ocrEngine();
+}
+
+bool OcrService::isConfigured() const
+{
+    return LocalOcrEngine::instance().isAvailable() || AiApiService::instance().hasApiKey();
+}
+
+bool OcrService::isBusy() const
+{
+    return bool(m_ai);
+}
+
+bool OcrService::fallbackAllowed(bool fallback, const std::shared_ptr<bool>& cancelled) const
+{
+    // A request the caller ended must end, not move on to AI.
+    return fallback && !*cancelled && !m_aborting && AiApiService::instance().hasApiKey();
+}
+
+quint64 OcrService::recognize(const QPixmap& image, DoneFn onDone, ErrorFn onError, Engine engine)
+{
+    if (image.isNull()) {
+        if (onError)
+            onError(QStringLiteral("空图像"));
+        return 0;
+    }
+    const quint64 id = ++m_nextId;
+    const QByteArray key = cacheKeyOf(image);
+    if (!key.isEmpty()) {
+        if (const QString* hit = AiCache::ocrCache().object(key)) {
+            const QString text = *hit;
+            qCInfo(txService) << "OCR · cache HIT · chars =" << text.size();
+            Q_EMIT recognitionStarted();
+            if (onDone)
+                onDone(text);
+            Q_EMIT recognitionFinished();
+            return id;
+        }
+    }
+    const QString which = engineText(engine);
+    if (which != QLatin1String("ai") && LocalOcrEngine::instance().isAvailable()) {
+        Q_EMIT recognitionStarted();
+        const bool fallback = which != QLatin1String("local");
+        auto cancelled = std::make_shared<bool>(false);
+        QPointer<OcrService> self(this);
+        // Registered before the call: the engine may answer before it returns.
+        m_local.insert(id, LocalJob{0, cancelled});
+        const quint64 engineId = LocalOcrEngine::instance().recognize(
+            image,
+            [self, id, key, onDone](const QString& text, const QList<LocalOcrEngine::Box>&) {
+                if (!self)
+                    return;
+                self->m_local.remove(id);
+                if (!key.isEmpty())
+                    AiCache::ocrCache().insert(key, new QString(text), 1);
+                if (onDone)
+                    onDone(text);
+                Q_EMIT self->recognitionFinished();
+            },
+            [self, id, key, image, onDone, onError, fallback, cancelled](const QString& message) {
+                if (!self)
+                    return;
+                self->m_local.remove(id);
+                if (self->fallbackAllowed(fallback, cancelled)) {
+                    qCInfo(txService).noquote() << "OCR · local failed → fallback AI ·" << message;
+                    self->recognizeAi(image, key, onDone, onError, id);
+                    return;
+                }
+                if (onError)
+                    onError(message);
+                Q_EMIT self->recognitionFinished();
+            });
+        if (m_local.contains(id))
+            m_local[id].engineId = engineId;
+        return id;
+    }
+    Q_EMIT recognitionStarted();
+    if (which == QLatin1String("local")) {
+        qCWarning(txService) << "OCR · local engine unavailable (strict local mode)";
+        if (onError)
+            onError(kStrictLocalText);
+        Q_EMIT recognitionFinished();
+        return id;
+    }
+    recognizeAi(image, key, std::move(onDone), std::move(onError), id);
+    return id;
+}
+
+quint64 OcrService::recognizeWithBoxes(const QPixmap& image, BoxesFn onBoxes, ErrorFn onError, Engine engine)
+{
+    if (image.isNull()) {
+        if (onError)
+            onError(QStringLiteral("空图像"));
+        return 0;
+    }
+    const quint64 id = ++m_nextId;
+    const QString which = engineText(engine);
+    if (which != QLatin1String("ai") && LocalOcrEngine::instance().isAvailable()) {
+        Q_EMIT recognitionStarted();
+        const bool fallback = which != QLatin1String("local");
+        const double dpr = image.devicePixelRatio() > 0 ? image.devicePixelRatio() : 1.0;
+        auto cancelled = std::make_shared<bool>(false);
+        QPointer<OcrService> self(this);
+        m_local.insert(id, LocalJob{0, cancelled});
+        const quint64 engineId = LocalOcrEngine::instance().recognize(
+            image,
+            [self, id, dpr, onBoxes](const QString&, const QList<LocalOcrEngine::Box>& boxes) {
+                if (!self)
+                    return;
+                self->m_local.remove(id);
+                QList<TextBox> out;
+                out.reserve(boxes.size());
+                for (const LocalOcrEngine::Box& b : boxes) {
+                    out.append(TextBox{b.text, QRect(int(b.rect.left() / dpr), int(b.rect.top() / dpr),
+                                                     int(b.rect.width() / dpr), int(b.rect.height() / dpr))});
+                }
+                if (onBoxes)
+                    onBoxes(out);
+                Q_EMIT self->recognitionFinished();
+            },
+            [self, id, image, onBoxes, onError, fallback, cancelled](const QString& message) {
+                if (!self)
+                    return;
+                self->m_local.remove(id);
+                if (self->fallbackAllowed(fallback, cancelled)) {
+                    self->recognizeBoxesAi(image, onBoxes, onError, id);
+                    return;
+                }
+                if (onError)
+                    onError(message);
+                Q_EMIT self->recognitionFinished();
+            });
+        if (m_local.contains(id))
+            m_local[id].engineId = engineId;
+        return id;
+    }
+    Q_EMIT recognitionStarted();
+    if (which == QLatin1String("local")) {
+        if (onError)
+            onError(kStrictLocalText);
+        Q_EMIT recognitionFinished();
+        return id;
+    }
+    recognizeBoxesAi(image, std::move(onBoxes), std::move(onError), id);
+    return id;
+}
+
+std::shared_ptr<OcrService::AiJob> OcrService::startAiJob(quint64 id)
+{
+    auto job = std::make_shared<AiJob>();
+    job->id = id;
+    m_ai = job;
+    return job;
+}
+
+void OcrService::endAiJob(const std::shared_ptr<AiJob>& job)
+{
+    job->ended = true;
+    job->buffer.clear();
+    if (m_ai == job)
+        m_ai.reset();
+}
+
+void OcrService::recognizeAi(const QPixmap& image, const QByteArray& cacheKey, DoneFn onDone, ErrorFn onError,
+                             quint64 id)
+{
+    if (!AiApiService::instance().hasApiKey()) {
+        if (onError)
+            onError(kNoKeyText);
+        Q_EMIT recognitionFinished();
+        return;
+    }
+    if (m_ai) {
+        if (onError)
+            onError(kBusyText);
+        Q_EMIT recognitionFinished();
+        return;
+    }
+    auto job = startAiJob(id);
+    QPointer<OcrService> self(this);
+    std::weak_ptr<AiJob> weak = job;
+    job->fail = [self, weak, onError](const QString& message) {
+        auto j = weak.lock();
+        if (!self || !j || j->ended)
+            return;
+        qCWarning(txService).noquote() << "OCR · failed ·" << message;
+        self->endAiJob(j);
+        if (onError)
+            onError(message);
+        Q_EMIT self->recognitionFinished();
+    };
+    const AiRequest request = buildRequest(ocrPrompt(), image);
+    qCInfo(txService) << "OCR · start · provider =" << int(request.provider) << "· image =" << image.size();
+
+    auto onChunk = [self, weak, cacheKey, onDone](const AiChunk& chunk) {
+        auto j = weak.lock();
+        if (!self || !j || j->ended)
+            return;
+        if (!chunk.text.isEmpty())
+            j->buffer += chunk.text;
+        if (!chunk.done)
+            return;
+        const QString raw = j->buffer;
+        QString text = raw.trimmed();
+        if (raw.isEmpty()) {
+            qCWarning(txService) << "OCR · empty SSE buffer · suspected API error";
+            j->fail(kEmptyAnswerText);
+            return;
+        }
+        if (chunk.stopReason == QLatin1String("max_tokens")) {
+            // A cut-off transcription looks complete to a reader; never
+            // hand it out or cache it as the image's text.
+            j->fail(kTruncatedText);
+            return;
+        }
+        if (looksLikeNoTextResponse(text)) {
+            qCInfo(txService).noquote() << "OCR · model returned no-text sentinel/pattern · raw:" << text.left(120);
+            text.clear();
+        }
+        qCInfo(txService) << "OCR · done · chars =" << text.size() << "· tokens(in/out) =" << chunk.inputTokens
+                          << "/" << chunk.outputTokens;
+        if (!text.isEmpty())
+            qCDebug(txService).noquote() << "OCR · result preview:" << text.left(200);
+        else
+            qCWarning(txService).noquote() << "OCR · empty result. Raw buffer (first 500):" << raw.left(500);
+        if (!cacheKey.isEmpty())
+            AiCache::ocrCache().insert(cacheKey, new QString(text), 1);
+        self->endAiJob(j);
+        if (onDone)
+            onDone(text);
+        Q_EMIT self->recognitionFinished();
+    };
+    auto onErr = [weak](const QString& message) {
+        if (auto j = weak.lock())
+            j->fail(message);
+    };
+    const QPointer<QNetworkReply> reply = AiApiService::instance().sendStreaming(request, onChunk, onErr);
+    if (!job->ended)
+        job->reply = reply;
+}
+
+void OcrService::recognizeBoxesAi(const QPixmap& image, BoxesFn onBoxes, ErrorFn onError, quint64 id)
+{
+    if (!AiApiService::instance().hasApiKey()) {
+        if (onError)
+            onError(kNoKeyText);
+        Q_EMIT recognitionFinished();
+        return;
+    }
+    if (m_ai) {
+        if (onError)
+            onError(kBusyText);
+        Q_EMIT recognitionFinished();
+        return;
+    }
+    auto job = startAiJob(id);
+    QPointer<OcrService> self(this);
+    std::weak_ptr<AiJob> weak = job;
+    job->fail = [self, weak, onError](const QString& message) {
+        auto j = weak.lock();
+        if (!self || !j || j->ended)
+            return;
+        qCWarning(txService).noquote() << "OCR boxes · failed ·" << message;
+        self->endAiJob(j);
+        if (onError)
+            onError(message);
+        Q_EMIT self->recognitionFinished();
+    };
+    const AiRequest request = buildRequest(boxedOcrPrompt(), image);
+    const double dpr = image.devicePixelRatio() > 0 ? image.devicePixelRatio() : 1.0;
+    const QSize logical(int(std::round(image.width() / dpr)), int(std::round(image.height() / dpr)));
+
+    auto onChunk = [self, weak, logical, onBoxes](const AiChunk& chunk) {
+        auto j = weak.lock();
+        if (!self || !j || j->ended)
+            return;
+        if (!chunk.text.isEmpty())
+            j->buffer += chunk.text;
+        if (!chunk.done)
+            return;
+        if (chunk.stopReason == QLatin1String("max_tokens")) {
+            j->fail(kTruncatedText);
+            return;
+        }
+        const QList<TextBox> boxes = parseBoxes(j->buffer, logical);
+        qCInfo(txService) << "OCR boxes · done · count =" << boxes.size();
+        self->endAiJob(j);
+        if (onBoxes)
+            onBoxes(boxes);
+        Q_EMIT self->recognitionFinished();
+    };
+    auto onErr = [weak](const QString& message) {
+        if (auto j = weak.lock())
+            j->fail(message);
+    };
+    const QPointer<QNetworkReply> reply = AiApiService::instance().sendStreaming(request, onChunk, onErr);
+    if (!job->ended)
+        job->reply = reply;
+}
+
+void OcrService::abort()
+{
+    if (auto job = m_ai) {
+        if (job->reply)
+            job->reply->abort();  // the transport reports it at once
+        // Waiting between attempts there is no reply to abort: end it here.
+        if (!job->ended && job->fail)
+            job->fail(kCancelledText);
+    }
+    m_aborting = true;
+    LocalOcrEngine::instance().abort();
+    m_aborting = false;
+}
+
+void OcrService::abort(quint64 id)
+{
+    if (id == 0)
+        return;
+    if (auto job = m_ai; job && job->id == id) {
+        if (job->reply)
+            job->reply->abort();
+        if (!job->ended && job->fail)
+            job->fail(kCancelledText);
+        return;
+    }
+    const auto it = m_local.constFind(id);
+    if (it == m_local.constEnd())
+        return;
+    const LocalJob local = it.value();
+    *local.cancelled = true;
+    LocalOcrEngine::instance().abort(local.engineId);
+}
+
+QString OcrService::ocrPrompt()
+{
+    return QStringList{
+        QStringLiteral("You are an OCR engine. Extract ALL text from this image VERBATIM. STRICT rules:"),
+        QStringLiteral("- Output ONLY the recognized text. NO explanations, NO summaries, NO translations."),
+        QStringLiteral("- NO markdown fences (```), NO prefixes like \"Here is the text:\" or \"识别结果:\"."),
+        QStringLiteral("- Preserve original line breaks and visual reading order."),
+        QStringLiteral("- Keep each language segment in its source language (don't translate Chinese→English)."),
+        QStringLiteral("- If the image contains absolutely no readable text, respond with exactly: [[NO_TEXT]]"),
+        QStringLiteral("- Do NOT describe the image or its contents — only transcribe visible text characters."),
+    }
+        .join(QLatin1Char('\n'));
+}
+
+QString OcrService::boxedOcrPrompt()
+{
+    return QStringList{
+        QStringLiteral("OCR this image and return a STRICT JSON array of text boxes. Each element: "
+                       "{\"text\":\"...\", \"box\":[x,y,w,h]} where box uses NORMALIZED coordinates (0..1) "
+                       "relative to the image."),
+        QStringLiteral("Rules:"),
+        QStringLiteral("- Split text into reasonable line-level or block-level chunks."),
+        QStringLiteral("- Do NOT add markdown fences, explanations, or commentary."),
+        QStringLiteral("- If no text found, return empty array: []."),
+        QStringLiteral("- Box coordinates must tightly bound the text characters."),
+    }
+        .join(QLatin1Char('\n'));
+}
+
+bool OcrService::looksLikeNoTextResponse(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty() || t == QLatin1String("[[NO_TEXT]]"))
+        return true;
+    if (t.size() > 200)
+        return false;
+    const QString lower = t.toLower();
+    for (const QString& p : kNoTextPatterns) {
+        if (lower.contains(p.toLower()))
+            return true;
+    }
+    return false;
+}
+
+QList<OcrService::TextBox> OcrService::parseBoxes(const QString& answer, const QSize& size)
+{
+    QString text = answer.trimmed();
+    const QRegularExpressionMatch m = fence().match(text);
+    if (m.hasMatch())
+        text = m.captured(1);
+    if (!text.isEmpty() && text.contains(QLatin1Char('['))) {
+        const int first = text.indexOf(QLatin1Char('['));
+        const int last = text.lastIndexOf(QLatin1Char(']'));
+        if (first < last)
+            text = text.mid(first, last - first + 1);
+    }
+    QJsonParseError perr{};
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &perr);
+    if (perr.error != QJsonParseError::NoError || !doc.isArray()) {
+        qCWarning(txService).noquote() << "OCR boxes · JSON parse failed:" << perr.errorString();
+        return {};
+    }
+    const double W = size.width();
+    const double H = size.height();
+    QList<TextBox> out;
+    for (const QJsonValue& v : doc.array()) {
+        if (!v.isObject())
+            continue;
+        const QJsonObject o = v.toObject();
+        const QString t = o.value(QStringLiteral("text")).toString();
+        const QJsonArray box = o.value(QStringLiteral("box")).toArray();
+        if (box.size() != 4 || t.isEmpty())
+            continue;
+        const double x = box.at(0).toDouble(0), y = box.at(1).toDouble(0);
+        const double w = box.at(2).toDouble(0), h = box.at(3).toDouble(0);
+        const int left = int(x * W), top = int(y * H), width = int(W * w), height = int(H * h);
+        if (width < 1 || height < 1)
+            continue;
+        out.append(TextBox{t, QRect(left, top, width, height)});
+    }
+    return out;
+}
+
+}  // namespace tessary

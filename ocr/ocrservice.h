@@ -1,0 +1,95 @@
+#pragma once
+
+// The one front through which the program reads the text of an image: as
+// plain text (cached by the image's digest) or as text boxes, through the
+// local engine, an AI vision model, or the setting's choice, which prefers
+// the local engine and falls back to AI when it fails. GUI thread only.
+
+#include "core/singleton.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPixmap>
+#include <QPointer>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QNetworkReply;
+
+namespace tessary {
+
+class OcrService : public QObject, public Singleton<OcrService> {
+    Q_OBJECT
+public:
+    enum class Engine : int { Auto = 0, Local = 1, Ai = 2 };
+
+    // One line or block, its rectangle in the image's logical pixels.
+    struct TextBox {
+        QString text;
+        QRect rect;
+    };
+    using DoneFn = std::function<void(const QString& text)>;
+    using BoxesFn = std::function<void(const QList<TextBox>& boxes)>;
+    using ErrorFn = std::function<void(const QString& message)>;
+
+    OcrService();
+    ~OcrService() override;
+
+    // Both return the request's id for abort(id); 0 when the image was null.
+    quint64 recognize(const QPixmap& image, DoneFn onDone, ErrorFn onError, Engine engine = Engine::Auto);
+    quint64 recognizeWithBoxes(const QPixmap& image, BoxesFn onBoxes, ErrorFn onError,
+                               Engine engine = Engine::Auto);
+
+    bool isConfigured() const;
+    // An AI recognition of this service is running (also while the
+    // transport waits to retry it).
+    bool isBusy() const;
+    // Ends the AI recognition and every request of the local engine; each
+    // gets its error callback once.
+    void abort();
+    // Ends only this request, with its error callback.
+    void abort(quint64 id);
+
+    static QString ocrPrompt();
+    static QString boxedOcrPrompt();
+    static QList<TextBox> parseBoxes(const QString& answer, const QSize& logicalSize);
+    static bool looksLikeNoTextResponse(const QString& text);
+
+    // The AI halves; called directly they emit no recognitionStarted.
+    void recognizeAi(const QPixmap& image, const QByteArray& cacheKey, DoneFn onDone, ErrorFn onError,
+                     quint64 id = 0);
+    void recognizeBoxesAi(const QPixmap& image, BoxesFn onBoxes, ErrorFn onError, quint64 id = 0);
+
+    static const QString kNoKeyText;
+    static const QString kBusyText;
+    static const QString kStrictLocalText;
+    static const QString kCancelledText;
+    static const QString kTruncatedText;
+
+Q_SIGNALS:
+    void recognitionStarted();
+    void recognitionFinished();
+
+private:
+    struct AiJob;
+    struct LocalJob {
+        quint64 engineId = 0;
+        std::shared_ptr<bool> cancelled;
+    };
+    std::shared_ptr<AiJob> startAiJob(quint64 id);
+    void endAiJob(const std::shared_ptr<AiJob>& job);
+    bool fallbackAllowed(bool fallback, const std::shared_ptr<bool>& cancelled) const;
+    static QString engineText(Engine engine);
+
+    std::shared_ptr<AiJob> m_ai;
+    QHash<quint64, LocalJob> m_local;
+    quint64 m_nextId = 0;
+    bool m_aborting = false;
+};
+
+}  // namespace tessary

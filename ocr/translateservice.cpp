@@ -1,0 +1,187 @@
+#include "ocr/translateservice.h"
+
+#include "ai/aiapiservice.h"
+#include "ai/airequest.h"
+#include "core/configmanager.h"
+#include "core/logging.h"
+#include "ocr/aicache.h"
+
+#include <QCryptographicHash>
+#include <QNetworkReply>
+#include <QPointer>
+
+#include <climits>
+
+namespace tessary {
+
+const QString TranslateService::kEmptySourceText = QStringLiteral("源文本为空");
+const QString TranslateService::kBusyText = QStringLiteral("已有翻译任务进行中");
+const QString TranslateService::kNoKeyText = QStringLiteral("未配置 AI API Key — 请打开设置 · AI 填入");
+const QString TranslateService::kEmptyAnswerText = QStringLiteral("AI 未返回任何译文");
+const QString TranslateService::kTruncatedText =
+    QStringLiteral("AI 输出达到上限，结果不完整 —— 请缩小区域后重试");
+const QString TranslateService::kCancelledText = QStringLiteral("翻译已取消");
+
+namespace {
+
+const QString kDefaultTarget = QStringLiteral("Simplified Chinese");
+
+QByteArray cacheKey(const QString& text, const QString& target)
+{
+    QByteArray key = QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256);
+    key += '|';
+    key += target.toUtf8();
+    return key;
+}
+
+}  // namespace
+
+// One translation: its own buffer and its end, so late callbacks of the
+// transport change nothing.
+struct TranslateService::Job {
+    QString buffer;
+    bool ended = false;
+    QPointer<QNetworkReply> reply;
+    std::function<void(const QString&)> fail;
+};
+
+TranslateService::TranslateService() = default;
+TranslateService::~TranslateService() = default;
+
+bool TranslateService::isConfigured() const
+{
+    return AiApiService::instance().hasApiKey();
+}
+
+bool TranslateService::isBusy() const
+{
+    return bool(m_job);
+}
+
+void TranslateService::endJob(const std::shared_ptr<Job>& job)
+{
+    job->ended = true;
+    job->buffer.clear();
+    if (m_job == job)
+        m_job.reset();
+}
+
+QString TranslateService::buildPrompt(const QString& target, const QString& text)
+{
+    // Filled in one pass: a %1 inside the text stays as it is.
+    return QStringLiteral(
+               "Translate the following text into %1. Rules:\n"
+               "- Return ONLY the translated text, no explanations or commentary.\n"
+               "- Preserve original line breaks and paragraph structure.\n"
+               "- Do NOT add markdown fences, prefixes like \"Translation:\" or quotes.\n"
+               "- Keep code/URLs/numbers verbatim.\n"
+               "\n"
+               "--- BEGIN SOURCE ---\n"
+               "%2\n"
+               "--- END SOURCE ---")
+        .arg(target, text);
+}
+
+void TranslateService::translate(const QString& text, const QString& target, DoneFn onDone, ErrorFn onError)
+{
+    if (text.trimmed().isEmpty()) {
+        if (onError)
+            onError(kEmptySourceText);
+        return;
+    }
+    const QString effective = target.isEmpty() ? kDefaultTarget : target;
+    const QByteArray key = cacheKey(text, effective);
+    if (const QString* hit = AiCache::translateCache().object(key)) {
+        const QString cached = *hit;
+        qCInfo(txService) << "Translate · cache HIT · chars =" << cached.size();
+        Q_EMIT translateStarted();
+        if (onDone)
+            onDone(cached);
+        Q_EMIT translateFinished();
+        return;
+    }
+    if (isBusy()) {
+        if (onError)
+            onError(kBusyText);
+        return;
+    }
+    if (!isConfigured()) {
+        if (onError)
+            onError(kNoKeyText);
+        return;
+    }
+    auto job = std::make_shared<Job>();
+    m_job = job;
+    Q_EMIT translateStarted();
+
+    AiRequest request;
+    AiMessage msg;
+    msg.role = AiMessage::User;
+    msg.text = buildPrompt(effective, text);
+    request.messages.append(msg);
+    request.provider = AiRequest::providerFromId(ConfigManager::instance().aiProvider());
+    // The model's whole output budget: a long text must not be cut short.
+    const auto maxOut = ConfigManager::instance().aiEffectiveLimits().maxOutput;
+    if (maxOut && *maxOut > 0)
+        request.maxTokens = int(std::min<quint32>(*maxOut, quint32(INT_MAX)));
+    qCInfo(txService).noquote() << "Translate · start · provider =" << int(request.provider)
+                                << "· src chars =" << text.size() << "· target =" << target;
+
+    QPointer<TranslateService> self(this);
+    std::weak_ptr<Job> weak = job;
+    job->fail = [self, weak, onError](const QString& message) {
+        auto j = weak.lock();
+        if (!self || !j || j->ended)
+            return;
+        qCWarning(txService).noquote() << "Translate · failed ·" << message;
+        self->endJob(j);
+        if (onError)
+            onError(message);
+        Q_EMIT self->translateFinished();
+    };
+    auto onChunk = [self, weak, key, onDone](const AiChunk& chunk) {
+        auto j = weak.lock();
+        if (!self || !j || j->ended)
+            return;
+        if (!chunk.text.isEmpty())
+            j->buffer += chunk.text;
+        if (!chunk.done)
+            return;
+        if (chunk.stopReason == QLatin1String("max_tokens")) {
+            j->fail(kTruncatedText);
+            return;
+        }
+        const QString translation = j->buffer.trimmed();
+        if (translation.isEmpty()) {
+            // Nothing to show and nothing worth remembering for this text.
+            j->fail(kEmptyAnswerText);
+            return;
+        }
+        qCInfo(txService) << "Translate · done · chars =" << translation.size();
+        AiCache::translateCache().insert(key, new QString(translation), 1);
+        self->endJob(j);
+        if (onDone)
+            onDone(translation);
+        Q_EMIT self->translateFinished();
+    };
+    auto onErr = [weak](const QString& message) {
+        if (auto j = weak.lock())
+            j->fail(message);
+    };
+    const QPointer<QNetworkReply> reply = AiApiService::instance().sendStreaming(request, onChunk, onErr);
+    if (!job->ended)
+        job->reply = reply;
+}
+
+void TranslateService::abort()
+{
+    auto job = m_job;
+    if (!job)
+        return;
+    if (job->reply)
+        job->reply->abort();  // the transport reports it at once
+    if (!job->ended && job->fail)
+        job->fail(kCancelledText);
+}
+
+}  // namespace tessary

@@ -1,0 +1,128 @@
+#!/usr/bin/env python3
+"""A scripted stand-in for a local OCR engine, speaking the JSON-lines engine
+protocol. Tests copy it into an engine folder under an engine's name.
+
+What it does is chosen by the environment, read when it starts:
+  FAKE_OCR_MODE      one of
+                       ok        ready, then answer every request (default)
+                       split     every line written in two pieces, 50 ms apart
+                       crlf      lines end in CR LF
+                       busy      "code -1" before each answer
+                       never     never print the readiness line
+                       crash     exit at once, before readiness
+                       crashreq  exit when a request arrives
+                       hang      ready, then never answer
+                       notext    answer 101
+                       fail      answer code 7 with a non-string data
+                       failmsg   answer code 3 with data "engine says no"
+                       failempty answer code 5 with an empty data string
+  FAKE_OCR_LOG       a file: each request line is appended to it ("req ..."),
+                     then the image file's and its folder's permission bits
+                     ("file PATH MODE FOLDERMODE"), and the engine's arguments
+                     and working folder once at start ("start {...}")
+  FAKE_OCR_DELAY_MS  wait this long before each answer
+  FAKE_OCR_READY_DELAY_MS  wait this long before the readiness line
+  FAKE_OCR_NOISE     print some unrelated lines (before readiness and before
+                     each answer)
+
+An ok answer names the image file it read: one item "read:<image_path>" with
+the box (10.9, 20.2) .. (50.7, 40.9), then an item with empty text, then one
+"size:<bytes of the file>" without a box.
+"""
+import json
+import os
+import sys
+import time
+
+MODE = os.environ.get("FAKE_OCR_MODE", "ok")
+LOG = os.environ.get("FAKE_OCR_LOG", "")
+DELAY = int(os.environ.get("FAKE_OCR_DELAY_MS", "0") or "0") / 1000.0
+READY_DELAY = int(os.environ.get("FAKE_OCR_READY_DELAY_MS", "0") or "0") / 1000.0
+NOISE = os.environ.get("FAKE_OCR_NOISE", "") != ""
+EOL = "\r\n" if MODE == "crlf" else "\n"
+
+
+def log(text):
+    if LOG:
+        with open(LOG, "a", encoding="utf-8") as f:
+            f.write(text + "\n")
+
+
+def emit(line):
+    data = line + EOL
+    if MODE == "split" and len(data) > 4:
+        half = len(data) // 2
+        sys.stdout.write(data[:half])
+        sys.stdout.flush()
+        time.sleep(0.05)
+        sys.stdout.write(data[half:])
+    else:
+        sys.stdout.write(data)
+    sys.stdout.flush()
+
+
+def answer_for(path):
+    if MODE == "notext":
+        return {"code": 101, "data": "No text found in image."}
+    if MODE == "fail":
+        return {"code": 7, "data": {"why": "object"}}
+    if MODE == "failmsg":
+        return {"code": 3, "data": "engine says no"}
+    if MODE == "failempty":
+        return {"code": 5, "data": ""}
+    try:
+        size = os.path.getsize(path)
+    except OSError:
+        size = -1
+    return {"code": 100, "data": [
+        {"text": "read:" + path, "score": 0.9,
+         "box": [[10.9, 20.2], [50.7, 20.2], [50.7, 40.9], [10.9, 40.9]]},
+        {"text": "", "score": 0.5, "box": [[0, 0], [5, 0], [5, 5], [0, 5]]},
+        {"text": "size:%d" % size, "score": 0.8},
+    ]}
+
+
+def main():
+    log("start " + json.dumps({"args": sys.argv[1:], "cwd": os.getcwd()}))
+    if MODE == "crash":
+        sys.exit(3)
+    if NOISE:
+        emit("loading models ...")
+    if MODE == "never":
+        while sys.stdin.readline():
+            pass
+        return
+    if READY_DELAY:
+        time.sleep(READY_DELAY)
+    emit("OCR init completed.")
+    for raw in sys.stdin:
+        raw = raw.rstrip("\n")
+        if not raw:
+            continue
+        log("req " + raw)
+        if MODE == "crashreq":
+            sys.exit(9)
+        if MODE == "hang":
+            continue
+        try:
+            path = json.loads(raw).get("image_path", "")
+        except ValueError:
+            path = ""
+        try:
+            st = os.stat(path)
+            folder = os.stat(os.path.dirname(os.path.abspath(path)))
+            log("file %s %o %o" % (path, st.st_mode & 0o777, folder.st_mode & 0o777))
+        except OSError:
+            log("file %s missing" % path)
+        if DELAY:
+            time.sleep(DELAY)
+        if NOISE:
+            emit("not json at all")
+            emit(json.dumps({"note": "no code here"}))
+        if MODE == "busy":
+            emit(json.dumps({"code": -1, "data": "working"}))
+        emit(json.dumps(answer_for(path), ensure_ascii=False))
+
+
+if __name__ == "__main__":
+    main()
