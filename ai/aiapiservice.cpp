@@ -381,7 +381,8 @@ void AiApiService::onFinished(const ContextPtr& ctx)
         reply->disconnect(this);
         reply->deleteLater();
         ctx->reply = nullptr;
-        QTimer::singleShot(delay, this, [this, ctx] {
+        // Precise: a coarse timer may fire up to 5 % early, and the gaps are a promise.
+        QTimer::singleShot(delay, Qt::PreciseTimer, this, [this, ctx] {
             if (!ctx->ended)
                 doSendInternal(ctx);
         });

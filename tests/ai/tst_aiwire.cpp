@@ -1,0 +1,817 @@
+// The streaming transport against a local server replaying each vendor's
+// wire format: framing, split reads, tool calls, usage, in-stream errors,
+// cut and stalled bodies, error statuses, retries, huge lines, incremental
+// delivery; and the official npm clients on the same streams and requests.
+#include "ai/aiapiservice.h"
+#include "ai/aiprovider.h"
+#include "core/configmanager.h"
+#include "tests/ai/aiserverfixture.h"
+#include "tests/support/testenv.h"
+
+#include <QEventLoop>
+#include <QImage>
+#include <QNetworkReply>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTcpServer>
+#include <QTimer>
+
+#include <memory>
+
+using namespace tessary;
+using tessary::test::AiServerFixture;
+
+namespace {
+
+// Every log line of the run, to check what the transport writes.
+QStringList g_log;
+QtMessageHandler g_previousHandler = nullptr;
+void captureLog(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    g_log << text;
+    if (g_previousHandler)
+        g_previousHandler(type, context, text);
+}
+
+struct Outcome {
+    QString text;
+    int textChunks = 0;
+    int finals = 0;
+    AiChunk final;
+    QStringList errors;
+    QStringList overflows;
+    quint64 inTokens = 0;
+    quint64 outTokens = 0;
+    bool chunkAfterFinal = false;
+    bool refused = false;  // an error before sendStreaming returned
+    bool timedOut = false;
+    bool nullReply = false;
+};
+
+QString toolsText(const QList<AiToolUse>& uses)
+{
+    QStringList parts;
+    for (const AiToolUse& u : uses)
+        parts << u.id + QLatin1Char(':') + u.name + QLatin1Char(':') +
+                     QString::fromUtf8(QJsonDocument(u.input).toJson(QJsonDocument::Compact));
+    return parts.join(QLatin1Char('|'));
+}
+
+AiRequest::Provider providerOf(const QString& protocol)
+{
+    ConfigManager::instance().setAiUseResponsesApi(protocol == QLatin1String("responses"));
+    if (protocol == QLatin1String("anthropic"))
+        return AiRequest::Anthropic;
+    if (protocol == QLatin1String("custom"))
+        return AiRequest::Custom;
+    return AiRequest::OpenAI;
+}
+
+// Called with each chunk as it arrives (for the tests that act mid-stream).
+using ChunkHook = std::function<void(const AiChunk&, QNetworkReply*)>;
+
+Outcome run(const AiRequest& request, const ChunkHook& hook = {}, int timeoutMs = 60000)
+{
+    auto out = std::make_shared<Outcome>();
+    auto returned = std::make_shared<bool>(false);
+    auto reply = std::make_shared<QPointer<QNetworkReply>>();
+    AiApiService& svc = AiApiService::instance();
+    QEventLoop loop;
+    QObject::connect(&svc, &AiApiService::requestFinished, &loop, &QEventLoop::quit);
+    AiRequest req = request;
+    if (req.onContextOverflow)
+        req.onContextOverflow = [out](const QString& t) { out->overflows << t; };
+    *reply = svc.sendStreaming(
+        req,
+        [out, hook, reply](const AiChunk& c) {
+            if (out->finals > 0)
+                out->chunkAfterFinal = true;
+            if (c.done) {
+                ++out->finals;
+                out->final = c;
+            }
+            if (!c.text.isEmpty())
+                ++out->textChunks;
+            out->text += c.text;
+            out->inTokens += c.inputTokens;
+            out->outTokens += c.outputTokens;
+            if (hook)
+                hook(c, reply->data());
+        },
+        [out, returned](const QString& e) {
+            out->errors << e;
+            if (!*returned)
+                out->refused = true;
+        });
+    *returned = true;
+    out->nullReply = reply->isNull();
+    if (out->refused)
+        return *out;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &loop, [&] {
+        out->timedOut = true;
+        loop.quit();
+    });
+    guard.start(timeoutMs);
+    loop.exec();
+    return *out;
+}
+
+QJsonObject nodeRun(const QStringList& args, QString* error)
+{
+    const QString dir = AiServerFixture::nodeDir();
+    QByteArray out, err;
+    const int code = tessary::test::runProgram(
+        QStringLiteral("node"), QStringList{dir + QStringLiteral("/aiclients.mjs")} + args, &out,
+        &err, 120000, {}, dir);
+    if (code != 0) {
+        *error = QStringLiteral("node exited %1: %2").arg(code).arg(QString::fromUtf8(err));
+        return {};
+    }
+    return QJsonDocument::fromJson(out).object();
+}
+
+QPixmap testPicture()
+{
+    QImage img(48, 32, QImage::Format_ARGB32);
+    img.fill(QColor(30, 120, 200));
+    QPainter p(&img);
+    p.fillRect(8, 8, 16, 12, QColor(250, 200, 20));
+    p.end();
+    return QPixmap::fromImage(img);
+}
+
+}  // namespace
+
+class TestAiWire : public QObject {
+    Q_OBJECT
+
+private:
+    AiServerFixture m_server;
+
+    AiRequest request(const QString& protocol, const QString& text = QStringLiteral("Hello"))
+    {
+        AiRequest r;
+        r.provider = providerOf(protocol);
+        r.endpoint = m_server.base() + QStringLiteral("/v1");
+        r.apiKey = QStringLiteral("sk-test-key");
+        r.model = protocol == QLatin1String("anthropic") ? QStringLiteral("claude-sonnet-4-20250514")
+                                                         : QStringLiteral("gpt-4o");
+        r.messages.append(AiMessage{AiMessage::User, text, {}});
+        return r;
+    }
+
+    static QJsonObject fixture(const QString& name, const QString& framing = QStringLiteral("lf"))
+    {
+        return QJsonObject{{"fixture", name}, {"framing", framing}};
+    }
+
+    void requireNode()
+    {
+        if (AiServerFixture::nodeDir().isEmpty())
+            QFAIL("the npm peers are not installed in the build folder (tests/ai/node; the "
+                  "ai_npm_peers fixture installs them with npm)");
+    }
+
+private slots:
+    void initTestCase()
+    {
+        g_previousHandler = qInstallMessageHandler(captureLog);
+        QString error;
+        QVERIFY2(m_server.start(&error), qPrintable(error));
+    }
+
+    void init()
+    {
+        m_server.reset();
+        AiApiService::instance().setStallTimeoutMsForTesting(0);
+    }
+
+    void cleanup() { QCOMPARE(AiApiService::instance().activeCount(), 0); }
+
+    void streamsOverTheWire_data()
+    {
+        QTest::addColumn<QString>("protocol");
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("framing");
+        QTest::addColumn<int>("splitEvery");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("tools");
+        QTest::addColumn<QString>("stop");
+        QTest::addColumn<int>("inTokens");
+        QTest::addColumn<int>("outTokens");
+        QTest::addColumn<QString>("error");  // a part of the error text; empty: none
+
+        const QString hello = QStringLiteral("Hello, 世界!");
+        const QString twoTools = QStringLiteral(
+            "%1:capture_screen:{\"region\":\"full\",\"scale\":0.5}|%2:list_history:{}");
+        for (const char* framing : {"lf", "crlf", "cr"}) {
+            for (int split : {0, 1, 5}) {
+                const QByteArray tag = QByteArray(framing) + "/split" + QByteArray::number(split);
+                QTest::newRow("anthropic text " + tag)
+                    << "anthropic" << "anthropic_text.sse" << framing << split << hello << ""
+                    << "end_turn" << 25 << 15 << "";
+                QTest::newRow("chat text " + tag) << "chat" << "chat_text.sse" << framing << split
+                                                  << hello << "" << "end_turn" << 0 << 0 << "";
+                QTest::newRow("responses text " + tag)
+                    << "responses" << "responses_text.sse" << framing << split << hello << ""
+                    << "end_turn" << 37 << 11 << "";
+            }
+        }
+        QTest::newRow("anthropic tools") << "anthropic" << "anthropic_tool.sse" << "crlf" << 3
+                                         << "Let me look." << twoTools.arg("toolu_01A", "toolu_01B")
+                                         << "tool_use" << 472 << 89 << "";
+        QTest::newRow("responses tools") << "responses" << "responses_tool.sse" << "cr" << 3 << ""
+                                         << twoTools.arg("call_A", "call_B") << "tool_use" << 210
+                                         << 40 << "";
+        QTest::newRow("chat length") << "chat" << "chat_length.sse" << "lf" << 0
+                                     << "Once upon a time" << "" << "max_tokens" << 0 << 0 << "";
+        QTest::newRow("custom uses chat") << "custom" << "chat_text.sse" << "lf" << 0 << hello
+                                          << "" << "end_turn" << 0 << 0 << "";
+        QTest::newRow("chat without end marker") << "chat" << "chat_nodone.sse" << "lf" << 0
+                                                 << "No end marker" << "" << "" << 0 << 0 << "";
+        // In-stream failures: the received text stays, no final chunk, the
+        // service's message in the text.
+        QTest::newRow("anthropic error event")
+            << "anthropic" << "anthropic_error.sse" << "lf" << 0 << "Partial" << "" << "" << 12
+            << 0 << "AI 请求失败 · Overloaded (HTTP 200)";
+        QTest::newRow("responses failed")
+            << "responses" << "responses_failed.sse" << "crlf" << 0 << "Partial" << "" << "" << 0
+            << 0 << "AI 请求失败 · The model failed to generate a response. (HTTP 200)";
+        QTest::newRow("chat error object") << "chat" << "chat_error.sse" << "lf" << 0 << "" << ""
+                                           << "" << 0 << 0
+                                           << "The server had an error while processing";
+    }
+
+    void streamsOverTheWire()
+    {
+        QFETCH(QString, protocol);
+        QFETCH(QString, fixture);
+        QFETCH(QString, framing);
+        QFETCH(int, splitEvery);
+        QFETCH(QString, text);
+        QFETCH(QString, tools);
+        QFETCH(QString, stop);
+        QFETCH(int, inTokens);
+        QFETCH(int, outTokens);
+        QFETCH(QString, error);
+
+        QJsonObject answer = this->fixture(fixture, framing);
+        if (splitEvery > 0)
+            answer.insert("split_every", splitEvery);
+        m_server.script(answer);
+        const Outcome out = run(request(protocol));
+        QVERIFY(!out.timedOut);
+        QCOMPARE(out.text, text);
+        QCOMPARE(out.inTokens, quint64(inTokens));
+        QCOMPARE(out.outTokens, quint64(outTokens));
+        QVERIFY(!out.chunkAfterFinal);
+        if (error.isEmpty()) {
+            QCOMPARE(out.errors, QStringList());
+            QCOMPARE(out.finals, 1);
+            QCOMPARE(out.final.stopReason, stop);
+            QCOMPARE(toolsText(out.final.toolUses), tools);
+        } else {
+            QCOMPARE(out.finals, 0);
+            QCOMPARE(out.errors.size(), 1);
+            QVERIFY2(out.errors.first().contains(error), qPrintable(out.errors.first()));
+        }
+        QCOMPARE(m_server.log().size(), 1);
+    }
+
+    // The official clients read the same bytes and get the same text, tool
+    // calls and usage (Chat Completions: this adapter reads neither tools nor usage).
+    void npmClientsAcceptFixtures_data()
+    {
+        QTest::addColumn<QString>("protocol");
+        QTest::addColumn<QString>("fixture");
+        for (const char* f : {"anthropic_text", "anthropic_tool", "anthropic_error"})
+            QTest::newRow(f) << "anthropic" << QString::fromLatin1(f) + ".sse";
+        for (const char* f : {"chat_text", "chat_length", "chat_nodone", "chat_error"})
+            QTest::newRow(f) << "chat" << QString::fromLatin1(f) + ".sse";
+        for (const char* f : {"responses_text", "responses_tool", "responses_failed"})
+            QTest::newRow(f) << "responses" << QString::fromLatin1(f) + ".sse";
+    }
+
+    void npmClientsAcceptFixtures()
+    {
+        QFETCH(QString, protocol);
+        QFETCH(QString, fixture);
+        requireNode();
+
+        m_server.script(this->fixture(fixture, QStringLiteral("crlf")));
+        QString error;
+        const QJsonObject peer = nodeRun({"stream", protocol, m_server.base()}, &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        m_server.script(this->fixture(fixture, QStringLiteral("crlf")));
+        const Outcome ours = run(request(protocol));
+
+        QCOMPARE(ours.text, peer.value("text").toString());
+        const QString peerError = peer.value("error").toString();
+        if (!peerError.isEmpty()) {
+            QCOMPARE(ours.errors.size(), 1);
+            QVERIFY2(ours.errors.first().contains(peerError), qPrintable(ours.errors.first()));
+            return;
+        }
+        if (protocol == QLatin1String("chat")) {
+            // Only the text and the finish reason are read on this protocol.
+            if (ours.text.isEmpty())
+                return;
+            const QString finish = peer.value("stopReason").toString();
+            QCOMPARE(ours.final.stopReason,
+                     finish == QLatin1String("length")
+                         ? QStringLiteral("max_tokens")
+                         : (finish.isEmpty() ? QString() : QStringLiteral("end_turn")));
+            return;
+        }
+        QCOMPARE(ours.errors, QStringList());
+        QCOMPARE(ours.inTokens, quint64(peer.value("inputTokens").toInt()));
+        QCOMPARE(ours.outTokens, quint64(peer.value("outputTokens").toInt()));
+        QList<AiToolUse> peerTools;
+        for (const QJsonValue& v : peer.value("toolUses").toArray()) {
+            const QJsonObject o = v.toObject();
+            peerTools.append(AiToolUse{o.value("id").toString(), o.value("name").toString(),
+                                       o.value("input").toObject()});
+        }
+        QCOMPARE(toolsText(ours.final.toolUses), toolsText(peerTools));
+    }
+
+    // One conversation with system text, a picture, tools and an earlier tool
+    // round: our body against the official client's, member by member, apart
+    // from what this program deliberately leaves out.
+    void requestBodiesMatchOfficialClients_data()
+    {
+        QTest::addColumn<QString>("protocol");
+        QTest::addColumn<QString>("fixture");
+        QTest::newRow("anthropic") << "anthropic" << "anthropic_text.sse";
+        QTest::newRow("chat") << "chat" << "chat_text.sse";
+        QTest::newRow("responses") << "responses" << "responses_text.sse";
+    }
+
+    void requestBodiesMatchOfficialClients()
+    {
+        QFETCH(QString, protocol);
+        QFETCH(QString, fixture);
+        requireNode();
+
+        const QString picture = pixmapToBase64(testPicture());
+        const QString system = QStringLiteral("You are Tessary's assistant.");
+        const QJsonObject schema{{"type", "object"},
+                                 {"properties", QJsonObject{{"region", QJsonObject{{"type", "string"}}}}}};
+        const QJsonObject toolInput{{"region", "full"}};
+        const QString toolResult = QStringLiteral("captured 1920x1080");
+        const QJsonObject conversation{
+            {"model", protocol == QLatin1String("anthropic") ? "claude-sonnet-4-20250514" : "gpt-4o"},
+            {"maxTokens", 1000},
+            {"system", system},
+            {"messages",
+             QJsonArray{QJsonObject{{"role", "user"}, {"text", "Describe"}, {"imageBase64", picture}},
+                        QJsonObject{{"role", "assistant"}, {"text", "A blue window."}},
+                        QJsonObject{{"role", "user"}, {"text", "Capture the screen"}}}},
+            {"tools", QJsonArray{QJsonObject{{"name", "capture_screen"},
+                                             {"description", "Capture the screen"},
+                                             {"schema", schema}}}},
+            {"toolRound", QJsonObject{{"id", "call_1"}, {"name", "capture_screen"},
+                                      {"input", toolInput}, {"result", toolResult}}},
+        };
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("conversation.json")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(conversation).toJson());
+        file.close();
+
+        m_server.script(this->fixture(fixture));
+        QString error;
+        const QJsonObject peerResult =
+            nodeRun({"request", protocol, m_server.base(), file.fileName()}, &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY2(peerResult.value("error").toString().isEmpty(),
+                 qPrintable(peerResult.value("error").toString()));
+
+        // The same conversation as a caller of ours builds it: tools and the
+        // tool round in the protocol's own shape.
+        AiRequest r = request(protocol, QStringLiteral("Describe"));
+        r.messages.first().image = testPicture();
+        r.messages.append(AiMessage{AiMessage::Assistant, QStringLiteral("A blue window."), {}});
+        r.messages.append(AiMessage{AiMessage::User, QStringLiteral("Capture the screen"), {}});
+        r.system = system;
+        r.maxTokens = 1000;
+        if (protocol == QLatin1String("anthropic")) {
+            r.tools = QJsonArray{QJsonObject{{"name", "capture_screen"},
+                                             {"description", "Capture the screen"},
+                                             {"input_schema", schema}}};
+            r.rawHistory = QJsonArray{
+                QJsonObject{{"role", "assistant"},
+                            {"content", QJsonArray{QJsonObject{{"type", "tool_use"},
+                                                               {"id", "call_1"},
+                                                               {"name", "capture_screen"},
+                                                               {"input", toolInput}}}}},
+                QJsonObject{{"role", "user"},
+                            {"content", QJsonArray{QJsonObject{{"type", "tool_result"},
+                                                               {"tool_use_id", "call_1"},
+                                                               {"content", toolResult}}}}}};
+        } else {
+            r.tools = QJsonArray{QJsonObject{{"type", "function"},
+                                             {"name", "capture_screen"},
+                                             {"description", "Capture the screen"},
+                                             {"parameters", schema}}};
+            r.rawHistory = QJsonArray{
+                QJsonObject{{"type", "function_call"},
+                            {"call_id", "call_1"},
+                            {"name", "capture_screen"},
+                            {"arguments", QString::fromUtf8(QJsonDocument(toolInput).toJson(
+                                              QJsonDocument::Compact))}},
+                QJsonObject{{"type", "function_call_output"},
+                            {"call_id", "call_1"},
+                            {"output", toolResult}}};
+        }
+        m_server.script(this->fixture(fixture));
+        const Outcome ours = run(r);
+        QCOMPARE(ours.errors, QStringList());
+
+        const QJsonArray log = m_server.log();
+        QCOMPARE(log.size(), 2);
+        const QJsonObject peerReq = log.at(0).toObject();
+        const QJsonObject ourReq = log.at(1).toObject();
+        QCOMPARE(ourReq.value("path").toString(), peerReq.value("path").toString());
+        QJsonObject peerBody =
+            QJsonDocument::fromJson(peerReq.value("body").toString().toUtf8()).object();
+        const QJsonObject ourBody =
+            QJsonDocument::fromJson(ourReq.value("body").toString().toUtf8()).object();
+        if (protocol == QLatin1String("chat")) {
+            // Chat Completions is the plain protocol here: no tools, no output
+            // limit and no tool rounds are sent.
+            peerBody.remove("tools");
+            peerBody.remove("max_tokens");
+            QJsonArray messages;
+            for (const QJsonValue& m : peerBody.value("messages").toArray()) {
+                const QJsonObject o = m.toObject();
+                if (o.value("role") != QLatin1String("tool") && !o.contains("tool_calls"))
+                    messages.append(o);
+            }
+            peerBody.insert("messages", messages);
+        }
+        for (const QString& key : peerBody.keys() + ourBody.keys())
+            QVERIFY2(peerBody.value(key) == ourBody.value(key),
+                     qPrintable(QStringLiteral("member %1 differs:\nours  %2\ntheirs %3")
+                                    .arg(key,
+                                         QString::fromUtf8(QJsonDocument(QJsonObject{{key, ourBody.value(key)}}).toJson(QJsonDocument::Compact)).left(600),
+                                         QString::fromUtf8(QJsonDocument(QJsonObject{{key, peerBody.value(key)}}).toJson(QJsonDocument::Compact)).left(600))));
+
+        const QJsonObject peerHeaders = peerReq.value("headers").toObject();
+        const QJsonObject ourHeaders = ourReq.value("headers").toObject();
+        const auto showPeer = [&] {
+            return qPrintable(QString::fromUtf8(QJsonDocument(peerHeaders).toJson(QJsonDocument::Compact)));
+        };
+        QVERIFY2(ourHeaders.value("content-type") == peerHeaders.value("content-type"), showPeer());
+        if (protocol == QLatin1String("anthropic")) {
+            // The same key; this program sends it as "x-api-key" with the
+            // version 2023-06-01, newer clients may use a bearer token and a
+            // later version.
+            const QString peerKey = peerHeaders.contains("x-api-key")
+                                        ? peerHeaders.value("x-api-key").toString()
+                                        : peerHeaders.value("authorization").toString().mid(7);
+            QCOMPARE(ourHeaders.value("x-api-key").toString(), peerKey);
+            QCOMPARE(ourHeaders.value("anthropic-version").toString(), QStringLiteral("2023-06-01"));
+            QVERIFY2(!peerHeaders.value("anthropic-version").toString().isEmpty(), showPeer());
+        } else {
+            QVERIFY2(ourHeaders.value("authorization") == peerHeaders.value("authorization"), showPeer());
+        }
+        QCOMPARE(ourHeaders.value("accept").toString(), QStringLiteral("text/event-stream"));
+    }
+
+    // Text reaches the caller while the rest of the answer is still held back.
+    void deliversIncrementally_data()
+    {
+        QTest::addColumn<QString>("protocol");
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("firstEventEnd");  // the hold sits right after this
+        QTest::newRow("anthropic") << "anthropic" << "anthropic_text.sse" << "\"Hello\"}}\n\n";
+        QTest::newRow("chat") << "chat" << "chat_text.sse" << "\"Hello\"},\"logprobs\":null,\"finish_reason\":null}]}\n\n";
+        QTest::newRow("responses") << "responses" << "responses_text.sse" << "\"Hello\",\"logprobs\":[]}\n\n";
+    }
+
+    void deliversIncrementally()
+    {
+        QFETCH(QString, protocol);
+        QFETCH(QString, fixture);
+        QFETCH(QString, firstEventEnd);
+        QFile f(AiServerFixture::fixturesDir() + QLatin1Char('/') + fixture);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        const qsizetype at = bytes.indexOf(firstEventEnd.toUtf8());
+        QVERIFY(at > 0);
+        QJsonObject answer = this->fixture(fixture);
+        answer.insert("hold_at", int(at + firstEventEnd.toUtf8().size()));
+        m_server.script(answer);
+
+        bool sawHeldText = false;
+        const Outcome out = run(request(protocol), [&](const AiChunk& c, QNetworkReply*) {
+            if (c.text == QLatin1String("Hello")) {
+                // The server holds everything after this event until told.
+                sawHeldText = true;
+                m_server.release();
+            }
+        });
+        QVERIFY(sawHeldText);
+        QCOMPARE(out.text, QStringLiteral("Hello, 世界!"));
+        QCOMPARE(out.finals, 1);
+    }
+
+    // A body that breaks off, and one that stalls, after some text: the text
+    // stays delivered and one failure text follows, without a retry.
+    void brokenBodiesFailAfterText_data()
+    {
+        QTest::addColumn<QString>("protocol");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("error");
+        for (const char* p : {"anthropic", "chat", "responses"}) {
+            QTest::newRow(QByteArray(p) + " cut") << p << "cut_at" << "AI 请求失败 · ";
+            QTest::newRow(QByteArray(p) + " stall") << p << "stall_at" << "超时";
+        }
+    }
+
+    void brokenBodiesFailAfterText()
+    {
+        QFETCH(QString, protocol);
+        QFETCH(QString, mode);
+        QFETCH(QString, error);
+        const QString name = protocol == QLatin1String("anthropic") ? QStringLiteral("anthropic_text.sse")
+                             : protocol == QLatin1String("chat")    ? QStringLiteral("chat_text.sse")
+                                                                    : QStringLiteral("responses_text.sse");
+        QFile f(AiServerFixture::fixturesDir() + QLatin1Char('/') + name);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        // Just past the "Hello" event, then a little into the next one.
+        const qsizetype at = bytes.indexOf("\n\n", bytes.indexOf("\"Hello\"")) + 2 + 20;
+        QJsonObject answer = fixture(name);
+        answer.insert(mode, int(at));
+        answer.insert("stall_s", 20);
+        m_server.script(answer);
+        AiApiService::instance().setStallTimeoutMsForTesting(700);
+        const Outcome out = run(request(protocol));
+        QCOMPARE(out.text, QStringLiteral("Hello"));
+        QCOMPARE(out.finals, 0);
+        QCOMPARE(out.errors.size(), 1);
+        QVERIFY2(out.errors.first().contains(error), qPrintable(out.errors.first()));
+        QCOMPARE(m_server.log().size(), 1);
+    }
+
+    // Error statuses with a body fail at once with the body in the text; the
+    // 400 model hint only for 400.
+    void errorBodiesFailAtOnce_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<bool>("hint");
+        QTest::newRow("429") << 429 << R"({"error":{"type":"rate_limit_error","message":"Slow down"}})" << false;
+        QTest::newRow("500") << 500 << R"({"error":{"message":"Internal boom %2"}})" << false;
+        QTest::newRow("400 model") << 400 << R"({"error":{"message":"The model `gpt-9` does not exist"}})" << true;
+        QTest::newRow("404 model") << 404 << R"({"error":{"message":"The model `gpt-9` does not exist"}})" << false;
+    }
+
+    void errorBodiesFailAtOnce()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, body);
+        QFETCH(bool, hint);
+        m_server.script(QJsonObject{{"status", status}, {"body", body}, {"length", true}});
+        const Outcome out = run(request(QStringLiteral("chat")));
+        QCOMPARE(out.errors.size(), 1);
+        const QString e = out.errors.first();
+        QVERIFY2(e.startsWith(QStringLiteral("AI 请求失败 · ")), qPrintable(e));
+        QVERIFY2(e.contains(QStringLiteral("(HTTP %1)\n").arg(status) + body), qPrintable(e));
+        QCOMPARE(e.contains(QStringLiteral("提示:聊天模型可能未设置")), hint);
+        QCOMPARE(m_server.log().size(), 1);
+    }
+
+    void emptyServerErrorIsRetriedWithBackOff()
+    {
+        QSignalSpy started(&AiApiService::instance(), &AiApiService::requestStarted);
+        QSignalSpy finished(&AiApiService::instance(), &AiApiService::requestFinished);
+        m_server.script(QJsonObject{{"status", 503}, {"no_body", true}, {"repeat", 4}});
+        const Outcome out = run(request(QStringLiteral("anthropic")), {}, 30000);
+        QCOMPARE(out.errors.size(), 1);
+        QVERIFY2(out.errors.first().contains(QStringLiteral("(HTTP 503)")),
+                 qPrintable(out.errors.first()));
+        const QJsonArray log = m_server.log();
+        QCOMPARE(log.size(), 4);
+        const double gaps[] = {1.0, 2.0, 4.0};
+        for (int i = 1; i < 4; ++i) {
+            const double gap = log.at(i).toObject().value("t").toDouble() -
+                               log.at(i - 1).toObject().value("t").toDouble();
+            QVERIFY2(gap >= gaps[i - 1] - 0.01, qPrintable(QString::number(gap)));
+        }
+        QCOMPARE(started.size(), 1);
+        QCOMPARE(finished.size(), 1);
+    }
+
+    // No bytes at all within the stall time counts as a time-out: retried.
+    void silentAttemptIsRetriedAsTimeout()
+    {
+        AiApiService::instance().setStallTimeoutMsForTesting(500);
+        m_server.script(QJsonArray{QJsonObject{{"fixture", "anthropic_text.sse"}, {"stall_at", 0},
+                                               {"stall_s", 5}},
+                                   fixture(QStringLiteral("anthropic_text.sse"))});
+        const Outcome out = run(request(QStringLiteral("anthropic")));
+        QCOMPARE(out.errors, QStringList());
+        QCOMPARE(out.text, QStringLiteral("Hello, 世界!"));
+        QCOMPARE(m_server.log().size(), 2);
+    }
+
+    void overflowGoesToItsCallback_data()
+    {
+        QTest::addColumn<bool>("withCallback");
+        QTest::newRow("callback") << true;
+        QTest::newRow("no callback") << false;
+    }
+
+    void overflowGoesToItsCallback()
+    {
+        QFETCH(bool, withCallback);
+        m_server.script(QJsonObject{
+            {"status", 400},
+            {"length", true},
+            {"body", R"({"type":"error","error":{"type":"invalid_request_error","message":"prompt is too long: 210000 tokens > 200000 maximum"}})"}});
+        AiRequest r = request(QStringLiteral("anthropic"));
+        if (withCallback)
+            r.onContextOverflow = [](const QString&) {};
+        const Outcome out = run(r);
+        QCOMPARE(out.overflows.size(), withCallback ? 1 : 0);
+        QCOMPARE(out.errors.size(), withCallback ? 0 : 1);
+        const QString text = withCallback ? out.overflows.first() : out.errors.first();
+        QVERIFY2(text.contains(QStringLiteral("prompt is too long")), qPrintable(text));
+        QCOMPARE(m_server.log().size(), 1);
+    }
+
+    // A line within the event limit is parsed whole; past it the attempt fails.
+    void hugeLines_data()
+    {
+        QTest::addColumn<QString>("protocol");
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("ok");
+        const int mib = 1024 * 1024;
+        QTest::newRow("anthropic 16 MiB") << "anthropic" << "anthropic_huge.sse" << 16 * mib << true;
+        QTest::newRow("chat 16 MiB") << "chat" << "chat_huge.sse" << 16 * mib << true;
+        QTest::newRow("responses 16 MiB") << "responses" << "responses_huge.sse" << 16 * mib << true;
+        QTest::newRow("anthropic 33 MiB") << "anthropic" << "anthropic_huge.sse" << 33 * mib << false;
+    }
+
+    void hugeLines()
+    {
+        QFETCH(QString, protocol);
+        QFETCH(QString, fixture);
+        QFETCH(int, size);
+        QFETCH(bool, ok);
+        QJsonObject answer = this->fixture(fixture);
+        answer.insert("huge", size);
+        answer.insert("split_every", 65536);
+        m_server.script(answer);
+        const Outcome out = run(request(protocol));
+        if (ok) {
+            QCOMPARE(out.errors, QStringList());
+            QCOMPARE(out.text.size(), size + 3);
+            QVERIFY(out.text.endsWith(QLatin1String("xxxend")));
+            QCOMPARE(out.finals, 1);
+        } else {
+            QCOMPARE(out.errors.size(), 1);
+            QVERIFY2(out.errors.first().contains(QStringLiteral("32 MiB")), qPrintable(out.errors.first()));
+            QCOMPARE(out.finals, 0);
+        }
+    }
+
+    void webPageNamesTheUrlWithoutSecrets()
+    {
+        m_server.script(QJsonObject{{"fixture", "html_page.html"},
+                                    {"headers", QJsonObject{{"Content-Type", "text/html"}}}});
+        AiRequest r = request(QStringLiteral("chat"));
+        r.endpoint = QStringLiteral("http://user:pw-secret@127.0.0.1:%1/v1?token=q-secret#")
+                         .arg(m_server.port());
+        const Outcome out = run(r);
+        QCOMPARE(out.errors.size(), 1);
+        const QString e = out.errors.first();
+        QVERIFY2(e.startsWith(QStringLiteral("AI endpoint 配错了 — 返回的是网页 HTML 而非 API 响应。")), qPrintable(e));
+        QVERIFY2(e.contains(QStringLiteral("127.0.0.1:%1/v1").arg(m_server.port())), qPrintable(e));
+        QVERIFY2(!e.contains(QLatin1String("secret")), qPrintable(e));
+    }
+
+    void secretsStayOutOfErrorTexts()
+    {
+        m_server.script(QJsonObject{{"status", 502}, {"body", "bad gateway"}, {"length", true}});
+        AiRequest r = request(QStringLiteral("anthropic"));
+        r.endpoint = QStringLiteral("http://user:pw-secret@127.0.0.1:%1/v1/messages?key=q-secret#")
+                         .arg(m_server.port());
+        g_log.clear();
+        const Outcome out = run(r);
+        QVERIFY(!g_log.isEmpty());
+        QCOMPARE(g_log.filter(QStringLiteral("secret")), QStringList());
+        QCOMPARE(out.errors.size(), 1);
+        QVERIFY2(!out.errors.first().contains(QLatin1String("secret")), qPrintable(out.errors.first()));
+        QVERIFY2(out.errors.first().contains(QLatin1String("bad gateway")), qPrintable(out.errors.first()));
+    }
+
+    void redirectIsNotFollowed()
+    {
+        m_server.script(QJsonObject{{"status", 307},
+                                    {"no_body", true},
+                                    {"headers", QJsonObject{{"Location", m_server.base() + "/elsewhere"}}}});
+        const Outcome out = run(request(QStringLiteral("anthropic")));
+        QCOMPARE(out.errors.size(), 1);
+        QVERIFY2(out.errors.first().contains(QLatin1String("HTTP 307")), qPrintable(out.errors.first()));
+        QCOMPARE(m_server.log().size(), 1);
+    }
+
+    void refusals_data()
+    {
+        QTest::addColumn<QString>("endpoint");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("useRequestKey");
+        QTest::addColumn<bool>("allowEmpty");
+        QTest::addColumn<QString>("error");  // empty: the request goes out
+        QTest::newRow("no key") << "" << "" << false << false << "未配置 API Key — 请打开设置 · AI 填入";
+        QTest::newRow("key over plain http") << "http://ai.example.com/v1" << "sk-1" << true << false
+                                             << "API Key 不会经明文 http 发往 ai.example.com —— 请改用 https";
+        QTest::newRow("empty key allowed") << "LOCAL" << "" << true << true << "";
+        QTest::newRow("loopback http") << "LOCAL" << "sk-1" << false << false << "";
+    }
+
+    void refusals()
+    {
+        QFETCH(QString, endpoint);
+        QFETCH(QString, key);
+        QFETCH(bool, useRequestKey);
+        QFETCH(bool, allowEmpty);
+        QFETCH(QString, error);
+        QSignalSpy started(&AiApiService::instance(), &AiApiService::requestStarted);
+        m_server.script(fixture(QStringLiteral("anthropic_text.sse")));
+        AiRequest r = request(QStringLiteral("anthropic"));
+        r.endpoint = endpoint == QLatin1String("LOCAL") ? m_server.base() : endpoint;
+        r.apiKey = key;
+        r.useRequestKey = useRequestKey;
+        r.allowEmptyKey = allowEmpty;
+        const Outcome out = run(r);
+        if (!error.isEmpty()) {
+            QVERIFY(out.refused);
+            QVERIFY(out.nullReply);
+            QCOMPARE(out.errors, QStringList{error});
+            QCOMPARE(started.size(), 0);
+            return;
+        }
+        QCOMPARE(out.errors, QStringList());
+        const QJsonObject headers = m_server.log().at(0).toObject().value("headers").toObject();
+        QCOMPARE(headers.contains("x-api-key"), !key.isEmpty());
+        QCOMPARE(headers.value("anthropic-version").toString(), QStringLiteral("2023-06-01"));
+    }
+
+    // A caller's own abort is a cancel: one failure text, never retried.
+    void abortIsNotRetried()
+    {
+        QJsonObject answer = fixture(QStringLiteral("anthropic_text.sse"));
+        answer.insert("hold_at", 0);
+        m_server.script(answer);
+        AiRequest r = request(QStringLiteral("anthropic"));
+        QPointer<QNetworkReply> reply;
+        auto out = std::make_shared<Outcome>();
+        QEventLoop loop;
+        connect(&AiApiService::instance(), &AiApiService::requestFinished, &loop, &QEventLoop::quit);
+        reply = AiApiService::instance().sendStreaming(
+            r, [out](const AiChunk& c) { out->text += c.text; },
+            [out](const QString& e) { out->errors << e; });
+        QVERIFY(reply);
+        QTRY_COMPARE(m_server.log().size(), 1);
+        reply->abort();
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        loop.exec();
+        QCOMPARE(out->errors.size(), 1);
+        QVERIFY(out->errors.first().startsWith(QStringLiteral("AI 请求失败 · ")));
+        QTest::qWait(1300);
+        QCOMPARE(m_server.log().size(), 1);
+        m_server.release();
+    }
+
+    void noRetryFailsAtOnceOnRefusedConnection()
+    {
+        AiRequest r = request(QStringLiteral("chat"));
+        // A port that was free a moment ago: nobody listens there.
+        int port = 0;
+        {
+            QTcpServer s;
+            QVERIFY(s.listen(QHostAddress::LocalHost, 0));
+            port = s.serverPort();
+        }
+        r.endpoint = QStringLiteral("http://127.0.0.1:%1/v1").arg(port);
+        r.noRetry = true;
+        g_log.clear();
+        const Outcome out = run(r);
+        QCOMPARE(out.errors.size(), 1);
+        QVERIFY2(out.errors.first().contains(QLatin1String("(HTTP 0)")), qPrintable(out.errors.first()));
+        QCOMPARE(g_log.filter(QStringLiteral("AI request · provider =")).size(), 1);
+        QCOMPARE(g_log.filter(QStringLiteral("指数退避")).size(), 0);
+    }
+};
+
+TESSARY_TEST_MAIN(TestAiWire)
+#include "tst_aiwire.moc"
