@@ -1,0 +1,116 @@
+// The hub's size and place: the first size from the screen, growing to fit a
+// page's content (never shrinking, and not while the user has made the window
+// smaller), and centring under the pointer when it has never been placed or
+// has left every screen. Nothing here is stored between runs.
+
+#include "shell/controlcenter.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStackedWidget>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessary {
+
+namespace {
+
+const QScreen* screenUnderPointer()
+{
+    if (const QScreen* s = QGuiApplication::screenAt(QCursor::pos()))
+        return s;
+    return QGuiApplication::primaryScreen();
+}
+
+}  // namespace
+
+QSize ControlCenter::initialWindowSize(const QScreen* screen)
+{
+    if (!screen)
+        screen = screenUnderPointer();
+    if (!screen)
+        return {1120, 720};
+    const QRect avail = screen->availableGeometry();
+    const int w = avail.width();
+    const int h = avail.height();
+    // Halves away from zero, as lround does.
+    const int width = std::min({w, 1600, int(std::lround(0.78 * w))});
+    const int height = std::min({h, 902, int(std::lround(0.92 * h))});
+    return {width, height};
+}
+
+bool ControlCenter::userShrunkWindow() const
+{
+    return width() < m_autoSize.width() || height() < m_autoSize.height();
+}
+
+int ControlCenter::contentWidthDeficit() const
+{
+    auto* area = qobject_cast<QScrollArea*>(m_stack->currentWidget());
+    if (!area || !area->widgetResizable() || !area->widget())
+        return 0;
+    const QWidget* content = area->widget();
+    const int need = std::max(content->minimumSizeHint().width(), content->minimumWidth());
+    return std::max(0, need - area->viewport()->width());
+}
+
+void ControlCenter::growToFitContent(int passes)
+{
+    if (!isVisible() || userShrunkWindow())
+        return;
+    const QSize hint = minimumSizeHint();
+    int tw = std::max({hint.width(), minimumWidth(), width()}) + contentWidthDeficit();
+    int th = std::max({hint.height(), minimumHeight(), height()});
+    if (const QScreen* s = screen()) {
+        const QSize avail = s->availableGeometry().size();
+        tw = std::max(std::min(tw, avail.width()), width());
+        th = std::max(std::min(th, avail.height()), height());
+    }
+    const QSize target(tw, th);
+    if (target == size())
+        return;
+    resize(target);
+    m_autoSize = target;
+    if (passes > 0)
+        QMetaObject::invokeMethod(this, [this, passes] { growToFitContent(passes - 1); }, Qt::QueuedConnection);
+}
+
+bool ControlCenter::needsPlacement() const
+{
+    if (!m_placed)
+        return true;
+    const QRect frame = frameGeometry();
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    for (const QScreen* s : screens) {
+        const QRect seen = frame.intersected(s->availableGeometry());
+        if (seen.width() >= 80 && seen.height() >= 40)
+            return false;
+    }
+    return true;
+}
+
+void ControlCenter::bringToFront()
+{
+    if (needsPlacement()) {
+        if (const QScreen* s = screenUnderPointer()) {
+            const QRect a = s->availableGeometry();
+            int x = (a.left() + a.right()) / 2 - (width() - 1) / 2;
+            int y = (a.top() + a.bottom()) / 2 - (height() - 1) / 2;
+            x = std::max(x, a.left());
+            y = std::max(y, a.top());
+            move(x, y);
+        }
+        m_placed = true;
+    }
+    if (isMinimized())
+        showNormal();
+    else
+        show();
+    raise();
+    activateWindow();
+}
+
+}  // namespace tessary
