@@ -95,7 +95,7 @@ InstallResult installToFile(const QString& path, ClientFormat format)
 
     const QString sidecar = sidecarExePath();
     if (!QFileInfo::exists(sidecar)) {
-        res.error = QObject::tr("未找到 MCP sidecar:%1\n（它应与 tessary 主程序在同一目录）。可能是安装包未携带或被杀软删除 —— 请重新安装 Tessary 后再接入。")
+        res.error = QObject::tr("未找到 MCP sidecar:%1\n（它应与 tessary 主程序在同一目录）。请确认 tessary-mcp 已与 tessary 一同构建或复制到该目录，然后再接入。")
                         .arg(pathdisplay::forDisplay(sidecar));
         qCWarning(txService).noquote() << QStringLiteral("MCP install 中止:sidecar 不存在 · %1").arg(sidecar);
         return res;

@@ -6,7 +6,7 @@
 #include "tests/mcp/setup/mcpsetuptest.h"
 
 #include <QJsonArray>
-#include <QSignalSpy>
+#include <QTranslator>
 
 using namespace tessary;
 using namespace tessary::mcpsetup;
@@ -394,6 +394,32 @@ private slots:
             }
         }
         qputenv("HOME", oldHome);
+    }
+
+    // The English interface shows the program's own translations.
+    void englishTexts()
+    {
+        QTranslator translator;
+        QVERIFY(translator.load(":/i18n/tessary_en_US.qm"));
+        QVERIFY(QCoreApplication::installTranslator(&translator));
+        ProgramFolder prog;
+        QTemporaryDir dir;
+        QCOMPARE(discoverClaudeCodeTargets().first().label, QStringLiteral("Local production instance (global)"));
+        QVERIFY(writeFile(dir.filePath("a.json"), "[1]"));
+        InstallResult r = installToFile(dir.filePath("a.json"), ClientFormat::JsonZed);
+        QVERIFY2(r.error.startsWith("Failed to parse the original JSON: the top level is not a JSON object (backed up to "),
+                 qPrintable(r.error));
+        QCOMPARE(removeFromFile(dir.filePath("a.json"), ClientFormat::JsonZed).error,
+                 QStringLiteral("Failed to parse the original JSON — nothing was changed"));
+        QVERIFY(writeFile(dir.filePath("c.toml"), "a = [\n"));
+        r = installToFile(dir.filePath("c.toml"), ClientFormat::TomlCodex);
+        QVERIFY2(r.error.startsWith("The original TOML cannot be parsed reliably: the string, array or inline table that "
+                                    "starts on line 1 is not closed (backed up to "),
+                 qPrintable(r.error));
+        QVERIFY(QFile::remove(prog.sidecar));
+        r = installToFile(dir.filePath("b.json"), ClientFormat::JsonMcpServers);
+        QVERIFY2(r.error.startsWith("MCP sidecar not found: "), qPrintable(r.error));
+        QCoreApplication::removeTranslator(&translator);
     }
 
     void sidecarMissing()
