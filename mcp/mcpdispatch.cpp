@@ -155,10 +155,11 @@ QJsonObject redactedArguments(const QString& tool, QJsonObject arguments)
         if (!arguments.contains(key))
             continue;
         const QJsonValue v = arguments.value(key);
+        // A value that is no string counts by its JSON text (without the
+        // brackets of the array it is written in).
+        const QByteArray json = QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact);
         const QString typed =
-            v.isString() ? v.toString()
-                         : QString::fromUtf8(
-                               QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact));
+            v.isString() ? v.toString() : QString::fromUtf8(json.mid(1, json.size() - 2));
         arguments.insert(key, mcptools::redactedTyping(typed));
     }
     return arguments;

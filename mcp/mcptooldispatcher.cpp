@@ -3,6 +3,7 @@
 #include "mcp/mcptooldispatcher.h"
 
 #include "core/application.h"
+#include "core/logging.h"
 #include "mcp/mcptoolfamilies.h"
 #include "mcp/mcptools_common.h"
 #include "platform/automationservice.h"
@@ -12,10 +13,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaMethod>
-#include <QSettings>
+#include <QHash>
 #include <QStringDecoder>
 
-#include <memory>
 
 namespace tessary {
 
@@ -57,10 +57,67 @@ McpToolDispatcher::RecordingHooks* g_recHooks = &mcptools::recordingHooks();
 
 constexpr qint64 kSyncIntervalMs = 200;
 
-// A line the settings writer could have produced: blank, a comment, a
-// section header or key=value. Anything else means the file is not ours to
-// trust (a half-written or foreign file).
-bool plausibleIni(const QByteArray& bytes)
+// Qt's INI escapes in section and key names: %XX, %UXXXX, and "\" for "/".
+QString unescapedName(const QString& raw)
+{
+    QString out;
+    for (int i = 0; i < raw.size(); ++i) {
+        const QChar c = raw.at(i);
+        if (c == QLatin1Char('\\')) {
+            out += QLatin1Char('/');
+        } else if (c == QLatin1Char('%') && i + 5 < raw.size() && raw.at(i + 1) == QLatin1Char('U')) {
+            bool ok = false;
+            const ushort u = raw.mid(i + 2, 4).toUShort(&ok, 16);
+            if (ok) {
+                out += QChar(u);
+                i += 5;
+            } else {
+                out += c;
+            }
+        } else if (c == QLatin1Char('%') && i + 2 < raw.size()) {
+            bool ok = false;
+            const ushort u = raw.mid(i + 1, 2).toUShort(&ok, 16);
+            if (ok) {
+                out += QChar(u);
+                i += 2;
+            } else {
+                out += c;
+            }
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// A value as the settings writer stores booleans, numbers and plain texts:
+// bare, or in double quotes with backslash escapes.
+QString unquotedValue(const QString& raw)
+{
+    const QString v = raw.trimmed();
+    if (v.size() < 2 || !v.startsWith(QLatin1Char('"')) || !v.endsWith(QLatin1Char('"')))
+        return v;
+    QString out;
+    for (int i = 1; i < v.size() - 1; ++i) {
+        QChar c = v.at(i);
+        if (c == QLatin1Char('\\') && i + 1 < v.size() - 1) {
+            c = v.at(++i);
+            if (c == QLatin1Char('n'))
+                c = QLatin1Char('\n');
+            else if (c == QLatin1Char('t'))
+                c = QLatin1Char('\t');
+        }
+        out += c;
+    }
+    return out;
+}
+
+// Reads the settings file the way the gates need it: every line blank, a
+// comment, a section header or key=value, else nothing is trusted (a
+// half-written or foreign file). Read anew from the bytes at every
+// synchronisation, so a file that was unreadable for a while and came back
+// unchanged is read again too.
+bool parseSettings(const QByteArray& bytes, QHash<QString, QString>* values)
 {
     if (bytes.contains('\0'))
         return false;
@@ -68,6 +125,7 @@ bool plausibleIni(const QByteArray& bytes)
     const QString text = decoder.decode(bytes);
     if (decoder.hasError())
         return false;
+    QString group;
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (QString line : lines) {
         line = line.trimmed();
@@ -76,41 +134,57 @@ bool plausibleIni(const QByteArray& bytes)
         if (line.startsWith(QLatin1Char('['))) {
             if (!line.endsWith(QLatin1Char(']')) || line.size() < 3)
                 return false;
+            group = unescapedName(line.mid(1, line.size() - 2).trimmed());
+            if (group.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0)
+                group.clear();
             continue;
         }
         const int eq = line.indexOf(QLatin1Char('='));
         if (eq <= 0 || line.left(eq).trimmed().isEmpty())
             return false;
+        const QString key = unescapedName(line.left(eq).trimmed());
+        values->insert(group.isEmpty() ? key : group + QLatin1Char('/') + key,
+                       unquotedValue(line.mid(eq + 1)));
     }
     return true;
 }
 
 struct SettingsCopy {
-    std::unique_ptr<QSettings> settings;
+    QHash<QString, QString> values;
     qint64 lastSync = 0;
+    bool synced = false;
     bool trustworthy = true;
 };
 
+// The settings copy: a second reader of "config.ini", never a writer.
 SettingsCopy& configSettings()
 {
     static SettingsCopy copy;
-    const QString path = Application::dataPath() + QStringLiteral("/config.ini");
-    if (!copy.settings)
-        copy.settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (now - copy.lastSync > kSyncIntervalMs) {
-        copy.settings->sync();
+    if (!copy.synced || now - copy.lastSync > kSyncIntervalMs) {
+        copy.synced = true;
         copy.lastSync = now;
+        copy.values.clear();
+        const QString path = Application::dataPath() + QStringLiteral("/config.ini");
         // A missing file is a fresh start (defaults); one that exists must
         // read and parse, or every gate takes its restrictive value.
-        bool ok = copy.settings->status() == QSettings::NoError;
-        if (ok && QFileInfo::exists(path)) {
+        bool ok = true;
+        if (QFileInfo::exists(path)) {
             QFile file(path);
-            ok = file.open(QIODevice::ReadOnly) && plausibleIni(file.readAll());
+            ok = file.open(QIODevice::ReadOnly) && parseSettings(file.readAll(), &copy.values);
+            if (!ok)
+                copy.values.clear();
         }
         copy.trustworthy = ok;
     }
     return copy;
+}
+
+QVariant storedValue(const char* key)
+{
+    const SettingsCopy& copy = configSettings();
+    const auto it = copy.values.constFind(QLatin1String(key));
+    return it == copy.values.constEnd() ? QVariant() : QVariant(*it);
 }
 
 }  // namespace
@@ -198,6 +272,7 @@ void McpToolDispatcher::registerBuiltinTools()
         return result;
     };
     registerTool(std::move(presenceTool));
+    qCInfo(txService) << "MCP · built-in tools registered ·" << m_tools.size();
 }
 
 bool McpToolDispatcher::hasTool(const QString& name) const
@@ -260,7 +335,7 @@ QJsonObject McpToolDispatcher::errorResult(const QString& text) const
 
 QVariant McpToolDispatcher::readConfigValue(const char* key)
 {
-    return configSettings().settings->value(QLatin1String(key));
+    return storedValue(key);
 }
 
 bool McpToolDispatcher::configFileTrustworthy()
@@ -270,21 +345,21 @@ bool McpToolDispatcher::configFileTrustworthy()
 
 bool McpToolDispatcher::readConfigBool(const char* key, bool defaultValue)
 {
-    return configSettings().settings->value(QLatin1String(key), defaultValue).toBool();
+    const QVariant v = storedValue(key);
+    return v.isValid() ? v.toBool() : defaultValue;
 }
 
 int McpToolDispatcher::readConfigInt(const char* key, int defaultValue)
 {
     bool ok = false;
-    const int v = configSettings().settings->value(QLatin1String(key), defaultValue).toInt(&ok);
+    const int v = storedValue(key).toInt(&ok);
     return ok ? v : defaultValue;
 }
 
 qint64 McpToolDispatcher::readConfigLongLong(const char* key, qint64 defaultValue)
 {
     bool ok = false;
-    const qint64 v =
-        configSettings().settings->value(QLatin1String(key), defaultValue).toLongLong(&ok);
+    const qint64 v = storedValue(key).toLongLong(&ok);
     return ok ? v : defaultValue;
 }
 

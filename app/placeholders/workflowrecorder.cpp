@@ -8,8 +8,11 @@ void WorkflowRecorder::noteCall(const QString& tool, const QJsonObject& argument
                                 const QString& actedElement)
 {
     Q_UNUSED(arguments);  // may hold typed text: never logged
-    qCDebug(txCore).noquote() << "placeholder · workflow recorder · noteCall" << tool
-                              << (ok ? "ok" : "failed") << actedElement;
+    QString line = QStringLiteral("placeholder · workflow recorder · noteCall %1 %2")
+                       .arg(tool, ok ? QStringLiteral("ok") : QStringLiteral("failed"));
+    if (!actedElement.isEmpty())
+        line += QLatin1Char(' ') + actedElement;
+    qCDebug(txCore).noquote() << line;
 }
 
 }  // namespace tessary

@@ -232,7 +232,8 @@ private:
                 const qsizetype start = p + 1;
                 qsizetype q = start;
                 while (q < m_s.size() && m_s.at(q) != c && m_s.at(q) != QLatin1Char('\n')) {
-                    if (c == QLatin1Char('"') && m_s.at(q) == QLatin1Char('\\'))
+                    if (c == QLatin1Char('"') && m_s.at(q) == QLatin1Char('\\')
+                        && q + 1 < m_s.size() && m_s.at(q + 1) != QLatin1Char('\n'))
                         ++q;
                     ++q;
                 }
@@ -342,7 +343,11 @@ private:
                 for (;;) {
                     if (p >= n || m_s.at(p) == QLatin1Char('\n'))
                         return fail(line, false);
+                    // An escape never reaches past the line: a one-line string
+                    // that ends in a backslash is unterminated.
                     if (basic && m_s.at(p) == QLatin1Char('\\')) {
+                        if (p + 1 >= n || m_s.at(p + 1) == QLatin1Char('\n'))
+                            return fail(line, false);
                         p += 2;
                         continue;
                     }
