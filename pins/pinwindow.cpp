@@ -30,6 +30,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -165,6 +166,18 @@ QString PinWindow::clickThroughHintText()
     return tr("已开启 · 托盘「钉图会话 › 全部显示」可退出所有贴图穿透");
 }
 
+void PinWindow::showAgain()
+{
+    // Changing flags unmaps the window, and the window manager drops its
+    // "above" state with the unmap; asking for it again on the mapped window
+    // keeps the pin on top.
+    show();
+    if (m_alwaysOnTop && windowHandle()) {
+        windowHandle()->setFlag(Qt::WindowStaysOnTopHint, false);
+        windowHandle()->setFlag(Qt::WindowStaysOnTopHint, true);
+    }
+}
+
 void PinWindow::setClickThrough(bool on)
 {
     if (on == m_clickThrough)
@@ -173,17 +186,24 @@ void PinWindow::setClickThrough(bool on)
     m_clickThrough = on;
     if (on) {
         m_opacityBeforeClickThrough = m_opacity;
-        setWindowFlag(Qt::WindowTransparentForInput, true);
+        // A window manager's frame around the pin would still take the
+        // clicks, so the pin also leaves the window manager meanwhile.
+        setWindowFlags(windowFlags() | Qt::WindowTransparentForInput | Qt::X11BypassWindowManagerHint);
         setOpacityLevel(0.5);
+        // No leave event comes through an input-transparent window.
+        m_hovered = false;
+        if (m_toolbar)
+            m_toolbar->hide();
         if (wasVisible)
-            show();
+            showAgain();
         ToastNotification::notify(clickThroughHintTitle(), clickThroughHintText(), kToastMs);
     } else {
-        setWindowFlag(Qt::WindowTransparentForInput, false);
+        setWindowFlags(windowFlags() & ~(Qt::WindowTransparentForInput | Qt::X11BypassWindowManagerHint));
         setOpacityLevel(m_opacityBeforeClickThrough);
         if (wasVisible)
-            show();
+            showAgain();
     }
+    qCInfo(txCapture) << "Pin" << m_pinId << "click-through" << on << "· opacity" << m_opacity;
     update();
     Q_EMIT stateChanged();
 }
@@ -196,7 +216,7 @@ void PinWindow::setAlwaysOnTop(bool on)
     m_alwaysOnTop = on;
     setWindowFlag(Qt::WindowStaysOnTopHint, on);
     if (wasVisible)
-        show();
+        showAgain();
     Q_EMIT stateChanged();
 }
 

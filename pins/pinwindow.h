@@ -148,6 +148,7 @@ private:
     void runDoubleClickAction();
     void openAskAi(const QString& presetKey);
     void transformImage(const QTransform& transform);
+    void showAgain();
     // The text layer comes later; until then these keep their places.
     void recognizeText(bool useAi);
 

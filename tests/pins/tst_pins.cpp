@@ -294,12 +294,15 @@ void TestPins::opacityAndClickThrough()
     pin->setClickThrough(true);
     QVERIFY(pin->isClickThrough());
     QVERIFY(pin->windowFlags() & Qt::WindowTransparentForInput);
+    // Outside the window manager, whose frame would take the clicks.
+    QVERIFY(pin->windowFlags() & Qt::X11BypassWindowManagerHint);
+    QVERIFY(pin->windowFlags() & Qt::WindowStaysOnTopHint);
     QVERIFY(pin->isVisible());
     QCOMPARE(pin->opacityLevel(), 0.5);
     pin->setOpacityLevel(0.3);
     pin->setClickThrough(false);
     QCOMPARE(pin->opacityLevel(), 0.8);
-    QVERIFY(!(pin->windowFlags() & Qt::WindowTransparentForInput));
+    QVERIFY(!(pin->windowFlags() & (Qt::WindowTransparentForInput | Qt::X11BypassWindowManagerHint)));
     QVERIFY(PinWindow::clickThroughHintText().contains(QStringLiteral("全部显示")));
 
     // "Show all" is the way out for every pin at once.
