@@ -7,6 +7,7 @@
 #include "recording/recordingencoder.h"
 #include "recording/recordingframe.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -39,7 +40,9 @@ RecordingService::~RecordingService()
 {
     stopInputMonitor();
     teardownEncoderThread();
-    if (m_frame)
+    // The process-wide instance goes after the application object; a widget
+    // can no longer be deleted then, and the process is ending anyway.
+    if (m_frame && QCoreApplication::instance())
         delete m_frame.data();
 }
 
