@@ -127,6 +127,9 @@ private slots:
             << "原文件 TOML 无法可靠解析" << QByteArray() << unreadable;
         QTest::newRow("unterminated array") << QByteArray("a = [\n1,\n[mcp_servers.tessary]\n") << QByteArray() << false
                                             << "原文件 TOML 无法可靠解析" << QByteArray() << unreadable;
+        QTest::newRow("one-line string ending in a backslash")
+            << QByteArray("a = \"x\\\n[mcp_servers.tessary]\ncommand = \"y\"\n") << QByteArray() << false
+            << "原文件 TOML 无法可靠解析" << QByteArray() << unreadable;
         QTest::newRow("not TOML") << QByteArray("this is not = = toml\n") << QByteArray() << false
                                   << "原文件 TOML 无法可靠解析" << QByteArray() << unreadable;
         QTest::newRow("invalid UTF-8") << QByteArray("a = \"\xff\xfe\"\n") << QByteArray() << false
