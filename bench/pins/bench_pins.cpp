@@ -18,7 +18,6 @@
 #include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTest>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -58,6 +57,14 @@ QImage screenLike(int seed)
         }
     }
     return image;
+}
+
+void waitMs(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
 template <typename Pred>
@@ -101,7 +108,7 @@ int main(int argc, char** argv)
         create.push_back(t.nsecsElapsed() / 1e6);
         waitUntil([pin] { return pin->sessionRowId() > 0; }, 20000);
         pin->close();
-        QTest::qWait(20);
+        waitMs(20);
     }
     store.clearPinSessions();
     std::printf("createPin 3840x2160 (GUI thread): median %.2f ms; one 60 Hz frame 16.7 ms; ratio %.2f\n",
@@ -122,7 +129,7 @@ int main(int argc, char** argv)
         f.open(QIODevice::WriteOnly);
         f.write(png);
         files << path;
-        QTest::qWait(2);
+        waitMs(2);
     }
     const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
     std::vector<double> restore, magick;
@@ -141,7 +148,7 @@ int main(int argc, char** argv)
         manager.beginShutdown();
         for (PinWindow* p : manager.pins())
             p->close();
-        QTest::qWait(50);
+        waitMs(50);
         waitUntil([&manager] { return manager.pins().isEmpty(); }, 5000);
 
         if (!convert.isEmpty()) {
