@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QStyle>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessary {
@@ -132,6 +133,11 @@ QString ControlCenter::hubStyleSheet()
 void ControlCenter::applyTheme()
 {
     setStyleSheet(hubStyleSheet());
+    // One line of the subtitle's styled font, CJK fallback included, so the
+    // head keeps its height on pages with and without actions.
+    m_desc->ensurePolished();
+    m_desc->setMinimumHeight(
+        std::max(m_desc->fontMetrics().lineSpacing(), m_desc->fontMetrics().size(0, QStringLiteral("截图 Ag")).height()));
     refreshNavIcons();
     refreshPageIcons();
     refreshDots();

@@ -51,6 +51,24 @@ const CaptureCard kCaptureCards[] = {
      "hub-capture-annotate"},
 };
 
+// A push button sizes itself by its own text, of which a card has none: its
+// size comes from the icon, title and hint its layout holds, so a card never
+// squeezes them whatever the fonts.
+class ActionCard : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+    QSize sizeHint() const override
+    {
+        const QSize own = QPushButton::sizeHint();
+        return layout() ? own.expandedTo(layout()->totalSizeHint()) : own;
+    }
+    QSize minimumSizeHint() const override
+    {
+        const QSize own = QPushButton::minimumSizeHint();
+        return layout() ? own.expandedTo(layout()->totalMinimumSize()) : own;
+    }
+};
+
 void clearLayout(QLayout* layout)
 {
     while (QLayoutItem* item = layout->takeAt(0)) {
@@ -203,7 +221,7 @@ QWidget* ControlCenter::buildStartPage()
 QPushButton* ControlCenter::makeActionCard(IconFactory::Kind kind, const QString& title, const QString& hint,
                                            bool primary, bool isNew, const char* id)
 {
-    auto* card = new QPushButton;
+    auto* card = new ActionCard;
     card->setObjectName(primary ? QStringLiteral("HubActionPrimary") : QStringLiteral("HubAction"));
     card->setCursor(Qt::PointingHandCursor);
     card->setMinimumHeight(96);
@@ -233,6 +251,9 @@ QPushButton* ControlCenter::makeActionCard(IconFactory::Kind kind, const QString
     auto* hintLabel = new QLabel(hint, card);
     hintLabel->setObjectName(primary ? QStringLiteral("HubActionHintOnBrand") : QStringLiteral("HubActionHint"));
     layout->addWidget(hintLabel);
+    // Content sits at the top, so titles line up across cards whatever the
+    // height of their hints' script.
+    layout->addStretch(1);
 
     connect(card, &QPushButton::clicked, this, [this, kind, card] {
         switch (kind) {

@@ -1269,6 +1269,22 @@ private Q_SLOTS:
         QVERIFY(summary->isHidden());
     }
 
+    void headKeepsItsHeight()
+    {
+        // Pages with and without head actions: the page does not jump.
+        ControlCenter& hub = *m_hub;
+        hub.bringToFront();
+        QVERIFY(QTest::qWaitForWindowExposed(&hub));
+        QWidget* head = hub.findChild<QWidget*>(QStringLiteral("HubHead"));
+        QSet<int> heights;
+        for (const ControlCenter::NavSpec& spec : ControlCenter::navSpecs()) {
+            hub.showPage(spec.page);
+            QCoreApplication::processEvents();
+            heights << head->sizeHint().height();
+        }
+        QCOMPARE(heights.size(), 1);
+    }
+
     void titleBarTrailing()
     {
         auto* badge = new QLabel(QStringLiteral("新版本"));
