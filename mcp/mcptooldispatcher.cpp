@@ -121,6 +121,7 @@ bool parseSettings(const QByteArray& bytes, QHash<QString, QString>* values)
 {
     if (bytes.contains('\0'))
         return false;
+    // A byte-order mark, as some editors write one, is dropped and no fault.
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(bytes);
     if (decoder.hasError())

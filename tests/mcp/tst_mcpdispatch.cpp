@@ -140,6 +140,8 @@ private Q_SLOTS:
     void builtinsRegisterOnce();
     void catalogueShapes();
     void settingsCopy();
+    void settingsFileForms_data();
+    void settingsFileForms();
     void presenceStateOnThisDesktop();
     void presenceStateWithDouble();
     void gates_data();
@@ -419,6 +421,50 @@ void TestMcpDispatch::settingsCopy()
         QCOMPARE(McpToolDispatcher::readConfigInt("ai/mcpYieldWindowMs", 2500), value);
     }
     QVERIFY2(sawStale, "the machine never managed a write within 150 ms");
+}
+
+void TestMcpDispatch::settingsFileForms_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("trusted");
+    QTest::addColumn<int>("window");  // ai/mcpYieldWindowMs as read, default 2500
+    QTest::newRow("byte-order mark and CRLF") << QByteArray("\xEF\xBB\xBF[ai]\r\nmcpYieldWindowMs=1234\r\n") << true
+                                              << 1234;
+    QTest::newRow("quoted value") << QByteArray("[ai]\nmcpYieldWindowMs=\"1235\"\n") << true << 1235;
+    QTest::newRow("comments, blanks, General") << QByteArray("; settings\n# more\n\n[General]\nmcpYieldWindowMs=9\n[ai]\n"
+                                                             "mcpYieldWindowMs = 77 \n")
+                                               << true << 77;
+    QTest::newRow("top-level key is no group key") << QByteArray("[General]\nmcpYieldWindowMs=9\n") << true << 2500;
+    QTest::newRow("escaped key") << QByteArray("[ai]\nmcp%59ieldWindowMs=88\n") << true << 88;
+    QTest::newRow("line without =") << QByteArray("[ai]\nmcpYieldWindowMs 1234\n") << false << 2500;
+    QTest::newRow("open section") << QByteArray("[ai\nmcpYieldWindowMs=1\n") << false << 2500;
+    QTest::newRow("not UTF-8") << QByteArray("[ai]\nmcpYieldWindowMs=1\nname=\xff\xfe\n") << false << 2500;
+    QTest::newRow("empty file") << QByteArray() << true << 2500;
+}
+
+void TestMcpDispatch::settingsFileForms()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, trusted);
+    QFETCH(int, window);
+    QFile f(configPath());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray kept = f.readAll();
+    f.close();
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(file);
+    f.close();
+    letSettingsSettle();
+    const bool gotTrusted = McpToolDispatcher::configFileTrustworthy();
+    const int gotWindow = McpToolDispatcher::readConfigInt("ai/mcpYieldWindowMs", 2500);
+    const bool screenshotsAllowed =
+        !d.dispatch(QStringLiteral("ai_chat"), QStringLiteral("t_capture"), {}).value("isError").toBool();
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(kept);
+    f.close();
+    QCOMPARE(gotTrusted, trusted);
+    QCOMPARE(gotWindow, window);
+    QCOMPARE(screenshotsAllowed, trusted);  // absent switch: the table's default, on
 }
 
 void TestMcpDispatch::presenceStateOnThisDesktop()
