@@ -22,6 +22,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -68,6 +69,33 @@ QString joinCjk(const QString& line)
         out += c;
     }
     return out;
+}
+
+// Whether the line at the iterator holds a word of two or more Latin letters
+// that the Chinese model recognised: that model knows no spaces between such
+// words and runs them together.
+bool latinRunFromChinese(const tesseract::ResultIterator& lineStart)
+{
+    tesseract::ResultIterator word(lineStart);
+    do {
+        const char* lang = word.WordRecognitionLanguage();
+        if (lang && std::strcmp(lang, "chi_sim") == 0) {
+            std::unique_ptr<char[]> w(word.GetUTF8Text(tesseract::RIL_WORD));
+            if (w) {
+                const QString text = QString::fromUtf8(w.get());
+                int latin = 0;
+                for (QChar c : text) {
+                    if (c.unicode() < 0x80 && c.isLetter())
+                        ++latin;
+                }
+                if (latin >= 2)
+                    return true;
+            }
+        }
+        if (word.IsAtFinalElement(tesseract::RIL_TEXTLINE, tesseract::RIL_WORD))
+            break;
+    } while (word.Next(tesseract::RIL_WORD));
+    return false;
 }
 
 void answer(const QJsonObject& obj)
@@ -152,6 +180,16 @@ int main(int argc, char** argv)
             api->SetVariable("user_defined_dpi", "96");
         }
     }
+    // Used only to re-read Latin lines the combined model ran together.
+    std::unique_ptr<tesseract::TessBaseAPI> engApi;
+    if (loaded && present.contains(QLatin1String("eng")) && present.size() > 1) {
+        engApi = std::make_unique<tesseract::TessBaseAPI>();
+        const QByteArray path = QFile::encodeName(dataDir);
+        if (engApi->Init(path.constData(), "eng", tesseract::OEM_LSTM_ONLY) == 0)
+            engApi->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+        else
+            engApi.reset();
+    }
     QString dataWarning;
     if (!missing.isEmpty())
         dataWarning = QStringLiteral("缺少语言数据：%1（在 %2 中未找到对应的 .traineddata）")
@@ -194,18 +232,37 @@ int main(int argc, char** argv)
         QJsonArray items;
         if (api->Recognize(nullptr) == 0) {
             std::unique_ptr<tesseract::ResultIterator> it(api->GetIterator());
+            bool engImageSet = false;
             if (it) {
                 do {
                     std::unique_ptr<char[]> utf8(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
                     if (!utf8)
                         continue;
-                    const QString text = joinCjk(QString::fromUtf8(utf8.get()));
+                    QString text = joinCjk(QString::fromUtf8(utf8.get()));
                     if (text.isEmpty())
                         continue;
                     int l = 0, t = 0, r = 0, b = 0;
                     if (!it->BoundingBox(tesseract::RIL_TEXTLINE, &l, &t, &r, &b))
                         continue;
                     const double score = it->Confidence(tesseract::RIL_TEXTLINE) / 100.0;
+                    // The Chinese model reads a run of Latin words as one
+                    // word and drops the spaces. Such a line is read again
+                    // by the English model alone.
+                    if (engApi && latinRunFromChinese(*it)) {
+                        if (!engImageSet) {
+                            engApi->SetImage(pix);
+                            engApi->SetSourceResolution(96);
+                            engImageSet = true;
+                        }
+                        constexpr int kPad = 3;
+                        const int x0 = std::max(0, l - kPad), y0 = std::max(0, t - kPad);
+                        engApi->SetRectangle(x0, y0, std::min(int(pixGetWidth(pix)), r + kPad) - x0,
+                                             std::min(int(pixGetHeight(pix)), b + kPad) - y0);
+                        std::unique_ptr<char[]> again(engApi->GetUTF8Text());
+                        const QString reread = again ? QString::fromUtf8(again.get()).simplified() : QString();
+                        if (!reread.isEmpty())
+                            text = reread;
+                    }
                     const QJsonArray box{QJsonArray{l, t}, QJsonArray{r, t}, QJsonArray{r, b},
                                          QJsonArray{l, b}};
                     items.append(QJsonObject{{QStringLiteral("text"), text},
@@ -213,6 +270,8 @@ int main(int argc, char** argv)
                                              {QStringLiteral("box"), box}});
                 } while (it->Next(tesseract::RIL_TEXTLINE));
             }
+            if (engImageSet)
+                engApi->Clear();
         }
         api->Clear();
         pixDestroy(&pix);
