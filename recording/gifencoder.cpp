@@ -125,11 +125,17 @@ bool GifEncoder::writeBytes(const QByteArray& bytes)
 {
     if (!m_writeError.isEmpty())
         return false;
-    if (m_file.write(bytes) != bytes.size()) {
-        m_writeError = m_file.errorString();
-        if (m_writeError.isEmpty())
-            m_writeError = QStringLiteral("short write");
-        return false;
+    // A short write is followed by the rest; a full disk then says why.
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const qint64 n = m_file.write(bytes.constData() + done, bytes.size() - done);
+        if (n <= 0) {
+            m_writeError = m_file.errorString();
+            if (m_writeError.isEmpty())
+                m_writeError = QStringLiteral("write failed");
+            return false;
+        }
+        done += qsizetype(n);
     }
     return true;
 }

@@ -70,8 +70,14 @@ QSize RecordingService::encodeSizeFor(const QRect& region, double ratio)
 bool RecordingService::start(const QRect& region, const QString& outPath, Format format,
                              Audio audio)
 {
-    if (m_recording || m_busy)
+    if (m_recording)
         return false;
+    if (m_busy) {
+        // Its frames may still wait for the trim step or be exporting.
+        qCInfo(txService) << "Recording · start refused · the previous recording has not "
+                             "delivered its outcome yet";
+        return false;
+    }
     if (region.right() < region.left() || region.bottom() < region.top())
         return false;
 

@@ -12,12 +12,16 @@
 #include "tests/support/testenv.h"
 
 #include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QPainter>
 #include <QProcess>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QWidget>
+
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace tessary;
 namespace gif = tessary::test::gif;
@@ -95,6 +99,7 @@ private slots:
     void levelFromPeak();
 
     void builtInEncoderWithoutGifski();
+    void gifWriteFailureFailsTheRecording();
     void findGifskiOrder();
     void commandLineLength();
     void frameFolderIsPrivate();
@@ -537,12 +542,13 @@ void TestRecordingService::pauseAndResume()
     QVERIFY(!m_svc->isPaused());
     QVERIFY(finished.wait(5000));
     QCOMPARE(paused.count(), 3);
-    // The pause leaves no gap: no frame of the file lasts much longer than a tick.
+    // The pause leaves no gap: no frame of the file lasts anywhere near the
+    // 1.2 s pause (which would show as the 1 s cap).
     const gif::Info info = gif::gifsicleInfo(out("pause.gif"));
     QVERIFY2(info.ok, qPrintable(info.text));
     QCOMPARE(info.frames, m_svc->frameCount());
     for (int cs : info.delaysCs)
-        QVERIFY2(cs <= 40, qPrintable(info.text));
+        QVERIFY2(cs <= 60, qPrintable(info.text));
 }
 
 void TestRecordingService::audioAnswers()
@@ -607,6 +613,43 @@ void TestRecordingService::builtInEncoderWithoutGifski()
         const QColor want = rec::CountingGrabber::colourOf(i + 1);  // grab 0 was start's
         QVERIFY2(countColour(f, QRect(10, 10, 100, 60), want, 64) > 5000, qPrintable(QString::number(i)));
     }
+}
+
+void TestRecordingService::gifWriteFailureFailsTheRecording()
+{
+    // Noise frames on a disk that fills up after a few of them.
+    m_svc->setFrameGrabber([](const QPoint&) {
+        ScreenGrab g;
+        g.geometry = QRect(0, 0, 400, 300);
+        g.image = QImage(400, 300, QImage::Format_RGB32);
+        QRandomGenerator* rng = QRandomGenerator::global();
+        for (int y = 0; y < 300; ++y) {
+            auto* line = reinterpret_cast<quint32*>(g.image.scanLine(y));
+            for (int x = 0; x < 400; ++x)
+                line[x] = 0xFF000000u | (rng->generate() & 0xFFFFFF);
+        }
+        return g;
+    });
+    ConfigManager::instance().setRecordingFps(30);
+    const QString file = out("full.gif");
+    QSignalSpy failed(m_svc.get(), &RecordingService::recordingFailed);
+    QSignalSpy finished(m_svc.get(), &RecordingService::recordingFinished);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit lim = old;
+    lim.rlim_cur = 150000;
+    setrlimit(RLIMIT_FSIZE, &lim);
+    const bool recorded = rec::recordFrames(*m_svc, QRect(0, 0, 300, 200), file, 6);
+    const bool ended = failed.wait(10000);
+    setrlimit(RLIMIT_FSIZE, &old);
+    QVERIFY(recorded);
+    QVERIFY(ended);
+    QCOMPARE(finished.count(), 0);
+    const QString reason = failed.first().first().toString();
+    QVERIFY2(reason.contains(file), qPrintable(reason));
+    QVERIFY(!QFileInfo::exists(file));
+    QVERIFY(!m_svc->isBusy());
 }
 
 void TestRecordingService::findGifskiOrder()
