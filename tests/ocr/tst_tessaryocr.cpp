@@ -1,0 +1,204 @@
+// Our Tesseract engine program, tessary-ocr, behind the resident engine:
+// Chinese and English text rendered by ImageMagick is read, without the
+// spaces Tesseract puts between CJK characters; each box lies on its line's
+// ink box (ImageMagick -trim); missing language data is named in every
+// answer; and a kill -9 in the middle of a request fails that request with
+// the engine-exited text, after which the next request works.
+#include "ocr/localocrengine.h"
+#include "tests/ocr/ocrtestenv.h"
+#include "tests/support/testenv.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <csignal>
+#include <memory>
+
+using namespace tessary;
+using test::OcrAppDir;
+
+namespace {
+
+struct Line {
+    QString text;
+    int size;
+    QPoint at;  // baseline origin as ImageMagick's -annotate takes it
+};
+
+const QList<Line> kLines = {
+    {QStringLiteral("快速识别屏幕上的中文文字"), 18, {20, 40}},
+    {QStringLiteral("The quick brown fox jumps over the lazy dog."), 16, {20, 90}},
+    {QStringLiteral("截图以后可以直接提取文字并复制"), 20, {300, 150}},
+    {QStringLiteral("Copy the recognized text to the clipboard."), 14, {60, 200}},
+};
+
+QStringList annotate(const Line& l)
+{
+    return {QStringLiteral("-pointsize"), QString::number(l.size), QStringLiteral("-annotate"),
+            QStringLiteral("+%1+%2").arg(l.at.x()).arg(l.at.y()), l.text};
+}
+
+QStringList canvas()
+{
+    return {QStringLiteral("-size"), QStringLiteral("760x240"), QStringLiteral("xc:white"),
+            QStringLiteral("-font"), QStringLiteral("Noto-Sans-CJK-SC"), QStringLiteral("-fill"),
+            QStringLiteral("black")};
+}
+
+// The ink box of one line alone on the same canvas.
+QRect inkBox(const Line& l, const QString& folder)
+{
+    const QString path = folder + QStringLiteral("/line.png");
+    if (test::runProgram(QStringLiteral("convert"), canvas() + annotate(l) + QStringList{path}) != 0)
+        return {};
+    QByteArray out;
+    test::runProgram(QStringLiteral("convert"), {path, QStringLiteral("-trim"), QStringLiteral("info:")}, &out);
+    // "line.png PNG 200x18 760x240+20+25 ..."
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral(" (\\d+)x(\\d+) \\d+x\\d+\\+(\\d+)\\+(\\d+) ")).match(QString::fromUtf8(out));
+    if (!m.hasMatch())
+        return {};
+    return QRect(m.captured(3).toInt(), m.captured(4).toInt(), m.captured(1).toInt(), m.captured(2).toInt());
+}
+
+}  // namespace
+
+class TestTessaryOcr : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<OcrAppDir> m_app;
+    std::unique_ptr<LocalOcrEngine> m_engine;
+
+    // One JSON answer of the engine program run by hand.
+    QJsonObject askDirectly(const QString& image, const QByteArray& tessdata)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!tessdata.isEmpty())
+            env.insert(QStringLiteral("TESSDATA_PREFIX"), QString::fromUtf8(tessdata));
+        p.setProcessEnvironment(env);
+        p.start(test::realEngine(), {QStringLiteral("--models=models")});
+        if (!p.waitForStarted(10000))
+            return {};
+        p.write(QJsonDocument(QJsonObject{{"image_path", image}}).toJson(QJsonDocument::Compact) + '\n');
+        p.closeWriteChannel();
+        if (!p.waitForFinished(60000))
+            return {};
+        const QList<QByteArray> lines = p.readAllStandardOutput().split('\n');
+        if (lines.size() < 2 || !lines[0].contains("OCR init completed"))
+            return {};
+        return QJsonDocument::fromJson(lines[1]).object();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(QFileInfo(test::realEngine()).isExecutable(), "tessary-ocr is built beside tessary");
+    }
+    void init()
+    {
+        m_app = std::make_unique<OcrAppDir>();
+        QVERIFY(!m_app->place("tessary-ocr", test::realEngine()).isEmpty());
+        m_engine = std::make_unique<LocalOcrEngine>();
+        QVERIFY(m_engine->isAvailable());
+        QCOMPARE(m_engine->enginePath(), m_app->path() + "/tessary-ocr");
+    }
+    void cleanup()
+    {
+        m_engine.reset();
+        m_app.reset();
+    }
+
+    void readsRenderedTextOnItsInkBoxes()
+    {
+        QStringList args = canvas();
+        for (const Line& l : kLines)
+            args += annotate(l);
+        const QString path = m_app->path() + "/page.png";
+        QCOMPARE(test::runProgram("convert", args + QStringList{path}), 0);
+
+        QString text;
+        QList<LocalOcrEngine::Box> boxes;
+        bool answered = false;
+        m_engine->recognize(QPixmap(path), [&](const QString& t, const QList<LocalOcrEngine::Box>& b) {
+            text = t;
+            boxes = b;
+            answered = true;
+        }, [&](const QString& m) { QFAIL(qPrintable(m)); });
+        QTRY_VERIFY_WITH_TIMEOUT(answered, 60000);
+        QCOMPARE(boxes.size(), kLines.size());
+        for (int i = 0; i < kLines.size(); ++i) {
+            QCOMPARE(boxes[i].text, kLines[i].text);
+            QVERIFY(boxes[i].score > 0.5 && boxes[i].score <= 1.0);
+            const QRect ink = inkBox(kLines[i], m_app->path());
+            QVERIFY(ink.isValid());
+            const QRect got = boxes[i].rect;
+            const int slack = 4;
+            QVERIFY2(std::abs(got.left() - ink.left()) <= slack && std::abs(got.top() - ink.top()) <= slack &&
+                         std::abs(got.right() - ink.right()) <= slack && std::abs(got.bottom() - ink.bottom()) <= slack,
+                     qPrintable(QStringLiteral("line %1: box %2,%3 %4x%5, ink %6,%7 %8x%9")
+                                    .arg(i).arg(got.x()).arg(got.y()).arg(got.width()).arg(got.height())
+                                    .arg(ink.x()).arg(ink.y()).arg(ink.width()).arg(ink.height())));
+        }
+        QVERIFY(!text.contains("快速 识别"));
+        QCOMPARE(text.split('\n').size(), kLines.size());
+    }
+
+    // Still ready without language data, and every answer says which.
+    void missingLanguageData()
+    {
+        const QString page = m_app->path() + "/en.png";
+        QCOMPARE(test::runProgram("convert", canvas() + annotate(kLines[1]) + QStringList{page}), 0);
+        const QString onlyEng = m_app->path() + "/tessdata-eng";
+        QDir().mkpath(onlyEng);
+        QVERIFY(QFile::link("/usr/share/tesseract-ocr/5/tessdata/eng.traineddata", onlyEng + "/eng.traineddata"));
+        const QJsonObject partial = askDirectly(page, QFile::encodeName(onlyEng));
+        QCOMPARE(partial.value("code").toInt(), 100);
+        QCOMPARE(partial.value("data").toArray().first().toObject().value("text").toString(), kLines[1].text);
+        QVERIFY2(partial.value("warning").toString().contains("chi_sim"), qPrintable(partial.value("warning").toString()));
+
+        const QString none = m_app->path() + "/tessdata-none";
+        QDir().mkpath(none);
+        const QJsonObject nothing = askDirectly(page, QFile::encodeName(none));
+        QCOMPARE(nothing.value("code").toInt(), 201);
+        const QString message = nothing.value("data").toString();
+        QVERIFY2(message.contains("chi_sim") && message.contains("eng"), qPrintable(message));
+    }
+
+    // kill -9 while the engine reads a full page: that request fails, the
+    // next one gets a new engine and is read.
+    void killedInTheMiddleOfARequest()
+    {
+        QStringList args{"-size", "1920x1080", "xc:white", "-font", "Noto-Sans-CJK-SC", "-fill", "black", "-pointsize", "16"};
+        for (int y = 30; y < 1060; y += 26)
+            args += QStringList{"-annotate", QStringLiteral("+10+%1").arg(y), "The quick brown fox jumps over the lazy dog, 截图以后可以直接提取文字并复制。"};
+        const QString dense = m_app->path() + "/dense.png";
+        QCOMPARE(test::runProgram("convert", args + QStringList{dense}), 0);
+
+        QStringList events;
+        m_engine->recognize(QPixmap(dense), [&](const QString&, const QList<LocalOcrEngine::Box>&) { events << "ok"; },
+                            [&](const QString& m) { events << m; });
+        QTRY_VERIFY_WITH_TIMEOUT(m_engine->isReady(), 30000);
+        QTest::qWait(300);  // the request is inside the engine now
+        QVERIFY(events.isEmpty());
+        const qint64 pid = m_engine->enginePid();
+        QVERIFY(pid > 0);
+        QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(events, QStringList{"本地 OCR 引擎已退出"}, 10000);
+
+        const QString small = m_app->path() + "/small.png";
+        QCOMPARE(test::runProgram("convert", canvas() + annotate(kLines[0]) + QStringList{small}), 0);
+        QString text;
+        m_engine->recognize(QPixmap(small), [&](const QString& t, const QList<LocalOcrEngine::Box>&) { text = t; },
+                            [&](const QString& m) { events << m; });
+        QTRY_COMPARE_WITH_TIMEOUT(text, kLines[0].text, 60000);
+        QVERIFY(m_engine->enginePid() != pid);
+    }
+};
+
+TESSARY_TEST_MAIN(TestTessaryOcr)
+#include "tst_tessaryocr.moc"
