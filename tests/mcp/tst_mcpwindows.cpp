@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 
 #include <memory>
+#include <vector>
 
 using namespace tessary;
 using namespace tessary::mcptest;
@@ -207,17 +208,28 @@ void TestMcpWindows::staleHandleRecoveredByTitle()
                                    "may have exited. Call list_visible_windows to see what is actually open.")
                         .arg(oldId));
 
-    // The X server hands a freed id range to the next client: another
-    // window takes it first, so the reopened one gets a handle of its own,
-    // and goes again so the old handle names nothing.
-    auto spacer = std::make_unique<Xterm>(QStringLiteral("mcp spacer"), QStringLiteral("20x4+900+700"));
-    QVERIFY(spacer->id() != 0);
-    reload = std::make_unique<Xterm>(QStringLiteral("mcp dev server"), QStringLiteral("50x8+700+400"));
-    const quint64 newId = reload->id();
+    // The X server hands a freed id range to the next client, so the
+    // reopened window may get the old handle back: other windows take the
+    // range first until it gets one of its own, and then go again, so the
+    // old handle names nothing.
+    std::vector<std::unique_ptr<Xterm>> spacers;
+    quint64 newId = 0;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        spacers.push_back(std::make_unique<Xterm>(QStringLiteral("mcp spacer %1").arg(attempt),
+                                                  QStringLiteral("20x4+900+%1").arg(600 + 60 * attempt)));
+        reload = std::make_unique<Xterm>(QStringLiteral("mcp dev server"), QStringLiteral("50x8+700+400"));
+        newId = reload->id();
+        if (newId != 0 && newId != oldId)
+            break;
+        reload.reset();
+        QTRY_VERIFY(!listed(oldId));
+    }
     QVERIFY(newId != 0);
     QVERIFY(newId != oldId);
-    spacer->close();
-    QTRY_VERIFY(!listed(spacer->id()));
+    for (const auto& spacer : spacers) {
+        spacer->close();
+        QTRY_VERIFY(!listed(spacer->id()));
+    }
     QVERIFY(!listed(oldId));
     QVERIFY(mcptools::resolveTargetWindow(QJsonObject{{"hwnd", double(oldId)}, {"title_contains", " Dev Server "}},
                                           &w, &error, &note));
