@@ -22,6 +22,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace tessary;
 namespace gif = tessary::test::gif;
@@ -90,6 +91,7 @@ private slots:
     void measuredFps_data();
     void measuredFps();
     void nullGrabEmitsNoProgress();
+    void slowEncoderDropsFrames();
     void clickEffect();
     void keyEffects();
     void effectsOnRecordedFrames();
@@ -401,6 +403,34 @@ void TestRecordingService::nullGrabEmitsNoProgress()
     m_svc->stop();
     QVERIFY(failed.wait(5000));
     QCOMPARE(failed.first().first().toString(), QStringLiteral("未录到任何帧"));
+}
+
+void TestRecordingService::slowEncoderDropsFrames()
+{
+    // The first frame file is a pipe nobody reads yet: the encoder thread
+    // stays in its first write while the ticks go on.
+    useCountingGrabber();
+    rec::useGifskiFolder(rec::fakeGifskiFolder(test::testHome() + QStringLiteral("/fake")));
+    QList<int> counts;
+    connect(m_svc.get(), &RecordingService::recordingProgress, this,
+            [&counts](int frames, int) { counts.append(frames); });
+    QVERIFY(m_svc->start(QRect(0, 0, 64, 64), out("slow.gif")));
+    const QString pipe = m_svc->frameFolder() + QStringLiteral("/frame_000000.png");
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    // 10 fps: more than 12 frames waiting (the one being written counts) drops the rest.
+    QTRY_VERIFY_WITH_TIMEOUT(counts.size() >= 16, 10000);
+    QCOMPARE(m_svc->frameCount(), 13);
+    QCOMPARE(counts.mid(12, 4), (QList<int>{13, 13, 13, 13}));
+    QProcess reader;
+    reader.start(QStringLiteral("cat"), {pipe});
+    QVERIFY(reader.waitForFinished(10000));
+    QVERIFY(reader.readAllStandardOutput().startsWith("\x89PNG"));
+    // Drained, the encoder takes frames again.
+    QTRY_VERIFY_WITH_TIMEOUT(m_svc->frameCount() > 14, 5000);
+    QFile::remove(pipe);
+    QSignalSpy ready(m_svc.get(), &RecordingService::recordingReadyForTrim);
+    m_svc->stop();
+    QVERIFY(ready.wait(5000));
 }
 
 void TestRecordingService::clickEffect()
