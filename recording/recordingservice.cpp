@@ -62,11 +62,6 @@ ScreenGrab RecordingService::grab(const QPoint& point) const
     return ScreenCaptureService::instance().grabScreenContaining(point, true);
 }
 
-QSize RecordingService::encodeSizeFor(const QRect& region, double ratio)
-{
-    return QSize(evenDown(int(region.width() * ratio)), evenDown(int(region.height() * ratio)));
-}
-
 bool RecordingService::start(const QRect& region, const QString& outPath, Format format,
                              Audio audio)
 {
@@ -138,7 +133,7 @@ bool RecordingService::start(const QRect& region, const QString& outPath, Format
         }
     }
     if (format == Format::Gif && !m_useGifski)
-        qCInfo(txService) << "Recording · gifski not found · the built-in GIF encoder writes "
+        qCInfo(txService) << "Recording · no usable gifski · the built-in GIF encoder writes "
                              "this recording, without a trim step";
 
     AudioFormat audioFormat;

@@ -113,8 +113,6 @@ public:
                            const QSize& encodeSize, bool downscale, int* inset = nullptr);
     static void paintEffects(QImage& frame, const QRect& region, double ratio, int inset,
                              qint64 t, const QList<ClickFx>& clicks, const QList<KeyFx>& keys);
-    // Encode size of a region at a ratio: truncated, both sides even.
-    static QSize encodeSizeFor(const QRect& region, double ratio);
 
     // Replaces the screen grab (tests, other frame sources); empty restores it.
     void setFrameGrabber(FrameGrabber grabber);
