@@ -1,0 +1,137 @@
+// The program's wiring of the pins, brought up as the tray program does it:
+// the capture manager pins through the pin manager, the tray's clipboard
+// pin and clear-all entries, hotkeys 1006–1008 (emitted here: this platform
+// never reports a global hotkey) and the tray's quit, which keeps the rows.
+
+#include "app/bringup.h"
+#include "app/startupoptions.h"
+#include "capture/capturemanager.h"
+#include "core/application.h"
+#include "core/configmanager.h"
+#include "core/singleinstance.h"
+#include "history/storageservice.h"
+#include "pins/pinmanager.h"
+#include "pins/pinwindow.h"
+#include "platform/hotkeyservice.h"
+#include "platform/hotkeytable.h"
+#include "shell/trayservice.h"
+#include "tests/support/testenv.h"
+
+#include <QClipboard>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using namespace tessary;
+
+namespace {
+
+int rowCount()
+{
+    QByteArray out;
+    test::runProgram(QStringLiteral("sqlite3"),
+                     {StorageService::instance().dbPath(), QStringLiteral("select count(*) from pinned_sessions")}, &out);
+    return QString::fromUtf8(out).trimmed().toInt();
+}
+
+QImage picture(int w, int h)
+{
+    QImage image(w, h, QImage::Format_ARGB32);
+    image.fill(QColor(10, 200, 120));
+    QPainter(&image).fillRect(0, 0, w / 3, h / 3, Qt::magenta);
+    return image;
+}
+
+}  // namespace
+
+class TestPinsWiring : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_app = std::make_unique<Application>(m_argc, m_argv);
+        m_app->initialize();
+        ConfigManager::instance().setMinimizeToTrayOnStart(true);
+        m_lock = std::make_unique<SingleInstance>();
+        QVERIFY(m_lock->tryAcquire(QString()));
+        StartupOptions options;
+        options.silent = true;
+        bringUpTray(options, *m_lock);
+        m_pins = m_app->findChild<PinManager*>();
+        m_capture = m_app->findChild<CaptureManager*>();
+        QVERIFY(m_pins);
+        QVERIFY(m_capture);
+        QVERIFY(StorageService::instance().isReady());
+    }
+
+    void cleanup()
+    {
+        m_pins->closeAll(true);
+        QTest::qWait(1);
+    }
+
+    void captureManagerPinsThroughTheManager()
+    {
+        m_capture->pinPixmap(QPixmap::fromImage(picture(80, 40)));
+        QCOMPARE(m_pins->pinCount(), 1);
+        QCOMPARE(m_pins->pins().first()->origin(), QStringLiteral("截图"));
+        QTRY_COMPARE(rowCount(), 1);
+    }
+
+    void trayClipboardPin()
+    {
+        QGuiApplication::clipboard()->setText(QStringLiteral("words"));
+        Q_EMIT TrayService::instance().pasteAsPinRequested();
+        QCOMPARE(m_pins->pinCount(), 0);
+        QGuiApplication::clipboard()->setImage(picture(90, 50));
+        Q_EMIT TrayService::instance().pasteAsPinRequested();
+        QCOMPARE(m_pins->pinCount(), 1);
+        QCOMPARE(m_pins->pins().first()->pixmap().toImage().convertToFormat(QImage::Format_ARGB32),
+                 picture(90, 50));
+    }
+
+    void hotkeysAndClearAll()
+    {
+        HotkeyService& hotkeys = HotkeyService::instance();
+        QGuiApplication::clipboard()->setImage(picture(60, 60));
+        Q_EMIT hotkeys.hotkeyPressed(hotkeyid::PasteAsPin);
+        QCOMPARE(m_pins->pinCount(), 1);
+        QCOMPARE(m_pins->pins().first()->origin(), QStringLiteral("剪贴板钉图 F7"));
+        Q_EMIT hotkeys.hotkeyPressed(hotkeyid::HidePins);
+        QCOMPARE(m_pins->visibleCount(), 0);
+        Q_EMIT hotkeys.hotkeyPressed(hotkeyid::RestorePins);
+        QCOMPARE(m_pins->visibleCount(), 1);
+        QTRY_COMPARE(rowCount(), 1);
+        Q_EMIT TrayService::instance().clearAllPinsRequested();
+        QCOMPARE(rowCount(), 0);
+        QTRY_COMPARE(m_pins->pinCount(), 0);
+    }
+
+    // Last: the tray's quit marks the pins as going with the program.
+    void trayQuitKeepsRows()
+    {
+        PinWindow* pin = m_pins->createPin(QPixmap::fromImage(picture(50, 50)));
+        QTRY_VERIFY(pin->sessionRowId() > 0);
+        QSignalSpy closed(pin, &PinWindow::userClosed);
+        Q_EMIT TrayService::instance().quitRequested();
+        QVERIFY(m_pins->isShuttingDown());
+        pin->close();
+        QCOMPARE(closed.count(), 0);
+        QCOMPARE(rowCount(), 1);
+    }
+
+private:
+    int m_argc = 1;
+    char m_arg0[20] = "tst_pinswiring";
+    char* m_argv[2] = {m_arg0, nullptr};
+    std::unique_ptr<Application> m_app;
+    std::unique_ptr<SingleInstance> m_lock;
+    PinManager* m_pins = nullptr;
+    CaptureManager* m_capture = nullptr;
+};
+
+TESSARY_TEST_MAIN_NOAPP(TestPinsWiring)
+#include "tst_pinswiring.moc"
