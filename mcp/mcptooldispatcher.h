@@ -106,8 +106,9 @@ public:
     using OcrHook = std::function<bool(const QPixmap& image, QList<OcrTextBox>* boxes,
                                        QString* error, int timeoutMs)>;
 
-    // What the yield and sensitive-focus gates ask. Empty fields ask the
-    // user-presence service and the automation layer; tests install doubles.
+    // What the yield and sensitive-focus gates and get_presence_state ask.
+    // Empty fields ask the user-presence service and the automation layer;
+    // tests install doubles.
     struct PresenceChecks {
         std::function<void()> ensureTracking;
         std::function<bool(int windowMs)> shouldYield;
