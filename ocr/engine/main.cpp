@@ -46,11 +46,36 @@ bool isCjk(QChar c)
            || c.isHighSurrogate() || c.isLowSurrogate();
 }
 
+// Chinese text sets its brackets full width; Tesseract reads them as ASCII.
+// A "(" next to a CJK character (spaces aside) becomes "（", and the ")"
+// that closes it "）".
+QString fullWidthBrackets(const QString& s)
+{
+    QString out = s;
+    for (int i = 0; i < out.size(); ++i) {
+        if (out.at(i) != QLatin1Char('('))
+            continue;
+        int before = i - 1;
+        while (before >= 0 && out.at(before).isSpace())
+            --before;
+        const bool cjkBefore = before >= 0 && isCjk(out.at(before));
+        const bool cjkAfter = i + 1 < out.size() && isCjk(out.at(i + 1));
+        if (!cjkBefore && !cjkAfter)
+            continue;
+        const int close = out.indexOf(QLatin1Char(')'), i + 1);
+        const int nextOpen = out.indexOf(QLatin1Char('('), i + 1);
+        out[i] = QChar(0xFF08);
+        if (close > 0 && (nextOpen < 0 || close < nextOpen))
+            out[close] = QChar(0xFF09);
+    }
+    return out;
+}
+
 // Drops runs of white space that stand between two CJK characters and trims
 // the line; spaces between Latin words, and between Latin and CJK, stay.
 QString joinCjk(const QString& line)
 {
-    const QString s = line.trimmed();
+    const QString s = fullWidthBrackets(line.trimmed());
     QString out;
     out.reserve(s.size());
     for (int i = 0; i < s.size(); ++i) {
@@ -69,6 +94,15 @@ QString joinCjk(const QString& line)
         out += c;
     }
     return out;
+}
+
+bool containsCjk(const QString& text)
+{
+    for (QChar c : text) {
+        if (isCjk(c))
+            return true;
+    }
+    return false;
 }
 
 // Whether the line at the iterator holds a word of two or more Latin letters
@@ -246,9 +280,9 @@ int main(int argc, char** argv)
                         continue;
                     const double score = it->Confidence(tesseract::RIL_TEXTLINE) / 100.0;
                     // The Chinese model reads a run of Latin words as one
-                    // word and drops the spaces. Such a line is read again
-                    // by the English model alone.
-                    if (engApi && latinRunFromChinese(*it)) {
+                    // word and drops the spaces. A line without any CJK
+                    // text is then read again by the English model alone.
+                    if (engApi && !containsCjk(text) && latinRunFromChinese(*it)) {
                         if (!engImageSet) {
                             engApi->SetImage(pix);
                             engApi->SetSourceResolution(96);
