@@ -362,6 +362,17 @@ void AiApiService::onFinished(const ContextPtr& ctx)
     if (ctx->stalled)
         netError = int(QNetworkReply::TimeoutError);
 
+    if (netError == int(QNetworkReply::NoError) && ctx->sawDataEvent &&
+        ctx->cutter.pendingBytes() > 0) {
+        // The network layer may report a chunked body cut off by the server
+        // as complete; an event left without its closing blank line shows it.
+        qCWarning(txService).noquote()
+            << "AI request · the stream ended inside an event ·" << ctx->cutter.pendingBytes()
+            << "bytes unfinished";
+        reportFailure(ctx, status, tr("连接在一个事件中途断开,回答不完整"), /*withCapture=*/true);
+        finishContext(ctx);
+        return;
+    }
     if (netError == int(QNetworkReply::NoError)) {
         if (ctx->textChunkCount > 0 || !ctx->parseContext.toolUses.isEmpty())
             emitFinishedChunkOnce(ctx);

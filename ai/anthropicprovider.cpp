@@ -6,8 +6,55 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QStringDecoder>
+
+#include <cstring>
+#include <optional>
 
 namespace tessary {
+
+namespace {
+
+// Nearly every event of an answer is a text delta in the service's own
+// compact form; those are read without building a JSON document. Anything
+// else (escapes, control characters, other members or order, bad UTF-8)
+// goes to the full parser, so the outcome is the same either way.
+std::optional<QString> plainTextDelta(const QByteArray& data)
+{
+    static constexpr char kHead[] = R"({"type":"content_block_delta","index":)";
+    static constexpr char kMid[] = R"(,"delta":{"type":"text_delta","text":")";
+    static constexpr char kTail[] = R"("}})";
+    const char* p = data.constData();
+    const char* const end = p + data.size();
+    auto take = [&](const char* literal, size_t len) {
+        if (size_t(end - p) < len || std::memcmp(p, literal, len) != 0)
+            return false;
+        p += len;
+        return true;
+    };
+    if (!take(kHead, sizeof kHead - 1))
+        return std::nullopt;
+    const char* digits = p;
+    while (p < end && *p >= '0' && *p <= '9')
+        ++p;
+    if (p == digits || (p - digits > 1 && *digits == '0'))
+        return std::nullopt;
+    if (!take(kMid, sizeof kMid - 1) || end - p < 3 || std::memcmp(end - 3, kTail, 3) != 0)
+        return std::nullopt;
+    const char* const textEnd = end - 3;
+    for (const char* q = p; q < textEnd; ++q) {
+        const unsigned char c = static_cast<unsigned char>(*q);
+        if (c == '"' || c == '\\' || c < 0x20)
+            return std::nullopt;
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(QByteArrayView(p, textEnd - p));
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+}  // namespace
 
 QString AnthropicProvider::defaultEndpoint() const
 {
@@ -67,30 +114,37 @@ QByteArray AnthropicProvider::buildRequestBody(const AiRequest& request) const
 void AnthropicProvider::parseSseFrame(const QByteArray& data, AiSseParseContext& context,
                                       const ChunkFn& onChunk, const DoneFn& onDone) const
 {
+    if (std::optional<QString> text = plainTextDelta(data)) {
+        AiChunk chunk;
+        chunk.text = std::move(*text);
+        if (onChunk)
+            onChunk(chunk);
+        return;
+    }
     const std::optional<QJsonObject> event = aiwire::parseEvent(data);
     if (!event)
         return;
-    const QString type = event->value("type").toString();
+    const QString type = event->value(QLatin1String("type")).toString();
     if (type == QLatin1String("content_block_start")) {
-        const QJsonObject block = event->value("content_block").toObject();
-        if (block.value("type").toString() == QLatin1String("tool_use")) {
+        const QJsonObject block = event->value(QLatin1String("content_block")).toObject();
+        if (block.value(QLatin1String("type")).toString() == QLatin1String("tool_use")) {
             context.toolUses.append(
-                AiToolUse{block.value("id").toString(), block.value("name").toString(), {}});
+                AiToolUse{block.value(QLatin1String("id")).toString(), block.value(QLatin1String("name")).toString(), {}});
             context.currentIndex = int(context.toolUses.size()) - 1;
             context.partialJson.clear();
         } else {
             context.currentIndex = -1;
         }
     } else if (type == QLatin1String("content_block_delta")) {
-        const QJsonObject delta = event->value("delta").toObject();
-        const QString deltaType = delta.value("type").toString();
+        const QJsonObject delta = event->value(QLatin1String("delta")).toObject();
+        const QString deltaType = delta.value(QLatin1String("type")).toString();
         if (deltaType == QLatin1String("text_delta")) {
             AiChunk chunk;
-            chunk.text = delta.value("text").toString();
+            chunk.text = delta.value(QLatin1String("text")).toString();
             if (onChunk)
                 onChunk(chunk);
         } else if (deltaType == QLatin1String("input_json_delta") && context.currentIndex >= 0) {
-            context.partialJson += delta.value("partial_json").toString();
+            context.partialJson += delta.value(QLatin1String("partial_json")).toString();
         }
     } else if (type == QLatin1String("content_block_stop")) {
         if (context.currentIndex >= 0 && context.currentIndex < context.toolUses.size()) {
@@ -106,8 +160,8 @@ void AnthropicProvider::parseSseFrame(const QByteArray& data, AiSseParseContext&
     } else if (type == QLatin1String("message_start")) {
         // The input figure comes here; the closing delta repeats it on some
         // services and not on others, so only one of them counts.
-        const QJsonObject usage = event->value("message").toObject().value("usage").toObject();
-        const quint32 input = aiwire::tokenCount(usage.value("input_tokens"));
+        const QJsonObject usage = event->value(QLatin1String("message")).toObject().value(QLatin1String("usage")).toObject();
+        const quint32 input = aiwire::tokenCount(usage.value(QLatin1String("input_tokens")));
         if (input > 0) {
             context.inputTokensSeen = true;
             AiChunk chunk;
@@ -116,24 +170,24 @@ void AnthropicProvider::parseSseFrame(const QByteArray& data, AiSseParseContext&
                 onChunk(chunk);
         }
     } else if (type == QLatin1String("message_delta")) {
-        const QString stop = event->value("delta").toObject().value("stop_reason").toString();
+        const QString stop = event->value(QLatin1String("delta")).toObject().value(QLatin1String("stop_reason")).toString();
         if (!stop.isEmpty())
             context.stopReason = stop;
-        const QJsonObject usage = event->value("usage").toObject();
+        const QJsonObject usage = event->value(QLatin1String("usage")).toObject();
         AiChunk chunk;
         if (!context.inputTokensSeen)
-            chunk.inputTokens = aiwire::tokenCount(usage.value("input_tokens"));
-        chunk.outputTokens = aiwire::tokenCount(usage.value("output_tokens"));
+            chunk.inputTokens = aiwire::tokenCount(usage.value(QLatin1String("input_tokens")));
+        chunk.outputTokens = aiwire::tokenCount(usage.value(QLatin1String("output_tokens")));
         if (onChunk)
             onChunk(chunk);
     } else if (type == QLatin1String("message_stop")) {
         if (onDone)
             onDone();
     } else if (type == QLatin1String("error")) {
-        const QJsonObject error = event->value("error").toObject();
-        QString message = error.value("message").toString();
+        const QJsonObject error = event->value(QLatin1String("error")).toObject();
+        QString message = error.value(QLatin1String("message")).toString();
         if (message.isEmpty())
-            message = error.value("type").toString();
+            message = error.value(QLatin1String("type")).toString();
         if (message.isEmpty())
             message = QStringLiteral("error");
         context.streamError = message;

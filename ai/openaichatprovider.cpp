@@ -62,11 +62,11 @@ void OpenAiChatProvider::parseSseFrame(const QByteArray& data, AiSseParseContext
     const std::optional<QJsonObject> event = aiwire::parseEvent(data);
     if (!event)
         return;
-    const QJsonArray choices = event->value("choices").toArray();
+    const QJsonArray choices = event->value(QLatin1String("choices")).toArray();
     if (choices.isEmpty())
         return;
     const QJsonObject choice = choices.first().toObject();
-    const QString text = choice.value("delta").toObject().value("content").toString();
+    const QString text = choice.value(QLatin1String("delta")).toObject().value(QLatin1String("content")).toString();
     if (!text.isEmpty()) {
         AiChunk chunk;
         chunk.text = text;
@@ -75,7 +75,7 @@ void OpenAiChatProvider::parseSseFrame(const QByteArray& data, AiSseParseContext
     }
     // A choice ends only with a finish reason; the events before it carry
     // "finish_reason": null or leave it out.
-    const QJsonValue finish = choice.value("finish_reason");
+    const QJsonValue finish = choice.value(QLatin1String("finish_reason"));
     if (finish.isUndefined() || finish.isNull())
         return;
     context.stopReason = finish.toString() == QLatin1String("length") ? QStringLiteral("max_tokens")

@@ -70,17 +70,17 @@ void OpenAiResponsesProvider::parseSseFrame(const QByteArray& data, AiSseParseCo
     const std::optional<QJsonObject> event = aiwire::parseEvent(data);
     if (!event)
         return;
-    const QString type = event->value("type").toString();
+    const QString type = event->value(QLatin1String("type")).toString();
     if (type == QLatin1String("response.output_text.delta")) {
         AiChunk chunk;
-        chunk.text = event->value("delta").toString();
+        chunk.text = event->value(QLatin1String("delta")).toString();
         if (onChunk)
             onChunk(chunk);
     } else if (type == QLatin1String("response.output_item.added")) {
-        const QJsonObject item = event->value("item").toObject();
-        if (item.value("type").toString() == QLatin1String("function_call")) {
+        const QJsonObject item = event->value(QLatin1String("item")).toObject();
+        if (item.value(QLatin1String("type")).toString() == QLatin1String("function_call")) {
             context.toolUses.append(
-                AiToolUse{item.value("call_id").toString(), item.value("name").toString(), {}});
+                AiToolUse{item.value(QLatin1String("call_id")).toString(), item.value(QLatin1String("name")).toString(), {}});
             context.currentIndex = int(context.toolUses.size()) - 1;
             context.partialJson.clear();
         } else {
@@ -88,15 +88,15 @@ void OpenAiResponsesProvider::parseSseFrame(const QByteArray& data, AiSseParseCo
         }
     } else if (type == QLatin1String("response.function_call_arguments.delta")) {
         if (context.currentIndex >= 0)
-            context.partialJson += event->value("delta").toString();
+            context.partialJson += event->value(QLatin1String("delta")).toString();
     } else if (type == QLatin1String("response.output_item.done")) {
-        const QJsonObject item = event->value("item").toObject();
-        if (item.value("type").toString() != QLatin1String("function_call")) {
+        const QJsonObject item = event->value(QLatin1String("item")).toObject();
+        if (item.value(QLatin1String("type")).toString() != QLatin1String("function_call")) {
             context.currentIndex = -1;
             return;
         }
         // The done item's complete arguments win over the collected deltas.
-        QString text = item.value("arguments").toString();
+        QString text = item.value(QLatin1String("arguments")).toString();
         if (text.isEmpty())
             text = context.partialJson;
         if (text.isEmpty())
@@ -106,8 +106,8 @@ void OpenAiResponsesProvider::parseSseFrame(const QByteArray& data, AiSseParseCo
                     text, "Responses function_call arguments parse failed:")) {
                 AiToolUse& use = context.toolUses[context.currentIndex];
                 use.input = *args;
-                const QString callId = item.value("call_id").toString();
-                const QString name = item.value("name").toString();
+                const QString callId = item.value(QLatin1String("call_id")).toString();
+                const QString name = item.value(QLatin1String("name")).toString();
                 if (!callId.isEmpty())
                     use.id = callId;
                 if (!name.isEmpty())
@@ -119,17 +119,17 @@ void OpenAiResponsesProvider::parseSseFrame(const QByteArray& data, AiSseParseCo
     } else if (type == QLatin1String("response.completed")) {
         context.stopReason = context.toolUses.isEmpty() ? QStringLiteral("end_turn")
                                                         : QStringLiteral("tool_use");
-        const QJsonObject usage = event->value("response").toObject().value("usage").toObject();
+        const QJsonObject usage = event->value(QLatin1String("response")).toObject().value(QLatin1String("usage")).toObject();
         AiChunk chunk;
-        chunk.inputTokens = aiwire::tokenCount(usage.value("input_tokens"));
-        chunk.outputTokens = aiwire::tokenCount(usage.value("output_tokens"));
+        chunk.inputTokens = aiwire::tokenCount(usage.value(QLatin1String("input_tokens")));
+        chunk.outputTokens = aiwire::tokenCount(usage.value(QLatin1String("output_tokens")));
         if (onChunk)
             onChunk(chunk);
         if (onDone)
             onDone();
     } else if (type == QLatin1String("response.incomplete")) {
-        const QJsonObject response = event->value("response").toObject();
-        if (response.value("incomplete_details").toObject().value("reason").toString() ==
+        const QJsonObject response = event->value(QLatin1String("response")).toObject();
+        if (response.value(QLatin1String("incomplete_details")).toObject().value(QLatin1String("reason")).toString() ==
             QLatin1String("max_output_tokens")) {
             context.stopReason = QStringLiteral("max_tokens");
         }
@@ -137,11 +137,11 @@ void OpenAiResponsesProvider::parseSseFrame(const QByteArray& data, AiSseParseCo
             onDone();
     } else if (type == QLatin1String("response.failed")) {
         // A failure, not an end: no final chunk, the service's message in the text.
-        const QJsonObject response = event->value("response").toObject();
-        const QJsonObject error = response.value("error").toObject();
-        QString message = error.value("message").toString();
+        const QJsonObject response = event->value(QLatin1String("response")).toObject();
+        const QJsonObject error = response.value(QLatin1String("error")).toObject();
+        QString message = error.value(QLatin1String("message")).toString();
         if (message.isEmpty())
-            message = error.value("code").toString();
+            message = error.value(QLatin1String("code")).toString();
         if (message.isEmpty())
             message = QStringLiteral("response.failed");
         context.streamError = message;

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cstring>
 
 namespace tessary {
@@ -51,14 +52,25 @@ bool SseCutter::feed(const char* p, qsizetype n, const EventFn& onEvent, QString
             i = 1;
         m_skipLf = false;
     }
+    // The next LF and CR of this read, kept while they lie ahead, so every
+    // byte is searched at most once for each (a line without end is kept and
+    // not searched again either).
+    const char* lf = nullptr;
+    const char* cr = nullptr;
+    bool lfKnown = false;
+    bool crKnown = false;
     while (i < n) {
-        // Next line end: the first LF, unless a CR comes before it.
         const char* from = p + i;
         const qsizetype rest = n - i;
-        const char* lf = static_cast<const char*>(std::memchr(from, '\n', size_t(rest)));
-        const qsizetype lfLen = lf ? lf - from : rest;
-        const char* cr = static_cast<const char*>(std::memchr(from, '\r', size_t(lfLen)));
-        const char* end = cr ? cr : lf;
+        if (!lfKnown || (lf && lf < from)) {
+            lf = static_cast<const char*>(std::memchr(from, '\n', size_t(rest)));
+            lfKnown = true;
+        }
+        if (!crKnown || (cr && cr < from)) {
+            cr = static_cast<const char*>(std::memchr(from, '\r', size_t(rest)));
+            crKnown = true;
+        }
+        const char* end = !cr ? lf : !lf ? cr : std::min(cr, lf);
         if (!end) {
             if (m_data.size() + m_line.size() + rest > m_limit)
                 return fail(error);
@@ -66,33 +78,82 @@ bool SseCutter::feed(const char* p, qsizetype n, const EventFn& onEvent, QString
             break;
         }
         const qsizetype len = end - from;
-        bool ok;
-        if (!m_line.isEmpty()) {
-            if (m_data.size() + m_line.size() + len > m_limit)
-                return fail(error);
-            m_line.append(from, len);
-            const QByteArray line = std::move(m_line);
-            m_line = QByteArray();
-            ok = takeLine(line.constData(), line.size(), onEvent, error);
-        } else {
-            ok = takeLine(from, len, onEvent, error);
-        }
-        if (!ok)
-            return false;
         qsizetype next = (end - p) + 1;
+        bool crAtEnd = false;
         if (*end == '\r') {
             if (next < n) {
                 if (p[next] == '\n')
                     ++next;
             } else {
-                m_skipLf = true;
+                crAtEnd = true;
             }
         }
+        // The common event, one data line and its blank line within this
+        // read, goes out without being copied.
+        if (!crAtEnd && next < n && (p[next] == '\n' || p[next] == '\r') &&
+            m_line.isEmpty() && !m_hasData && !m_atStreamStart && len >= 5 &&
+            std::memcmp(from, "data:", 5) == 0) {
+            const qsizetype skip = len > 5 && from[5] == ' ' ? 6 : 5;
+            if (len - skip > m_limit)
+                return fail(error);
+            Event ev;
+            ev.event = std::move(m_event);
+            ev.id = std::move(m_id);
+            ev.data = QByteArray::fromRawData(from + skip, len - skip);
+            m_event = QByteArray();
+            m_id = QByteArray();
+            qsizetype after = next + 1;
+            if (p[next] == '\r') {
+                if (after < n) {
+                    if (p[after] == '\n')
+                        ++after;
+                } else {
+                    m_skipLf = true;
+                }
+            }
+            if (onEvent)
+                onEvent(ev);
+            i = after;
+            if (m_stopped)
+                break;
+            continue;
+        }
+        const bool ok = m_line.isEmpty() ? takeLine(from, len, onEvent, error)
+                                              : takeJoinedLine(from, len, onEvent, error);
+        if (!ok)
+            return false;
+        if (crAtEnd)
+            m_skipLf = true;
         i = next;
         if (m_stopped)
             break;
     }
     return true;
+}
+
+bool SseCutter::takeJoinedLine(const char* tail, qsizetype tailSize, const EventFn& onEvent,
+                               QString* error)
+{
+    if (m_data.size() + m_line.size() + tailSize > m_limit)
+        return fail(error);
+    QByteArray line = std::move(m_line);
+    m_line = QByteArray();
+    line.append(tail, tailSize);
+    if (m_atStreamStart) {
+        m_atStreamStart = false;
+        if (line.startsWith("\xEF\xBB\xBF"))
+            line.remove(0, 3);
+    }
+    // A long data line opening its event becomes the event's data in place,
+    // without a second copy.
+    if (!m_hasData && line.startsWith("data:")) {
+        line.remove(0, line.size() > 5 && line.at(5) == ' ' ? 6 : 5);
+        line.append('\n');
+        m_data = std::move(line);
+        m_hasData = true;
+        return true;
+    }
+    return takeLine(line.constData(), line.size(), onEvent, error);
 }
 
 bool SseCutter::takeLine(const char* begin, qsizetype size, const EventFn& onEvent, QString* error)

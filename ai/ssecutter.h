@@ -16,6 +16,8 @@ namespace tessary {
 
 class SseCutter {
 public:
+    // Valid only during the onEvent call (the data may point into the read);
+    // copy what must outlive it.
     struct Event {
         QByteArray event;  // the "event" field; empty when none
         QByteArray data;   // the data lines joined with "\n"
@@ -48,10 +50,14 @@ public:
 
 private:
     bool takeLine(const char* begin, qsizetype size, const EventFn& onEvent, QString* error);
+    bool takeJoinedLine(const char* tail, qsizetype tailSize, const EventFn& onEvent,
+                        QString* error);
     bool fail(QString* error);
 
     qsizetype m_limit;
-    QByteArray m_line;          // the open line, when it began in an earlier feed
+    // The open line, when it began in an earlier feed; grows geometrically,
+    // and a long data line becomes the event's data without another copy.
+    QByteArray m_line;
     QByteArray m_data;          // data lines of the open event, each followed by "\n"
     QByteArray m_event;
     QByteArray m_id;

@@ -369,6 +369,15 @@ private slots:
         QTest::newRow("anthropic delta without usage")
             << "anthropic" << QStringList{R"({"type":"message_delta","delta":{"stop_reason":"max_tokens"}})"}
             << "" << "" << "max_tokens" << 0 << 0 << 0 << "";
+        // Text deltas, also the ones the full parser must read or refuse.
+        const QString textDelta = R"({"type":"content_block_delta","index":%1,"delta":{"type":"text_delta","text":"%2"}})";
+        QTest::newRow("anthropic text deltas")
+            << "anthropic"
+            << QStringList{textDelta.arg("0", "plain 世界 "), textDelta.arg("12", R"(\"q\" \u4e16\n)"),
+                           textDelta.arg("0", ""), textDelta.arg("01", "leading zero"),
+                           textDelta.arg("0", "tab\there"), textDelta.arg("0", "extra") + "}",
+                           R"({"index":0,"type":"content_block_delta","delta":{"text":"reordered","type":"text_delta"}})"}
+            << "plain 世界 \"q\" 世\ntab\therereordered" << "" << "" << 0 << 0 << 0 << "";
         QTest::newRow("anthropic error event")
             << "anthropic"
             << QStringList{R"({"type":"ping"})", "not json",

@@ -230,6 +230,11 @@ private slots:
                                      << "Once upon a time" << "" << "max_tokens" << 0 << 0 << "";
         QTest::newRow("custom uses chat") << "custom" << "chat_text.sse" << "lf" << 0 << hello
                                           << "" << "end_turn" << 0 << 0 << "";
+        // A body that ends inside an event was cut off, even when the
+        // network layer calls it complete.
+        QTest::newRow("anthropic ends inside an event")
+            << "anthropic" << "anthropic_truncated.sse" << "lf" << 0 << "Hello" << "" << "" << 25
+            << 0 << "连接在一个事件中途断开,回答不完整 (HTTP 200)";
         QTest::newRow("chat without end marker") << "chat" << "chat_nodone.sse" << "lf" << 0
                                                  << "No end marker" << "" << "" << 0 << 0 << "";
         // In-stream failures: the received text stays, no final chunk, the

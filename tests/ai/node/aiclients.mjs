@@ -213,7 +213,9 @@ async function main() {
         onEvent: (e) => {
           const v = JSON.parse(e.data);
           const d = v.delta;
-          if (d && typeof d.text === 'string')
+          if (typeof d === 'string')
+            textBytes += d.length;
+          else if (d && typeof d.text === 'string')
             textBytes += d.text.length;
         },
       });
