@@ -2,6 +2,7 @@
 
 #include "core/identity.h"
 #include "core/logging.h"
+#include "core/usersocket.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -25,42 +26,11 @@ constexpr char kDoneProperty[] = "tvMessageDone";
 // is dropped after this long, so it can never hold a connection open.
 constexpr int kIdleDropMs = 5000;
 
-// A folder is fit for our socket when it is ours, a real folder (not a link)
-// and closed to everyone else.
-bool privateFolder(const QString& path, QString* why)
-{
-    struct stat st;
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
-        *why = QStringLiteral("missing");
-        return false;
-    }
-    if (!S_ISDIR(st.st_mode)) {
-        *why = QStringLiteral("not a folder");
-        return false;
-    }
-    if (st.st_uid != ::getuid()) {
-        *why = QStringLiteral("owned by another user");
-        return false;
-    }
-    if (st.st_mode & 0077) {
-        *why = QStringLiteral("open to other users");
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 bool localPeerIsSameUser(const QLocalSocket* socket)
 {
-    const qintptr fd = socket->socketDescriptor();
-    if (fd < 0)
-        return false;
-    struct ucred cred;
-    socklen_t len = sizeof cred;
-    if (::getsockopt(int(fd), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0)
-        return false;
-    return cred.uid == ::getuid();
+    return usersocket::peerIsSameUser(socket->socketDescriptor());
 }
 
 SingleInstance::SingleInstance(QObject* parent) : QObject(parent) {}
@@ -81,21 +51,8 @@ QString SingleInstance::socketName()
 
 QString SingleInstance::socketFolder(QString* error)
 {
-    QString why;
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && privateFolder(runtime, &why))
-        return runtime;
-    // No usable runtime folder: a per-user folder of our own under /tmp. Made
-    // with 0700 and checked afterwards, so a folder another account created
-    // first under that name is refused rather than used.
-    const QString folder =
-        QDir::tempPath() + QStringLiteral("/tessary-") + QString::number(::getuid());
-    ::mkdir(QFile::encodeName(folder).constData(), 0700);
-    if (privateFolder(folder, &why))
-        return folder;
-    if (error)
-        *error = QStringLiteral("%1: %2").arg(folder, why);
-    return {};
+    // The same folder as the MCP bridge's socket, so both locks follow one rule.
+    return usersocket::socketFolder(error);
 }
 
 QString SingleInstance::socketPath()

@@ -29,8 +29,9 @@ public:
 
     // "Tessary.SingleInstance.v1" (".dev" appended for a developer instance).
     static QString socketName();
-    // Where the socket lives: $XDG_RUNTIME_DIR when usable, else a private
-    // per-user folder under the temporary folder. Empty when neither is safe.
+    // Where the socket lives: usersocket::socketFolder ($XDG_RUNTIME_DIR or
+    // /run/user/<uid> when private, else a checked per-user temporary
+    // folder). Empty when none is safe.
     static QString socketFolder(QString* error = nullptr);
     static QString socketPath();
 

@@ -1,0 +1,57 @@
+#pragma once
+
+// The parts of MCP (JSON-RPC 2.0) that do not depend on where a request came
+// from: the protocol version, the bridge's socket, the five prompts, the tool
+// error result and the "initialize" result. tessary (the headless server and
+// the bridge) and tessary-mcp are both built with these, so they answer alike
+// and meet on the same socket. Qt Core only; no state.
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+
+namespace tessary::mcpproto {
+
+// Longest bridge line either side accepts; a longer one is answered with one
+// error and skipped up to its line feed.
+inline constexpr qint64 kMaxLineBytes = 16 * 1024 * 1024;
+
+// Client timing on the bridge, the same in both clients.
+inline constexpr int kConnectMs = 300;
+inline constexpr int kWriteMs = 2000;
+inline constexpr int kReplyFloorMs = 30000;
+inline constexpr int kReplyMarginMs = 15000;
+
+// "2024-11-05".
+QString protocolVersion();
+
+// "Tessary.McpBridge.v1", with ".dev" in the developer instance.
+QString socketBaseName();
+// The bridge's full socket path: socketBaseName() in this user's private
+// socket folder (usersocket::socketFolder). Empty when there is no safe
+// folder; `error` then says why.
+QString socketName(QString* error = nullptr);
+
+QJsonArray promptsList();
+// Empty object, and found false, for a name not in the table (case-sensitive).
+QJsonObject promptGet(const QString& name, const QJsonObject& arguments, bool* found = nullptr);
+
+// {"content": [{"type": "text", "text": text}], "isError": true}.
+QJsonObject makeError(const QString& text);
+
+// The "result" of an "initialize" reply; an empty client version is answered
+// with protocolVersion(), any other is echoed.
+QJsonObject initializeResult(const QString& clientProtocolVersion);
+
+// How long a client waits for the bridge's reply to one tools/call:
+// max(30000, W + 15000) ms, W the call's numeric "timeout_ms", else the
+// default the tool's input schema declares for it; either capped at the
+// schema's "maximum". `inputSchema` may be empty (an unknown tool).
+int replyWaitMs(const QJsonObject& arguments, const QJsonObject& inputSchema);
+
+// The usage text alone (without the developer note), for tests and the
+// sidecar's own documentation.
+QString usageText();
+
+}  // namespace tessary::mcpproto
