@@ -8,6 +8,11 @@
               of its own; prints that port's connection count on each line
               of standard input it reads ("count")
     status    answers ARG (an HTTP status) with an empty body
+    botocore  a tiny object store whose PUTs must carry the signature that
+              botocore's S3SigV4Auth computes for the request as received
+              (key pair S3RVER/S3RVER); GET answers what was stored under the
+              same host and path. For virtual-hosted requests, which the
+              local s3rver checks against a path of its own.
 
 Listens on 127.0.0.1 at a free port, prints "PORT <n>" (and for redirect
 "TRAP <n>") and stops when its standard input closes.
@@ -55,6 +60,30 @@ def answer(conn, status, reason, body=b"", extra=""):
                   "Connection: close\r\n\r\n" % (status, reason, len(body), extra)).encode() + body)
 
 
+def botocore_verdict(method, path, headers, body):
+    """True when the request carries botocore's own signature for it."""
+    import datetime
+    import botocore.auth
+    from botocore.awsrequest import AWSRequest
+    from botocore.credentials import Credentials
+    given = headers.get("authorization", "")
+    stamp = headers.get("x-amz-date", "")
+    fixed = datetime.datetime.strptime(stamp, "%Y%m%dT%H%M%SZ")
+
+    class FixedClock(datetime.datetime):
+        @classmethod
+        def utcnow(cls):
+            return fixed
+
+    botocore.auth.datetime.datetime = FixedClock
+    signed = given.split("SignedHeaders=", 1)[1].split(",", 1)[0].split(";") if "SignedHeaders=" in given else []
+    region = given.split("Credential=", 1)[1].split("/")[2] if "Credential=" in given else "us-east-1"
+    keep = {k: v for k, v in headers.items() if k in signed and k not in ("host", "x-amz-date")}
+    request = AWSRequest(method=method, url="http://%s%s" % (headers.get("host", ""), path), data=body, headers=keep)
+    botocore.auth.S3SigV4Auth(Credentials("S3RVER", "S3RVER"), "s3", region).add_auth(request)
+    return request.headers["Authorization"] == given
+
+
 def serve(sock, handler):
     while True:
         conn, _ = sock.accept()
@@ -67,6 +96,7 @@ def main():
     sock = listen()
     trap_hits = [0]
     trap = None
+    store = {}
 
     def handle(conn):
         try:
@@ -87,6 +117,31 @@ def main():
                     need -= len(chunk)
                     time.sleep(len(chunk) / rate)
                 answer(conn, 200, "OK")
+                return
+            if mode == "botocore":
+                lines = head.split("\r\n")
+                method, path = lines[0].split(" ")[:2]
+                headers = {}
+                for line in lines[1:]:
+                    name, _, value = line.partition(":")
+                    headers[name.strip().lower()] = value.strip()
+                body = rest
+                while len(body) < content_length(head):
+                    chunk = conn.recv(65536)
+                    if not chunk:
+                        return
+                    body += chunk
+                where = (headers.get("host", ""), path)
+                if method == "GET":
+                    if where in store:
+                        answer(conn, 200, "OK", store[where])
+                    else:
+                        answer(conn, 404, "Not Found", b"<Error><Code>NoSuchKey</Code></Error>")
+                elif botocore_verdict(method, path, headers, body):
+                    store[where] = body
+                    answer(conn, 200, "OK")
+                else:
+                    answer(conn, 403, "Forbidden", b"<Error><Code>SignatureDoesNotMatch</Code></Error>")
                 return
             while need > 0:
                 chunk = conn.recv(min(65536, need))
