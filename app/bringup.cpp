@@ -5,9 +5,9 @@
 #include "app/bringup.h"
 
 #include "app/messagedispatch.h"
+#include "app/placeholders/aichatbubble.h"
 #include "app/placeholders/editoropen.h"
 #include "app/placeholders/gesturemanager.h"
-#include "app/placeholders/pinmanager.h"
 #include "app/placeholders/workflows.h"
 #include "app/startup.h"
 #include "app/startupoptions.h"
@@ -21,12 +21,22 @@
 #include "core/navigation.h"
 #include "core/singleinstance.h"
 #include "history/historymanager.h"
+#include "history/uploadaction.h"
+#include "ocr/captureocr.h"
+#include "ocr/localocrengine.h"
+#include "history/storageservice.h"
+#include "mcp/mcptooldispatcher.h"
+#include "pins/pinchain.h"
+#include "pins/pinmanager.h"
+#include "pins/pinwindow.h"
 #include "platform/hotkeyservice.h"
 #include "platform/hotkeytable.h"
 #include "platform/screencaptureservice.h"
 #include "ui/colorpickerdialog.h"
+#include "shell/controlcenter.h"
 #include "shell/trayservice.h"
 #include "shell/updateservice.h"
+#include "ui/toastnotification.h"
 
 #include <QKeySequence>
 #include <QPointer>
@@ -37,6 +47,8 @@ namespace tessary {
 namespace main {
 // The screen-annotation overlay while it is open.
 QPointer<AnnotateOverlay> annotateGuard;
+// The hub, created at its first opening and kept for the rest of the run.
+QPointer<ControlCenter> hubGuard;
 }  // namespace main
 
 namespace {
@@ -56,6 +68,54 @@ void toggleScreenAnnotation()
     overlay->setAttribute(Qt::WA_DeleteOnClose);
     main::annotateGuard = overlay;
     overlay->startOnScreen(nullptr);
+}
+
+// The hub's requests that nothing answers yet.
+void connectHubPlaceholders(ControlCenter* hub)
+{
+    auto later = [hub](auto signal, const char* what) {
+        QObject::connect(hub, signal, hub, [what] { notBuiltYet(what); });
+    };
+    later(&ControlCenter::captureRegionRequested, "hub · region capture");
+    later(&ControlCenter::captureFullScreenRequested, "hub · full-screen capture");
+    later(&ControlCenter::captureWindowRequested, "hub · window capture");
+    later(&ControlCenter::captureDelayedRequested, "hub · delayed capture");
+    later(&ControlCenter::scrollCaptureRequested, "hub · scroll capture");
+    later(&ControlCenter::screenAnnotateRequested, "hub · screen annotation");
+    later(&ControlCenter::recordingRequested, "hub · recording");
+    later(&ControlCenter::openSaveDirRequested, "hub · save folder");
+    later(&ControlCenter::cheatsheetRequested, "hub · shortcut cheat sheet");
+    later(&ControlCenter::settingsRequested, "hub · settings page");
+    later(&ControlCenter::openItemRequested, "hub · open recent item");
+    later(&ControlCenter::openImageRequested, "hub · open image");
+    later(&ControlCenter::extendArmRequested, "hub · extend automation");
+    later(&ControlCenter::disarmRequested, "hub · revoke automation");
+    later(&ControlCenter::mcpHelpRequested, "hub · MCP help");
+    later(&ControlCenter::mcpSelfTestRequested, "hub · MCP self-test");
+    later(&ControlCenter::workflowHotkeyListRequested, "hub · workflow hotkeys");
+    later(&ControlCenter::workflowHelpRequested, "hub · workflow help");
+    later(&ControlCenter::pageForwardRequested, "hub · placeholder page");
+}
+
+// Creates the hub once, then brings it to the front with the close action
+// the settings ask for.
+void openHub()
+{
+    if (!main::hubGuard) {
+        auto* hub = new ControlCenter(nullptr);
+        main::hubGuard = hub;
+        // Every way to quit goes through the tray's quit.
+        QObject::connect(hub, &ControlCenter::quitRequested, &TrayService::instance(),
+                         &TrayService::quitRequested);
+        connectHubPlaceholders(hub);
+    }
+    ControlCenter* hub = main::hubGuard;
+    const QString action = ConfigManager::instance().closeAction();
+    hub->setCloseAction(action == QLatin1String("quit")  ? ControlCenter::CloseAction::Quit
+                        : action == QLatin1String("ask") ? ControlCenter::CloseAction::Ask
+                                                         : ControlCenter::CloseAction::MinimizeToTray);
+    hub->setRecordingHotkey(ConfigManager::instance().recordingHotkey().toString(QKeySequence::PortableText));
+    hub->bringToFront();
 }
 
 // Opens a file named on the command line or handed over by a second start.
@@ -108,10 +168,22 @@ QStringList bringUpTray(const StartupOptions& options, SingleInstance& lock)
 
     // 2. Pins, restored from the last session when so configured.
     auto* pins = new PinManager(app);
+    // The saved pins live in the history database, so it opens now (the
+    // history manager's later open finds it ready).
+    StorageService::instance().initialize();
+    PinWindow::setAskAiHook([](const QPixmap& image, const QPoint& topLeft, const QString& preset) {
+        auto* bubble = new AiChatBubble(image, nullptr);
+        bubble->showNextTo(topLeft);
+        if (!preset.isEmpty())
+            bubble->launchPreset(preset);
+    });
     const int restoredPins = config.pinRestoreOnStart() ? pins->restoreSessions() : 0;
 
-    // 3.–8. The MCP tool dispatcher, its hooks, the action overlay and the
-    // bridge come with the MCP server.
+    // 3. The built-in MCP tools.
+    McpToolDispatcher::instance().registerBuiltinTools();
+
+    // 4.–8. The dispatcher's hooks, the action overlay and the bridge come
+    // with the MCP server.
 
     // 9. History (opens the database and the workflow store).
     HistoryManager::setWorkflowStoreInitializer([] { WorkflowStore::instance().initialize(); });
@@ -122,6 +194,11 @@ QStringList bringUpTray(const StartupOptions& options, SingleInstance& lock)
     CaptureManager::PinHooks pinHooks;
     pinHooks.hideAll = [pins] { pins->hideAll(); };
     pinHooks.restoreAll = [pins] { pins->restoreAll(); };
+    pinHooks.createPin = [pins](const QPixmap& image, const QString& origin, const QString& title) {
+        pins->createPin(image, origin, title);
+    };
+    pinHooks.createPinAt = [pins](const QPixmap& image, const QPoint& at, const QString& origin,
+                                  const QString& title) { pins->createPinAt(image, at, origin, title); };
     auto* capture = new CaptureManager(pinHooks, history, app);
     capture->setTrayMessage([](const QString& title, const QString& text) {
         TrayService::instance().showMessage(title, text);
@@ -140,7 +217,13 @@ QStringList bringUpTray(const StartupOptions& options, SingleInstance& lock)
     QObject::connect(&tray, &TrayService::captureDelayedRequested, capture, &CaptureManager::requestDelayed);
 
     // 13. Quit and the save folder.
-    QObject::connect(&tray, &TrayService::quitRequested, app, &QCoreApplication::quit);
+    // Pins closed by the quit keep their saved rows.
+    QObject::connect(&tray, &TrayService::quitRequested, app, [pins] {
+        pins->beginShutdown();
+        // exit(), not quit(): quit() first asks every window to close, and
+        // the hub, which only hides on close, would call the quit off.
+        QCoreApplication::exit(0);
+    });
     QObject::connect(&tray, &TrayService::openSaveDirRequested, app, [] {
         revealNewestInDir(ConfigManager::instance().effectiveSaveDir(), {});
     });
@@ -148,8 +231,11 @@ QStringList bringUpTray(const StartupOptions& options, SingleInstance& lock)
     // 14. Tray to pins.
     QObject::connect(&tray, &TrayService::hideAllPinsRequested, pins, &PinManager::hideAll);
     QObject::connect(&tray, &TrayService::showAllPinsRequested, pins, &PinManager::restoreAll);
-    QObject::connect(&tray, &TrayService::clearAllPinsRequested, app, [] { notBuiltYet("clear all pins"); });
-    QObject::connect(&tray, &TrayService::pasteAsPinRequested, app, [] { notBuiltYet("paste as pin"); });
+    QObject::connect(&tray, &TrayService::clearAllPinsRequested, pins, [pins] { pins->closeAll(true); });
+    QObject::connect(&tray, &TrayService::pasteAsPinRequested, pins, [pins] {
+        if (!pins->pasteFromClipboard())
+            ToastNotification::notify(QObject::tr("Tessary · 从剪贴板钉图"), QObject::tr("剪贴板里没有图片"), 3500);
+    });
 
     // 15. About and the cheat sheet.
     QObject::connect(&tray, &TrayService::aboutRequested, app, [] { notBuiltYet("about"); });
@@ -238,11 +324,14 @@ QStringList bringUpTray(const StartupOptions& options, SingleInstance& lock)
         toggleScreenAnnotation();
 
     // 27. Hotkey dispatch and the hub.
-    QObject::connect(&HotkeyService::instance(), &HotkeyService::hotkeyPressed, app, [capture](int id) {
+    QObject::connect(&HotkeyService::instance(), &HotkeyService::hotkeyPressed, app, [capture, pins](int id) {
         switch (id) {
         case hotkeyid::CaptureRegion: capture->requestRegion(); break;
         case hotkeyid::CaptureFullscreen: capture->requestFullScreen(); break;
         case hotkeyid::ScreenAnnotate: toggleScreenAnnotation(); break;
+        case hotkeyid::PasteAsPin: runPinChain(*capture, *pins); break;
+        case hotkeyid::HidePins: pins->hideAll(); break;
+        case hotkeyid::RestorePins: pins->restoreAll(); break;
         default: notBuiltYet("hotkey action"); break;
         }
     });
@@ -252,14 +341,15 @@ QStringList bringUpTray(const StartupOptions& options, SingleInstance& lock)
         else
             notBuiltYet("history page");
     });
-    QObject::connect(&tray, &TrayService::controlCenterRequested, app, [] {
-        if (g_openHubAtPage)
-            g_openHubAtPage(QString());
-        else
-            notBuiltYet("hub");
-    });
+    QObject::connect(&tray, &TrayService::controlCenterRequested, app, [] { openHub(); });
 
-    // 28. Navigation callbacks: the hub is not built yet, so they stay empty.
+    // 28. Navigation callbacks: the hub at a page. Settings and the history
+    // toggle come with their pages.
+    g_openHubAtPage = [](const QString& key) {
+        openHub();
+        if (main::hubGuard && !key.isEmpty())
+            main::hubGuard->showPage(ControlCenter::pageFromKey(key));
+    };
 
     // 29. Start-up mode.
     if (options.hub) {
@@ -324,9 +414,15 @@ QStringList bringUpTray(const StartupOptions& options, SingleInstance& lock)
     });
     QObject::connect(capture, &CaptureManager::editRequested, app, [] { notBuiltYet("image editor"); });
     QObject::connect(capture, &CaptureManager::annotateRequested, app, [] { notBuiltYet("AI annotation"); });
-    QObject::connect(capture, &CaptureManager::uploadRequested, app, [] { notBuiltYet("upload"); });
-    QObject::connect(capture, &CaptureManager::translateRequested, app, [] { notBuiltYet("translation"); });
-    QObject::connect(capture, &CaptureManager::ocrRequested, app, [] { notBuiltYet("OCR"); });
+    QObject::connect(capture, &CaptureManager::uploadRequested, app, [](const QPixmap& shot) { uploadCapture(shot); });
+    // Without a context object: the handlers read the capture's number
+    // while the signal is being emitted.
+    QObject::connect(capture, &CaptureManager::translateRequested,
+                     [capture](const QPixmap& shot) { ocrAndTranslateCapture(shot, capture); });
+    QObject::connect(capture, &CaptureManager::ocrRequested,
+                     [capture](const QPixmap& shot) { ocrCapture(shot, capture); });
+    // The engine process goes with the event loop, not after main returns.
+    QObject::connect(app, &QCoreApplication::aboutToQuit, [] { LocalOcrEngine::instance().shutdown(); });
 
     // 34. The start-up notice.
     const StartupNotice notice =

@@ -50,6 +50,15 @@ endfunction()
 # the pointer never see each other's windows while they run in parallel.
 function(tessary_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LINKS;LABELS" ${ARGN})
+  # As for libraries: a test whose file is still being written is left out
+  # outside CI, so the rest of the tree still configures.
+  foreach(src IN LISTS ARG_SOURCES)
+    if(NOT IS_ABSOLUTE ${src} AND NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${src}
+       AND NOT DEFINED ENV{CI})
+      message(WARNING "${name}: ${src} does not exist (yet); test left out")
+      return()
+    endif()
+  endforeach()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE Qt6::Test tessary_testsupport ${ARG_LINKS})
   target_compile_definitions(${name} PRIVATE

@@ -15,6 +15,9 @@ TESSARY_TEST_PACKAGES=(
   xvfb xauth openbox trayer dbus dbus-x11 libsecret-tools
   x11-utils xdotool wmctrl xclip xinput xterm imagemagick fonts-dejavu-core
   sqlite3 python3 socat openssl tinyproxy microsocks picom libglib2.0-bin file
+  pngcheck
+  jq curl
+  gifsicle giflib-tools
 )
 
 tessary_install_deps() {

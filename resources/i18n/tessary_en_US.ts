@@ -759,4 +759,818 @@
         <translation>Drag to select a region · Esc to cancel</translation>
     </message>
 </context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>API Key 不会经明文 http 发往 %1 —— 请改用 https</source>
+        <translation>The API key is not sent over plain http to %1 — please use https</translation>
+    </message>
+    <message>
+        <source>内容是空的 —— 先复制一段 ai.profile 配置再来。</source>
+        <translation>Nothing to import — copy an ai.profile config first.</translation>
+    </message>
+    <message>
+        <source>这段内容不是合法的 JSON，没法当作配置读取。</source>
+        <translation>This text is not valid JSON, so it can't be read as a config.</translation>
+    </message>
+    <message>
+        <source>这段内容不是 ai.profile 配置 —— 读到的类型是「%1」。</source>
+        <translation>This is not an ai.profile config — its kind is "%1".</translation>
+    </message>
+    <message>
+        <source>这段 JSON 不是 ai.profile 配置（没有 kind 字段）。</source>
+        <translation>This JSON is not an ai.profile config (no kind field).</translation>
+    </message>
+    <message>
+        <source>这份配置的协议版本是 v%1，本应用只认到 v%2 —— 请升级 Tessary。</source>
+        <translation>This config uses protocol v%1, but this app only supports up to v%2 — please update Tessary.</translation>
+    </message>
+    <message>
+        <source>配置缺少 data 部分，没有可导入的内容。</source>
+        <translation>The config has no data section, so there is nothing to import.</translation>
+    </message>
+    <message>
+        <source>打包里没有可导入的配置：%1 条 OAuth 档案已跳过（凭据与签发它的设备绑定，换一台机器用不了）。</source>
+        <translation>No importable configs in this bundle: %1 OAuth profile(s) skipped (their credentials are bound to the device that issued them and won't work on another machine).</translation>
+    </message>
+    <message>
+        <source>打包里没有可导入的配置。</source>
+        <translation>No importable configs in this bundle.</translation>
+    </message>
+    <message>
+        <source>无法识别这段配置。</source>
+        <translation>Unable to recognize this config.</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::PinWindow</name>
+    <message>
+        <source>Tessary · 点击穿透</source>
+        <translation>Tessary · Click-through</translation>
+    </message>
+    <message>
+        <source>已开启 · 托盘「钉图会话 › 全部显示」可退出所有贴图穿透</source>
+        <translation>Enabled · the tray's “Pinned images › Show all” turns click-through off for all pinned images</translation>
+    </message>
+    <message>
+        <source>Tessary · 复制失败</source>
+        <translation>Tessary · Copy Failed</translation>
+    </message>
+    <message>
+        <source>钉图源数据为空</source>
+        <translation>The pinned image has no source data</translation>
+    </message>
+    <message>
+        <source>Tessary · 已复制</source>
+        <translation>Tessary · Copied</translation>
+    </message>
+    <message>
+        <source>钉图已复制到剪贴板</source>
+        <translation>Pinned image copied to clipboard</translation>
+    </message>
+    <message>
+        <source>保存截图</source>
+        <translation>Save Screenshot</translation>
+    </message>
+    <message>
+        <source>Tessary · 保存失败</source>
+        <translation>Tessary · Save Failed</translation>
+    </message>
+    <message>
+        <source>置顶</source>
+        <translation>On Top</translation>
+    </message>
+    <message>
+        <source>复制	Ctrl+C</source>
+        <translation>Copy	Ctrl+C</translation>
+    </message>
+    <message>
+        <source>另存为...	Ctrl+S</source>
+        <translation>Save as…	Ctrl+S</translation>
+    </message>
+    <message>
+        <source>缩放</source>
+        <translation>Zoom</translation>
+    </message>
+    <message>
+        <source>变换</source>
+        <translation>Transform</translation>
+    </message>
+    <message>
+        <source>顺时针 90°</source>
+        <translation>Rotate 90° clockwise</translation>
+    </message>
+    <message>
+        <source>逆时针 90°</source>
+        <translation>Rotate 90° counter-clockwise</translation>
+    </message>
+    <message>
+        <source>水平翻转</source>
+        <translation>Flip horizontally</translation>
+    </message>
+    <message>
+        <source>垂直翻转</source>
+        <translation>Flip vertically</translation>
+    </message>
+    <message>
+        <source>边框</source>
+        <translation>Border</translation>
+    </message>
+    <message>
+        <source>透明度</source>
+        <translation>Opacity</translation>
+    </message>
+    <message>
+        <source>永远置顶</source>
+        <translation>Always on Top</translation>
+    </message>
+    <message>
+        <source>点击穿透</source>
+        <translation>Click-through</translation>
+    </message>
+    <message>
+        <source>本地识别文字</source>
+        <translation>Recognize text locally</translation>
+    </message>
+    <message>
+        <source>AI 识别文字</source>
+        <translation>Recognize text with AI</translation>
+    </message>
+    <message>
+        <source>问 AI</source>
+        <translation>Ask AI</translation>
+    </message>
+    <message>
+        <source>解释</source>
+        <translation>Explain</translation>
+    </message>
+    <message>
+        <source>翻译</source>
+        <translation>Translate</translation>
+    </message>
+    <message>
+        <source>总结</source>
+        <translation>Summarize</translation>
+    </message>
+    <message>
+        <source>OCR</source>
+        <translation>OCR</translation>
+    </message>
+    <message>
+        <source>自由提问…</source>
+        <translation>Ask anything…</translation>
+    </message>
+    <message>
+        <source>关闭	Esc</source>
+        <translation>Close	Esc</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::PinToolbar</name>
+    <message>
+        <source>复制 (Ctrl+C)</source>
+        <translation>Copy (Ctrl+C)</translation>
+    </message>
+    <message>
+        <source>保存 (Ctrl+S)</source>
+        <translation>Save (Ctrl+S)</translation>
+    </message>
+    <message>
+        <source>编辑</source>
+        <translation>Edit</translation>
+    </message>
+    <message>
+        <source>识别文字</source>
+        <translation>Recognize text</translation>
+    </message>
+    <message>
+        <source>关闭 (Esc)</source>
+        <translation>Close (Esc)</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::PinManager</name>
+    <message>
+        <source>Tessary · 钉图</source>
+        <translation>Tessary · Pin</translation>
+    </message>
+    <message>
+        <source>还没有任何截图记录，先截一张再钉图吧</source>
+        <translation>No captures yet — take one first, then pin it</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>Tessary · 从剪贴板钉图</source>
+        <translation>Tessary · Pin from Clipboard</translation>
+    </message>
+    <message>
+        <source>剪贴板里没有图片</source>
+        <translation>No image on the clipboard</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::ControlCenter</name>
+    <message>
+        <source>%1 秒后</source>
+        <translation>In %1 s</translation>
+    </message>
+    <message>
+        <source>3 / 5 / 10 秒</source>
+        <translation>3 / 5 / 10 s</translation>
+    </message>
+    <message>
+        <source>AI 与自动化</source>
+        <translation>AI and automation</translation>
+    </message>
+    <message>
+        <source>AI 在独立桌面里操作，不碰你的键鼠</source>
+        <translation>AI works on a separate desktop and leaves your mouse and keyboard alone</translation>
+    </message>
+    <message>
+        <source>AI 对话</source>
+        <translation>AI chat</translation>
+    </message>
+    <message>
+        <source>AI 现在可以移动鼠标、点击和滚动。点「立即收回」随时收回授权。</source>
+        <translation>AI can now move the mouse, click and scroll. Click “Revoke now” to take the permission back at any time.</translation>
+    </message>
+    <message>
+        <source>GIF · 无声 · 录完可剪</source>
+        <translation>GIF · no sound · trim afterwards</translation>
+    </message>
+    <message>
+        <source>GIF 动图，可暂停、可剪辑 —— 参数在开录前就摆明白</source>
+        <translation>Animated GIF, with pause and trimming — every option is set out before you start</translation>
+    </message>
+    <message>
+        <source>GIF 或 MP4，可录声音、可暂停、可剪辑 —— 参数在开录前就摆明白</source>
+        <translation>GIF or MP4, with sound, pause and trimming — every option is set out before you start</translation>
+    </message>
+    <message>
+        <source>GIF 或 MP4，可暂停、可剪辑 —— 参数在开录前就摆明白</source>
+        <translation>GIF or MP4, with pause and trimming — every option is set out before you start</translation>
+    </message>
+    <message>
+        <source>MCP 已接入</source>
+        <translation>MCP connected</translation>
+    </message>
+    <message>
+        <source>MCP 接入 →</source>
+        <translation>MCP access →</translation>
+    </message>
+    <message>
+        <source>MCP 接入</source>
+        <translation>MCP access</translation>
+    </message>
+    <message>
+        <source>MCP 是什么</source>
+        <translation>What is MCP</translation>
+    </message>
+    <message>
+        <source>MCP 未接入</source>
+        <translation>MCP not connected</translation>
+    </message>
+    <message>
+        <source>MP4 · 录制系统声音 · 录完可剪</source>
+        <translation>MP4 · records system sound · trim afterwards</translation>
+    </message>
+    <message>
+        <source>MP4 · 无声 · 录完可剪</source>
+        <translation>MP4 · no sound · trim afterwards</translation>
+    </message>
+    <message>
+        <source>Tessary</source>
+        <translation>Tessary</translation>
+    </message>
+    <message>
+        <source>从打开的窗口里挑一个</source>
+        <translation>Pick one of the open windows</translation>
+    </message>
+    <message>
+        <source>你操作一遍，它记下来 —— 之后一个热键重放，或者交给 AI 去跑</source>
+        <translation>Do it once and it is recorded — replay it with a hotkey later, or hand it to the AI</translation>
+    </message>
+    <message>
+        <source>保存目录</source>
+        <translation>Save folder</translation>
+    </message>
+    <message>
+        <source>停止隔离桌面</source>
+        <translation>Stop background desktop</translation>
+    </message>
+    <message>
+        <source>全屏截图</source>
+        <translation>Full screen</translation>
+    </message>
+    <message>
+        <source>全部历史 →</source>
+        <translation>All history →</translation>
+    </message>
+    <message>
+        <source>全部热键</source>
+        <translation>All hotkeys</translation>
+    </message>
+    <message>
+        <source>关掉这个窗口之后要怎样？
+
+· 最小化到托盘：程序继续在后台待命，托盘菜单照常可用。
+· 退出程序：钉图与录制也会结束。</source>
+        <translation>What should happen when this window closes?
+
+· Minimise to tray: the program keeps running in the background and the tray menu stays available.
+· Quit: pins and recordings end as well.</translation>
+    </message>
+    <message>
+        <source>关闭控制中心</source>
+        <translation>Close the control center</translation>
+    </message>
+    <message>
+        <source>内容</source>
+        <translation>Content</translation>
+    </message>
+    <message>
+        <source>区域截图</source>
+        <translation>Region</translation>
+    </message>
+    <message>
+        <source>历史</source>
+        <translation>History</translation>
+    </message>
+    <message>
+        <source>去设置接入</source>
+        <translation>Set up access</translation>
+    </message>
+    <message>
+        <source>启动隔离桌面</source>
+        <translation>Start background desktop</translation>
+    </message>
+    <message>
+        <source>屏幕批注</source>
+        <translation>Screen annotation</translation>
+    </message>
+    <message>
+        <source>延时截图</source>
+        <translation>Delayed</translation>
+    </message>
+    <message>
+        <source>延长</source>
+        <translation>Extend</translation>
+    </message>
+    <message>
+        <source>延长鼠键授权</source>
+        <translation>Extend mouse and keyboard permission</translation>
+    </message>
+    <message>
+        <source>开始</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>开始录制 %1</source>
+        <translation>Start recording %1</translation>
+    </message>
+    <message>
+        <source>开始录制</source>
+        <translation>Start recording</translation>
+    </message>
+    <message>
+        <source>开始录制的热键 —— 在 设置 · 快捷键 里改</source>
+        <translation>The hotkey that starts a recording — change it in Settings · Hotkeys</translation>
+    </message>
+    <message>
+        <source>录制热键 %1 —— 打开设置 · 快捷键</source>
+        <translation>Recording hotkey %1 — open Settings · Hotkeys</translation>
+    </message>
+    <message>
+        <source>录制热键</source>
+        <translation>Recording hotkey</translation>
+    </message>
+    <message>
+        <source>录制设置</source>
+        <translation>Recording settings</translation>
+    </message>
+    <message>
+        <source>录屏</source>
+        <translation>Record</translation>
+    </message>
+    <message>
+        <source>录屏走「先选区、再录」的流程：点下面的按钮会先让你在屏幕上框一块区域，框里有 GIF 按钮。录制期间的控制条会自动躲开录制区。</source>
+        <translation>Recording goes “select first, then record”: the button below first lets you frame an area of the screen, with a GIF button in the frame. While recording, the control bar keeps out of the recorded area.</translation>
+    </message>
+    <message>
+        <source>录屏走「先选区、再录」的流程：点下面的按钮会先让你在屏幕上框一块区域，框里有 GIF / MP4 两个按钮。录制期间的控制条会自动躲开录制区。</source>
+        <translation>Recording goes “select first, then record”: the button below first lets you frame an area of the screen, with GIF and MP4 buttons in the frame. While recording, the control bar keeps out of the recorded area.</translation>
+    </message>
+    <message>
+        <source>快捷键</source>
+        <translation>Shortcuts</translation>
+    </message>
+    <message>
+        <source>快捷键、保存目录、AI、隐私</source>
+        <translation>Hotkeys, save folder, AI, privacy</translation>
+    </message>
+    <message>
+        <source>快捷键速查表 F1</source>
+        <translation>Shortcut cheat sheet F1</translation>
+    </message>
+    <message>
+        <source>怎么用</source>
+        <translation>How to use</translation>
+    </message>
+    <message>
+        <source>截图、录屏、让 AI 替你操作这台电脑 —— 都从这里开始</source>
+        <translation>Screenshots, recordings, letting AI operate this computer — it all starts here</translation>
+    </message>
+    <message>
+        <source>截过的图、录过的屏，都在这里</source>
+        <translation>Every screenshot and recording you made is here</translation>
+    </message>
+    <message>
+        <source>打开</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>打开保存目录</source>
+        <translation>Open save folder</translation>
+    </message>
+    <message>
+        <source>打开图片</source>
+        <translation>Open image</translation>
+    </message>
+    <message>
+        <source>打开图片…</source>
+        <translation>Open image…</translation>
+    </message>
+    <message>
+        <source>打开录屏输出目录</source>
+        <translation>Open recording output folder</translation>
+    </message>
+    <message>
+        <source>打开本地图片文件（PNG / JPEG / WebP…），在查看器里看和标注</source>
+        <translation>Open a local image file (PNG / JPEG / WebP…) to view and annotate it in the viewer</translation>
+    </message>
+    <message>
+        <source>打开设置 · 快捷键</source>
+        <translation>Open Settings · Hotkeys</translation>
+    </message>
+    <message>
+        <source>打开设置 · 钉图</source>
+        <translation>Open Settings · Pins</translation>
+    </message>
+    <message>
+        <source>捕获</source>
+        <translation>Capture</translation>
+    </message>
+    <message>
+        <source>控制中心</source>
+        <translation>Control center</translation>
+    </message>
+    <message>
+        <source>操作流 %1 条</source>
+        <translation>%1 workflows</translation>
+    </message>
+    <message>
+        <source>操作流</source>
+        <translation>Workflows</translation>
+    </message>
+    <message>
+        <source>操作流怎么用</source>
+        <translation>How workflows work</translation>
+    </message>
+    <message>
+        <source>改快捷键 →</source>
+        <translation>Change hotkeys →</translation>
+    </message>
+    <message>
+        <source>新</source>
+        <translation>New</translation>
+    </message>
+    <message>
+        <source>新钉图的默认外观、位置、置顶与穿透 —— 在 设置 · 钉图 里改</source>
+        <translation>Default look, position, stay-on-top and click-through of new pins — change them in Settings · Pins</translation>
+    </message>
+    <message>
+        <source>显示全部钉图</source>
+        <translation>Show all pins</translation>
+    </message>
+    <message>
+        <source>最小化到托盘</source>
+        <translation>Minimise to tray</translation>
+    </message>
+    <message>
+        <source>最近</source>
+        <translation>Recent</translation>
+    </message>
+    <message>
+        <source>未接入</source>
+        <translation>Not connected</translation>
+    </message>
+    <message>
+        <source>查看所有操作流的热键绑定</source>
+        <translation>Show the hotkeys of every workflow</translation>
+    </message>
+    <message>
+        <source>浮在所有窗口之上的参考图 —— 单张就能显示、隐藏、召回、关闭</source>
+        <translation>Reference images floating above every window — show, hide, recall or close each one</translation>
+    </message>
+    <message>
+        <source>滚动长截图</source>
+        <translation>Scrolling capture</translation>
+    </message>
+    <message>
+        <source>窗口截图</source>
+        <translation>Window</translation>
+    </message>
+    <message>
+        <source>立即收回</source>
+        <translation>Revoke now</translation>
+    </message>
+    <message>
+        <source>立即收回鼠键授权</source>
+        <translation>Revoke mouse and keyboard permission now</translation>
+    </message>
+    <message>
+        <source>自动化</source>
+        <translation>Automation</translation>
+    </message>
+    <message>
+        <source>自动拼接</source>
+        <translation>Stitched automatically</translation>
+    </message>
+    <message>
+        <source>自带屏幕上下文的对话 —— 它能看你的截图，也能反过来操作这台电脑</source>
+        <translation>A conversation that carries screen context — it can see your screenshots, and it can operate this computer in return</translation>
+    </message>
+    <message>
+        <source>设置</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>输出目录</source>
+        <translation>Output folder</translation>
+    </message>
+    <message>
+        <source>还没有截过图 —— 上面挑一种开始</source>
+        <translation>No screenshots yet — pick a mode above to start</translation>
+    </message>
+    <message>
+        <source>这个面板在独立窗口里打开。</source>
+        <translation>This panel opens in a window of its own.</translation>
+    </message>
+    <message>
+        <source>退出程序</source>
+        <translation>Quit</translation>
+    </message>
+    <message>
+        <source>重新自检 MCP 链路</source>
+        <translation>Check the MCP connection again</translation>
+    </message>
+    <message>
+        <source>重新自检</source>
+        <translation>Check again</translation>
+    </message>
+    <message>
+        <source>钉图</source>
+        <translation>Pins</translation>
+    </message>
+    <message>
+        <source>钉图热键</source>
+        <translation>Pin hotkeys</translation>
+    </message>
+    <message>
+        <source>钉图默认行为</source>
+        <translation>Pin defaults</translation>
+    </message>
+    <message>
+        <source>隔离桌面</source>
+        <translation>Background desktop</translation>
+    </message>
+    <message>
+        <source>隔离桌面运行中</source>
+        <translation>Background desktop running</translation>
+    </message>
+    <message>
+        <source>鼠键控制已授权 · 剩余 %1</source>
+        <translation>Mouse and keyboard control armed · %1 remaining</translation>
+    </message>
+    <message>
+        <source>钉图是贴在桌面上的浮窗，不在这个窗口里 —— 它们要压在别的程序上才有用。这里只提供整体开关：全部隐藏 / 全部显示 / 清空。</source>
+        <translation>Pins are floating windows on the desktop, not inside this window — they are only useful on top of other programs. Here you only get the overall switches: hide all / show all / clear.</translation>
+    </message>
+    <message>
+        <source>隔离桌面让 AI 在一个独立的桌面上操作，完全不碰你的键鼠。它由 AI 通过 MCP 拉起，这里给你一个人类入口。</source>
+        <translation>The background desktop lets AI work on a separate desktop without touching your mouse and keyboard. AI starts it through MCP; this is the way in for you.</translation>
+    </message>
+    <message>
+        <source>MCP 接入让 Claude Code / Claude Desktop / Codex 这些客户端直接调用 Tessary 的截图与桌面操作能力。接入配置在设置里。</source>
+        <translation>MCP access lets clients such as Claude Code / Claude Desktop / Codex use Tessary's screenshot and desktop abilities directly. The access setup is in Settings.</translation>
+    </message>
+    <message>
+        <source>设置是一个独立窗口 —— 它是 QDialog，依赖自己的模态与 accept/reject 生命周期，降成子控件会让「确定 / 取消」失效，所以保持独立弹出。</source>
+        <translation>Settings is a window of its own — it is a QDialog that relies on its own modality and accept/reject life cycle; as a child widget “OK / Cancel” would stop working, so it stays a separate window.</translation>
+    </message>
+    <message>
+        <source>F7 从剪贴板钉图 · F8 全部隐藏 · F9 全部显示 —— 在 设置 · 快捷键 里改</source>
+        <translation>F7 pins the clipboard · F8 hides all · F9 shows all — change them in Settings · Hotkeys</translation>
+    </message>
+    <message>
+        <source>把这台电脑的截屏与操作能力，以受控的方式交给外部 AI —— 每一次调用都留痕</source>
+        <translation>Hand this computer's screenshot and control abilities to outside AI in a controlled way — every call leaves a trace</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>本地生产环境（全局）</source>
+        <translation>Local production instance (global)</translation>
+    </message>
+    <message>
+        <source>开发环境（默认）</source>
+        <translation>Development instance (default)</translation>
+    </message>
+    <message>
+        <source>实例 %1</source>
+        <translation>Instance %1</translation>
+    </message>
+    <message>
+        <source>开发实例 %1</source>
+        <translation>Development instance %1</translation>
+    </message>
+    <message>
+        <source>顶层不是 JSON 对象</source>
+        <translation>the top level is not a JSON object</translation>
+    </message>
+    <message>
+        <source>“%1” 不是 JSON 对象</source>
+        <translation>“%1” is not a JSON object</translation>
+    </message>
+    <message>
+        <source>未找到 MCP sidecar:%1
+（它应与 tessary 主程序在同一目录）。请确认 tessary-mcp 已与 tessary 一同构建或复制到该目录，然后再接入。</source>
+        <translation>MCP sidecar not found: %1
+(it should sit in the same folder as the main tessary executable). Make sure tessary-mcp was built or copied there together with tessary, then try connecting again.</translation>
+    </message>
+    <message>
+        <source>无法创建目录：%1</source>
+        <translation>Cannot create directory: %1</translation>
+    </message>
+    <message>
+        <source>无法读取：%1</source>
+        <translation>Cannot read: %1</translation>
+    </message>
+    <message>
+        <source>备份失败：%1</source>
+        <translation>Backup failed: %1</translation>
+    </message>
+    <message>
+        <source>原文件 JSON 解析失败：%1（已备份到 %2，未修改原文件）</source>
+        <translation>Failed to parse the original JSON: %1 (backed up to %2; the original was left unchanged)</translation>
+    </message>
+    <message>
+        <source>原文件含有无法原样保留的数值 %1（已备份到 %2，未修改原文件）</source>
+        <translation>The original holds a number that cannot be kept exactly: %1 (backed up to %2; the original was left unchanged)</translation>
+    </message>
+    <message>
+        <source>无法写入：%1</source>
+        <translation>Cannot write: %1</translation>
+    </message>
+    <message>
+        <source>原文件 JSON 解析失败，未改动</source>
+        <translation>Failed to parse the original JSON — nothing was changed</translation>
+    </message>
+    <message>
+        <source>原文件含有无法原样保留的数值 %1，未改动</source>
+        <translation>The original holds a number that cannot be kept exactly: %1 — nothing was changed</translation>
+    </message>
+    <message>
+        <source>第 %1 行开始的字符串、数组或内联表没有结束</source>
+        <translation>the string, array or inline table that starts on line %1 is not closed</translation>
+    </message>
+    <message>
+        <source>第 %1 行不是可识别的 TOML 语句</source>
+        <translation>line %1 is not a TOML statement</translation>
+    </message>
+    <message>
+        <source>原文件不是有效的 UTF-8 文本（已备份到 %1，未修改原文件）</source>
+        <translation>The original is not valid UTF-8 text (backed up to %1; the original was left unchanged)</translation>
+    </message>
+    <message>
+        <source>原文件 TOML 无法可靠解析：%1（已备份到 %2，未修改原文件）</source>
+        <translation>The original TOML cannot be parsed reliably: %1 (backed up to %2; the original was left unchanged)</translation>
+    </message>
+    <message>
+        <source>原文件已用其他形式（内联表、点号键或表数组）定义了 %1（已备份到 %2，未修改原文件）</source>
+        <translation>The original already defines %1 in another form (an inline table, dotted keys or an array of tables) (backed up to %2; the original was left unchanged)</translation>
+    </message>
+    <message>
+        <source>原文件不是有效的 UTF-8 文本，未改动</source>
+        <translation>The original is not valid UTF-8 text — nothing was changed</translation>
+    </message>
+    <message>
+        <source>原文件 TOML 无法可靠解析：%1，未改动</source>
+        <translation>The original TOML cannot be parsed reliably: %1 — nothing was changed</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::RecordingService</name>
+    <message>
+        <source>录制区域太小（%1×%2），MP4 编码要求宽度至少 %3 像素。请框选大一点的区域，或在设置里把录屏格式改成 GIF。</source>
+        <translation>The selected area is too small (%1×%2). MP4 encoding needs a width of at least %3 pixels. Select a larger area, or switch the recording format to GIF in Settings.</translation>
+    </message>
+    <message>
+        <source>gifski 没能运行起来：%1
+录制帧已保留在：%2</source>
+        <translation>gifski could not run: %1
+The recorded frames are kept in: %2</translation>
+    </message>
+    <message>
+        <source>gifski 失败（exit %1）： %2
+录制帧已保留在：%3</source>
+        <translation>gifski failed (exit %1): %2
+The recorded frames are kept in: %3</translation>
+    </message>
+    <message>
+        <source>GIF 合成失败：%1
+录制帧已保留在：%2</source>
+        <translation>The GIF could not be made: %1
+The recorded frames are kept in: %2</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::AiApiService</name>
+    <message>
+        <source>未配置 API Key — 请打开设置 · AI 填入</source>
+        <translation>No API key set — open Settings · AI and enter one</translation>
+    </message>
+    <message>
+        <source>未配置 API endpoint</source>
+        <translation>No API endpoint set</translation>
+    </message>
+    <message>
+        <source>API Key 不会经明文 http 发往 %1 —— 请改用 https</source>
+        <translation>The API key is not sent over plain http to %1 — please use https</translation>
+    </message>
+    <message>
+        <source>连接在一个事件中途断开,回答不完整</source>
+        <translation>The connection broke off in the middle of an event; the answer is incomplete</translation>
+    </message>
+    <message>
+        <source>连接超时:%1 秒没有收到任何数据</source>
+        <translation>Timed out: no data arrived for %1 s</translation>
+    </message>
+    <message>
+        <source>
+
+提示:聊天模型可能未设置,或填了该服务商不支持的模型名。请打开「设置 · AI」在「聊天模型」里选一个当前服务商支持的模型。</source>
+        <translation>
+
+Hint: the chat model may not be set, or it names a model this provider does not offer. Open "Settings · AI" and pick a model of the current provider under "Chat model".</translation>
+    </message>
+    <message>
+        <source>AI 请求失败 · %1 (HTTP %2)%3%4</source>
+        <translation>AI request failed · %1 (HTTP %2)%3%4</translation>
+    </message>
+    <message>
+        <source>AI endpoint 配错了 — 返回的是网页 HTML 而非 API 响应。
+当前 endpoint: %1
+请打开「设置 · AI」填入正确的 API endpoint:
+• Anthropic Messages: %2
+• OpenAI Chat Completions: %3
+中转/代理服务须填对路径,通常包含 /v1/messages 或 /v1/chat/completions
+(留空则按 Provider 默认值)</source>
+        <translation>The AI endpoint is wrong — it returned a web page (HTML), not an API response.
+Current endpoint: %1
+Open "Settings · AI" and enter the right API endpoint:
+• Anthropic Messages: %2
+• OpenAI Chat Completions: %3
+A relay or proxy service needs the right path, usually containing /v1/messages or /v1/chat/completions
+(Leave it empty for the provider's default)</translation>
+    </message>
+    <message>
+        <source>(默认)</source>
+        <translation>(default)</translation>
+    </message>
+    <message>
+        <source>AI 流没有文本内容 (HTTP %1, model=%2)</source>
+        <translation>The AI stream carried no text (HTTP %1, model=%2)</translation>
+    </message>
+    <message>
+        <source> · 未消化 SSE 残留:%1</source>
+        <translation> · unread SSE remainder: %1</translation>
+    </message>
+    <message>
+        <source>
+请检查:① 模型是否支持 Vision(claude-sonnet-4 / claude-opus-4 / gpt-4o)② API Key 是否有效有余额 ③ 设置 · AI Provider 是否与 endpoint/key 匹配</source>
+        <translation>
+Please check: ① the model supports vision (claude-sonnet-4 / claude-opus-4 / gpt-4o) ② the API key is valid and has credit ③ the provider in Settings · AI matches the endpoint and key</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::SseCutter</name>
+    <message>
+        <source>AI 流中单个事件超过 %1 MiB,已中止接收</source>
+        <translation>A single event of the AI stream passed %1 MiB; receiving stopped</translation>
+    </message>
+</context>
 </TS>
