@@ -771,6 +771,45 @@ private slots:
         QCOMPARE(headers.value("anthropic-version").toString(), QStringLiteral("2023-06-01"));
     }
 
+    // What a request leaves empty comes from the active profile: key,
+    // endpoint and model; and hasApiKey follows the stored key.
+    void activeProfileFillsTheRequest()
+    {
+        ConfigManager& config = ConfigManager::instance();
+        QVERIFY(!AiApiService::instance().hasApiKey());
+        AiProfile p;
+        p.id = QStringLiteral("wire");
+        p.name = QStringLiteral("wire test");
+        p.preset = QStringLiteral("openai_compatible_custom");
+        p.provider = QStringLiteral("custom");
+        p.endpoint = m_server.base() + QStringLiteral("/v1");
+        p.model = QStringLiteral("profile-model");
+        QVERIFY(config.setAiProfiles({p}));
+        QVERIFY(config.setActiveAiProfileId(p.id));
+        config.setAiProfileKey(p.id, QStringLiteral("sk-profile"));
+        QVERIFY(AiApiService::instance().hasApiKey());
+
+        m_server.script(fixture(QStringLiteral("chat_text.sse")));
+        AiRequest r;
+        r.provider = AiRequest::providerFromId(config.aiProvider());
+        r.messages.append(AiMessage{AiMessage::User, QStringLiteral("Hi"), {}});
+        const Outcome out = run(r);
+        QCOMPARE(out.errors, QStringList());
+        const QJsonObject logged = m_server.log().at(0).toObject();
+        QCOMPARE(logged.value("path").toString(), QStringLiteral("/v1/chat/completions"));
+        QCOMPARE(logged.value("headers").toObject().value("authorization").toString(),
+                 QStringLiteral("Bearer sk-profile"));
+        QCOMPARE(QJsonDocument::fromJson(logged.value("body").toString().toUtf8())
+                     .object()
+                     .value("model")
+                     .toString(),
+                 QStringLiteral("profile-model"));
+
+        config.setAiProfileKey(p.id, QString());
+        QVERIFY(config.setAiProfiles({}));
+        QVERIFY(!AiApiService::instance().hasApiKey());
+    }
+
     // A caller's own abort is a cancel: one failure text, never retried.
     void abortIsNotRetried()
     {
