@@ -137,8 +137,14 @@ QJsonObject forwardToolCall(const QString& name, const QJsonObject& arguments,
     const bool retry = seams.retryEnabled();
     // Tools that run long (a workflow, a recording) declare how long; the
     // reply may take that long plus a margin.
-    const int replyWaitMs =
-        mcpproto::replyWaitMs(arguments, toolInputSchema(seams.catalogue(), name));
+    // A tool that declares no "timeout_ms" keeps the plain limit, whatever
+    // the call passes under that name.
+    const QJsonObject schema = toolInputSchema(seams.catalogue(), name);
+    const bool declaresTimeout = schema.value(QStringLiteral("properties"))
+                                     .toObject()
+                                     .contains(QStringLiteral("timeout_ms"));
+    const int replyWaitMs = declaresTimeout ? mcpproto::replyWaitMs(arguments, schema)
+                                            : mcpproto::kReplyFloorMs;
     int waited = 0;
     QJsonObject result;
     for (;;) {

@@ -1,0 +1,525 @@
+// The sidecar's JSON-RPC answers and its yield retry, in process: the bridge,
+// the catalogue and the sleep are stand-ins, so every rule runs without a
+// socket and without waiting.
+
+#include "mcp/mcpprotocol.h"
+#include "sidecar/bridgeclient.h"
+#include "sidecar/mcpyield.h"
+#include "sidecar/rpcsession.h"
+#include "tests/support/testenv.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+using namespace tessary;
+using namespace tessary::sidecar;
+
+namespace {
+
+QByteArray withUri(QByteArray text)
+{
+    return text.replace("@URI@", "tessary:" "//shot/1");
+}
+
+QJsonObject obj(const char* json)
+{
+    // (moc reads raw strings with "//" in them as comments: the URI is filled in.)
+    QJsonParseError e;
+    const QJsonDocument d = QJsonDocument::fromJson(withUri(json), &e);
+    if (e.error != QJsonParseError::NoError || !d.isObject())
+        qFatal("bad test JSON: %s", json);
+    return d.object();
+}
+
+QByteArray compact(const QJsonObject& o)
+{
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+QStringList g_logLines;
+QtMessageHandler g_previousHandler = nullptr;
+
+void captureLog(QtMsgType type, const QMessageLogContext& ctx, const QString& text)
+{
+    g_logLines << QString::fromUtf8(ctx.category ? ctx.category : "default") + QLatin1Char(' ') + text;
+    if (g_previousHandler)
+        g_previousHandler(type, ctx, text);
+}
+
+// A session whose outside world is a script: what the bridge answers, what
+// the catalogue holds, and a record of what reached them.
+struct Harness {
+    QList<QByteArray> out;
+    QJsonObject resourceReply = mcpproto::makeError(needGuiText());
+    QJsonObject toolReply = obj(R"({"content":[{"type":"text","text":"done"}]})");
+    QJsonArray tools;
+    QList<QPair<QString, QJsonObject>> toolCalls;
+    QList<QPair<QString, QJsonObject>> resourceCalls;  // kind, params
+    RpcSession session;
+
+    Harness() : session(hooks(), [this](const QByteArray& l) { out << l; }) {}
+    RpcSession::Hooks hooks()
+    {
+        RpcSession::Hooks h;
+        h.toolCall = [this](const QString& n, const QJsonObject& a) {
+            toolCalls.append({n, a});
+            return toolReply;
+        };
+        h.resource = [this](const QJsonObject& p, const QString& kind) {
+            resourceCalls.append({kind, p});
+            return resourceReply;
+        };
+        h.tools = [this] { return tools; };
+        return h;
+    }
+    // The one reply of the line, or an empty object when none was written.
+    QJsonObject reply(const QByteArray& line)
+    {
+        out.clear();
+        session.handleLine(line);
+        if (out.isEmpty())
+            return {};
+        if (out.size() != 1 || !out[0].endsWith('\n') || out[0].count('\n') != 1)
+            qWarning() << "not one line:" << out;
+        return QJsonDocument::fromJson(out[0]).object();
+    }
+};
+
+}  // namespace
+
+class TestSidecarRpc : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void answers_data();
+    void answers();
+    void notificationsAreCarriedOutButNeverAnswered();
+    void initializeLogsTheClient_data();
+    void initializeLogsTheClient();
+    void toolsListReadsTheCatalogueEveryTime();
+    void toolCallPassesNameAndArguments();
+    void resourceReplies_data();
+    void resourceReplies();
+
+    void retryTable_data();
+    void retryTable();
+    void retryOffReturnsTheRefusalUnchanged();
+    void replyWaitFollowsTheCatalogue_data();
+    void replyWaitFollowsTheCatalogue();
+    void yieldSwitch_data();
+    void yieldSwitch();
+    void waitNote_data();
+    void waitNote();
+};
+
+void TestSidecarRpc::answers_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QByteArray>("expected");  // compact reply; empty: no reply
+
+    const QByteArray notFound = R"("error":{"code":-32601,"message":"Method not found: foo/bar"})";
+    QTest::newRow("unknown method, id 1")
+        << QByteArray(R"({"jsonrpc":"2.0","id":1,"method":"foo/bar"})")
+        << R"({"error":{"code":-32601,"message":"Method not found: foo/bar"},"id":1,"jsonrpc":"2.0"})"_qba;
+    QTest::newRow("unknown method, no id") << QByteArray(R"({"jsonrpc":"2.0","method":"foo/bar"})") << QByteArray();
+    QTest::newRow("unknown method, id null") << QByteArray(R"({"id":null,"method":"foo/bar"})") << QByteArray();
+    QTest::newRow("method not a string")
+        << QByteArray(R"({"id":7,"method":42})")
+        << R"({"error":{"code":-32601,"message":"Method not found: "},"id":7,"jsonrpc":"2.0"})"_qba;
+    QTest::newRow("method differs in case")
+        << QByteArray(R"({"id":7,"method":"Ping"})")
+        << R"({"error":{"code":-32601,"message":"Method not found: Ping"},"id":7,"jsonrpc":"2.0"})"_qba;
+    QTest::newRow("string id echoed") << QByteArray(R"({"id":"abc","method":"ping"})")
+                                      << R"({"id":"abc","jsonrpc":"2.0","result":{}})"_qba;
+    QTest::newRow("id 0 counts") << QByteArray(R"({"id":0,"method":"ping"})")
+                                 << R"({"id":0,"jsonrpc":"2.0","result":{}})"_qba;
+    QTest::newRow("object id echoed") << QByteArray(R"({"id":{"a":[1,"x"]},"method":"ping"})")
+                                      << R"({"id":{"a":[1,"x"]},"jsonrpc":"2.0","result":{}})"_qba;
+    QTest::newRow("fractional id echoed") << QByteArray(R"({"id":1.5,"method":"ping"})")
+                                          << R"({"id":1.5,"jsonrpc":"2.0","result":{}})"_qba;
+    QTest::newRow("null id of a known method") << QByteArray(R"({"id":null,"method":"ping"})")
+                                               << R"({"id":null,"jsonrpc":"2.0","result":{}})"_qba;
+    QTest::newRow("ping without id") << QByteArray(R"({"jsonrpc":"2.0","method":"ping"})") << QByteArray();
+    QTest::newRow("initialized notification") << QByteArray(R"({"jsonrpc":"2.0","method":"notifications/initialized"})")
+                                              << QByteArray();
+    QTest::newRow("initialized with an id") << QByteArray(R"({"id":3,"method":"notifications/initialized"})")
+                                            << QByteArray();
+    QTest::newRow("not JSON") << QByteArray("hello {")
+                              << R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})"_qba;
+    QTest::newRow("cut-off object") << QByteArray(R"({"id":1,"method":"ping")")
+                                    << R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})"_qba;
+    QTest::newRow("batch") << QByteArray(R"([{"id":1,"method":"ping"}])")
+                           << R"({"error":{"code":-32600,"message":"Invalid Request"},"id":null,"jsonrpc":"2.0"})"_qba;
+    QTest::newRow("empty batch") << QByteArray("[]")
+                                 << R"({"error":{"code":-32600,"message":"Invalid Request"},"id":null,"jsonrpc":"2.0"})"_qba;
+    QTest::newRow("number") << QByteArray("5")
+                            << R"({"error":{"code":-32600,"message":"Invalid Request"},"id":null,"jsonrpc":"2.0"})"_qba;
+    QTest::newRow("string") << QByteArray(R"("ping")")
+                            << R"({"error":{"code":-32600,"message":"Invalid Request"},"id":null,"jsonrpc":"2.0"})"_qba;
+    QTest::newRow("two objects on a line") << QByteArray(R"({"id":1,"method":"ping"}{"id":2,"method":"ping"})")
+                                           << R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})"_qba;
+    QTest::newRow("empty line") << QByteArray("") << QByteArray();
+    QTest::newRow("blank line") << QByteArray(" \t\r") << QByteArray();
+    QTest::newRow("CR LF line") << QByteArray("{\"id\":4,\"method\":\"ping\"}\r")
+                                << R"({"id":4,"jsonrpc":"2.0","result":{}})"_qba;
+    QTest::newRow("unknown prompt")
+        << QByteArray(R"({"id":5,"method":"prompts/get","params":{"name":"nope"}})")
+        << R"({"error":{"code":-32602,"message":"Unknown prompt: nope"},"id":5,"jsonrpc":"2.0"})"_qba;
+    QTest::newRow("prompts/get params not an object")
+        << QByteArray(R"({"id":5,"method":"prompts/get","params":[1]})")
+        << R"({"error":{"code":-32602,"message":"Unknown prompt: "},"id":5,"jsonrpc":"2.0"})"_qba;
+    QTest::newRow("tools/list") << QByteArray(R"({"id":6,"method":"tools/list"})")
+                                << R"({"id":6,"jsonrpc":"2.0","result":{"tools":[]}})"_qba;
+    QTest::newRow("tools/list before initialize, params junk")
+        << QByteArray(R"({"id":6,"method":"tools/list","params":"x"})")
+        << R"({"id":6,"jsonrpc":"2.0","result":{"tools":[]}})"_qba;
+    Q_UNUSED(notFound);
+}
+
+void TestSidecarRpc::answers()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QByteArray, expected);
+    Harness h;
+    h.session.handleLine(line);
+    if (expected.isEmpty()) {
+        QVERIFY2(h.out.isEmpty(), h.out.value(0).constData());
+        return;
+    }
+    QCOMPARE(h.out.size(), 1);
+    QCOMPARE(h.out[0], expected + '\n');
+}
+
+void TestSidecarRpc::notificationsAreCarriedOutButNeverAnswered()
+{
+    Harness h;
+    h.session.handleLine(R"({"method":"tools/call","params":{"name":"pin_shot","arguments":{"id":3}}})");
+    h.session.handleLine(withUri(R"({"method":"resources/read","params":{"uri":"@URI@"}})"));
+    h.session.handleLine(R"({"method":"initialize","params":{}})");
+    QVERIFY(h.out.isEmpty());
+    QCOMPARE(h.toolCalls.size(), 1);
+    QCOMPARE(h.toolCalls[0].first, QStringLiteral("pin_shot"));
+    QCOMPARE(h.resourceCalls.size(), 1);
+}
+
+void TestSidecarRpc::initializeLogsTheClient_data()
+{
+    QTest::addColumn<QByteArray>("params");
+    QTest::addColumn<QString>("protocol");  // answered
+    QTest::addColumn<QString>("logLine");
+    QTest::newRow("full")
+        << QByteArray(R"({"protocolVersion":"2025-06-18","clientInfo":{"name":"claude-code","version":"2.1.3"},
+                          "capabilities":{"roots":{"listChanged":true},"sampling":{},"elicitation":{}}})")
+        << "2025-06-18"
+        << "tessary.core MCP sidecar · client=claude-code v2.1.3 · protocol=2025-06-18 · "
+           "capabilities=[elicitation, roots, sampling]";
+    QTest::newRow("nothing") << QByteArray("{}") << "2024-11-05"
+                             << "tessary.core MCP sidecar · client=(unknown) v? · protocol=(none) · capabilities=[]";
+    QTest::newRow("line breaks in the name stay on one line")
+        << QByteArray(R"({"protocolVersion":"x","clientInfo":{"name":"a\nI [tessary.core] fake","version":"1"}})")
+        << "x" << "tessary.core MCP sidecar · client=a I [tessary.core] fake v1 · protocol=x · capabilities=[]";
+}
+
+void TestSidecarRpc::initializeLogsTheClient()
+{
+    QFETCH(QByteArray, params);
+    QFETCH(QString, protocol);
+    QFETCH(QString, logLine);
+    Harness h;
+    g_logLines.clear();
+    g_previousHandler = qInstallMessageHandler(captureLog);
+    const QJsonObject r = h.reply(R"({"id":1,"method":"initialize","params":)" + params + "}");
+    qInstallMessageHandler(g_previousHandler);
+    const QJsonObject result = r.value(QStringLiteral("result")).toObject();
+    QCOMPARE(result.value(QStringLiteral("protocolVersion")).toString(), protocol);
+    QCOMPARE(result, mcpproto::initializeResult(protocol == QLatin1String("2024-11-05") ? QString() : protocol));
+    QCOMPARE(g_logLines, QStringList{logLine});
+    // A second initialize is answered alike: nothing is remembered.
+    QCOMPARE(h.reply(R"({"id":2,"method":"initialize","params":)" + params + "}").value("result").toObject(), result);
+}
+
+void TestSidecarRpc::toolsListReadsTheCatalogueEveryTime()
+{
+    Harness h;
+    QCOMPARE(h.reply(R"({"id":1,"method":"tools/list"})").value("result").toObject(), obj(R"({"tools":[]})"));
+    h.tools = QJsonArray{obj(R"({"name":"a","description":"d","inputSchema":{"type":"object"}})"),
+                         obj(R"({"name":"b","weird":true})")};
+    const QJsonObject expected{{QStringLiteral("tools"), h.tools}};
+    QCOMPARE(h.reply(R"({"id":2,"method":"tools/list"})").value("result").toObject(), expected);
+}
+
+void TestSidecarRpc::toolCallPassesNameAndArguments()
+{
+    Harness h;
+    QCOMPARE(h.reply(R"({"id":1,"method":"tools/call","params":{"name":"get_shot","arguments":{"id":4}}})")
+                 .value("result")
+                 .toObject(),
+             h.toolReply);
+    h.reply(R"({"id":2,"method":"tools/call","params":{"name":7,"arguments":[1]}})");
+    h.reply(R"({"id":3,"method":"tools/call"})");
+    QCOMPARE(h.toolCalls.size(), 3);
+    QCOMPARE(h.toolCalls[0].second, obj(R"({"id":4})"));
+    QCOMPARE(h.toolCalls[1].first, QString());
+    QCOMPARE(h.toolCalls[1].second, QJsonObject());
+    QCOMPARE(h.toolCalls[2].first, QString());
+    // A tool error is a result, not a JSON-RPC error.
+    h.toolReply = mcpproto::makeError(needGuiText());
+    const QJsonObject r = h.reply(R"({"id":4,"method":"tools/call","params":{"name":"x"}})");
+    QVERIFY(!r.contains("error"));
+    QCOMPARE(r.value("result").toObject(), mcpproto::makeError(needGuiText()));
+}
+
+void TestSidecarRpc::resourceReplies_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QJsonObject>("bridge");
+    QTest::addColumn<QByteArray>("expected");  // "result" or "error" member, compact
+    const QJsonObject listed = obj(R"({"resources":[{"uri":"@URI@","name":"a.png"}]})");
+    const QJsonObject read = obj(R"({"contents":[{"uri":"@URI@","mimeType":"image/png","blob":"AA=="}]})");
+    QTest::newRow("list passed on") << "resources/list"_qba << listed << compact(listed);
+    QTest::newRow("list without program") << "resources/list"_qba << mcpproto::makeError(needGuiText())
+                                          << R"({"resources":[]})"_qba;
+    QTest::newRow("list bad reply") << "resources/list"_qba << mcpproto::makeError(badReplyText())
+                                    << R"({"resources":[]})"_qba;
+    QTest::newRow("list of an unknown shape") << "resources/list"_qba << obj(R"({"x":1})") << R"({"resources":[]})"_qba;
+    QTest::newRow("read passed on") << "resources/read"_qba << read << compact(read);
+    QTest::newRow("read refused by the program")
+        << "resources/read"_qba << obj(R"({"__error__":"Shot not found: 9"})")
+        << R"({"code":-32002,"message":"Shot not found: 9"})"_qba;
+    QTest::newRow("read without program")
+        << "resources/read"_qba << mcpproto::makeError(needGuiText())
+        << R"({"code":-32002,"message":"Cannot read resource — Tessary 主程序未运行或无响应"})"_qba;
+    QTest::newRow("read timed out")
+        << "resources/read"_qba << mcpproto::makeError(timeoutText())
+        << R"({"code":-32002,"message":"Cannot read resource — Tessary 主程序未运行或无响应"})"_qba;
+    QTest::newRow("read bad reply")
+        << "resources/read"_qba << mcpproto::makeError(badReplyText())
+        << R"({"code":-32002,"message":"Cannot read resource — Tessary 主程序未运行或无响应"})"_qba;
+}
+
+void TestSidecarRpc::resourceReplies()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(QJsonObject, bridge);
+    QFETCH(QByteArray, expected);
+    Harness h;
+    h.resourceReply = bridge;
+    const QJsonObject r =
+        h.reply(withUri(R"({"id":9,"method":")" + method + R"(","params":{"uri":"@URI@","limit":5}})"));
+    const QJsonValue part = r.contains("error") ? r.value("error") : r.value("result");
+    QCOMPARE(compact(part.toObject()), expected);
+    QCOMPARE(r.value("id"), QJsonValue(9));
+    QCOMPARE(h.resourceCalls.size(), 1);
+    QCOMPARE(h.resourceCalls[0].first, QString::fromLatin1(method));
+    // The whole params object goes over, not a picked part.
+    QCOMPARE(h.resourceCalls[0].second, obj(R"({"uri":"@URI@","limit":5})"));
+}
+
+// --- the yield retry -----------------------------------------------------
+
+namespace {
+
+QJsonObject refusal(const QJsonValue& retryAfter)
+{
+    QJsonObject r = mcpproto::makeError(QStringLiteral("Yielded: the user is using the mouse"));
+    if (!retryAfter.isUndefined())
+        r.insert(QStringLiteral("retry_after_ms"), retryAfter);
+    return r;
+}
+
+const QJsonObject kSuccess = obj(R"({"content":[{"type":"text","text":"clicked"},{"type":"text","text":"2"}]})");
+
+struct Script {
+    QList<QJsonObject> replies;  // the last one repeats
+    int sent = 0;
+    QList<int> replyWaits;
+    QList<int> sleeps;
+    ForwardSeams seams(bool retry, const QJsonArray& catalogue = {})
+    {
+        ForwardSeams s;
+        s.send = [this](const QString&, const QJsonObject&, int wait) {
+            replyWaits << wait;
+            return replies[std::min<int>(sent++, replies.size() - 1)];
+        };
+        s.sleep = [this](int ms) { sleeps << ms; };
+        s.retryEnabled = [retry] { return retry; };
+        s.catalogue = [catalogue] { return catalogue; };
+        return s;
+    }
+};
+
+}  // namespace
+
+void TestSidecarRpc::retryTable_data()
+{
+    QTest::addColumn<QList<QJsonObject>>("replies");
+    QTest::addColumn<int>("sends");
+    QTest::addColumn<QList<int>>("sleeps");
+    QTest::addColumn<QString>("note");  // empty: the last reply comes back exactly as sent
+
+    const QString errNote = QStringLiteral(
+        "NOTE — already auto-waited %1 ms for the user to stop and they are still active. Do not retry in a "
+        "tight loop; keep observing with read-only tools or ask the user.");
+    const QString okNote =
+        QStringLiteral("NOTE — the user was interacting, so this call auto-waited %1 ms before running.");
+
+    QTest::newRow("always refuse 2500") << QList<QJsonObject>{refusal(2500)} << 4 << QList<int>{2600, 2600, 2600}
+                                        << errNote.arg(7800);
+    QTest::newRow("refuse 4000 twice") << QList<QJsonObject>{refusal(4000)} << 2 << QList<int>{4100}
+                                       << errNote.arg(4100);
+    QTest::newRow("refuse 2500, then success") << QList<QJsonObject>{refusal(2500), kSuccess} << 2
+                                               << QList<int>{2600} << okNote.arg(2600);
+    QTest::newRow("refuse 1 always") << QList<QJsonObject>{refusal(1)} << 80 << QList<int>(79, 101)
+                                     << errNote.arg(7979);
+    QTest::newRow("3800 fits twice, 3900 not a third time")
+        << QList<QJsonObject>{refusal(3800), refusal(3800), refusal(3800)} << 3 << QList<int>{3900, 3900}
+        << errNote.arg(7800);
+    QTest::newRow("budget exactly met") << QList<QJsonObject>{refusal(3900), refusal(3900), refusal(1)} << 3
+                                        << QList<int>{4000, 4000} << errNote.arg(8000);
+    QTest::newRow("a later refusal without delay ends it")
+        << QList<QJsonObject>{refusal(100), refusal(QJsonValue())} << 2 << QList<int>{200} << errNote.arg(200);
+    QTest::newRow("delay 0") << QList<QJsonObject>{refusal(0)} << 1 << QList<int>{} << QString();
+    QTest::newRow("delay 4001") << QList<QJsonObject>{refusal(4001)} << 1 << QList<int>{} << QString();
+    QTest::newRow("delay 2500.5") << QList<QJsonObject>{refusal(2500.5)} << 1 << QList<int>{} << QString();
+    QTest::newRow("delay -5") << QList<QJsonObject>{refusal(-5)} << 1 << QList<int>{} << QString();
+    QTest::newRow("delay as a string") << QList<QJsonObject>{refusal(QStringLiteral("2500"))} << 1 << QList<int>{}
+                                       << QString();
+    QTest::newRow("delay true") << QList<QJsonObject>{refusal(true)} << 1 << QList<int>{} << QString();
+    QTest::newRow("no delay") << QList<QJsonObject>{refusal(QJsonValue())} << 1 << QList<int>{} << QString();
+    QJsonObject okWithDelay = kSuccess;
+    okWithDelay.insert(QStringLiteral("retry_after_ms"), 2500);
+    QTest::newRow("success with a delay is not retried") << QList<QJsonObject>{okWithDelay} << 1 << QList<int>{}
+                                                         << QString();
+    QJsonObject stringError = refusal(2500);
+    stringError.insert(QStringLiteral("isError"), QStringLiteral("true"));
+    QTest::newRow("isError not a boolean") << QList<QJsonObject>{stringError} << 1 << QList<int>{} << QString();
+    QJsonObject anyError = mcpproto::makeError(QStringLiteral("Refused: something else"));
+    anyError.insert(QStringLiteral("retry_after_ms"), 300);
+    QTest::newRow("any error with a delay is retried") << QList<QJsonObject>{anyError, kSuccess} << 2
+                                                       << QList<int>{400} << okNote.arg(400);
+    QTest::newRow("need_gui is never retried") << QList<QJsonObject>{mcpproto::makeError(needGuiText())} << 1
+                                               << QList<int>{} << QString();
+}
+
+void TestSidecarRpc::retryTable()
+{
+    QFETCH(QList<QJsonObject>, replies);
+    QFETCH(int, sends);
+    QFETCH(QList<int>, sleeps);
+    QFETCH(QString, note);
+    Script script{replies};
+    const QJsonObject result = forwardToolCall(QStringLiteral("click"), obj(R"({"x":1})"), script.seams(true));
+    QCOMPARE(script.sent, sends);
+    QCOMPARE(script.sleeps, sleeps);
+    int total = 0;
+    for (int s : sleeps)
+        total += s;
+    QVERIFY(total <= kRetryBudgetMs);
+    const QJsonObject last = replies[std::min<int>(sends - 1, replies.size() - 1)];
+    if (note.isEmpty()) {
+        QCOMPARE(compact(result), compact(last));
+        return;
+    }
+    // The note is appended after the tool's own items; nothing else changes.
+    QJsonObject withoutNote = result;
+    QJsonArray content = result.value("content").toArray();
+    const QJsonObject noteItem{{QStringLiteral("type"), QStringLiteral("text")}, {QStringLiteral("text"), note}};
+    QCOMPARE(content.last().toObject(), noteItem);
+    content.removeLast();
+    withoutNote.insert(QStringLiteral("content"), content);
+    QCOMPARE(compact(withoutNote), compact(last));
+}
+
+void TestSidecarRpc::retryOffReturnsTheRefusalUnchanged()
+{
+    Script script{{refusal(2500), kSuccess}};
+    const QJsonObject result = forwardToolCall(QStringLiteral("click"), {}, script.seams(false));
+    QCOMPARE(script.sent, 1);
+    QVERIFY(script.sleeps.isEmpty());
+    QCOMPARE(compact(result), compact(refusal(2500)));
+}
+
+void TestSidecarRpc::replyWaitFollowsTheCatalogue_data()
+{
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<QJsonObject>("arguments");
+    QTest::addColumn<int>("wait");
+    QTest::newRow("declared default") << "workflow_run" << QJsonObject() << 75000;
+    QTest::newRow("call's own timeout") << "workflow_run" << obj(R"({"timeout_ms":60000})") << 75000;
+    QTest::newRow("call's timeout below the floor") << "workflow_run" << obj(R"({"timeout_ms":1000})") << 30000;
+    QTest::newRow("call's timeout above the maximum") << "workflow_run" << obj(R"({"timeout_ms":9000000})") << 615000;
+    QTest::newRow("call's timeout as a string") << "workflow_run" << obj(R"({"timeout_ms":"90000"})") << 75000;
+    QTest::newRow("default above the maximum") << "recording_stop" << QJsonObject() << 135000;
+    QTest::newRow("tool without the property") << "click" << obj(R"({"timeout_ms":90000})") << 30000;
+    QTest::newRow("tool not in the catalogue") << "nope" << QJsonObject() << 30000;
+}
+
+void TestSidecarRpc::replyWaitFollowsTheCatalogue()
+{
+    QFETCH(QString, tool);
+    QFETCH(QJsonObject, arguments);
+    QFETCH(int, wait);
+    const QJsonArray catalogue{
+        obj(R"({"name":"workflow_run","inputSchema":{"type":"object","properties":{
+               "name":{"type":"string"},"timeout_ms":{"type":"integer","default":60000,"maximum":600000}}}})"),
+        obj(R"({"name":"recording_stop","inputSchema":{"type":"object","properties":{
+               "timeout_ms":{"type":"integer","default":500000,"maximum":120000}}}})"),
+        obj(R"({"name":"click","inputSchema":{"type":"object","properties":{"x":{"type":"number"}}}})"),
+    };
+    Script script{{kSuccess}};
+    forwardToolCall(tool, arguments, script.seams(true, catalogue));
+    QCOMPARE(script.replyWaits, QList<int>{wait});
+}
+
+void TestSidecarRpc::yieldSwitch_data()
+{
+    QTest::addColumn<bool>("set");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<bool>("on");
+    QTest::newRow("unset") << false << QByteArray() << true;
+    QTest::newRow("empty") << true << QByteArray("") << true;
+    QTest::newRow("0") << true << QByteArray("0") << false;
+    QTest::newRow("00") << true << QByteArray("00") << true;
+    QTest::newRow("0 with a space") << true << QByteArray(" 0") << true;
+    QTest::newRow("false") << true << QByteArray("false") << true;
+    QTest::newRow("1") << true << QByteArray("1") << true;
+}
+
+void TestSidecarRpc::yieldSwitch()
+{
+    QFETCH(bool, set);
+    QFETCH(QByteArray, value);
+    QFETCH(bool, on);
+    QCOMPARE(yieldRetryFromValue(set, value), on);
+}
+
+void TestSidecarRpc::waitNote_data()
+{
+    QTest::addColumn<QJsonObject>("result");
+    QTest::addColumn<int>("waited");
+    QTest::addColumn<QJsonObject>("expected");
+    const QJsonObject ok = obj(R"({"content":[{"type":"text","text":"a"}]})");
+    QTest::newRow("no wait") << ok << 0 << ok;
+    QTest::newRow("negative") << ok << -3 << ok;
+    QTest::newRow("success")
+        << ok << 1
+        << obj(R"({"content":[{"type":"text","text":"a"},{"type":"text","text":"NOTE — the user was interacting, so this call auto-waited 1 ms before running."}]})");
+    QTest::newRow("no content")
+        << obj(R"({"isError":true,"retry_after_ms":5})") << 105
+        << obj(R"({"isError":true,"retry_after_ms":5,"content":[{"type":"text","text":"NOTE — already auto-waited 105 ms for the user to stop and they are still active. Do not retry in a tight loop; keep observing with read-only tools or ask the user."}]})");
+    QTest::newRow("content not an array")
+        << obj(R"({"content":"x"})") << 2600
+        << obj(R"({"content":[{"type":"text","text":"NOTE — the user was interacting, so this call auto-waited 2600 ms before running."}]})");
+}
+
+void TestSidecarRpc::waitNote()
+{
+    QFETCH(QJsonObject, result);
+    QFETCH(int, waited);
+    QFETCH(QJsonObject, expected);
+    QCOMPARE(mcpyield::withAutoWaitNote(result, waited), expected);
+}
+
+TESSARY_TEST_MAIN(TestSidecarRpc)
+#include "tst_sidecarrpc.moc"
