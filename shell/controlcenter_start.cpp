@@ -225,6 +225,8 @@ QPushButton* ControlCenter::makeActionCard(IconFactory::Kind kind, const QString
     card->setObjectName(primary ? QStringLiteral("HubActionPrimary") : QStringLiteral("HubAction"));
     card->setCursor(Qt::PointingHandCursor);
     card->setMinimumHeight(96);
+    // Cards of one row share its height (a push button's own policy is fixed).
+    card->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
     card->setAccessibleName(title);
     card->setAccessibleDescription(QLatin1String(id));
 
