@@ -945,6 +945,8 @@ void CaptureOverlay::mousePressEvent(QMouseEvent* event)
         return;
 
     if (!m_selection.isNull()) {
+        if (m_regionPicker && pressRecordingAction(p))
+            return;
         const Handle handle = hitTestHandle(p);
         if (handle != Handle::NoHandle) {
             m_state = DragMode::Resizing;
@@ -1058,7 +1060,9 @@ void CaptureOverlay::mouseMoveEvent(QMouseEvent* event)
             m_hoverChain.clear();
         }
         const Handle handle = hitTestHandle(p);
-        if (handle != Handle::NoHandle)
+        if (m_regionPicker && hitTestRecordingAction(p) != RecordingAction::None)
+            setCursor(Qt::PointingHandCursor);
+        else if (handle != Handle::NoHandle)
             setCursor(cursorForHandle(handle));
         else if (m_selection.contains(p))
             setCursor(m_regionPicker ? Qt::SizeAllCursor : (m_toolArmed ? Qt::ArrowCursor : Qt::SizeAllCursor));
@@ -1347,6 +1351,9 @@ void CaptureOverlay::paintEvent(QPaintEvent*)
         p.setPen(Qt::white);
         p.drawText(box, Qt::AlignCenter, label);
     }
+
+    if (m_regionPicker && !m_selection.isNull())
+        drawRecordingActions(p);
 
     if (m_selection.isNull() && m_state == DragMode::Idle) {
         p.setRenderHint(QPainter::Antialiasing, true);

@@ -87,6 +87,10 @@ public:
     void setRegionPicker(const RegionPickerOptions& options);
     bool isRegionPicker() const { return m_regionPicker; }
     const RegionPickerOptions& regionPickerOptions() const { return m_pickerOptions; }
+    // The picker row (captureoverlay_picker.cpp): a button's local rectangle
+    // (null without a selection or for None) and the button under a point.
+    QRect recordingActionRect(RecordingAction action) const;
+    RecordingAction hitTestRecordingAction(const QPoint& p) const;
 
     // At least 3 × 3 pixels.
     bool hasSelection() const;
@@ -180,6 +184,9 @@ private:
     void hideBars();
     void positionToolbar();
     QPoint handlePoint(Handle handle) const;
+    void drawRecordingActions(QPainter& painter);
+    // A press on the picker row: true when it was taken (result sent).
+    bool pressRecordingAction(const QPoint& p);
 
     // annotations
     void cacheVirtualBackdrop();

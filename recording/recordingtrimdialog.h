@@ -1,0 +1,93 @@
+#pragma once
+
+// The modal trim dialog over one recording's frames: a preview, the timeline
+// with its selection and cuts, the figures of the result and the actions.
+// It changes no file; the caller reads the keep ranges and whether the user
+// chose to copy.
+
+#include <QDialog>
+#include <QFrame>
+#include <QList>
+#include <QPair>
+#include <QPoint>
+#include <QPointer>
+
+class QLabel;
+
+namespace tessary {
+
+namespace ui {
+class Button;
+}
+class TrimRangeBar;
+class VideoPlayback;
+
+// A title strip that drags its window.
+class DragTitleBar : public QFrame {
+    Q_OBJECT
+public:
+    explicit DragTitleBar(QWidget* target, QWidget* parent = nullptr);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QPointer<QWidget> m_target;
+    bool m_dragging = false;
+    QPoint m_offset;
+};
+
+class RecordingTrimDialog : public QDialog {
+    Q_OBJECT
+public:
+    using Range = QPair<int, int>;
+
+    RecordingTrimDialog(const QString& sourcePath, int frameCount, int fps, QWidget* parent = nullptr);
+
+    QList<Range> keepRanges() const { return m_keep; }
+    bool copyRequested() const { return m_action == 1; }
+
+    void showFrame(int frame);
+    int currentPlayIndex() const;
+    bool isPlaying() const;
+    int firstKeptFrame() const;
+    int nextKeptFrame(int frame) const;
+
+    // For the program's tests and probes.
+    TrimRangeBar* bar() const { return m_bar; }
+    VideoPlayback* playback() const { return m_playback; }
+    QLabel* durationLabel() const { return m_duration; }
+    int frameCount() const { return m_n; }
+    bool warningShown() const { return m_warning; }
+
+    static QString buildStyle();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void finish(int action);
+    void refreshPlayButton();
+    void updateDurationLabel();
+    void applyDurationWarningStyle();
+    void applyThemeStyle();
+    void renderPreview();
+
+    VideoPlayback* m_playback = nullptr;
+    int m_n = 1;
+    int m_fps = 1;
+    bool m_isVideo = false;
+    QList<Range> m_keep;
+    int m_action = 0;
+    bool m_warning = false;
+    QLabel* m_preview = nullptr;
+    QLabel* m_duration = nullptr;
+    QLabel* m_hint = nullptr;
+    ui::Button* m_play = nullptr;
+    TrimRangeBar* m_bar = nullptr;
+};
+
+}  // namespace tessary
