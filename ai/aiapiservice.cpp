@@ -266,7 +266,7 @@ void AiApiService::drainSseBuffer(const ContextPtr& ctx, const QByteArray& bytes
 {
     if (!ctx->provider || ctx->ended)
         return;
-    auto chunkRelay = [this, ctx](const AiChunk& chunk) {
+    const IAiProvider::ChunkFn chunkRelay = [ctx](const AiChunk& chunk) {
         if (ctx->ended || ctx->finishedEmitted)
             return;
         ctx->eventGaveSomething = true;
@@ -275,7 +275,7 @@ void AiApiService::drainSseBuffer(const ContextPtr& ctx, const QByteArray& bytes
         if (ctx->onChunk)
             ctx->onChunk(chunk);
     };
-    auto doneRelay = [this, ctx] {
+    const IAiProvider::DoneFn doneRelay = [this, ctx] {
         ctx->eventGaveSomething = true;
         emitFinishedChunkOnce(ctx);
     };
