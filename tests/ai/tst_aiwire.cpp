@@ -826,12 +826,18 @@ private slots:
             [out](const QString& e) { out->errors << e; });
         QVERIFY(reply);
         QTRY_COMPARE(m_server.log().size(), 1);
+        g_log.clear();
         reply->abort();
+        bool finished = false;
+        connect(&AiApiService::instance(), &AiApiService::requestFinished, &loop,
+                [&finished] { finished = true; });
         QTimer::singleShot(10000, &loop, &QEventLoop::quit);
         loop.exec();
+        // A retried request would not have finished.
+        QVERIFY(finished);
         QCOMPARE(out->errors.size(), 1);
         QVERIFY(out->errors.first().startsWith(QStringLiteral("AI 请求失败 · ")));
-        QTest::qWait(1300);
+        QCOMPARE(g_log.filter(QStringLiteral("指数退避")), QStringList());
         QCOMPARE(m_server.log().size(), 1);
         m_server.release();
     }
