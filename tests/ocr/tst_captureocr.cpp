@@ -29,6 +29,9 @@
 #include <memory>
 
 using namespace tessary;
+
+// Engine starts are slow on a loaded machine; waits end as soon as they can.
+constexpr int kWaitMs = 30000;
 using test::OcrAppDir;
 
 namespace {
@@ -167,7 +170,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_capture->dismissAllOverlays();
-        QTRY_COMPARE_WITH_TIMEOUT(m_capture->pendingBackgroundWork(), 0, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_capture->pendingBackgroundWork(), 0, kWaitMs);
         m_capture.reset();
         LocalOcrEngine::instance().shutdown();
         m_app.reset();
@@ -187,28 +190,28 @@ private Q_SLOTS:
         QFETCH(int, engineDelayMs);
         qputenv("FAKE_OCR_DELAY_MS", QByteArray::number(engineDelayMs));
         captureForOcr();
-        QTRY_COMPARE_WITH_TIMEOUT(m_capture->pendingBackgroundWork(), 0, 15000);
-        QTRY_VERIFY(QGuiApplication::clipboard()->text() != "before");
+        QTRY_COMPARE_WITH_TIMEOUT(m_capture->pendingBackgroundWork(), 0, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::clipboard()->text() != "before", kWaitMs);
         const QString first = QGuiApplication::clipboard()->text();
         const qint64 older = sqlite("SELECT max(id) FROM shots").toLongLong();
 
         QSignalSpy committed(m_capture.get(), &CaptureManager::producedCommitted);
         captureForOcr();
         const quint64 number = m_capture->producedNumber();
-        QTRY_COMPARE_WITH_TIMEOUT(committed.size(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(committed.size(), 1, kWaitMs);
         QCOMPARE(committed[0][0].toULongLong(), number);
         const qint64 newest = committed[0][1].toLongLong();
         QVERIFY(newest > older);
-        QTRY_VERIFY(QGuiApplication::clipboard()->text() != first);
+        QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::clipboard()->text() != first, kWaitMs);
         const QString text = QGuiApplication::clipboard()->text();
         QVERIFY2(text.startsWith("read:.tessary_ocr_"), qPrintable(text));
-        QTRY_COMPARE(sqlite(QStringLiteral("SELECT ocr_text FROM shots WHERE id = %1").arg(newest)), text);
+        QTRY_COMPARE_WITH_TIMEOUT(sqlite(QStringLiteral("SELECT ocr_text FROM shots WHERE id = %1").arg(newest)), text, kWaitMs);
         QCOMPARE(sqlite(QStringLiteral("SELECT ocr_text FROM shots WHERE id = %1").arg(older)), first);
         // Full-text search finds the new row by its text.
         QCOMPARE(sqlite(QStringLiteral("SELECT rowid FROM shot_search WHERE ocr_text MATCH '\"%1\"'").arg(text)).toLongLong(),
                  newest);
-        QTRY_VERIFY2(g_toasts.contains(QStringLiteral("Tessary · OCR 中|正在识别文字…")), qPrintable(g_toasts.join("\n")));
-        QTRY_VERIFY(g_toasts.contains(QStringLiteral("Tessary · OCR 完成|识别 %1 字符 · 已复制到剪贴板").arg(text.size())));
+        QTRY_VERIFY2_WITH_TIMEOUT(g_toasts.contains(QStringLiteral("Tessary · OCR 中|正在识别文字…")), qPrintable(g_toasts.join("\n")), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(g_toasts.contains(QStringLiteral("Tessary · OCR 完成|识别 %1 字符 · 已复制到剪贴板").arg(text.size())), kWaitMs);
     }
 
     // With automatic copying off the clipboard stays as it was.
@@ -217,11 +220,11 @@ private Q_SLOTS:
         ConfigManager::instance().setOcrAutoCopy(false);
         QSignalSpy committed(m_capture.get(), &CaptureManager::producedCommitted);
         captureForOcr();
-        QTRY_COMPARE_WITH_TIMEOUT(committed.size(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(committed.size(), 1, kWaitMs);
         const qint64 id = committed[0][1].toLongLong();
-        QTRY_VERIFY(sqlite(QStringLiteral("SELECT ocr_text FROM shots WHERE id = %1").arg(id)).startsWith("read:"));
+        QTRY_VERIFY_WITH_TIMEOUT(sqlite(QStringLiteral("SELECT ocr_text FROM shots WHERE id = %1").arg(id)).startsWith("read:"), kWaitMs);
         const int n = sqlite(QStringLiteral("SELECT length(ocr_text) FROM shots WHERE id = %1").arg(id)).toInt();
-        QTRY_VERIFY(g_toasts.contains(QStringLiteral("Tessary · OCR 完成|识别 %1 字符 · 已存进历史（按设置未自动复制）").arg(n)));
+        QTRY_VERIFY_WITH_TIMEOUT(g_toasts.contains(QStringLiteral("Tessary · OCR 完成|识别 %1 字符 · 已存进历史（按设置未自动复制）").arg(n)), kWaitMs);
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
     }
 
@@ -241,8 +244,8 @@ private Q_SLOTS:
         qputenv("FAKE_OCR_MODE", mode);
         QSignalSpy committed(m_capture.get(), &CaptureManager::producedCommitted);
         captureForOcr();
-        QTRY_COMPARE_WITH_TIMEOUT(committed.size(), 1, 15000);
-        QTRY_VERIFY2(g_toasts.contains(toast), qPrintable(g_toasts.join("\n")));
+        QTRY_COMPARE_WITH_TIMEOUT(committed.size(), 1, kWaitMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(g_toasts.contains(toast), qPrintable(g_toasts.join("\n")), kWaitMs);
         const qint64 id = committed[0][1].toLongLong();
         QCOMPARE(sqlite(QStringLiteral("SELECT coalesce(ocr_text, '') FROM shots WHERE id = %1").arg(id)), QString());
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
@@ -254,7 +257,7 @@ private Q_SLOTS:
         QFile::remove(m_app->ocrDir() + "/RapidOCR-json");
         LocalOcrEngine::instance().refresh();
         captureForOcr();
-        QTRY_VERIFY(g_toasts.contains(QStringLiteral("Tessary · 需要 AI Key|OCR 需要 AI API Key，正在打开设置…")));
+        QTRY_VERIFY_WITH_TIMEOUT(g_toasts.contains(QStringLiteral("Tessary · 需要 AI Key|OCR 需要 AI API Key，正在打开设置…")), kWaitMs);
         QCOMPARE(m_settingsTabs, QList<int>{4});
     }
 
@@ -267,9 +270,9 @@ private Q_SLOTS:
         const QString before = sqlite("SELECT count(*) FROM shots WHERE ocr_text <> ''");
         QSignalSpy committed(capture, &CaptureManager::producedCommitted);
         captureForOcr();
-        QTRY_COMPARE_WITH_TIMEOUT(committed.size(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(committed.size(), 1, kWaitMs);
         QCOMPARE(committed[0][1].toLongLong(), qint64(-1));
-        QTRY_VERIFY(QGuiApplication::clipboard()->text().startsWith("read:"));
+        QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::clipboard()->text().startsWith("read:"), kWaitMs);
         QTest::qWait(200);
         QCOMPARE(sqlite("SELECT count(*) FROM shots WHERE ocr_text <> ''"), before);
     }
@@ -284,14 +287,14 @@ private Q_SLOTS:
         m_server.script(test::streamAnswer({"译文", "在此"}));
         QSignalSpy committed(m_capture.get(), &CaptureManager::producedCommitted);
         captureForOcr(true);
-        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::clipboard()->text(), QStringLiteral("译文在此"), 15000);
-        QTRY_COMPARE_WITH_TIMEOUT(committed.size(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::clipboard()->text(), QStringLiteral("译文在此"), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(committed.size(), 1, kWaitMs);
         const qint64 id = committed[0][1].toLongLong();
-        QTRY_VERIFY(sqlite(QStringLiteral("SELECT ocr_text FROM shots WHERE id = %1").arg(id)).startsWith("read:"));
+        QTRY_VERIFY_WITH_TIMEOUT(sqlite(QStringLiteral("SELECT ocr_text FROM shots WHERE id = %1").arg(id)).startsWith("read:"), kWaitMs);
         const QString body = m_server.log()[0].toObject().value("body").toString();
         QVERIFY(body.contains("Simplified Chinese"));
         QVERIFY(body.contains("read:"));
-        QTRY_VERIFY(g_toasts.contains(QStringLiteral("Tessary · 翻译完成|4 字符 · 已复制到剪贴板")));
+        QTRY_VERIFY_WITH_TIMEOUT(g_toasts.contains(QStringLiteral("Tessary · 翻译完成|4 字符 · 已复制到剪贴板")), kWaitMs);
         QVERIFY(g_toasts.contains(QStringLiteral("Tessary · 翻译中|正在 OCR 提取文字…")));
     }
 
@@ -300,8 +303,8 @@ private Q_SLOTS:
     void translateWithoutKey()
     {
         captureForOcr(true);
-        QTRY_VERIFY2(g_toasts.contains(QStringLiteral("Tessary · 翻译失败|未配置 AI API Key — 请打开设置 · AI 填入")),
-                     qPrintable(g_toasts.join("\n")));
+        QTRY_VERIFY2_WITH_TIMEOUT(g_toasts.contains(QStringLiteral("Tessary · 翻译失败|未配置 AI API Key — 请打开设置 · AI 填入")),
+                                  qPrintable(g_toasts.join("\n")), kWaitMs);
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
     }
 };

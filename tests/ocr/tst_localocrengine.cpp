@@ -15,6 +15,9 @@
 #include <memory>
 
 using namespace tessary;
+
+// Engine starts are slow on a loaded machine; waits end as soon as they can.
+constexpr int kWaitMs = 30000;
 using test::OcrAppDir;
 
 namespace {
@@ -102,7 +105,7 @@ private Q_SLOTS:
 
         Outcomes out;
         m_engine->recognize(test::somePicture(), out.ok(), out.err());
-        QTRY_COMPARE(out.events.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(out.events.size(), 1, kWaitMs);
         const qint64 pid = m_engine->enginePid();
         QVERIFY(pid > 0);
         QFile::remove(m_app->path() + "/ocr/RapidOCR-json");
@@ -121,7 +124,7 @@ private Q_SLOTS:
         const quint64 id = m_engine->recognize(test::somePicture(), out.ok(), out.err());
         QVERIFY(id > 0);
         QVERIFY(m_engine->isBusy());
-        QTRY_COMPARE(out.events.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(out.events.size(), 1, kWaitMs);
         QVERIFY2(out.events[0].startsWith("ok:read:.tessary_ocr_1.png\nsize:"), qPrintable(out.events[0]));
         QVERIFY(!out.events[0].endsWith("size:-1"));
         const QList<LocalOcrEngine::Box> boxes = out.boxes[0];
@@ -166,7 +169,7 @@ private Q_SLOTS:
         Outcomes out;
         m_engine->recognize(test::somePicture(1), out.ok("a"), out.err("a"));
         m_engine->recognize(test::somePicture(2), out.ok("b"), out.err("b"));
-        QTRY_COMPARE(out.events.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(out.events.size(), 2, kWaitMs);
         QVERIFY2(out.events[0].startsWith("aok:read:.tessary_ocr_1.png\nsize:"), qPrintable(out.events.join('|')));
         QVERIFY2(out.events[1].startsWith("bok:read:.tessary_ocr_2.png\nsize:"), qPrintable(out.events.join('|')));
         QCOMPARE(out.boxes[0].size(), 2);
@@ -189,7 +192,7 @@ private Q_SLOTS:
         m_app->place("ocr/RapidOCR-json");
         Outcomes out;
         m_engine->recognize(test::somePicture(), out.ok(), out.err());
-        QTRY_COMPARE(out.events.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(out.events.size(), 1, kWaitMs);
         QCOMPARE(out.events[0], expected);
         if (expected == "ok:")
             QVERIFY(out.boxes[0].isEmpty());
@@ -210,7 +213,7 @@ private Q_SLOTS:
         m_engine->refresh();
         m_engine->recognize(QPixmap(), out.ok(), out.err());
         m_engine->recognize(test::somePicture(), out.ok(), out.err());
-        QTRY_COMPARE(out.events.size(), 4);
+        QTRY_COMPARE_WITH_TIMEOUT(out.events.size(), 4, kWaitMs);
         QVERIFY2(out.events[3].startsWith("ok:read:.tessary_ocr_1.png"), qPrintable(out.events[3]));
     }
 
@@ -223,10 +226,10 @@ private Q_SLOTS:
         for (int i = 0; i < 3; ++i)
             m_engine->recognize(test::somePicture(i), out.ok(QString::number(i)), out.err(QString::number(i)));
         QCOMPARE(m_engine->pendingCount(), 3);
-        QTRY_COMPARE(m_app->log("req ").size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_app->log("req ").size(), 1, kWaitMs);
         QTest::qWait(100);
         QCOMPARE(m_app->log("req ").size(), 1);  // the second waits for the first answer
-        QTRY_COMPARE_WITH_TIMEOUT(out.events.size(), 3, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(out.events.size(), 3, kWaitMs);
         for (int i = 0; i < 3; ++i)
             QVERIFY(out.events[i].startsWith(QString::number(i) + "ok:read:.tessary_ocr_" + QString::number(i + 1)));
         QCOMPARE(m_app->log("start ").size(), 1);
@@ -241,12 +244,12 @@ private Q_SLOTS:
         m_engine->setTimeoutsForTests(400, 10000);
         Outcomes out;
         m_engine->recognize(test::somePicture(), out.ok(), out.err());
-        QTRY_COMPARE(out.events, QStringList{"err:本地 OCR 超时"});
+        QTRY_COMPARE_WITH_TIMEOUT(out.events, QStringList{"err:本地 OCR 超时"}, kWaitMs);
         QCOMPARE(m_engine->enginePid(), qint64(0));
         QVERIFY(pngsIn(m_app->ocrDir()).isEmpty());
         OcrAppDir::setMode("ok");
         m_engine->recognize(test::somePicture(), out.ok(), out.err());
-        QTRY_COMPARE(out.events.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(out.events.size(), 2, kWaitMs);
         QVERIFY(out.events[1].startsWith("ok:read:"));
         QCOMPARE(m_app->log("start ").size(), 2);
     }
@@ -259,10 +262,10 @@ private Q_SLOTS:
         m_app->place("ocr/RapidOCR-json");
         Outcomes out;
         m_engine->recognize(test::somePicture(1), out.ok("a"), out.err("a"));
-        QTRY_COMPARE(m_app->log("req ").size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_app->log("req ").size(), 1, kWaitMs);
         OcrAppDir::setMode("ok");
         m_engine->recognize(test::somePicture(2), out.ok("b"), out.err("b"));
-        QTRY_COMPARE(out.events.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(out.events.size(), 2, kWaitMs);
         QCOMPARE(out.events[0], QStringLiteral("aerr:本地 OCR 引擎已退出"));
         QVERIFY(out.events[1].startsWith("bok:read:"));
     }
@@ -274,7 +277,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("mode");
         QTest::addColumn<int>("startMs");
         QTest::newRow("exits before readiness") << QByteArray("crash") << 20000;
-        QTest::newRow("never ready") << QByteArray("never") << 2000;
+        QTest::newRow("never ready") << QByteArray("never") << 3000;
     }
     void failedStartsAreBounded()
     {
@@ -286,9 +289,13 @@ private Q_SLOTS:
         Outcomes out;
         m_engine->recognize(test::somePicture(1), out.ok("a"), out.err("a"));
         m_engine->recognize(test::somePicture(2), out.ok("b"), out.err("b"));
-        QTRY_COMPARE_WITH_TIMEOUT(out.events.size(), 2, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(out.events.size(), 2, kWaitMs);
         QCOMPARE(out.events, (QStringList{"aerr:本地 OCR 引擎已退出", "berr:本地 OCR 引擎已退出"}));
-        QCOMPARE(m_app->log("start ").size(), 3);
+        // A start killed for its time-out may not have logged yet.
+        if (mode == "crash")
+            QCOMPARE(m_app->log("start ").size(), 3);
+        else
+            QVERIFY(m_app->log("start ").size() <= 3);
         QTest::qWait(500);
         QCOMPARE(m_app->log("start ").size(), 3);
         QCOMPARE(out.events.size(), 2);
@@ -305,7 +312,7 @@ private Q_SLOTS:
         qputenv("FAKE_OCR_READY_DELAY_MS", "900");
         Outcomes out;
         m_engine->recognize(test::somePicture(), out.ok(), out.err());
-        QTRY_COMPARE(out.events.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(out.events.size(), 1, kWaitMs);
         QVERIFY(out.events[0].startsWith("ok:"));
     }
 
@@ -318,7 +325,7 @@ private Q_SLOTS:
         Outcomes out;
         m_engine->recognize(test::somePicture(1), out.ok("a"), out.err("a"));
         m_engine->recognize(test::somePicture(2), out.ok("b"), out.err("b"));
-        QTRY_COMPARE(m_app->log("req ").size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_app->log("req ").size(), 1, kWaitMs);
         m_engine->abort();
         QCOMPARE(out.events, (QStringList{"aerr:本地 OCR 已取消", "berr:本地 OCR 已取消"}));
         QCOMPARE(m_engine->enginePid(), qint64(0));
@@ -329,7 +336,7 @@ private Q_SLOTS:
 
         OcrAppDir::setMode("ok");
         m_engine->recognize(test::somePicture(3), out.ok("c"), out.err("c"));
-        QTRY_COMPARE(out.events.size(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(out.events.size(), 3, kWaitMs);
         QVERIFY(out.events[2].startsWith("cok:"));
         QCOMPARE(m_app->log("start ").size(), 2);
     }
@@ -352,11 +359,11 @@ private Q_SLOTS:
         const quint64 b = m_engine->recognize(test::somePicture(2), out.ok("b"), out.err("b"));
         const quint64 c = m_engine->recognize(test::somePicture(3), out.ok("c"), out.err("c"));
         QVERIFY(a && b && c && a != b && b != c);
-        QTRY_COMPARE(m_app->log("req ").size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_app->log("req ").size(), 1, kWaitMs);
         m_engine->abort(which == 0 ? a : b);
         QCOMPARE(out.events, QStringList{(which == 0 ? "a" : "b") + QStringLiteral("err:本地 OCR 已取消")});
         m_engine->abort(which == 0 ? a : b);  // a second time: nothing
-        QTRY_COMPARE_WITH_TIMEOUT(out.events.size(), 3, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(out.events.size(), 3, kWaitMs);
         QTest::qWait(100);
         QCOMPARE(out.events.size(), 3);
         if (which == 0) {
@@ -378,7 +385,7 @@ private Q_SLOTS:
         Outcomes out;
         m_engine->recognize(test::somePicture(1), out.ok(), out.err());
         m_engine->recognize(test::somePicture(2), out.ok(), out.err());
-        QTRY_COMPARE(m_app->log("req ").size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_app->log("req ").size(), 1, kWaitMs);
         m_engine->shutdown();
         QTest::qWait(200);
         QVERIFY(out.events.isEmpty());
@@ -397,7 +404,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(m_app->ocrDir() + "/.tessary_ocr_1.png"));
         Outcomes out;
         m_engine->recognize(test::somePicture(), out.ok(), out.err());
-        QTRY_COMPARE(out.events.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(out.events.size(), 1, kWaitMs);
         const QStringList files = m_app->log("file ");
         QCOMPARE(files.size(), 1);
         const QStringList parts = files[0].split(' ');

@@ -22,6 +22,9 @@
 #include <memory>
 
 using namespace tessary;
+
+// Engine starts are slow on a loaded machine; waits end as soon as they can.
+constexpr int kWaitMs = 30000;
 using test::OcrAppDir;
 
 namespace {
@@ -304,13 +307,13 @@ private Q_SLOTS:
         control(QJsonObject{{"stall", QJsonArray{kManifestPath + "RapidOCR-json"}}});
         QSignalSpy done(&inst(), &OcrEngineInstaller::finished);
         inst().installFromNetwork();
-        QTRY_VERIFY(requests().contains("RapidOCR-json"));
+        QTRY_VERIFY_WITH_TIMEOUT(requests().contains("RapidOCR-json"), kWaitMs);
         inst().installFromNetwork();
         inst().installFromDirectory(m_app->path());
         QVERIFY(!inst().uninstall());
         QVERIFY(done.isEmpty());
         inst().cancel();
-        QTRY_COMPARE(done.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, kWaitMs);
         QCOMPARE(done[0][1].toString(), QStringLiteral("已取消。"));
         QCOMPARE(inst().state(), OcrEngineInstaller::State::Idle);
         QVERIFY(QFileInfo::exists(OcrEngineInstaller::stagingDir() + "/models/a.bin"));

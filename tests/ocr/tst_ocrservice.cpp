@@ -16,6 +16,9 @@
 #include <memory>
 
 using namespace tessary;
+
+// Engine starts are slow on a loaded machine; waits end as soon as they can.
+constexpr int kWaitMs = 30000;
 using test::OcrAppDir;
 
 namespace {
@@ -142,7 +145,7 @@ private Q_SLOTS:
         Results r;
         QVERIFY(ocr().recognize(pic, r.done(), r.error()) > 0);
         QCOMPARE(started.size(), 1);
-        QTRY_COMPARE(r.events.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(r.events.size(), 1, kWaitMs);
         QVERIFY(r.events[0].startsWith("done:read:"));
         QCOMPARE(finished.size(), 1);
 
@@ -157,8 +160,8 @@ private Q_SLOTS:
         // Boxes never come from the cache.
         QList<OcrService::TextBox> boxes;
         ocr().recognizeWithBoxes(pic, [&](const QList<OcrService::TextBox>& b) { boxes = b; }, r.error());
-        QTRY_COMPARE(m_app->log("req ").size(), 2);
-        QTRY_COMPARE(boxes.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(m_app->log("req ").size(), 2, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.size(), 2, kWaitMs);
     }
 
     // A no-text answer of the engine is a success with an empty text, cached.
@@ -168,7 +171,7 @@ private Q_SLOTS:
         const QPixmap pic = freshPicture();
         Results r;
         ocr().recognize(pic, r.done(), r.error());
-        QTRY_COMPARE(r.events, QStringList{"done:"});
+        QTRY_COMPARE_WITH_TIMEOUT(r.events, QStringList{"done:"}, kWaitMs);
         ocr().recognize(pic, r.done(), r.error());
         QCOMPARE(r.events, (QStringList{"done:", "done:"}));
         QCOMPARE(m_app->log("req ").size(), 1);
@@ -225,7 +228,7 @@ private Q_SLOTS:
         QSignalSpy finished(&ocr(), &OcrService::recognitionFinished);
         Results r;
         ocr().recognize(freshPicture(), r.done(), r.error());
-        QTRY_COMPARE(r.events, QStringList{"done:Hello, 世界!"});
+        QTRY_COMPARE_WITH_TIMEOUT(r.events, QStringList{"done:Hello, 世界!"}, kWaitMs);
         QCOMPARE(started.size(), 1);
         QCOMPARE(finished.size(), 1);
         const QJsonArray log = m_server.log();
@@ -237,7 +240,7 @@ private Q_SLOTS:
         // Strict local: the engine's own message, no AI.
         Results s;
         ocr().recognize(freshPicture(), s.done(), s.error(), OcrService::Engine::Local);
-        QTRY_COMPARE(s.events, QStringList{"error:engine says no"});
+        QTRY_COMPARE_WITH_TIMEOUT(s.events, QStringList{"error:engine says no"}, kWaitMs);
         QCOMPARE(aiRequests(), 1);
     }
 
@@ -250,7 +253,7 @@ private Q_SLOTS:
         const quint64 ida = ocr().recognize(freshPicture(), a.done(), a.error());
         ocr().recognize(freshPicture(), b.done(), b.error());
         ocr().recognizeWithBoxes(freshPicture(), {}, c.error());
-        QTRY_COMPARE(m_app->log("req ").size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_app->log("req ").size(), 1, kWaitMs);
         ocr().abort(ida);
         QCOMPARE(a.events, QStringList{"error:本地 OCR 已取消"});
         QVERIFY(b.events.isEmpty());
@@ -270,7 +273,7 @@ private Q_SLOTS:
         pic.setDevicePixelRatio(2.0);
         QList<OcrService::TextBox> boxes;
         ocr().recognizeWithBoxes(pic, [&](const QList<OcrService::TextBox>& b) { boxes = b; }, {});
-        QTRY_COMPARE(boxes.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.size(), 2, kWaitMs);
         QCOMPARE(boxes[0].rect, QRect(5, 10, 20, 10));
     }
 
@@ -284,7 +287,7 @@ private Q_SLOTS:
         Results r;
         const quint64 id = ocr().recognize(freshPicture(), r.done(), r.error(), OcrService::Engine::Ai);
         QVERIFY(ocr().isBusy());
-        QTRY_COMPARE(aiRequests(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(aiRequests(), 1, kWaitMs);
         QTest::qWait(150);  // the 503 is in; the transport waits a second
         QVERIFY(ocr().isBusy());
         Results second;
@@ -305,7 +308,7 @@ private Q_SLOTS:
         m_server.script(QJsonArray{QJsonObject{{"status", 503}, {"no_body", true}}, test::streamAnswer({"second try"})});
         Results r;
         ocr().recognize(freshPicture(), r.done(), r.error(), OcrService::Engine::Ai);
-        QTRY_COMPARE_WITH_TIMEOUT(r.events, QStringList{"done:second try"}, 8000);
+        QTRY_COMPARE_WITH_TIMEOUT(r.events, QStringList{"done:second try"}, kWaitMs);
         QVERIFY(!ocr().isBusy());
     }
 
@@ -328,11 +331,11 @@ private Q_SLOTS:
         const QPixmap pic = freshPicture();
         Results r;
         ocr().recognize(pic, r.done(), r.error(), OcrService::Engine::Ai);
-        QTRY_COMPARE(r.events, QStringList{"error:" + error});
+        QTRY_COMPARE_WITH_TIMEOUT(r.events, QStringList{"error:" + error}, kWaitMs);
         QTest::qWait(200);
         QCOMPARE(r.events.size(), 1);
         ocr().recognize(pic, r.done(), r.error(), OcrService::Engine::Ai);
-        QTRY_COMPARE(r.events.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(r.events.size(), 2, kWaitMs);
         QCOMPARE(r.events[1], QStringLiteral("done:whole text"));
         QCOMPARE(aiRequests(), 2);
     }
@@ -347,7 +350,7 @@ private Q_SLOTS:
         bool called = false;
         ocr().recognizeWithBoxes(pic, [&](const QList<OcrService::TextBox>& b) { boxes = b; called = true; }, {},
                                  OcrService::Engine::Ai);
-        QTRY_VERIFY(called);
+        QTRY_VERIFY_WITH_TIMEOUT(called, kWaitMs);
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes[0].rect, QRect(50, 40, 100, 10));
     }

@@ -19,6 +19,9 @@
 #include <memory>
 
 using namespace tessary;
+
+// Engine starts are slow on a loaded machine; waits end as soon as they can.
+constexpr int kWaitMs = 30000;
 using test::OcrAppDir;
 
 namespace {
@@ -188,7 +191,7 @@ private Q_SLOTS:
         const qint64 pid = m_engine->enginePid();
         QVERIFY(pid > 0);
         QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(events, QStringList{"本地 OCR 引擎已退出"}, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(events, QStringList{"本地 OCR 引擎已退出"}, kWaitMs);
 
         const QString small = m_app->path() + "/small.png";
         QCOMPARE(test::runProgram("convert", canvas() + annotate(kLines[0]) + QStringList{small}), 0);

@@ -12,6 +12,9 @@
 
 using namespace tessary;
 
+// Engine starts are slow on a loaded machine; waits end as soon as they can.
+constexpr int kWaitMs = 30000;
+
 namespace {
 
 int g_n = 0;
@@ -86,7 +89,7 @@ private Q_SLOTS:
         tr().translate(text, QString(), r.done(), r.error());
         QVERIFY(tr().isBusy());
         QCOMPARE(started.size(), 1);
-        QTRY_COMPARE(r.events, QStringList{"done:Hello"});
+        QTRY_COMPARE_WITH_TIMEOUT(r.events, QStringList{"done:Hello"}, kWaitMs);
         QCOMPARE(finished.size(), 1);
         const QString body = m_server.log()[0].toObject().value("body").toString();
         QVERIFY(body.contains("into Simplified Chinese"));
@@ -97,12 +100,12 @@ private Q_SLOTS:
                                     {"hold_at", 10}});
         Results other;
         tr().translate(freshText(), QString(), other.done(), other.error());
-        QTRY_COMPARE(int(m_server.log().size()), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(int(m_server.log().size()), 2, kWaitMs);
         tr().translate(text, QStringLiteral("Simplified Chinese"), r.done(), r.error());
         QCOMPARE(r.events.size(), 2);
         QCOMPARE(r.events[1], QStringLiteral("done:Hello"));
         m_server.release();
-        QTRY_COMPARE(other.events, QStringList{"done:held"});
+        QTRY_COMPARE_WITH_TIMEOUT(other.events, QStringList{"done:held"}, kWaitMs);
 
         test::useKeylessProfile();
         tr().translate(text, QString(), r.done(), r.error());
@@ -132,12 +135,12 @@ private Q_SLOTS:
         m_server.script(QJsonArray{test::streamAnswer(pieces, finish), test::streamAnswer({"Whole"})});
         Results r;
         tr().translate(text, QString(), r.done(), r.error());
-        QTRY_COMPARE(r.events, QStringList{"error:" + error});
+        QTRY_COMPARE_WITH_TIMEOUT(r.events, QStringList{"error:" + error}, kWaitMs);
         QTest::qWait(200);
         QCOMPARE(r.events.size(), 1);
         QVERIFY(!tr().isBusy());
         tr().translate(text, QString(), r.done(), r.error());
-        QTRY_COMPARE(r.events.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(r.events.size(), 2, kWaitMs);
         QCOMPARE(r.events[1], QStringLiteral("done:Whole"));
     }
 
@@ -148,7 +151,7 @@ private Q_SLOTS:
         QSignalSpy finished(&tr(), &TranslateService::translateFinished);
         Results r;
         tr().translate(freshText(), QString(), r.done(), r.error());
-        QTRY_COMPARE(int(m_server.log().size()), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(int(m_server.log().size()), 1, kWaitMs);
         QTest::qWait(150);
         QVERIFY(tr().isBusy());
         Results second;
@@ -171,7 +174,7 @@ private Q_SLOTS:
         QSignalSpy finished(&tr(), &TranslateService::translateFinished);
         Results r;
         tr().translate(freshText(), QString(), r.done(), r.error());
-        QTRY_COMPARE(int(m_server.log().size()), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(int(m_server.log().size()), 1, kWaitMs);
         tr().abort();
         QCOMPARE(r.events.size(), 1);
         QVERIFY(r.events[0].startsWith("error:"));
