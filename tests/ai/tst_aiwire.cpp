@@ -292,34 +292,49 @@ private slots:
     {
         QTest::addColumn<QString>("protocol");
         QTest::addColumn<QString>("fixture");
+        QTest::addColumn<int>("huge");            // letters in place of "@@HUGE@@"
+        QTest::addColumn<bool>("quotesService");  // a failure carries the service's message
         for (const char* f : {"anthropic_text", "anthropic_tool", "anthropic_error"})
-            QTest::newRow(f) << "anthropic" << QString::fromLatin1(f) + ".sse";
+            QTest::newRow(f) << "anthropic" << QString::fromLatin1(f) + ".sse" << 0 << true;
         for (const char* f : {"chat_text", "chat_length", "chat_nodone", "chat_error"})
-            QTest::newRow(f) << "chat" << QString::fromLatin1(f) + ".sse";
+            QTest::newRow(f) << "chat" << QString::fromLatin1(f) + ".sse" << 0 << true;
         for (const char* f : {"responses_text", "responses_tool", "responses_failed"})
-            QTest::newRow(f) << "responses" << QString::fromLatin1(f) + ".sse";
+            QTest::newRow(f) << "responses" << QString::fromLatin1(f) + ".sse" << 0 << true;
+        QTest::newRow("anthropic_huge") << "anthropic" << "anthropic_huge.sse" << 1000000 << true;
+        QTest::newRow("chat_huge") << "chat" << "chat_huge.sse" << 1000000 << true;
+        QTest::newRow("responses_huge") << "responses" << "responses_huge.sse" << 1000000 << true;
+        // Both sides see the cut; each words it its own way.
+        QTest::newRow("anthropic_truncated") << "anthropic" << "anthropic_truncated.sse" << 0 << false;
     }
 
     void npmClientsAcceptFixtures()
     {
         QFETCH(QString, protocol);
         QFETCH(QString, fixture);
+        QFETCH(int, huge);
+        QFETCH(bool, quotesService);
         requireNode();
 
-        m_server.script(this->fixture(fixture, QStringLiteral("crlf")));
+        QJsonObject answer = this->fixture(fixture, QStringLiteral("crlf"));
+        if (huge > 0)
+            answer.insert("huge", huge);
+        m_server.script(answer);
         QString error;
         const QJsonObject peer = nodeRun({"stream", protocol, m_server.base()}, &error);
         QVERIFY2(error.isEmpty(), qPrintable(error));
-        m_server.script(this->fixture(fixture, QStringLiteral("crlf")));
+        m_server.script(answer);
         const Outcome ours = run(request(protocol));
 
         QCOMPARE(ours.text, peer.value("text").toString());
         const QString peerError = peer.value("error").toString();
         if (!peerError.isEmpty()) {
             QCOMPARE(ours.errors.size(), 1);
-            QVERIFY2(ours.errors.first().contains(peerError), qPrintable(ours.errors.first()));
+            QCOMPARE(ours.finals, 0);
+            if (quotesService)
+                QVERIFY2(ours.errors.first().contains(peerError), qPrintable(ours.errors.first()));
             return;
         }
+        QVERIFY(quotesService);
         if (protocol == QLatin1String("chat")) {
             // Only the text and the finish reason are read on this protocol.
             if (ours.text.isEmpty())
