@@ -1,0 +1,138 @@
+// tessary-mcp as an AI client sees it: the official MCP SDK's Client and
+// StdioClientTransport (tests/support/mcp-sdk-client.mjs) start it with a
+// client's environment, before any tessary ran, with tessary running in
+// this desktop, and after it quit.
+
+#include "core/identity.h"
+#include "tests/support/testenv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTest>
+
+using namespace tessary;
+using namespace tessary::test;
+
+namespace {
+
+const QString kNodeDir = QStringLiteral(TESSARY_SIDECAR_NODE_DIR);
+
+struct SdkRun {
+    int rc = -1;
+    QByteArray out;
+    QJsonObject result;
+};
+
+SdkRun runSdk(const QString& mode, const QJsonObject& options, const QStringList& env = {})
+{
+    SdkRun r;
+    QByteArray err;
+    r.rc = runProgram(QStringLiteral("node"),
+                      {kNodeDir + QStringLiteral("/mcp-sdk-client.mjs"), mode, QStringLiteral(TESSARY_MCP_EXE),
+                       QString::fromUtf8(QJsonDocument(options).toJson(QJsonDocument::Compact))},
+                      &r.out, &err, 120000, env);
+    if (!err.isEmpty())
+        qWarning().noquote() << "node stderr:" << err;
+    for (const QByteArray& l : r.out.split('\n')) {
+        if (l.startsWith("RESULT "))
+            r.result = QJsonDocument::fromJson(l.mid(7)).object();
+    }
+    return r;
+}
+
+// Whether a program in that place counts as a developer build.
+QString serverName()
+{
+    return identity::looksLikeDevBuildPath(QStringLiteral(TESSARY_MCP_EXE)) ? QStringLiteral("tessary-dev")
+                                                                            : QStringLiteral("tessary");
+}
+
+}  // namespace
+
+class TestSidecarSdk : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void beforeAnyTessaryRun();
+    void againstRunningTessary();
+
+private:
+    QString m_dataFolder;
+    QStringList m_devEnv;
+};
+
+void TestSidecarSdk::initTestCase()
+{
+    QVERIFY2(QFile::exists(kNodeDir + QStringLiteral("/node_modules/@modelcontextprotocol/sdk/package.json")),
+             "the SDK is installed by the sidecar_npm fixture");
+    // tessary run from a build folder is a developer instance; its sidecar
+    // then gets TESSARY_DEV from the client's configuration, as here.
+    const bool dev = identity::looksLikeDevBuildPath(QStringLiteral(TESSARY_EXE));
+    if (dev)
+        m_devEnv << QStringLiteral("TESSARY_DEV=1");
+    m_dataFolder = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) +
+                   (dev ? QStringLiteral("/Morvane/Tessary-Dev") : QStringLiteral("/Morvane/Tessary"));
+}
+
+void TestSidecarSdk::beforeAnyTessaryRun()
+{
+    QVERIFY(!QFile::exists(m_dataFolder + QStringLiteral("/mcp-tools.json")));
+    const SdkRun r = runSdk(QStringLiteral("offline"), {{QStringLiteral("serverName"), serverName()}}, m_devEnv);
+    QVERIFY2(r.rc == 0, r.out.constData());
+    QCOMPARE(r.result.value("serverInfo").toObject().value("name").toString(), serverName());
+    QVERIFY(r.result.value("instructions").toString().contains(QStringLiteral("Tessary")));
+    // "[need_gui]" comes back without waiting for anything.
+    QVERIFY2(r.result.value("needGuiMs").toInt() < 1000, qPrintable(QString::number(r.result.value("needGuiMs").toInt())));
+}
+
+void TestSidecarSdk::againstRunningTessary()
+{
+    QProcess tessary;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    tessary.setProcessEnvironment(env);
+    tessary.setProcessChannelMode(QProcess::ForwardedChannels);
+    tessary.start(QStringLiteral(TESSARY_EXE), {QStringLiteral("--minimized")});
+    QVERIFY(tessary.waitForStarted());
+    const QString catalogue = m_dataFolder + QStringLiteral("/mcp-tools.json");
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(catalogue), 60000);
+
+    const QJsonObject options{{QStringLiteral("serverName"), serverName()},
+                              {QStringLiteral("catalogue"), catalogue}};
+    SdkRun r = runSdk(QStringLiteral("online"), options, m_devEnv);
+    QVERIFY2(r.rc == 0, r.out.constData());
+
+    // The screenshot is a real PNG of this desktop, for ImageMagick too.
+    const QString png = testHome() + QStringLiteral("/fullscreen.png");
+    {
+        QFile f(png);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray::fromBase64(r.result.value("image").toString().toLatin1()));
+    }
+    QByteArray identified;
+    QCOMPARE(runProgram(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%m %w %h"), png},
+                        &identified),
+             0);
+    QCOMPARE(identified.trimmed(), QByteArray("PNG 1920 1080"));
+    if (r.result.contains("readBlob")) {
+        const QString shot = testHome() + QStringLiteral("/resource.bin");
+        QFile f(shot);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray::fromBase64(r.result.value("readBlob").toString().toLatin1()));
+        f.close();
+        QByteArray kind;
+        QCOMPARE(runProgram(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%m"), shot}, &kind), 0);
+        QVERIFY(!kind.trimmed().isEmpty());
+    }
+
+    QCOMPARE(runProgram(QStringLiteral(TESSARY_EXE), {QStringLiteral("--quit")}, nullptr, nullptr, 30000), 0);
+    QVERIFY(tessary.waitForFinished(30000));
+
+    r = runSdk(QStringLiteral("gone"), options, m_devEnv);
+    QVERIFY2(r.rc == 0, r.out.constData());
+}
+
+TESSARY_TEST_MAIN(TestSidecarSdk)
+#include "tst_sidecarsdk.moc"

@@ -1,0 +1,150 @@
+// Starts an MCP stdio server the way an AI client does, with the official
+// SDK's Client and StdioClientTransport, and checks what it answers.
+//   node mcp-sdk-client.mjs <mode> <server> [options as JSON]
+// Modes:
+//   offline  no tessary running: housekeeping, empty tool list, "[need_gui]"
+//   online   tessary running: the catalogue, real tool calls, resources
+//   gone     tessary quit after running: "[need_gui]" and -32002
+// Prints one line per passed check and a last line "RESULT <json>"; exits 1
+// at the first failed check. The server gets only the variables a client
+// passes (the SDK's default set) plus HOME, the XDG folders and TESSARY_DEV.
+import { Client } from "@modelcontextprotocol/sdk/client/index.js";
+import {
+  StdioClientTransport,
+  getDefaultEnvironment,
+} from "@modelcontextprotocol/sdk/client/stdio.js";
+import { McpError } from "@modelcontextprotocol/sdk/types.js";
+import { readFileSync } from "node:fs";
+
+const [mode, server, optionsText] = process.argv.slice(2);
+const options = optionsText ? JSON.parse(optionsText) : {};
+const out = {};
+
+function check(cond, what, detail) {
+  if (!cond) {
+    console.log(`FAIL ${what}${detail === undefined ? "" : ": " + JSON.stringify(detail)}`);
+    process.exit(1);
+  }
+  console.log(`ok ${what}`);
+}
+
+async function expectMcpError(promise, code, what) {
+  try {
+    const r = await promise;
+    check(false, what, r);
+  } catch (e) {
+    check(e instanceof McpError && e.code === code, what, { code: e.code, message: e.message });
+    return e;
+  }
+}
+
+function firstText(result) {
+  const item = (result.content || []).find((c) => c.type === "text");
+  return item ? item.text : "";
+}
+
+const env = getDefaultEnvironment();
+for (const k of ["HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR",
+                 "TESSARY_DEV", "TESSARY_MCP_YIELD_RETRY"]) {
+  if (process.env[k] !== undefined) env[k] = process.env[k];
+}
+const transport = new StdioClientTransport({ command: server, args: [], env, stderr: "pipe" });
+let transportErrors = [];
+transport.onerror = (e) => transportErrors.push(String(e));
+let stderrText = "";
+
+const client = new Client({ name: "tessary-sdk-check", version: "1.0.0" });
+await client.connect(transport);
+transport.stderr?.on("data", (d) => (stderrText += d));
+// The SDK's own onerror replaces ours on connect; keep both.
+const sdkOnError = transport.onerror;
+transport.onerror = (e) => {
+  transportErrors.push(String(e));
+  if (sdkOnError) sdkOnError(e);
+};
+
+const info = client.getServerVersion();
+check(info && info.name === (options.serverName || "tessary"), "serverInfo name", info);
+check(info.version === "0.8.2", "serverInfo version", info);
+out.serverInfo = info;
+out.instructions = client.getInstructions();
+const caps = client.getServerCapabilities();
+check(caps && caps.tools && caps.prompts && caps.resources, "capabilities", caps);
+
+await client.ping();
+check(true, "ping");
+
+// A notification must never be answered: an answer without a matching
+// request would reach the transport's error handler.
+await client.notification({ method: "ping" });
+await client.ping();
+check(transportErrors.length === 0, "notification ping leaves no stray message", transportErrors);
+
+if (mode === "offline") {
+  const prompts = await client.listPrompts();
+  check(Array.isArray(prompts.prompts) && prompts.prompts.length === 5, "prompts/list", prompts);
+  out.prompts = prompts.prompts.map((p) => p.name);
+  const first = prompts.prompts[0];
+  const args = {};
+  for (const a of first.arguments || []) args[a.name] = "50";
+  const got = await client.getPrompt({ name: first.name, arguments: args });
+  check(got.messages.length >= 1 && got.messages[0].content.type === "text", "prompts/get known", got);
+  await expectMcpError(client.getPrompt({ name: "no-such-prompt" }), -32602, "prompts/get unknown");
+
+  const tools = await client.listTools();
+  check(JSON.stringify(tools) === JSON.stringify({ tools: [] }), "tools/list empty", tools);
+}
+
+if (mode === "offline" || mode === "gone") {
+  const t0 = Date.now();
+  const call = await client.callTool({ name: "list_recent_shots", arguments: {} });
+  out.needGuiMs = Date.now() - t0;
+  check(call.isError === true && firstText(call).startsWith("[need_gui]"), "tools/call need_gui", call);
+  const resources = await client.listResources();
+  check(Array.isArray(resources.resources) && resources.resources.length === 0, "resources/list empty", resources);
+  await expectMcpError(client.readResource({ uri: "tessary://shot/1" }), -32002, "resources/read -32002");
+}
+
+if (mode === "gone") {
+  const tools = await client.listTools();
+  const file = JSON.parse(readFileSync(options.catalogue, "utf8"));
+  check(JSON.stringify(tools.tools) === JSON.stringify(file.tools), "tools/list still the last catalogue");
+}
+
+if (mode === "online") {
+  const tools = await client.listTools();
+  const file = JSON.parse(readFileSync(options.catalogue, "utf8"));
+  check(tools.tools.length > 0 && JSON.stringify(tools.tools) === JSON.stringify(file.tools),
+        "tools/list equals mcp-tools.json", { listed: tools.tools.length, file: file.tools.length });
+  out.toolCount = tools.tools.length;
+
+  const recent = await client.callTool({ name: "list_recent_shots", arguments: {} });
+  check(Array.isArray(recent.content) && !firstText(recent).startsWith("[need_gui]")
+        && !firstText(recent).startsWith("[timeout]"), "list_recent_shots answers", recent);
+  out.recentText = firstText(recent);
+
+  const shot = await client.callTool({ name: "screenshot_fullscreen", arguments: {} });
+  const image = (shot.content || []).find((c) => c.type === "image");
+  check(!shot.isError && image && image.mimeType === "image/png" && image.data.length > 100,
+        "screenshot_fullscreen returns an image", { isError: shot.isError, text: firstText(shot) });
+  out.image = image.data;
+
+  const resources = await client.listResources();
+  check(Array.isArray(resources.resources), "resources/list answers", resources);
+  out.resourceCount = resources.resources.length;
+  if (resources.resources.length > 0) {
+    const uri = resources.resources[0].uri;
+    const read = await client.readResource({ uri });
+    check(Array.isArray(read.contents) && read.contents.length > 0, "resources/read answers", { uri });
+    out.readUri = uri;
+    out.readMime = read.contents[0].mimeType;
+    out.readBlob = read.contents[0].blob || "";
+  }
+  await expectMcpError(client.readResource({ uri: "tessary://shot/999999999" }), -32002,
+                       "resources/read unknown shot -32002");
+}
+
+check(transportErrors.length === 0, "no transport errors", transportErrors);
+await client.close();
+out.stderr = stderrText;
+console.log("RESULT " + JSON.stringify(out));
