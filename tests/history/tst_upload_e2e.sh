@@ -1,0 +1,190 @@
+#!/usr/bin/env bash
+# Upload of a capture as a user makes it with the real program: the tray
+# program runs with upload settings seeded in a fresh data folder (through
+# the program's own setters, the secret sealed), a second start opens the
+# capture overlay, xdotool drags a region and clicks the toolbar's upload
+# button. Checked with the program's log, xclip, botocore (the object
+# fetched back) and ImageMagick (pixels equal the history's copy).
+#
+#   tst_upload_e2e.sh <tessary> <tst_uploadseed> <folder of the local S3 server>
+# Screenshots of the toasts land in $TESSARY_UPLOAD_SHOTS when it is set.
+set -u
+exe=$1
+seed=$2
+node=$3
+support=$(cd "$(dirname "$0")/../support" && pwd)
+work=$(mktemp -d /tmp/tessary-upload-e2e.XXXXXX)
+shots=${TESSARY_UPLOAD_SHOTS:-$work/shots}
+mkdir -p "$shots"
+py=/usr/bin/python3
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "PASS: $*"; }
+
+pids=()
+servers=()
+cleanup() {
+  "$exe" --quit >/dev/null 2>&1
+  for fd in "${servers[@]}"; do eval "exec $fd>&-"; done
+  sleep 0.5
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  wait 2>/dev/null
+  [ -n "${TESSARY_KEEP_TEST_HOME:-}" ] || rm -rf "$work"
+}
+trap cleanup EXIT
+
+[ -f "$node/s3server.cjs" ] && [ -d "$node/node_modules" ] || { echo "FAIL: local S3 server not installed in $node"; exit 1; }
+
+# start_server <fd> <name> <command...>: runs a server whose standard input is
+# a fifo held open on fd; sets PORT_<name>.
+start_server() {
+  local fd=$1 name=$2; shift 2
+  mkfifo "$work/$name.in"
+  "$@" <"$work/$name.in" >"$work/$name.out" 2>"$work/$name.err" & pids+=($!)
+  eval "exec $fd>\"$work/$name.in\""
+  servers+=("$fd")
+  local i
+  for i in $(seq 100); do
+    grep -q '^PORT ' "$work/$name.out" 2>/dev/null && break
+    sleep 0.1
+  done
+  eval "PORT_$name=$(awk '/^PORT /{print $2}' "$work/$name.out")"
+}
+
+mkdir -p "$work/s3data"
+start_server 7 s3 node "$node/s3server.cjs" "$work/s3data" shots
+start_server 8 slow "$py" "$support/s3standin.py" slow 40000
+start_server 9 judge "$py" "$support/s3standin.py" botocore
+[ -n "$PORT_s3" ] && [ -n "$PORT_slow" ] && [ -n "$PORT_judge" ] || { echo "FAIL: servers did not start"; exit 1; }
+closed=$("$py" -c 'import socket;s=socket.socket();s.bind(("127.0.0.1",0));print(s.getsockname()[1])')
+
+# Something still and busy to capture.
+convert -size 1200x800 plasma:fractal -seed 11 "$work/pattern.png"
+display -geometry +100+100 "$work/pattern.png" >/dev/null 2>&1 & pids+=($!)
+sleep 1.5
+
+# run_case <name> <seconds to wait for the outcome> [seed arguments...]
+# A fresh data folder, seeded; the program started; region dragged; the
+# upload button clicked. Leaves $log (the program's log) and $data.
+run_case() {
+  local name=$1 wait=$2; shift 2
+  export HOME=$work/$name
+  export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share XDG_CACHE_HOME=$HOME/.cache
+  mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
+  if [ $# -gt 0 ]; then
+    TESSARY_TEST_SECRET=S3RVER "$seed" "$@" >"$work/$name.seed.log" 2>&1 || fail "$name: seeding failed"
+  fi
+  echo text | xclip -selection clipboard >/dev/null 2>&1
+  "$exe" >"$work/$name.tray.log" 2>&1 & pids+=($!)
+  sleep 4
+  "$exe" >>"$work/$name.second.log" 2>&1
+  sleep 1.5
+  xdotool mousemove 300 200 mousedown 1 mousemove 500 350 mousemove 700 500 mouseup 1
+  sleep 0.8
+  # The toolbar's upload button ("上传并复制链接") for this selection.
+  xdotool mousemove 839 526 click 1
+  data=$XDG_DATA_HOME/Morvane/Tessary
+  log=$(ls "$data"/logs/app-*.log 2>/dev/null | head -1)
+  local i
+  for i in $(seq $((wait * 10))); do
+    if grep -q 'S3 上传成功\|S3 上传失败' "$log" 2>/dev/null; then break; fi
+    sleep 0.1
+  done
+  sleep 0.5
+  import -window root "$shots/upload-$name.png"
+}
+
+finish_case() {
+  "$exe" --quit >/dev/null 2>&1
+  sleep 1.5
+}
+
+history_copy() { ls -t "$data"/thumbnails/*.png 2>/dev/null | head -1; }
+differs() { compare -metric AE "$1" "$2" null: 2>&1; }
+
+common=("enabled=1" "endpoint=127.0.0.1:$PORT_s3" "bucket=shots" "access=S3RVER" "pathStyle=1" "https=0" "prefix=caps")
+
+# 1. No settings: the set-up toast, nothing sent.
+run_case nosettings 3
+grep -q 'S3 上传' "$log" && fail "nosettings: something was sent" || pass "nosettings: nothing sent (toast in upload-nosettings.png)"
+finish_case
+
+# 2. PNG, path style: the link on the clipboard, the object equal to the history's copy.
+run_case png 15 "${common[@]}"
+link=$(xclip -selection clipboard -o 2>/dev/null)
+if [[ $link =~ ^http://127\.0\.0\.1:$PORT_s3/shots/caps/Tessary_Upload_.*\.png$ ]]; then
+  pass "png: link on the clipboard $link"
+  key=$("$py" -c 'import sys,urllib.parse;print(urllib.parse.unquote(sys.argv[1].split("/shots/",1)[1]))' "$link")
+  if "$py" "$support/s3ref.py" get "http://127.0.0.1:$PORT_s3" shots "$key" "$work/got.png" 2>"$work/get.err"; then
+    [ "$(identify -format %m "$work/got.png")" = PNG ] && pass "png: stored as PNG" || fail "png: not a PNG"
+    copy=$(history_copy)
+    [ -n "$copy" ] && [ "$(differs "$work/got.png" "$copy")" = 0 ] && pass "png: pixels equal the history's copy" \
+      || fail "png: differs from the history copy ($copy)"
+  else
+    fail "png: botocore could not fetch $key: $(cat "$work/get.err")"
+  fi
+else
+  fail "png: clipboard holds '$link'"
+fi
+grep -q 'S3 上传成功' "$log" && pass "png: success logged" || fail "png: no success in the log"
+finish_case
+
+# 3. JPEG at the configured quality.
+run_case jpg 15 "${common[@]}" format=jpg jpgQuality=80
+link=$(xclip -selection clipboard -o 2>/dev/null)
+if [[ $link == *.jpg ]]; then
+  key=$("$py" -c 'import sys,urllib.parse;print(urllib.parse.unquote(sys.argv[1].split("/shots/",1)[1]))' "$link")
+  "$py" "$support/s3ref.py" get "http://127.0.0.1:$PORT_s3" shots "$key" "$work/got.jpg" 2>/dev/null
+  [ "$(identify -format %m "$work/got.jpg" 2>/dev/null)" = JPEG ] && pass "jpg: stored as JPEG" || fail "jpg: not a JPEG"
+else
+  fail "jpg: clipboard holds '$link'"
+fi
+finish_case
+
+# 4. Virtual-hosted style on a name that resolves here (shots.s3.localhost),
+#    the signature judged by botocore on arrival.
+run_case vhost 15 "${common[@]}" "endpoint=s3.localhost:$PORT_judge" pathStyle=0
+link=$(xclip -selection clipboard -o 2>/dev/null)
+if [[ $link == "http://shots.s3.localhost:$PORT_judge/caps/"*.png ]]; then
+  pass "vhost: link $link"
+  curl -s -o "$work/vhost.png" "$link"
+  copy=$(history_copy)
+  [ -n "$copy" ] && [ "$(differs "$work/vhost.png" "$copy")" = 0 ] && pass "vhost: pixels equal the history's copy" \
+    || fail "vhost: stored object differs"
+else
+  fail "vhost: clipboard holds '$link'; log: $(grep 'S3 上传' "$log" | tail -2)"
+fi
+finish_case
+
+# 5-7. Failures, each in its toast (and the log's warning).
+expect_failure() {
+  local name=$1 text=$2
+  if grep -q "S3 上传失败 .*$text" "$log"; then pass "$name: $text"; else
+    fail "$name: expected '$text'; log: $(grep 'S3 上传' "$log" | tail -2)"; fi
+  # The capture itself is copied as any capture is; no link may be there.
+  [[ $(xclip -selection clipboard -o 2>/dev/null) == http* ]] && fail "$name: a link on the clipboard" \
+    || pass "$name: no link on the clipboard"
+}
+run_case wrongsecret 15 "${common[@]}" secret=not-the-right-one-9931
+expect_failure wrongsecret "密钥不对"
+grep -rq 'not-the-right-one-9931' "$data" && fail "wrongsecret: the secret is written in the clear under $data" \
+  || pass "wrongsecret: the secret appears in no log and no settings file"
+finish_case
+run_case nobucket 15 "${common[@]}" bucket=nosuchbucket
+expect_failure nobucket "桶不存在"
+finish_case
+run_case closedport 15 "${common[@]}" "endpoint=127.0.0.1:$closed"
+expect_failure closedport "连不上服务器"
+finish_case
+
+# 8. A slow server: the progress toast after the start toast, then success.
+run_case slow 3 "${common[@]}" "endpoint=127.0.0.1:$PORT_slow"
+sleep 1.5
+import -window root "$shots/upload-slow-progress.png"
+for i in $(seq 300); do grep -q 'S3 上传成功\|S3 上传失败' "$log" && break; sleep 0.1; done
+grep -q 'S3 上传成功' "$log" && pass "slow: finished" || fail "slow: $(grep 'S3 上传' "$log" | tail -1)"
+finish_case
+
+[ "$failures" = 0 ] || { echo "$failures check(s) failed; logs in $work"; exit 1; }
+echo "all upload checks passed"
