@@ -25,6 +25,7 @@
 #include "ocr/captureocr.h"
 #include "ocr/localocrengine.h"
 #include "history/storageservice.h"
+#include "mcp/mcpbridge.h"
 #include "mcp/mcptooldispatcher.h"
 #include "pins/pinchain.h"
 #include "pins/pinmanager.h"
@@ -33,6 +34,9 @@
 #include "platform/hotkeytable.h"
 #include "platform/screencaptureservice.h"
 #include "ui/colorpickerdialog.h"
+#include "recording/mediaplatform.h"
+#include "recording/recordingflow.h"
+#include "recording/videoplayerwindow.h"
 #include "shell/controlcenter.h"
 #include "shell/trayservice.h"
 #include "shell/updateservice.h"
@@ -108,6 +112,8 @@ void openHub()
         QObject::connect(hub, &ControlCenter::quitRequested, &TrayService::instance(),
                          &TrayService::quitRequested);
         connectHubPlaceholders(hub);
+        // The recording texts name only what this platform can record.
+        hub->setMediaSupport(mp4RecordingSupported(), audioCaptureSupported());
     }
     ControlCenter* hub = main::hubGuard;
     const QString action = ConfigManager::instance().closeAction();
@@ -131,6 +137,27 @@ void openFile(const QString& path, PinManager* pins)
         return;
     }
     openFileInEditor(path, pins);
+}
+
+// The recording flow: its hooks into the tray, the capture overlay and the
+// hub's look; the region pick and the tray's row; the built-in player.
+void connectRecording(CaptureManager* capture)
+{
+    TrayService& tray = TrayService::instance();
+    RecordingFlow& flow = RecordingFlow::instance();
+    RecordingFlow::Hooks hooks;
+    hooks.context = &tray;
+    hooks.setTrayRecording = [](bool active) { TrayService::instance().setRecordingActive(active); };
+    hooks.requestRegionPick = [capture] { capture->requestRegionForGifRecording(); };
+    hooks.menuStyleSheet = [] { return ControlCenter::hubStyleSheet(); };
+    flow.install(std::move(hooks));
+    QObject::connect(capture, &CaptureManager::regionPickedForGifRecording, &flow,
+                     [](const QRect& region, const QString& format) {
+                         RecordingFlow::instance().beginRecording(region, format, false, 0);
+                     });
+    QObject::connect(&tray, &TrayService::recordingRequested, &flow,
+                     [] { RecordingFlow::instance().requestRecording(); });
+    g_openVideoPlayer = [](const QString& path, int fps) { openVideoPlayer(path, fps); };
 }
 
 }  // namespace
@@ -182,8 +209,19 @@ QStringList bringUpTray(const StartupOptions& options, SingleInstance& lock)
     // 3. The built-in MCP tools.
     McpToolDispatcher::instance().registerBuiltinTools();
 
-    // 4.–8. The dispatcher's hooks, the action overlay and the bridge come
-    // with the MCP server.
+    // 4. pin_shot opens a real pin; the shot's id is not needed for it.
+    QObject::connect(&McpToolDispatcher::instance(), &McpToolDispatcher::pinShotRequested, pins,
+                     [pins](qint64, const QPixmap& pixmap) {
+                         pins->createPin(pixmap, QObject::tr("MCP pin_shot"), QString());
+                     });
+
+    // 5.–7. The dispatcher's hooks and the action overlay come with the MCP
+    // tool families.
+
+    // 8. The bridge for tool calls from other processes; it writes the tool
+    // catalogue, so it starts after the tools are registered.
+    McpBridge::instance().start();
+    QObject::connect(app, &QCoreApplication::aboutToQuit, [] { McpBridge::instance().stop(); });
 
     // 9. History (opens the database and the workflow store).
     HistoryManager::setWorkflowStoreInitializer([] { WorkflowStore::instance().initialize(); });
@@ -313,8 +351,7 @@ QStringList bringUpTray(const StartupOptions& options, SingleInstance& lock)
     });
 
     // 25. Recording and scroll capture.
-    QObject::connect(capture, &CaptureManager::regionPickedForGifRecording, app, [] { notBuiltYet("GIF recording"); });
-    QObject::connect(&tray, &TrayService::recordingRequested, app, [] { notBuiltYet("recording"); });
+    connectRecording(capture);
     QObject::connect(capture, &CaptureManager::regionPickedForScrollCapture, app, [] { notBuiltYet("scroll capture"); });
     QObject::connect(&tray, &TrayService::scrollCaptureRequested, app, [] { notBuiltYet("scroll capture"); });
 
@@ -332,6 +369,8 @@ QStringList bringUpTray(const StartupOptions& options, SingleInstance& lock)
         case hotkeyid::PasteAsPin: runPinChain(*capture, *pins); break;
         case hotkeyid::HidePins: pins->hideAll(); break;
         case hotkeyid::RestorePins: pins->restoreAll(); break;
+        // Never stops a running recording: the entry refuses instead.
+        case hotkeyid::Recording: RecordingFlow::instance().requestRecording(); break;
         default: notBuiltYet("hotkey action"); break;
         }
     });
@@ -414,7 +453,7 @@ QStringList bringUpTray(const StartupOptions& options, SingleInstance& lock)
     });
     QObject::connect(capture, &CaptureManager::editRequested, app, [] { notBuiltYet("image editor"); });
     QObject::connect(capture, &CaptureManager::annotateRequested, app, [] { notBuiltYet("AI annotation"); });
-    QObject::connect(capture, &CaptureManager::uploadRequested, app, [](const QPixmap& shot) { uploadCapture(shot); });
+    connectCaptureUpload(capture);
     // Without a context object: the handlers read the capture's number
     // while the signal is being emitted.
     QObject::connect(capture, &CaptureManager::translateRequested,

@@ -38,7 +38,8 @@ void dispatchSingleInstanceMessage(const QString& message, const MessageTargets&
             targets.runWorkflow(rest(13));
     } else if (message == QLatin1String("quit")) {
         qCInfo(txCore).noquote() << "收到 quit 命令(来自 --quit),开始优雅退出";
-        QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::quit(); });
+        // exit(): quit() would let the hub, which only hides on close, call it off.
+        QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::exit(0); });
     }
 }
 

@@ -64,6 +64,19 @@ QString elapsed(std::int64_t seconds)
     return QStringLiteral("%1:%2").arg(two(m), two(s));
 }
 
+QString countdown(std::int64_t seconds)
+{
+    if (seconds < 0) {
+        qWarning().noquote()
+            << QStringLiteral("Tessary · duration::%1 收到负的秒数 %2 —— 已按 0 显示。"
+                              "秒数的来源都非负,负值只可能来自上游缺陷(系统时间被改 / 哨兵值 / 未初始化)。")
+                   .arg(QStringLiteral("countdown"))
+                   .arg(seconds);
+        seconds = 0;
+    }
+    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
 }  // namespace duration
 
 }  // namespace tessary

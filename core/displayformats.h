@@ -17,6 +17,9 @@ QString forDisplay(std::int64_t bytes);
 namespace duration {
 // "mm:ss" below an hour, "h:mm:ss" from an hour on. Negative: logged, shown as 00:00.
 QString elapsed(std::int64_t seconds);
+// "m:ss" with the whole minutes unpadded and uncapped (3600 gives 60:00).
+// Negative: logged, shown as 0:00.
+QString countdown(std::int64_t seconds);
 }  // namespace duration
 
 }  // namespace tessary

@@ -1002,15 +1002,15 @@
     </message>
     <message>
         <source>GIF 动图，可暂停、可剪辑 —— 参数在开录前就摆明白</source>
-        <translation>Animated GIF, with pause and trimming — every option is set out before you start</translation>
+        <translation>Animated GIF, pause and trim — options set before you start</translation>
     </message>
     <message>
         <source>GIF 或 MP4，可录声音、可暂停、可剪辑 —— 参数在开录前就摆明白</source>
-        <translation>GIF or MP4, with sound, pause and trimming — every option is set out before you start</translation>
+        <translation>GIF or MP4, sound, pause and trim — options set before you start</translation>
     </message>
     <message>
         <source>GIF 或 MP4，可暂停、可剪辑 —— 参数在开录前就摆明白</source>
-        <translation>GIF or MP4, with pause and trimming — every option is set out before you start</translation>
+        <translation>GIF or MP4, pause and trim — options set before you start</translation>
     </message>
     <message>
         <source>MCP 已接入</source>
@@ -1272,7 +1272,7 @@
     </message>
     <message>
         <source>浮在所有窗口之上的参考图 —— 单张就能显示、隐藏、召回、关闭</source>
-        <translation>Reference images floating above every window — show, hide, recall or close each one</translation>
+        <translation>Reference images above every window — show, hide, recall or close each</translation>
     </message>
     <message>
         <source>滚动长截图</source>
@@ -1376,7 +1376,7 @@
     </message>
     <message>
         <source>把这台电脑的截屏与操作能力，以受控的方式交给外部 AI —— 每一次调用都留痕</source>
-        <translation>Hand this computer's screenshot and control abilities to outside AI in a controlled way — every call leaves a trace</translation>
+        <translation>Outside AI gets controlled use of this screen and input — every call leaves a trace</translation>
     </message>
 </context>
 <context>
@@ -1571,6 +1571,292 @@ Please check: ① the model supports vision (claude-sonnet-4 / claude-opus-4 / g
     <message>
         <source>AI 流中单个事件超过 %1 MiB,已中止接收</source>
         <translation>A single event of the AI stream passed %1 MiB; receiving stopped</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>MCP pin_shot</source>
+        <translation>MCP pin_shot</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>Tessary · 需要 AI Key</source>
+        <translation>Tessary · API Key Required</translation>
+    </message>
+    <message>
+        <source>OCR 需要 AI API Key，正在打开设置…</source>
+        <translation>OCR needs an API key — opening Settings…</translation>
+    </message>
+    <message>
+        <source>翻译需要 AI API Key，正在打开设置…</source>
+        <translation>Translation needs an API key — opening Settings…</translation>
+    </message>
+    <message>
+        <source>Tessary · OCR 中</source>
+        <translation>Tessary · OCR Running</translation>
+    </message>
+    <message>
+        <source>正在识别文字…</source>
+        <translation>Recognizing text…</translation>
+    </message>
+    <message>
+        <source>Tessary · OCR 完成</source>
+        <translation>Tessary · OCR Done</translation>
+    </message>
+    <message>
+        <source>未识别到文字</source>
+        <translation>No text recognized</translation>
+    </message>
+    <message>
+        <source>识别 %1 字符 · 已复制到剪贴板</source>
+        <translation>Recognized %1 chars · copied to clipboard</translation>
+    </message>
+    <message>
+        <source>识别 %1 字符 · 已存进历史（按设置未自动复制）</source>
+        <translation>Recognized %1 chars · saved to history (not copied, as set)</translation>
+    </message>
+    <message>
+        <source>Tessary · OCR 失败</source>
+        <translation>Tessary · OCR Failed</translation>
+    </message>
+    <message>
+        <source>Tessary · 翻译中</source>
+        <translation>Tessary · Translating</translation>
+    </message>
+    <message>
+        <source>正在 OCR 提取文字…</source>
+        <translation>Extracting text via OCR…</translation>
+    </message>
+    <message>
+        <source>Tessary · 翻译</source>
+        <translation>Tessary · Translate</translation>
+    </message>
+    <message>
+        <source>识别 %1 字符 · 正在翻译…</source>
+        <translation>Extracted %1 chars · translating…</translation>
+    </message>
+    <message>
+        <source>Tessary · 翻译完成</source>
+        <translation>Tessary · Translation Done</translation>
+    </message>
+    <message>
+        <source>%1 字符 · 已复制到剪贴板</source>
+        <translation>%1 chars · copied to clipboard</translation>
+    </message>
+    <message>
+        <source>Tessary · 翻译失败</source>
+        <translation>Tessary · Translation Failed</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::OcrEngineInstaller</name>
+    <message>
+        <source>已取消。</source>
+        <translation>Cancelled.</translation>
+    </message>
+    <message>
+        <source>程序目录不可写：%1
+请把 Tessary 装在当前用户可写的位置，或用「指定已下载的引擎目录」手动安装。</source>
+        <translation>The program directory is not writable: %1
+Install Tessary somewhere the current user can write to, or install manually via &quot;Point to a downloaded engine folder&quot;.</translation>
+    </message>
+    <message>
+        <source>获取引擎清单失败：%1
+可改用「从官方手动下载」。</source>
+        <translation>Failed to fetch the engine manifest: %1
+You can use &quot;Download manually from the official site&quot; instead.</translation>
+    </message>
+    <message>
+        <source>%1 秒内没有收到任何数据</source>
+        <translation>No data received for %1 s</translation>
+    </message>
+    <message>
+        <source>本版本没有内置引擎清单的校验值，无法验证下载，已停止。请改用「指定已下载的引擎目录」手动安装。</source>
+        <translation>This build has no pinned digest of the engine manifest, so the download cannot be verified and was stopped. Install manually via &quot;Point to a downloaded engine folder&quot;.</translation>
+    </message>
+    <message>
+        <source>引擎清单校验失败（SHA-256 不符），可能被中间网络篡改，已停止。</source>
+        <translation>The engine manifest failed verification (SHA-256 mismatch) — it may have been altered in transit. Stopped.</translation>
+    </message>
+    <message>
+        <source>引擎清单格式错误：%1</source>
+        <translation>Malformed engine manifest: %1</translation>
+    </message>
+    <message>
+        <source>引擎清单版本不符（远端 %1，本程序需要 %2）。</source>
+        <translation>Engine manifest version mismatch (remote %1, this build needs %2).</translation>
+    </message>
+    <message>
+        <source>引擎清单为空。</source>
+        <translation>The engine manifest is empty.</translation>
+    </message>
+    <message>
+        <source>引擎清单条目不完整。</source>
+        <translation>An entry in the engine manifest is incomplete.</translation>
+    </message>
+    <message>
+        <source>引擎清单包含非法路径：%1</source>
+        <translation>The engine manifest contains an illegal path: %1</translation>
+    </message>
+    <message>
+        <source>%1 校验失败（文件大小或哈希不符），可能下载不完整或被中间网络篡改。再点一次「下载」重试。</source>
+        <translation>%1 failed verification (size or hash mismatch) — the download may be incomplete or was altered in transit. Click &quot;Download&quot; again to retry.</translation>
+    </message>
+    <message>
+        <source>下载 %1 失败：%2
+再点一次「下载」会从断点继续。</source>
+        <translation>Failed to download %1: %2
+Click &quot;Download&quot; again to resume where it stopped.</translation>
+    </message>
+    <message>
+        <source>无法创建目录：%1</source>
+        <translation>Cannot create directory: %1</translation>
+    </message>
+    <message>
+        <source>无法写入：%1</source>
+        <translation>Cannot write: %1</translation>
+    </message>
+    <message>
+        <source>下载完成，但未在引擎包里找到可执行文件 —— 清单可能有误。</source>
+        <translation>Download finished, but no executable was found in the engine package — the manifest may be wrong.</translation>
+    </message>
+    <message>
+        <source>无法替换已有引擎目录（可能正在被占用）：%1</source>
+        <translation>Cannot replace the existing engine folder (it may be in use): %1</translation>
+    </message>
+    <message>
+        <source>无法把引擎移动到 %1。</source>
+        <translation>Cannot move the engine to %1.</translation>
+    </message>
+    <message>
+        <source>这个目录里没有找到引擎程序（RapidOCR-json）。
+请选择解压后**包含 RapidOCR-json 与 models 文件夹**的那一层目录。</source>
+        <translation>No engine executable (RapidOCR-json) was found in this folder.
+After extracting, pick the folder that **contains both RapidOCR-json and the models folder**.</translation>
+    </message>
+    <message>
+        <source>拷贝引擎失败：%1</source>
+        <translation>Failed to copy the engine: %1</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::ZipWriter</name>
+    <message>
+        <source>无法写入 %1:%2</source>
+        <translation>Cannot write %1: %2</translation>
+    </message>
+    <message>
+        <source>临时文件名都被占用</source>
+        <translation>every temporary file name is taken</translation>
+    </message>
+    <message>
+        <source>读不出 %1:%2</source>
+        <translation>Cannot read %1: %2</translation>
+    </message>
+    <message>
+        <source>条目名有 %1 字节,超过 ZIP 的上限 65535:%2…</source>
+        <translation>The entry name has %1 bytes, over the ZIP limit of 65535: %2…</translation>
+    </message>
+    <message>
+        <source>写入 %1 失败:%2</source>
+        <translation>Writing %1 failed: %2</translation>
+    </message>
+    <message>
+        <source>写中央目录失败:%1</source>
+        <translation>Writing the central directory failed: %1</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::S3Uploader</name>
+    <message>
+        <source>密钥不对（SecretAccessKey 或 AccessKeyId 有误）</source>
+        <translation>Wrong credentials (bad SecretAccessKey or AccessKeyId)</translation>
+    </message>
+    <message>
+        <source>AccessKeyId 不存在</source>
+        <translation>AccessKeyId does not exist</translation>
+    </message>
+    <message>
+        <source>桶不存在，检查 bucket 名和 region 是否匹配</source>
+        <translation>Bucket not found — check that the bucket name and region match</translation>
+    </message>
+    <message>
+        <source>这对密钥没有写入权限（需要 s3:PutObject）</source>
+        <translation>These credentials cannot write (s3:PutObject is required)</translation>
+    </message>
+    <message>
+        <source>本机时钟与服务器相差太多，校准系统时间后重试</source>
+        <translation>This machine's clock is too far from the server's — fix the system time and try again</translation>
+    </message>
+    <message>
+        <source>服务器拒绝：%1</source>
+        <translation>Server refused: %1</translation>
+    </message>
+    <message>
+        <source>被拒绝（403）—— 多半是密钥或权限问题</source>
+        <translation>Refused (403) — most likely a credential or permission problem</translation>
+    </message>
+    <message>
+        <source>找不到（404）—— 检查 endpoint 和 bucket</source>
+        <translation>Not found (404) — check the endpoint and bucket</translation>
+    </message>
+    <message>
+        <source>服务器出错（%1），稍后再试</source>
+        <translation>Server error (%1), try again later</translation>
+    </message>
+    <message>
+        <source>连不上服务器：%1</source>
+        <translation>Cannot reach the server: %1</translation>
+    </message>
+    <message>
+        <source>上传失败，HTTP %1</source>
+        <translation>Upload failed, HTTP %1</translation>
+    </message>
+    <message>
+        <source>上传配置不完整：endpoint / bucket / 密钥都要填</source>
+        <translation>Upload settings are incomplete: endpoint, bucket and keys are all required</translation>
+    </message>
+    <message>
+        <source>没有可上传的内容</source>
+        <translation>Nothing to upload</translation>
+    </message>
+    <message>
+        <source>上传超时：服务器 %1 秒没有回应</source>
+        <translation>Upload timed out: no answer in %1 s</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::UploadAction</name>
+    <message>
+        <source>先配一下上传去哪</source>
+        <translation>Set up where to upload first</translation>
+    </message>
+    <message>
+        <source>支持 S3 / R2 / 阿里云 OSS / MinIO —— 填好 endpoint、bucket 和密钥就能一键上传并复制链接</source>
+        <translation>Works with S3 / R2 / Alibaba Cloud OSS / MinIO — fill in the endpoint, bucket and keys to upload and copy the link in one click</translation>
+    </message>
+    <message>
+        <source>上传失败</source>
+        <translation>Upload failed</translation>
+    </message>
+    <message>
+        <source>图片编码失败</source>
+        <translation>Failed to encode the image</translation>
+    </message>
+    <message>
+        <source>正在上传…</source>
+        <translation>Uploading…</translation>
+    </message>
+    <message>
+        <source>正在上传… %1%</source>
+        <translation>Uploading… %1%</translation>
+    </message>
+    <message>
+        <source>已上传 · 链接已复制</source>
+        <translation>Uploaded · link copied</translation>
     </message>
 </context>
 </TS>
