@@ -9,6 +9,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -39,6 +40,17 @@ struct Outcomes {
         return [this, tag](const QString& m) { events << tag + QStringLiteral("err:") + m; };
     }
 };
+
+int g_starts = 0;
+QtMessageHandler g_previousHandler = nullptr;
+
+void countStarts(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.contains(QStringLiteral("resident engine starting")))
+        ++g_starts;
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
 
 QStringList pngsIn(const QString& dir)
 {
@@ -286,18 +298,19 @@ private Q_SLOTS:
         qputenv("FAKE_OCR_MODE", mode);
         m_app->place("ocr/RapidOCR-json");
         m_engine->setTimeoutsForTests(5000, startMs);
+        g_starts = 0;
+        g_previousHandler = qInstallMessageHandler(countStarts);
+        const auto restore = qScopeGuard([] { qInstallMessageHandler(g_previousHandler); });
         Outcomes out;
         m_engine->recognize(test::somePicture(1), out.ok("a"), out.err("a"));
         m_engine->recognize(test::somePicture(2), out.ok("b"), out.err("b"));
         QTRY_COMPARE_WITH_TIMEOUT(out.events.size(), 2, kWaitMs);
         QCOMPARE(out.events, (QStringList{"aerr:本地 OCR 引擎已退出", "berr:本地 OCR 引擎已退出"}));
-        // A start killed for its time-out may not have logged yet.
-        if (mode == "crash")
-            QCOMPARE(m_app->log("start ").size(), 3);
-        else
-            QVERIFY(m_app->log("start ").size() <= 3);
+        // Counted by the engine's own log: a start killed for its time-out
+        // may not have got far enough to write to the stand-in's log.
+        QCOMPARE(g_starts, 3);
         QTest::qWait(500);
-        QCOMPARE(m_app->log("start ").size(), 3);
+        QCOMPARE(g_starts, 3);
         QCOMPARE(out.events.size(), 2);
         QVERIFY(!m_engine->isBusy());
         QVERIFY(pngsIn(m_app->ocrDir()).isEmpty());
