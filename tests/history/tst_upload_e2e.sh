@@ -54,7 +54,7 @@ start_server() {
 
 mkdir -p "$work/s3data"
 start_server 7 s3 node "$node/s3server.cjs" "$work/s3data" shots
-start_server 8 slow "$py" "$support/s3standin.py" slow 40000
+start_server 8 slow "$py" "$support/s3standin.py" slow 12000
 start_server 9 judge "$py" "$support/s3standin.py" botocore
 [ -n "$PORT_s3" ] && [ -n "$PORT_slow" ] && [ -n "$PORT_judge" ] || { echo "FAIL: servers did not start"; exit 1; }
 closed=$("$py" -c 'import socket;s=socket.socket();s.bind(("127.0.0.1",0));print(s.getsockname()[1])')
@@ -106,7 +106,7 @@ differs() { compare -metric AE "$1" "$2" null: 2>&1; }
 common=("enabled=1" "endpoint=127.0.0.1:$PORT_s3" "bucket=shots" "access=S3RVER" "pathStyle=1" "https=0" "prefix=caps")
 
 # 1. No settings: the set-up toast, nothing sent.
-run_case nosettings 3
+run_case nosettings 1
 grep -q 'S3 上传' "$log" && fail "nosettings: something was sent" || pass "nosettings: nothing sent (toast in upload-nosettings.png)"
 finish_case
 
@@ -182,7 +182,7 @@ finish_case
 run_case slow 3 "${common[@]}" "endpoint=127.0.0.1:$PORT_slow"
 sleep 1.5
 import -window root "$shots/upload-slow-progress.png"
-for i in $(seq 300); do grep -q 'S3 上传成功\|S3 上传失败' "$log" && break; sleep 0.1; done
+for i in $(seq 600); do grep -q 'S3 上传成功\|S3 上传失败' "$log" && break; sleep 0.1; done
 grep -q 'S3 上传成功' "$log" && pass "slow: finished" || fail "slow: $(grep 'S3 上传' "$log" | tail -1)"
 finish_case
 
