@@ -78,6 +78,7 @@ class TestSidecarPipes : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void init();
+    void linksNoGuiLibrary();
     void onlyProtocolOnStandardOutput();
     void everyLineParsesForPython();
     void firstRunCreatesPrivateFolders();
@@ -98,6 +99,16 @@ void TestSidecarPipes::init()
     QFile::remove(bridgePath());
     QFile::remove(bridgePath(true));
     QFile::remove(dataFolder() + QStringLiteral("/mcp-tools.json"));
+}
+
+void TestSidecarPipes::linksNoGuiLibrary()
+{
+    QByteArray libs;
+    QCOMPARE(runProgram(QStringLiteral("ldd"), {sidecarExe()}, &libs), 0);
+    QVERIFY(libs.contains("libQt6Core"));
+    QVERIFY(libs.contains("libQt6Network"));
+    for (const char* unwanted : {"libQt6Gui", "libQt6Widgets", "libQt6Sql", "libX11", "libsecret"})
+        QVERIFY2(!libs.contains(unwanted), unwanted);
 }
 
 void TestSidecarPipes::onlyProtocolOnStandardOutput()

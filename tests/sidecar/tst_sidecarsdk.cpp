@@ -57,6 +57,8 @@ class TestSidecarSdk : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void beforeAnyTessaryRun();
+    void inspectorCli_data();
+    void inspectorCli();
     void againstRunningTessary();
 
 private:
@@ -86,6 +88,39 @@ void TestSidecarSdk::beforeAnyTessaryRun()
     QVERIFY(r.result.value("instructions").toString().contains(QStringLiteral("Tessary")));
     // "[need_gui]" comes back without waiting for anything.
     QVERIFY2(r.result.value("needGuiMs").toInt() < 1000, qPrintable(QString::number(r.result.value("needGuiMs").toInt())));
+}
+
+void TestSidecarSdk::inspectorCli_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("rc");
+    QTest::addColumn<QString>("expected");  // in its output
+    QTest::newRow("tools/list") << QStringList{"--method", "tools/list"} << 0 << R"("tools": [])";
+    QTest::newRow("prompts/list") << QStringList{"--method", "prompts/list"} << 0 << R"("name": "annotate-active-window")";
+    QTest::newRow("tools/call") << QStringList{"--method", "tools/call", "--tool-name", "list_recent_shots"} << 0
+                                << "[need_gui] Tessary 主程序未运行";
+    QTest::newRow("resources/list") << QStringList{"--method", "resources/list"} << 0 << R"("resources": [])";
+    QTest::newRow("resources/read") << QStringList{"--method", "resources/read", "--uri", "tessary:shot/1"} << 1
+                                    << "MCP error -32002: Cannot read resource — Tessary 主程序未运行或无响应";
+    QTest::newRow("prompts/get unknown") << QStringList{"--method", "prompts/get", "--prompt-name", "nope"} << 1
+                                         << "MCP error -32602: Unknown prompt: nope";
+}
+
+void TestSidecarSdk::inspectorCli()
+{
+    // The Inspector's command-line client, a second peer nobody here wrote.
+    // It finds its own package file from the folder it runs in.
+    QFETCH(QStringList, args);
+    QFETCH(int, rc);
+    QFETCH(QString, expected);
+    const QString build = kNodeDir + QStringLiteral("/node_modules/@modelcontextprotocol/inspector-cli/build");
+    QByteArray out, err;
+    const int code = runProgram(QStringLiteral("node"),
+                                QStringList{build + QStringLiteral("/index.js"), QStringLiteral(TESSARY_MCP_EXE)} + args,
+                                &out, &err, 60000, m_devEnv, build);
+    const QString all = QString::fromUtf8(out + err);
+    QVERIFY2(all.contains(expected), qPrintable(all));
+    QCOMPARE(code, rc);
 }
 
 void TestSidecarSdk::againstRunningTessary()
