@@ -1,0 +1,28 @@
+#pragma once
+
+// History shots as MCP resources: "tessary://shot/<id>", newest first.
+// Listing is always allowed; reading an image falls under the screenshot
+// switch, like the capturing tools. Both run on the GUI thread.
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+
+namespace tessary::shotresources {
+
+// At most `wanted` descriptors, clamped to 1..100; reads no image files.
+QJsonArray resourcesList(int wanted);
+// {"contents": [{"uri", "mimeType": "image/png", "blob"}]} or, on failure,
+// {"__error__": message}. Not a tool call: not audited here.
+QJsonObject resourceRead(const QString& uri);
+
+// One resource request of an MCP client ("resources/list" with an optional
+// "limit", "resources/read" with "uri"), answered as above and left in the
+// audit table under its kind. Any other kind answers {"__error__":
+// "Unsupported bridge kind: <kind>"} and is audited as "error".
+QJsonObject serveRequest(const QString& kind, const QJsonObject& arguments);
+
+// "limit" as a whole 32-bit number, else 50.
+int limitArgument(const QJsonObject& arguments);
+
+}  // namespace tessary::shotresources

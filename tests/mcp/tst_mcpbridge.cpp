@@ -1,0 +1,718 @@
+// The bridge of the running program over its real socket: socat as the peer
+// for framing (lines in one write, split lines, CR LF, blanks, garbage,
+// unknown kinds), jq reading the catalogue, replies kept in order while a
+// tool waits in a local event loop, a client gone mid-call, oversized lines,
+// stale and live names, a seeded fuzz over several connections; the shot
+// resources and the saving of the pictures tools return, checked with
+// sqlite3 and ImageMagick.
+#include "core/application.h"
+#include "core/configmanager.h"
+#include "core/usersocket.h"
+#include "history/storageservice.h"
+#include "mcp/aishot.h"
+#include "mcp/mcpbridge.h"
+#include "mcp/mcpprotocol.h"
+#include "mcp/mcptooldispatcher.h"
+#include "mcp/mcptools_common.h"
+#include "mcp/shotresources.h"
+#include "tests/support/testenv.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLocalSocket>
+#include <QPainter>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <utime.h>
+
+using namespace tessary;
+
+namespace {
+
+void writeRawKey(const QString& key, const QVariant& value)
+{
+    QSettings ini(ConfigManager::instance().filePath(), QSettings::IniFormat);
+    ini.setValue(key, value);
+    ini.sync();
+}
+
+// The dispatcher's settings copy reads the file again after 200 ms.
+void letSettingsSettle() { QTest::qWait(230); }
+
+QString sqlite(const QString& sql)
+{
+    QByteArray out;
+    test::runProgram(QStringLiteral("sqlite3"), {StorageService::instance().dbPath(), sql}, &out);
+    return QString::fromUtf8(out).trimmed();
+}
+
+QImage testImage(int w, int h, QColor color)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(color);
+    QPainter p(&image);
+    p.fillRect(2, 2, w / 3, h / 3, Qt::white);
+    return image;
+}
+
+// One line of a reply, reduced to what the tests compare:
+// "E:<__error__>", "X:<first text of an error result>", "T:<first text>".
+QString summary(const QByteArray& line)
+{
+    const QJsonObject o = QJsonDocument::fromJson(line).object();
+    if (o.contains("__error__"))
+        return "E:" + o.value("__error__").toString();
+    if (o.contains("resources"))
+        return QStringLiteral("R:%1").arg(o.value("resources").toArray().size());
+    const QString text = o.value("content").toArray().at(0).toObject().value("text").toString();
+    return (o.value("isError").toBool() ? "X:" : "T:") + text;
+}
+
+// A client in this process: collects reply lines as they come.
+struct Client {
+    QLocalSocket socket;
+    QByteArray pending;
+    QList<QByteArray> lines;
+    Client()
+    {
+        QObject::connect(&socket, &QLocalSocket::readyRead, [this] {
+            pending += socket.readAll();
+            qsizetype lf;
+            while ((lf = pending.indexOf('\n')) >= 0) {
+                lines << pending.left(lf);
+                pending.remove(0, lf + 1);
+            }
+        });
+    }
+    bool connect()
+    {
+        socket.connectToServer(McpBridge::socketName());
+        return socket.waitForConnected(1000);
+    }
+};
+
+qint64 rssKb()
+{
+    QFile f("/proc/self/status");
+    f.open(QIODevice::ReadOnly);
+    for (const QByteArray& l : f.readAll().split('\n')) {
+        if (l.startsWith("VmRSS:"))
+            return l.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+}  // namespace
+
+class TestMcpBridge : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void catalogueReadsBack();
+    void socatFraming_data();
+    void socatFraming();
+    void socketFolderIsPrivate();
+    void repliesKeepOrderAcrossNestedLoops();
+    void clientGoneMidCall();
+    void oversizedLines();
+    void staleAndLiveNames();
+    void resourceDescriptors();
+    void resourceReads_data();
+    void resourceReads();
+    void resourceReadOfShotThroughBridge();
+    void screenshotSwitchOff();
+    void picturesSavedWithNotes();
+    void picturesNotSaved();
+    void sweepKeepsNewestAndReferenced();
+    void seededFuzz();
+
+private:
+    QStringList socat(const QByteArray& script);
+    qint64 addShot(const QImage& image, const QString& name);
+    QTemporaryDir m_files;
+    int m_slowRunning = 0;
+    bool m_slowDone = false;
+    std::function<void()> m_onSlowStart;
+    std::function<void()> m_onSlowEnd;
+};
+
+void TestMcpBridge::initTestCase()
+{
+    ConfigManager::instance().load();
+    StorageService::instance().initialize();
+    QVERIFY(StorageService::instance().isReady());
+    McpToolDispatcher& d = McpToolDispatcher::instance();
+    d.registerBuiltinTools();
+    auto add = [&d](const char* name, std::function<QJsonObject(const QJsonObject&)> handler) {
+        ToolSpec s;
+        s.name = QLatin1String(name);
+        s.description = QStringLiteral("test tool");
+        s.inputSchema = mcptools::schemaNoProps();
+        s.handler = std::move(handler);
+        d.registerTool(std::move(s));
+    };
+    add("echo", [](const QJsonObject& a) {
+        return mcptools::mcpOkText(QString::fromUtf8(QJsonDocument(a).toJson(QJsonDocument::Compact)));
+    });
+    add("slow", [this](const QJsonObject& a) {
+        ++m_slowRunning;
+        if (m_onSlowStart)
+            m_onSlowStart();
+        QEventLoop loop;
+        QTimer::singleShot(a.value("ms").toInt(300), &loop, &QEventLoop::quit);
+        loop.exec();
+        --m_slowRunning;
+        if (m_onSlowEnd)
+            m_onSlowEnd();
+        m_slowDone = true;
+        return mcptools::mcpOkText(QStringLiteral("slow done"));
+    });
+    add("picture", [](const QJsonObject&) {
+        QJsonObject r = mcptools::mcpOkImage(QPixmap::fromImage(testImage(40, 30, Qt::darkGreen)));
+        QJsonArray content = r.value("content").toArray();
+        content.append(mcptools::pixmapToImageContent(QPixmap::fromImage(testImage(20, 10, Qt::blue))));
+        content.append(QJsonObject{{"type", "image"}, {"data", "bm90IGEgcG5n"}, {"mimeType", "image/png"}});
+        r.insert("content", content);
+        return r;
+    });
+    add("get_shot", [](const QJsonObject&) {
+        return mcptools::mcpOkImage(QPixmap::fromImage(testImage(8, 8, Qt::red)));
+    });
+    add("broken_picture", [](const QJsonObject&) {
+        QJsonObject r = mcptools::mcpOkImage(QPixmap::fromImage(testImage(8, 8, Qt::red)));
+        r.insert("isError", true);
+        return r;
+    });
+    QFile::remove(McpBridge::catalogPath());
+    McpBridge::instance().start();
+    QVERIFY(McpBridge::instance().isListening());
+}
+
+void TestMcpBridge::cleanupTestCase()
+{
+    const QString path = McpBridge::socketName();
+    McpBridge::instance().stop();
+    QVERIFY(!QFileInfo::exists(path));
+    McpBridge::instance().stop();  // a second stop does nothing
+}
+
+QStringList TestMcpBridge::socat(const QByteArray& script)
+{
+    // The producer's output is the client's input; socat waits a second after
+    // it ends for the replies.
+    QProcess p;
+    p.start("bash", {"-c", QString::fromUtf8(script) + " | socat -t1 - UNIX-CONNECT:" + McpBridge::socketName()});
+    QSignalSpy done(&p, &QProcess::finished);
+    if (!done.wait(10000))
+        return {"(socat did not finish)"};
+    QStringList out;
+    for (const QByteArray& l : p.readAllStandardOutput().split('\n')) {
+        if (!l.isEmpty())
+            out << summary(l);
+    }
+    return out;
+}
+
+qint64 TestMcpBridge::addShot(const QImage& image, const QString& name)
+{
+    const QString path = m_files.path() + "/" + name;
+    image.save(path, "PNG");
+    return StorageService::instance().insertShot(QPixmap::fromImage(image), path, "test", "screenshot");
+}
+
+void TestMcpBridge::catalogueReadsBack()
+{
+    const QString path = McpBridge::catalogPath();
+    QVERIFY(QFile::exists(path));
+    QCOMPARE(test::fileMode(path), 0600);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    QVERIFY(!bytes.endsWith('\n'));
+    QVERIFY(!bytes.contains('\n'));
+    QByteArray out;
+    QCOMPARE(test::runProgram("jq", {"-r", ".tools[].name", path}, &out), 0);
+    QStringList expected;
+    for (const QJsonValue& v : McpToolDispatcher::instance().toolsList())
+        expected << v.toObject().value("name").toString();
+    // The catalogue was written at start, before this test's own tools.
+    QStringList names = QString::fromUtf8(out).split('\n', Qt::SkipEmptyParts);
+    QVERIFY(!names.isEmpty() || expected.size() > 0);
+    QVERIFY(McpBridge::instance().writeToolCatalog());
+    out.clear();
+    QCOMPARE(test::runProgram("jq", {"-r", ".tools[].name", path}, &out), 0);
+    names = QString::fromUtf8(out).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(names, expected);
+    QCOMPARE(test::fileMode(path), 0600);
+}
+
+void TestMcpBridge::socatFraming_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QStringList>("replies");
+    QTest::addColumn<QStringList>("handled");
+    QTest::newRow("two lines in one write")
+        << QByteArray(R"(printf '{"name":"echo","arguments":{"n":1}}\n{"name":"echo","arguments":{"n":2}}\n')")
+        << QStringList{R"(T:{"n":1})", R"(T:{"n":2})"} << QStringList{"echo:0", "echo:0"};
+    QTest::newRow("split line")
+        << QByteArray(R"((printf '{"name":"ec'; sleep 0.3; printf 'ho","arguments":{"n":3}}\n'))")
+        << QStringList{R"(T:{"n":3})"} << QStringList{"echo:0"};
+    QTest::newRow("CR LF") << QByteArray(R"(printf '{"name":"echo","arguments":{"n":4}}\r\n')")
+                           << QStringList{R"(T:{"n":4})"} << QStringList{"echo:0"};
+    QTest::newRow("blank lines")
+        << QByteArray(R"(printf '\n   \n\t\r\n{"name":"echo","arguments":{"n":5}}\n\n')")
+        << QStringList{R"(T:{"n":5})"} << QStringList{"echo:0"};
+    QTest::newRow("garbage") << QByteArray(R"(printf 'not json\n[1,2]\n{"arguments":7}\n')")
+                             << QStringList{"X:Unknown tool: ", "X:Unknown tool: ", "X:Unknown tool: "}
+                             << QStringList{":1", ":1", ":1"};
+    QTest::newRow("unknown kind") << QByteArray(R"(printf '{"kind":"frobnicate","name":"echo"}\n')")
+                                  << QStringList{"E:Unsupported bridge kind: frobnicate"}
+                                  << QStringList{"frobnicate:1"};
+    QTest::newRow("missing last line feed waits")
+        << QByteArray(R"(printf '{"name":"echo","arguments":{"n":6}}\n{"name":"echo"}')")
+        << QStringList{R"(T:{"n":6})"} << QStringList{"echo:0"};
+}
+
+void TestMcpBridge::socatFraming()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(QStringList, replies);
+    QFETCH(QStringList, handled);
+    QSignalSpy spy(&McpBridge::instance(), &McpBridge::requestHandled);
+    const QStringList got = socat(script);
+    QCOMPARE(got.size(), replies.size());
+    for (int i = 0; i < got.size(); ++i)
+        QVERIFY2(got.at(i).startsWith(replies.at(i)), qPrintable(got.at(i)));
+    QStringList seen;
+    for (const QList<QVariant>& args : spy)
+        seen << QStringLiteral("%1:%2").arg(args.at(0).toString()).arg(int(args.at(1).toBool()));
+    QCOMPARE(seen, handled);
+}
+
+void TestMcpBridge::socketFolderIsPrivate()
+{
+    const QString path = McpBridge::socketName();
+    QVERIFY(path.endsWith("/Tessary.McpBridge.v1") || path.endsWith("/Tessary.McpBridge.v1.dev"));
+    const QString folder = QFileInfo(path).absolutePath();
+    QCOMPARE(folder, usersocket::socketFolder());
+    QByteArray out;
+    QCOMPARE(test::runProgram("stat", {"-c", "%a %U", folder}, &out), 0);
+    QCOMPARE(QString::fromUtf8(out).trimmed().section(' ', 0, 0), QStringLiteral("700"));
+}
+
+void TestMcpBridge::repliesKeepOrderAcrossNestedLoops()
+{
+    Client a;
+    Client b;
+    QVERIFY(a.connect());
+    QVERIFY(b.connect());
+    // While slow waits in its local loop: another line of the same connection
+    // only buffers, and another connection is served in between.
+    QString atEnd;
+    m_onSlowStart = [&] {
+        a.socket.write(R"({"name":"echo","arguments":{"n":"a2"}})" "\n");
+        a.socket.flush();
+        b.socket.write(R"({"name":"echo","arguments":{"n":"b1"}})" "\n");
+        b.socket.flush();
+    };
+    m_onSlowEnd = [&] { atEnd = QStringLiteral("a=%1 b=%2").arg(a.lines.size()).arg(b.lines.size()); };
+    a.socket.write(R"({"name":"slow","arguments":{"ms":400}})" "\n");
+    a.socket.flush();
+    QTRY_COMPARE(a.lines.size(), 2);
+    m_onSlowStart = nullptr;
+    m_onSlowEnd = nullptr;
+    QCOMPARE(atEnd, QStringLiteral("a=0 b=1"));
+    QCOMPARE(summary(a.lines.at(0)), QStringLiteral("T:slow done"));
+    QCOMPARE(summary(a.lines.at(1)), QStringLiteral(R"(T:{"n":"a2"})"));
+    QCOMPARE(b.lines.size(), 1);
+    QCOMPARE(summary(b.lines.at(0)), QStringLiteral(R"(T:{"n":"b1"})"));
+}
+
+void TestMcpBridge::clientGoneMidCall()
+{
+    m_slowDone = false;
+    {
+        auto* a = new Client;
+        QVERIFY(a->connect());
+        // The client goes away while its call runs; the reply has nowhere to
+        // go and the line after it is never read.
+        m_onSlowStart = [a] {
+            a->socket.abort();
+            delete a;
+        };
+        a->socket.write(R"({"name":"slow","arguments":{"ms":300}})" "\n" R"({"name":"echo"})" "\n");
+        a->socket.flush();
+    }
+    QTRY_VERIFY(m_slowDone);
+    m_onSlowStart = nullptr;
+    QTest::qWait(50);
+    Client b;
+    QVERIFY(b.connect());
+    b.socket.write(R"({"name":"echo","arguments":{"n":7}})" "\n");
+    QTRY_COMPARE(b.lines.size(), 1);
+    QCOMPARE(summary(b.lines.at(0)), QStringLiteral(R"(T:{"n":7})"));
+}
+
+void TestMcpBridge::oversizedLines()
+{
+    QSignalSpy spy(&McpBridge::instance(), &McpBridge::requestHandled);
+    const qint64 before = sqlite("SELECT count(*) FROM mcp_audit WHERE tool = 'error'").toLongLong();
+    Client c;
+    QVERIFY(c.connect());
+    // A line over the limit whose line feed comes in a later write, then one
+    // whose line feed comes in the same write; each gets one error and the
+    // next request is served.
+    const QByteArray big(mcpproto::kMaxLineBytes + 1000, 'x');
+    c.socket.write(big);
+    c.socket.write(big);
+    c.socket.write("\n" R"({"name":"echo","arguments":{"n":1}})" "\n");
+    c.socket.write(big + "\n" + R"({"name":"echo","arguments":{"n":2}})" "\n");
+    QTRY_COMPARE_WITH_TIMEOUT(c.lines.size(), 4, 20000);
+    QVERIFY(summary(c.lines.at(0)).startsWith("X:Request line too long"));
+    QCOMPARE(summary(c.lines.at(1)), QStringLiteral(R"(T:{"n":1})"));
+    QVERIFY(summary(c.lines.at(2)).startsWith("X:Request line too long"));
+    QCOMPARE(summary(c.lines.at(3)), QStringLiteral(R"(T:{"n":2})"));
+    QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("error"));
+    QCOMPARE(spy.at(0).at(1).toBool(), true);
+    QCOMPARE(sqlite("SELECT count(*) FROM mcp_audit WHERE tool = 'error'").toLongLong(), before + 2);
+}
+
+void TestMcpBridge::staleAndLiveNames()
+{
+    McpBridge& bridge = McpBridge::instance();
+    const QString path = McpBridge::socketName();
+    bridge.stop();
+    QVERIFY(!QFileInfo::exists(path));
+
+    // A bridge that died without removing its name (kill -9): the name is a
+    // socket nobody listens on.
+    QCOMPARE(test::runProgram("python3", {"-c", "import socket,sys; s=socket.socket(socket.AF_UNIX); s.bind(sys.argv[1])", path}), 0);
+    QVERIFY(QFileInfo::exists(path));
+    QFile::remove(McpBridge::catalogPath());
+    bridge.start();
+    QVERIFY(bridge.isListening());
+    QVERIFY(QFile::exists(McpBridge::catalogPath()));
+    QCOMPARE(socat(R"(printf '{"name":"echo","arguments":{"n":8}}\n')"), QStringList{R"(T:{"n":8})"});
+
+    // A second bridge leaves the live one alone and writes no catalogue.
+    QFile::remove(McpBridge::catalogPath());
+    {
+        McpBridge second;
+        second.start();
+        QVERIFY(!second.isListening());
+    }
+    QVERIFY(!QFile::exists(McpBridge::catalogPath()));
+    QVERIFY(QFileInfo::exists(path));
+    QCOMPARE(socat(R"(printf '{"name":"echo","arguments":{"n":9}}\n')"), QStringList{R"(T:{"n":9})"});
+    QVERIFY(bridge.writeToolCatalog());
+}
+
+void TestMcpBridge::resourceDescriptors()
+{
+    const qint64 plain = addShot(testImage(64, 48, Qt::darkCyan), "plain.png");
+    const qint64 texted = addShot(testImage(32, 16, Qt::darkRed), "texted.png");
+    QVERIFY(plain > 0 && texted > plain);
+    const QString ocr = QString(300, QChar(u'字'));
+    QVERIFY(StorageService::instance().setOcrText(texted, ocr));
+
+    QCOMPARE(shotresources::resourcesList(0).size(), 1);
+    QCOMPARE(shotresources::resourcesList(-5).size(), 1);
+    const int total = StorageService::instance().totalCount();
+    QCOMPARE(shotresources::resourcesList(500).size(), std::min(total, 100));
+    const QJsonArray two = shotresources::resourcesList(2);
+    QCOMPARE(two.size(), 2);
+    const QJsonObject newest = two.at(0).toObject();
+    const QJsonObject older = two.at(1).toObject();
+    QCOMPARE(newest.value("uri").toString(), QStringLiteral("tessary://shot/%1").arg(texted));
+    QCOMPARE(newest.value("mimeType").toString(), QStringLiteral("image/png"));
+    QCOMPARE(newest.value("name").toString(), StorageService::instance().findShot(texted).filename);
+    QVERIFY(newest.value("title").toString().endsWith(QStringLiteral(" · 32×16")));
+    QCOMPARE(newest.value("description").toString(), QStringLiteral("Tessary 截图历史 · screenshot · 文字:") + ocr.left(120));
+    QCOMPARE(older.value("description").toString(), QStringLiteral("Tessary 截图历史 · screenshot"));
+    QCOMPARE(qint64(older.value("size").toDouble()), StorageService::instance().findShot(plain).sizeBytes);
+}
+
+void TestMcpBridge::resourceReads_data()
+{
+    QTest::addColumn<QString>("uri");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("prefix case") << "Tessary://shot/5" << "Unsupported resource URI: Tessary://shot/5 (expected tessary://shot/<id>)";
+    QTest::newRow("other scheme") << "file:///etc/passwd" << "Unsupported resource URI: file:///etc/passwd (expected tessary://shot/<id>)";
+    QTest::newRow("abc") << "tessary://shot/abc" << "Bad shot id in resource URI: tessary://shot/abc";
+    QTest::newRow("zero") << "tessary://shot/0" << "Bad shot id in resource URI: tessary://shot/0";
+    QTest::newRow("negative") << "tessary://shot/-4" << "Bad shot id in resource URI: tessary://shot/-4";
+    QTest::newRow("empty id") << "tessary://shot/" << "Bad shot id in resource URI: tessary://shot/";
+    QTest::newRow("absent") << "tessary://shot/987654" << "No such shot: 987654";
+}
+
+void TestMcpBridge::resourceReads()
+{
+    QFETCH(QString, uri);
+    QFETCH(QString, error);
+    QCOMPARE(shotresources::resourceRead(uri), (QJsonObject{{"__error__", error}}));
+}
+
+void TestMcpBridge::resourceReadOfShotThroughBridge()
+{
+    const QImage image = testImage(50, 40, Qt::darkMagenta);
+    const qint64 id = addShot(image, "read-me.png");
+    const QString uri = QStringLiteral("tessary://shot/%1").arg(id);
+    const qint64 before = sqlite("SELECT count(*) FROM mcp_audit WHERE tool = 'resources/read'").toLongLong();
+    const QStringList got = socat(QStringLiteral(R"(printf '{"kind":"resources/read","arguments":{"uri":"%1"}}\n{"kind":"resources/list","arguments":{"limit":2.5}}\n')")
+                                      .arg(uri)
+                                      .toUtf8());
+    QCOMPARE(got.size(), 2);
+    QCOMPARE(got.at(1), QStringLiteral("R:%1").arg(std::min(50, StorageService::instance().totalCount())));
+    QCOMPARE(sqlite("SELECT count(*) FROM mcp_audit WHERE tool = 'resources/read'").toLongLong(), before + 1);
+    QCOMPARE(sqlite("SELECT verdict FROM mcp_audit WHERE tool = 'resources/read' ORDER BY id DESC LIMIT 1"), QStringLiteral("ok"));
+
+    const QJsonObject answer = shotresources::resourceRead(uri);
+    const QJsonObject item = answer.value("contents").toArray().at(0).toObject();
+    QCOMPARE(item.value("uri").toString(), uri);
+    QCOMPARE(item.value("mimeType").toString(), QStringLiteral("image/png"));
+    const QString png = m_files.path() + "/blob.png";
+    {
+        QFile f(png);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray::fromBase64(item.value("blob").toString().toLatin1()));
+    }
+    QCOMPARE(test::runProgram("pngcheck", {"-q", png}), 0);
+    QByteArray out;
+    QCOMPARE(test::runProgram("compare", {"-metric", "AE", png, m_files.path() + "/read-me.png", "null:"}, nullptr, &out), 0);
+    QCOMPARE(out.trimmed(), QByteArray("0"));
+
+    // The file and the internal copy gone.
+    const ShotRecord shot = StorageService::instance().findShot(id);
+    QFile::remove(shot.path);
+    QFile::remove(StorageService::internalCopyPath(shot.filename));
+    QCOMPARE(shotresources::resourceRead(uri).value("__error__").toString(),
+             QStringLiteral("Shot %1 exists in history but its image file is gone").arg(id));
+}
+
+void TestMcpBridge::screenshotSwitchOff()
+{
+    const qint64 id = addShot(testImage(10, 10, Qt::gray), "switch.png");
+    writeRawKey("ai/mcpAllowScreenshot", false);
+    letSettingsSettle();
+    const QString message = QStringLiteral(
+        "Screenshot access via AI is disabled by the user. Ask them to turn on 「允许 AI 截屏」 on "
+        "Tessary's 「MCP 接入」 page.");
+    QCOMPARE(shotresources::resourceRead(QStringLiteral("tessary://shot/%1").arg(id)).value("__error__").toString(), message);
+    QCOMPARE(shotresources::resourceRead("tessary://shot/abc").value("__error__").toString(), message);
+    QVERIFY(!shotresources::resourcesList(5).isEmpty());
+    writeRawKey("ai/mcpAllowScreenshot", true);
+    letSettingsSettle();
+    QVERIFY(shotresources::resourceRead(QStringLiteral("tessary://shot/%1").arg(id)).contains("contents"));
+}
+
+void TestMcpBridge::picturesSavedWithNotes()
+{
+    QVERIFY(ConfigManager::instance().mcpKeepAiShotsInHistory());
+    const int shotsBefore = StorageService::instance().totalCount();
+    Client c;
+    QVERIFY(c.connect());
+    c.socket.write(R"({"name":"picture"})" "\n");
+    QTRY_COMPARE(c.lines.size(), 1);
+    const QJsonArray content = QJsonDocument::fromJson(c.lines.at(0)).object().value("content").toArray();
+    // Three image items (one undecodable) stay; two notes follow, in order.
+    QCOMPARE(content.size(), 5);
+    QCOMPARE(content.at(0).toObject().value("type").toString(), QStringLiteral("image"));
+    QStringList paths;
+    for (int i = 3; i < 5; ++i) {
+        const QString note = content.at(i).toObject().value("text").toString();
+        QVERIFY2(note.startsWith("Saved to history as shot id="), qPrintable(note));
+        const QString path = note.section("also on disk at ", 1).section(") — pass", 0, 0);
+        QVERIFY2(QFile::exists(path), qPrintable(path));
+        QVERIFY(QFileInfo(path).fileName().contains(QRegularExpression("^Tessary_AI_\\d{8}_\\d{6}_[0-9a-f]{1,4}\\.png$")));
+        paths << path;
+        const qint64 id = note.section("id=", 1).section(' ', 0, 0).toLongLong();
+        QCOMPARE(StorageService::instance().findShot(id).category, QStringLiteral("ai"));
+    }
+    QVERIFY(paths.at(0) != paths.at(1));
+    QCOMPARE(paths.at(0).section('_', 0, -2), paths.at(1).section('_', 0, -2));  // one time stamp
+    QCOMPARE(QImage(paths.at(0)).size(), QSize(40, 30));
+    QCOMPARE(QImage(paths.at(1)).size(), QSize(20, 10));
+    QCOMPARE(StorageService::instance().totalCount(), shotsBefore + 2);
+
+    ConfigManager::instance().setMcpKeepAiShotsInHistory(false);
+    const QList<aishot::Persisted> saved = aishot::persistResultImages(
+        mcptools::mcpOkImage(QPixmap::fromImage(testImage(12, 12, Qt::yellow))));
+    QCOMPARE(saved.size(), 1);
+    QCOMPARE(saved.at(0).shotId, -1);
+    QVERIFY(QFile::exists(saved.at(0).path));
+    Client d;
+    QVERIFY(d.connect());
+    d.socket.write(R"({"name":"picture"})" "\n");
+    QTRY_COMPARE(d.lines.size(), 1);
+    const QJsonArray off = QJsonDocument::fromJson(d.lines.at(0)).object().value("content").toArray();
+    QCOMPARE(off.size(), 5);
+    QVERIFY(off.at(3).toObject().value("text").toString().startsWith("Saved to disk at "));
+    QVERIFY(off.at(4).toObject().value("text").toString().contains("NOT added to history"));
+    ConfigManager::instance().setMcpKeepAiShotsInHistory(true);
+    QCOMPARE(StorageService::instance().totalCount(), shotsBefore + 2);
+}
+
+void TestMcpBridge::picturesNotSaved()
+{
+    const int files = QDir(aishot::aiDir()).entryList({"Tessary_AI_*.png"}).size();
+    QVERIFY(!aishot::producesNewImage("get_shot"));
+    QVERIFY(aishot::producesNewImage("Get_shot"));
+    QVERIFY(aishot::producesNewImage("screenshot_fullscreen"));
+    Client c;
+    QVERIFY(c.connect());
+    c.socket.write(R"({"name":"get_shot"})" "\n" R"({"name":"broken_picture"})" "\n");
+    QTRY_COMPARE(c.lines.size(), 2);
+    QCOMPARE(QJsonDocument::fromJson(c.lines.at(0)).object().value("content").toArray().size(), 1);
+    QCOMPARE(QJsonDocument::fromJson(c.lines.at(1)).object().value("content").toArray().size(), 1);
+    QCOMPARE(QDir(aishot::aiDir()).entryList({"Tessary_AI_*.png"}).size(), files);
+}
+
+void TestMcpBridge::sweepKeepsNewestAndReferenced()
+{
+    QDir dir(aishot::aiDir());
+    for (const QString& f : dir.entryList({"Tessary_AI_*.png"}))
+        dir.remove(f);
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    QStringList names;
+    for (int i = 0; i < 206; ++i) {
+        const QString name = QStringLiteral("Tessary_AI_20200101_000000_%1.png").arg(i, 0, 16);
+        QFile f(dir.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("x");
+        f.close();
+        struct utimbuf t{time_t(now - 10000 + i), time_t(now - 10000 + i)};
+        ::utime(QFile::encodeName(f.fileName()).constData(), &t);
+        names << name;
+    }
+    // The oldest one is a history shot: kept.
+    const QString referenced = dir.absoluteFilePath(names.at(0));
+    QVERIFY(StorageService::instance().insertShot(QPixmap::fromImage(testImage(4, 4, Qt::black)), referenced, "AI", "ai") > 0);
+    QFile::remove(dir.absoluteFilePath("unrelated.txt"));
+    QCOMPARE(aishot::sweepAiDir(), 5);
+    const QStringList left = dir.entryList({"Tessary_AI_*.png"});
+    QCOMPARE(left.size(), 201);
+    QVERIFY(left.contains(names.at(0)));
+    for (int i = 1; i < 6; ++i)
+        QVERIFY(!left.contains(names.at(i)));
+    QCOMPARE(aishot::sweepAiDir(), 0);
+}
+
+void TestMcpBridge::seededFuzz()
+{
+    const quint32 seed = qEnvironmentVariableIsSet("TESSARY_FUZZ_SEED")
+                             ? quint32(qEnvironmentVariableIntValue("TESSARY_FUZZ_SEED"))
+                             : 20261217u;
+    qInfo() << "fuzz seed" << seed;
+    QRandomGenerator rng(seed);
+    auto garbage = [&rng] {
+        static const QByteArray pool = "{}[]\":,\\ \t\rabcxyz0123456789\x01\x7f\xc3\xa9\xff-.eE";
+        QByteArray g;
+        const int n = rng.bounded(1, 200);
+        for (int i = 0; i < n; ++i)
+            g += pool.at(rng.bounded(pool.size()));
+        return g;
+    };
+    qint64 rssAfterFirst = 0;
+    for (int round = 0; round < 2; ++round) {
+        constexpr int kConnections = 5;
+        constexpr int kLines = 700;
+        std::vector<std::unique_ptr<Client>> clients;
+        QList<QByteArray> streams;
+        QList<QStringList> expected;
+        for (int c = 0; c < kConnections; ++c) {
+            clients.push_back(std::make_unique<Client>());
+            QVERIFY(clients.back()->connect());
+            QByteArray stream;
+            QStringList want;
+            for (int i = 0; i < kLines; ++i) {
+                QByteArray line;
+                QString reply;
+                switch (rng.bounded(6)) {
+                case 0:
+                case 1:
+                    line = QStringLiteral(R"({"name":"echo","arguments":{"n":%1}})").arg(i).toUtf8();
+                    reply = QStringLiteral(R"(T:{"n":%1})").arg(i);
+                    break;
+                case 2:
+                    line = garbage();
+                    reply = "*";
+                    break;
+                case 3:
+                    line = QByteArray(rng.bounded(4), ' ') + (rng.bounded(2) ? "\r" : "");
+                    break;
+                case 4:
+                    line = R"({"kind":"k)" + QByteArray::number(i) + R"("})";
+                    reply = QStringLiteral("E:Unsupported bridge kind: k%1").arg(i);
+                    break;
+                default:
+                    line = R"({"name":"no_such_tool_)" + QByteArray::number(i) + R"("})";
+                    reply = QStringLiteral("X:Unknown tool: no_such_tool_%1").arg(i);
+                    break;
+                }
+                if (line.contains('\n'))
+                    line.replace('\n', ' ');
+                stream += line + (rng.bounded(3) == 0 ? "\r\n" : "\n");
+                if (!line.trimmed().isEmpty())
+                    want << reply;
+            }
+            streams << stream;
+            expected << want;
+        }
+        // Random splits, interleaved over the connections.
+        QList<qsizetype> offsets(kConnections, 0);
+        bool left = true;
+        while (left) {
+            left = false;
+            for (int c = 0; c < kConnections; ++c) {
+                if (offsets[c] >= streams[c].size())
+                    continue;
+                left = true;
+                const qsizetype n = std::min<qsizetype>(rng.bounded(1, 400), streams[c].size() - offsets[c]);
+                clients[c]->socket.write(streams[c].mid(offsets[c], n));
+                offsets[c] += n;
+            }
+            if (rng.bounded(4) == 0)
+                QCoreApplication::processEvents();
+        }
+        for (int c = 0; c < kConnections; ++c)
+            clients[c]->socket.flush();
+        for (int c = 0; c < kConnections; ++c) {
+            QTRY_COMPARE_WITH_TIMEOUT(clients[c]->lines.size(), expected[c].size(), 30000);
+            for (int i = 0; i < expected[c].size(); ++i) {
+                const QString got = summary(clients[c]->lines.at(i));
+                if (expected[c].at(i) == "*")
+                    QVERIFY2(got.startsWith("X:Unknown tool: ") || got.startsWith("E:") || got.startsWith("T:") ||
+                                 got.startsWith("R:"),
+                             qPrintable(got));
+                else if (expected[c].at(i).startsWith("X:Unknown tool: "))
+                    QVERIFY2(got.startsWith(expected[c].at(i)), qPrintable(got));
+                else
+                    QCOMPARE(got, expected[c].at(i));
+            }
+        }
+        clients.clear();
+        QTest::qWait(20);
+        if (round == 0)
+            rssAfterFirst = rssKb();
+    }
+    const qint64 rssAfterSecond = rssKb();
+    qInfo() << "RSS after rounds" << rssAfterFirst << rssAfterSecond << "kB";
+    QVERIFY2(rssAfterSecond - rssAfterFirst < 16 * 1024, "memory grew by more than 16 MB over a second round");
+    QVERIFY(McpBridge::instance().isListening());
+}
+
+TESSARY_TEST_MAIN(TestMcpBridge)
+#include "tst_mcpbridge.moc"
