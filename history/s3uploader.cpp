@@ -205,7 +205,7 @@ void S3Uploader::onFinished()
         Q_EMIT succeeded(m_publicUrl);
         return;
     }
-    const QByteArray body = reply->readAll();
+    const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
     const QString message =
         m_timedOut ? tr("上传超时：服务器 %1 秒没有回应").arg(QString::number(g_timeoutMs / 1000.0))
                    : humanErrorFor(status, body, reply->errorString());

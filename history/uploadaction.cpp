@@ -1,5 +1,6 @@
 #include "history/uploadaction.h"
 
+#include "capture/capturemanager.h"
 #include "core/configmanager.h"
 #include "core/displayformats.h"
 #include "core/nametemplate.h"
@@ -11,6 +12,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 
@@ -67,7 +69,71 @@ struct ProgressToast {
     bool over = false;
 };
 
+// The upload toast last shown, to show it again when something covered it.
+struct LastToast {
+    QString title;
+    QString text;
+    int durationMs = 0;  // below 1: persistent, until the result replaces it
+    QElapsedTimer shown;
+    bool live = false;
+};
+
+LastToast& lastToast()
+{
+    static LastToast last;
+    return last;
+}
+
+void showToast(const QString& title, const QString& text, int durationMs)
+{
+    LastToast& last = lastToast();
+    last.title = title;
+    last.text = text;
+    last.durationMs = durationMs;
+    last.shown.start();
+    last.live = true;
+    if (durationMs < 1)
+        ToastNotification::updatePersistent(title, text);
+    else
+        ToastNotification::notify(title, text, durationMs);
+}
+
 }  // namespace
+
+void reshowUploadToast()
+{
+    LastToast& last = lastToast();
+    if (!last.live)
+        return;
+    if (last.durationMs < 1) {
+        ToastNotification::notifyPersistent(last.title, last.text);
+        return;
+    }
+    const qint64 left = last.durationMs - last.shown.elapsed();
+    if (left < 500) {
+        last.live = false;
+        return;
+    }
+    ToastNotification::notify(last.title, last.text, int(left));
+}
+
+void connectCaptureUpload(CaptureManager* capture)
+{
+    QObject::connect(capture, &CaptureManager::uploadRequested, capture, [capture](const QPixmap& shot) {
+        // The number of this capture, read while the signal is being emitted.
+        const quint64 number = capture->producedNumber();
+        uploadCapture(shot);
+        auto once = std::make_shared<QMetaObject::Connection>();
+        *once = QObject::connect(capture, &CaptureManager::producedCommitted, capture,
+                                 [number, once](quint64 committed, qint64) {
+                                     if (committed != number)
+                                         return;
+                                     QObject::disconnect(*once);
+                                     // After the notice the manager shows right after this signal.
+                                     QTimer::singleShot(0, qApp, [] { reshowUploadToast(); });
+                                 });
+    });
+}
 
 S3Uploader* uploadCapture(const QPixmap& shot)
 {
@@ -77,10 +143,9 @@ S3Uploader* uploadCapture(const QPixmap& shot)
     const S3Config config = configFromSettings();
     if (!settings.s3Enabled() || config.endpoint.isEmpty() || config.bucket.isEmpty()
         || config.accessKeyId.isEmpty() || config.secretKey.isEmpty()) {
-        ToastNotification::notify(actionText("先配一下上传去哪"),
-                                  actionText("支持 S3 / R2 / 阿里云 OSS / MinIO —— 填好 endpoint、bucket "
-                                             "和密钥就能一键上传并复制链接"),
-                                  kNoticeMs);
+        showToast(actionText("先配一下上传去哪"),
+                  actionText("支持 S3 / R2 / 阿里云 OSS / MinIO —— 填好 endpoint、bucket 和密钥就能一键上传并复制链接"),
+                  kNoticeMs);
         if (g_openSettingsPage)
             g_openSettingsPage(2);
         return nullptr;
@@ -106,12 +171,12 @@ S3Uploader* uploadCapture(const QPixmap& shot)
             bytes.clear();
     }
     if (bytes.isEmpty()) {
-        ToastNotification::notify(actionText("上传失败"), actionText("图片编码失败"), kNoticeMs);
+        showToast(actionText("上传失败"), actionText("图片编码失败"), kNoticeMs);
         return nullptr;
     }
 
     const QString detail = QStringLiteral("%1 · %2").arg(name, bytesize::forDisplay(bytes.size()));
-    ToastNotification::notify(actionText("正在上传…"), detail, kStartToastMs);
+    showToast(actionText("正在上传…"), detail, kStartToastMs);
 
     auto* uploader = new S3Uploader(QCoreApplication::instance());
     auto toast = std::make_shared<ProgressToast>();
@@ -119,9 +184,9 @@ S3Uploader* uploadCapture(const QPixmap& shot)
     auto showProgress = [toast] {
         toast->pending = false;
         if (!toast->over)
-            ToastNotification::updatePersistent(actionText("正在上传… %1%").arg(toast->percent), toast->detail);
+            showToast(actionText("正在上传… %1%").arg(toast->percent), toast->detail, 0);
     };
-    QTimer::singleShot(kStartToastMs, uploader, [toast, showProgress] {
+    QTimer::singleShot(kStartToastMs, Qt::PreciseTimer, uploader, [toast, showProgress] {
         toast->shown = true;
         showProgress();
     });
@@ -137,12 +202,12 @@ S3Uploader* uploadCapture(const QPixmap& shot)
     QObject::connect(uploader, &S3Uploader::succeeded, uploader, [uploader, toast](const QString& url) {
         toast->over = true;
         ClipboardService::instance().setText(url);
-        ToastNotification::notify(actionText("已上传 · 链接已复制"), url, kSuccessMs);
+        showToast(actionText("已上传 · 链接已复制"), url, kSuccessMs);
         uploader->deleteLater();
     });
     QObject::connect(uploader, &S3Uploader::failed, uploader, [uploader, toast](const QString& message) {
         toast->over = true;
-        ToastNotification::notify(actionText("上传失败"), message, kFailureMs);
+        showToast(actionText("上传失败"), message, kFailureMs);
         uploader->deleteLater();
     });
     uploader->upload(config, name, bytes, contentTypeFor(format));

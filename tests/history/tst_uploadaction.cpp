@@ -216,14 +216,15 @@ private Q_SLOTS:
         Server slow;
         QVERIFY2(slow.startStandIn(QStringLiteral("slow"), QStringLiteral("1200000")), qPrintable(slow.error()));
         configure(slow);
-        QPointer<S3Uploader> uploader = uploadCapture(noisyShot(2000, 1400, 5));
+        const QPixmap big = noisyShot(2000, 1400, 5);
+        QElapsedTimer clock;
+        clock.start();
+        QPointer<S3Uploader> uploader = uploadCapture(big);
         QVERIFY(uploader);
         const QRegularExpression counting(QStringLiteral("^正在上传… (\\d+)%$"));
         QList<int> seen;
         int rewrites = 0;
         QString last;
-        QElapsedTimer clock;
-        clock.start();
         bool shot = false;
         while (uploader && clock.elapsed() < 60000) {
             const QStringList texts = toastTexts();
@@ -233,7 +234,7 @@ private Q_SLOTS:
                 const auto m = counting.match(title);
                 if (m.hasMatch()) {
                     if (seen.isEmpty())
-                        QVERIFY2(clock.elapsed() >= 1900, "the count came before the start toast was over");
+                        QVERIFY2(clock.elapsed() >= 1995, "the count came before the start toast was over");
                     seen << m.captured(1).toInt();
                     ++rewrites;
                 }
