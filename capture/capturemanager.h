@@ -94,6 +94,10 @@ public:
     bool isSessionOpen() const { return !m_overlays.isEmpty(); }
     QList<CaptureOverlay*> overlays() const;
     QPixmap lastProduced() const { return m_lastProduced; }
+    // The number of the image most recently handed to the produced-image
+    // handling (0: none yet). Read while ocrRequested or translateRequested
+    // is emitted, it names that capture; producedCommitted reports it again.
+    quint64 producedNumber() const { return m_producedNumber; }
     // Automatic saves and Save As writes still running in the background.
     int pendingBackgroundWork() const;
     // Blocks until every background write has ended and has been answered
@@ -137,6 +141,9 @@ Q_SIGNALS:
     void annotateRequested(const QPixmap& shot);
     void regionPickedForGifRecording(const QRect& desktopRegion, const QString& format);
     void regionPickedForScrollCapture(const QRect& desktopRegion);
+    // A produced image's history row was committed (shotId), or none was
+    // made for it (-1).
+    void producedCommitted(quint64 number, qint64 shotId);
 
 private Q_SLOTS:
     void onOverlayConfirmed(const QPixmap& shot);
@@ -196,6 +203,7 @@ private:
     QPointer<HistoryManager> m_historyManager;
     QPoint m_externalPressPos;
     QPixmap m_lastProduced;
+    quint64 m_producedNumber = 0;
     QImage m_lastCaptureImage;
     QPoint m_lastCapturePos;
     bool m_hasLastCapture = false;

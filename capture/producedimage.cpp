@@ -218,6 +218,7 @@ void CaptureManager::handleProducedPixmap(const QPixmap& pixmap, const char* sou
     }
 
     ProducedNotice notice;
+    notice.number = ++m_producedNumber;
     notice.savePath = savePath;
     notice.wantSave = wantSave;
     notice.reserveError = reserveError;
@@ -260,8 +261,12 @@ void CaptureManager::finishProduced(QFutureWatcher<PostProcessResult>* watcher)
     watcher->disconnect(this);
     watcher->deleteLater();
 
+    qint64 shotId = -1;
     if (m_historyManager && r.prepared.ok)
-        m_historyManager->commitCapture(r.prepared);
+        shotId = m_historyManager->commitCapture(r.prepared);
+    if (shotId <= 0)
+        shotId = -1;
+    Q_EMIT producedCommitted(notice.number, shotId);
 
     if (notice.wantSave && !r.saved) {
         const QString shown = notice.savePath.isEmpty() ? notice.reserveError : notice.savePath;

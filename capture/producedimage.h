@@ -29,6 +29,7 @@ struct ProducedNotice {
     bool copied = false;
     QString title;
     QSize size;
+    quint64 number = 0;    // the capture manager's number of this image
 };
 
 // The result of one Save As write.

@@ -9,15 +9,18 @@ TESSARY_RUN_PACKAGES=(
   libqt6sql6-sqlite libqt6svg6 libgl-dev
   libsecret-1-dev libglib2.0-dev libx11-dev libxtst-dev libzxing-dev
   gnome-keyring xdg-utils desktop-file-utils fonts-noto-cjk
+  libtesseract-dev tesseract-ocr-chi-sim tesseract-ocr-eng
 )
 # The private test session and the real peers the tests check against.
 TESSARY_TEST_PACKAGES=(
   xvfb xauth openbox trayer dbus dbus-x11 libsecret-tools
   x11-utils xdotool wmctrl xclip xinput xterm imagemagick fonts-dejavu-core
   sqlite3 python3 socat openssl tinyproxy microsocks picom libglib2.0-bin file
-  pngcheck
+  tesseract-ocr
+  pngcheck x11-xserver-utils
   jq curl
   gifsicle giflib-tools
+  unzip zip p7zip-full python3-botocore libnss-myhostname xxd
 )
 
 tessary_install_deps() {
