@@ -13,6 +13,8 @@
 #include <QProcess>
 #include <QTest>
 
+#include <memory>
+
 using namespace tessary;
 using namespace tessary::test;
 
@@ -39,6 +41,8 @@ SdkRun runSdk(const QString& mode, const QJsonObject& options, const QStringList
     for (const QByteArray& l : r.out.split('\n')) {
         if (l.startsWith("RESULT "))
             r.result = QJsonDocument::fromJson(l.mid(7)).object();
+        else if (!l.isEmpty())
+            qInfo().noquote() << mode << "·" << l;
     }
     return r;
 }
@@ -131,6 +135,13 @@ void TestSidecarSdk::againstRunningTessary()
     tessary.setProcessChannelMode(QProcess::ForwardedChannels);
     tessary.start(QStringLiteral(TESSARY_EXE), {QStringLiteral("--minimized")});
     QVERIFY(tessary.waitForStarted());
+    // Whatever fails below, the program does not outlive the test.
+    const std::unique_ptr<QProcess, void (*)(QProcess*)> stopper(&tessary, [](QProcess* p) {
+        if (p->state() != QProcess::NotRunning) {
+            p->kill();
+            p->waitForFinished(5000);
+        }
+    });
     const QString catalogue = m_dataFolder + QStringLiteral("/mcp-tools.json");
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(catalogue), 60000);
 

@@ -38,6 +38,14 @@ async function expectMcpError(promise, code, what) {
   }
 }
 
+// The same JSON whatever the order of object members.
+function canonical(v) {
+  if (Array.isArray(v)) return "[" + v.map(canonical).join(",") + "]";
+  if (v && typeof v === "object")
+    return "{" + Object.keys(v).sort().map((k) => JSON.stringify(k) + ":" + canonical(v[k])).join(",") + "}";
+  return JSON.stringify(v);
+}
+
 function firstText(result) {
   const item = (result.content || []).find((c) => c.type === "text");
   return item ? item.text : "";
@@ -108,13 +116,13 @@ if (mode === "offline" || mode === "gone") {
 if (mode === "gone") {
   const tools = await client.listTools();
   const file = JSON.parse(readFileSync(options.catalogue, "utf8"));
-  check(JSON.stringify(tools.tools) === JSON.stringify(file.tools), "tools/list still the last catalogue");
+  check(canonical(tools.tools) === canonical(file.tools), "tools/list still the last catalogue");
 }
 
 if (mode === "online") {
   const tools = await client.listTools();
   const file = JSON.parse(readFileSync(options.catalogue, "utf8"));
-  check(tools.tools.length > 0 && JSON.stringify(tools.tools) === JSON.stringify(file.tools),
+  check(tools.tools.length > 0 && canonical(tools.tools) === canonical(file.tools),
         "tools/list equals mcp-tools.json", { listed: tools.tools.length, file: file.tools.length });
   out.toolCount = tools.tools.length;
 
