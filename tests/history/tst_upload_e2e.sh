@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Upload of a capture as a user makes it with the real program: the tray
 # program runs with upload settings seeded in a fresh data folder (through
-# the program's own setters, the secret sealed), a second start opens the
-# capture overlay, xdotool drags a region and clicks the toolbar's upload
-# button. Checked with the program's log, xclip, botocore (the object
+# the program's own setters, the secret sealed); the tray menu's "区域截图"
+# opens the capture overlay, xdotool drags a region and clicks the toolbar's
+# upload button. Checked with the program's log, xclip, botocore (the object
 # fetched back) and ImageMagick (pixels equal the history's copy).
 #
 #   tst_upload_e2e.sh <tessary> <tst_uploadseed> <folder of the local S3 server>
@@ -78,7 +78,10 @@ run_case() {
   echo text | xclip -selection clipboard >/dev/null 2>&1
   "$exe" >"$work/$name.tray.log" 2>&1 & pids+=($!)
   sleep 4
-  "$exe" >>"$work/$name.second.log" 2>&1
+  # Tray icon (top right, in trayer) → "区域截图", the menu's first row.
+  xdotool mousemove 1904 9 click 3
+  sleep 0.8
+  xdotool mousemove 1750 56 click 1
   sleep 1.5
   xdotool mousemove 300 200 mousedown 1 mousemove 500 350 mousemove 700 500 mouseup 1
   sleep 0.8
