@@ -4,6 +4,7 @@
 // this desktop, and after it quit.
 
 #include "core/identity.h"
+#include "tests/sidecar/sidecartest.h"
 #include "tests/support/testenv.h"
 
 #include <QDir>
@@ -64,6 +65,7 @@ private Q_SLOTS:
     void inspectorCli_data();
     void inspectorCli();
     void againstRunningTessary();
+    void developerInstanceBesideNormal();
 
 private:
     QString m_dataFolder;
@@ -178,6 +180,69 @@ void TestSidecarSdk::againstRunningTessary()
 
     r = runSdk(QStringLiteral("gone"), options, m_devEnv);
     QVERIFY2(r.rc == 0, r.out.constData());
+}
+
+namespace {
+
+// A tray program of the given instance, stopped at scope exit.
+struct Tray {
+    QProcess p;
+    QStringList env;
+    explicit Tray(const QStringList& e) : env(e)
+    {
+        QProcessEnvironment pe = QProcessEnvironment::systemEnvironment();
+        pe.remove(QStringLiteral("TESSARY_DEV"));
+        for (const QString& kv : env)
+            pe.insert(kv.section(QLatin1Char('='), 0, 0), kv.section(QLatin1Char('='), 1));
+        p.setProcessEnvironment(pe);
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(QStringLiteral(TESSARY_EXE), {QStringLiteral("--minimized")});
+    }
+    ~Tray()
+    {
+        if (p.state() == QProcess::NotRunning)
+            return;
+        runProgram(QStringLiteral(TESSARY_EXE), {QStringLiteral("--quit")}, nullptr, nullptr, 20000,
+                   env.isEmpty() ? QStringList{QStringLiteral("TESSARY_DEV")} : env);
+        if (!p.waitForFinished(20000))
+            p.kill();
+        p.waitForFinished(5000);
+    }
+};
+
+int resourceCount(const QStringList& env)
+{
+    const SidecarRun r = runSidecar(rpc(1, QStringLiteral("resources/list")), env);
+    return r.replies.value(0).value("result").toObject().value("resources").toArray().size();
+}
+
+}  // namespace
+
+void TestSidecarSdk::developerInstanceBesideNormal()
+{
+    // Two tray programs side by side; a capture through the developer one's
+    // sidecar lands in its history only.
+    if (identity::looksLikeDevBuildPath(QStringLiteral(TESSARY_EXE)))
+        QSKIP("tessary lies in a build folder here, so both would be developer instances");
+    const QString base = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + QStringLiteral("/Morvane/");
+    QFile::remove(base + QStringLiteral("Tessary/mcp-tools.json"));
+    QFile::remove(base + QStringLiteral("Tessary-Dev/mcp-tools.json"));
+    Tray normal({});
+    Tray dev({QStringLiteral("TESSARY_DEV=1")});
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(base + QStringLiteral("Tessary/mcp-tools.json")), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(base + QStringLiteral("Tessary-Dev/mcp-tools.json")), 60000);
+    const QStringList devEnv{QStringLiteral("TESSARY_DEV=1")};
+    const QStringList normalEnv{QStringLiteral("TESSARY_DEV")};
+    const int normalBefore = resourceCount(normalEnv);
+    const int devBefore = resourceCount(devEnv);
+
+    const SidecarRun shot = runSidecar(toolCall(1, QStringLiteral("screenshot_fullscreen")), devEnv);
+    const QJsonObject result = shot.replies.value(0).value("result").toObject();
+    QVERIFY2(!result.value("isError").toBool(), shot.out.left(400).constData());
+    QCOMPARE(result.value("content").toArray().first().toObject().value("type").toString(), QStringLiteral("image"));
+
+    QCOMPARE(resourceCount(devEnv), devBefore + 1);
+    QCOMPARE(resourceCount(normalEnv), normalBefore);
 }
 
 TESSARY_TEST_MAIN(TestSidecarSdk)
