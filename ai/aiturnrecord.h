@@ -1,0 +1,104 @@
+#pragma once
+
+// The account of one assistant turn of the in-app AI chat: how it ended,
+// which model answered, what it cost, each round's text and each tool call
+// with its redacted arguments, result, state and the gate that refused it.
+// Kept in the history database as the JSON text of toJsonString.
+
+#include <QJsonObject>
+#include <QList>
+#include <QMetaType>
+#include <QString>
+
+#include <optional>
+
+namespace tessary {
+
+enum class AiTurnEnd {
+    Running = 0,
+    Completed = 1,
+    Stopped = 2,
+    Truncated = 3,
+    LoopLimit = 4,
+    Stuck = 5,
+    Error = 6,
+};
+
+struct AiToolStep {
+    enum class State { Running = 0, Ok = 1, Error = 2, Denied = 3 };
+
+    QString id;
+    QString name;
+    QString args;    // redacted, clipped compact JSON
+    QString result;
+    State state = State::Running;
+    qint64 ms = 0;
+    QString gate;    // "automation", "recording", "screenshot", "delete" or empty
+    QList<qint64> shots;
+
+    // The first line of the result, trimmed.
+    QString resultHeadline() const;
+
+    bool operator==(const AiToolStep& o) const
+    {
+        return id == o.id && name == o.name && args == o.args && result == o.result
+               && state == o.state && ms == o.ms && gate == o.gate && shots == o.shots;
+    }
+    bool operator!=(const AiToolStep& o) const { return !(*this == o); }
+};
+
+struct AiTurnRound {
+    QString text;
+    QList<AiToolStep> steps;
+
+    bool operator==(const AiTurnRound& o) const { return text == o.text && steps == o.steps; }
+    bool operator!=(const AiTurnRound& o) const { return !(*this == o); }
+};
+
+struct AiTurnRecord {
+    AiTurnEnd end = AiTurnEnd::Running;
+    QString error;
+    QString model;
+    qint64 ms = 0;
+    quint32 inputTokens = 0;
+    quint32 outputTokens = 0;
+    QList<AiTurnRound> rounds;
+
+    // The last round's text when that round called no tool, else empty.
+    QString answerText() const;
+    int toolCount() const;
+    int countSteps(AiToolStep::State state) const;
+    // Whether the turn card shows its tool calls expanded: anything but a
+    // finished answer, or a call still running.
+    bool keepsProcessOpen() const;
+    // Every round's trimmed, non-empty text, separated by a blank line.
+    QString fullText() const;
+
+    QJsonObject toJson() const;
+    QString toJsonString() const;
+    static std::optional<AiTurnRecord> fromJson(const QJsonObject& object);
+    static std::optional<AiTurnRecord> fromJsonString(const QString& text);
+
+    static QString endToString(AiTurnEnd end);
+    static AiTurnEnd endFromString(const QString& text);
+    static AiTurnEnd endFromStopReason(const QString& stopReason);
+    // The safety gate a dispatcher refusal names, empty for other errors.
+    static QString deniedGate(const QString& resultText);
+    // The arguments as compact JSON with secrets replaced and long texts cut.
+    static QString sanitizeArgs(const QJsonObject& args);
+
+    bool operator==(const AiTurnRecord& o) const
+    {
+        return end == o.end && error == o.error && model == o.model && ms == o.ms
+               && inputTokens == o.inputTokens && outputTokens == o.outputTokens
+               && rounds == o.rounds;
+    }
+    bool operator!=(const AiTurnRecord& o) const { return !(*this == o); }
+};
+
+// "…(共 N 字)" after the first `limit` UTF-16 units of a longer text.
+QString aiClipText(const QString& text, int limit);
+
+}  // namespace tessary
+
+Q_DECLARE_METATYPE(tessary::AiToolStep)
