@@ -1,0 +1,298 @@
+// tessary --mcp against the official MCP client (npm, pinned) and the
+// Inspector's command-line mode: the methods it answers itself, shot
+// resources read back through pngcheck and ImageMagick with one audit row per
+// request (sqlite3), the transport's stripped environment, and tool calls
+// with the tray program running, absent and not allowed to start ("[need_gui]"
+// with no process left, pgrep), absent and started on demand; a tray killed
+// with -9 listens again on its next start.
+#include "core/configmanager.h"
+#include "core/identity.h"
+#include "history/storageservice.h"
+#include "mcp/mcpprotocol.h"
+#include "tests/support/testenv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocalSocket>
+#include <QPainter>
+#include <QPixmap>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+#include <signal.h>
+
+using namespace tessary;
+
+namespace {
+
+const QString kExe = QStringLiteral(TESSARY_EXE);
+const QString kNodeDir = QStringLiteral(TESSARY_MCP_NODE_DIR);
+
+void writeRawKey(const QString& key, const QVariant& value)
+{
+    QSettings ini(ConfigManager::instance().filePath(), QSettings::IniFormat);
+    if (value.isValid())
+        ini.setValue(key, value);
+    else
+        ini.remove(key);
+    ini.sync();
+}
+
+qint64 auditCount(const QString& tool)
+{
+    QByteArray out;
+    test::runProgram("sqlite3", {StorageService::instance().dbPath(),
+                                 QStringLiteral("SELECT count(*) FROM mcp_audit WHERE tool = '%1'").arg(tool)},
+                     &out);
+    return out.trimmed().toLongLong();
+}
+
+bool trayProcessRunning()
+{
+    return test::runProgram("pgrep", {"-f", kExe + " --ensure-running"}) == 0 ||
+           test::runProgram("pgrep", {"-f", kExe + " --minimized"}) == 0;
+}
+
+QByteArray bridgeCall(const QByteArray& line)
+{
+    QLocalSocket s;
+    s.connectToServer(mcpproto::socketName());
+    if (!s.waitForConnected(1000))
+        return {};
+    s.write(line + "\n");
+    QByteArray got;
+    while (!got.contains('\n') && s.waitForReadyRead(5000))
+        got += s.readAll();
+    return got.left(got.indexOf('\n'));
+}
+
+void quitTray()
+{
+    test::runProgram(kExe, {"--quit"}, nullptr, nullptr, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(mcpproto::socketName()), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!trayProcessRunning(), 10000);
+}
+
+}  // namespace
+
+class TestMcpStdio : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void noTrayAndNoLaunch();
+    void screenshotSwitchOff();
+    void strippedEnvironment();
+    void inspectorCli_data();
+    void inspectorCli();
+    void trayStartedOnDemand();
+    void withTrayRunning();
+
+private:
+    QJsonObject runClient(const QString& scenario);
+    QTemporaryDir m_out;
+    QString m_stored;
+};
+
+void TestMcpStdio::initTestCase()
+{
+    QVERIFY2(QFile::exists(kNodeDir + "/node_modules/@modelcontextprotocol/sdk/package.json"),
+             "the SDK is installed by the mcp_node_sdk fixture");
+    // A program in a build folder is a developer instance; this process then
+    // shares its data folder.
+    if (identity::looksLikeDevBuildPath(kExe))
+        qputenv("TESSARY_DEV", "1");
+    identity::applyNames();
+    ConfigManager::instance().load();
+    StorageService::instance().initialize();
+    QVERIFY(StorageService::instance().isReady());
+    QImage image(120, 80, QImage::Format_RGB32);
+    image.fill(QColor(30, 90, 200));
+    QPainter(&image).fillRect(10, 10, 40, 20, Qt::yellow);
+    m_stored = m_out.path() + "/stored.png";
+    QVERIFY(image.save(m_stored));
+    QVERIFY(StorageService::instance().insertShot(QPixmap::fromImage(image), m_stored, "test", "screenshot") > 0);
+}
+
+void TestMcpStdio::cleanupTestCase()
+{
+    if (trayProcessRunning())
+        quitTray();
+}
+
+QJsonObject TestMcpStdio::runClient(const QString& scenario)
+{
+    QByteArray out;
+    QByteArray err;
+    const int rc = test::runProgram("node", {kNodeDir + "/mcpclient.mjs", scenario, kExe, m_out.path()}, &out, &err,
+                                    90000, {}, kNodeDir);
+    const QJsonObject o = QJsonDocument::fromJson(out).object();
+    if (rc != 0 || o.isEmpty())
+        qWarning().noquote() << "client" << scenario << rc << out.left(3000) << err.left(2000);
+    return o;
+}
+
+void TestMcpStdio::noTrayAndNoLaunch()
+{
+    QVERIFY(!trayProcessRunning());
+    writeRawKey("ai/mcpAutoLaunchGui", false);
+    const qint64 lists = auditCount("resources/list");
+    const qint64 reads = auditCount("resources/read");
+    const QJsonObject o = runClient("full");
+    QVERIFY2(!o.contains("failure"), qPrintable(o.value("failure").toString()));
+    QCOMPARE(o.value("echoed").toString(), o.value("asked").toString());
+    const QString entry = identity::looksLikeDevBuildPath(kExe) ? "tessary-dev" : "tessary";
+    QCOMPARE(o.value("serverInfo").toObject().value("name").toString(), entry);
+    QCOMPARE(o.value("ping").toObject(), QJsonObject());
+    QCOMPARE(o.value("prompts").toArray().size(), 5);
+    QVERIFY(o.value("archiveText").toString().contains("count = 50"));
+    QCOMPARE(o.value("unknownPrompt").toObject().value("code").toInt(), -32602);
+    QVERIFY(o.value("tools").toArray().contains(QJsonValue("get_presence_state")));
+
+    // The newest shot, read back whole.
+    const QJsonArray resources = o.value("resources").toArray();
+    QVERIFY(!resources.isEmpty());
+    QCOMPARE(o.value("readUri").toString(), resources.at(0).toObject().value("uri").toString());
+    QCOMPARE(o.value("readMime").toString(), QStringLiteral("image/png"));
+    const QString png = m_out.path() + "/resource.png";
+    QCOMPARE(test::runProgram("pngcheck", {"-q", png}), 0);
+    QByteArray size;
+    QCOMPARE(test::runProgram("identify", {"-format", "%wx%h", png}, &size), 0);
+    QCOMPARE(size, QByteArray("120x80"));
+    QByteArray ae;
+    QCOMPARE(test::runProgram("compare", {"-metric", "AE", png, m_stored, "null:"}, nullptr, &ae), 0);
+    QCOMPARE(ae.trimmed(), QByteArray("0"));
+    QCOMPARE(o.value("badRead").toObject().value("code").toInt(), -32002);
+    QCOMPARE(auditCount("resources/list"), lists + 1);
+    QCOMPARE(auditCount("resources/read"), reads + 2);
+
+    // No tray and no permission: "[need_gui]" after the 300 ms attempt, and
+    // nothing was started.
+    const QJsonObject call = o.value("call").toObject();
+    QCOMPARE(call.value("isError").toBool(), true);
+    QVERIFY(call.value("content").toArray().at(0).toObject().value("text").toString().startsWith("[need_gui] "));
+    QVERIFY2(o.value("callMs").toInt() < 1500, qPrintable(QString::number(o.value("callMs").toInt())));
+    qInfo() << "[need_gui] after" << o.value("callMs").toInt() << "ms";
+    QVERIFY(!trayProcessRunning());
+    QVERIFY(!QFile::exists(mcpproto::socketName()));
+}
+
+void TestMcpStdio::screenshotSwitchOff()
+{
+    writeRawKey("ai/mcpAllowScreenshot", false);
+    const QJsonObject o = runClient("resources-off");
+    writeRawKey("ai/mcpAllowScreenshot", true);
+    QVERIFY(o.value("resourceCount").toInt() > 0);
+    const QJsonObject e = o.value("readError").toObject();
+    QCOMPARE(e.value("code").toInt(), -32002);
+    QCOMPARE(e.value("message").toString(),
+             QStringLiteral("MCP error -32002: Screenshot access via AI is disabled by the user. Ask them to turn on "
+                            "「允许 AI 截屏」 on Tessary's 「MCP 接入」 page."));
+}
+
+void TestMcpStdio::strippedEnvironment()
+{
+    // What MCP clients often hand a server: no DISPLAY, no XDG_RUNTIME_DIR.
+    const QJsonObject o = runClient("stripped");
+    QVERIFY2(!o.contains("failure"), qPrintable(o.value("failure").toString() + o.value("stderrTail").toString()));
+    QCOMPARE(o.value("echoed").toString(), o.value("asked").toString());
+    QCOMPARE(o.value("prompts").toArray().size(), 5);
+    QVERIFY(!o.value("tools").toArray().isEmpty());
+    QVERIFY(o.value("stderrTail").toString().contains("MCP server ready"));
+}
+
+void TestMcpStdio::inspectorCli_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("tools/list") << QStringList{"--method", "tools/list"} << R"("name": "get_presence_state")";
+    QTest::newRow("prompts/get") << QStringList{"--method", "prompts/get", "--prompt-name", "make-tutorial",
+                                                "--prompt-args", "steps=3"}
+                                 << "我们做一份 3 步的操作教程";
+    QTest::newRow("resources/list") << QStringList{"--method", "resources/list"} << R"("uri": "tessary://shot/)";
+    QTest::newRow("resources/read bad") << QStringList{"--method", "resources/read", "--uri", "tessary://shot/0"}
+                                        << "MCP error -32002: Bad shot id in resource URI: tessary://shot/0";
+    QTest::newRow("tools/call") << QStringList{"--method", "tools/call", "--tool-name", "get_presence_state"}
+                                << "[need_gui] Tessary 主程序未运行";
+}
+
+void TestMcpStdio::inspectorCli()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, expected);
+    writeRawKey("ai/mcpAutoLaunchGui", false);
+    const QString build = kNodeDir + "/node_modules/@modelcontextprotocol/inspector-cli/build";
+    QByteArray out;
+    QByteArray err;
+    test::runProgram("node", QStringList{build + "/index.js", kExe, "--mcp"} + args, &out, &err, 60000, {}, build);
+    const QString all = QString::fromUtf8(out + err);
+    QVERIFY2(all.contains(expected), qPrintable(all.left(3000)));
+}
+
+void TestMcpStdio::trayStartedOnDemand()
+{
+    QVERIFY(!trayProcessRunning());
+    writeRawKey("ai/mcpAutoLaunchGui", QVariant());  // missing: allowed
+    const QJsonObject o = runClient("full");
+    const QJsonObject call = o.value("call").toObject();
+    QVERIFY2(!call.value("isError").toBool(), qPrintable(QJsonDocument(call).toJson()));
+    QVERIFY(call.value("content").toArray().at(0).toObject().value("text").toString().contains("automation"));
+    QVERIFY(QFile::exists(mcpproto::socketName()));
+    QVERIFY(trayProcessRunning());
+    quitTray();
+}
+
+void TestMcpStdio::withTrayRunning()
+{
+    writeRawKey("ai/mcpAutoLaunchGui", false);
+    auto startTray = [] {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->setStandardOutputFile(QProcess::nullDevice());
+        p->start(kExe, {"--minimized"});
+        return p;
+    };
+    std::unique_ptr<QProcess> tray = startTray();
+    QVERIFY(tray->waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(!bridgeCall(R"({"name":"get_presence_state"})").isEmpty(), 30000);
+
+    // The catalogue the tray wrote names the tools the client lists.
+    const QString catalogue = QFileInfo(ConfigManager::instance().filePath()).absolutePath() + "/mcp-tools.json";
+    QCOMPARE(test::fileMode(catalogue), 0600);
+    QByteArray names;
+    QCOMPARE(test::runProgram("jq", {"-r", ".tools[].name", catalogue}, &names), 0);
+
+    const QJsonObject o = runClient("full");
+    QStringList listed;
+    for (const QJsonValue& v : o.value("tools").toArray())
+        listed << v.toString();
+    QCOMPARE(QString::fromUtf8(names).split('\n', Qt::SkipEmptyParts), listed);
+    const QJsonObject call = o.value("call").toObject();
+    QVERIFY2(!call.value("isError").toBool(), qPrintable(QJsonDocument(call).toJson()));
+    // The bridge's reply, passed on as it is.
+    const QJsonObject direct = QJsonDocument::fromJson(bridgeCall(R"({"name":"get_presence_state"})")).object();
+    QCOMPARE(call.value("content"), direct.value("content"));
+    QCOMPARE(call.value("blocker"), direct.value("blocker"));
+
+    // Killed with -9 the name stays behind; the next start takes it over.
+    ::kill(pid_t(tray->processId()), SIGKILL);
+    QVERIFY(tray->waitForFinished(5000));
+    QVERIFY(QFile::exists(mcpproto::socketName()));
+    QVERIFY(bridgeCall(R"({"name":"get_presence_state"})").isEmpty());
+    tray = startTray();
+    QVERIFY(tray->waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(!bridgeCall(R"({"name":"get_presence_state"})").isEmpty(), 30000);
+    quitTray();
+    tray->waitForFinished(5000);
+}
+
+TESSARY_TEST_MAIN(TestMcpStdio)
+#include "tst_mcpstdio.moc"
