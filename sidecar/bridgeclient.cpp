@@ -70,18 +70,22 @@ QJsonObject forwardToGuiBridge(const QString& name, const QJsonObject& arguments
     QElapsedTimer timer;
     timer.start();
     qsizetype lineEnd = -1;
-    for (;;) {
+    // Image results run to megabytes: look for the line end in new bytes only.
+    auto take = [&] {
+        const qsizetype from = buffer.size();
         buffer += socket.readAll();
-        lineEnd = buffer.indexOf('\n');
-        if (lineEnd >= 0)
+        lineEnd = buffer.indexOf('\n', from);
+        return lineEnd >= 0;
+    };
+    for (;;) {
+        if (take())
             break;
         const qint64 left = replyWaitMs - timer.elapsed();
         if (left <= 0)
             break;
         if (!socket.waitForReadyRead(int(std::max<qint64>(kMinReadWaitMs, left)))) {
             // Bytes that came with the close still count.
-            buffer += socket.readAll();
-            lineEnd = buffer.indexOf('\n');
+            take();
             break;
         }
     }
