@@ -180,6 +180,13 @@ void RecordingService::exportSegments(const QList<FrameRange>& rangesIn)
     args += selected;
     const qint64 length = commandLineLength(m_gifskiPath, args);
 
+    // gifski refuses to make a GIF of one frame ("not enough to make an
+    // animation"); the built-in encoder writes it.
+    if (selected.size() < 2) {
+        qCInfo(txService) << "Exporting GIF · one frame · the built-in encoder writes it";
+        exportWithBuiltInEncoder({folder + QLatin1Char('/') + selected.first()}, folder, fps);
+        return;
+    }
     if (argumentBytes(m_gifskiPath, args) > commandLineLimit()) {
         qCWarning(txService) << "Exporting GIF · command line too long for gifski ·" << length
                              << "characters, limit" << commandLineLimit()
