@@ -3,6 +3,7 @@
 #include "capture/capturemanager.h"
 #include "core/configmanager.h"
 #include "core/displayformats.h"
+#include "core/logging.h"
 #include "core/nametemplate.h"
 #include "core/navigation.h"
 #include "history/s3uploader.h"
@@ -143,6 +144,7 @@ S3Uploader* uploadCapture(const QPixmap& shot)
     const S3Config config = configFromSettings();
     if (!settings.s3Enabled() || config.endpoint.isEmpty() || config.bucket.isEmpty()
         || config.accessKeyId.isEmpty() || config.secretKey.isEmpty()) {
+        qCInfo(txService) << "S3 上传 · not set up: endpoint, bucket or keys missing, or upload switched off";
         showToast(actionText("先配一下上传去哪"),
                   actionText("支持 S3 / R2 / 阿里云 OSS / MinIO —— 填好 endpoint、bucket 和密钥就能一键上传并复制链接"),
                   kNoticeMs);

@@ -27,7 +27,7 @@ QJsonObject botocoreSigns(const s3sig::Request& r, const QMap<QString, QString>&
     QJsonObject headers;
     for (auto it = wireHeaders.cbegin(); it != wireHeaders.cend(); ++it)
         headers.insert(it.key(), it.value());
-    const QJsonObject spec{
+    const QJsonObject input{
         {QStringLiteral("method"), r.method},
         {QStringLiteral("scheme"), QStringLiteral("https")},
         {QStringLiteral("host"), r.host},
@@ -45,7 +45,7 @@ QJsonObject botocoreSigns(const s3sig::Request& r, const QMap<QString, QString>&
             {QStringLiteral(TESSARY_SOURCE_DIR "/tests/support/s3ref.py"), QStringLiteral("sign")});
     if (!p.waitForStarted(10000))
         return {};
-    p.write(QJsonDocument(spec).toJson(QJsonDocument::Compact));
+    p.write(QJsonDocument(input).toJson(QJsonDocument::Compact));
     p.closeWriteChannel();
     if (!p.waitForFinished(30000) || p.exitCode() != 0) {
         qWarning().noquote() << p.readAllStandardError();

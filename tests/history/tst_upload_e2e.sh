@@ -110,7 +110,9 @@ common=("enabled=1" "endpoint=127.0.0.1:$PORT_s3" "bucket=shots" "access=S3RVER"
 
 # 1. No settings: the set-up toast, nothing sent.
 run_case nosettings 1
-grep -q 'S3 上传' "$log" && fail "nosettings: something was sent" || pass "nosettings: nothing sent (toast in upload-nosettings.png)"
+grep -q 'S3 上传 · not set up' "$log" && pass "nosettings: the set-up toast (upload-nosettings.png)" \
+  || fail "nosettings: the upload action did not run"
+grep -q 'S3 上传 · PUT' "$log" && fail "nosettings: something was sent" || pass "nosettings: nothing sent"
 finish_case
 
 # 2. PNG, path style: the link on the clipboard, the object equal to the history's copy.

@@ -28,8 +28,8 @@ from botocore.credentials import Credentials
 from botocore.utils import percent_encode
 
 
-def sign(spec):
-    fixed = datetime.datetime.strptime(spec["time"], "%Y%m%dT%H%M%SZ")
+def sign(req):
+    fixed = datetime.datetime.strptime(req["time"], "%Y%m%dT%H%M%SZ")
 
     class FixedClock(datetime.datetime):
         @classmethod
@@ -38,13 +38,13 @@ def sign(spec):
 
     # botocore reads the clock through its module's datetime name.
     botocore.auth.datetime.datetime = FixedClock
-    url = "%s://%s%s" % (spec.get("scheme", "https"), spec["host"],
-                         percent_encode(spec["path"], safe="/~"))
-    payload = base64.b64decode(spec.get("payload_b64", ""))
-    request = AWSRequest(method=spec.get("method", "PUT"), url=url, data=payload,
-                         headers=dict(spec.get("headers", {})))
-    auth = botocore.auth.S3SigV4Auth(Credentials(spec["access"], spec["secret"]),
-                                     spec.get("service", "s3"), spec.get("region", "us-east-1"))
+    url = "%s://%s%s" % (req.get("scheme", "https"), req["host"],
+                         percent_encode(req["path"], safe="/~"))
+    payload = base64.b64decode(req.get("payload_b64", ""))
+    request = AWSRequest(method=req.get("method", "PUT"), url=url, data=payload,
+                         headers=dict(req.get("headers", {})))
+    auth = botocore.auth.S3SigV4Auth(Credentials(req["access"], req["secret"]),
+                                     req.get("service", "s3"), req.get("region", "us-east-1"))
     auth.add_auth(request)
     # The canonical request as it was signed: without the header it produced.
     authorization = request.headers["Authorization"]
