@@ -46,9 +46,8 @@ AiChatSession::~AiChatSession()
 
 QString AiChatSession::chatCompletionsNote()
 {
-    return QStringLiteral(
-        "> 说明:当前是 OpenAI 模型(Chat Completions 路径),不会调用 Tessary 的截图/历史/标注工具。"
-        "如需工具能力,可:① 切到 Anthropic Claude 模型;② 或在「设置 · AI」开启「OpenAI 走 Responses API」开关。\n\n");
+    return tr("> 说明:当前是 OpenAI 模型(Chat Completions 路径),不会调用 Tessary 的截图/历史/标注工具。"
+              "如需工具能力,可:① 切到 Anthropic Claude 模型;② 或在「设置 · AI」开启「OpenAI 走 Responses API」开关。\n\n");
 }
 
 bool AiChatSession::isResponsesApiActive() const
