@@ -316,6 +316,18 @@ void ToastNotification::notifyThumbnail(const QString& title, const QPixmap& ima
     toast->show();
 }
 
+void ToastNotification::updatePersistent(const QString& title, const QString& text)
+{
+    if (!g_current || !g_current->m_persistent || g_current->m_fadeOut) {
+        notifyPersistent(title, text);
+        return;
+    }
+    g_current->m_title->setText(title);
+    g_current->m_text->setText(text);
+    g_current->fitToText();
+    g_current->layoutToScreen();
+}
+
 void ToastNotification::dismissPersistent()
 {
     if (g_current && g_current->m_persistent) {

@@ -32,6 +32,10 @@ public:
                                 int durationMs = 3500);
     // Fades out the current toast when it is persistent; otherwise nothing.
     static void dismissPersistent();
+    // Rewrites the current persistent toast in place (for a running count, so
+    // it does not fade in anew on every step); shows a new one when the toast
+    // on screen is not persistent.
+    static void updatePersistent(const QString& title, const QString& text);
 
     ~ToastNotification() override;
 
