@@ -78,10 +78,12 @@ private Q_SLOTS:
     void cleanupTestCase();
     void captureTools();
     void historyTools();
+    void headlessServer();
     void gates();
 
 private:
-    QList<CallResult> callTools(const QJsonArray& calls, QStringList* listed = nullptr);
+    QList<CallResult> callTools(const QJsonArray& calls, QStringList* listed = nullptr,
+                                const QStringList& server = {QStringLiteral(TESSARY_MCP_EXE)});
     QString sqlite(const QString& sql) const
     {
         return run(QStringLiteral("sqlite3"), {m_dataFolder + QStringLiteral("/history.db"), sql});
@@ -138,7 +140,7 @@ void TestMcpToolsRoad::cleanupTestCase()
         m_tessary.kill();
 }
 
-QList<CallResult> TestMcpToolsRoad::callTools(const QJsonArray& calls, QStringList* listed)
+QList<CallResult> TestMcpToolsRoad::callTools(const QJsonArray& calls, QStringList* listed, const QStringList& server)
 {
     static int serial = 0;
     const QString file = m_out.filePath(QStringLiteral("calls-%1.json").arg(++serial));
@@ -151,7 +153,7 @@ QList<CallResult> TestMcpToolsRoad::callTools(const QJsonArray& calls, QStringLi
     QByteArray out;
     QByteArray err;
     const int rc = runProgram(QStringLiteral("node"),
-                              {kNodeDir + QStringLiteral("/toolcalls.mjs"), QStringLiteral(TESSARY_MCP_EXE), file, dir},
+                              QStringList{kNodeDir + QStringLiteral("/toolcalls.mjs"), server.first(), file, dir} + server.mid(1),
                               &out, &err, 120000, m_env);
     if (rc != 0)
         qWarning().noquote() << "node failed" << rc << out << err;
@@ -312,6 +314,25 @@ void TestMcpToolsRoad::historyTools()
     QCOMPARE(r[9].texts.value(0), QStringLiteral("Failed to delete shot id=987654321 (not found?)"));
     // Only annotate_image added a shot.
     QCOMPARE(sqlite(QStringLiteral("SELECT count(*) FROM shots")), QString::number(count.toInt() + 1));
+}
+
+void TestMcpToolsRoad::headlessServer()
+{
+    // "tessary --mcp" hands the calls to the running program too.
+    const QString count = sqlite(QStringLiteral("SELECT count(*) FROM shots"));
+    const QList<CallResult> r = callTools(
+        QJsonArray{QJsonObject{{"name", "count_shots"}},
+                   QJsonObject{{"name", "screenshot_region"}, {"arguments", QJsonObject{{"x", 20}, {"y", 30}, {"w", 40}, {"h", 25}}}},
+                   QJsonObject{{"name", "get_shot_ocr_text"}, {"arguments", QJsonObject{{"id", "1"}}}}},
+        nullptr, {QStringLiteral(TESSARY_EXE), QStringLiteral("--mcp")});
+    QCOMPARE(r.size(), 3);
+    QCOMPARE(r[0].texts.value(0), QStringLiteral("Total shots in history: ") + count);
+    QCOMPARE(r[1].images.size(), 1);
+    QCOMPARE(run(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%wx%h"), r[1].images.first()}),
+             QStringLiteral("40x25"));
+    QVERIFY(noteShotId(r[1]) > 0);
+    QVERIFY(r[2].isError);
+    QCOMPARE(r[2].texts.value(0), QStringLiteral("Shot not found: id=0"));
 }
 
 void TestMcpToolsRoad::gates()

@@ -1,7 +1,7 @@
 // Calls MCP tools through a stdio server the way an AI client does, with
 // the official SDK's Client and StdioClientTransport, one session for a
 // list of calls.
-//   node toolcalls.mjs <server> <calls.json> <outdir>
+//   node toolcalls.mjs <server> <calls.json> <outdir> [server arguments...]
 // calls.json: [{"name": ..., "arguments": {...}}, ...]. For each call one
 // line "CALL <json>" with isError, the texts, the image files written to
 // outdir (call-<i>-<j>.png) and the milliseconds the call took; "TOOLS
@@ -13,7 +13,7 @@ import {
 } from "@modelcontextprotocol/sdk/client/stdio.js";
 import { readFileSync, writeFileSync } from "node:fs";
 
-const [server, callsFile, outDir] = process.argv.slice(2);
+const [server, callsFile, outDir, ...serverArgs] = process.argv.slice(2);
 const calls = JSON.parse(readFileSync(callsFile, "utf8"));
 
 const env = getDefaultEnvironment();
@@ -21,7 +21,7 @@ for (const k of ["HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "
                  "TESSARY_DEV"]) {
   if (process.env[k] !== undefined) env[k] = process.env[k];
 }
-const transport = new StdioClientTransport({ command: server, args: [], env, stderr: "inherit" });
+const transport = new StdioClientTransport({ command: server, args: serverArgs, env, stderr: "inherit" });
 const client = new Client({ name: "tessary-tool-calls", version: "1.0.0" });
 try {
   await client.connect(transport);
