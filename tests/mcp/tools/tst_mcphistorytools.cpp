@@ -160,9 +160,17 @@ void TestMcpHistoryTools::emptyHistory()
     m_oldest = addShot(31, 17, 1);
     QVERIFY(m_oldest > 0);
     QVERIFY(StorageService::instance().setOcrText(m_oldest, QStringLiteral("the very first shot")));
-    for (int i = 0; i < 1005; ++i)
-        QVERIFY(addShot(2, 2, i) > 0);
+    // The thousand newer rows are copies of a real one, made by sqlite3 in
+    // one statement (through the store one by one they take half a minute).
+    QVERIFY(addShot(2, 2, 2) > 0);
+    const QString columns = QStringLiteral("path, width, height, size_bytes, format, sha256, ocr_text, created_at, "
+                                           "pinned, category");
+    sqlite(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1004) "
+                          "INSERT INTO shots(filename, %1) SELECT 'bulk-' || i || '.png', %1 FROM shots, n "
+                          "WHERE shots.id = (SELECT max(id) FROM shots) ORDER BY i")
+               .arg(columns));
     QCOMPARE(sqlite(QStringLiteral("SELECT count(*) FROM shots")), QStringLiteral("1006"));
+    QCOMPARE(StorageService::instance().totalCount(), 1006);
 }
 
 void TestMcpHistoryTools::declarations_data()
