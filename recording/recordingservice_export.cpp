@@ -180,13 +180,6 @@ void RecordingService::exportSegments(const QList<FrameRange>& rangesIn)
     args += selected;
     const qint64 length = commandLineLength(m_gifskiPath, args);
 
-    // gifski refuses to make a GIF of one frame ("not enough to make an
-    // animation"); the built-in encoder writes it.
-    if (selected.size() < 2) {
-        qCInfo(txService) << "Exporting GIF · one frame · the built-in encoder writes it";
-        exportWithBuiltInEncoder({folder + QLatin1Char('/') + selected.first()}, folder, fps);
-        return;
-    }
     if (argumentBytes(m_gifskiPath, args) > commandLineLimit()) {
         qCWarning(txService) << "Exporting GIF · command line too long for gifski ·" << length
                              << "characters, limit" << commandLineLimit()
@@ -209,6 +202,7 @@ void RecordingService::exportSegments(const QList<FrameRange>& rangesIn)
     held->setAutoRemove(false);
     auto handled = std::make_shared<bool>(false);
     const int count = int(selected.size());
+    const QString single = count == 1 ? folder + QLatin1Char('/') + selected.first() : QString();
 
     connect(process, &QProcess::errorOccurred, this,
             [this, process, held, handled](QProcess::ProcessError error) {
@@ -224,11 +218,24 @@ void RecordingService::exportSegments(const QList<FrameRange>& rangesIn)
                 process->deleteLater();
             });
     connect(process, &QProcess::finished, this,
-            [this, process, held, handled, outPath, count, fps](int exitCode, QProcess::ExitStatus) {
+            [this, process, held, handled, outPath, count, fps, single](int exitCode, QProcess::ExitStatus) {
                 process->deleteLater();
                 if (*handled)
                     return;
                 *handled = true;
+                if (exitCode != 0 && !single.isEmpty()) {
+                    // gifski refuses one frame ("not enough to make an
+                    // animation"); one frame is quick to write here.
+                    qCInfo(txService) << "gifski(trim) exit" << exitCode
+                                      << "for one frame · the built-in encoder writes it";
+                    const BuiltInResult r = encodeFramesToGif({single}, outPath, fps);
+                    if (r.ok) {
+                        finishWith(outPath, r.size, 1, fps);
+                        held->remove();
+                        return;
+                    }
+                    qCWarning(txService) << "Built-in GIF export failed ·" << r.error;
+                }
                 if (exitCode != 0) {
                     const QString err = QString::fromUtf8(process->readAllStandardError()).trimmed();
                     qCWarning(txService) << "gifski(trim) exit" << exitCode << err
