@@ -1,0 +1,109 @@
+// pin_shot in the program as the tray brings it up: the dispatcher's pin
+// request reaches the pin manager, which opens a pin window with the shot's
+// image, the origin "MCP pin_shot" and the default title; before the
+// bring-up the tool answers that the GUI is needed.
+
+#include "app/bringup.h"
+#include "app/startupoptions.h"
+#include "core/application.h"
+#include "core/configmanager.h"
+#include "core/singleinstance.h"
+#include "history/storageservice.h"
+#include "mcp/mcptooldispatcher.h"
+#include "pins/pinmanager.h"
+#include "pins/pinwindow.h"
+#include "tests/support/testenv.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QPainter>
+#include <QTest>
+
+#include <memory>
+
+using namespace tessary;
+
+namespace {
+
+QImage picture(int w, int h)
+{
+    QImage image(w, h, QImage::Format_ARGB32);
+    image.fill(QColor(30, 90, 200));
+    QPainter(&image).fillRect(w / 2, 0, w / 2, h / 2, Qt::yellow);
+    return image;
+}
+
+QString text(const QJsonObject& result)
+{
+    return result.value(QStringLiteral("content")).toArray().first().toObject().value(QStringLiteral("text")).toString();
+}
+
+QJsonObject pinShot(qint64 id)
+{
+    return McpToolDispatcher::instance().dispatch(QStringLiteral("external_mcp"), QStringLiteral("pin_shot"),
+                                                  QJsonObject{{QStringLiteral("id"), id}});
+}
+
+}  // namespace
+
+class TestMcpPinWiring : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_app = std::make_unique<Application>(m_argc, m_argv);
+        m_app->initialize();
+        ConfigManager::instance().setMinimizeToTrayOnStart(true);
+        m_lock = std::make_unique<SingleInstance>();
+        QVERIFY(m_lock->tryAcquire(QString()));
+    }
+
+    void beforeBringUp()
+    {
+        McpToolDispatcher::instance().registerBuiltinTools();
+        QVERIFY(!McpToolDispatcher::instance().pinShotConnected());
+        QCOMPARE(text(pinShot(1)), QStringLiteral("pin_shot requires the Tessary GUI to be running (this MCP server "
+                                                  "runs headless and cannot create desktop pins by itself)."));
+    }
+
+    void pinShotOpensAPin()
+    {
+        StartupOptions options;
+        options.silent = true;
+        bringUpTray(options, *m_lock);
+        PinManager* pins = m_app->findChild<PinManager*>();
+        QVERIFY(pins);
+        QVERIFY(McpToolDispatcher::instance().pinShotConnected());
+
+        const QString path = test::testHome() + QStringLiteral("/pin-me.png");
+        QVERIFY(picture(120, 70).save(path));
+        const qint64 id = StorageService::instance().insertShot(QPixmap::fromImage(picture(120, 70)), path,
+                                                                QStringLiteral("test"), QStringLiteral("screenshot"));
+        QVERIFY(id > 0);
+        const int before = pins->pinCount();
+        QCOMPARE(text(pinShot(id)), QStringLiteral("Pinned shot id=%1 (120x70) to desktop").arg(id));
+        // The pin exists when the tool has answered.
+        QCOMPARE(pins->pinCount(), before + 1);
+        PinWindow* pin = pins->pins().last();
+        QCOMPARE(pin->origin(), QStringLiteral("MCP pin_shot"));
+        QCOMPARE(pin->title(), QString());
+        QCOMPARE(pin->pixmap().toImage().convertToFormat(QImage::Format_ARGB32), picture(120, 70));
+        QVERIFY(QTest::qWaitForWindowExposed(pin));
+
+        // A shot that does not exist opens nothing.
+        QCOMPARE(text(pinShot(987654321)), QStringLiteral("Shot not found: id=987654321"));
+        QCOMPARE(pins->pinCount(), before + 1);
+        pins->closeAll(true);
+    }
+
+private:
+    int m_argc = 1;
+    char m_arg0[20] = "tst_mcppinwiring";
+    char* m_argv[2] = {m_arg0, nullptr};
+    std::unique_ptr<Application> m_app;
+    std::unique_ptr<SingleInstance> m_lock;
+};
+
+TESSARY_TEST_MAIN_NOAPP(TestMcpPinWiring)
+#include "tst_mcppinwiring.moc"
