@@ -21,7 +21,8 @@ using namespace tessary::test;
 
 namespace {
 
-const QString kNodeDir = QStringLiteral(TESSARY_SIDECAR_NODE_DIR);
+// The pinned SDK and Inspector CLI that the MCP tests install.
+const QString kNodeDir = QStringLiteral(TESSARY_MCP_NODE_DIR);
 
 struct SdkRun {
     int rc = -1;
@@ -34,9 +35,10 @@ SdkRun runSdk(const QString& mode, const QJsonObject& options, const QStringList
     SdkRun r;
     QByteArray err;
     r.rc = runProgram(QStringLiteral("node"),
-                      {kNodeDir + QStringLiteral("/mcp-sdk-client.mjs"), mode, QStringLiteral(TESSARY_MCP_EXE),
+                      {QStringLiteral(TESSARY_SOURCE_DIR "/tests/support/mcp-sdk-client.mjs"), mode,
+                       QStringLiteral(TESSARY_MCP_EXE),
                        QString::fromUtf8(QJsonDocument(options).toJson(QJsonDocument::Compact))},
-                      &r.out, &err, 120000, env);
+                      &r.out, &err, 120000, env + QStringList{QStringLiteral("SDK_DIR=") + kNodeDir});
     if (!err.isEmpty())
         qWarning().noquote() << "node stderr:" << err;
     for (const QByteArray& l : r.out.split('\n')) {
@@ -75,7 +77,7 @@ private:
 void TestSidecarSdk::initTestCase()
 {
     QVERIFY2(QFile::exists(kNodeDir + QStringLiteral("/node_modules/@modelcontextprotocol/sdk/package.json")),
-             "the SDK is installed by the sidecar_npm fixture");
+             "the SDK is installed by the mcp_node_sdk fixture");
     // tessary run from a build folder is a developer instance; its sidecar
     // then gets TESSARY_DEV from the client's configuration, as here.
     const bool dev = identity::looksLikeDevBuildPath(QStringLiteral(TESSARY_EXE));

@@ -1,6 +1,6 @@
 // Starts an MCP stdio server the way an AI client does, with the official
 // SDK's Client and StdioClientTransport, and checks what it answers.
-//   node mcp-sdk-client.mjs <mode> <server> [options as JSON]
+//   SDK_DIR=<folder holding node_modules> node mcp-sdk-client.mjs <mode> <server> [options as JSON]
 // Modes:
 //   offline  no tessary running: housekeeping, empty tool list, "[need_gui]"
 //   online   tessary running: the catalogue, real tool calls, resources
@@ -8,13 +8,15 @@
 // Prints one line per passed check and a last line "RESULT <json>"; exits 1
 // at the first failed check. The server gets only the variables a client
 // passes (the SDK's default set) plus HOME, the XDG folders and TESSARY_DEV.
-import { Client } from "@modelcontextprotocol/sdk/client/index.js";
-import {
-  StdioClientTransport,
-  getDefaultEnvironment,
-} from "@modelcontextprotocol/sdk/client/stdio.js";
-import { McpError } from "@modelcontextprotocol/sdk/types.js";
 import { readFileSync } from "node:fs";
+import { pathToFileURL } from "node:url";
+
+// The SDK is installed once in the build folder, not beside this script.
+const sdk = (file) =>
+  import(pathToFileURL(`${process.env.SDK_DIR}/node_modules/@modelcontextprotocol/sdk/dist/esm/${file}`).href);
+const { Client } = await sdk("client/index.js");
+const { StdioClientTransport, getDefaultEnvironment } = await sdk("client/stdio.js");
+const { McpError } = await sdk("types.js");
 
 const [mode, server, optionsText] = process.argv.slice(2);
 const options = optionsText ? JSON.parse(optionsText) : {};
