@@ -435,6 +435,12 @@ private slots:
         QVERIFY(back.has_value());
         QCOMPARE(*back, rec);
         QCOMPARE(back->toJsonString(), rec.toJsonString());
+        QByteArray a, b;
+        QCOMPARE(test::runProgram(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("printf %s \"$0\" | jq -cS ."), rec.toJsonString()}, &a), 0);
+        QCOMPARE(test::runProgram(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("printf %s \"$0\" | jq -cS ."), back->toJsonString()}, &b), 0);
+        QVERIFY(!a.trimmed().isEmpty());
+        QCOMPARE(a, b);
+        QCOMPARE(QJsonDocument::fromJson(a).object().value("rounds").toArray().size(), 4);
     }
 
     // Chat Completions and Custom get no tools and one note; an overflow retry
