@@ -80,6 +80,8 @@ private Q_SLOTS:
     void historyTools();
     void headlessServer();
     void gates();
+    void scaleFactor2();
+    void twoMonitorsWithGap();
 
 private:
     QList<CallResult> callTools(const QJsonArray& calls, QStringList* listed = nullptr,
@@ -96,6 +98,8 @@ private:
         // The dispatcher reads the file again once 200 ms have passed.
         QTest::qWait(260);
     }
+
+    void restartTessary(const QStringList& extraEnv);
 
     QProcess m_tessary;
     QString m_dataFolder;
@@ -362,6 +366,115 @@ void TestMcpToolsRoad::gates()
     r = callTools(QJsonArray{QJsonObject{{"name", "delete_shot"}, {"arguments", QJsonObject{{"id", m_regionShot}}}}});
     QCOMPARE(r.value(0).texts.value(0), QStringLiteral("Deleted shot id=%1").arg(m_regionShot));
     QCOMPARE(sqlite(QStringLiteral("SELECT count(*) FROM shots")), QString::number(count.toInt() - 1));
+}
+
+void TestMcpToolsRoad::restartTessary(const QStringList& extraEnv)
+{
+    runProgram(QStringLiteral(TESSARY_EXE), {QStringLiteral("--quit")}, nullptr, nullptr, 30000, m_env);
+    QVERIFY(m_tessary.waitForFinished(30000));
+    // The bridge writes the catalogue when it listens again.
+    const QString catalogue = m_dataFolder + QStringLiteral("/mcp-tools.json");
+    QFile::remove(catalogue);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& pair : extraEnv)
+        env.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
+    m_tessary.setProcessEnvironment(env);
+    m_tessary.start(QStringLiteral(TESSARY_EXE), {QStringLiteral("--minimized")});
+    QVERIFY(m_tessary.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(catalogue), 60000);
+    QTest::qWait(500);
+}
+
+void TestMcpToolsRoad::scaleFactor2()
+{
+    // The program at interface scale 2: logical coordinates are half the
+    // physical ones, and the image has one pixel per logical pixel.
+    restartTessary({QStringLiteral("QT_SCALE_FACTOR=2")});
+    const QList<CallResult> r = callTools(QJsonArray{
+        QJsonObject{{"name", "screenshot_region"}, {"arguments", QJsonObject{{"x", 30}, {"y", 40}, {"w", 200}, {"h", 100}}}},
+        QJsonObject{{"name", "get_screen_info"}}});
+    QCOMPARE(r.size(), 2);
+    QCOMPARE(r[0].images.size(), 1);
+    QCOMPARE(run(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%wx%h"), r[0].images.first()}),
+             QStringLiteral("200x100"));
+    const QString info = r[1].texts.value(0);
+    const QJsonObject layout =
+        QJsonDocument::fromJson(info.mid(info.indexOf(QStringLiteral("JSON:\n")) + 6).toUtf8()).object();
+    const QJsonObject screen = layout.value("screens").toArray().first().toObject();
+    QCOMPARE(screen.value("dpr").toDouble(), 2.0);
+    QCOMPARE(screen.value("w").toInt(), 960);
+    QCOMPARE(screen.value("h").toInt(), 540);
+}
+
+void TestMcpToolsRoad::twoMonitorsWithGap()
+{
+    // Two monitors on the one X screen with 160 pixels between them; the
+    // program starts after them, so it sees both.
+    const QString outputs = run(QStringLiteral("xrandr"), {QStringLiteral("--listmonitors")});
+    static const QRegularExpression outRe(QStringLiteral("\\s(\\S+)\\s*$"));
+    const QString output = outRe.match(outputs).captured(1);
+    QVERIFY2(!output.isEmpty(), qPrintable(outputs));
+    run(QStringLiteral("xrandr"), {QStringLiteral("--setmonitor"), QStringLiteral("RoadLeft"),
+                                   QStringLiteral("960/254x1080/286+0+0"), output});
+    run(QStringLiteral("xrandr"), {QStringLiteral("--setmonitor"), QStringLiteral("RoadRight"),
+                                   QStringLiteral("800/212x1080/286+1120+0"), QStringLiteral("none")});
+    const QString monitors = run(QStringLiteral("xrandr"), {QStringLiteral("--listmonitors")});
+    QVERIFY2(monitors.startsWith(QStringLiteral("Monitors: 2")), qPrintable(monitors));
+    m_pattern.setGeometry(850, 150, 400, 300);
+    QTRY_COMPARE(m_pattern.pos(), QPoint(850, 150));
+    QTest::qWait(300);
+    restartTessary({});
+
+    const QList<CallResult> r = callTools(QJsonArray{
+        QJsonObject{{"name", "screenshot_region"}, {"arguments", QJsonObject{{"x", 900}, {"y", 200}, {"w", 300}, {"h", 100}}}},
+        QJsonObject{{"name", "get_screen_info"}}});
+    run(QStringLiteral("xrandr"), {QStringLiteral("--delmonitor"), QStringLiteral("RoadLeft")});
+    run(QStringLiteral("xrandr"), {QStringLiteral("--delmonitor"), QStringLiteral("RoadRight")});
+    QCOMPARE(r.size(), 2);
+    QCOMPARE(r[0].images.size(), 1);
+
+    // get_screen_info as xrandr listed the monitors.
+    const QString info = r[1].texts.value(0);
+    QVERIFY2(info.startsWith(QStringLiteral("2 screen(s).")), qPrintable(info));
+    const QJsonObject layout =
+        QJsonDocument::fromJson(info.mid(info.indexOf(QStringLiteral("JSON:\n")) + 6).toUtf8()).object();
+    static const QRegularExpression monRe(QStringLiteral("(\\d+)/\\d+x(\\d+)/\\d+\\+(-?\\d+)\\+(-?\\d+)"));
+    QList<QRect> listed;
+    for (QRegularExpressionMatchIterator it = monRe.globalMatch(monitors); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        listed << QRect(m.captured(3).toInt(), m.captured(4).toInt(), m.captured(1).toInt(), m.captured(2).toInt());
+    }
+    QList<QRect> reported;
+    for (const QJsonValue& v : layout.value("screens").toArray()) {
+        const QJsonObject s = v.toObject();
+        reported << QRect(s.value("x").toInt(), s.value("y").toInt(), s.value("w").toInt(), s.value("h").toInt());
+    }
+    QCOMPARE(reported, listed);
+
+    // The region across the gap: black where no monitor is (columns 60 to
+    // 219), the root window's pixels as import reads them elsewhere.
+    const QImage got = QImage(r[0].images.first()).convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(got.size(), QSize(300, 100));
+    const QString theirs = m_out.filePath(QStringLiteral("import-gap.png"));
+    run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-crop"),
+                                   QStringLiteral("300x100+900+200"), QStringLiteral("+repage"), theirs});
+    const QImage root = QImage(theirs).convertToFormat(QImage::Format_RGB32);
+    int gapNonBlack = 0;
+    int rootGapNonBlack = 0;
+    int monitorDiffers = 0;
+    for (int y = 0; y < 100; ++y) {
+        for (int x = 0; x < 300; ++x) {
+            if (x >= 60 && x < 220) {
+                gapNonBlack += got.pixel(x, y) != qRgb(0, 0, 0);
+                rootGapNonBlack += root.pixel(x, y) != qRgb(0, 0, 0);
+            } else {
+                monitorDiffers += got.pixel(x, y) != root.pixel(x, y);
+            }
+        }
+    }
+    QCOMPARE(gapNonBlack, 0);
+    QVERIFY(rootGapNonBlack > 1000);
+    QCOMPARE(monitorDiffers, 0);
 }
 
 TESSARY_TEST_MAIN(TestMcpToolsRoad)
