@@ -63,9 +63,12 @@ bool autoLaunchAllowed()
 // user; null otherwise.
 std::unique_ptr<QLocalSocket> connectBridge()
 {
-    const QString path = mcpproto::socketName();
-    if (path.isEmpty())
+    QString why;
+    const QString path = mcpproto::socketName(&why);
+    if (path.isEmpty()) {
+        qCWarning(txService).noquote() << "MCP · no private folder for the bridge socket ·" << why;
         return nullptr;
+    }
     auto socket = std::make_unique<QLocalSocket>();
     socket->connectToServer(path, QIODevice::ReadWrite);
     if (!socket->waitForConnected(mcpproto::kConnectMs))
@@ -83,6 +86,12 @@ void launchTray()
     QProcess process;
     process.setProgram(QCoreApplication::applicationFilePath());
     process.setArguments({QStringLiteral("--ensure-running")});
+    // This process may run on the offscreen platform (no display named); a
+    // tray program there would be invisible, so it picks its own platform.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (env.value(QStringLiteral("QT_QPA_PLATFORM")) == QLatin1String("offscreen"))
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    process.setProcessEnvironment(env);
     // The tray must not hold the MCP client's pipes: the client waits for
     // them to close when we exit.
     process.setStandardInputFile(QProcess::nullDevice());

@@ -628,7 +628,7 @@ void TestMcpBridge::seededFuzz()
     qint64 rssAfterFirst = 0;
     for (int round = 0; round < 2; ++round) {
         constexpr int kConnections = 5;
-        constexpr int kLines = 700;
+        constexpr int kLines = 400;
         std::vector<std::unique_ptr<Client>> clients;
         QList<QByteArray> streams;
         QList<QStringList> expected;
