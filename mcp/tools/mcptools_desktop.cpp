@@ -1,0 +1,304 @@
+// The desktop behind the window, pointer and element tools: each call goes
+// to the platform layer unless a test installed an answer.
+#include "mcp/tools/mcptools_desktop.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QGuiApplication>
+#include <QSet>
+#include <QThread>
+#include <QWindow>
+
+namespace tessary::mcptools::desktop {
+
+namespace {
+
+Seam& installed()
+{
+    static Seam s;
+    return s;
+}
+
+// The seam's own cursor, for seams that answer pointer input.
+QPoint& seamCursor()
+{
+    static QPoint p;
+    return p;
+}
+
+QString realOwnWindowAt(const QPoint& logical)
+{
+    if (!qGuiApp)
+        return QString();
+    QSet<quint64> ours;
+    QHash<quint64, QString> names;
+    for (QWindow* w : QGuiApplication::topLevelWindows()) {
+        if (!w->isVisible() || w->flags().testFlag(Qt::WindowTransparentForInput))
+            continue;
+        const Qt::WindowType type = w->type();
+        if (type == Qt::ToolTip || type == Qt::SplashScreen)
+            continue;
+        const QString name = w->title().isEmpty() ? w->objectName() : w->title();
+        // Menus and pop-ups are not in the window manager's list.
+        if (type == Qt::Popup && w->frameGeometry().contains(logical))
+            return name.isEmpty() ? QStringLiteral("a menu") : name;
+        ours.insert(quint64(w->winId()));
+        names.insert(quint64(w->winId()), name);
+    }
+    if (ours.isEmpty())
+        return QString();
+    // The window that is really under the point decides: another program's
+    // window over ours is fair game.
+    for (const winquery::WindowInfo& w : winquery::listVisibleWindowsTopmostFirst()) {
+        if (!winquery::physicalRectToLogical(w.hwnd, w.rect).contains(logical))
+            continue;
+        if (!ours.contains(w.hwnd))
+            return QString();
+        const QString name = names.value(w.hwnd);
+        return name.isEmpty() ? QStringLiteral("tessary") : name;
+    }
+    return QString();
+}
+
+}  // namespace
+
+void setSeam(Seam s)
+{
+    WindowSource windows;
+    windows.foreground = s.foreground;
+    windows.lookup = s.lookup;
+    if (s.list) {
+        auto list = s.list;
+        windows.list = [list] { return list(nullptr); };
+    }
+    setWindowSource(std::move(windows));
+    seamCursor() = s.cursorStart;
+    installed() = std::move(s);
+}
+
+const Seam& seam()
+{
+    return installed();
+}
+
+winquery::WindowInfo foreground()
+{
+    return seam().foreground ? seam().foreground() : winquery::foregroundWindow();
+}
+
+winquery::WindowInfo windowInfo(quint64 hwnd)
+{
+    return seam().lookup ? seam().lookup(hwnd) : winquery::windowInfo(hwnd);
+}
+
+QList<winquery::WindowInfo> listWindows(bool* stacked)
+{
+    bool dummy = false;
+    bool* out = stacked ? stacked : &dummy;
+    *out = true;
+    return seam().list ? seam().list(out) : winquery::listVisibleWindows(out);
+}
+
+bool control(const QString& operation, quint64 hwnd, const QRect& target)
+{
+    if (seam().control)
+        return seam().control(operation, hwnd, target);
+    if (operation == QLatin1String("activate"))
+        return winquery::activateWindow(hwnd);
+    if (operation == QLatin1String("maximize"))
+        return winquery::maximizeWindow(hwnd);
+    if (operation == QLatin1String("minimize"))
+        return winquery::minimizeWindow(hwnd);
+    if (operation == QLatin1String("restore"))
+        return winquery::restoreWindow(hwnd);
+    if (operation == QLatin1String("close"))
+        return winquery::closeWindow(hwnd);
+    if (operation == QLatin1String("topmost"))
+        return winquery::setWindowTopmost(hwnd, true);
+    if (operation == QLatin1String("untopmost"))
+        return winquery::setWindowTopmost(hwnd, false);
+    if (operation == QLatin1String("move_resize"))
+        return winquery::moveResizeWindow(hwnd, target);
+    return false;
+}
+
+QPixmap captureWindow(quint64 hwnd, FrameConfidence* confidence, FramePolicy policy)
+{
+    if (seam().capture)
+        return seam().capture(hwnd, confidence, policy);
+    return ScreenCaptureService::instance().captureWindow(hwnd, confidence, policy);
+}
+
+QList<ScreenSnapshot> grabAllScreens()
+{
+    return seam().screens ? seam().screens() : ScreenCaptureService::instance().grabAllScreens(false);
+}
+
+QList<uia::UiElement> listElements(quint64 hwnd, int maxCount, QString* error)
+{
+    if (seam().listElements)
+        return seam().listElements(hwnd, maxCount, error);
+    return uia::listClickableElements(hwnd, maxCount, error);
+}
+
+bool elementFromPoint(const QPoint& physical, uia::UiElement* element, QList<QString>* ancestry,
+                      QString* error)
+{
+    if (seam().elementFromPoint)
+        return seam().elementFromPoint(physical, element, ancestry, error);
+    return uia::elementFromPoint(physical, element, ancestry, error);
+}
+
+int invokeAtPoint(const QPoint& physical, uia::UiElement* element, QString* pattern, QString* reason)
+{
+    if (seam().invokeAtPoint)
+        return seam().invokeAtPoint(physical, element, pattern, reason);
+    return uia::invokeAtPoint(physical, element, pattern, reason);
+}
+
+int probeAtPoint(const QPoint& physical, uia::UiElement* element, QString* reason)
+{
+    if (seam().probeAtPoint)
+        return seam().probeAtPoint(physical, element, reason);
+    return uia::probeAtPoint(physical, element, reason);
+}
+
+bool scrollAtPoint(const QPoint& physical, int dy, QString* description, QString* reason)
+{
+    if (seam().scrollAtPoint)
+        return seam().scrollAtPoint(physical, dy, description, reason);
+    return uia::scrollAtPoint(physical, dy, description, reason);
+}
+
+bool elementState(const QString& id, uia::UiElementState* state, QString* error)
+{
+    if (seam().elementState)
+        return seam().elementState(id, state, error);
+    return uia::getElementState(id, state, error);
+}
+
+QPoint cursorPos()
+{
+    if (seam().moveCursorTo)
+        return seamCursor();
+    return automation::cursorPos();
+}
+
+bool moveCursorTo(int x, int y)
+{
+    if (!seam().moveCursorTo)
+        return automation::moveCursorTo(x, y);
+    const bool ok = seam().moveCursorTo(x, y);
+    if (ok)
+        seamCursor() = QPoint(x, y);
+    return ok;
+}
+
+automation::CursorBorrow borrowCursor(int x, int y)
+{
+    if (!seam().moveCursorTo)
+        return automation::borrowCursor(x, y);
+    automation::CursorBorrow b;
+    b.origin = cursorPos();
+    if (moveCursorTo(x, y)) {
+        b.moved = true;
+        b.landed = cursorPos();
+    }
+    return b;
+}
+
+void returnCursor(const automation::CursorBorrow& borrow)
+{
+    if (!seam().moveCursorTo) {
+        automation::returnCursor(borrow);
+        return;
+    }
+    if (!borrow.moved || cursorPos() != borrow.landed)
+        return;
+    if (borrow.landed != borrow.origin)
+        moveCursorTo(borrow.origin.x(), borrow.origin.y());
+}
+
+// A seam's user may take the mouse while the input is delivered.
+void letUserMove()
+{
+    if (seam().moveCursorTo && seam().userMoves)
+        seamCursor() = seam().userMoves(seamCursor());
+}
+
+bool clickAtCursor(const QString& button, bool doubleClick)
+{
+    if (!seam().click)
+        return automation::clickAtCursor(button, doubleClick);
+    const bool ok = seam().click(button, doubleClick);
+    letUserMove();
+    return ok;
+}
+
+bool scrollWheel(int dy)
+{
+    if (!seam().wheel)
+        return automation::scrollWheel(dy);
+    const bool ok = seam().wheel(dy);
+    letUserMove();
+    return ok;
+}
+
+bool drag(int fromX, int fromY, int toX, int toY, const QString& button, int durationMs, int steps)
+{
+    if (seam().drag)
+        return seam().drag(fromX, fromY, toX, toY, button, durationMs, steps);
+    return automation::drag(fromX, fromY, toX, toY, button, durationMs, steps);
+}
+
+bool pointOverDesktopShell(const QPoint& physical)
+{
+    return seam().pointOverShell ? seam().pointOverShell(physical)
+                                 : automation::pointOverDesktopShell(physical);
+}
+
+bool cursorOverDesktopShell()
+{
+    return seam().cursorOverShell ? seam().cursorOverShell() : automation::cursorOverDesktopShell();
+}
+
+QPoint toPhysical(const QPoint& logical)
+{
+    return seam().toPhysical ? seam().toPhysical(logical) : winquery::logicalToPhysical(logical);
+}
+
+QRect toLogicalRect(quint64 hwnd, const QRect& physical)
+{
+    return seam().toLogicalRect ? seam().toLogicalRect(hwnd, physical)
+                                : winquery::physicalRectToLogical(hwnd, physical);
+}
+
+QPoint clampToVirtualDesktop(const QPoint& p)
+{
+    if (!seam().virtualDesktop)
+        return automation::clampToVirtualDesktop(p.x(), p.y());
+    const QRect r = seam().virtualDesktop();
+    if (!r.isValid())
+        return p;
+    return QPoint(qBound(r.left(), p.x(), r.right()), qBound(r.top(), p.y(), r.bottom()));
+}
+
+qint64 nowMs()
+{
+    return seam().nowMs ? seam().nowMs() : QDateTime::currentMSecsSinceEpoch();
+}
+
+void sleepMs(int ms)
+{
+    if (seam().sleepMs)
+        seam().sleepMs(ms);
+    else if (ms > 0)
+        QThread::msleep(ulong(ms));
+}
+
+QString ownWindowAt(const QPoint& logical)
+{
+    return seam().ownWindowAt ? seam().ownWindowAt(logical) : realOwnWindowAt(logical);
+}
+
+}  // namespace tessary::mcptools::desktop

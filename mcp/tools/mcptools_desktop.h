@@ -1,0 +1,119 @@
+#pragma once
+
+// What the window, pointer and element tools ask of the desktop, in one
+// place: the window queries and window control, window capture and screen
+// grabs, the UI-element layer, pointer input, the clock and the sleep. Each
+// call goes to the platform layer unless a test has installed an answer for
+// it (an empty field keeps the platform's), so the paths this build never
+// takes (a window that can be activated, a UI element under a point, a
+// window capture) can be driven from tests.
+
+#include "mcp/mcptools_common.h"
+#include "platform/automationservice.h"
+#include "platform/screencaptureservice.h"
+#include "platform/uia.h"
+#include "platform/winquery.h"
+
+#include <QList>
+#include <QPixmap>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+
+#include <functional>
+
+namespace tessary::mcptools::desktop {
+
+struct Seam {
+    // Windows; setSeam hands these to the target-window resolver too.
+    std::function<winquery::WindowInfo()> foreground;
+    std::function<winquery::WindowInfo(quint64 hwnd)> lookup;
+    std::function<QList<winquery::WindowInfo>(bool* stacked)> list;
+    // Window control: one answer for every operation; the operation's name
+    // ("activate", "maximize", ..., "move_resize") comes with it.
+    std::function<bool(const QString& operation, quint64 hwnd, const QRect& target)> control;
+    // Window capture: the picture, the confidence to report and, through
+    // policyLog, every policy asked for.
+    std::function<QPixmap(quint64 hwnd, FrameConfidence* confidence, FramePolicy policy)> capture;
+    std::function<QList<ScreenSnapshot>()> screens;
+    // UI elements.
+    std::function<QList<uia::UiElement>(quint64 hwnd, int maxCount, QString* error)> listElements;
+    std::function<bool(const QPoint& physical, uia::UiElement* element, QList<QString>* ancestry,
+                       QString* error)>
+        elementFromPoint;
+    std::function<int(const QPoint& physical, uia::UiElement* element, QString* pattern,
+                      QString* reason)>
+        invokeAtPoint;
+    std::function<int(const QPoint& physical, uia::UiElement* element, QString* reason)> probeAtPoint;
+    std::function<bool(const QPoint& physical, int dy, QString* description, QString* reason)>
+        scrollAtPoint;
+    std::function<bool(const QString& id, uia::UiElementState* state, QString* error)> elementState;
+    // Pointer input. A seam that answers clicks and wheel notches keeps a
+    // cursor of its own; userMoves, when set, runs after every click and
+    // wheel and answers where the user has put the cursor (cursorStart is
+    // where it begins).
+    std::function<bool(int x, int y)> moveCursorTo;
+    std::function<QPoint(const QPoint& landed)> userMoves;
+    QPoint cursorStart;
+    std::function<bool(const QString& button, bool doubleClick)> click;
+    std::function<bool(int dy)> wheel;
+    std::function<bool(int, int, int, int, const QString& button, int durationMs, int steps)> drag;
+    std::function<bool(const QPoint& physical)> pointOverShell;
+    std::function<bool()> cursorOverShell;
+    // Coordinates: logical to physical, and the bounding rectangle of the
+    // screens (the virtual desktop).
+    std::function<QPoint(const QPoint& logical)> toPhysical;
+    std::function<QRect(quint64 hwnd, const QRect& physical)> toLogicalRect;
+    std::function<QRect()> virtualDesktop;
+    // Time.
+    std::function<qint64()> nowMs;
+    std::function<void(int ms)> sleepMs;
+    // Whether a point lies on a window of this program that takes input.
+    std::function<QString(const QPoint& logical)> ownWindowAt;
+};
+
+void setSeam(Seam seam);
+const Seam& seam();
+
+// Windows.
+winquery::WindowInfo foreground();
+winquery::WindowInfo windowInfo(quint64 hwnd);
+// Visible windows topmost first; *stacked false when the window manager
+// keeps no stacking order (then its own order).
+QList<winquery::WindowInfo> listWindows(bool* stacked);
+bool control(const QString& operation, quint64 hwnd, const QRect& target = QRect());
+
+QPixmap captureWindow(quint64 hwnd, FrameConfidence* confidence, FramePolicy policy);
+QList<ScreenSnapshot> grabAllScreens();
+
+QList<uia::UiElement> listElements(quint64 hwnd, int maxCount, QString* error);
+bool elementFromPoint(const QPoint& physical, uia::UiElement* element, QList<QString>* ancestry,
+                      QString* error);
+int invokeAtPoint(const QPoint& physical, uia::UiElement* element, QString* pattern,
+                  QString* reason);
+int probeAtPoint(const QPoint& physical, uia::UiElement* element, QString* reason);
+bool scrollAtPoint(const QPoint& physical, int dy, QString* description, QString* reason);
+bool elementState(const QString& id, uia::UiElementState* state, QString* error);
+
+QPoint cursorPos();
+bool moveCursorTo(int x, int y);
+automation::CursorBorrow borrowCursor(int x, int y);
+void returnCursor(const automation::CursorBorrow& borrow);
+bool clickAtCursor(const QString& button, bool doubleClick);
+bool scrollWheel(int dy);
+bool drag(int fromX, int fromY, int toX, int toY, const QString& button, int durationMs, int steps);
+bool pointOverDesktopShell(const QPoint& physical);
+bool cursorOverDesktopShell();
+
+QPoint toPhysical(const QPoint& logical);
+QRect toLogicalRect(quint64 hwnd, const QRect& physical);
+QPoint clampToVirtualDesktop(const QPoint& p);
+
+qint64 nowMs();
+void sleepMs(int ms);
+
+// The name of this program's input-taking window under the point (a dialog,
+// the hub, a pin ...), empty when the point is on no such window.
+QString ownWindowAt(const QPoint& logical);
+
+}  // namespace tessary::mcptools::desktop

@@ -1,0 +1,668 @@
+// The element tools: their declarations, the element list with its hints,
+// the element under a point and an element's live state. The action and
+// waiting tools of this set are not built yet and say so.
+#include "mcp/mcptoolfamilies.h"
+#include "mcp/mcptooldispatcher.h"
+#include "mcp/mcptools_common.h"
+#include "mcp/tools/mcptools_desktop.h"
+#include "mcp/tools/mcptools_windowtools.h"
+
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QScreen>
+
+#include <cmath>
+
+namespace tessary::mcptools {
+
+namespace elementtools {
+
+QString compactJson(const QJsonValue& v)
+{
+    if (v.isArray())
+        return QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact));
+    return QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
+}
+
+int centre(int a, int b)
+{
+    return int((qint64(a) + qint64(b)) / 2);
+}
+
+int roundHalfAway(double v)
+{
+    return int(std::lround(v));
+}
+
+}  // namespace elementtools
+
+QJsonArray uiElementsToJson(const QList<uia::UiElement>& elements, quint64 hwnd)
+{
+    using namespace elementtools;
+    QJsonArray out;
+    for (const uia::UiElement& e : elements) {
+        const QRect r = desktop::toLogicalRect(hwnd, e.rect);
+        out.append(objType({{"id", e.id},
+                            {"name", e.name},
+                            {"controlType", e.controlType},
+                            {"enabled", e.enabled},
+                            {"rect", objType({{"x", r.left()},
+                                              {"y", r.top()},
+                                              {"w", r.right() - r.left() + 1},
+                                              {"h", r.bottom() - r.top() + 1}})},
+                            {"clickX", centre(r.left(), r.right())},
+                            {"clickY", centre(r.top(), r.bottom())},
+                            {"patterns", QJsonArray::fromStringList(e.patterns)}}));
+    }
+    return out;
+}
+
+bool isWindowChromeElement(const uia::UiElement& element)
+{
+    static const QStringList kChrome = {
+        QStringLiteral("最小化"),   QStringLiteral("最大化"),  QStringLiteral("向下"),
+        QStringLiteral("还原"),     QStringLiteral("关闭"),    QStringLiteral("系统"),
+        QStringLiteral("Minimize"), QStringLiteral("Maximize"), QStringLiteral("Restore"),
+        QStringLiteral("Close"),    QStringLiteral("System")};
+    if (element.controlType == QLatin1String("TitleBar"))
+        return true;
+    for (const QString& c : kChrome) {
+        if (element.name.compare(c, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool isWebishWindowClass(const QString& className)
+{
+    for (const char* marker : {"Chrome_WidgetWin", "Tauri", "WebView", "Electron"}) {
+        if (className.contains(QLatin1String(marker)))
+            return true;
+    }
+    return false;
+}
+
+bool resolveTypeTarget(const QJsonObject& args, QString* id, QString* label, QString* error)
+{
+    const QString given = args.value(QStringLiteral("id")).toString().trimmed();
+    if (!given.isEmpty()) {
+        *id = given;
+        *label = QStringLiteral("id=%1").arg(given);
+        return true;
+    }
+    quint64 handle = 0;
+    if (args.contains(QStringLiteral("hwnd")) || args.contains(QStringLiteral("title_contains"))) {
+        winquery::WindowInfo w;
+        if (!resolveTargetWindow(args, &w, error, nullptr))
+            return false;
+        handle = w.hwnd;
+    }
+    const QString automationId = args.value(QStringLiteral("automation_id")).toString().trimmed();
+    const QString name = args.value(QStringLiteral("name")).toString().trimmed();
+    if (automationId.isEmpty() && name.isEmpty()) {
+        *error = QStringLiteral("Provide 'id' (from list_ui_elements/element_from_point), or "
+                                "'automation_id'/'name' to locate the input field.");
+        return false;
+    }
+    QString listError;
+    const QList<uia::UiElement> list = desktop::listElements(handle, 400, &listError);
+    if (list.isEmpty()) {
+        *error = listError.isEmpty() ? QStringLiteral("no UI elements in target window") : listError;
+        return false;
+    }
+    const uia::UiElement* found = nullptr;
+    if (!automationId.isEmpty()) {
+        for (const uia::UiElement& e : list) {
+            if (e.automationId.compare(automationId, Qt::CaseInsensitive) == 0) {
+                found = &e;
+                break;
+            }
+        }
+    }
+    if (!found && !name.isEmpty()) {
+        for (const uia::UiElement& e : list) {
+            if ((e.controlType == QLatin1String("Edit") || e.controlType == QLatin1String("ComboBox"))
+                && e.name.contains(name, Qt::CaseInsensitive)) {
+                found = &e;
+                break;
+            }
+        }
+        for (int i = 0; !found && i < list.size(); ++i) {
+            if (list[i].name.contains(name, Qt::CaseInsensitive))
+                found = &list[i];
+        }
+    }
+    if (!found) {
+        *error = QStringLiteral("No field matching automation_id/name in target window.");
+        return false;
+    }
+    *id = found->id;
+    *label = QStringLiteral("%1 \"%2\"").arg(found->controlType, found->name);
+    return true;
+}
+
+QJsonObject toolListUiElements(const QJsonObject& args)
+{
+    using namespace elementtools;
+    quint64 handle = 0;
+    QString note;
+    if (args.contains(QStringLiteral("hwnd")) || args.contains(QStringLiteral("title_contains"))) {
+        winquery::WindowInfo w;
+        QString error;
+        if (!resolveTargetWindow(args, &w, &error, &note))
+            return mcpError(error);
+        handle = w.hwnd;
+    }
+    const int max = argInt(args, QStringLiteral("max"), 120);
+    QString error;
+    const QList<uia::UiElement> list = desktop::listElements(handle, max, &error);
+    if (list.isEmpty() && !error.isEmpty())
+        return mcpError(error);
+    const quint64 w = handle != 0 ? handle : desktop::foreground().hwnd;
+    const QJsonArray json = uiElementsToJson(list, w);
+    QString text = QStringLiteral("%1 interactive element(s) in %2 window:\n")
+                       .arg(list.size())
+                       .arg(handle != 0 ? QStringLiteral("target") : QStringLiteral("foreground"));
+    int content = 0;
+    for (const uia::UiElement& e : list) {
+        text += QStringLiteral("  [%1] %2 \"%3\"%4\n")
+                    .arg(e.id, e.controlType, e.name,
+                         e.enabled ? QString() : QStringLiteral(" (disabled)"));
+        if (!isWindowChromeElement(e))
+            ++content;
+    }
+    text += QStringLiteral(
+        "\nTo act: call click_element_by_id with one id (preferred — uses UIA Invoke, no mouse movement). "
+        "Note: when a modal/dialog is open, the elements BEHIND its mask are still listed here (they are "
+        "still in the tree) — pick from the top-most layer; clicking a covered one is refused.");
+    const winquery::WindowInfo facts = desktop::windowInfo(w);
+    if (content == 0) {
+        if (isWebishWindowClass(facts.className))
+            text += QStringLiteral(
+                        "\n\n⚠ WEBVIEW CONTENT NOT READY: every element listed is a title-bar button — the page "
+                        "itself is missing. Chromium/WebView2 builds its accessibility tree LAZILY, so the first "
+                        "enumeration of a %1 window often returns only the shell. This is NOT an empty or "
+                        "broken page. Call list_ui_elements again (the second call usually has the DOM), or use "
+                        "screenshot_window to see it. Note dialogs rendered in a portal (antd Modal, popovers, "
+                        "dropdowns) are the last to appear in the tree — if you are after one of those and it "
+                        "stays missing, drive it from a screenshot instead.")
+                        .arg(facts.className);
+        else
+            text += QStringLiteral(
+                "\n\n⚠ ONLY WINDOW CHROME: every element listed is a title-bar button — no content was found. "
+                "This window may not expose its content through UI Automation at all (custom-drawn / canvas / "
+                "an old toolkit). Fall back to screenshot_window plus click_ocr_text or coordinate clicks.");
+    } else {
+        const int ww = facts.rect.right() - facts.rect.left() + 1;
+        const int wh = facts.rect.bottom() - facts.rect.top() + 1;
+        if (ww >= 600 && wh >= 400 && !isWebishWindowClass(facts.className) && content <= 5)
+            text += QStringLiteral(
+                        "\n\nⓘ FEW ELEMENTS: only %1 content element(s) in a %2x%3 window. If the control you "
+                        "need is not listed, this window draws it itself and UI Automation cannot see it — "
+                        "find it by its visible text with find_ocr_text / click_ocr_text (the tool computes the "
+                        "coordinates) rather than guessing coordinates from a screenshot. screenshot_with_marks "
+                        "will not help here: its numbered boxes come from this same element list.")
+                        .arg(content)
+                        .arg(ww)
+                        .arg(wh);
+    }
+    const winquery::WindowInfo again = desktop::windowInfo(w);
+    if (again.hwnd != 0 && again.rect.right() >= again.rect.left()) {
+        const QRect r = again.rect;
+        const double scale =
+            double(desktop::toPhysical(r.bottomRight()).x() - desktop::toPhysical(r.topLeft()).x() + 1)
+            / double(r.right() - r.left() + 1);
+        text += QStringLiteral(
+                    "\nCOORDINATE SPACE: rect / clickX / clickY above are LOGICAL desktop pixels "
+                    "(coordSpace=\"logical\", dpiScale=%1 for this window). Pass them to click / mouse_move / "
+                    "element_from_point with origin:\"desktop\" and NO scaling of your own. If a click still "
+                    "lands off-target, do NOT apply a DPI factor by hand — call diagnose_coordinates, which "
+                    "reports this window's logical rect, physical rect and DPR side by side.")
+                    .arg(scale, 0, 'f', 2);
+    }
+    text += note + QStringLiteral("\nJSON: ") + compactJson(json);
+    return mcpOkText(text);
+}
+
+QJsonObject toolElementFromPoint(const QJsonObject& args)
+{
+    using namespace elementtools;
+    QPoint p;
+    QString error;
+    if (!resolveLogicalPoint(args, &p, &error, defaultOriginFor(QStringLiteral("element_from_point"))))
+        return mcpError(error);
+    const QPoint physical = desktop::toPhysical(p);
+    uia::UiElement e;
+    QList<QString> ancestry;
+    if (!desktop::elementFromPoint(physical, &e, &ancestry, &error))
+        return mcpError(error);
+    QRect logical(QPoint(0, 0), QPoint(-1, -1));
+    if (e.rect.right() >= e.rect.left() && e.rect.bottom() >= e.rect.top()) {
+        double d = 1.0;
+        QPoint s(0, 0);
+        if (QScreen* screen = qGuiApp ? QGuiApplication::screenAt(p) : nullptr) {
+            d = screen->devicePixelRatio() > 0 ? screen->devicePixelRatio() : 1.0;
+            s = screen->geometry().topLeft();
+        }
+        const int ox = physical.x() - roundHalfAway((p.x() - s.x()) * d);
+        const int oy = physical.y() - roundHalfAway((p.y() - s.y()) * d);
+        auto mx = [&](int e) { return s.x() + roundHalfAway((e - ox) / d); };
+        auto my = [&](int e) { return s.y() + roundHalfAway((e - oy) / d); };
+        logical = QRect(QPoint(mx(e.rect.left()), my(e.rect.top())),
+                        QPoint(mx(e.rect.right()), my(e.rect.bottom())));
+    }
+    const QJsonObject json = objType({{"elementId", e.id},
+                                      {"name", e.name},
+                                      {"controlType", e.controlType},
+                                      {"automationId", e.automationId},
+                                      {"className", e.className},
+                                      {"enabled", e.enabled},
+                                      {"patterns", QJsonArray::fromStringList(e.patterns)},
+                                      {"x", logical.left()},
+                                      {"y", logical.top()},
+                                      {"w", logical.right() - logical.left() + 1},
+                                      {"h", logical.bottom() - logical.top() + 1},
+                                      {"ancestry", QJsonArray::fromStringList(ancestry)}});
+    const QString actionable =
+        e.patterns.isEmpty()
+            ? QStringLiteral("No actionable pattern — likely static/decorative.")
+            : QStringLiteral("Actionable: call click_element_by_id{id:\"%1\"} (or type_into_element for edits).")
+                  .arg(e.id);
+    return mcpOkText(QStringLiteral("Element at (%1,%2): %3 \"%4\"%5. %6\nJSON: %7")
+                         .arg(p.x())
+                         .arg(p.y())
+                         .arg(e.controlType, e.name.isEmpty() ? e.automationId : e.name,
+                              e.enabled ? QString() : QStringLiteral(" [disabled]"), actionable,
+                              compactJson(json)));
+}
+
+QJsonObject toolGetElementState(const QJsonObject& args)
+{
+    using namespace elementtools;
+    QString id;
+    QString label;
+    QString error;
+    if (!resolveTypeTarget(args, &id, &label, &error))
+        return mcpError(error);
+    uia::UiElementState st;
+    if (!desktop::elementState(id, &st, &error))
+        return mcpError(error);
+    QJsonObject json = objType({{"elementId", id},
+                                {"enabled", st.enabled},
+                                {"focused", st.focused},
+                                {"offscreen", st.offscreen},
+                                {"patterns", QJsonArray::fromStringList(st.patterns)}});
+    QStringList summary{st.enabled ? QStringLiteral("enabled") : QStringLiteral("disabled")};
+    if (st.focused)
+        summary << QStringLiteral("focused");
+    if (st.hasToggle) {
+        summary << QStringLiteral("toggle=") + st.toggle;
+        json.insert(QStringLiteral("toggle"), st.toggle);
+    }
+    if (st.hasExpand) {
+        summary << QStringLiteral("expand=") + st.expand;
+        json.insert(QStringLiteral("expand"), st.expand);
+    }
+    if (st.hasSelected) {
+        summary << (st.selected ? QStringLiteral("selected") : QStringLiteral("not-selected"));
+        json.insert(QStringLiteral("selected"), st.selected);
+    }
+    if (st.hasValue) {
+        summary << QStringLiteral("value=\"%1\"").arg(st.value.left(120));
+        json.insert(QStringLiteral("value"), st.value);
+    }
+    if (st.hasRange) {
+        summary << QStringLiteral("range=") + QString::number(st.rangeValue, 'g', 6);
+        json.insert(QStringLiteral("rangeValue"), st.rangeValue);
+    }
+    return mcpOkText(QStringLiteral("State of %1: %2\nJSON: %3")
+                         .arg(label, summary.join(QStringLiteral(", ")), compactJson(json)));
+}
+
+namespace elementtools {
+
+QJsonObject toolTypeText(const QJsonObject&) { return notBuiltYet(QStringLiteral("type_text")); }
+QJsonObject toolClickElementById(const QJsonObject&) { return notBuiltYet(QStringLiteral("click_element_by_id")); }
+QJsonObject toolClickText(const QJsonObject&) { return notBuiltYet(QStringLiteral("click_text")); }
+QJsonObject toolClickMark(const QJsonObject&) { return notBuiltYet(QStringLiteral("click_mark")); }
+QJsonObject toolWaitForUiIdle(const QJsonObject&) { return notBuiltYet(QStringLiteral("wait_for_ui_idle")); }
+QJsonObject toolWaitForChange(const QJsonObject&) { return notBuiltYet(QStringLiteral("wait_for_change")); }
+QJsonObject toolTypeIntoElement(const QJsonObject&) { return notBuiltYet(QStringLiteral("type_into_element")); }
+QJsonObject toolFindOcrText(const QJsonObject&) { return notBuiltYet(QStringLiteral("find_ocr_text")); }
+QJsonObject toolClickOcrText(const QJsonObject&) { return notBuiltYet(QStringLiteral("click_ocr_text")); }
+QJsonObject toolScrollElementIntoView(const QJsonObject&) { return notBuiltYet(QStringLiteral("scroll_element_into_view")); }
+
+QJsonObject prop(const char* type, const QString& description = QString())
+{
+    QJsonObject p{{QStringLiteral("type"), QString::fromLatin1(type)}};
+    if (!description.isEmpty())
+        p.insert(QStringLiteral("description"), description);
+    return p;
+}
+
+QJsonObject withDefault(const char* type, const QJsonValue& def, const QString& description = QString())
+{
+    QJsonObject p = prop(type, description);
+    p.insert(QStringLiteral("default"), def);
+    return p;
+}
+
+QJsonObject enumProp(const QStringList& values, const QString& def, const QString& description = QString())
+{
+    QJsonObject p = prop("string", description);
+    p.insert(QStringLiteral("enum"), QJsonArray::fromStringList(values));
+    p.insert(QStringLiteral("default"), def);
+    return p;
+}
+
+QJsonObject originProp(const char* tool, const QStringList& values, const QString& description)
+{
+    return enumProp(values, defaultOriginFor(QString::fromLatin1(tool)), description);
+}
+
+void add(McpToolDispatcher& d, const char* name, int tier, bool captures, const QString& description,
+         const QJsonObject& schema, QJsonObject (*handler)(const QJsonObject&))
+{
+    ToolSpec s;
+    s.name = QString::fromLatin1(name);
+    s.description = description;
+    s.inputSchema = schema;
+    s.tier = tier;
+    s.handler = handler;
+    s.capturesScreen = captures;
+    s.recordsScreen = false;
+    d.registerTool(std::move(s));
+}
+
+}  // namespace elementtools
+
+void registerElementTools(McpToolDispatcher& d)
+{
+    using namespace elementtools;
+    const QStringList twoOrigins{QStringLiteral("desktop"), QStringLiteral("active_window")};
+    const QStringList threeOrigins{QStringLiteral("desktop"), QStringLiteral("active_window"),
+                                   QStringLiteral("window")};
+    const QString fg = QStringLiteral("Target window; omit = foreground");
+    const QString titleAlt = QStringLiteral("Title substring to resolve the window (alt to hwnd)");
+    QJsonObject p;
+
+    p.insert(QStringLiteral("x"), prop("integer"));
+    p.insert(QStringLiteral("y"), prop("integer"));
+    p.insert(QStringLiteral("origin"), originProp("mouse_move", twoOrigins, QStringLiteral("'desktop'(default)=absolute virtual-desktop coords; 'active_window'=coords inside the foreground window (matches screenshot_active_window; correct on second/negative-coord monitors).")));
+    add(d, "mouse_move", 2, false,
+        QStringLiteral("Move mouse cursor to (x, y). By default (x,y) are virtual-desktop absolute logical "
+                       "coordinates. With origin='active_window' (x,y) are coordinates INSIDE the current "
+                       "foreground window, (0,0) being the window's top-left — exactly what "
+                       "screenshot_active_window shows, and correct when the target is on a second or left "
+                       "monitor (negative coordinates). Coordinates are clamped to the virtual desktop. "
+                       "Requires opt-in + armed automation."),
+        schemaOf(p, {QStringLiteral("x"), QStringLiteral("y")}), toolMouseMove);
+
+    p = QJsonObject();
+    p.insert(QStringLiteral("button"), enumProp({QStringLiteral("left"), QStringLiteral("right"), QStringLiteral("middle")}, QStringLiteral("left")));
+    p.insert(QStringLiteral("x"), prop("integer"));
+    p.insert(QStringLiteral("y"), prop("integer"));
+    p.insert(QStringLiteral("origin"), originProp("click", twoOrigins, QStringLiteral("'desktop'(default)=absolute coords; 'active_window'=coords inside the foreground window (matches screenshot_active_window; use this when the target window is on a second/negative-coord monitor to avoid clicking the wrong screen).")));
+    p.insert(QStringLiteral("double"), withDefault("boolean", false));
+    p.insert(QStringLiteral("allow_desktop"), withDefault("boolean", false, QStringLiteral("Default false. When false, a click landing on the desktop/taskbar is refused. Set true only to intentionally click the desktop.")));
+    p.insert(QStringLiteral("raw"), withDefault("boolean", false, QStringLiteral("Default false. When false, a left single-click at x/y auto-upgrades to a UIA invoke if an actionable control is under the point. Set true to force a real pixel click (needed for canvas/drag-handles or when UIA misfires).")));
+    p.insert(QStringLiteral("verify"), withDefault("boolean", true, QStringLiteral("Default true (only when x/y is inside the foreground window). Compares the window before/after and appends a warning if NOTHING visibly changed, so a silently-ignored click cannot look like a success. Costs ~150ms. Set false in a tight loop you will verify yourself at the end.")));
+    add(d, "click", 2, false,
+        QStringLiteral("Click at current cursor position (or move to x/y first if provided). button = "
+                       "left|right|middle (default left); double=true for a double click. Same opt-in + armed "
+                       "checks as mouse_move. AUTO-UPGRADE: a left single click at x/y first probes UI "
+                       "Automation at that point; if a programmatically actionable control "
+                       "(button/checkbox/list-item) is there, it is invoked via UIA — the physical cursor is NOT "
+                       "moved and the hit is pixel-accurate (the target window still gets focused, as by a real "
+                       "click). It falls back to a real pixel click when there is no such element "
+                       "(canvas/game/custom-drawn), when the element looks like a container rather than a "
+                       "control, or when the UIA action fails. When the control under the point is DISABLED the "
+                       "call is refused (clicking it would do nothing). raw:true forces the pixel click and "
+                       "skips all of this. Either way a point on the desktop/taskbar is REFUSED; "
+                       "allow_desktop:true only when that is truly meant. Points on tessary's own windows are "
+                       "always refused."),
+        schemaOf(p), toolClick);
+
+    p = QJsonObject();
+    p.insert(QStringLiteral("dy"), prop("integer"));
+    p.insert(QStringLiteral("x"), prop("integer", QStringLiteral("Point to scroll AT (with y). Omit to scroll at the current cursor.")));
+    p.insert(QStringLiteral("y"), prop("integer"));
+    p.insert(QStringLiteral("origin"), originProp("scroll", twoOrigins, QStringLiteral("Same rule as click: 'desktop'(default)=absolute logical coords, 'active_window'=coords inside the foreground window.")));
+    p.insert(QStringLiteral("raw"), withDefault("boolean", false, QStringLiteral("Force a real wheel event instead of the UIA container scroll.")));
+    add(d, "scroll", 2, false,
+        QStringLiteral("Scroll by wheel. dy: positive = up, negative = down; 120 = 1 wheel notch (Windows "
+                       "standard), magnitude clamped to ±1200 (~10 notches). PREFER passing x/y: the tool then "
+                       "asks the UI Automation container under that point to scroll itself — the cursor is NOT "
+                       "moved and the wrong window cannot be scrolled. Without x/y it falls back to a real wheel "
+                       "event at the CURRENT cursor position (whatever is under it). With x/y but no scrollable "
+                       "UIA container there (canvas/game/custom-drawn) the cursor is moved there, a real wheel "
+                       "event is sent and the cursor is put back. raw:true forces that wheel path. Same armed "
+                       "checks as mouse_move."),
+        schemaOf(p, {QStringLiteral("dy")}), toolScroll);
+
+    p = QJsonObject();
+    p.insert(QStringLiteral("text"), prop("string", QStringLiteral("Text to type into the focused field (Unicode OK, e.g. a friend name or message)")));
+    p.insert(QStringLiteral("submit"), prop("boolean", QStringLiteral("If true, press Enter after typing (submit search / send message). Default false")));
+    add(d, "type_text", 2, false,
+        QStringLiteral("Type text into the CURRENTLY FOCUSED control (Windows SendInput Unicode — supports "
+                       "Chinese/any Unicode, does NOT use the clipboard or rely on IME). REQUIRED workflow: "
+                       "first click the target input box (click_element_by_id / click_text / click) so that it "
+                       "has keyboard focus, THEN call type_text. This is how to SEARCH (type a name), SEND A "
+                       "MESSAGE (type then submit) or FILL A FORM. submit=true presses Enter after typing "
+                       "(confirm search / send chat message). Max 1000 chars. Same opt-in + armed gating as "
+                       "click. Typing is not available on this platform yet: the call answers an error."),
+        schemaOf(p, {QStringLiteral("text")}), toolTypeText);
+
+    p = QJsonObject();
+    p.insert(QStringLiteral("hwnd"), prop("integer", QStringLiteral("Target window handle from list_visible_windows; omit = foreground window")));
+    p.insert(QStringLiteral("title_contains"), prop("string", QStringLiteral("Title substring to resolve the window (alt to hwnd). Pass it ALONGSIDE hwnd when the app restarts often (dev server / hot reload): if the handle has gone stale the tool re-resolves by title instead of failing, and tells you the new hwnd.")));
+    p.insert(QStringLiteral("max"), prop("integer", QStringLiteral("Max elements (default 120)")));
+    add(d, "list_ui_elements", 0, false,
+        QStringLiteral("List interactive UI elements (buttons, menu items, list items, edits, links, "
+                       "checkboxes...) inside the foreground window via Windows UI Automation. PREFER THIS over "
+                       "screenshot and coordinate guessing: to click something, call it and then "
+                       "click_element_by_id with the matching id (UIA Invoke: far more reliable than pixel "
+                       "coordinates, and it moves no mouse). Each element carries id, name, controlType, 'rect' "
+                       "and 'clickX'/'clickY' (the rect's centre). Coordinates are LOGICAL desktop pixels, the "
+                       "very units that click, mouse_move and origin \"desktop\" expect, so clickX/clickY can be "
+                       "passed to click with NO scaling. The optional 'hwnd' (from list_visible_windows) targets "
+                       "a specific window."),
+        schemaOf(p), toolListUiElements);
+
+    p = QJsonObject();
+    p.insert(QStringLiteral("id"), prop("string", QStringLiteral("Element id e.g. 'el_12'")));
+    p.insert(QStringLiteral("raw"), prop("boolean", QStringLiteral("Default false. true = skip UIA and send a REAL left click at the element's point: it moves the cursor (and puts it back) and hits whatever is TOP-MOST there, exactly like a human. Use it after the overlay guard refuses, or when Invoke's semantics are wrong. Requires the window to be in front and the point to be genuinely visible.")));
+    p.insert(QStringLiteral("verify"), prop("boolean", QStringLiteral("Default true. Compares the window before/after and warns if NOTHING visibly changed, so a silently-ignored click cannot look like a success. Costs ~150ms. Set false in a tight loop of clicks you will verify yourself at the end.")));
+    add(d, "click_element_by_id", 2, false,
+        QStringLiteral("Click/activate a UI element by its id from the most recent list_ui_elements call. It "
+                       "uses the UI Automation patterns Invoke/Toggle/Select/Expand/DoDefaultAction and does NOT "
+                       "move the mouse unless it must fall back to a clickable point. It is the precise way to "
+                       "click; prefer it over the coordinate-based 'click' tool. Ids expire when "
+                       "list_ui_elements is called again. OVERLAY GUARD: UIA Invoke ignores z-order, so a modal "
+                       "mask / popup / drawer covering the element would not stop it, and it would silently "
+                       "activate something the user cannot see (a web modal is open while list_ui_elements "
+                       "still lists the page underneath); the tool therefore REFUSES when the element is covered "
+                       "by an overlay inside the same window, and tells what is on top. It does NOT refuse when "
+                       "a different window merely sits on top: acting on background windows is a feature. When "
+                       "refused: act on the top-most layer (re-list and pick from the dialog), close the "
+                       "overlay, or pass raw:true for a real pixel click."),
+        schemaOf(p, {QStringLiteral("id")}), toolClickElementById);
+
+    p = QJsonObject();
+    p.insert(QStringLiteral("text"), prop("string", QStringLiteral("Visible text/name to match")));
+    p.insert(QStringLiteral("match"), prop("string", QStringLiteral("'exact' (default) or 'contains'")));
+    p.insert(QStringLiteral("hwnd"), prop("integer", QStringLiteral("Target window handle; omit = foreground")));
+    p.insert(QStringLiteral("verify"), prop("boolean", QStringLiteral("Default true. Compares the window before/after and warns if NOTHING visibly changed, so a silently-ignored click cannot look like a success. Costs ~150ms.")));
+    add(d, "click_text", 2, false,
+        QStringLiteral("Find and click a UI element by its visible text/name in the foreground window (Windows "
+                       "UI Automation). High-level convenience over list_ui_elements + click_element_by_id. "
+                       "match='exact' (default) or 'contains'. If multiple elements match, returns candidates "
+                       "(with ids) without clicking — then use click_element_by_id to disambiguate. Optional "
+                       "'hwnd' targets a specific window."),
+        schemaOf(p, {QStringLiteral("text")}), toolClickText);
+
+    p = QJsonObject();
+    p.insert(QStringLiteral("index"), prop("integer", QStringLiteral("Mark index e.g. 12")));
+    p.insert(QStringLiteral("raw"), prop("boolean", QStringLiteral("Default false. true = skip UIA and send a REAL left click at that mark's point (hits whatever is top-most there, like a human click).")));
+    add(d, "click_mark", 2, false,
+        QStringLiteral("Click the interactive element with the given mark index from the most recent "
+                       "screenshot_with_marks (or list_ui_elements) call. It uses UI Automation Invoke; indices "
+                       "expire when you re-mark or re-list. The same overlay guard as click_element_by_id: "
+                       "refused when the element is covered by a modal mask / popup inside the same window (UIA "
+                       "Invoke would otherwise fire the hidden element). raw:true for a real pixel click."),
+        schemaOf(p, {QStringLiteral("index")}), toolClickMark);
+
+    p = QJsonObject();
+    p.insert(QStringLiteral("hwnd"), prop("integer", QStringLiteral("Target window (from list_visible_windows); omit = foreground")));
+    p.insert(QStringLiteral("title_contains"), prop("string", titleAlt));
+    p.insert(QStringLiteral("timeout_ms"), prop("integer", QStringLiteral("Max wait, 200..15000 (default 3000)")));
+    p.insert(QStringLiteral("stable_ms"), prop("integer", QStringLiteral("Content must be unchanged this long to count as settled, 100..5000 (default 350)")));
+    add(d, "wait_for_ui_idle", 0, true,
+        QStringLiteral("Wait until a window's content stops changing (settles), THEN return — so your next "
+                       "screenshot doesn't catch a mid-animation / pre-render frame. It polls the target window "
+                       "(hwnd or title_contains; default foreground) and returns once its content has been "
+                       "stable for stable_ms, or when timeout_ms is hit. Call it right AFTER a click / type / "
+                       "navigation and BEFORE screenshot_window/screenshot_active_window. It returns text (no "
+                       "image). LIMITATION: it compares 8x8 GRAYSCALE thumbnails, so it is blind to changes that "
+                       "keep the overall brightness: a hue-only repaint (e.g. a blue→red theme swap) or motion "
+                       "confined to a small area can read as 'settled'. When such a change matters, verify by "
+                       "content instead (get_element_state / read_window_text / compare_screenshots)."),
+        schemaOf(p), toolWaitForUiIdle);
+
+    p = QJsonObject();
+    p.insert(QStringLiteral("hwnd"), prop("integer", QStringLiteral("Target window (from list_visible_windows); omit = foreground")));
+    p.insert(QStringLiteral("title_contains"), prop("string", titleAlt));
+    p.insert(QStringLiteral("timeout_ms"), prop("integer", QStringLiteral("How long to watch for a change, 300..30000 (default 6000 — covers a typical request round-trip plus a 3-6s toast)")));
+    p.insert(QStringLiteral("settle_ms"), prop("integer", QStringLiteral("After a change is detected, wait this long before capturing so fade-in animations finish, 0..3000 (default 250). Lower it only if you are chasing something that vanishes almost instantly.")));
+    p.insert(QStringLiteral("min_changed_cells"), prop("integer", QStringLiteral("Sensitivity: how many cells of a 48x48 grid must differ to count as a change, 1..2304 (default 8). For scale: a typical toast measures ~20 cells and a still window measures 0. Raise it to ignore small animations like a loading spinner; lower it to catch tiny badges.")));
+    add(d, "wait_for_change", 0, true,
+        QStringLiteral("Wait until a window's content CHANGES, then return that frame as an image. It is the "
+                       "mirror image of wait_for_ui_idle: that one waits for motion to STOP (use before a "
+                       "screenshot), this one for motion to START (use after an action). USE THIS TO CATCH "
+                       "TOASTS AND OTHER SHORT-LIVED FEEDBACK. After clicking something that fires an async "
+                       "request (HTTP / IPC / save / login), wait_for_ui_idle is the WRONG tool: the screen goes "
+                       "still the instant the request is sent, so it returns in ~300ms while the result is still "
+                       "in flight, and by the time of the screenshot the toast that carried the error message "
+                       "has expired — a silent failure that has caused a real misdiagnosis ('the request was "
+                       "never sent' when it was sent and rejected); this tool returns the toast itself. It "
+                       "reports how much changed and WHERE (top-centre / centre / bottom-right ...), so a toast "
+                       "can be told from a spinner. When nothing changes before timeout_ms it still returns the "
+                       "current frame, plus how to read that."),
+        schemaOf(p), toolWaitForChange);
+
+    p = QJsonObject();
+    p.insert(QStringLiteral("x"), prop("integer"));
+    p.insert(QStringLiteral("y"), prop("integer"));
+    p.insert(QStringLiteral("origin"), originProp("element_from_point", threeOrigins, QStringLiteral("'active_window'(default)/'window'=coords inside the target window; 'desktop'=absolute virtual-desktop logical coords.")));
+    p.insert(QStringLiteral("hwnd"), prop("integer", QStringLiteral("Target window for window-local coords; omit = foreground")));
+    p.insert(QStringLiteral("title_contains"), prop("string", titleAlt));
+    add(d, "element_from_point", 0, true,
+        QStringLiteral("Identify the UI element under a point you saw in a screenshot: returns its name, "
+                       "controlType, automationId, whether it's actionable, and an elementId you can pass "
+                       "straight to click_element_by_id / type_into_element. Coordinates follow the same rule as "
+                       "click: origin='active_window' (default) treats (x,y) as coordinates INSIDE the target "
+                       "window exactly as screenshot_active_window/screenshot_window show them; "
+                       "origin='desktop' means absolute virtual-desktop logical coordinates. No DPI math is "
+                       "needed: the tool maps logical to physical coordinates itself. Use it to turn 'I see "
+                       "something here' into 'here is what it is and how to click it'."),
+        schemaOf(p, {QStringLiteral("x"), QStringLiteral("y")}), toolElementFromPoint);
+
+    p = QJsonObject();
+    p.insert(QStringLiteral("text"), prop("string", QStringLiteral("Text to type (Unicode OK). Empty + clear=true clears the field.")));
+    p.insert(QStringLiteral("id"), prop("string", QStringLiteral("Element id from list_ui_elements / element_from_point (preferred)")));
+    p.insert(QStringLiteral("automation_id"), prop("string", QStringLiteral("Resolve the field by its AutomationId within the target window")));
+    p.insert(QStringLiteral("name"), prop("string", QStringLiteral("Resolve the field by name substring (prefers Edit/ComboBox)")));
+    p.insert(QStringLiteral("hwnd"), prop("integer", QStringLiteral("Target window for automation_id/name lookup; omit = foreground")));
+    p.insert(QStringLiteral("title_contains"), prop("string", titleAlt));
+    p.insert(QStringLiteral("clear"), withDefault("boolean", true, QStringLiteral("Replace existing content (default true). false = append at caret.")));
+    p.insert(QStringLiteral("submit"), withDefault("boolean", false, QStringLiteral("Press Enter after typing (submit search / send)")));
+    add(d, "type_into_element", 2, false,
+        QStringLiteral("Type text into a SPECIFIC input element reliably: it focuses the element first (via UI "
+                       "Automation), then sets the text — preferring ValuePattern (whole-value replace) and "
+                       "falling back to keystrokes. This fixes the type_text pitfall where focus drifts and text "
+                       "lands in the wrong box. Target the field by 'id' (from list_ui_elements / "
+                       "element_from_point), or by 'automation_id' / 'name' within a window (hwnd/title_contains; "
+                       "default foreground). clear=true (default) replaces existing content; submit=true presses "
+                       "Enter after. It reads the value back to confirm."),
+        schemaOf(p, {QStringLiteral("text")}), toolTypeIntoElement);
+
+    p = QJsonObject();
+    p.insert(QStringLiteral("id"), prop("string", QStringLiteral("Element id from list_ui_elements / element_from_point (preferred)")));
+    p.insert(QStringLiteral("automation_id"), prop("string", QStringLiteral("Resolve by AutomationId within the target window")));
+    p.insert(QStringLiteral("name"), prop("string", QStringLiteral("Resolve by name substring (prefers Edit/ComboBox)")));
+    p.insert(QStringLiteral("hwnd"), prop("integer", QStringLiteral("Target window for automation_id/name lookup; omit = foreground")));
+    p.insert(QStringLiteral("title_contains"), prop("string", QStringLiteral("Title substring to resolve the window")));
+    add(d, "get_element_state", 0, true,
+        QStringLiteral("Read a UI element's live STATE to VERIFY an action worked: enabled, focused, value, "
+                       "toggled (checkbox On/Off), expanded (tree node), selected (list/tab item), range value "
+                       "(slider). Target the element by 'id' (from list_ui_elements / element_from_point) or by "
+                       "'automation_id'/'name' within a window. After a click/toggle/type, call it to confirm "
+                       "that the state actually changed, instead of assuming SendInput success == effect."),
+        schemaOf(p), toolGetElementState);
+
+    p = QJsonObject();
+    for (const char* k : {"x", "y", "to_x", "to_y"})
+        p.insert(QLatin1String(k), prop("integer"));
+    p.insert(QStringLiteral("button"), enumProp({QStringLiteral("left"), QStringLiteral("right"), QStringLiteral("middle")}, QStringLiteral("left")));
+    p.insert(QStringLiteral("origin"), originProp("drag", threeOrigins, QStringLiteral("'desktop'(default)=absolute virtual-desktop logical coords — the same space list_ui_elements / find_ocr_text report clickX/clickY in, so you can paste those straight in. 'active_window'/'window'=coords inside the target window (hwnd / title_contains, else the foreground window).")));
+    p.insert(QStringLiteral("hwnd"), prop("integer", QStringLiteral("Window for window-local coords (with origin=active_window)")));
+    p.insert(QStringLiteral("title_contains"), prop("string"));
+    p.insert(QStringLiteral("duration_ms"), prop("integer", QStringLiteral("Total drag time 0..10000 (default 300)")));
+    p.insert(QStringLiteral("steps"), prop("integer", QStringLiteral("Interpolation steps 1..200 (default 20)")));
+    add(d, "drag", 2, false,
+        QStringLiteral("Drag from one point to another (press → move → release) — for reordering lists, "
+                       "dragging on a canvas, moving sliders, or dropping files. Start point is (x,y); end is "
+                       "(to_x,to_y). Coordinates follow the same rule as click: origin='desktop'(default)=absolute "
+                       "logical, 'active_window'=inside the foreground/target window. button=left|right|middle. "
+                       "Gated as automation."),
+        schemaOf(p, {QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("to_x"), QStringLiteral("to_y")}),
+        toolDrag);
+
+    p = QJsonObject();
+    p.insert(QStringLiteral("text"), prop("string", QStringLiteral("Text to find on screen (OCR)")));
+    p.insert(QStringLiteral("contains"), withDefault("boolean", true, QStringLiteral("true=substring match (default), false=exact")));
+    p.insert(QStringLiteral("hwnd"), prop("integer", fg));
+    p.insert(QStringLiteral("title_contains"), prop("string", QStringLiteral("Title substring to resolve the window")));
+    add(d, "find_ocr_text", 0, true,
+        QStringLiteral("Locate on-screen TEXT by instant OCR (the program's local OCR engine) inside a window, "
+                       "returning each match's logical click point — WITHOUT clicking. Use for "
+                       "Electron/Canvas/custom-drawn areas that expose NO UI Automation elements (where "
+                       "list_ui_elements/click_text find nothing). Target by hwnd/title_contains (default "
+                       "foreground). Then click{x,y,origin:'desktop'} or click_ocr_text."),
+        schemaOf(p, {QStringLiteral("text")}), toolFindOcrText);
+
+    p = QJsonObject();
+    p.insert(QStringLiteral("text"), prop("string", QStringLiteral("On-screen text to click (OCR)")));
+    p.insert(QStringLiteral("contains"), withDefault("boolean", true));
+    p.insert(QStringLiteral("index"), prop("integer", QStringLiteral("Which match to click when several match (0-based)")));
+    p.insert(QStringLiteral("double"), withDefault("boolean", false));
+    p.insert(QStringLiteral("raw"), withDefault("boolean", false, QStringLiteral("Default false. When false, the OCR hit point auto-upgrades to a UIA invoke if an actionable control happens to be there. Set true to force a real pixel click.")));
+    p.insert(QStringLiteral("hwnd"), prop("integer", fg));
+    p.insert(QStringLiteral("title_contains"), prop("string", QStringLiteral("Title substring to resolve the window")));
+    add(d, "click_ocr_text", 2, true,
+        QStringLiteral("Click on-screen TEXT located by instant OCR — the reliable way to hit "
+                       "Electron/Canvas/custom-drawn UI that has NO UI Automation elements (prefer click_text / "
+                       "click_element_by_id when UIA elements DO exist). It OCRs the target window, matches "
+                       "'text' and clicks the match's center. When several texts match, pass index:N (see "
+                       "find_ocr_text). double=true for a double click. The same opt-in + armed gating as click, "
+                       "including the same AUTO-UPGRADE: when the OCR hit point happens to sit on a real UIA "
+                       "control, that control is invoked via UIA (cursor not moved) instead of a pixel click — "
+                       "rare here by nature (OCR targets surfaces without UIA elements) but free when it "
+                       "happens. A DISABLED control under the point is refused. raw:true forces the pixel click."),
+        schemaOf(p, {QStringLiteral("text")}), toolClickOcrText);
+
+    p = QJsonObject();
+    p.insert(QStringLiteral("id"), prop("string", QStringLiteral("Element id from list_ui_elements / element_from_point")));
+    p.insert(QStringLiteral("automation_id"), prop("string", QStringLiteral("Resolve by AutomationId within the target window")));
+    p.insert(QStringLiteral("name"), prop("string", QStringLiteral("Resolve by name substring")));
+    p.insert(QStringLiteral("hwnd"), prop("integer", QStringLiteral("Target window for automation_id/name lookup; omit = foreground")));
+    p.insert(QStringLiteral("title_contains"), prop("string", QStringLiteral("Title substring to resolve the window")));
+    add(d, "scroll_element_into_view", 2, false,
+        QStringLiteral("Scroll a UI element into view (UI Automation ScrollItemPattern) — call this before "
+                       "clicking an item in a long list/tree/document that may be scrolled off-screen. Target by "
+                       "'id' (from list_ui_elements / element_from_point) or 'automation_id'/'name' within a "
+                       "window."),
+        schemaOf(p), toolScrollElementIntoView);
+}
+
+}  // namespace tessary::mcptools
