@@ -726,6 +726,23 @@ private slots:
         QCOMPARE(session.record().rounds.size(), 1);
         QCOMPARE(again.done.at(0).at(0).toString(), QStringLiteral("Again."));
     }
+
+    // A session that goes away mid-stream stops its turn; what the cancelled
+    // request reports afterwards reaches nobody.
+    void destroyedWhileStreaming()
+    {
+        QJsonObject first = modelAnswer("anthropic", QStringLiteral("Working"), {{"D1", "test_echo", QJsonObject{{"text", "x"}}}});
+        first.insert("hold_at", int(first.value("body").toString().toUtf8().indexOf("content_block_stop")));
+        m_server.script(QJsonArray{first, modelAnswer("anthropic", QStringLiteral("never"))});
+        auto* session = new AiChatSession;
+        QSignalSpy text(session, &AiChatSession::textDelta);
+        session->start(request("anthropic"));
+        QTRY_COMPARE(text.count(), 1);
+        delete session;
+        m_server.release();
+        QTRY_COMPARE(AiApiService::instance().activeCount(), 0);
+        QCOMPARE(m_server.log().size(), 1);
+    }
 };
 
 TESSARY_TEST_MAIN(TestAiChatSession)
