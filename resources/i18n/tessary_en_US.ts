@@ -1859,4 +1859,224 @@ After extracting, pick the folder that **contains both RapidOCR-json and the mod
         <translation>Uploaded · link copied</translation>
     </message>
 </context>
+<context>
+    <name>tessary::AiChatSession</name>
+    <message>
+        <source>&gt; 说明:当前是 OpenAI 模型(Chat Completions 路径),不会调用 Tessary 的截图/历史/标注工具。如需工具能力,可:① 切到 Anthropic Claude 模型;② 或在「设置 · AI」开启「OpenAI 走 Responses API」开关。
+
+</source>
+        <translation>&gt; Note: this is an OpenAI model on the Chat Completions path, so it will not call Tessary&apos;s screenshot, history or annotation tools. To use tools: ① switch to an Anthropic Claude model; ② or turn on &quot;Use the Responses API for OpenAI&quot; in &quot;Settings · AI&quot;.
+
+</translation>
+    </message>
+    <message>
+        <source>&gt; 说明：对话已经很长，这次省略了较早的 %1 条消息，模型看不到它们了。要引用前面的内容，请把关键信息重新说一遍。
+
+</source>
+        <translation>&gt; Note: this conversation is long, so the earliest %1 messages were left out and the model can no longer see them. Restate anything important from earlier.
+
+</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>%1 张 · %2</source>
+        <translation>%1 items · %2</translation>
+    </message>
+    <message>
+        <source>Tessary · 钉图</source>
+        <translation>Tessary · Pin</translation>
+    </message>
+    <message>
+        <source>还没有任何截图记录，先截一张再按 F7 吧</source>
+        <translation>No captures yet — take one first, then press F7</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>已取消提权</source>
+        <translation>Elevation cancelled</translation>
+    </message>
+    <message>
+        <source>未获管理员权限；全局快捷键在以管理员运行的窗口下可能仍不生效</source>
+        <translation>Administrator rights were not granted — global shortcuts may still not work over windows running as administrator</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::CaptureOverlay</name>
+    <message>
+        <source>✓ 确认  Enter</source>
+        <translation>✓ Confirm  Enter</translation>
+    </message>
+    <message>
+        <source>× 取消  Esc</source>
+        <translation>× Cancel  Esc</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::RecordingTrimDialog</name>
+    <message>
+        <source>剪辑录制片段</source>
+        <translation>Trim Recording</translation>
+    </message>
+    <message>
+        <source>点时间轴任意位置 = 跳到那一帧看；拖两端手柄 = 框选一段。
+框好之后选下面的动作 —— 只框不点，保存的仍是整段。「只留选中段」留下它；「剪掉选中段」删掉它（可删中间、可多刀，剩余自动拼接）</source>
+        <translation>Click anywhere on the timeline to jump to that frame; drag the two handles to frame a range.
+Once framed, choose an action below — framing alone changes nothing, Save still gives you the whole clip. "Keep selection only" keeps it; "Cut selection" removes it (any range including the middle, as many cuts as you like — the rest is stitched back together)</translation>
+    </message>
+    <message>
+        <source>预览播放</source>
+        <translation>Preview</translation>
+    </message>
+    <message>
+        <source>只留选中段</source>
+        <translation>Keep selection only</translation>
+    </message>
+    <message>
+        <source>把选区以外的都剪掉，只留你框出的这一段</source>
+        <translation>Cut everything outside the selection, keeping only the range you framed</translation>
+    </message>
+    <message>
+        <source>剪掉选中段</source>
+        <translation>Cut selection</translation>
+    </message>
+    <message>
+        <source>反过来：删掉你框出的这一段，前后两截自动接上</source>
+        <translation>The reverse: delete the range you framed; the parts before and after are joined automatically</translation>
+    </message>
+    <message>
+        <source>撤销</source>
+        <translation>Undo</translation>
+    </message>
+    <message>
+        <source>重置</source>
+        <translation>Reset</translation>
+    </message>
+    <message>
+        <source>用整段</source>
+        <translation>Use full clip</translation>
+    </message>
+    <message>
+        <source>复制</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>保存并把视频文件放进剪贴板（粘贴出来是一个文件，不是动图）</source>
+        <translation>Save and put the video file on the clipboard (it pastes as a file, not an animation)</translation>
+    </message>
+    <message>
+        <source>保存并把 GIF 放进剪贴板，可直接粘到聊天窗口</source>
+        <translation>Save and put the GIF on the clipboard, ready to paste into a chat window</translation>
+    </message>
+    <message>
+        <source>至少要保留一段，不能把所有内容都剪掉</source>
+        <translation>At least one segment must remain — you cannot cut everything</translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>播放</source>
+        <translation>Play</translation>
+    </message>
+    <message>
+        <source>保存后得到：%1 帧 · %2 秒（原片 %3 帧 · %4 秒）</source>
+        <translation>You will get: %1 frames · %2 s (original %3 frames · %4 s)</translation>
+    </message>
+    <message>
+        <source>  ·  已剪 %1 段</source>
+        <translation>  ·  %1 segments cut</translation>
+    </message>
+    <message>
+        <source>    |    框选中 %1 帧 · %2 秒（需点左侧按钮才生效）</source>
+        <translation>    |    Framed: %1 frames · %2 s (click a button on the left to apply)</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::VideoPlayerWindow</name>
+    <message>
+        <source>最小化</source>
+        <translation>Minimize</translation>
+    </message>
+    <message>
+        <source>最大化</source>
+        <translation>Maximize</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>播放</source>
+        <translation>Play</translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>播放进度</source>
+        <translation>Playback progress</translation>
+    </message>
+    <message>
+        <source>静音</source>
+        <translation>Mute</translation>
+    </message>
+    <message>
+        <source>取消静音</source>
+        <translation>Unmute</translation>
+    </message>
+    <message>
+        <source>用系统默认播放器打开</source>
+        <translation>Open in the system default player</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::RecordingFlow</name>
+    <message>
+        <source>Tessary</source>
+        <translation>Tessary</translation>
+    </message>
+    <message>
+        <source>已在录屏中，先停止再开始新录制</source>
+        <translation>Already recording — stop the current one first</translation>
+    </message>
+    <message>
+        <source>Tessary · 录屏声音不可用</source>
+        <translation>Tessary · Recording audio unavailable</translation>
+    </message>
+    <message>
+        <source>Tessary · 已复制到剪贴板</source>
+        <translation>Tessary · Copied to Clipboard</translation>
+    </message>
+    <message>
+        <source>Tessary · 录屏完成</source>
+        <translation>Tessary · Recording Finished</translation>
+    </message>
+    <message>
+        <source>%1 (%2) · 已存到本地 · 点击打开位置</source>
+        <translation>%1 (%2) · saved locally · click to open its location</translation>
+    </message>
+    <message>
+        <source>%1 (%2) · 已复制到剪贴板 · 点击打开位置</source>
+        <translation>%1 (%2) · copied to clipboard · click to open its location</translation>
+    </message>
+    <message>
+        <source>Tessary · 录屏失败</source>
+        <translation>Tessary · Recording Failed</translation>
+    </message>
+    <message>
+        <source>Tessary · 正在裁剪</source>
+        <translation>Tessary · Trimming</translation>
+    </message>
+</context>
 </TS>
