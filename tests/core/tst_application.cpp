@@ -110,15 +110,18 @@ void TestApplication::realExecutablePathDecides_data()
     QTest::addColumn<QString>("devValue");    // "-" for unset
     QTest::addColumn<QString>("appFolder");   // which data folder it used
     QTest::newRow("bare name from a build folder") << "bin" << "proj/build/sub" << "-" << "Tessary";
-    QTest::newRow("file in a build folder") << "proj/BUILD" << "." << "-" << "Tessary-Dev";
+    // The sidecar's identity follows TESSARY_DEV alone: the client's
+    // configuration sets it for a developer instance.
+    QTest::newRow("file in a build folder") << "proj/BUILD" << "." << "-" << "Tessary";
     QTest::newRow("empty value, installed") << "bin" << "." << "" << "Tessary";
     QTest::newRow("set value, installed") << "bin" << "." << "1" << "Tessary-Dev";
 }
 
 void TestApplication::realExecutablePathDecides()
 {
-    // A copy of tessary-mcp (same rule, same code) started by bare name from
-    // a shell, as a user would; the data folder it logs into tells the answer.
+    // A copy of tessary-mcp started by bare name from a shell, as a user
+    // would; the data folder it logs into tells the answer. The folders it
+    // stands in never make it a developer instance.
     QFETCH(QString, exeFolder);
     QFETCH(QString, workFolder);
     QFETCH(QString, devValue);

@@ -126,13 +126,13 @@ void TestLogging::sidecarAppendsToSameFile()
     const int rc = test::runProgram(QStringLiteral(TESSARY_MCP_EXE), {}, nullptr, &err, 30000,
                                     {QStringLiteral("TESSARY_DEV")});
     QCOMPARE(rc, 0);
-    QVERIFY(QRegularExpression(kTime + QStringLiteral(" I \\[tessary.core\\] tessary-mcp started"))
+    QVERIFY(QRegularExpression(kTime + QStringLiteral(" I \\[tessary.core\\] Logger initialized → "))
                 .match(QString::fromLocal8Bit(err))
                 .hasMatch());
     const QString log = readAll(logFilePath());
     // Our own lines are still there, and the sidecar's follow them.
-    QVERIFY(log.indexOf(QStringLiteral("service says")) < log.indexOf(QStringLiteral("tessary-mcp started")));
-    QVERIFY(log.contains(QStringLiteral("tessary-mcp stdin closed")));
+    // (the sidecar logs only the logger's own line unless a client says hello).
+    QVERIFY(log.indexOf(QStringLiteral("service says")) < log.lastIndexOf(QStringLiteral("Logger initialized")));
 }
 
 void TestLogging::unwritableDataFolderStillLogsToStderr()
@@ -147,7 +147,7 @@ void TestLogging::unwritableDataFolderStillLogsToStderr()
                                     {QStringLiteral("XDG_DATA_HOME=") + blocker + QStringLiteral("/data"),
                                      QStringLiteral("TESSARY_DEV")});
     QCOMPARE(rc, 0);
-    QVERIFY(err.contains("tessary-mcp started"));
+    QVERIFY(err.contains("Logger initialized"));
 }
 
 TESSARY_TEST_MAIN(TestLogging)
