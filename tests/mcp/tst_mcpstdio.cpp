@@ -95,6 +95,7 @@ private Q_SLOTS:
     void inspectorCli();
     void trayStartedOnDemand();
     void withTrayRunning();
+    void rawJsonRpcEdges();
 
 private:
     QJsonObject runClient(const QString& scenario);
@@ -292,6 +293,57 @@ void TestMcpStdio::withTrayRunning()
     QTRY_VERIFY_WITH_TIMEOUT(!bridgeCall(R"({"name":"get_presence_state"})").isEmpty(), 30000);
     quitTray();
     tray->waitForFinished(5000);
+}
+
+void TestMcpStdio::rawJsonRpcEdges()
+{
+    // Straight through the pipes, against a stand-in bridge whose reply is
+    // not JSON: every line's answer (or silence), in order.
+    const QString path = mcpproto::socketName();
+    QProcess fake;
+    fake.start("socat", {"UNIX-LISTEN:" + path + ",fork", "SYSTEM:read l; echo 'not json {'"});
+    QVERIFY(fake.waitForStarted());
+    QTRY_VERIFY(QFile::exists(path));
+    const QByteArray input =
+        "this is not json\n"
+        "[1,2,3]\n"
+        "\n"
+        "{\"jsonrpc\":\"2.0\",\"method\":\"ping\"}\n"
+        "{\"jsonrpc\":\"2.0\",\"method\":\"notifications/initialized\"}\n"
+        "{\"jsonrpc\":\"2.0\",\"id\":\"abc\",\"method\":\"ping\"}\n"
+        "{\"jsonrpc\":\"2.0\",\"id\":7,\"method\":\"no/such\"}\n"
+        "{\"jsonrpc\":\"2.0\",\"id\":null,\"method\":\"no/such\"}\n"
+        "{\"jsonrpc\":\"2.0\",\"method\":\"no/such\"}\n"
+        "{\"jsonrpc\":\"2.0\",\"id\":8,\"method\":\"prompts/get\",\"params\":{\"name\":\"nope\"}}\n"
+        "{\"jsonrpc\":\"2.0\",\"id\":9,\"method\":\"tools/call\",\"params\":{\"name\":\"get_presence_state\"}}\n"
+        "{\"jsonrpc\":\"2.0\",\"id\":10,\"method\":\"initialize\",\"params\":{}}\n";
+    QProcess server;
+    server.start(kExe, {"--mcp"});
+    QVERIFY(server.waitForStarted());
+    server.write(input);
+    server.closeWriteChannel();
+    QVERIFY(server.waitForFinished(30000));
+    fake.kill();
+    fake.waitForFinished();
+    QFile::remove(path);
+    QCOMPARE(server.exitCode(), 0);
+    QStringList got;
+    for (const QByteArray& line : server.readAllStandardOutput().split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const QJsonObject o = QJsonDocument::fromJson(line).object();
+        QVERIFY2(!o.isEmpty(), line.constData());  // nothing but protocol on stdout
+        const QString id = o.contains("id") ? QString::fromUtf8(QJsonDocument(QJsonArray{o.value("id")}).toJson(QJsonDocument::Compact)) : "-";
+        if (o.contains("error"))
+            got << QStringLiteral("%1 %2").arg(id).arg(o.value("error").toObject().value("code").toInt());
+        else if (o.value("result").toObject().contains("isError"))
+            got << id + " " + o.value("result").toObject().value("content").toArray().at(0).toObject().value("text").toString();
+        else
+            got << id + " ok";
+    }
+    const QStringList expected{"[null] -32700", "[null] -32600", "[\"abc\"] ok", "[7] -32601", "[8] -32602",
+                               "[9] [bad_reply] Tessary 主程序的回复无法解析", "[10] ok"};
+    QCOMPARE(got, expected);
 }
 
 TESSARY_TEST_MAIN(TestMcpStdio)
