@@ -4,6 +4,7 @@
 
 #include "app/bringup.h"
 
+#include "app/hubwiring.h"
 #include "app/messagedispatch.h"
 #include "app/placeholders/aichatbubble.h"
 #include "app/placeholders/editoropen.h"
@@ -51,8 +52,6 @@ namespace tessary {
 namespace main {
 // The screen-annotation overlay while it is open.
 QPointer<AnnotateOverlay> annotateGuard;
-// The hub, created at its first opening and kept for the rest of the run.
-QPointer<ControlCenter> hubGuard;
 }  // namespace main
 
 namespace {
@@ -72,56 +71,6 @@ void toggleScreenAnnotation()
     overlay->setAttribute(Qt::WA_DeleteOnClose);
     main::annotateGuard = overlay;
     overlay->startOnScreen(nullptr);
-}
-
-// The hub's requests that nothing answers yet.
-void connectHubPlaceholders(ControlCenter* hub)
-{
-    auto later = [hub](auto signal, const char* what) {
-        QObject::connect(hub, signal, hub, [what] { notBuiltYet(what); });
-    };
-    later(&ControlCenter::captureRegionRequested, "hub · region capture");
-    later(&ControlCenter::captureFullScreenRequested, "hub · full-screen capture");
-    later(&ControlCenter::captureWindowRequested, "hub · window capture");
-    later(&ControlCenter::captureDelayedRequested, "hub · delayed capture");
-    later(&ControlCenter::scrollCaptureRequested, "hub · scroll capture");
-    later(&ControlCenter::screenAnnotateRequested, "hub · screen annotation");
-    later(&ControlCenter::recordingRequested, "hub · recording");
-    later(&ControlCenter::openSaveDirRequested, "hub · save folder");
-    later(&ControlCenter::cheatsheetRequested, "hub · shortcut cheat sheet");
-    later(&ControlCenter::settingsRequested, "hub · settings page");
-    later(&ControlCenter::openItemRequested, "hub · open recent item");
-    later(&ControlCenter::openImageRequested, "hub · open image");
-    later(&ControlCenter::extendArmRequested, "hub · extend automation");
-    later(&ControlCenter::disarmRequested, "hub · revoke automation");
-    later(&ControlCenter::mcpHelpRequested, "hub · MCP help");
-    later(&ControlCenter::mcpSelfTestRequested, "hub · MCP self-test");
-    later(&ControlCenter::workflowHotkeyListRequested, "hub · workflow hotkeys");
-    later(&ControlCenter::workflowHelpRequested, "hub · workflow help");
-    later(&ControlCenter::pageForwardRequested, "hub · placeholder page");
-}
-
-// Creates the hub once, then brings it to the front with the close action
-// the settings ask for.
-void openHub()
-{
-    if (!main::hubGuard) {
-        auto* hub = new ControlCenter(nullptr);
-        main::hubGuard = hub;
-        // Every way to quit goes through the tray's quit.
-        QObject::connect(hub, &ControlCenter::quitRequested, &TrayService::instance(),
-                         &TrayService::quitRequested);
-        connectHubPlaceholders(hub);
-        // The recording texts name only what this platform can record.
-        hub->setMediaSupport(mp4RecordingSupported(), audioCaptureSupported());
-    }
-    ControlCenter* hub = main::hubGuard;
-    const QString action = ConfigManager::instance().closeAction();
-    hub->setCloseAction(action == QLatin1String("quit")  ? ControlCenter::CloseAction::Quit
-                        : action == QLatin1String("ask") ? ControlCenter::CloseAction::Ask
-                                                         : ControlCenter::CloseAction::MinimizeToTray);
-    hub->setRecordingHotkey(ConfigManager::instance().recordingHotkey().toString(QKeySequence::PortableText));
-    hub->bringToFront();
 }
 
 // Opens a file named on the command line or handed over by a second start.
@@ -275,9 +224,7 @@ QStringList bringUpTray(const StartupOptions& options, SingleInstance& lock)
             ToastNotification::notify(QObject::tr("Tessary · 从剪贴板钉图"), QObject::tr("剪贴板里没有图片"), 3500);
     });
 
-    // 15. About and the cheat sheet.
-    QObject::connect(&tray, &TrayService::aboutRequested, app, [] { notBuiltYet("about"); });
-    QObject::connect(&tray, &TrayService::cheatsheetRequested, app, [] { notBuiltYet("shortcut cheat sheet"); });
+    // 15. About and the cheat sheet come with the hub wiring (28).
 
     // 16. Updates.
     QObject::connect(&update, &UpdateService::updateAvailable, app,
@@ -294,9 +241,7 @@ QStringList bringUpTray(const StartupOptions& options, SingleInstance& lock)
     });
     QObject::connect(&tray, &TrayService::checkUpdateRequested, &update, &UpdateService::checkManually);
 
-    // 17. Background mode: the background desktop is not available here.
-    QObject::connect(&tray, &TrayService::stopBackgroundModeRequested, app, [] { notBuiltYet("background desktop"); });
-    tray.setBackgroundMode(false);
+    // 17. Background mode comes with the hub wiring (28).
 
     // 18. Update phases, restart to update, settings.
     QObject::connect(&update, &UpdateService::phaseChanged, app, [](UpdateService::Phase phase, int pct) {
@@ -333,8 +278,8 @@ QStringList bringUpTray(const StartupOptions& options, SingleInstance& lock)
         QTimer::singleShot(600, app, [ref] { runWorkflowByRef(ref); });
     }
 
-    // 21. Restart as administrator (never offered on this platform).
-    QObject::connect(&tray, &TrayService::restartAsAdminRequested, app, [] { notBuiltYet("elevation"); });
+    // 21. Restart as administrator (never offered on this platform) comes
+    // with the hub wiring (28).
 
     // 22. Global hotkeys: every registration fails on this platform. The
     // workflow rows come with the workflow store.
@@ -380,15 +325,15 @@ QStringList bringUpTray(const StartupOptions& options, SingleInstance& lock)
         else
             notBuiltYet("history page");
     });
-    QObject::connect(&tray, &TrayService::controlCenterRequested, app, [] { openHub(); });
 
-    // 28. Navigation callbacks: the hub at a page. Settings and the history
-    // toggle come with their pages.
-    g_openHubAtPage = [](const QString& key) {
-        openHub();
-        if (main::hubGuard && !key.isEmpty())
-            main::hubGuard->showPage(ControlCenter::pageFromKey(key));
-    };
+    // 28. The hub, its tray rows and the navigation callbacks.
+    HubServices hubServices;
+    hubServices.capture = capture;
+    hubServices.pins = pins;
+    hubServices.scrollCaptureStart = [] { notBuiltYet("scroll capture"); };
+    hubServices.screenAnnotateToggle = [] { toggleScreenAnnotation(); };
+    hubServices.requestRecording = [] { RecordingFlow::instance().requestRecording(); };
+    wireHub(hubServices);
 
     // 29. Start-up mode.
     if (options.hub) {

@@ -81,7 +81,10 @@ public:
     static QByteArray encodePng(const QImage& image);
     static QString internalCopyPath(const QString& fileName);
     QPixmap loadShotPixmap(const ShotRecord& record) const;
-    bool deleteShot(qint64 id);
+    // True when the delete ran, also when no row had the id; rowRemoved
+    // tells whether a row went (only then are files removed and
+    // historyChanged emitted).
+    bool deleteShot(qint64 id, bool* rowRemoved = nullptr);
     bool isPathReferenced(const QString& path) const;
     bool setPinned(qint64 id, bool pinned);
     bool setOcrText(qint64 id, const QString& text);

@@ -359,8 +359,10 @@ void StorageService::enforceCapacityLimit(QStringList* filesToRemove)
     filesToRemove->removeDuplicates();
 }
 
-bool StorageService::deleteShot(qint64 id)
+bool StorageService::deleteShot(qint64 id, bool* rowRemoved)
 {
+    if (rowRemoved)
+        *rowRemoved = false;
     if (!m_ready)
         return false;
     QString path;
@@ -381,6 +383,12 @@ bool StorageService::deleteShot(qint64 id)
         qCWarning(txService).noquote() << "deleteShot failed:" << errorText(del);
         return false;
     }
+    // No row had the id: the statement ran, but nothing is gone, so no file
+    // goes either and the history views need not reload.
+    if (del.numRowsAffected() < 1)
+        return true;
+    if (rowRemoved)
+        *rowRemoved = true;
     QSqlQuery idx(db());
     idx.prepare(QStringLiteral("DELETE FROM shot_search WHERE rowid = ?"));
     idx.addBindValue(id);

@@ -617,9 +617,12 @@ void TestHistory::deleteShot()
     QVERIFY(QFileInfo::exists(userFile));  // the user's file is never touched here
     QCOMPARE(countOf(QStringLiteral("SELECT COUNT(*) FROM shot_tags WHERE shot_id = %1").arg(id)), 0);
     QCOMPARE(countOf(QStringLiteral("SELECT COUNT(*) FROM shot_search WHERE rowid = %1").arg(id)), 0);
-    // An id that no row has still answers true and tells the listeners.
-    QVERIFY(s.deleteShot(987654));
-    QCOMPARE(changed.count(), 2);
+    // An id that no row has still answers true, but says no row went and
+    // tells no listener.
+    bool removed = true;
+    QVERIFY(s.deleteShot(987654, &removed));
+    QVERIFY(!removed);
+    QCOMPARE(changed.count(), 1);
     QFile::remove(userFile);
 }
 

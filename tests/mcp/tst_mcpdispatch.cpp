@@ -344,7 +344,7 @@ void TestMcpDispatch::builtinsRegisterOnce()
     const QJsonArray second = local.toolsList();
     QCOMPARE(second.size(), first.size() + 1);
     QCOMPARE(second.last().toObject().value("name").toString(), QStringLiteral("added_later"));
-    QCOMPARE(countMessages(QStringLiteral("placeholder · history MCP tools")), 1);
+    QCOMPARE(countMessages(QStringLiteral("placeholder · background-desktop MCP tools")), 1);
 }
 
 void TestMcpDispatch::catalogueShapes()
@@ -790,15 +790,18 @@ void TestMcpDispatch::unknownTool()
 void TestMcpDispatch::lastShotFlag()
 {
     m_nextResult = imageResult(8, 8);
-    mcptools::lastShotSlot().valid = true;
+    mcptools::lastShotSlotFor(QStringLiteral("ai_chat")).valid = true;
     d.dispatch(QStringLiteral("ai_chat"), QStringLiteral("screenshot_window"), {});
-    QVERIFY(mcptools::lastShotSlot().valid);
+    QVERIFY(mcptools::lastShotSlotFor(QStringLiteral("ai_chat")).valid);
     m_nextResult = mcptools::mcpOkText(QStringLiteral("no image"));
     d.dispatch(QStringLiteral("ai_chat"), QStringLiteral("screenshot_fullscreen"), {});
-    QVERIFY(mcptools::lastShotSlot().valid);
+    QVERIFY(mcptools::lastShotSlotFor(QStringLiteral("ai_chat")).valid);
+    // An image for another caller leaves this caller's record alone.
     m_nextResult = imageResult(8, 8);
+    d.dispatch(QStringLiteral("external_mcp"), QStringLiteral("screenshot_fullscreen"), {});
+    QVERIFY(mcptools::lastShotSlotFor(QStringLiteral("ai_chat")).valid);
     d.dispatch(QStringLiteral("ai_chat"), QStringLiteral("screenshot_fullscreen"), {});
-    QVERIFY(!mcptools::lastShotSlot().valid);
+    QVERIFY(!mcptools::lastShotSlotFor(QStringLiteral("ai_chat")).valid);
     // A capturing tool hides the overlay first; a capturing tier-2 tool
     // then shows it.
     m_overlay.clear();
