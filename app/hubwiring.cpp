@@ -1,0 +1,530 @@
+// The hub's assembly, its request wiring, the navigation hooks and the tray
+// and pins-page actions. The Start page's figures and the window picker are
+// in hubwiring_start.cpp.
+
+#include "app/hubwiring.h"
+
+#include "app/placeholders/cheatsheet.h"
+#include "app/placeholders/hiddendesktop.h"
+#include "app/placeholders/historypanel.h"
+#include "app/placeholders/mcppanel.h"
+#include "app/placeholders/pinspanel.h"
+#include "app/placeholders/recordpanel.h"
+#include "app/placeholders/settingspanel.h"
+#include "app/placeholders/workflowpanel.h"
+#include "app/placeholders/workflows.h"
+#include "capture/capturemanager.h"
+#include "core/configmanager.h"
+#include "core/desktopintegration.h"
+#include "core/logging.h"
+#include "core/navigation.h"
+#include "history/storageservice.h"
+#include "pins/pinmanager.h"
+#include "platform/automationarmer.h"
+#include "platform/hotkeyservice.h"
+#include "platform/hotkeytable.h"
+#include "recording/mediaplatform.h"
+#include "recording/recordingservice.h"
+#include "shell/trayservice.h"
+#include "ui/messagebox.h"
+#include "ui/toastnotification.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QKeySequence>
+
+namespace tessary {
+
+std::function<void()> g_syncRecordPanelFromConfig;
+
+namespace main {
+QPointer<ControlCenter> hubGuard;
+QPointer<HistoryPanel> hubHistoryPanel;
+QPointer<WorkflowPanel> hubWorkflowPanel;
+QPointer<McpPanel> hubMcpPanel;
+QPointer<SandboxPanel> hubSandboxPanel;
+QPointer<PinsPanel> hubPinsPanel;
+QPointer<RecordPanel> hubRecordPanel;
+QPointer<SettingsPanel> hubSettingsPanel;
+QPointer<CheatsheetDialog> cheatGuard;
+}  // namespace main
+
+namespace {
+
+constexpr int kToastMs = 3500;
+constexpr int kHotkeyToastMs = 5000;
+
+HubServices g_services;
+hubdetail::Confirm g_confirm;
+
+void toast(const QString& title, const QString& text, int ms = kToastMs)
+{
+    ToastNotification::notify(title, text, ms);
+}
+
+bool confirm(QWidget* parent, const QString& title, const QString& text, const QString& yes,
+             const QString& no)
+{
+    if (g_confirm)
+        return g_confirm(parent, title, text, yes, no);
+    return TessaryMessageBox::confirm(parent, title, text, yes, no, TessaryMessageBox::Format::PlainText) ==
+           TessaryMessageBox::Result::Yes;
+}
+
+void call(const std::function<void()>& hook)
+{
+    if (hook)
+        hook();
+}
+
+void openSettings(int tab)
+{
+    if (g_openSettingsPage)
+        g_openSettingsPage(tab);
+}
+
+void showHubPage(ControlCenter::Page page)
+{
+    if (main::hubGuard)
+        main::hubGuard->showPage(page);
+}
+
+void applyCloseAction()
+{
+    if (main::hubGuard)
+        main::hubGuard->setCloseAction(hubtext::closeAction(ConfigManager::instance().closeAction()));
+}
+
+// Panels stay parentless until a page attaches them; until then they go
+// with the hub all the same.
+template <typename Panel>
+Panel* makePanel(ControlCenter* hub)
+{
+    auto* panel = new Panel(nullptr);
+    QObject::connect(hub, &QObject::destroyed, panel, [panel] {
+        if (!panel->parent())
+            panel->deleteLater();
+    });
+    return panel;
+}
+
+void explainMcp(QWidget* parent)
+{
+    // Only what this build's tools do: no UI-element lookup, no typing and no
+    // background desktop on this platform.
+    TessaryMessageBox::info(
+        parent, QObject::tr("MCP 是什么"),
+        QObject::tr("MCP（Model Context Protocol）是 AI 客户端调用外部工具的一套约定。\n\n"
+                    "Tessary 在这里是**被调用的那一方**：它把截屏、翻历史、在图上标注、钉图、"
+                    "查看和摆放窗口、移动和点按鼠标这些能力打包成工具，交给你自己的 AI 客户端"
+                    "（Claude Code / Cursor / Codex 等）。\n\n"
+                    "接上之后，你可以直接对 AI 说「看一下我屏幕」「把刚才那张截图标出来」，"
+                    "它就会通过这条通道调用 Tessary 来做。\n\n"
+                    "这条通道上的每一次调用都会写进本机审计（不上传），并且受本页的门控开关约束 —— "
+                    "关掉的能力，AI 调到就直接被拒。"),
+        TessaryMessageBox::Format::PlainText);
+}
+
+// Pins page ---------------------------------------------------------------
+
+void closeAllPinsAsked()
+{
+    PinManager* pins = g_services.pins;
+    if (!pins)
+        return;
+    const int n = pins->pinCount();
+    if (n == 0)
+        return;
+    const bool yes = confirm(main::hubGuard, QObject::tr("Tessary · 清空所有钉图"),
+                             QObject::tr("将关闭桌面上全部 %1 张钉图，并清空已保存的会话记录。\n"
+                                         "钉图本体不会另存到磁盘，关掉就没有了。是否继续？")
+                                 .arg(n),
+                             QObject::tr("全部关闭"), QObject::tr("取消"));
+    if (!yes)
+        return;
+    pins->closeAll(true);
+    refreshPinsPage();
+}
+
+void pinFromAnywhere()
+{
+    CaptureManager* capture = g_services.capture;
+    PinManager* pins = g_services.pins;
+    if (capture && capture->hasActiveOverlay()) {
+        capture->pinCurrentOverlaySelection();
+        return;
+    }
+    if (capture && capture->tryPinClipboardAtOrigin())
+        return;
+    if (pins && pins->pasteFromClipboard())
+        return;
+    if (capture && capture->pinLastShot())
+        return;
+    if (pins && pins->pinLatestFromHistory())
+        return;
+    toast(QObject::tr("Tessary · 钉图"), QObject::tr("还没有任何截图记录，先截一张再按 F7 吧"));
+}
+
+void pinAction(quint64 id, PinAction action)
+{
+    if (g_services.pins && !g_services.pins->applyPinAction(id, action))
+        refreshPinsPage();
+}
+
+void restoreSession()
+{
+    if (!g_services.pins)
+        return;
+    const int n = g_services.pins->restoreSessions();
+    toast(QObject::tr("Tessary · 钉图会话"),
+          n <= 0 ? QObject::tr("上次会话里没有钉图") : QObject::tr("正在还原 %1 张钉图").arg(n));
+    refreshPinsPage();
+}
+
+void saveLayout()
+{
+    if (!g_services.pins)
+        return;
+    const int n = g_services.pins->saveLayoutNow();
+    toast(QObject::tr("Tessary · 钉图会话"),
+          n <= 0 ? QObject::tr("桌面上没有钉图可保存") : QObject::tr("已保存当前布局（%1 张）").arg(n));
+    refreshPinsPage();
+}
+
+void clearSessionsAsked()
+{
+    const bool yes = confirm(main::hubGuard, QObject::tr("Tessary · 清空会话记录"),
+                             QObject::tr("将删除磁盘库里保存的钉图会话。\n"
+                                         "桌面上现在开着的钉图不受影响，但下次启动就不会自动回来了。是否继续？"),
+                             QObject::tr("清空记录"), QObject::tr("取消"));
+    if (!yes)
+        return;
+    StorageService::instance().clearPinSessions();
+    refreshPinsPage();
+}
+
+void saveSandboxImage(const QImage& image, const QString& suggestedName)
+{
+    if (image.isNull())
+        return;
+    const qint64 id = StorageService::instance().insertShot(
+        QPixmap::fromImage(image), QString(), QStringLiteral("AI"),
+        ConfigManager::categoryToken(ConfigManager::Ai));
+    toast(QObject::tr("Tessary · 隔离桌面"),
+          id >= 1 ? QObject::tr("「%1」已存进历史").arg(suggestedName) : QObject::tr("存进历史失败"));
+}
+
+// Settings page -----------------------------------------------------------
+
+void reregisterHotkeys()
+{
+    const QStringList failed = reregisterAllHotkeys(HotkeyService::instance(), ConfigManager::instance());
+    if (!failed.isEmpty())
+        toast(HotkeyService::reregisterToastTitle(), HotkeyService::reregisterToastText(failed), kHotkeyToastMs);
+}
+
+void settingsApplied()
+{
+    applyCloseAction();
+    call(g_syncRecordPanelFromConfig);
+}
+
+void revealConfigFile()
+{
+    ConfigManager& config = ConfigManager::instance();
+    config.save();
+    const QString path = config.configFilePath();
+    if (!path.isEmpty())
+        revealFileInManager(path);
+}
+
+// Assembly ----------------------------------------------------------------
+
+void connectHubRequests(ControlCenter* hub)
+{
+    TrayService& tray = TrayService::instance();
+    CaptureManager* capture = g_services.capture;
+    using CC = ControlCenter;
+    QObject::connect(hub, &CC::quitRequested, &tray, &TrayService::quitRequested);
+    QObject::connect(hub, &CC::openSaveDirRequested, &tray, &TrayService::openSaveDirRequested);
+    QObject::connect(hub, &CC::cheatsheetRequested, &tray, &TrayService::cheatsheetRequested);
+    if (capture) {
+        QObject::connect(hub, &CC::captureRegionRequested, capture, &CaptureManager::requestRegion);
+        QObject::connect(hub, &CC::captureFullScreenRequested, capture, &CaptureManager::requestFullScreen);
+        QObject::connect(hub, &CC::captureDelayedRequested, capture, &CaptureManager::requestDelayed);
+    }
+    QObject::connect(hub, &CC::captureWindowRequested, hub, [hub] { showWindowCapturePicker(hub); });
+    QObject::connect(hub, &CC::scrollCaptureRequested, hub, [] { call(g_services.scrollCaptureStart); });
+    QObject::connect(hub, &CC::screenAnnotateRequested, hub, [] { call(g_services.screenAnnotateToggle); });
+    QObject::connect(hub, &CC::recordingRequested, hub, [] { call(g_services.requestRecording); });
+    QObject::connect(hub, &CC::settingsRequested, hub, [](int tab) { openSettings(tab); });
+    QObject::connect(hub, &CC::extendArmRequested, hub, [] {
+        AutomationArmer::instance().arm(ConfigManager::instance().mcpAutomationArmDefaultSecs());
+    });
+    QObject::connect(hub, &CC::disarmRequested, hub, [] { AutomationArmer::instance().disarm(); });
+    QObject::connect(hub, &CC::openItemRequested, hub, [](const QString& path) {
+        if (main::sOpenPlaylistInViewer)
+            main::sOpenPlaylistInViewer(QStringList{path}, 0);
+    });
+    QObject::connect(hub, &CC::openImageRequested, hub, [hub] {
+        if (main::sPickAndOpenImage)
+            main::sPickAndOpenImage(hub);
+    });
+    QObject::connect(hub, &CC::pageForwardRequested, hub, [](CC::Page page) {
+        if (page == CC::Page::Record)
+            call(g_services.requestRecording);
+        else if (page == CC::Page::Pins && g_services.pins)
+            g_services.pins->restoreAll();
+    });
+    QObject::connect(hub, &CC::mcpHelpRequested, hub, [hub] { explainMcp(hub); });
+    QObject::connect(hub, &CC::pageAttachRequested, hub, [](CC::Page page) {
+        if (page == CC::Page::Ai)
+            call(g_attachAiToHub);
+    });
+}
+
+void assembleHub()
+{
+    using CC = ControlCenter;
+    auto* hub = new ControlCenter(nullptr);
+    main::hubGuard = hub;
+    // What the recording card offers follows what this build can record.
+    hub->setMediaSupport(mp4RecordingSupported(), audioCaptureSupported());
+    // The update badge comes with the update views.
+    connectHubRequests(hub);
+    auto summary = [hub](const QString& text) { hub->setPanelSummary(text); };
+
+    auto* history = makePanel<HistoryPanel>(hub);
+    main::hubHistoryPanel = history;
+    QObject::connect(history, &HistoryPanel::openInViewerRequested, hub,
+                     [](const QStringList& paths, int index) {
+                         if (main::sOpenPlaylistInViewer)
+                             main::sOpenPlaylistInViewer(paths, index);
+                     });
+    QObject::connect(history, &HistoryPanel::playVideoRequested, hub, [](const QString& path, int fps) {
+        if (g_openVideoPlayer)
+            g_openVideoPlayer(path, fps);
+    });
+    QObject::connect(history, &HistoryPanel::summaryChanged, hub, summary);
+    QObject::connect(history, &HistoryPanel::capacitySettingsRequested, hub,
+                     [] { openSettings(SettingsPanel::TabPrivacy); });
+    history->setEmbedded(true);
+
+    auto* workflow = makePanel<WorkflowPanel>(hub);
+    main::hubWorkflowPanel = workflow;
+    workflow->setEmbedded(true);
+    QObject::connect(hub, &CC::workflowHotkeyListRequested, workflow, &WorkflowPanel::showHotkeyList);
+    QObject::connect(hub, &CC::workflowHelpRequested, workflow, &WorkflowPanel::showHowTo);
+
+    auto* mcp = makePanel<McpPanel>(hub);
+    main::hubMcpPanel = mcp;
+    QObject::connect(mcp, &McpPanel::summaryChanged, hub, summary);
+    QObject::connect(hub, &CC::mcpSelfTestRequested, mcp, &McpPanel::runSelfTest);
+
+    auto* sandbox = makePanel<SandboxPanel>(hub);
+    main::hubSandboxPanel = sandbox;
+    QObject::connect(sandbox, &SandboxPanel::summaryChanged, hub, summary);
+    QObject::connect(sandbox, &SandboxPanel::mcpPageRequested, hub, [] { showHubPage(CC::Page::Mcp); });
+    QObject::connect(sandbox, &SandboxPanel::saveImageRequested, hub, &saveSandboxImage);
+
+    auto* pinsPage = makePanel<PinsPanel>(hub);
+    main::hubPinsPanel = pinsPage;
+    if (PinManager* pins = g_services.pins) {
+        QObject::connect(pins, &PinManager::pinsChanged, pinsPage, [] {
+            refreshPinsPage();
+            refreshStartPage();
+        });
+        QObject::connect(pinsPage, &PinsPanel::showAllRequested, pins, &PinManager::restoreAll);
+        QObject::connect(pinsPage, &PinsPanel::hideAllRequested, pins, &PinManager::hideAll);
+    }
+    QObject::connect(pinsPage, &PinsPanel::summaryChanged, hub, summary);
+    QObject::connect(pinsPage, &PinsPanel::closeAllRequested, hub, &closeAllPinsAsked);
+    QObject::connect(pinsPage, &PinsPanel::pasteFromClipboardRequested, hub, &pinFromAnywhere);
+    QObject::connect(pinsPage, &PinsPanel::pinActionRequested, hub, &pinAction);
+    QObject::connect(pinsPage, &PinsPanel::restoreSessionRequested, hub, &restoreSession);
+    QObject::connect(pinsPage, &PinsPanel::saveLayoutRequested, hub, &saveLayout);
+    QObject::connect(pinsPage, &PinsPanel::clearSessionsRequested, hub, &clearSessionsAsked);
+    QObject::connect(pinsPage, &PinsPanel::autoRestoreToggled, hub,
+                     [](bool on) { ConfigManager::instance().setPinRestoreOnStart(on); });
+    QObject::connect(pinsPage, &PinsPanel::openHistoryRequested, hub, [] { showHubPage(CC::Page::History); });
+    QObject::connect(pinsPage, &PinsPanel::pinSettingsRequested, hub, [] { openSettings(SettingsPanel::TabPin); });
+    refreshPinsPage();
+
+    auto* record = makePanel<RecordPanel>(hub);
+    main::hubRecordPanel = record;
+    QObject::connect(record, &RecordPanel::openHistoryRequested, hub, [] { showHubPage(CC::Page::History); });
+    QObject::connect(record, &RecordPanel::openOutputDirRequested, &TrayService::instance(),
+                     &TrayService::openSaveDirRequested);
+    QObject::connect(record, &RecordPanel::summaryChanged, hub, summary);
+
+    auto* settings = makePanel<SettingsPanel>(hub);
+    main::hubSettingsPanel = settings;
+    QObject::connect(settings, &SettingsPanel::hotkeysChanged, hub, &reregisterHotkeys);
+    QObject::connect(settings, &SettingsPanel::aiChatRequested, hub, [] { call(g_openEmptyAiChat); });
+    QObject::connect(settings, &SettingsPanel::settingsApplied, hub, &settingsApplied);
+    QObject::connect(settings, &SettingsPanel::closeRequested, hub, [] { showHubPage(CC::Page::Start); });
+    QObject::connect(settings, &SettingsPanel::subtitleChanged, hub,
+                     [hub](const QString& text) { hub->setPageSubtitle(CC::Page::Settings, text); });
+    QObject::connect(settings, &SettingsPanel::workflowPageRequested, hub, [] { showHubPage(CC::Page::Workflow); });
+    QObject::connect(settings, &SettingsPanel::pinsPageRequested, hub, [] { showHubPage(CC::Page::Pins); });
+    QObject::connect(settings, &SettingsPanel::historyPageRequested, hub, [] { showHubPage(CC::Page::History); });
+    QObject::connect(settings, &SettingsPanel::cheatsheetRequested, &TrayService::instance(),
+                     &TrayService::cheatsheetRequested);
+    QObject::connect(settings, &SettingsPanel::mcpPageRequested, hub, [] { showHubPage(CC::Page::Mcp); });
+    QObject::connect(settings, &SettingsPanel::headWidgetChanged, hub,
+                     [hub](QWidget* w) { hub->setPageHeadWidget(CC::Page::Settings, w); });
+    QObject::connect(settings, &SettingsPanel::configFileRequested, hub, &revealConfigFile);
+    QObject::connect(settings, &SettingsPanel::workflowRunRequested, hub,
+                     [](qint64 id) { runWorkflowByRef(QString::number(id)); });
+    call(g_attachAiToHub);
+    // The panels above stay unattached until their pages are built, so the
+    // hub keeps its own placeholder pages; the settings head is told anyway.
+    settings->showTab(settings->currentTab());
+
+    AutomationArmer& armer = AutomationArmer::instance();
+    QObject::connect(&armer, &AutomationArmer::armedChanged, hub, [] { refreshStartPage(); });
+    QObject::connect(&armer, &AutomationArmer::remainingChanged, hub, [](int secs) {
+        if (main::hubGuard)
+            main::hubGuard->setAutomationState(AutomationArmer::instance().isArmed(), secs);
+    });
+    QObject::connect(&StorageService::instance(), &StorageService::historyChanged, hub, [] { refreshStartPage(); });
+    QObject::connect(&WorkflowStore::instance(), &WorkflowStore::workflowsChanged, hub, [] { refreshStartPage(); });
+    QObject::connect(&HiddenDesktopService::instance(), &HiddenDesktopService::runningChanged, hub,
+                     [] { refreshStartPage(); });
+    qCInfo(txUi) << "hub assembled";
+}
+
+void restartAsAdmin()
+{
+    if (Elevation::relaunchAsAdmin({QStringLiteral("--elevated-restart")})) {
+        Q_EMIT TrayService::instance().quitRequested();
+        return;
+    }
+    // Where elevation does not exist there was nothing to cancel.
+    toast(QObject::tr("已取消提权"),
+          Elevation::isSupported() ? QObject::tr("未获管理员权限；全局快捷键在以管理员运行的窗口下可能仍不生效")
+                                   : QObject::tr("这个桌面平台不支持以管理员身份重新启动"));
+}
+
+}  // namespace
+
+namespace hubdetail {
+PinManager* startPins() { return g_services.pins; }
+CaptureManager* pickerCapture() { return g_services.capture; }
+void setConfirm(Confirm c) { g_confirm = std::move(c); }
+}  // namespace hubdetail
+
+namespace hubtext {
+
+ControlCenter::CloseAction closeAction(const QString& setting)
+{
+    if (setting == QLatin1String("quit"))
+        return ControlCenter::CloseAction::Quit;
+    if (setting == QLatin1String("ask"))
+        return ControlCenter::CloseAction::Ask;
+    return ControlCenter::CloseAction::MinimizeToTray;
+}
+
+QString recordingDetail(bool mp4Chosen, bool mp4Supported, bool audioSupported, bool gifskiFound, bool openTrim)
+{
+    if (mp4Chosen && mp4Supported)
+        return audioSupported ? QObject::tr("MP4 · 录制系统声音 · 录完可剪") : QObject::tr("MP4 · 无声 · 录完可剪");
+    // Trimming happens over gifski's frames, and only when asked for.
+    return gifskiFound && openTrim ? QObject::tr("GIF · 无声 · 录完可剪") : QObject::tr("GIF · 无声");
+}
+
+QString hotkeySummary(int registered, int total)
+{
+    if (registered == total)
+        return QObject::tr("%1 个全局热键已注册").arg(registered);
+    return QObject::tr("%1/%2 个全局热键已注册（这个桌面平台暂不支持全局快捷键）").arg(registered).arg(total);
+}
+
+}  // namespace hubtext
+
+void refreshPinsPage()
+{
+    PinsPanel* page = main::hubPinsPanel;
+    PinManager* pins = g_services.pins;
+    if (!page || !pins)
+        return;
+    page->setPins(pins->listPins(page->thumbBoxDevicePx()));
+    StorageService& store = StorageService::instance();
+    const StorageService::PinSessionStats stats = store.pinSessionStats();
+    PinsPanel::SessionInfo info;
+    info.savedCount = stats.count;
+    info.totalBytes = stats.totalBytes;
+    info.lastSaved = stats.lastUpdated;
+    info.dbPath = store.dbPath();
+    info.restoreOnStart = ConfigManager::instance().pinRestoreOnStart();
+    page->setSessionInfo(info);
+}
+
+void openHub()
+{
+    if (!main::hubGuard)
+        assembleHub();
+    refreshStartPage();
+    ControlCenter* hub = main::hubGuard;
+    if (!hub)
+        return;
+    ConfigManager& config = ConfigManager::instance();
+    applyCloseAction();
+    hub->setRecordingDetail(hubtext::recordingDetail(config.recordingFormatIsMp4(), mp4RecordingSupported(),
+                                                     audioCaptureSupported(),
+                                                     !RecordingService::findGifski().isEmpty(),
+                                                     config.recordingOpenTrim()));
+    hub->setRecordingHotkey(config.recordingHotkey().toString(QKeySequence::PortableText));
+    hub->setHotkeySummary(hubtext::hotkeySummary(HotkeyService::instance().registeredCount(),
+                                                 int(allHotkeySpecs(config).size())));
+    hub->bringToFront();
+}
+
+void showCheatsheet()
+{
+    if (!main::cheatGuard)
+        main::cheatGuard = new CheatsheetDialog(nullptr);
+    main::cheatGuard->showAndRaise();
+}
+
+void wireHub(const HubServices& services)
+{
+    g_services = services;
+    TrayService& tray = TrayService::instance();
+    QObject* app = QCoreApplication::instance();
+
+    QObject::connect(&tray, &TrayService::controlCenterRequested, app, [] { openHub(); });
+    QObject::connect(&tray, &TrayService::aboutRequested, app, [] { openSettings(SettingsPanel::TabAbout); });
+    QObject::connect(&tray, &TrayService::cheatsheetRequested, app, [] { showCheatsheet(); });
+    QObject::connect(&tray, &TrayService::restartAsAdminRequested, app, [] { restartAsAdmin(); });
+    HiddenDesktopService& hidden = HiddenDesktopService::instance();
+    QObject::connect(&tray, &TrayService::stopBackgroundModeRequested, &hidden, &HiddenDesktopService::stop);
+    QObject::connect(&hidden, &HiddenDesktopService::runningChanged, &tray, &TrayService::setBackgroundMode);
+    tray.setBackgroundMode(hidden.isRunning());
+
+    g_openHubAtPage = [](const QString& key) {
+        openHub();
+        if (main::hubGuard && !key.isEmpty())
+            main::hubGuard->showPage(ControlCenter::pageFromKey(key));
+    };
+    g_openSettingsPage = [](int tab) {
+        openHub();
+        if (!main::hubGuard)
+            return;
+        main::hubGuard->showPage(ControlCenter::Page::Settings);
+        if (tab >= 0 && main::hubSettingsPanel)
+            main::hubSettingsPanel->showTab(tab);
+    };
+    g_toggleHistoryPage = [] {
+        ControlCenter* hub = main::hubGuard;
+        if (hub && hub->isVisible() && !hub->isMinimized() &&
+            hub->currentPage() == ControlCenter::Page::History) {
+            hub->hide();
+            return;
+        }
+        if (g_openHubAtPage)
+            g_openHubAtPage(QStringLiteral("history"));
+    };
+}
+
+}  // namespace tessary

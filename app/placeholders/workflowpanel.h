@@ -1,0 +1,18 @@
+#pragma once
+// Stand-in until the workflows page exists: created, wired and kept by the
+// hub assembly but never attached; its operations only log.
+
+#include <QWidget>
+
+namespace tessary {
+
+class WorkflowPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit WorkflowPanel(QWidget* parent = nullptr);
+    void setEmbedded(bool embedded);
+    void showHotkeyList();
+    void showHowTo();
+};
+
+}  // namespace tessary

@@ -1,0 +1,607 @@
+// The hub's assembly and wiring: the Start page's texts and cards, the
+// window-capture picker, the navigation hooks, the pins-page actions with
+// their confirmations, the cheat sheet and the settings actions.
+
+#include "app/hubwiring.h"
+#include "app/placeholders/cheatsheet.h"
+#include "app/placeholders/historypanel.h"
+#include "app/placeholders/hiddendesktop.h"
+#include "app/placeholders/mcppanel.h"
+#include "app/placeholders/pinspanel.h"
+#include "app/placeholders/recordpanel.h"
+#include "app/placeholders/settingspanel.h"
+#include "app/placeholders/workflowpanel.h"
+#include "core/application.h"
+#include "core/configmanager.h"
+#include "core/navigation.h"
+#include "history/shotrecord.h"
+#include "history/storageservice.h"
+#include "pins/pinmanager.h"
+#include "platform/winquery.h"
+#include "ui/plaintext.h"
+#include "tests/support/testenv.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QWidgetAction>
+
+#include <memory>
+
+using namespace tessary;
+using Page = ControlCenter::Page;
+using CloseAction = ControlCenter::CloseAction;
+
+namespace {
+
+QStringList toastTexts()
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->objectName() != QLatin1String("ToastNotification") || !w->isVisible())
+            continue;
+        QStringList texts;
+        for (QLabel* label : w->findChildren<QLabel*>()) {
+            if (label->text().size() > 1)
+                texts << label->text();
+        }
+        return texts;
+    }
+    return {};
+}
+
+bool toastSays(const QString& title, const QString& text)
+{
+    const QStringList texts = toastTexts();
+    return texts.contains(title) && texts.contains(text);
+}
+
+winquery::WindowInfo window(quint64 id, const QString& title, const QString& process = {},
+                            bool minimized = false)
+{
+    winquery::WindowInfo w;
+    w.hwnd = id;
+    w.title = title;
+    w.process = process;
+    w.minimized = minimized;
+    return w;
+}
+
+// The window entries of the picker's menu (neither the filter nor separators).
+QList<QAction*> entries(QMenu* menu)
+{
+    QList<QAction*> out;
+    for (QAction* a : menu->actions()) {
+        if (!a->isSeparator() && !qobject_cast<QWidgetAction*>(a))
+            out << a;
+    }
+    return out;
+}
+
+QMenu* openPicker(QWidget* parent)
+{
+    showWindowCapturePicker(parent);
+    QMenu* menu = parent->findChild<QMenu*>(QStringLiteral("HubWindowPicker"));
+    return menu;
+}
+
+ShotRecord shot(const QString& path, const QString& category, bool favourite = false,
+                const QString& filename = QStringLiteral("Tessary_20260101_000000.png"))
+{
+    ShotRecord r;
+    r.id = 1;
+    r.path = path;
+    r.filename = filename;
+    r.category = category;
+    r.pinned = favourite;
+    r.createdAt = QDateTime::currentDateTime();
+    return r;
+}
+
+int savedPinRows()
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("probe"));
+    db.setDatabaseName(StorageService::instance().dbPath());
+    int n = -1;
+    if (db.open()) {
+        QSqlQuery q(db);
+        if (q.exec(QStringLiteral("SELECT COUNT(*) FROM pinned_sessions")) && q.next())
+            n = q.value(0).toInt();
+    }
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("probe"));
+    return n;
+}
+
+}  // namespace
+
+class TestHubWiring : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_app = std::make_unique<Application>(m_argc, m_argv);
+        m_app->initialize();
+        StorageService::instance().initialize();
+        QVERIFY(StorageService::instance().isReady());
+        m_pins = new PinManager(m_app.get());
+        HubServices services;
+        services.pins = m_pins;
+        services.requestRecording = [this] { ++m_recordings; };
+        wireHub(services);
+        hubdetail::setConfirm([this](QWidget*, const QString& title, const QString& text, const QString& yes,
+                                     const QString&) {
+            m_asked << title + QLatin1Char('|') + text + QLatin1Char('|') + yes;
+            return m_answer;
+        });
+    }
+    void cleanupTestCase()
+    {
+        hubdetail::setWindowSource({}, {});
+        hubdetail::setConfirm({});
+        m_pins->closeAll(false);
+        delete main::hubGuard.data();
+    }
+
+    // Start page texts ----------------------------------------------------
+
+    void age_data()
+    {
+        QTest::addColumn<qint64>("seconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("future") << qint64(-30) << "刚刚";
+        QTest::newRow("0") << qint64(0) << "刚刚";
+        QTest::newRow("59") << qint64(59) << "刚刚";
+        QTest::newRow("60") << qint64(60) << "1 分钟前";
+        QTest::newRow("3599") << qint64(3599) << "59 分钟前";
+        QTest::newRow("3600") << qint64(3600) << "1 小时前";
+        QTest::newRow("86399") << qint64(86399) << "23 小时前";
+        QTest::newRow("86400") << qint64(86400) << "1 天前";
+    }
+    void age()
+    {
+        QFETCH(qint64, seconds);
+        QFETCH(QString, text);
+        QCOMPARE(hubtext::age(seconds), text);
+    }
+
+    void closeAction_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<CloseAction>("action");
+        QTest::newRow("quit") << "quit" << CloseAction::Quit;
+        QTest::newRow("ask") << "ask" << CloseAction::Ask;
+        QTest::newRow("tray") << "tray" << CloseAction::MinimizeToTray;
+        QTest::newRow("capital Quit") << "Quit" << CloseAction::MinimizeToTray;
+        QTest::newRow("blank around") << " ask" << CloseAction::MinimizeToTray;
+        QTest::newRow("empty") << "" << CloseAction::MinimizeToTray;
+    }
+    void closeAction()
+    {
+        QFETCH(QString, setting);
+        QFETCH(CloseAction, action);
+        QCOMPARE(hubtext::closeAction(setting), action);
+    }
+
+    void recordingDetail_data()
+    {
+        QTest::addColumn<bool>("mp4Chosen");
+        QTest::addColumn<bool>("mp4Supported");
+        QTest::addColumn<bool>("audio");
+        QTest::addColumn<bool>("gifski");
+        QTest::addColumn<bool>("openTrim");
+        QTest::addColumn<QString>("text");
+        // This platform: MP4 is never named, whatever the setting says.
+        QTest::newRow("mp4 chosen, unsupported") << true << false << false << true << true << "GIF · 无声 · 录完可剪";
+        QTest::newRow("gif with gifski and trim") << false << false << false << true << true << "GIF · 无声 · 录完可剪";
+        QTest::newRow("gif without gifski") << false << false << false << false << true << "GIF · 无声";
+        QTest::newRow("gif, trim off") << false << false << false << true << false << "GIF · 无声";
+        QTest::newRow("mp4 with sound") << true << true << true << false << false << "MP4 · 录制系统声音 · 录完可剪";
+        QTest::newRow("mp4 without sound") << true << true << false << false << false << "MP4 · 无声 · 录完可剪";
+    }
+    void recordingDetail()
+    {
+        QFETCH(bool, mp4Chosen);
+        QFETCH(bool, mp4Supported);
+        QFETCH(bool, audio);
+        QFETCH(bool, gifski);
+        QFETCH(bool, openTrim);
+        QFETCH(QString, text);
+        QCOMPARE(hubtext::recordingDetail(mp4Chosen, mp4Supported, audio, gifski, openTrim), text);
+    }
+
+    void hotkeySummary()
+    {
+        QCOMPARE(hubtext::hotkeySummary(0, 0), QStringLiteral("0 个全局热键已注册"));
+        const QString none = hubtext::hotkeySummary(0, 11);
+        QCOMPARE(none, QStringLiteral("0/11 个全局热键已注册（这个桌面平台暂不支持全局快捷键）"));
+        // Never blames other programs for what this platform cannot do.
+        QVERIFY(!none.contains(QStringLiteral("别的程序")));
+    }
+
+    void recentTag_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<bool>("favourite");
+        QTest::addColumn<QString>("filename");
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<int>("kind");
+        const QString plain = QStringLiteral("Tessary_20260101_000000.png");
+        QTest::newRow("ai category") << "/x/a.png" << "ai" << false << plain << "AI" << 1;
+        QTest::newRow("ai favourite") << "/x/a.png" << "ai" << true << plain << "AI" << 1;
+        QTest::newRow("AI file name") << "/x/a.png" << "screenshot" << false << "Tessary_AI_20260101.png" << "AI" << 1;
+        QTest::newRow("ai prefix in lower case") << "/x/a.png" << "screenshot" << false << "tessary_ai_1.png" << ""
+                                                 << 0;
+        QTest::newRow("gif recording") << "/x/r.gif" << "recording" << false << plain << "GIF" << 2;
+        QTest::newRow("favourite recording") << "/x/r.gif" << "recording" << true << plain << "GIF" << 2;
+        QTest::newRow("recording without suffix") << "/x/rec" << "recording" << false << plain << "录屏" << 2;
+        QTest::newRow("favourite") << "/x/a.png" << "screenshot" << true << plain << "已收藏" << 3;
+        QTest::newRow("plain") << "/x/a.png" << "screenshot" << false << plain << "" << 0;
+    }
+    void recentTag()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, category);
+        QFETCH(bool, favourite);
+        QFETCH(QString, filename);
+        QFETCH(QString, tag);
+        QFETCH(int, kind);
+        const ControlCenter::RecentItem item =
+            hubtext::recentItem(shot(path, category, favourite, filename), QDateTime::currentDateTime());
+        QCOMPARE(item.tag, tag);
+        QCOMPARE(int(item.tagKind), kind);
+        QCOMPARE(item.time, QStringLiteral("刚刚"));
+        QVERIFY(item.thumb.isNull());  // neither the file nor an internal copy exists
+    }
+
+    void recentThumbnails()
+    {
+        // A full-size shot is decoded at card size, covering 296 × 222.
+        const QString file = QDir(tessary::test::testHome()).filePath(QStringLiteral("big.png"));
+        QImage big(3840, 2160, QImage::Format_RGB32);
+        big.fill(Qt::darkCyan);
+        QVERIFY(big.save(file));
+        ControlCenter::RecentItem item = hubtext::recentItem(shot(file, QStringLiteral("screenshot")),
+                                                             QDateTime::currentDateTime());
+        QCOMPARE(item.thumb.size(), QSize(394, 222));
+        QCOMPARE(item.name, QStringLiteral("big.png"));
+
+        // A video takes its thumbnail from the internal copy, even though it exists.
+        const QString copyName = QStringLiteral("Tessary_rec_copy.png");
+        const QString copy = StorageService::internalCopyPath(copyName);
+        QDir().mkpath(QFileInfo(copy).absolutePath());
+        QImage small(148, 111, QImage::Format_RGB32);
+        small.fill(Qt::red);
+        QVERIFY(small.save(copy));
+        const QString video = QDir(tessary::test::testHome()).filePath(QStringLiteral("clip.mp4"));
+        QFile v(video);
+        QVERIFY(v.open(QIODevice::WriteOnly));
+        v.write("not an image");
+        v.close();
+        item = hubtext::recentItem(shot(video, QStringLiteral("recording"), false, copyName),
+                                   QDateTime::currentDateTime());
+        QCOMPARE(item.tag, QStringLiteral("MP4"));
+        QCOMPARE(item.thumb.size(), QSize(296, 222));
+    }
+
+    // Assembly and hooks ----------------------------------------------------
+
+    void assemblesOnce()
+    {
+        ConfigManager::instance().setCloseAction(QStringLiteral("quit"));
+        QVERIFY(g_openHubAtPage);
+        g_openHubAtPage(QString());
+        QPointer<ControlCenter> hub = main::hubGuard;
+        QVERIFY(hub);
+        QVERIFY(QTest::qWaitForWindowExposed(hub));
+        QVERIFY(main::hubHistoryPanel && main::hubWorkflowPanel && main::hubMcpPanel && main::hubSandboxPanel &&
+                main::hubPinsPanel && main::hubRecordPanel && main::hubSettingsPanel);
+        // Stand-ins are kept but not attached: the hub shows its own pages.
+        for (Page p : {Page::History, Page::Record, Page::Pins, Page::Workflow, Page::Sandbox, Page::Mcp,
+                       Page::Settings})
+            QVERIFY(!hub->hasPageWidget(p));
+        QCOMPARE(hub->closeAction(), CloseAction::Quit);
+
+        QPointer<HistoryPanel> history = main::hubHistoryPanel;
+        ConfigManager::instance().setCloseAction(QStringLiteral("Ask"));
+        g_openHubAtPage(QStringLiteral("  SETTINGS "));
+        QCOMPARE(main::hubGuard.data(), hub.data());
+        QCOMPARE(main::hubHistoryPanel.data(), history.data());
+        QCOMPARE(hub->currentPage(), Page::Settings);
+        QCOMPARE(hub->closeAction(), CloseAction::MinimizeToTray);
+
+        // An empty key keeps the page.
+        g_openHubAtPage(QString());
+        QCOMPARE(hub->currentPage(), Page::Settings);
+    }
+
+    void hubRequests()
+    {
+        ControlCenter* hub = main::hubGuard;
+        QVERIFY(hub);
+        const int before = m_recordings;
+        Q_EMIT hub->recordingRequested();
+        Q_EMIT hub->pageForwardRequested(Page::Record);
+        QCOMPARE(m_recordings, before + 2);
+        Q_EMIT hub->pageForwardRequested(Page::Workflow);  // nothing
+        QCOMPARE(m_recordings, before + 2);
+
+        // The panels' navigation reaches the hub's pages.
+        Q_EMIT main::hubSettingsPanel->pinsPageRequested();
+        QCOMPARE(hub->currentPage(), Page::Pins);
+        Q_EMIT main::hubPinsPanel->openHistoryRequested();
+        QCOMPARE(hub->currentPage(), Page::History);
+        Q_EMIT main::hubSettingsPanel->closeRequested();
+        QCOMPARE(hub->currentPage(), Page::Start);
+
+        // A settings save re-reads the close action without reopening.
+        ConfigManager::instance().setCloseAction(QStringLiteral("ask"));
+        Q_EMIT main::hubSettingsPanel->settingsApplied();
+        QCOMPARE(hub->closeAction(), CloseAction::Ask);
+        ConfigManager::instance().setCloseAction(QStringLiteral("tray"));
+        Q_EMIT main::hubSettingsPanel->settingsApplied();
+        QCOMPARE(hub->closeAction(), CloseAction::MinimizeToTray);
+    }
+
+    void settingsHook()
+    {
+        QVERIFY(g_openSettingsPage);
+        g_openSettingsPage(SettingsPanel::TabPin);
+        QCOMPARE(main::hubGuard->currentPage(), Page::Settings);
+        QCOMPARE(main::hubSettingsPanel->currentTab(), int(SettingsPanel::TabPin));
+        main::hubGuard->showPage(Page::Start);
+        // −1 keeps the tab it last showed.
+        g_openSettingsPage(-1);
+        QCOMPARE(main::hubGuard->currentPage(), Page::Settings);
+        QCOMPARE(main::hubSettingsPanel->currentTab(), int(SettingsPanel::TabPin));
+        // The history page's capacity link opens the privacy tab.
+        Q_EMIT main::hubHistoryPanel->capacitySettingsRequested();
+        QCOMPARE(main::hubSettingsPanel->currentTab(), int(SettingsPanel::TabPrivacy));
+    }
+
+    void toggleHistory()
+    {
+        ControlCenter* hub = main::hubGuard;
+        hub->hide();
+        QVERIFY(g_toggleHistoryPage);
+        g_toggleHistoryPage();
+        QVERIFY(hub->isVisible());
+        QCOMPARE(hub->currentPage(), Page::History);
+        g_toggleHistoryPage();
+        QVERIFY(!hub->isVisible());
+
+        // Another page: switches to history rather than hiding.
+        g_openHubAtPage(QStringLiteral("pins"));
+        g_toggleHistoryPage();
+        QVERIFY(hub->isVisible());
+        QCOMPARE(hub->currentPage(), Page::History);
+
+        // Minimised on history: restored, not hidden.
+        hub->showMinimized();
+        QTRY_VERIFY(hub->isMinimized());
+        g_toggleHistoryPage();
+        QVERIFY(hub->isVisible());
+        QTRY_VERIFY(!hub->isMinimized());
+    }
+
+    void startPageFollowsHistory()
+    {
+        ControlCenter* hub = main::hubGuard;
+        hub->hide();
+        QPixmap px(40, 30);
+        px.fill(Qt::blue);
+        // A shot taken while the hub is hidden is on the Start page at once.
+        QVERIFY(StorageService::instance().insertShot(px, QString(), QString(), QStringLiteral("screenshot")) > 0);
+        QVERIFY(StorageService::instance().insertShot(px, QString(), QStringLiteral("AI"), QStringLiteral("ai")) > 0);
+        const int n = StorageService::instance().totalCount();
+        QVERIFY(n >= 2);
+        bool summaryShown = false;
+        for (QLabel* label : hub->findChildren<QLabel*>(QStringLiteral("HubNavBadge")))
+            summaryShown = summaryShown || label->text().startsWith(QStringLiteral("%1 张 · ").arg(n));
+        QVERIFY(summaryShown);
+        auto liveTimes = [hub] {
+            QStringList times;
+            for (QLabel* label : hub->findChildren<QLabel*>(QStringLiteral("HubThumbTime")))
+                times << label->text();
+            return times;
+        };
+        QTRY_COMPARE(liveTimes().size(), qMin(n, 6));
+        for (const QString& t : liveTimes())
+            QCOMPARE(t, QStringLiteral("刚刚"));
+    }
+
+    // Window picker -------------------------------------------------------
+
+    void pickerLists_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<int>("listed");
+        QTest::addColumn<QString>("lastLine");
+        QTest::newRow("empty filter") << "" << 24 << "还有 6 个窗口未显示 —— 在上面输入关键词筛选";
+        QTest::newRow("three match") << "match" << 3 << "";
+        QTest::newRow("trimmed") << "  match  " << 3 << "";
+        QTest::newRow("by process") << "xmessage" << 24 << "还有 6 个窗口未显示 —— 在上面输入关键词筛选";
+        QTest::newRow("nothing") << "zzz" << 0 << "";
+    }
+    void pickerLists()
+    {
+        QFETCH(QString, filter);
+        QFETCH(int, listed);
+        QFETCH(QString, lastLine);
+        QList<winquery::WindowInfo> windows;
+        for (int i = 0; i < 30; ++i)
+            windows << window(quint64(100 + i),
+                              i % 10 == 3 ? QStringLiteral("Match %1").arg(i) : QStringLiteral("Note %1").arg(i),
+                              QStringLiteral("xmessage"));
+        windows << window(999, QStringLiteral("   "), QStringLiteral("blank"));
+        hubdetail::setWindowSource([windows] { return windows; }, [](quint64) { return QPixmap(); });
+        QWidget parent;
+        QMenu* menu = openPicker(&parent);
+        QVERIFY(menu);
+        auto* field = menu->findChild<QLineEdit*>(QStringLiteral("HubWindowPickerFilter"));
+        QVERIFY(field);
+        QCOMPARE(field->placeholderText(), QStringLiteral("按窗口标题 / 程序名筛选…"));
+        field->setText(filter);
+        QList<QAction*> list = entries(menu);
+        QList<QAction*> windowsListed;
+        for (QAction* a : list) {
+            if (a->isEnabled())
+                windowsListed << a;
+        }
+        QCOMPARE(windowsListed.size(), listed);
+        for (QAction* a : windowsListed)
+            QVERIFY(a->data().toULongLong() != 999);
+        if (!lastLine.isEmpty()) {
+            QCOMPARE(list.last()->text(), lastLine);
+            QVERIFY(!list.last()->isEnabled());
+        } else if (listed == 0) {
+            QCOMPARE(list.size(), 1);
+            QCOMPARE(list.first()->text(), QStringLiteral("没有标题或进程名包含「%1」的窗口").arg(filter.trimmed()));
+        } else {
+            QCOMPARE(list.size(), listed);
+        }
+        // Clearing the field restores the first 24.
+        field->clear();
+        QCOMPARE(entries(menu).size(), 25);
+        QCOMPARE(entries(menu).first()->data().toULongLong(), quint64(100));
+        menu->close();
+    }
+
+    void pickerEntries()
+    {
+        const QString long61 = QString(61, QLatin1Char('t'));
+        QList<winquery::WindowInfo> windows{window(1, long61, QStringLiteral("editor")),
+                                            window(2, QStringLiteral("<b>bold</b> & co")),
+                                            window(3, QStringLiteral("Sleeping"), QStringLiteral("app"), true)};
+        int grabs = 0;
+        hubdetail::setWindowSource([windows] { return windows; }, [&grabs](quint64) {
+            ++grabs;
+            return QPixmap();
+        });
+        QWidget parent;
+        QMenu* menu = openPicker(&parent);
+        QVERIFY(menu);
+        QList<QAction*> list = entries(menu);
+        QCOMPARE(list.size(), 3);
+        QCOMPARE(list[0]->text(), QString(60, QLatin1Char('t')));
+        QVERIFY(list[0]->toolTip().contains(long61 + QStringLiteral(" — editor")));
+        // A title that looks like markup shows as text.
+        QCOMPARE(list[1]->toolTip(), ui::plainToolTip(QStringLiteral("<b>bold</b> & co")));
+        QVERIFY(list[1]->toolTip() != QStringLiteral("<b>bold</b> & co"));
+        QCOMPARE(list[2]->text(), QStringLiteral("Sleeping  （已最小化）"));
+        // Without a process name the title alone is searchable.
+        auto* field = menu->findChild<QLineEdit*>(QStringLiteral("HubWindowPickerFilter"));
+        field->setText(QStringLiteral("editor"));
+        QCOMPARE(entries(menu).size(), 1);
+        field->setText(QStringLiteral("co"));
+        QCOMPARE(entries(menu).size(), 1);
+        field->clear();
+
+        // Single windows cannot be grabbed here: every choice ends in the toast.
+        entries(menu)[1]->trigger();
+        QCOMPARE(grabs, 1);
+        QVERIFY(toastSays(QStringLiteral("Tessary · 窗口截图"),
+                          QStringLiteral("这个桌面平台不支持单独截取一个窗口 —— 请改用区域截图框选它")));
+        menu->close();
+    }
+
+    void pickerWithoutWindows()
+    {
+        hubdetail::setWindowSource([] { return QList<winquery::WindowInfo>{}; }, {});
+        QWidget parent;
+        showWindowCapturePicker(&parent);
+        QVERIFY(!parent.findChild<QMenu*>());
+        QVERIFY(toastSays(QStringLiteral("Tessary · 窗口截图"), QStringLiteral("没有找到可截的窗口")));
+    }
+
+    // Pins page and the other actions ---------------------------------------
+
+    void closeAllAsksFirst()
+    {
+        QVERIFY(main::hubPinsPanel);
+        m_pins->closeAll(true);
+        m_asked.clear();
+        Q_EMIT main::hubPinsPanel->closeAllRequested();
+        QVERIFY(m_asked.isEmpty());  // no pins: no question
+
+        QPixmap px(50, 40);
+        px.fill(Qt::green);
+        m_pins->createPin(px);
+        m_pins->createPin(px);
+        QCOMPARE(m_pins->pinCount(), 2);
+        QTRY_COMPARE(main::hubPinsPanel->pins().size(), 2);  // the page follows while the hub is hidden
+        m_answer = false;
+        Q_EMIT main::hubPinsPanel->closeAllRequested();
+        QCOMPARE(m_asked.size(), 1);
+        QVERIFY(m_asked.first().startsWith(QStringLiteral("Tessary · 清空所有钉图|将关闭桌面上全部 2 张钉图")));
+        QVERIFY(m_asked.first().endsWith(QStringLiteral("|全部关闭")));
+        QCOMPARE(m_pins->pinCount(), 2);
+
+        QCOMPARE(m_pins->saveLayoutNow(), 2);
+        QTRY_COMPARE(savedPinRows(), 2);  // rows are written once their images are encoded
+        m_answer = true;
+        Q_EMIT main::hubPinsPanel->closeAllRequested();
+        QCOMPARE(m_pins->pinCount(), 0);
+        QCOMPARE(savedPinRows(), 0);
+        QCOMPARE(main::hubPinsPanel->sessionInfo().savedCount, 0);
+    }
+
+    void clearSessionsAsksFirst()
+    {
+        QPixmap px(30, 30);
+        px.fill(Qt::yellow);
+        m_pins->createPin(px);
+        QCOMPARE(m_pins->saveLayoutNow(), 1);
+        QTRY_COMPARE(savedPinRows(), 1);
+        m_asked.clear();
+        m_answer = false;
+        Q_EMIT main::hubPinsPanel->clearSessionsRequested();
+        QCOMPARE(m_asked.size(), 1);
+        QCOMPARE(savedPinRows(), 1);
+        m_answer = true;
+        Q_EMIT main::hubPinsPanel->clearSessionsRequested();
+        QCOMPARE(savedPinRows(), 0);
+        QCOMPARE(m_pins->pinCount(), 1);  // the open pin stays
+        m_pins->closeAll(true);
+    }
+
+    void sessionToasts()
+    {
+        m_pins->closeAll(true);
+        Q_EMIT main::hubPinsPanel->saveLayoutRequested();
+        QVERIFY(toastSays(QStringLiteral("Tessary · 钉图会话"), QStringLiteral("桌面上没有钉图可保存")));
+        Q_EMIT main::hubPinsPanel->restoreSessionRequested();
+        QVERIFY(toastSays(QStringLiteral("Tessary · 钉图会话"), QStringLiteral("上次会话里没有钉图")));
+    }
+
+    void cheatsheetIsOne()
+    {
+        showCheatsheet();
+        QPointer<CheatsheetDialog> first = main::cheatGuard;
+        QVERIFY(first);
+        showCheatsheet();
+        QCOMPARE(main::cheatGuard.data(), first.data());
+        QCOMPARE(first->timesShown(), 2);
+    }
+
+private:
+    int m_argc = 1;
+    char m_arg0[16] = "tst_hubwiring";
+    char* m_argv[2] = {m_arg0, nullptr};
+    std::unique_ptr<Application> m_app;
+    PinManager* m_pins = nullptr;
+    int m_recordings = 0;
+    QStringList m_asked;
+    bool m_answer = false;
+};
+
+TESSARY_TEST_MAIN_NOAPP(TestHubWiring)
+#include "tst_hubwiring.moc"
