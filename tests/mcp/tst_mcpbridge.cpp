@@ -35,6 +35,7 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 using namespace tessary;
@@ -125,6 +126,7 @@ private Q_SLOTS:
     void socatFraming_data();
     void socatFraming();
     void socketFolderIsPrivate();
+    void peerOfAnotherUserDropped();
     void repliesKeepOrderAcrossNestedLoops();
     void clientGoneMidCall();
     void oversizedLines();
@@ -311,6 +313,43 @@ void TestMcpBridge::socketFolderIsPrivate()
     QByteArray out;
     QCOMPARE(test::runProgram("stat", {"-c", "%a %U", folder}, &out), 0);
     QCOMPARE(QString::fromUtf8(out).trimmed().section(' ', 0, 0), QStringLiteral("700"));
+}
+
+void TestMcpBridge::peerOfAnotherUserDropped()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs root to run a client as another account");
+    // Behind the closed folder, the bridge checks the peer itself: with the
+    // folder and socket opened up for a moment, another account reaches the
+    // socket and is dropped unread.
+    const QString path = McpBridge::socketName();
+    // The socket's folder and the private folders above it (the test home).
+    QList<QPair<QByteArray, mode_t>> opened;
+    for (QString dir = QFileInfo(path).absolutePath(); dir != "/" && !dir.isEmpty();
+         dir = QFileInfo(dir).absolutePath()) {
+        struct stat st;
+        if (::stat(QFile::encodeName(dir).constData(), &st) != 0 || st.st_uid != ::getuid())
+            break;
+        if ((st.st_mode & 0001) == 0) {
+            opened.append({QFile::encodeName(dir), mode_t(st.st_mode & 07777)});
+            ::chmod(QFile::encodeName(dir).constData(), mode_t((st.st_mode & 07777) | 0011));
+        }
+    }
+    ::chmod(QFile::encodeName(path).constData(), 0666);
+    QSignalSpy spy(&McpBridge::instance(), &McpBridge::requestHandled);
+    QProcess p;
+    p.start("bash", {"-c", R"(printf '{"name":"echo","arguments":{"n":1}}\n' | setpriv --reuid=65534 --regid=65534 --clear-groups socat -t1 - UNIX-CONNECT:)" + path});
+    QSignalSpy done(&p, &QProcess::finished);
+    QVERIFY(done.wait(10000));
+    for (const auto& [dir, mode] : opened)
+        ::chmod(dir.constData(), mode);
+    ::chmod(QFile::encodeName(path).constData(), 0600);
+    const QByteArray err = p.readAllStandardError();
+    QVERIFY2(!err.contains("Permission denied"), err.constData());  // it did reach the socket
+    QCOMPARE(p.readAllStandardOutput(), QByteArray());
+    QCOMPARE(spy.count(), 0);
+    // The same line from this account is answered.
+    QCOMPARE(socat(R"(printf '{"name":"echo","arguments":{"n":1}}\n')"), QStringList{R"(T:{"n":1})"});
 }
 
 void TestMcpBridge::repliesKeepOrderAcrossNestedLoops()
