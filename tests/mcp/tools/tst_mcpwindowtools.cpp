@@ -776,19 +776,31 @@ void TestMcpWindowTools::realWindowListAndActiveShot()
              qPrintable(text));
     QVERIFY(text.contains(QStringLiteral("\"wt-real\"")));
     QVERIFY(!text.contains(QStringLiteral("trayer")) && !text.contains(QStringLiteral("panel")));
-    QJsonObject r = call(QStringLiteral("screenshot_active_window"));
-    QVERIFY(!isError(r));
-    const QImage img = imageOf(r);
+    // The same pixels ImageMagick reads off the root window; a freshly
+    // mapped terminal may still be drawing, so allow it a few tries.
     const winquery::WindowInfo fg = winquery::foregroundWindow();
-    QCOMPARE(img.size(), fg.rect.size());
-    // The same pixels ImageMagick reads off the root window.
-    QByteArray png;
-    QVERIFY(test::runProgram(QStringLiteral("import"), {"-window", "root", "-crop",
-                             QStringLiteral("%1x%2+%3+%4").arg(fg.rect.width()).arg(fg.rect.height()).arg(fg.rect.x()).arg(fg.rect.y()),
-                             "png:-"}, &png) == 0);
-    const QImage ref = QImage::fromData(png).convertToFormat(QImage::Format_RGB32);
-    QCOMPARE(ref.size(), img.size());
-    QCOMPARE(img.convertToFormat(QImage::Format_RGB32), ref);
+    int differ = -1;
+    for (int attempt = 0; attempt < 5 && differ != 0; ++attempt) {
+        QTest::qWait(200);
+        const QJsonObject r = call(QStringLiteral("screenshot_active_window"));
+        QVERIFY(!isError(r));
+        const QImage mine = imageOf(r).convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(mine.size(), fg.rect.size());
+        QByteArray png;
+        QVERIFY(test::runProgram(QStringLiteral("import"),
+                                 {"-window", "root", "-crop",
+                                  QStringLiteral("%1x%2+%3+%4").arg(fg.rect.width()).arg(fg.rect.height())
+                                      .arg(fg.rect.x()).arg(fg.rect.y()),
+                                  "png:-"},
+                                 &png) == 0);
+        const QImage ref = QImage::fromData(png).convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(ref.size(), mine.size());
+        differ = 0;
+        for (int y = 0; y < ref.height(); ++y)
+            for (int x = 0; x < ref.width(); ++x)
+                differ += mine.pixel(x, y) != ref.pixel(x, y);
+    }
+    QCOMPARE(differ, 0);
     xterm.kill();
     xterm.waitForFinished();
 }
