@@ -18,12 +18,23 @@
 #include <QElapsedTimer>
 #include <QSystemTrayIcon>
 
+#include <cstdio>
+#include <cstdlib>
+
 using namespace tessary;
 
 int main(int argc, char** argv)
 {
     startup::stopwatch().start();
     startup::prepareEnvironment();
+    // The headless MCP server shows nothing, and MCP clients often start it
+    // with a stripped environment: without a display named, Qt would abort.
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if ((a == "--mcp" || a == "--mcp-server") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+            qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
 
     Application app(argc, argv);
     startup::mark("QApplication ctor");
@@ -48,8 +59,15 @@ int main(int argc, char** argv)
     }
     if (const int probe = probes::runSelected(options); probe >= 0)
         return probe;
-    if (!options.screenshotMode.isEmpty())
-        return startup::runHeadlessScreenshot(options);
+    if (!options.screenshotMode.isEmpty()) {
+        // A headless capture leaves nothing open: its file is closed and its
+        // line flushed (log lines are flushed as written). Ending here spares
+        // the teardown of Qt and of every service, which took longer than
+        // the capture's own encoding.
+        const int code = startup::runHeadlessScreenshot(options);
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
     if (options.mcpServer)
         return startup::runHeadlessMcpServer();
 

@@ -1,6 +1,6 @@
 #include "app/startup.h"
 
-#include "app/placeholders/mcpserver.h"
+#include "mcp/mcpserver.h"
 #include "app/placeholders/workflows.h"
 #include "app/startupoptions.h"
 #include "core/configmanager.h"
