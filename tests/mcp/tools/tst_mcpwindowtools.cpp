@@ -13,6 +13,7 @@
 #include "mcp/tools/mcptools_windowtools.h"
 #include "tests/mcp/mcptest.h"
 #include "tests/support/testenv.h"
+#include "platform/automationservice.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -199,6 +200,7 @@ private slots:
     void mouseMoveAndDrag();
     void elementListingHints();
     void realWindowListAndActiveShot();
+    void realClickAndWheelOnXev();
 
 private:
     Desk m_desk;
@@ -803,6 +805,70 @@ void TestMcpWindowTools::realWindowListAndActiveShot()
     QCOMPARE(differ, 0);
     xterm.kill();
     xterm.waitForFinished();
+}
+
+// XTest input into an xev window: one press at the point asked for, wheel
+// notches by dy, the cursor back where it was.
+void TestMcpWindowTools::realClickAndWheelOnXev()
+{
+    desktop::setSeam({});
+    QProcess xev;
+    xev.start(QStringLiteral("xev"), {"-name", "wt-xev", "-geometry", "400x300+300+200", "-event", "button"});
+    QVERIFY(xev.waitForStarted());
+    quint64 id = 0;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (const auto& w : winquery::listVisibleWindows())
+                if (w.title == QLatin1String("wt-xev"))
+                    id = w.hwnd;
+            return id != 0;
+        }(),
+        10000);
+    test::runProgram(QStringLiteral("xdotool"), {"windowactivate", "--sync", QString::number(id)});
+    QTRY_COMPARE_WITH_TIMEOUT(winquery::foregroundWindow().hwnd, id, 5000);
+    const winquery::WindowInfo fg = winquery::foregroundWindow();
+    test::runProgram(QStringLiteral("xdotool"), {"mousemove", "--sync", "5", "7"});
+    QTRY_COMPARE(automation::cursorPos(), QPoint(5, 7));
+    xev.readAllStandardOutput();
+
+    QJsonObject r = call(QStringLiteral("click"), {{"x", 40}, {"y", 30}, {"origin", "active_window"}});
+    QVERIFY2(!isError(r), qPrintable(firstText(r)));
+    const QPoint at = fg.rect.topLeft() + QPoint(40, 30);
+    QCOMPARE(firstText(r), QStringLiteral("left-click at (%1, %2) — delivered; read back to confirm.").arg(at.x()).arg(at.y()));
+    QByteArray seen;
+    QTRY_VERIFY_WITH_TIMEOUT((seen += xev.readAllStandardOutput()).contains("ButtonRelease"), 5000);
+    QCOMPARE(seen.count("ButtonPress event"), 1);
+    QVERIFY2(seen.contains("(40,30), root:(" + QByteArray::number(at.x()) + "," + QByteArray::number(at.y()) + ")"),
+             seen.constData());
+    QVERIFY(seen.contains("button 1,"));
+    QByteArray where;
+    test::runProgram(QStringLiteral("xdotool"), {"getmouselocation"}, &where);
+    QVERIFY2(where.startsWith("x:5 y:7 "), where.constData());
+
+    auto wheel = [&](int dy, const char* button, int pairs) {
+        QByteArray events;
+        xev.readAllStandardOutput();
+        const QJsonObject w = call(QStringLiteral("scroll"), {{"dy", dy}, {"x", 100}, {"y", 100}, {"origin", "active_window"}});
+        QVERIFY2(!isError(w), qPrintable(firstText(w)));
+        QTRY_VERIFY_WITH_TIMEOUT((events += xev.readAllStandardOutput()).count("ButtonRelease event") >= pairs, 5000);
+        QTest::qWait(200);
+        events += xev.readAllStandardOutput();
+        QCOMPARE(events.count("ButtonPress event"), pairs);
+        QCOMPARE(events.count(QByteArray("button ") + button + ","), 2 * pairs);
+        QByteArray loc;
+        test::runProgram(QStringLiteral("xdotool"), {"getmouselocation"}, &loc);
+        QVERIFY2(loc.startsWith("x:5 y:7 "), loc.constData());
+    };
+    wheel(-240, "5", 2);
+    wheel(5000, "4", 10);
+
+    r = call(QStringLiteral("mouse_move"), {{"x", 99999}, {"y", 99999}});
+    QCOMPARE(firstText(r), QStringLiteral("Cursor moved to (1919, 1079) [clamped from (99999, 99999)]"));
+    QByteArray loc;
+    test::runProgram(QStringLiteral("xdotool"), {"getmouselocation"}, &loc);
+    QVERIFY2(loc.startsWith("x:1919 y:1079 "), loc.constData());
+    xev.kill();
+    xev.waitForFinished();
 }
 
 TESSARY_TEST_MAIN(TestMcpWindowTools)
