@@ -21,6 +21,7 @@
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QMenu>
+#include <QProcess>
 #include <QScreen>
 #include <QTimer>
 #include <QUrl>
@@ -32,6 +33,7 @@ namespace {
 constexpr int kToastMs = 3500;
 constexpr int kWindowSettleMs = 350;
 constexpr int kMenuTitleChars = 60;
+constexpr int kQuitExportWaitMs = 60000;
 
 QUrl folderUrlOf(const QString& path)
 {
@@ -46,6 +48,26 @@ RecordingFlow::~RecordingFlow() = default;
 void RecordingFlow::install(Hooks hooks)
 {
     m_hooks = std::move(hooks);
+    if (!m_quitHooked && qApp) {
+        m_quitHooked = true;
+        connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { finishExportAtQuit(); });
+    }
+}
+
+void RecordingFlow::finishExportAtQuit()
+{
+    // A quit while the trim dialog was open closes the dialog and starts the
+    // export; gifski would be killed half-way through the GIF. Let it end,
+    // so the file is whole and its finish (history row) runs.
+    RecordingService& service = RecordingService::instance();
+    if (!service.isBusy() || service.isRecording())
+        return;
+    for (QProcess* process : service.findChildren<QProcess*>()) {
+        if (process->state() == QProcess::NotRunning)
+            continue;
+        qCInfo(txService) << "Recording · quitting · waiting for the export to finish";
+        process->waitForFinished(kQuitExportWaitMs);
+    }
 }
 
 QObject* RecordingFlow::context() const

@@ -88,6 +88,7 @@ Q_SIGNALS:
 
 private:
     void ensureIndicator();
+    void finishExportAtQuit();
     void onReadyForTrim(const QString& framesDir, int frameCount, int fps, const QString& outPath);
     void onFailed(const QString& reason);
     void onTrimProgress(int percent);
@@ -106,6 +107,7 @@ private:
     bool m_copyRequested = false;
     int m_lastShown = -1;
     bool m_inTrim = false;
+    bool m_quitHooked = false;
     QString m_lastOutputPath;
 };
 

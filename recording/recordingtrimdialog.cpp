@@ -62,7 +62,9 @@ RecordingTrimDialog::RecordingTrimDialog(const QString& sourcePath, int frameCou
     m_keep = {{0, m_n - 1}};
 
     setWindowTitle(tr("剪辑录制片段"));
-    setModal(true);
+    // Modal to nothing but itself: exec() still waits for it, and the tray
+    // stays usable (its quit, and a new request that is refused meanwhile).
+    setWindowModality(Qt::WindowModal);
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setMinimumSize(820, 600);
 
