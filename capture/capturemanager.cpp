@@ -125,6 +125,8 @@ void CaptureManager::requestRegionForScrollCapture() { requestRegionInMode(Scrol
 
 void CaptureManager::requestRegionInMode(CaptureMode mode)
 {
+    if (deferDuringTeardown(mode))
+        return;
     if (!m_overlays.isEmpty() || m_opening) {
         qCDebug(txCapture) << "Overlay session already active · ignore" << mode;
         // The AI chat waits for an answer; it gets an empty one.
@@ -138,6 +140,8 @@ void CaptureManager::requestRegionInMode(CaptureMode mode)
 
 void CaptureManager::requestRegion()
 {
+    if (deferDuringTeardown(-1))
+        return;
     if (!m_overlays.isEmpty() || m_opening) {
         qCDebug(txCapture) << "Overlay session already active · ignore";
         return;
@@ -302,13 +306,54 @@ int CaptureManager::endSession(bool attachAnswered)
 {
     const int mode = m_mode;
     m_mode = Region;
+    // The session is over from here on, but the teardown below processes
+    // events: a request landing there must neither be dropped nor open a
+    // session whose pins this teardown would then restore.
+    const bool outermost = !m_tearingDown;
+    m_tearingDown = true;
     closeOverlays();
     restoreHiddenPins();
+    if (outermost) {
+        m_tearingDown = false;
+        // Queued: the exit that ended the session finishes its routing first.
+        if (m_requestWaiting)
+            QMetaObject::invokeMethod(this, &CaptureManager::runWaitingRequest, Qt::QueuedConnection);
+    }
     // Whatever ended an AI-attachment session, the chat learns that no image
     // comes unless the exit delivers one.
     if (mode == AiAttach && !attachAnswered)
         Q_EMIT aiAttachRequested(QPixmap());
     return mode;
+}
+
+bool CaptureManager::deferDuringTeardown(int mode)
+{
+    if (!m_tearingDown)
+        return false;
+    if (m_requestWaiting) {
+        // The kept request opens the next session; this one meets it open.
+        qCDebug(txCapture) << "Overlay session already active · ignore" << mode;
+        if (mode == AiAttach)
+            emitEmptyAiAttachLater();
+        return true;
+    }
+    qCDebug(txCapture) << "Capture request during overlay teardown · runs after it" << mode;
+    m_requestWaiting = true;
+    m_waitingMode = mode;
+    return true;
+}
+
+void CaptureManager::runWaitingRequest()
+{
+    if (!m_requestWaiting)
+        return;
+    m_requestWaiting = false;
+    const int mode = m_waitingMode;
+    m_waitingMode = -1;
+    if (mode < 0)
+        requestRegion();
+    else
+        requestRegionInMode(CaptureMode(mode));
 }
 
 void CaptureManager::restoreHiddenPins()

@@ -211,6 +211,15 @@ private:
     bool m_pinsHidden = false;
     // requestRegion is between its gate and its last overlay.
     bool m_opening = false;
+    // endSession is hiding and closing the overlays; it processes events, so
+    // a request can land here. Such a request is kept (its mode, or -1 for a
+    // plain requestRegion) and runs once the teardown is over.
+    bool m_tearingDown = false;
+    bool m_requestWaiting = false;
+    int m_waitingMode = -1;
+    // Queues the request kept during a teardown; true when it was kept.
+    bool deferDuringTeardown(int mode);
+    void runWaitingRequest();
     TrayMessage m_trayMessage;
     Grabbers m_grabbers;
     SaveFileDialog m_saveDialog;

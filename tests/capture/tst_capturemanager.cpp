@@ -235,6 +235,8 @@ private Q_SLOTS:
     void routing();
     void refusedRequestKeepsTheSessionMode();
     void refusedAiAttachIsAnsweredEmpty();
+    void requestDuringTeardownRunsAfterIt_data();
+    void requestDuringTeardownRunsAfterIt();
     void failedGrabEndsTheRequest();
     void pinsComeBackOnEveryExit_data();
     void pinsComeBackOnEveryExit();
@@ -434,6 +436,56 @@ void TestCaptureManager::refusedAiAttachIsAnsweredEmpty()
     QTRY_COMPARE(attach.count(), 1);
     QVERIFY(attach.first().first().value<QPixmap>().isNull());
     QCOMPARE(manager().overlays().size(), 1);
+}
+
+// Requests queued before an exit are delivered while that exit tears the
+// session down (it processes events): the first one opens the next session
+// once the teardown is over, in its own mode; the second meets that session
+// open and is refused. The next session's hidden pins stay hidden until it ends.
+void TestCaptureManager::requestDuringTeardownRunsAfterIt_data()
+{
+    QTest::addColumn<QString>("exit");
+    QTest::addColumn<int>("which");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("escape, plain") << "cancel" << int(Plain) << 0;
+    QTest::newRow("escape, ocr") << "cancel" << int(ForOcr) << int(CaptureManager::Ocr);
+    QTest::newRow("enter, pin") << "enter" << int(ForPin) << int(CaptureManager::Pin);
+    QTest::newRow("dismissed, gif") << "dismissed" << int(ForGif) << int(CaptureManager::GifRecording);
+}
+
+void TestCaptureManager::requestDuringTeardownRunsAfterIt()
+{
+    QFETCH(QString, exit);
+    QFETCH(int, which);
+    QFETCH(int, mode);
+    QSignalSpy attach(m_manager.get(), &CaptureManager::aiAttachRequested);
+    QPointer<CaptureOverlay> o = openWithSelection(Plain);
+    QVERIFY(o);
+    QMetaObject::invokeMethod(this, [this, which] { request(manager(), which); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] { manager().requestRegionForAiAttach(); }, Qt::QueuedConnection);
+    if (exit == "cancel")
+        QTest::keyClick(o, Qt::Key_Escape);
+    else if (exit == "enter")
+        QTest::keyClick(o, Qt::Key_Return);
+    else
+        manager().dismissAllOverlays();
+    QTRY_VERIFY(!o);
+    QTRY_COMPARE(manager().overlays().size(), 1);
+    CaptureOverlay* next = manager().overlays().first();
+    QCOMPARE(manager().mode(), mode);
+    QTRY_COMPARE(attach.count(), 1);
+    QVERIFY(attach.first().first().value<QPixmap>().isNull());
+    QCOMPARE(m_pinLog.hidden, 2);
+    QCOMPARE(m_pinLog.restored, 1);
+    waitForBackground();
+
+    QPointer<CaptureOverlay> guard = next;
+    QVERIFY(QTest::qWaitForWindowExposed(next));
+    QTest::keyClick(next, Qt::Key_Escape);
+    QTRY_VERIFY(!guard);
+    QVERIFY(!manager().isSessionOpen());
+    QCOMPARE(manager().mode(), 0);
+    QCOMPARE(m_pinLog.restored, 2);
 }
 
 // A grab that yields nothing is an end too: mode back to 0, pins back, the
