@@ -6,7 +6,8 @@
 //
 // The created_at texts are turned into local date-times; with TZ unset glibc
 // re-reads the zone file on each conversion, which dominates the listing.
-// Running once with TZ set shows that share.
+// Running once with TZ set shows that share. The "common word" search hits
+// one row in a hundred, so it reads and converts about a thousand records.
 //
 //   tests/support/session.sh <build>/bench/history/bench_history [rows]
 #include "history/historysettings.h"
@@ -76,6 +77,10 @@ void populate(int rows)
                 words << word(rng);
             ocr = words.join(QLatin1Char(' '));
         }
+        // One row in a hundred carries a common word: a search that hits
+        // about a thousand rows of a hundred thousand.
+        if (i % 100 == 0)
+            ocr = ocr.isEmpty() ? QStringLiteral("invoice") : ocr + QStringLiteral(" invoice");
         shot.addBindValue(name);
         shot.addBindValue(QStringLiteral("/nowhere/") + name);
         shot.addBindValue(200000 + int(rng.bounded(800000)));
@@ -122,7 +127,8 @@ int main(int argc, char** argv)
     const struct {
         const char* label;
         QString text;
-    } searches[] = {{"one word", QStringLiteral("kamen")},
+    } searches[] = {{"common word", QStringLiteral("invoice")},
+                    {"one word", QStringLiteral("kamen")},
                     {"prefix", QStringLiteral("trasol")},
                     {"two words", QStringLiteral("kato rimen")},
                     {"file name day", day},
