@@ -23,6 +23,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QWidget>
 
 using namespace tessary;
 using namespace tessary::mcptest;
@@ -84,6 +85,22 @@ QPixmap solid(int w, int h, QColor c)
     QPixmap p(w, h);
     p.fill(c);
     return p;
+}
+
+// The window manager may not take a request made while the window is
+// still being mapped: ask again until it is the active window.
+bool activateWindow(quint64 id)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 15000) {
+        test::runProgram(QStringLiteral("xdotool"), {"windowactivate", "--sync", QString::number(id)}, nullptr,
+                         nullptr, 3000);
+        if (winquery::foregroundWindow().hwnd == id)
+            return true;
+        QTest::qWait(200);
+    }
+    return false;
 }
 
 // A made-up desktop: windows, a control outcome, captures, elements and a
@@ -201,6 +218,7 @@ private slots:
     void elementListingHints();
     void realWindowListAndActiveShot();
     void realClickAndWheelOnXev();
+    void realOwnWindowRefused();
 
 private:
     Desk m_desk;
@@ -771,8 +789,7 @@ void TestMcpWindowTools::realWindowListAndActiveShot()
             return id != 0;
         }(),
         10000);
-    test::runProgram(QStringLiteral("xdotool"), {"windowactivate", "--sync", QString::number(id)});
-    QTRY_COMPARE_WITH_TIMEOUT(winquery::foregroundWindow().hwnd, id, 5000);
+    QVERIFY(activateWindow(id));
     const QString text = firstText(call(QStringLiteral("list_visible_windows")));
     QVERIFY2(text.startsWith(QStringLiteral("1 visible window(s) (top-to-bottom Z order):\n")) || text.contains("wt-real"),
              qPrintable(text));
@@ -824,8 +841,7 @@ void TestMcpWindowTools::realClickAndWheelOnXev()
             return id != 0;
         }(),
         10000);
-    test::runProgram(QStringLiteral("xdotool"), {"windowactivate", "--sync", QString::number(id)});
-    QTRY_COMPARE_WITH_TIMEOUT(winquery::foregroundWindow().hwnd, id, 5000);
+    QVERIFY(activateWindow(id));
     const winquery::WindowInfo fg = winquery::foregroundWindow();
     test::runProgram(QStringLiteral("xdotool"), {"mousemove", "--sync", "5", "7"});
     QTRY_COMPARE(automation::cursorPos(), QPoint(5, 7));
@@ -869,6 +885,42 @@ void TestMcpWindowTools::realClickAndWheelOnXev()
     QVERIFY2(loc.startsWith("x:1919 y:1079 "), loc.constData());
     xev.kill();
     xev.waitForFinished();
+}
+
+// A window of this program under the point: refused, nothing clicked; the
+// same point with another program's window on top is not ours to guard.
+void TestMcpWindowTools::realOwnWindowRefused()
+{
+    desktop::setSeam({});
+    QWidget mine;
+    mine.setWindowTitle(QStringLiteral("wt-own"));
+    mine.setGeometry(600, 400, 300, 200);
+    mine.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&mine));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (const auto& w : winquery::listVisibleWindows())
+                if (w.hwnd == quint64(mine.winId()))
+                    return true;
+            return false;
+        }(),
+        5000);
+    const QPoint inside = mine.frameGeometry().center();
+    QJsonObject r = call(QStringLiteral("click"), {{"x", inside.x()}, {"y", inside.y()}});
+    QVERIFY(isError(r));
+    QVERIFY2(firstText(r).startsWith(QStringLiteral("Refused: point (%1, %2) is on tessary's own window \"wt-own\"")
+                                         .arg(inside.x()).arg(inside.y())),
+             qPrintable(firstText(r)));
+    r = call(QStringLiteral("scroll"), {{"dy", 120}, {"x", inside.x()}, {"y", inside.y()}});
+    QVERIFY(firstText(r).startsWith(QStringLiteral("Refused:")));
+    QVERIFY(desktop::ownWindowAt(QPoint(5, 5)).isEmpty());
+    // Another program's window over ours takes the point.
+    QProcess xterm;
+    xterm.start(QStringLiteral("xterm"), {"-T", "wt-cover", "-geometry", "80x24+550+350"});
+    QVERIFY(xterm.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(desktop::ownWindowAt(inside).isEmpty(), 10000);
+    xterm.kill();
+    xterm.waitForFinished();
 }
 
 TESSARY_TEST_MAIN(TestMcpWindowTools)
