@@ -486,25 +486,36 @@ private Q_SLOTS:
         QMenu* menu = flow.windowMenu();
         QVERIFY(menu);
         QCOMPARE(menu->styleSheet(), QStringLiteral("QMenu{background:#123456;}"));
+        // The rule counts the window's own pixels: at scale 2 the narrow
+        // window is 78 pixels wide and is offered.
+        const qreal dpr = narrow.devicePixelRatioF();
+        const bool narrowOffered = 39 * dpr >= 40;
         QAction* smallAction = nullptr;
+        bool narrowSeen = false;
         for (QAction* a : menu->actions()) {
-            QVERIFY(!a->text().startsWith(QLatin1String("narrow")));
+            if (a->text().startsWith(QLatin1String("narrow")))
+                narrowSeen = true;
             if (a->text().startsWith(QLatin1String("small")))
                 smallAction = a;
         }
+        QCOMPARE(narrowSeen, narrowOffered);
         QVERIFY(smallAction);
         // The window manager's title may carry the program's name after it.
         QVERIFY2(smallAction->text().startsWith(QStringLiteral("small-40x40 <b>&&amp;</b>")),
                  qPrintable(smallAction->text()));
-        QVERIFY(smallAction->toolTip().contains(QStringLiteral("40 × 40")));
+        const QString size = QStringLiteral("%1 × %1").arg(qRound(40 * dpr));
+        QVERIFY2(smallAction->toolTip().contains(size), qPrintable(smallAction->toolTip()));
         QVERIFY(smallAction->toolTip().contains(QStringLiteral("&lt;b&gt;")));  // shown as typed
         smallAction->trigger();
         menu->close();
         QVERIFY(!service.isRecording());  // waits for the window to settle
         QTRY_VERIFY(service.isRecording());
+        // Handed over in logical units: the window itself at any scale.
         const QRect recorded = service.region();
         QCOMPARE(recorded.size(), QSize(40, 40));
         QCOMPARE(recorded.topLeft(), small.geometry().topLeft());
+        if (dpr > 1)
+            QCOMPARE(service.encodeSize(), QSize(qRound(40 * dpr), qRound(40 * dpr)));
         service.stop();
         QVERIFY(QTest::qWaitFor([&service] { return !service.isBusy(); }, 10000));
 
