@@ -40,6 +40,7 @@
 #include "recording/videoplayerwindow.h"
 #include "shell/controlcenter.h"
 #include "shell/trayservice.h"
+#include "shell/updatenotices.h"
 #include "shell/updateservice.h"
 #include "ui/toastnotification.h"
 
@@ -226,37 +227,12 @@ QStringList bringUpTray(const StartupOptions& options, SingleInstance& lock)
 
     // 15. About and the cheat sheet come with the hub wiring (28).
 
-    // 16. Updates.
-    QObject::connect(&update, &UpdateService::updateAvailable, app,
-                     [](const QString& version, const QString&, const QString&, const QString&) {
-                         TrayService::instance().showMessage(QObject::tr("Tessary · 发现新版本"),
-                                                             QObject::tr("新版本 %1 可以下载。").arg(version));
-                     });
-    QObject::connect(&update, &UpdateService::noUpdate, app, [](const QString& current) {
-        TrayService::instance().showMessage(QObject::tr("Tessary · 已是最新版本"),
-                                            QObject::tr("当前版本 %1 已是最新。").arg(current));
-    });
-    QObject::connect(&update, &UpdateService::checkFailed, app, [](const QString& reason) {
-        TrayService::instance().showMessage(QObject::tr("Tessary · 检查更新失败"), reason);
-    });
-    QObject::connect(&tray, &TrayService::checkUpdateRequested, &update, &UpdateService::checkManually);
+    // 16. Updates: the dialog, the toasts and the tray's update row and actions.
+    connectUpdateNotices(update, tray);
 
     // 17. Background mode comes with the hub wiring (28).
 
-    // 18. Update phases, restart to update, settings.
-    QObject::connect(&update, &UpdateService::phaseChanged, app, [](UpdateService::Phase phase, int pct) {
-        TrayService::instance().setUpdatePhase(phase, pct);
-        if (phase == UpdateService::Phase::Ready)
-            TrayService::instance().showMessage(UpdateService::readyNoticeTitle(), UpdateService::readyNoticeText());
-        else if (phase == UpdateService::Phase::Installing)
-            TrayService::instance().showMessage(UpdateService::installingNoticeTitle(),
-                                                UpdateService::installingNoticeText());
-    });
-    // The update dialog comes with the hub; until then the hand-off runs at once.
-    QObject::connect(&tray, &TrayService::restartUpdateRequested, &update, &UpdateService::installAndRestart);
-    QObject::connect(&update, &UpdateService::downloadFailed, app, [](const QString& reason) {
-        TrayService::instance().showMessage(QObject::tr("Tessary · 下载更新失败"), reason);
-    });
+    // 18. Settings (the update phases are wired in 16).
     QObject::connect(&tray, &TrayService::settingsRequested, app, [] {
         if (g_openSettingsPage)
             g_openSettingsPage(-1);
@@ -424,8 +400,7 @@ QStringList bringUpTray(const StartupOptions& options, SingleInstance& lock)
     // 36. No handle-count monitor: this platform has no handle limit.
 
     // 37. The update check, when enabled.
-    if (config.checkUpdateOnStart())
-        QTimer::singleShot(5000, Qt::CoarseTimer, &update, [] { UpdateService::instance().checkOnStartup(); });
+    scheduleStartupUpdateCheck(&update);
 
     // 38. An image named on the command line.
     if (!options.imageToOpen.isEmpty()) {

@@ -2079,4 +2079,157 @@ Once framed, choose an action below — framing alone changes nothing, Save stil
         <translation>Tessary · Trimming</translation>
     </message>
 </context>
+<context>
+    <name>tessary::UpdateDialog</name>
+    <message>
+        <source>发现新版本</source>
+        <translation>Update available</translation>
+    </message>
+    <message>
+        <source>Tessary %1 已发布</source>
+        <translation>Tessary %1 released</translation>
+    </message>
+    <message>
+        <source>当前版本 v%1</source>
+        <translation>Current version v%1</translation>
+    </message>
+    <message>
+        <source>发布于 %1</source>
+        <translation>Released %1</translation>
+    </message>
+    <message>
+        <source>更新内容</source>
+        <translation>Release notes</translation>
+    </message>
+    <message>
+        <source>下载失败：%1</source>
+        <translation>Download failed: %1</translation>
+    </message>
+    <message>
+        <source>已取消下载</source>
+        <translation>Download canceled</translation>
+    </message>
+    <message>
+        <source>跳过此版本</source>
+        <translation>Skip this version</translation>
+    </message>
+    <message>
+        <source>稍后再说</source>
+        <translation>Later</translation>
+    </message>
+    <message>
+        <source>立即下载</source>
+        <translation>Download Now</translation>
+    </message>
+    <message>
+        <source>正在下载安装包…</source>
+        <translation>Downloading installer…</translation>
+    </message>
+    <message>
+        <source>取消下载</source>
+        <translation>Cancel download</translation>
+    </message>
+    <message>
+        <source>下载中 %1%</source>
+        <translation>Downloading %1%</translation>
+    </message>
+    <message>
+        <source>下载中…</source>
+        <translation>Downloading…</translation>
+    </message>
+    <message>
+        <source>下载完成，点「显示安装包」后请手动安装</source>
+        <translation>Download complete — click "Show installer", then install it by hand</translation>
+    </message>
+    <message>
+        <source>打开所在文件夹</source>
+        <translation>Show in folder</translation>
+    </message>
+    <message>
+        <source>显示安装包</source>
+        <translation>Show installer</translation>
+    </message>
+    <message>
+        <source>正在打开文件夹…</source>
+        <translation>Opening the folder…</translation>
+    </message>
+    <message>
+        <source>（暂无更新说明）</source>
+        <translation>(No release notes)</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::UpdateBadge</name>
+    <message>
+        <source>点击检查更新</source>
+        <translation>Click to check for updates</translation>
+    </message>
+    <message>
+        <source>正在检查更新…</source>
+        <translation>Checking for updates…</translation>
+    </message>
+    <message>
+        <source>新版本</source>
+        <translation>New version</translation>
+    </message>
+    <message>
+        <source>发现新版本 v%1，点击查看更新内容</source>
+        <translation>Version %1 available — click to see what's new</translation>
+    </message>
+    <message>
+        <source>正在下载新版本 v%1，点击查看进度</source>
+        <translation>Downloading v%1 — click to see progress</translation>
+    </message>
+    <message>
+        <source>v%1 · 已下载</source>
+        <translation>v%1 · Downloaded</translation>
+    </message>
+    <message>
+        <source>新版本 v%1 已下载，点击查看更新内容</source>
+        <translation>v%1 downloaded — click to see what's new</translation>
+    </message>
+    <message>
+        <source>正在打开…</source>
+        <translation>Opening…</translation>
+    </message>
+    <message>
+        <source>正在文件管理器中显示安装包…</source>
+        <translation>Showing the installer in the file manager…</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>剩 %1 秒</source>
+        <translation>%1s left</translation>
+    </message>
+    <message>
+        <source>剩 &gt;1 小时</source>
+        <translation>&gt;1h left</translation>
+    </message>
+    <message>
+        <source>剩 %1 分 %2 秒</source>
+        <translation>%1m %2s left</translation>
+    </message>
+    <message>
+        <source>剩 %1 分</source>
+        <translation>%1m left</translation>
+    </message>
+    <message>
+        <source>Tessary · 检查更新</source>
+        <translation>Tessary · Check Updates</translation>
+    </message>
+    <message>
+        <source>已是最新版本 v%1</source>
+        <translation>Already on the latest version v%1</translation>
+    </message>
+    <message>
+        <source>Tessary · 更新下载失败</source>
+        <translation>Tessary · Update Download Failed</translation>
+    </message>
+    <message>
+        <source>Tessary · 检查更新失败</source>
+        <translation>Tessary · Update Check Failed</translation>
+    </message>
+</context>
 </TS>
