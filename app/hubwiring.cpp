@@ -26,6 +26,7 @@
 #include "recording/mediaplatform.h"
 #include "recording/recordingservice.h"
 #include "shell/trayservice.h"
+#include "shell/updatebadge.h"
 #include "ui/messagebox.h"
 #include "ui/toastnotification.h"
 
@@ -290,7 +291,8 @@ void assembleHub()
     main::hubGuard = hub;
     // What the recording card offers follows what this build can record.
     hub->setMediaSupport(mp4RecordingSupported(), audioCaptureSupported());
-    // The update badge comes with the update views.
+    // The version and update state at the right of the title bar.
+    hub->addTitleBarTrailing(new UpdateBadge(hub));
     connectHubRequests(hub);
     auto summary = [hub](const QString& text) { hub->setPanelSummary(text); };
 
