@@ -18,6 +18,8 @@
 #include "history/storageservice.h"
 #include "pins/pinmanager.h"
 #include "platform/winquery.h"
+#include "shell/trayservice.h"
+#include "ui/toastnotification.h"
 #include "ui/plaintext.h"
 #include "tests/support/testenv.h"
 
@@ -582,14 +584,54 @@ private Q_SLOTS:
         QVERIFY(toastSays(QStringLiteral("Tessary · 钉图会话"), QStringLiteral("上次会话里没有钉图")));
     }
 
+    void trayAndPageForwards()
+    {
+        // "关于" opens the settings page on its about tab.
+        Q_EMIT TrayService::instance().aboutRequested();
+        QCOMPARE(main::hubGuard->currentPage(), Page::Settings);
+        QCOMPARE(main::hubSettingsPanel->currentTab(), int(SettingsPanel::TabAbout));
+        // The hub's and the settings page's cheat-sheet requests go through the tray's.
+        showCheatsheet();
+        QPointer<CheatsheetDialog> sheet = main::cheatGuard;
+        const int shown = sheet->timesShown();
+        Q_EMIT main::hubGuard->cheatsheetRequested();
+        Q_EMIT main::hubSettingsPanel->cheatsheetRequested();
+        Q_EMIT TrayService::instance().cheatsheetRequested();
+        QCOMPARE(main::cheatGuard.data(), sheet.data());
+        QCOMPARE(sheet->timesShown(), shown + 3);
+    }
+
+    void sandboxSavesToHistory()
+    {
+        StorageService& store = StorageService::instance();
+        const int before = store.totalCount();
+        ToastNotification::notify(QStringLiteral("marker"), QStringLiteral("marker text"), 60000);
+        Q_EMIT main::hubSandboxPanel->saveImageRequested(QImage(), QStringLiteral("nothing"));
+        QCOMPARE(store.totalCount(), before);
+        QVERIFY(toastSays(QStringLiteral("marker"), QStringLiteral("marker text")));  // no toast either
+
+        QImage img(64, 48, QImage::Format_RGB32);
+        img.fill(Qt::magenta);
+        Q_EMIT main::hubSandboxPanel->saveImageRequested(img, QStringLiteral("notes.png"));
+        QCOMPARE(store.totalCount(), before + 1);
+        QVERIFY(toastSays(QStringLiteral("Tessary · 隔离桌面"), QStringLiteral("「notes.png」已存进历史")));
+        HistoryFilter newest;
+        newest.limit = 1;
+        const QList<ShotRecord> rows = store.listShots(newest);
+        QCOMPARE(rows.size(), 1);
+        QVERIFY(rows.first().filename.startsWith(QStringLiteral("Tessary_AI_")));
+        QCOMPARE(rows.first().category, QStringLiteral("ai"));
+    }
+
     void cheatsheetIsOne()
     {
         showCheatsheet();
         QPointer<CheatsheetDialog> first = main::cheatGuard;
         QVERIFY(first);
+        const int shown = first->timesShown();
         showCheatsheet();
         QCOMPARE(main::cheatGuard.data(), first.data());
-        QCOMPARE(first->timesShown(), 2);
+        QCOMPARE(first->timesShown(), shown + 1);
     }
 
 private:
