@@ -9,6 +9,7 @@
 #include "core/logging.h"
 #include "pins/pinmanager.h"
 #include "pins/pintoolbar.h"
+#include "pins/qrcodebadge.h"
 #include "platform/clipboardservice.h"
 #include "ui/palette.h"
 #include "ui/toastnotification.h"
@@ -96,7 +97,7 @@ PinWindow::PinWindow(const QPixmap& pixmap, QWidget* parent) : QWidget(parent), 
     m_toolbarHideTimer->setSingleShot(true);
     m_toolbarHideTimer->setInterval(80);
     connect(m_toolbarHideTimer, &QTimer::timeout, this, &PinWindow::runToolbarHideCheck);
-    // The QR scan comes with the pins' code reader.
+    scanQrCodesAsync();
 }
 
 PinWindow::~PinWindow()
@@ -253,11 +254,15 @@ void PinWindow::setPixmap(const QPixmap& pixmap)
     m_thumbCache = QPixmap();
     m_thumbCacheSize = QSize(-1, -1);
     // The text layer and the codes belong to the old image.
+    if (m_qrBadge)
+        m_qrBadge->hide();
+    m_qrCodes.clear();
     applyZoom();
     const int left = (old.left() + old.right()) / 2 - (width() - 1) / 2;
     const int top = (old.top() + old.bottom()) / 2 - (height() - 1) / 2;
     move(left, top);
     update();
+    scanQrCodesAsync();
     Q_EMIT stateChanged();
 }
 
@@ -535,6 +540,8 @@ void PinWindow::moveEvent(QMoveEvent* event)
     QWidget::moveEvent(event);
     if (m_toolbar && m_toolbar->isVisible())
         updateToolbarPosition();
+    if (m_qrBadge && m_qrBadge->isVisible())
+        positionQrBadge();
     Q_EMIT stateChanged();
 }
 

@@ -8,9 +8,11 @@
 
 #include "pins/pinmanager.h"
 #include "pins/pintoolbar.h"
+#include "pins/qrdecodeutil.h"
 
 #include <QColor>
 #include <QImage>
+#include <QList>
 #include <QPixmap>
 #include <QPoint>
 #include <QPointer>
@@ -22,6 +24,10 @@
 
 class QMenu;
 class QTimer;
+
+namespace tessary {
+class QrCodeBadge;
+}
 
 namespace tessary {
 
@@ -63,6 +69,11 @@ public:
     QSizeF logicalImageSize() const;
     PinToolbar* toolbar() const { return m_toolbar; }
     QMenu* contextMenu() const { return m_contextMenu; }
+    // The codes of the last applied scan and their badge (null until a scan
+    // found any).
+    QList<QrDecodeUtil::Code> qrCodes() const { return m_qrCodes; }
+    QrCodeBadge* qrBadge() const { return m_qrBadge; }
+    int qrScanGeneration() const { return m_qrScanGeneration; }
 
     // Written only by the manager.
     void setManager(PinManager* manager) { m_manager = manager; }
@@ -100,6 +111,15 @@ public:
     // Writes the image as a new PNG in that folder (created 0700, file
     // exclusive and 0600); the path, or empty when any step failed.
     static QString writeDragFile(const QImage& image);
+
+    // Codes: the scan runs off the GUI thread; only the newest scan's result
+    // is applied.
+    void scanQrCodesAsync();
+    void applyQrCodes(const QList<QrDecodeUtil::Code>& codes);
+    void positionQrBadge();
+    void onQrBadgeClicked();
+    // Copies the code's text; a web address also opens in the browser.
+    void activateQrCode(const QrDecodeUtil::Code& code);
 
 public Q_SLOTS:
     void copyToClipboard();
@@ -183,6 +203,9 @@ private:
     double m_pendingWheelSteps = 0;
     QPoint m_zoomAnchor;
     bool m_useZoomAnchor = false;
+    QrCodeBadge* m_qrBadge = nullptr;
+    QList<QrDecodeUtil::Code> m_qrCodes;
+    int m_qrScanGeneration = 0;
 };
 
 }  // namespace tessary
