@@ -12,6 +12,8 @@ class WorkflowStore : public QObject, public Singleton<WorkflowStore> {
     Q_OBJECT
 public:
     void initialize();
+    // No workflows can be recorded yet.
+    int count() const { return 0; }
 
 Q_SIGNALS:
     void workflowsChanged();
