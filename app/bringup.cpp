@@ -4,10 +4,10 @@
 
 #include "app/bringup.h"
 
+#include "app/editoropeners.h"
 #include "app/hubwiring.h"
 #include "app/messagedispatch.h"
 #include "app/placeholders/aichatbubble.h"
-#include "app/placeholders/editoropen.h"
 #include "app/placeholders/gesturemanager.h"
 #include "app/placeholders/workflows.h"
 #include "app/startup.h"
@@ -345,7 +345,9 @@ QStringList bringUpTray(const StartupOptions& options, SingleInstance& lock)
         else
             notBuiltYet("workflows page");
     });
-    QObject::connect(pins, &PinManager::editPinRequested, app, [] { notBuiltYet("edit pin"); });
+    installEditorOpeners(pins);
+    QObject::connect(pins, &PinManager::editPinRequested, app,
+                     [pins](PinWindow* pin) { editPinInEditor(pin, pins); });
 
     // 31. Messages from later starts, handled at once on arrival.
     MessageTargets targets;
@@ -372,7 +374,8 @@ QStringList bringUpTray(const StartupOptions& options, SingleInstance& lock)
         else
             notBuiltYet("AI chat");
     });
-    QObject::connect(capture, &CaptureManager::editRequested, app, [] { notBuiltYet("image editor"); });
+    QObject::connect(capture, &CaptureManager::editRequested, app,
+                     [pins](const QPixmap& shot) { editCaptureInEditor(shot, pins); });
     QObject::connect(capture, &CaptureManager::annotateRequested, app, [] { notBuiltYet("AI annotation"); });
     connectCaptureUpload(capture);
     // Without a context object: the handlers read the capture's number

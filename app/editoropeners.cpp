@@ -1,0 +1,137 @@
+#include "app/editoropeners.h"
+
+#include "annotate/editorwindow.h"
+#include "core/configmanager.h"
+#include "core/filetypes.h"
+#include "core/logging.h"
+#include "core/navigation.h"
+#include "pins/pinmanager.h"
+#include "pins/pinwindow.h"
+#include "ui/toastnotification.h"
+
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPointer>
+
+namespace tessary {
+
+namespace {
+
+QString trOpeners(const char* text)
+{
+    return QCoreApplication::translate("tessary::EditorOpeners", text);
+}
+
+void cannotOpen(const QString& path)
+{
+    ToastNotification::notify(trOpeners("Tessary · 无法打开"),
+                              trOpeners("不支持或文件损坏：%1").arg(QFileInfo(path).fileName()), 3500);
+}
+
+}  // namespace
+
+EditorWindow* openEditorWindow(const QPixmap& pixmap, const QString& path, PinManager* pins)
+{
+    auto* editor = new EditorWindow(pixmap, path, nullptr);
+    if (pins) {
+        // The title stays the opened file's name, whatever the user browses to.
+        const QString title = path.isEmpty() ? QString() : QFileInfo(path).fileName();
+        QObject::connect(editor, &EditorWindow::pinRequested, pins, [pins, title](const QPixmap& image) {
+            pins->createPin(image, QStringLiteral("编辑器"), title);
+        });
+    }
+    editor->show();
+    editor->raise();
+    editor->activateWindow();
+    return editor;
+}
+
+void openFileInEditor(const QString& path, PinManager* pins)
+{
+    if (path.isEmpty())
+        return;
+    if (isVideoFile(path)) {
+        if (g_openVideoPlayer)
+            g_openVideoPlayer(path, 0);
+        return;
+    }
+    QPixmap pixmap;
+    if (!pixmap.load(path)) {
+        cannotOpen(path);
+        return;
+    }
+    openEditorWindow(pixmap, path, pins);
+}
+
+void openPlaylistInViewer(const QStringList& paths, int index, PinManager* pins)
+{
+    if (index < 0 || index >= paths.size())
+        return;
+    const QString chosen = paths.at(index);
+    if (isVideoFile(chosen)) {
+        if (g_openVideoPlayer)
+            g_openVideoPlayer(chosen, 0);
+        return;
+    }
+    QPixmap pixmap;
+    if (!pixmap.load(chosen)) {
+        cannotOpen(chosen);
+        return;
+    }
+    QStringList images;
+    int position = 0;
+    for (const QString& path : paths) {
+        if (isVideoFile(path))
+            continue;
+        if (path == chosen)
+            position = int(images.size());
+        images << path;
+    }
+    EditorWindow* editor = openEditorWindow(pixmap, chosen, pins);
+    editor->setPlaylist(images, position);
+}
+
+void pickAndOpenImage(QWidget* parent, PinManager* pins)
+{
+    const QString start = ConfigManager::instance().saveDirFor(ConfigManager::Screenshot);
+    const QString chosen = QFileDialog::getOpenFileName(parent, trOpeners("打开图片"), start, imageOpenFilter());
+    if (!chosen.isEmpty())
+        openFileInEditor(chosen, pins);
+}
+
+void editCaptureInEditor(const QPixmap& shot, PinManager* pins)
+{
+    openEditorWindow(shot, QString(), pins);
+}
+
+void editPinInEditor(PinWindow* pin, PinManager* pins)
+{
+    if (!pin)
+        return;
+    const QPoint at = pin->frameGeometry().topLeft();
+    const QPixmap image = pin->pixmap();
+    QPointer<PinWindow> guard(pin);
+    pin->hide();
+    EditorWindow* editor = openEditorWindow(image, QString(), pins);
+    editor->setHandsBackResult(true);
+    editor->move(at);
+    QObject::connect(editor, &EditorWindow::editingFinished, editor, [guard](const QPixmap& result) {
+        if (!guard)
+            return;  // the pin was closed while its editor was open
+        guard->setPixmap(result);
+        guard->show();
+        guard->raise();
+        guard->activateWindow();
+    });
+}
+
+void installEditorOpeners(PinManager* pins)
+{
+    main::sPickAndOpenImage = [pins](QWidget* parent) { pickAndOpenImage(parent, pins); };
+    main::sOpenPlaylistInViewer = [pins](const QStringList& paths, int index) {
+        openPlaylistInViewer(paths, index, pins);
+    };
+}
+
+}  // namespace tessary
