@@ -92,6 +92,17 @@ bool peerIsSameUser(qintptr fd)
     return cred.uid == ::getuid();
 }
 
+qint64 peerPid(qintptr fd)
+{
+    if (fd < 0)
+        return 0;
+    struct ucred cred;
+    socklen_t len = sizeof cred;
+    if (::getsockopt(int(fd), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0)
+        return 0;
+    return qint64(cred.pid);
+}
+
 namespace detail {
 void setRunUserRoot(const QString& root) { runUserRootOverride() = root; }
 }  // namespace detail

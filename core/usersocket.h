@@ -26,6 +26,8 @@ QString socketPath(const QString& name, QString* error = nullptr);
 
 // True when the peer of the connected Unix socket `fd` runs as this user.
 bool peerIsSameUser(qintptr fd);
+// The process id of that peer, 0 when it cannot be read.
+qint64 peerPid(qintptr fd);
 
 namespace detail {
 // Tests stand the "/run/user" root somewhere else. Empty restores it.

@@ -5,6 +5,7 @@
 #include "core/usersocket.h"
 #include "mcp/aishot.h"
 #include "mcp/mcpprotocol.h"
+#include "mcp/mcptoolfamilies.h"
 #include "mcp/mcptooldispatcher.h"
 #include "mcp/shotresources.h"
 
@@ -204,6 +205,9 @@ void McpBridge::readFrom(const QPointer<QLocalSocket>& socket, const std::shared
             c->buffer.remove(0, lf + 1);
             if (line.isEmpty())
                 continue;
+            // Each sidecar process is a caller of its own (its last shot).
+            const mcptools::PeerScope peer(
+                QStringLiteral("pid%1").arg(usersocket::peerPid(socket->socketDescriptor())));
             object = answer(line, &tool, &isError);
         }
         if (!socket)

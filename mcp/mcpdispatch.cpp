@@ -191,9 +191,60 @@ bool hasImageItem(const QJsonObject& result)
 
 }  // namespace
 
+namespace mcptools {
+
+namespace {
+
+QString& callerNow()
+{
+    static QString caller;
+    return caller;
+}
+
+QString& peerNow()
+{
+    static QString peer;
+    return peer;
+}
+
+}  // namespace
+
+QString currentCaller()
+{
+    return callerNow();
+}
+
+QString currentPeer()
+{
+    return peerNow();
+}
+
+CallerScope::CallerScope(const QString& source) : m_saved(callerNow())
+{
+    callerNow() = peerNow().isEmpty() ? source : source + QLatin1Char('#') + peerNow();
+}
+
+CallerScope::~CallerScope()
+{
+    callerNow() = m_saved;
+}
+
+PeerScope::PeerScope(const QString& peer) : m_saved(peerNow())
+{
+    peerNow() = peer;
+}
+
+PeerScope::~PeerScope()
+{
+    peerNow() = m_saved;
+}
+
+}  // namespace mcptools
+
 QJsonObject McpToolDispatcher::dispatch(const QString& source, const QString& toolName,
                                         const QJsonObject& arguments)
 {
+    const mcptools::CallerScope caller(source);
     const ToolSpec* found = find(toolName);
     if (!found) {
         const QJsonObject error = mcptools::mcpError(QStringLiteral("Unknown tool: ") + toolName);

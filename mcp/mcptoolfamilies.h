@@ -7,6 +7,7 @@
 // registers nothing).
 
 #include <QSize>
+#include <QString>
 #include <QtGlobal>
 
 namespace tessary {
@@ -26,14 +27,43 @@ void registerRecordingTools(McpToolDispatcher& dispatcher);
 
 // The latest "screenshot_window" capture: while valid and the same window
 // shows the same pixels, that tool answers with a note instead of an image.
+// One record per caller, so one client's images never hide another's.
 struct LastShot {
     quint64 hwnd = 0;
-    quint64 fingerprint = 0;
-    QSize size;
-    qint64 capturedAtMs = 0;
+    quint64 imageHash = 0;
+    QSize imageSize;
+    qint64 takenAtMs = 0;
     bool valid = false;
 };
+// The record of the caller of the call in progress.
 LastShot& lastShotSlot();
+LastShot& lastShotSlotFor(const QString& caller);
+
+// Who the call in progress is for: the call's source and, for a bridge
+// call, the sidecar process behind it. Set for the length of a scope and
+// restored afterwards, so a call nested in a handler's local event loop
+// cannot leave its identity behind.
+QString currentCaller();
+QString currentPeer();
+class CallerScope {
+public:
+    explicit CallerScope(const QString& source);
+    ~CallerScope();
+    CallerScope(const CallerScope&) = delete;
+    CallerScope& operator=(const CallerScope&) = delete;
+private:
+    QString m_saved;
+};
+// Names the sidecar process behind bridge calls made within the scope.
+class PeerScope {
+public:
+    explicit PeerScope(const QString& peer);
+    ~PeerScope();
+    PeerScope(const PeerScope&) = delete;
+    PeerScope& operator=(const PeerScope&) = delete;
+private:
+    QString m_saved;
+};
 
 }  // namespace mcptools
 

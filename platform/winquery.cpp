@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 namespace tessary::winquery {
 
@@ -132,6 +133,41 @@ QString readWindowTitle(Display* dpy, Window w, bool* fetched)
 }
 
 // Fills one record; true when the window is viewable, sized and titled.
+// Whether any atom of the window's atom-list property `name` is one of `wanted`.
+bool hasAtomIn(Display* dpy, Window w, const char* name, std::initializer_list<const char*> wanted)
+{
+    const Atom prop = XInternAtom(dpy, name, True);
+    if (prop == None)
+        return false;
+    Atom actualType = None;
+    int actualFormat = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(dpy, w, prop, 0, 64, False, XA_ATOM, &actualType, &actualFormat, &count,
+                           &after, &data) != Success || !data)
+        return false;
+    bool hit = false;
+    if (actualType == XA_ATOM && actualFormat == 32) {
+        const Atom* atoms = reinterpret_cast<const Atom*>(data);
+        for (const char* want : wanted) {
+            const Atom a = XInternAtom(dpy, want, True);
+            for (unsigned long i = 0; a != None && i < count && !hit; ++i)
+                hit = atoms[i] == a;
+        }
+    }
+    XFree(data);
+    return hit;
+}
+
+// Panels, the desktop window and windows that keep out of the taskbar.
+bool isShellWindow(Display* dpy, Window w)
+{
+    return hasAtomIn(dpy, w, "_NET_WM_WINDOW_TYPE",
+                     {"_NET_WM_WINDOW_TYPE_DOCK", "_NET_WM_WINDOW_TYPE_DESKTOP"})
+           || hasAtomIn(dpy, w, "_NET_WM_STATE", {"_NET_WM_STATE_SKIP_TASKBAR"});
+}
+
 bool buildWindowInfo(Display* dpy, Window root, Window w, WindowInfo* info)
 {
     XWindowAttributes attrs;
@@ -151,6 +187,7 @@ bool buildWindowInfo(Display* dpy, Window root, Window w, WindowInfo* info)
     info->hwnd = quint64(w);
     info->title = title;
     info->rect = QRect(x, y, attrs.width, attrs.height);
+    info->shell = isShellWindow(dpy, w);
     XClassHint hint{nullptr, nullptr};
     if (XGetClassHint(dpy, w, &hint)) {
         info->className = hint.res_class ? QString::fromLocal8Bit(hint.res_class) : QString();
@@ -187,9 +224,12 @@ bool readTreeChildren(Display* dpy, Window root, QList<Window>* out)
     return true;
 }
 
-// stackingOrder: the client list in stacking order, bottom-most first.
-QList<WindowInfo> queryWindows(bool stackingOrder)
+// stackingOrder: the client list in stacking order, bottom-most first;
+// *stacked tells whether that order was available.
+QList<WindowInfo> queryWindows(bool stackingOrder, bool* stacked = nullptr)
 {
+    if (stacked)
+        *stacked = false;
     QList<WindowInfo> result;
     DisplayConnection conn;
     Display* dpy = conn.get();
@@ -200,6 +240,8 @@ QList<WindowInfo> queryWindows(bool stackingOrder)
     const Window root = DefaultRootWindow(dpy);
     QList<Window> ids;
     if (stackingOrder && readWindowList(dpy, root, "_NET_CLIENT_LIST_STACKING", kClientListMax, &ids)) {
+        if (stacked)
+            *stacked = true;
         appendQualifying(dpy, root, ids, &result);
         return result;
     }
@@ -348,7 +390,18 @@ WindowInfo foregroundWindow()
 
 QList<WindowInfo> listVisibleWindows()
 {
-    return queryWindows(false);
+    return listVisibleWindows(nullptr);
+}
+
+QList<WindowInfo> listVisibleWindows(bool* topmostFirst)
+{
+    bool stacked = false;
+    QList<WindowInfo> list = queryWindows(true, &stacked);
+    if (stacked)
+        std::reverse(list.begin(), list.end());
+    if (topmostFirst)
+        *topmostFirst = stacked;
+    return list;
 }
 
 WindowInfo windowInfo(quint64 hwnd)

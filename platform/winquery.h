@@ -21,6 +21,7 @@ struct WindowInfo {
     QString process;       // not filled here
     bool minimized = false;
     bool foreground = false;
+    bool shell = false;    // a panel, the desktop window or kept out of the taskbar
 };
 
 // Logical desktop point (Qt's units) to device pixels, by the ratio of the
@@ -39,9 +40,12 @@ bool moveResizeWindow(quint64 hwnd, const QRect& target);
 bool activateWindow(quint64 hwnd);
 
 WindowInfo foregroundWindow();
-// The visible titled top-level windows in the window manager's client-list
-// order (mapping order), or the root's children without a window manager.
+// The visible titled top-level windows, topmost first ("_NET_CLIENT_LIST_STACKING"
+// reversed); where the window manager keeps no stacking list, in its
+// client-list order, or the root's children without a window manager.
+// *topmostFirst tells which of the two the list is.
 QList<WindowInfo> listVisibleWindows();
+QList<WindowInfo> listVisibleWindows(bool* topmostFirst);
 WindowInfo windowInfo(quint64 hwnd);
 QList<WindowInfo> listWindowsIncludingMinimized();
 

@@ -180,13 +180,22 @@ void TestWinQuery::listAgreesWithWmctrl()
         QCOMPARE(w->rect.topLeft(), absoluteOrigin(row.id));
         wmctrlOrder.append(row.id);
     }
-    // Same order as the client list (wmctrl prints it in that order).
+    // Topmost first: the window manager's stacking list, reversed.
+    QList<quint64> stackingTopFirst;
+    const QString stacking = runText("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"});
+    for (const QString& item : stacking.section('#', 1).split(',', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const quint64 id = item.trimmed().toULongLong(&ok, 16);
+        if (ok && wmctrlOrder.contains(id))
+            stackingTopFirst.prepend(id);
+    }
+    QCOMPARE(stackingTopFirst.size(), wmctrlOrder.size());
     QList<quint64> ours;
     for (const auto& w : list) {
         if (wmctrlOrder.contains(w.hwnd))
             ours.append(w.hwnd);
     }
-    QCOMPARE(ours, wmctrlOrder);
+    QCOMPARE(ours, stackingTopFirst);
     const winquery::WindowInfo* wa = findById(list, a.id());
     QVERIFY(wa);
     QCOMPARE(wa->className, QStringLiteral("Xmessage"));
