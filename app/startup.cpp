@@ -9,6 +9,7 @@
 #include "history/storageservice.h"
 #include "platform/screencaptureservice.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -87,6 +88,19 @@ bool reserveFreshFile(const QString& folder, QFile* file)
     return false;
 }
 
+// Encodes the whole PNG in memory and hands it to the file in one write,
+// rather than in the encoder's small pieces.
+bool writePng(QFile* file, const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    if (!writer.write(image))
+        return false;
+    return file->write(bytes) == bytes.size() && file->flush();
+}
+
 }  // namespace
 
 int runHeadlessScreenshot(const StartupOptions& options)
@@ -106,15 +120,17 @@ int runHeadlessScreenshot(const StartupOptions& options)
         const QString folder = ConfigManager::instance().saveDirFor(ConfigManager::SaveCategory::Screenshot);
         QDir().mkpath(folder);
         if (reserveFreshFile(folder, &file)) {
-            QImageWriter writer(&file, "png");
-            ok = writer.write(shot.toImage());
+            ok = writePng(&file, shot.toImage());
             file.close();
             if (!ok)
                 file.remove();
         }
     } else {
         file.setFileName(options.screenshotOutput);
-        ok = shot.save(file.fileName(), "PNG");
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            ok = writePng(&file, shot.toImage());
+            file.close();
+        }
     }
     const QByteArray line = QByteArray(ok ? "OK: " : "FAIL: ") + file.fileName().toLocal8Bit() + '\n';
     std::fputs(line.constData(), stdout);

@@ -79,6 +79,10 @@ const SchemaStep kSchema[] = {
     {"ALTER TABLE messages ADD COLUMN turn_json TEXT", "messages", "turn_json"},
     // A setting of the connection: the cascades of shot_tags and messages.
     {"PRAGMA foreign_keys = ON"},
+    // Another: a search for a common word reads rows scattered over the
+    // whole table, one page each; through a memory map those reads are no
+    // longer a system call and a copy apiece.
+    {"PRAGMA mmap_size = 268435456"},
     {"CREATE TABLE IF NOT EXISTS pinned_sessions ("
      "id INTEGER PRIMARY KEY AUTOINCREMENT, "
      "image_bytes BLOB NOT NULL, "

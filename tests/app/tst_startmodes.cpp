@@ -23,14 +23,19 @@ const QString kExe = QStringLiteral(TESSARY_EXE);
 // A tray instance in the background whose standard error we watch.
 class Instance {
 public:
-    explicit Instance(const QStringList& args = {}, const QStringList& env = {})
+    // A non-empty prefix runs the program through it (taskset -c 0 …).
+    explicit Instance(const QStringList& args = {}, const QStringList& env = {},
+                      const QStringList& prefix = {})
     {
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
         for (const QString& kv : env)
             e.insert(kv.section(QLatin1Char('='), 0, 0), kv.section(QLatin1Char('='), 1));
         m_p.setProcessEnvironment(e);
         m_p.setProcessChannelMode(QProcess::SeparateChannels);
-        m_p.start(kExe, args);
+        if (prefix.isEmpty())
+            m_p.start(kExe, args);
+        else
+            m_p.start(prefix.first(), prefix.mid(1) + QStringList{kExe} + args);
     }
     ~Instance()
     {
@@ -109,6 +114,8 @@ class TestStartModes : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void secondStartHandsOverAndQuitEnds();
+    void secondStartRightAfterEscapeOpensAgain_data();
+    void secondStartRightAfterEscapeOpensAgain();
     void killedInstanceLeavesARecoverableSocket();
     void screenshotEqualsImageMagick();
     void screenshotDefaultNamesNeverCollide();
@@ -135,21 +142,13 @@ void TestStartModes::secondStartHandsOverAndQuitEnds()
     sh(QStringLiteral("xdotool key Escape"));
     QTRY_VERIFY_WITH_TIMEOUT(!tessaryWindows().contains(QStringLiteral("1920x1080")), 10000);
 
-    // The same message from a tool nobody here wrote. A request that lands
-    // while the closed session is still being torn down is ignored by design,
-    // so a loaded machine may need a second message.
-    bool opened = false;
-    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
-        QCOMPARE(test::runProgram(QStringLiteral("sh"),
-                                  {QStringLiteral("-c"),
-                                   QStringLiteral("printf 'capture-region\\n' | socat - UNIX-CONNECT:\"$XDG_RUNTIME_DIR/Tessary.SingleInstance.v1\"")}),
-                 0);
-        QElapsedTimer wait;
-        wait.start();
-        while (!(opened = tessaryWindows().contains(QStringLiteral("1920x1080"))) && wait.elapsed() < 4000)
-            QTest::qWait(100);
-    }
-    QVERIFY(opened);
+    // The same message from a tool nobody here wrote, sent once: a request
+    // right after a closed session is never dropped.
+    QCOMPARE(test::runProgram(QStringLiteral("sh"),
+                              {QStringLiteral("-c"),
+                               QStringLiteral("printf 'capture-region\\n' | socat - UNIX-CONNECT:\"$XDG_RUNTIME_DIR/Tessary.SingleInstance.v1\"")}),
+             0);
+    QTRY_VERIFY_WITH_TIMEOUT(tessaryWindows().contains(QStringLiteral("1920x1080")), 10000);
     sh(QStringLiteral("xdotool key Escape"));
     QTRY_VERIFY_WITH_TIMEOUT(!tessaryWindows().contains(QStringLiteral("1920x1080")), 10000);
 
@@ -161,6 +160,49 @@ void TestStartModes::secondStartHandsOverAndQuitEnds()
 
     // No instance left: "--quit" still ends with 0.
     QCOMPARE(run({QStringLiteral("--quit")}), 0);
+}
+
+void TestStartModes::secondStartRightAfterEscapeOpensAgain_data()
+{
+    QTest::addColumn<QStringList>("prefix");
+    QTest::newRow("all cores") << QStringList();
+    // One core makes the overlay's teardown compete with the second start.
+    QTest::newRow("one core") << QStringList{QStringLiteral("taskset"), QStringLiteral("-c"), QStringLiteral("0")};
+}
+
+// As a user does it: second start, Escape, and at once the next second start,
+// twenty times; each start opens its own overlay.
+void TestStartModes::secondStartRightAfterEscapeOpensAgain()
+{
+    QFETCH(QStringList, prefix);
+    Instance first({}, {}, prefix);
+    QVERIFY2(first.waitFor(kOwner), qPrintable(first.log()));
+    const QString spawned = QStringLiteral("Region capture · spawning");
+    const QString program = prefix.isEmpty() ? kExe : prefix.first();
+    const QStringList args = prefix.isEmpty() ? QStringList() : prefix.mid(1) + QStringList{kExe};
+    const auto secondStart = [&] { return test::runProgram(program, args, nullptr, nullptr, 30000); };
+
+    QCOMPARE(secondStart(), 0);
+    for (int round = 1; round <= 20; ++round) {
+        // A loaded machine maps a full-screen overlay slowly; the count of
+        // opened sessions is what tells a dropped request.
+        QTRY_VERIFY2_WITH_TIMEOUT(first.count(spawned) == round,
+                                  qPrintable(QStringLiteral("round %1: %2 overlays opened")
+                                                 .arg(round)
+                                                 .arg(first.count(spawned))),
+                                  15000);
+        QTRY_VERIFY2_WITH_TIMEOUT(tessaryWindows().contains(QStringLiteral("1920x1080")),
+                                  qPrintable(QStringLiteral("round %1: no overlay on screen").arg(round)),
+                                  30000);
+        sh(QStringLiteral("xdotool key Escape"));
+        if (round < 20)
+            QCOMPARE(secondStart(), 0);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!tessaryWindows().contains(QStringLiteral("1920x1080")), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(first.count(QStringLiteral("Capture cancelled by user")), 20, 10000);
+    QCOMPARE(first.count(spawned), 20);
+    QCOMPARE(run({QStringLiteral("--quit")}), 0);
+    QVERIFY(first.process().waitForFinished(10000));
 }
 
 void TestStartModes::killedInstanceLeavesARecoverableSocket()
