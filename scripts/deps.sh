@@ -21,6 +21,7 @@ TESSARY_TEST_PACKAGES=(
   jq curl
   gifsicle giflib-tools
   unzip zip p7zip-full python3-botocore libnss-myhostname xxd
+  qrencode zint zbar-tools
 )
 
 tessary_install_deps() {

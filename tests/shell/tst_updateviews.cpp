@@ -386,6 +386,11 @@ private Q_SLOTS:
         // A tooltip with the offered version shows the markup as typed.
         QVERIFY(!badge.toolTip().contains(QStringLiteral("<b>x")) || badge.toolTip().contains(QStringLiteral("&lt;b&gt;")));
         QVERIFY(!badge.toolTip().contains(QStringLiteral("重启")));
+        if (qEnvironmentVariableIsSet("TESSARY_SHOT_DIR")) {
+            badge.adjustSize();
+            badge.show();
+            shot(&badge, (QByteArray("badge-") + QTest::currentDataTag()).constData());
+        }
     }
 
     void badgeKeepsPercentAcrossHoverAndStopsSpinning()
