@@ -139,20 +139,26 @@ void TestMcpWindows::titlesAsWmctrlListsThem()
         QVERIFY2(peerTitles.contains(QLatin1String(title)) && ours.contains(QLatin1String(title)),
                  qPrintable(peerTitles.join(", ") + " | " + ours.join(", ")));
 
-    // The first listed match wins: "code" is in the editor's title too, and
-    // the editor was mapped first.
+    // The first listed match wins, and the list is topmost first: "code" is
+    // in the editor's title too, but "mcp code" was mapped last and is on top.
     winquery::WindowInfo w;
     QString error;
     QVERIFY(mcptools::resolveTargetWindow(QJsonObject{{"title_contains", "CODE"}}, &w, &error, nullptr));
-    QCOMPARE(w.hwnd, m_editor->id());
-    quint64 firstPeer = 0;
-    for (const auto& p : peers) {
-        if (p.second.contains(QStringLiteral("code"), Qt::CaseInsensitive)) {
-            firstPeer = p.first;
-            break;
+    QCOMPARE(w.hwnd, m_gamma->id());
+    // The same answer from the window manager's own stacking list, read by xprop.
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+    QVERIFY(xprop.waitForFinished(10000));
+    const QString stacking = QString::fromLatin1(xprop.readAllStandardOutput()).section(QLatin1Char('#'), 1);
+    quint64 topPeer = 0;
+    for (const QString& item : stacking.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const quint64 id = item.trimmed().toULongLong(nullptr, 16);
+        for (const auto& p : peers) {
+            if (p.first == id && p.second.contains(QStringLiteral("code"), Qt::CaseInsensitive))
+                topPeer = id;  // later in the list is higher up
         }
     }
-    QCOMPARE(w.hwnd, firstPeer);
+    QCOMPARE(w.hwnd, topPeer);
 
     // A near miss names the closest open windows.
     QVERIFY(!mcptools::resolveTargetWindow(QJsonObject{{"title_contains", "mcp-alpah"}}, &w, &error, nullptr));

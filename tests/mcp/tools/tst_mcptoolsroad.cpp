@@ -112,7 +112,7 @@ private:
 void TestMcpToolsRoad::initTestCase()
 {
     QVERIFY2(QFile::exists(kNodeDir + QStringLiteral("/node_modules/@modelcontextprotocol/sdk/package.json")),
-             "the SDK is installed by the sidecar_npm fixture");
+             "the SDK is installed by the mcp_node_sdk fixture");
     // ES modules find packages beside themselves only.
     QFile::remove(kNodeDir + QStringLiteral("/toolcalls.mjs"));
     QVERIFY(QFile::copy(QStringLiteral(TESSARY_SOURCE_DIR "/tests/mcp/tools/node/toolcalls.mjs"),
