@@ -103,6 +103,8 @@ const struct {
     {Kind::Palette, 78, "palette"},
     {Kind::Clock, 79, "clock"},
     {Kind::Hand, 80, "hand"},
+    {Kind::ChevronLeft, 82, "chevron-left"},
+    {Kind::ChevronRight, 83, "chevron-right"},
 };
 
 QString resourcePath(const QString& file)
@@ -262,7 +264,7 @@ void TestIconFactory::lucideFilesAsShipped()
             continue;
         names.insert(file);
     }
-    QCOMPARE(names.size(), 61);
+    QCOMPARE(names.size(), 63);
     for (const QString& name : names) {
         QFile f(resourcePath(name));
         QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(name));
