@@ -22,6 +22,7 @@ TESSARY_TEST_PACKAGES=(
   gifsicle giflib-tools
   unzip zip p7zip-full python3-botocore libnss-myhostname xxd
   qrencode zint zbar-tools
+  libimage-exiftool-perl trash-cli
 )
 
 tessary_install_deps() {
