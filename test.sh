@@ -20,7 +20,11 @@ BUILD_DIR=${BUILD_DIR:-/var/tmp/tessary-tests-$(printf %s "$here" | sha1sum | cu
 export CCACHE_DIR=${CCACHE_DIR:-/var/tmp/tessary-ccache}
 jobs=$(nproc)
 
-cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# A lean build for testing: light optimisation without debug info (the
+# compiler and linker time, not the tests, dominate a run from scratch) and no
+# benchmarks (not tests; build them in a build folder of your own).
+cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -DNDEBUG" -DTESSARY_BUILD_BENCH=OFF >/dev/null
 if [ -n "${TESSARY_BUILD_TARGETS:-}" ]; then
   # shellcheck disable=SC2086
   cmake --build "$BUILD_DIR" -j"$jobs" --target ${TESSARY_BUILD_TARGETS}
