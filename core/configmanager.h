@@ -141,6 +141,9 @@ public:
     void setS3SecretKey(const QString& key);
     QString networkProxyPassword() const;
     void setNetworkProxyPassword(const QString& password);
+    // New secrets are sealed under the desktop keyring's key (true), or only
+    // under the machine-bound fallback key (false). Creates nothing.
+    bool secretsSealedByKeyring() const;
 
     // Raw access by table row, for code that walks the table (tests, the
     // settings page's reset). The variant holds the getter's type.

@@ -207,4 +207,9 @@ void ConfigManager::setNetworkProxyPassword(const QString& password)
         Q_EMIT networkProxyChanged();
 }
 
+bool ConfigManager::secretsSealedByKeyring() const
+{
+    return SecretStore::sealingKey() == SecretStore::SealingKey::Keyring;
+}
+
 }  // namespace tessary

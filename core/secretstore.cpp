@@ -39,6 +39,8 @@ constexpr char kKeyringLabel[] = "Tessary credential key (secret store)";
 
 QString g_memoryCache;
 QStringList g_platformIdPaths;
+// The last seal of this run had to use the fallback key.
+bool g_sealFellBack = false;
 
 void wipe(QByteArray& bytes)
 {
@@ -107,6 +109,7 @@ QByteArray kekForSealing()
     KeyringKek k = lookupKek();
     switch (k.state) {
     case KeyringKek::Usable:
+        g_sealFellBack = false;
         return k.kek;
     case KeyringKek::Failed:
         break;
@@ -130,6 +133,7 @@ QByteArray kekForSealing()
             KeyringKek back = lookupKek();
             if (back.state == KeyringKek::Usable && back.kek == fresh) {
                 wipe(back.kek);
+                g_sealFellBack = false;
                 return fresh;
             }
             wipe(back.kek);
@@ -140,6 +144,7 @@ QByteArray kekForSealing()
         break;
     }
     }
+    g_sealFellBack = true;
     return SecretStore::detail::kekFromFingerprint();
 }
 
@@ -272,6 +277,25 @@ QString protect(const QString& secret)
     if (envelope.isEmpty())
         return {};
     return QString::fromLatin1(envelope.toBase64());
+}
+
+SealingKey sealingKey()
+{
+    KeyringKek k = lookupKek();
+    const KeyringKek::State state = k.state;
+    wipe(k.kek);
+    switch (state) {
+    case KeyringKek::Usable:
+        return SealingKey::Keyring;
+    case KeyringKek::Missing:
+        // The keyring answered and will take a new key, unless it already
+        // refused one this run.
+        return g_sealFellBack ? SealingKey::Fallback : SealingKey::Keyring;
+    case KeyringKek::Unusable:
+    case KeyringKek::Failed:
+        break;
+    }
+    return SealingKey::Fallback;
 }
 
 QString unprotect(const QString& sealed)

@@ -32,6 +32,12 @@ QString protect(const QString& secret);
 // Empty text on every failure (bad Base64, wrong key, changed bytes, ...).
 QString unprotect(const QString& sealed);
 
+// Which key new secrets are sealed under: the keyring's KEK, or only the
+// device-bound fallback key (the keyring failed, holds no usable key, or
+// refused to store one this run). Read-only: never creates a key.
+enum class SealingKey { Keyring, Fallback };
+SealingKey sealingKey();
+
 QByteArray aesEnvelopeEncrypt(const QByteArray& plaintext, const QByteArray& kek);
 QByteArray aesEnvelopeDecrypt(const QByteArray& envelope, const QByteArray& kek);
 
