@@ -1,43 +1,35 @@
-// The editor window: viewing, browsing, zoom and pan, rotation, animation,
-// the edit mode's drawing path and the file actions.
+// The editor window: construction, window controls, the browse bar and the
+// strip, the playlist of sibling images, zoom and pan, rotation, view modes,
+// animation and painting.
 #include "annotate/editorwindow.h"
+#include "annotate/editorwindow_p.h"
 
-#include "annotate/strokedata.h"
+#include "annotate/thumbnailstrip.h"
 #include "annotate/tool.h"
-#include "annotate/tooltable.h"
 #include "capture/floatingtoolbar.h"
-#include "core/configmanager.h"
-#include "core/filetypes.h"
 #include "core/logging.h"
-#include "platform/clipboardservice.h"
 #include "recording/videoplayback.h"
 #include "ui/iconfactory.h"
-#include "ui/messagebox.h"
 #include "ui/palette.h"
 #include "ui/toastnotification.h"
 
-#include <QApplication>
 #include <QCloseEvent>
-#include <QDateTime>
-#include <QDesktopServices>
+#include <QCursor>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
+#include <QGraphicsDropShadowEffect>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QImageReader>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
-#include <QMouseEvent>
+#include <QMessageBox>
+#include <QMetaMethod>
 #include <QMovie>
 #include <QPainter>
-#include <QPainterPath>
-#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QToolButton>
-#include <QUrl>
 #include <QWindow>
 
 #include <algorithm>
@@ -47,26 +39,8 @@ namespace tessary {
 
 namespace {
 
-// The tools of the editor in index order (the callout is not offered here).
-const char* const kToolIds[] = {"rect", "ellipse", "arrow", "line", "pencil", "text",
-                                "mosaic", "blur", "counter", "highlighter", "stamp"};
-constexpr int kToolCount = int(sizeof(kToolIds) / sizeof(kToolIds[0]));
-
 constexpr int kTitleHeight = 36;
 constexpr int kStripHeight = 100;
-
-// One finished stroke: only what it changed (a crop or vector data), never a
-// full-size layer, so hundreds of strokes on a large image stay small.
-class EditorStroke : public Command {
-public:
-    EditorStroke(StrokeData data, QString id) : m_data(std::move(data)), m_id(std::move(id)) {}
-    QString id() const override { return m_id; }
-    void apply(QPainter& painter) const override { m_data.paint(painter); }
-
-private:
-    StrokeData m_data;
-    QString m_id;
-};
 
 const QStringList& imageNameFilters()
 {
@@ -93,7 +67,18 @@ const QBrush& checkerBrush()
     return brush;
 }
 
-QPixmap transparentLayer(const QSize& size)
+QString rgbaText(const QColor& c)
+{
+    return QStringLiteral("rgba(%1,%2,%3,%4)")
+        .arg(c.red())
+        .arg(c.green())
+        .arg(c.blue())
+        .arg(QString::number(c.alphaF(), 'f', 3));
+}
+
+}  // namespace
+
+QPixmap editor::transparentLayer(const QSize& size)
 {
     QPixmap layer(size.isEmpty() ? QSize(1, 1) : size);
     layer.setDevicePixelRatio(1.0);
@@ -101,59 +86,77 @@ QPixmap transparentLayer(const QSize& size)
     return layer;
 }
 
-QString titleButtonQss()
+QImage editor::readImage(const QString& path, QString* error)
 {
-    return QStringLiteral(
-        "QToolButton{background:transparent;border:none;color:%1;font-size:14px;}"
-        "QToolButton:hover{background-color:rgba(255,255,255,0.10);}")
-        .arg(ui::Color::TextPrimary.name());
+    // Qt refuses images past 128 MB of pixels by default, which turns away
+    // long scrolling screenshots (1920 x 30000 is 230 MB): allow up to 1 GB.
+    if (QImageReader::allocationLimit() > 0 && QImageReader::allocationLimit() < 1024)
+        QImageReader::setAllocationLimit(1024);
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    QImage image = reader.read();
+    if (image.isNull() && error)
+        *error = reader.errorString();
+    return image;
 }
-
-}  // namespace
 
 EditorWindow::EditorWindow(const QPixmap& pixmap, const QString& path, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
+    m_image = pixmap;
+    m_path = path;
+    setObjectName(QStringLiteral("EditorWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
+    setStyleSheet(QStringLiteral("QWidget#EditorWindow{background-color:%1;border:1px solid %2;}")
+                      .arg(ui::Color::SurfaceBase.name(), ui::Color::Border.name()));
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
-    setMinimumSize(480, 360);
-    m_image = pixmap;
+
     m_image.setDevicePixelRatio(1.0);
-    m_path = path;
-    m_liveLayer = transparentLayer(m_image.size());
     // Strokes pushed past the stack's capacity stay in the picture.
     connect(&m_stack, &CommandStack::dropped, this,
             [this](const std::shared_ptr<Command>& command) { m_canvas.bake(command); });
-    connect(&m_stack, &CommandStack::changed, this, [this] {
-        rebuildCommittedLayer();
-        if (m_toolbar) {
-            m_toolbar->setUndoEnabled(m_stack.canUndo());
-            m_toolbar->setRedoEnabled(m_stack.canRedo());
-        }
-        update();
-    });
     resetLayers();
 
     buildTools();
-    buildTitleButtons();
+    m_toolbar = new FloatingToolbar(this);
+    m_toolbar->hide();
+    m_toolbar->setActiveToolId(QStringLiteral("rect"));
+    connectToolbar();
+    m_toolbar->setUndoEnabled(false);
+    m_toolbar->setRedoEnabled(false);
+
+    buildWindowControls();
     buildBrowseBar();
-    buildToolbar();
     buildNavButtons();
+    m_strip = new ThumbnailStrip(this);
+    m_strip->hide();
+    connect(m_strip, &ThumbnailStrip::activated, this, &EditorWindow::navigateTo);
+
     scanSiblingImages();
     startAnimationIfNeeded(m_path);
 
-    QSize want = m_image.size() + QSize(16, 60 + 48);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QSize avail = screen->availableGeometry().size() * 0.85;
-        want = want.expandedTo(QSize(900, 640)).boundedTo(avail);
-        move(screen->availableGeometry().center() - QPoint(want.width() / 2, want.height() / 2));
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect avail = screen->availableGeometry();
+        const int w = std::min(1040, int(std::lround(avail.width() * 0.9)));
+        const int h = std::min(720, int(std::lround(avail.height() * 0.9)));
+        resize(w, h);
+        const int x = std::max(avail.left(), std::min(avail.right() - w, avail.left() + (avail.width() - w) / 2));
+        const int y = std::max(avail.top(), std::min(avail.bottom() - h, avail.top() + (avail.height() - h) / 2));
+        move(x, y);
+    } else {
+        resize(1040, 720);
     }
-    resize(want);
+    setWindowTitle(m_path.isEmpty() ? QString() : QFileInfo(m_path).fileName());
     layoutBars();
     fitToWindow();
-    qCInfo(txUi) << "editor opened" << (m_path.isEmpty() ? QStringLiteral("(in-memory)") : m_path)
-                 << m_image.size();
+    qCInfo(txCore()).noquote() << QStringLiteral("Editor opened · %1 (%2x%3)")
+                                      .arg(m_path.isEmpty() ? QStringLiteral("(in-memory)") : m_path)
+                                      .arg(m_image.width())
+                                      .arg(m_image.height());
 }
 
 EditorWindow::~EditorWindow()
@@ -163,210 +166,222 @@ EditorWindow::~EditorWindow()
 
 // ---- construction ----
 
-void EditorWindow::buildTools()
+void EditorWindow::buildWindowControls()
 {
-    for (int i = 0; i < kToolCount; ++i) {
-        Tool* tool = createTool(QString::fromLatin1(kToolIds[i]), this);
-        if (!tool)
-            continue;
-        if (tool->id() == QLatin1String("stamp"))
-            tool->setProperty("stampGlyph", QStringLiteral("✓"));
-        tool->setSource(m_image);
-        m_tools << tool;
-    }
-}
-
-void EditorWindow::buildTitleButtons()
-{
-    m_openButton = new QPushButton(tr("打开"), this);
-    m_openButton->setCursor(Qt::PointingHandCursor);
-    m_openButton->setFocusPolicy(Qt::NoFocus);
-    m_openButton->setToolTip(tr("打开图片 (Ctrl+O)"));
-    m_openButton->setStyleSheet(
-        QStringLiteral("QPushButton{color:%1;background:transparent;border:1px solid %2;"
-                       "border-radius:4px;padding:2px 10px;font-size:12px;}"
-                       "QPushButton:hover{background-color:rgba(255,255,255,0.10);}")
-            .arg(ui::Color::TextPrimary.name(), ui::Color::Border.name()));
-    connect(m_openButton, &QPushButton::clicked, this, &EditorWindow::doOpenFile);
-
-    auto make = [this](const QString& text, const QString& tip) {
+    auto make = [this](IconFactory::Kind kind, const QColor& color, const QString& tip, const QString& extraQss) {
         auto* b = new QToolButton(this);
-        b->setText(text);
+        b->setFixedSize(46, 36);
+        b->setIcon(IconFactory::make(kind, color, 16));
+        b->setIconSize(QSize(16, 16));
         b->setToolTip(tip);
         b->setAccessibleName(tip);
-        b->setFixedSize(40, 35);
-        b->setFocusPolicy(Qt::NoFocus);
         b->setCursor(Qt::PointingHandCursor);
-        b->setStyleSheet(titleButtonQss());
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setStyleSheet(QStringLiteral("QToolButton{background:transparent;border:none;}"
+                                        "QToolButton:hover{background:%1;}")
+                             .arg(ui::Color::SurfaceOverlay.name())
+                         + extraQss);
         return b;
     };
-    m_minButton = make(QStringLiteral("–"), tr("最小化"));
-    m_maxButton = make(QStringLiteral("□"), tr("最大化"));
-    m_closeButton = make(QStringLiteral("✕"), tr("关闭"));
+    m_minButton = make(IconFactory::Kind::Minimize, ui::Color::TextSecondary, tr("最小化"), QString());
+    m_maxButton = make(IconFactory::Kind::Maximize, ui::Color::TextSecondary, tr("最大化"), QString());
+    m_closeButton = make(IconFactory::Kind::Close, ui::Color::TextPrimary, tr("关闭"),
+                         QStringLiteral("QToolButton:hover{background:%1;}").arg(ui::Color::DangerV2.name()));
     connect(m_minButton, &QToolButton::clicked, this, &QWidget::showMinimized);
     connect(m_maxButton, &QToolButton::clicked, this, &EditorWindow::toggleMaximize);
     connect(m_closeButton, &QToolButton::clicked, this, &QWidget::close);
+
+    m_openButton = new QPushButton(tr("打开图片…"), this);
+    m_openButton->setObjectName(QStringLiteral("EditorOpenBtn"));
+    m_openButton->setToolTip(tr("打开本地图片 (Ctrl+O)"));
+    m_openButton->setAccessibleName(tr("打开图片"));
+    m_openButton->setCursor(Qt::PointingHandCursor);
+    m_openButton->setFocusPolicy(Qt::NoFocus);
+    m_openButton->setFixedHeight(24);
+    m_openButton->setStyleSheet(
+        QStringLiteral("QPushButton#EditorOpenBtn{background-color:%1;color:%2;border:1px solid %3;"
+                       "  border-radius:%4px;  padding-top:2px;padding-right:10px;padding-bottom:2px;"
+                       "padding-left:10px;  font-size:%5px;}"
+                       "QPushButton#EditorOpenBtn:hover{background-color:%6;border-color:%7;}")
+            .arg(ui::Color::SurfaceOverlay.name(), ui::Color::TextPrimary.name(), ui::Color::Border.name())
+            .arg(4)
+            .arg(12)
+            .arg(ui::Color::SurfaceGlass.name(), ui::Color::BrandBright.name()));
+    m_openButton->adjustSize();
+    connect(m_openButton, &QPushButton::clicked, this, &EditorWindow::doOpenFile);
 }
 
 void EditorWindow::buildBrowseBar()
 {
     m_browseBar = new QWidget(this);
-    m_browseBar->setObjectName(QStringLiteral("browseBar"));
+    m_browseBar->setObjectName(QStringLiteral("BrowseBar"));
     m_browseBar->setAttribute(Qt::WA_StyledBackground);
     m_browseBar->setStyleSheet(
-        QStringLiteral("#browseBar{background-color:%1;border:1px solid %2;border-radius:8px;}"
-                       "QToolButton{color:%3;background:transparent;border:none;border-radius:4px;"
-                       "padding:4px 8px;font-size:12px;}"
-                       "QToolButton:hover{background-color:rgba(255,255,255,0.10);}"
-                       "QLabel{color:%3;font-size:12px;}")
-            .arg(ui::Color::SurfaceRaised.name(), ui::Color::Border.name(),
-                 ui::Color::TextPrimary.name()));
+        QStringLiteral("QWidget#BrowseBar{background-color:%1;border:1px solid %2;border-radius:%3px;}"
+                       "QToolButton{color:%4;background:transparent;border:none;border-radius:4px;"
+                       "  padding:5px 10px;font-size:%5px;}"
+                       "QToolButton:hover{background-color:%6;}"
+                       "QToolButton#editBtn{color:%7;background-color:%8;font-weight:normal;padding:5px 14px;}"
+                       "QToolButton#editBtn:hover{background-color:%9;}"
+                       "QLabel{color:%10;font-size:%5px;}")
+            .arg(ui::Color::SurfaceGlass.name(), rgbaText(ui::Color::WarmEdge))
+            .arg(6)
+            .arg(ui::Color::TextPrimary.name())
+            .arg(12)
+            .arg(ui::Color::SurfaceOverlay.name(), ui::Color::BrandOnBrand.name(), ui::Color::BrandPrimary.name(),
+                 ui::Color::BrandBright.name(), ui::Color::TextSecondary.name()));
+    auto* shadow = new QGraphicsDropShadowEffect(m_browseBar);
+    shadow->setBlurRadius(24);
+    shadow->setOffset(0, 5);
+    shadow->setColor(QColor(0, 0, 0, 150));
+    m_browseBar->setGraphicsEffect(shadow);
     auto* row = new QHBoxLayout(m_browseBar);
     row->setContentsMargins(8, 4, 8, 4);
-    row->setSpacing(4);
-    auto add = [&](const QString& name, const QString& text, const QString& tip,
-                   IconFactory::Kind kind, bool icon) {
+    row->setSpacing(2);
+
+    auto add = [&](const QString& text, const QString& tip, auto action, const QString& name, int kind = -1,
+                   bool accent = false) {
         auto* b = new QToolButton(m_browseBar);
         b->setObjectName(name);
         b->setText(text);
         b->setToolTip(tip);
-        b->setFocusPolicy(Qt::NoFocus);
         b->setCursor(Qt::PointingHandCursor);
-        if (icon) {
-            b->setIcon(IconFactory::make(kind, ui::Color::TextPrimary, 16));
+        b->setFocusPolicy(Qt::NoFocus);
+        if (kind >= 0) {
+            b->setIcon(IconFactory::make(IconFactory::Kind(kind),
+                                         accent ? ui::Color::BrandOnBrand : ui::Color::TextPrimary, 14));
+            b->setIconSize(QSize(14, 14));
             b->setToolButtonStyle(text.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
         }
+        connect(b, &QToolButton::clicked, this, action);
         row->addWidget(b);
         return b;
     };
-    const auto none = IconFactory::Kind::Copy;
-    connect(add(QStringLiteral("zoomOutBtn"), QStringLiteral("−"), tr("缩小 (Ctrl+-)"), none, false),
-            &QToolButton::clicked, this, [this] { setZoom(m_zoom / 1.25); });
+    add(QStringLiteral("−"), tr("缩小 (Ctrl+-)"), [this] { setZoom(m_zoom / 1.25); }, QStringLiteral("zoomOutBtn"));
     m_zoomLabel = new QLabel(QStringLiteral("100%"), m_browseBar);
-    m_zoomLabel->setMinimumWidth(44);
     m_zoomLabel->setAlignment(Qt::AlignCenter);
+    m_zoomLabel->setMinimumWidth(46);
     row->addWidget(m_zoomLabel);
-    connect(add(QStringLiteral("zoomInBtn"), QStringLiteral("+"), tr("放大 (Ctrl++)"), none, false),
-            &QToolButton::clicked, this, [this] { setZoom(m_zoom * 1.25); });
-    connect(add(QStringLiteral("fitBtn"), tr("适应"), tr("适应窗口 (F)"), none, false),
-            &QToolButton::clicked, this, [this] {
-                fitToWindow();
-                update();
-            });
-    connect(add(QStringLiteral("oneBtn"), QStringLiteral("1:1"), tr("原始大小 (Ctrl+0)"), none, false),
-            &QToolButton::clicked, this, [this] { setZoom(1.0); });
-    connect(add(QStringLiteral("rotLeftBtn"), QStringLiteral("⟲"), tr("向左旋转 (Ctrl+L)"), none, false),
-            &QToolButton::clicked, this, [this] { rotateBy(-90); });
-    connect(add(QStringLiteral("rotRightBtn"), QStringLiteral("⟳"), tr("向右旋转 (Ctrl+R)"), none, false),
-            &QToolButton::clicked, this, [this] { rotateBy(90); });
-    m_replayButton = add(QStringLiteral("replayBtn"), tr("重播"), tr("重新播放动画"), none, false);
+    add(QStringLiteral("+"), tr("放大 (Ctrl++)"), [this] { setZoom(m_zoom * 1.25); }, QStringLiteral("zoomInBtn"));
+    add(tr("适应"), tr("适应窗口 (F)"),
+        [this] {
+            fitToWindow();
+            update();
+        },
+        QStringLiteral("fitBtn"));
+    add(QStringLiteral("1:1"), tr("实际大小 (Ctrl+0)"), [this] { setZoom(1.0); }, QStringLiteral("oneToOneBtn"));
+    m_replayButton = add(QString(), tr("动图已播完，点击重播"), [this] { replayAnimation(); },
+                         QStringLiteral("replayBtn"), int(IconFactory::Kind::Play));
+    m_replayButton->setAccessibleName(tr("重播"));
     m_replayButton->hide();
-    connect(m_replayButton, &QToolButton::clicked, this, &EditorWindow::replayAnimation);
-    connect(add(QStringLiteral("editBtn"), tr("编辑"), tr("进入编辑标注 (E)"), IconFactory::Kind::Pencil, true),
-            &QToolButton::clicked, this, [this] { setViewMode(Edit); });
-    connect(add(QStringLiteral("copyBtn"), tr("复制"), tr("复制到剪贴板 (Ctrl+C)"), IconFactory::Kind::Copy, true),
-            &QToolButton::clicked, this, &EditorWindow::doCopyToClipboard);
-    connect(add(QStringLiteral("saveBtn"), tr("保存"), tr("另存为 (Ctrl+S)"), IconFactory::Kind::Save, true),
-            &QToolButton::clicked, this, &EditorWindow::doSaveAs);
+    add(tr("编辑"), tr("进入编辑标注 (E)"), [this] { setViewMode(Edit); }, QStringLiteral("editBtn"),
+        int(IconFactory::Kind::Pencil), true);
+    add(tr("复制"), tr("复制到剪贴板 (Ctrl+C)"), [this] { doCopyToClipboard(); }, QStringLiteral("copyBtn"),
+        int(IconFactory::Kind::Copy));
+    add(tr("保存"), tr("另存为 (Ctrl+S)"), [this] { doSaveAs(); }, QStringLiteral("saveBtn"),
+        int(IconFactory::Kind::Save));
+    QToolButton* strip = add(QString(), tr("显示/隐藏缩略图条"), [this] { toggleStrip(); },
+                             QStringLiteral("stripBtn"), int(IconFactory::Kind::ChevronDown));
+    strip->setAccessibleName(strip->toolTip());
     m_browseBar->adjustSize();
-}
-
-void EditorWindow::buildToolbar()
-{
-    m_toolbar = new FloatingToolbar(this);
-    m_toolbar->hide();
-    m_toolbar->setActiveToolId(activeToolId());
-    m_toolbar->setUndoEnabled(false);
-    m_toolbar->setRedoEnabled(false);
-    connect(m_toolbar, &FloatingToolbar::toolSelected, this, &EditorWindow::onToolSelected);
-    connect(m_toolbar, &FloatingToolbar::undoRequested, this, [this] { m_stack.undo(); });
-    connect(m_toolbar, &FloatingToolbar::redoRequested, this, [this] { m_stack.redo(); });
-    connect(m_toolbar, &FloatingToolbar::copyRequested, this, &EditorWindow::doCopyToClipboard);
-    connect(m_toolbar, &FloatingToolbar::saveRequested, this, &EditorWindow::doSaveAs);
-    connect(m_toolbar, &FloatingToolbar::pinRequested, this, &EditorWindow::doPin);
-    connect(m_toolbar, &FloatingToolbar::confirmRequested, this, &EditorWindow::doCopyToClipboard);
-    connect(m_toolbar, &FloatingToolbar::cancelRequested, this, &QWidget::close);
-    connect(m_toolbar, &FloatingToolbar::colorChanged, this, [this](const QColor& c) {
-        for (Tool* tool : m_tools)
-            tool->setColor(c);
-    });
-    connect(m_toolbar, &FloatingToolbar::thicknessChanged, this, [this](int px) {
-        for (Tool* tool : m_tools)
-            tool->setWidth(px);
-    });
-    connect(m_toolbar, &FloatingToolbar::fontSizeChanged, this, [this](int px) {
-        m_fontPx = px;
-        for (Tool* tool : m_tools)
-            if (tool->id() == QLatin1String("text"))
-                tool->setProperty("fontPx", px);
-    });
-    connect(m_toolbar, &FloatingToolbar::stampGlyphChanged, this, [this](const QString& glyph) {
-        for (Tool* tool : m_tools)
-            if (tool->id() == QLatin1String("stamp"))
-                tool->setProperty("stampGlyph", glyph);
-    });
-    for (Tool* tool : m_tools)
-        tool->setColor(m_toolbar->color());
 }
 
 void EditorWindow::buildNavButtons()
 {
-    // The arrows are the kit's down chevron turned a quarter either way.
-    auto make = [this](int degrees, const QString& tip) {
+    // The arrows are drawn icons: the icon font other desktops use for them
+    // is not installed here.
+    auto make = [this](IconFactory::Kind kind, const QString& tip) {
         auto* b = new QToolButton(this);
         b->setFixedSize(48, 48);
         b->setCursor(Qt::PointingHandCursor);
         b->setFocusPolicy(Qt::NoFocus);
         b->setToolTip(tip);
-        QTransform turn;
-        turn.rotate(degrees);
-        const QPixmap down = IconFactory::make(IconFactory::Kind::ChevronDown, QColor(Qt::white), 22).pixmap(44, 44);
-        b->setIcon(QIcon(down.transformed(turn, Qt::SmoothTransformation)));
+        b->setAccessibleName(tip);
+        b->setIcon(IconFactory::make(kind, QColor(0xFF, 0xFF, 0xFF), 22));
         b->setIconSize(QSize(22, 22));
-        b->setStyleSheet(QStringLiteral(
-            "QToolButton{background-color:rgba(20,20,22,0.55);border:none;border-radius:24px;}"
-            "QToolButton:hover{background-color:rgba(255,159,69,0.9);}"
-            "QToolButton:pressed{background-color:rgba(255,159,69,1.0);}"));
+        b->setStyleSheet(
+            QStringLiteral("QToolButton{color:#FFFFFF;background-color:rgba(20,20,22,0.55);"
+                           "  border:none;border-radius:24px;  font-size:18px;}"
+                           "QToolButton:hover{background-color:rgba(255,159,69,0.9);}"
+                           "QToolButton:pressed{background-color:rgba(255,159,69,1.0);}"));
+        b->hide();
         return b;
     };
-    m_prevButton = make(90, tr("上一张 (←)"));
-    m_nextButton = make(-90, tr("下一张 (→)"));
+    m_prevButton = make(IconFactory::Kind::ChevronLeft, tr("上一张 (←)"));
+    m_nextButton = make(IconFactory::Kind::ChevronRight, tr("下一张 (→)"));
     connect(m_prevButton, &QToolButton::clicked, this, [this] { navigateRelative(-1); });
     connect(m_nextButton, &QToolButton::clicked, this, [this] { navigateRelative(+1); });
 }
 
-void EditorWindow::layoutBars()
+void EditorWindow::toggleStrip()
+{
+    m_strip->setCollapsed(!m_strip->isCollapsed());
+    layoutBars();
+    if (m_fitMode)
+        fitToWindow();
+    update();
+}
+
+// ---- layout ----
+
+void EditorWindow::layoutWindowControls()
 {
     const int w = width();
-    int x = w;
-    for (QToolButton* b : {m_closeButton, m_maxButton, m_minButton}) {
-        x -= b->width();
-        b->move(x, 0);
+    m_closeButton->move(w - 46, 0);
+    m_maxButton->move(w - 92, 0);
+    m_minButton->move(w - 138, 0);
+    for (QWidget* b : {m_closeButton, m_maxButton, m_minButton})
         b->raise();
-    }
     m_openButton->adjustSize();
-    m_openButton->move(x - 8 - m_openButton->width(), (kTitleHeight - m_openButton->height()) / 2);
-    m_maxButton->setText(isMaximized() ? QStringLiteral("❐") : QStringLiteral("□"));
+    m_openButton->move(w - m_openButton->width() - 146, (kTitleHeight - m_openButton->height()) / 2);
+    m_openButton->raise();
+}
 
-    m_browseBar->setVisible(m_mode == View);
-    m_browseBar->adjustSize();
-    m_browseBar->move((w - m_browseBar->width()) / 2, height() - 8 - m_browseBar->height());
-    if (m_mode == Edit) {
-        m_toolbar->adjustSize();
-        m_toolbar->move(std::max(0, (w - m_toolbar->width()) / 2), height() - 8 - m_toolbar->height());
-        m_toolbar->show();
-        m_toolbar->raise();
-    } else {
-        m_toolbar->hide();
+void EditorWindow::layoutBars()
+{
+    const int W = width();
+    const int H = height();
+    layoutWindowControls();
+
+    const bool stripShown = m_mode == View && m_strip && m_playlist.size() >= 2 && !m_strip->isCollapsed();
+    int s = 0;
+    if (m_strip) {
+        if (stripShown) {
+            m_strip->setGeometry(0, H - kStripHeight, W, kStripHeight);
+            m_strip->show();
+            m_strip->raise();
+            s = kStripHeight;
+        } else {
+            m_strip->hide();
+        }
     }
-    const bool nav = m_mode == View && m_playlist.size() >= 2;
-    const QRect c = canvasRect();
-    m_prevButton->setVisible(nav);
-    m_nextButton->setVisible(nav);
-    m_prevButton->move(c.left() + 12, c.center().y() - 24);
-    m_nextButton->move(c.right() - 12 - 48, c.center().y() - 24);
-    m_prevButton->raise();
-    m_nextButton->raise();
+
+    m_toolbar->resize(m_toolbar->sizeHint());
+    m_toolbar->move((W - m_toolbar->width()) / 2, H - m_toolbar->height() - 8);
+    m_toolbar->setVisible(m_mode == Edit);
+    if (m_mode == Edit)
+        m_toolbar->raise();
+
+    m_browseBar->adjustSize();
+    m_browseBar->resize(m_browseBar->sizeHint());
+    m_browseBar->move((W - m_browseBar->width()) / 2, H - m_browseBar->height() - 8 - s);
+    m_browseBar->setVisible(m_mode == View);
+    if (m_mode == View)
+        m_browseBar->raise();
+
+    if (m_mode == Edit || m_playlist.size() <= 1) {
+        m_prevButton->hide();
+        m_nextButton->hide();
+    } else {
+        const QRect c = canvasRect();
+        const int y = (c.top() + c.bottom()) / 2 - m_prevButton->height() / 2;
+        m_prevButton->move(c.left() + 10, y);
+        m_nextButton->move(c.right() - m_nextButton->width() - 10, y);
+        for (QWidget* b : {m_prevButton, m_nextButton}) {
+            b->show();
+            b->raise();
+        }
+    }
 }
 
 // ---- geometry ----
@@ -375,11 +390,11 @@ QRect EditorWindow::canvasRect() const
 {
     int b = 0;
     if (m_mode == Edit && m_toolbar)
-        b = m_toolbar->sizeHint().height();
+        b = m_toolbar->height();
     else if (m_browseBar)
-        b = m_browseBar->sizeHint().height();
-    const int s = 0;  // the thumbnail strip is not part of this window yet
-    Q_UNUSED(kStripHeight);
+        b = m_browseBar->height();
+    const bool stripShown = m_mode == View && m_strip && m_playlist.size() >= 2 && !m_strip->isCollapsed();
+    const int s = stripShown ? kStripHeight : 0;
     return QRect(8, 44, std::max(width() - 16, 0), std::max(height() - 60 - b - s, 0));
 }
 
@@ -431,6 +446,7 @@ void EditorWindow::scanSiblingImages()
     m_playlist.clear();
     m_currentIndex = -1;
     if (m_path.isEmpty()) {
+        m_strip->setPaths({});
         update();
         return;
     }
@@ -442,6 +458,9 @@ void EditorWindow::scanSiblingImages()
             m_currentIndex = int(m_playlist.size());
         m_playlist << entry.absoluteFilePath();
     }
+    m_strip->setPaths(m_playlist);
+    if (m_currentIndex >= 0)
+        m_strip->setCurrentIndex(m_currentIndex);
     update();
 }
 
@@ -449,6 +468,9 @@ void EditorWindow::setPlaylist(const QStringList& paths, int index)
 {
     m_playlist = paths;
     m_currentIndex = index >= 0 && index < paths.size() ? index : -1;
+    m_strip->setPaths(m_playlist);
+    if (m_currentIndex >= 0)
+        m_strip->setCurrentIndex(m_currentIndex);
     layoutBars();
     update();
 }
@@ -460,15 +482,14 @@ void EditorWindow::navigateTo(int index)
     if (!maybeDiscardEdits())
         return;
     const QString path = m_playlist.at(index);
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QImage image = reader.read();
+    const QImage image = editor::readImage(path);
     if (image.isNull()) {
         ToastNotification::notify(tr("Tessary · 打开失败"), QFileInfo(path).fileName(), 3500);
         return;
     }
     m_currentIndex = index;
     loadImage(QPixmap::fromImage(image), path);
+    m_strip->setCurrentIndex(index);
 }
 
 void EditorWindow::navigateRelative(int delta)
@@ -483,8 +504,7 @@ void EditorWindow::navigateRelative(int delta)
 void EditorWindow::loadImage(const QPixmap& pixmap, const QString& path)
 {
     stopAnimation();
-    if (m_textEditor)
-        m_textEditor->deleteLater();
+    cancelText();
     m_image = pixmap;
     m_image.setDevicePixelRatio(1.0);
     m_path = path;
@@ -556,8 +576,10 @@ void EditorWindow::rotateBy(int degrees)
 {
     if (m_image.isNull())
         return;
+    // Rotation drops the annotations: ask first.
     if (!maybeDiscardEdits())
         return;
+    cancelText();
     stopAnimation();
     QTransform t;
     t.rotate(degrees);
@@ -575,353 +597,51 @@ void EditorWindow::rotateBy(int degrees)
 
 void EditorWindow::toggleMaximize()
 {
-    if (isMaximized())
+    if (isMaximized()) {
         showNormal();
-    else
+        m_maxButton->setIcon(IconFactory::make(IconFactory::Kind::Maximize, ui::Color::TextSecondary, 16));
+        m_maxButton->setToolTip(tr("最大化"));
+    } else {
         showMaximized();
+        m_maxButton->setIcon(IconFactory::make(IconFactory::Kind::Restore, ui::Color::TextSecondary, 16));
+        m_maxButton->setToolTip(tr("还原"));
+    }
+    m_maxButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
 }
 
-// ---- modes and tools ----
+// ---- modes ----
 
 void EditorWindow::setViewMode(ViewMode mode)
 {
     if (mode == m_mode)
         return;
-    if (mode == View && m_textEditor)
+    if (mode == View)
         commitText();
     m_mode = mode;
     m_spaceHeld = false;
     if (m_movie) {
         if (mode == Edit) {
+            // The tools draw on the frame the animation stopped at.
             m_movie->setPaused(true);
             setToolSources();
-        } else if (m_movie->state() == QMovie::Paused) {
-            m_movie->setPaused(false);
+            m_replayButton->hide();
+            layoutBars();
+            if (m_fitMode)
+                fitToWindow();
+            update();
+            return;
         }
+        if (m_movie->state() == QMovie::Paused)
+            m_movie->setPaused(false);
     }
-    if (m_replayButton)
-        m_replayButton->setVisible(mode == View && m_movie && m_movie->state() == QMovie::NotRunning);
-    if (mode == Edit)
-        m_toolbar->setActiveToolId(activeToolId());
+    m_replayButton->setVisible(mode == View && m_movie && m_movie->state() == QMovie::NotRunning);
     layoutBars();
+    // The bars of the two modes differ in height: the canvas follows.
     if (m_fitMode)
         fitToWindow();
     else
         clampPan();
-    setCursor(mode == View ? Qt::OpenHandCursor : Qt::CrossCursor);
     update();
-}
-
-void EditorWindow::setActiveTool(int index)
-{
-    if (index < 0 || index >= m_tools.size())
-        return;
-    m_activeTool = index;
-    if (m_toolbar)
-        m_toolbar->setActiveToolId(activeToolId());
-}
-
-void EditorWindow::setActiveToolById(const QString& id)
-{
-    setViewMode(Edit);
-    for (int i = 0; i < m_tools.size(); ++i) {
-        if (m_tools.at(i)->id() == id) {
-            setActiveTool(i);
-            return;
-        }
-    }
-}
-
-QString EditorWindow::activeToolId() const
-{
-    return m_activeTool >= 0 && m_activeTool < m_tools.size() ? m_tools.at(m_activeTool)->id() : QString();
-}
-
-void EditorWindow::onToolSelected(const QString& id)
-{
-    setActiveToolById(id);
-}
-
-void EditorWindow::setToolSources()
-{
-    for (Tool* tool : m_tools)
-        tool->setSource(m_image);
-}
-
-void EditorWindow::resetLayers()
-{
-    m_canvas.reset();
-    m_canvas.rebuild(m_stack, m_image.size().isEmpty() ? QSize(1, 1) : m_image.size(), 1.0);
-    m_liveLayer = transparentLayer(m_image.size());
-}
-
-void EditorWindow::rebuildCommittedLayer()
-{
-    if (m_stack.commands().isEmpty() && m_stack.appliedCount() == 0)
-        m_canvas.reset();
-    if (m_canvas.layer().size() != m_image.size())
-        m_canvas.rebuild(m_stack, m_image.size().isEmpty() ? QSize(1, 1) : m_image.size(), 1.0);
-    else
-        m_canvas.sync(m_stack);
-}
-
-// ---- drawing ----
-
-void EditorWindow::beginStroke(const QPoint& ip)
-{
-    Tool* tool = m_tools.value(m_activeTool);
-    if (!tool)
-        return;
-    if (tool->id() == QLatin1String("text"))
-        return;  // handled by the inline editor
-    m_liveLayer = transparentLayer(m_image.size());
-    {
-        QPainter p(&m_liveLayer);
-        p.setRenderHint(QPainter::Antialiasing);
-        tool->drawStart(ip, p);
-    }
-    if (tool->isOneShot()) {
-        StrokeData data = StrokeData::crop(m_liveLayer);
-        m_liveLayer = transparentLayer(m_image.size());
-        if (!data.isEmpty())
-            m_stack.push(std::make_shared<EditorStroke>(std::move(data), tool->id()));
-        update();
-        return;
-    }
-    m_drawing = true;
-    m_drawingTool = tool;
-    update();
-}
-
-void EditorWindow::moveStroke(const QPoint& ip)
-{
-    if (!m_drawing || !m_drawingTool)
-        return;
-    m_liveLayer.fill(Qt::transparent);
-    {
-        QPainter p(&m_liveLayer);
-        p.setRenderHint(QPainter::Antialiasing);
-        m_drawingTool->drawMove(ip, p);
-    }
-    update();
-}
-
-void EditorWindow::endStroke(const QPoint& ip)
-{
-    if (!m_drawing || !m_drawingTool)
-        return;
-    Tool* tool = m_drawingTool;
-    m_liveLayer.fill(Qt::transparent);
-    {
-        QPainter p(&m_liveLayer);
-        p.setRenderHint(QPainter::Antialiasing);
-        tool->drawEnd(ip, p);
-    }
-    StrokeData data = StrokeData::crop(m_liveLayer);
-    m_liveLayer = transparentLayer(m_image.size());
-    m_drawing = false;
-    m_drawingTool = nullptr;
-    if (!data.isEmpty())
-        m_stack.push(std::make_shared<EditorStroke>(std::move(data), tool->id()));
-    update();
-}
-
-void EditorWindow::spawnTextEditor(const QPoint& wp, const QPoint& ip)
-{
-    if (m_textEditor)
-        commitText();
-    Tool* tool = m_tools.value(m_activeTool);
-    auto* editor = new QLineEdit(this);
-    QFont f = font();
-    f.setPixelSize(std::max(8, int(std::round(m_fontPx * m_zoom))));
-    editor->setFont(f);
-    const QColor c = tool ? tool->color() : QColor(Qt::red);
-    editor->setStyleSheet(QStringLiteral("QLineEdit{color:%1;background:rgba(0,0,0,0.25);"
-                                         "border:1px dashed %1;padding:0px;}")
-                              .arg(c.name()));
-    editor->move(wp);
-    editor->resize(260, f.pixelSize() + 10);
-    editor->show();
-    editor->setFocus(Qt::OtherFocusReason);
-    m_textEditor = editor;
-    m_textImagePoint = ip;
-    connect(editor, &QLineEdit::returnPressed, this, &EditorWindow::commitText);
-    connect(editor, &QLineEdit::editingFinished, this, &EditorWindow::commitText);
-}
-
-void EditorWindow::commitText()
-{
-    QLineEdit* editor = m_textEditor;
-    if (!editor || editor->property("committed").toBool())
-        return;
-    editor->setProperty("committed", true);
-    const QString text = editor->text();
-    editor->hide();
-    editor->deleteLater();
-    m_textEditor = nullptr;
-    setFocus();
-    Tool* tool = nullptr;
-    for (Tool* t : m_tools)
-        if (t->id() == QLatin1String("text"))
-            tool = t;
-    if (!tool || text.trimmed().isEmpty())
-        return;
-    tool->setProperty("inlineText", text);
-    tool->setProperty("fontPx", m_fontPx);
-    QPixmap layer = transparentLayer(m_image.size());
-    {
-        QPainter p(&layer);
-        p.setRenderHint(QPainter::Antialiasing);
-        tool->drawStart(m_textImagePoint, p);
-    }
-    tool->setProperty("inlineText", QString());
-    StrokeData data = StrokeData::crop(layer);
-    if (!data.isEmpty())
-        m_stack.push(std::make_shared<EditorStroke>(std::move(data), tool->id()));
-    update();
-}
-
-// ---- result and questions ----
-
-QPixmap EditorWindow::composeResult() const
-{
-    QPixmap out = m_image.copy();
-    out.setDevicePixelRatio(1.0);
-    if (out.isNull())
-        return out;
-    QPainter p(&out);
-    if (m_stack.appliedCount() > 0 || !m_canvas.base().isNull())
-        p.drawPixmap(0, 0, m_canvas.layer());
-    if (m_drawing)
-        p.drawPixmap(0, 0, m_liveLayer);
-    p.end();
-    return out;
-}
-
-bool EditorWindow::maybeDiscardEdits()
-{
-    if (m_stack.appliedCount() <= 0)
-        return true;
-    return TessaryMessageBox::confirm(this, tr("未保存的编辑"),
-                                      tr("当前图片有未保存的标注，切换后将丢失。\n是否继续？"),
-                                      tr("放弃"), tr("取消"))
-        == TessaryMessageBox::Result::Yes;
-}
-
-// ---- file actions ----
-
-void EditorWindow::doCopyToClipboard()
-{
-    ClipboardService::instance().setImage(composeResult());
-    ToastNotification::notify(tr("Tessary · 已复制"), tr("带标注图已复制到剪贴板"), 3500);
-}
-
-void EditorWindow::doPin()
-{
-    Q_EMIT pinRequested(composeResult());
-    ToastNotification::notify(tr("Tessary · 已钉到桌面"), tr("已生成桌面贴图，查看器保持打开"), 3500);
-}
-
-void EditorWindow::doSaveAs()
-{
-    QString suggested;
-    if (m_path.isEmpty()) {
-        suggested = QStringLiteral("%1/Tessary_Editor_%2.png")
-                        .arg(ConfigManager::instance().saveDirFor(ConfigManager::Annotated),
-                             QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")));
-    } else {
-        const QFileInfo info(m_path);
-        suggested = info.absoluteDir().filePath(info.completeBaseName() + QStringLiteral("_edited.png"));
-    }
-    const QString chosen = QFileDialog::getSaveFileName(this, tr("另存为"), suggested,
-                                                        tr("PNG 图片 (*.png);;JPEG 图片 (*.jpg *.jpeg)"),
-                                                        nullptr, QFileDialog::DontUseNativeDialog);
-    if (chosen.isEmpty())
-        return;
-    if (!composeResult().save(chosen)) {
-        ToastNotification::notify(tr("Tessary · 保存失败"), chosen, 3500);
-        return;
-    }
-    ToastNotification::notify(tr("Tessary · 已保存"), QFileInfo(chosen).fileName(), 3500);
-}
-
-void EditorWindow::doOpenFile()
-{
-    if (!maybeDiscardEdits())
-        return;
-    const QString start = m_path.isEmpty() ? ConfigManager::instance().saveDirFor(ConfigManager::Screenshot)
-                                           : QFileInfo(m_path).absolutePath();
-    const QString chosen = QFileDialog::getOpenFileName(this, tr("打开图片"), start, imageOpenFilter(),
-                                                        nullptr, QFileDialog::DontUseNativeDialog);
-    if (chosen.isEmpty())
-        return;
-    if (isVideoFile(chosen)) {
-        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(chosen)))
-            ToastNotification::notify(tr("Tessary · 无法打开"),
-                                      tr("系统没有可播放 %1 的程序").arg(QFileInfo(chosen).suffix().toUpper()), 3500);
-        return;
-    }
-    QImageReader reader(chosen);
-    reader.setAutoTransform(true);
-    const QImage image = reader.read();
-    if (image.isNull()) {
-        ToastNotification::notify(tr("Tessary · 打开失败"),
-                                  tr("%1 —— %2").arg(QFileInfo(chosen).fileName(), reader.errorString()), 3500);
-        return;
-    }
-    loadImage(QPixmap::fromImage(image), chosen);
-    scanSiblingImages();
-    layoutBars();
-}
-
-void EditorWindow::deleteCurrentToTrash()
-{
-    if (m_path.isEmpty())
-        return;
-    const QString gone = m_path;
-    if (TessaryMessageBox::confirm(this, tr("删除到回收站"), tr("将「%1」移到回收站？").arg(QFileInfo(gone).fileName()))
-        != TessaryMessageBox::Result::Yes)
-        return;
-    stopAnimation();
-    const QString goneAbs = QFileInfo(gone).absoluteFilePath();
-    if (!QFile::moveToTrash(gone)) {
-        ToastNotification::notify(tr("Tessary · 删除失败"), QFileInfo(gone).fileName(), 3500);
-        return;
-    }
-    ToastNotification::notify(tr("Tessary · 已删除"), tr("「%1」已移到回收站").arg(QFileInfo(gone).fileName()), 3500);
-    // The window never goes on showing the deleted file: the next readable
-    // entry, then earlier ones, or it closes.
-    int at = m_currentIndex;
-    if (at < 0 || at >= m_playlist.size() || m_playlist.at(at) != goneAbs)
-        at = int(m_playlist.indexOf(goneAbs));
-    if (at >= 0)
-        m_playlist.removeAt(at);
-    m_stack.clear();
-    QList<int> order;
-    for (int i = std::max(at, 0); i < m_playlist.size(); ++i)
-        order << i;
-    for (int i = std::min(std::max(at, 0), int(m_playlist.size())) - 1; i >= 0; --i)
-        order << i;
-    for (int i : order) {
-        QImageReader reader(m_playlist.at(i));
-        reader.setAutoTransform(true);
-        const QImage image = reader.read();
-        if (image.isNull())
-            continue;
-        m_currentIndex = i;
-        loadImage(QPixmap::fromImage(image), m_playlist.at(i));
-        layoutBars();
-        return;
-    }
-    m_closeConfirmed = true;
-    close();
-}
-
-void EditorWindow::locateInExplorer()
-{
-    if (m_path.isEmpty())
-        return;
-    QProcess::startDetached(QStringLiteral("xdg-open"), {QFileInfo(m_path).absolutePath()});
 }
 
 // ---- animation ----
@@ -980,8 +700,6 @@ void EditorWindow::replayAnimation()
     if (m_movie && m_movie->state() == QMovie::NotRunning)
         m_movie->start();
 }
-
-// ---- events ----
 
 void EditorWindow::paintEvent(QPaintEvent*)
 {
@@ -1060,274 +778,20 @@ void EditorWindow::showEvent(QShowEvent* event)
 
 void EditorWindow::closeEvent(QCloseEvent* event)
 {
-    if (m_textEditor)
-        commitText();
-    // Nobody takes the result of a file, playlist or capture editor: ask
-    // before its annotations go. A pin's editor hands its result back.
-    if (!m_handsBack && !m_closeConfirmed && m_stack.appliedCount() > 0) {
-        const bool go = TessaryMessageBox::confirm(this, tr("Tessary"),
-                                                   tr("当前图片有未保存的标注，关闭后将丢失。\n是否继续？"))
-            == TessaryMessageBox::Result::Yes;
-        if (!go) {
-            event->ignore();
-            return;
-        }
+    commitText();
+    // Nobody takes the result of a file, playlist or capture editor, so its
+    // annotations would be lost: ask first. A pin's editor hands its result
+    // back through editingFinished and does not ask.
+    const bool handedBack = isSignalConnected(QMetaMethod::fromSignal(&EditorWindow::editingFinished));
+    if (!handedBack && !m_closeConfirmed && hasUnsavedEdits()
+        && !ask(tr("未保存的编辑"), tr("当前图片有未保存的标注，关闭后将丢失。\n是否继续？"), QMessageBox::Discard,
+                QMessageBox::Cancel, QMessageBox::Cancel)) {
+        event->ignore();
+        return;
     }
     m_closeConfirmed = true;
     Q_EMIT editingFinished(composeResult());
     QWidget::closeEvent(event);
-}
-
-void EditorWindow::beginPan(const QPoint& p)
-{
-    m_panAtPress = m_pan;
-    m_panPressPoint = p;
-    m_panning = true;
-    setCursor(Qt::ClosedHandCursor);
-}
-
-void EditorWindow::mousePressEvent(QMouseEvent* event)
-{
-    const QPoint p = event->position().toPoint();
-    if (event->button() == Qt::LeftButton && isOnCloseButton(p)) {
-        close();
-        return;
-    }
-    if (isOnTitleBar(p)) {
-        if (event->button() == Qt::LeftButton) {
-            if (isMaximized())
-                toggleMaximize();
-            m_draggingWindow = true;
-            m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
-        }
-        return;
-    }
-    if (event->button() == Qt::MiddleButton) {
-        if (isOnCanvas(p))
-            beginPan(p);
-        return;
-    }
-    if (m_mode == Edit) {
-        if (event->button() != Qt::LeftButton || !isOnCanvas(p))
-            return;
-        if (m_spaceHeld) {
-            beginPan(p);
-            return;
-        }
-        if (activeToolId() == QLatin1String("text")) {
-            spawnTextEditor(p, toImagePoint(p));
-            return;
-        }
-        beginStroke(toImagePoint(p));
-        return;
-    }
-    if (event->button() == Qt::LeftButton)
-        beginPan(p);
-}
-
-void EditorWindow::mouseMoveEvent(QMouseEvent* event)
-{
-    const QPoint p = event->position().toPoint();
-    if (m_draggingWindow && (event->buttons() & Qt::LeftButton)) {
-        move(event->globalPosition().toPoint() - m_dragOffset);
-        return;
-    }
-    if (m_panning && (event->buttons() & (Qt::LeftButton | Qt::MiddleButton))) {
-        m_pan = m_panAtPress + QPointF(p - m_panPressPoint);
-        clampPan();
-        update();
-        return;
-    }
-    if (m_drawing && (event->buttons() & Qt::LeftButton)) {
-        moveStroke(toImagePoint(p));
-        return;
-    }
-    if (isOnCloseButton(p))
-        setCursor(Qt::PointingHandCursor);
-    else if (m_mode == View && !isOnTitleBar(p))
-        setCursor(Qt::OpenHandCursor);
-    else if (m_mode == Edit && m_spaceHeld && isOnCanvas(p))
-        setCursor(Qt::OpenHandCursor);
-    else if (m_mode == Edit && isOnCanvas(p))
-        setCursor(Qt::CrossCursor);
-    else
-        setCursor(Qt::ArrowCursor);
-}
-
-void EditorWindow::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (m_draggingWindow) {
-        m_draggingWindow = false;
-        return;
-    }
-    if (m_panning) {
-        m_panning = false;
-        setCursor(m_mode == View || m_spaceHeld ? Qt::OpenHandCursor : Qt::ArrowCursor);
-        return;
-    }
-    if (m_drawing && event->button() == Qt::LeftButton)
-        endStroke(toImagePoint(event->position()));
-}
-
-void EditorWindow::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    const QPoint p = event->position().toPoint();
-    if (isOnTitleBar(p)) {
-        toggleMaximize();
-        return;
-    }
-    if (m_mode == Edit)
-        return;
-    if (!m_fitMode) {
-        fitToWindow();
-        update();
-    } else {
-        setZoom(1.0, p);
-    }
-}
-
-void EditorWindow::wheelEvent(QWheelEvent* event)
-{
-    if (isOnTitleBar(event->position().toPoint())) {
-        event->ignore();
-        return;
-    }
-    setZoom(event->angleDelta().y() > 0 ? m_zoom * 1.15 : m_zoom / 1.15, event->position());
-    event->accept();
-}
-
-void EditorWindow::keyPressEvent(QKeyEvent* event)
-{
-    const int key = event->key();
-    const Qt::KeyboardModifiers mods = event->modifiers();
-    if (mods & Qt::ControlModifier) {
-        switch (key) {
-        case Qt::Key_Plus:
-        case Qt::Key_Equal: setZoom(m_zoom * 1.25); return;
-        case Qt::Key_Minus: setZoom(m_zoom / 1.25); return;
-        case Qt::Key_0: setZoom(1.0); return;
-        case Qt::Key_C: doCopyToClipboard(); return;
-        case Qt::Key_L: rotateBy(-90); return;
-        case Qt::Key_O: doOpenFile(); return;
-        case Qt::Key_R: rotateBy(90); return;
-        case Qt::Key_S: doSaveAs(); return;
-        case Qt::Key_Z:
-            if (mods & Qt::ShiftModifier)
-                m_stack.redo();
-            else
-                m_stack.undo();
-            return;
-        case Qt::Key_Y: m_stack.redo(); return;
-        default: break;
-        }
-    }
-    if (m_mode == Edit && key == Qt::Key_Space) {
-        if (event->isAutoRepeat()) {
-            QWidget::keyPressEvent(event);
-            return;
-        }
-        m_spaceHeld = true;
-        if (!m_panning)
-            setCursor(Qt::OpenHandCursor);
-        return;
-    }
-    if (m_mode == View) {
-        if (key == Qt::Key_Delete) {
-            deleteCurrentToTrash();
-            return;
-        }
-        if (!(mods & (Qt::ControlModifier | Qt::AltModifier))) {
-            switch (key) {
-            case Qt::Key_Space:
-            case Qt::Key_Right:
-            case Qt::Key_Down:
-            case Qt::Key_PageDown: navigateRelative(+1); return;
-            case Qt::Key_Backspace:
-            case Qt::Key_Left:
-            case Qt::Key_Up:
-            case Qt::Key_PageUp: navigateRelative(-1); return;
-            case Qt::Key_Home: navigateTo(0); return;
-            case Qt::Key_End: navigateTo(int(m_playlist.size()) - 1); return;
-            default: break;
-            }
-        }
-    }
-    static const QHash<int, QString> toolKeys = {
-        {Qt::Key_A, QStringLiteral("arrow")},   {Qt::Key_B, QStringLiteral("blur")},
-        {Qt::Key_H, QStringLiteral("highlighter")}, {Qt::Key_K, QStringLiteral("stamp")},
-        {Qt::Key_L, QStringLiteral("line")},    {Qt::Key_M, QStringLiteral("mosaic")},
-        {Qt::Key_N, QStringLiteral("counter")}, {Qt::Key_O, QStringLiteral("ellipse")},
-        {Qt::Key_P, QStringLiteral("pencil")},  {Qt::Key_R, QStringLiteral("rect")},
-        {Qt::Key_T, QStringLiteral("text")}};
-    switch (key) {
-    case Qt::Key_Escape:
-        if (m_mode == View)
-            close();
-        else
-            setViewMode(View);
-        return;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: doCopyToClipboard(); return;
-    case Qt::Key_F3: doPin(); return;
-    case Qt::Key_E: setViewMode(Edit); return;
-    case Qt::Key_F:
-        fitToWindow();
-        update();
-        return;
-    default: break;
-    }
-    if (toolKeys.contains(key) && !(mods & Qt::ControlModifier)) {
-        setActiveToolById(toolKeys.value(key));
-        return;
-    }
-    if (m_mode == Edit && key >= Qt::Key_1 && key <= Qt::Key_9) {
-        setActiveTool(key - Qt::Key_1);
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void EditorWindow::keyReleaseEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Space && !event->isAutoRepeat() && m_spaceHeld) {
-        m_spaceHeld = false;
-        if (!m_panning)
-            setCursor(m_mode == View ? Qt::OpenHandCursor : Qt::ArrowCursor);
-        return;
-    }
-    QWidget::keyReleaseEvent(event);
-}
-
-void EditorWindow::contextMenuEvent(QContextMenuEvent* event)
-{
-    if (isOnTitleBar(event->pos()))
-        return;
-    showContextMenu(event->globalPos());
-}
-
-void EditorWindow::showContextMenu(const QPoint& globalPos)
-{
-    QMenu menu(this);
-    menu.addAction(tr("复制到剪贴板"), this, &EditorWindow::doCopyToClipboard);
-    menu.addAction(tr("钉在桌面"), this, &EditorWindow::doPin);
-    menu.addAction(tr("另存为…"), this, &EditorWindow::doSaveAs);
-    menu.addAction(tr("打开图片…"), this, &EditorWindow::doOpenFile);
-    menu.addSeparator();
-    menu.addAction(tr("编辑标注"), this, [this] { setViewMode(Edit); });
-    menu.addAction(tr("向左旋转"), this, [this] { rotateBy(-90); });
-    menu.addAction(tr("向右旋转"), this, [this] { rotateBy(90); });
-    menu.addAction(tr("适应窗口"), this, [this] {
-        fitToWindow();
-        update();
-    });
-    if (!m_path.isEmpty()) {
-        menu.addSeparator();
-        menu.addAction(tr("在资源管理器中定位"), this, &EditorWindow::locateInExplorer);
-        menu.addAction(tr("删除到回收站"), this, &EditorWindow::deleteCurrentToTrash);
-    }
-    menu.addSeparator();
-    menu.addAction(tr("关闭"), this, &QWidget::close);
-    menu.exec(globalPos);
 }
 
 }  // namespace tessary

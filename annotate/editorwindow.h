@@ -7,6 +7,7 @@
 #include "annotate/commandcanvas.h"
 #include "annotate/commandstack.h"
 
+#include <QLineEdit>
 #include <QPixmap>
 #include <QPointF>
 #include <QPointer>
@@ -16,7 +17,7 @@
 #include <functional>
 
 class QLabel;
-class QLineEdit;
+class QMessageBox;
 class QMovie;
 class QPushButton;
 class QToolButton;
@@ -24,6 +25,7 @@ class QToolButton;
 namespace tessary {
 
 class FloatingToolbar;
+class ThumbnailStrip;
 class Tool;
 
 class EditorWindow : public QWidget {
@@ -38,6 +40,8 @@ public:
     QPixmap composeResult() const;
     // Asks before applied annotations are lost; true = go on.
     bool maybeDiscardEdits();
+    // Applied strokes, or strokes that fell off the undo stack's far end.
+    bool hasUnsavedEdits() const;
 
     void setPlaylist(const QStringList& paths, int index);
     QStringList playlist() const { return m_playlist; }
@@ -64,10 +68,30 @@ public:
     QRectF imageRectOnWidget() const;
     QPoint toImagePoint(const QPointF& widgetPoint) const;
     QString titleText() const;
+    ThumbnailStrip* thumbnailStrip() const { return m_strip; }
+    FloatingToolbar* toolbar() const { return m_toolbar; }
+    QWidget* browseBar() const { return m_browseBar; }
+    QLineEdit* textEditor() const { return m_textEditor; }
+    QToolButton* replayButton() const { return m_replayButton; }
+    QToolButton* previousButton() const { return m_prevButton; }
+    QToolButton* nextButton() const { return m_nextButton; }
+    QMovie* movie() const { return m_movie; }
+    const QList<Tool*>& tools() const { return m_tools; }
 
-    // When set, the result goes to whoever listens for editingFinished (a
-    // pin's editor), so closing does not ask about unsaved annotations.
-    void setHandsBackResult(bool on) { m_handsBack = on; }
+    // The push path of AI annotations: one undoable stroke per rendered
+    // layer (image-sized, transparent but for the annotation), id
+    // "ai-annotate", then edit mode. An empty list changes nothing.
+    void importAnnotationLayers(const QList<QPixmap>& layers);
+
+    // Reads an image file as the editor shows it: upright by its EXIF
+    // orientation, large images allowed. Null on failure, with the reader's
+    // error text in `error`.
+    static QImage readImageFile(const QString& path, QString* error = nullptr);
+
+    // Answers the window's questions (unsaved annotations, move to the
+    // trash) instead of a dialog: true for discard or yes. For tests.
+    using QuestionHook = std::function<bool(const QString& text)>;
+    static void setQuestionHook(QuestionHook hook);
 
 public Q_SLOTS:
     void onToolSelected(const QString& id);
@@ -88,6 +112,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -99,11 +124,13 @@ protected:
 
 private:
     void buildTools();
-    void buildTitleButtons();
+    void buildWindowControls();
+    void connectToolbar();
     void buildBrowseBar();
-    void buildToolbar();
     void buildNavButtons();
+    void toggleStrip();
     void layoutBars();
+    void layoutWindowControls();
     void scanSiblingImages();
     void loadImage(const QPixmap& pixmap, const QString& path);
     void clampPan();
@@ -123,6 +150,8 @@ private:
     void endStroke(const QPoint& imagePoint);
     void spawnTextEditor(const QPoint& widgetPoint, const QPoint& imagePoint);
     void commitText();
+    void cancelText();
+    bool ask(const QString& title, const QString& text, int yesButton, int noButton, int defaultButton);
     void showContextMenu(const QPoint& globalPos);
 
     QPixmap m_image;
@@ -151,9 +180,10 @@ private:
     QToolButton* m_closeButton = nullptr;
     QToolButton* m_prevButton = nullptr;
     QToolButton* m_nextButton = nullptr;
+    ThumbnailStrip* m_strip = nullptr;
     QPointer<QLineEdit> m_textEditor;
     QPoint m_textImagePoint;
-    int m_fontPx = 20;
+    int m_fontPx = 18;
     bool m_screenHooked = false;
     QPoint m_dragOffset;
     bool m_draggingWindow = false;
@@ -161,7 +191,6 @@ private:
     bool m_spaceHeld = false;
     QPoint m_panPressPoint;
     QPointF m_panAtPress;
-    bool m_handsBack = false;
     bool m_closeConfirmed = false;
 };
 
