@@ -56,8 +56,9 @@ void openFileInEditor(const QString& path, PinManager* pins)
             g_openVideoPlayer(path, 0);
         return;
     }
-    QPixmap pixmap;
-    if (!pixmap.load(path)) {
+    // Read as the editor reads its playlist: upright, long screenshots allowed.
+    const QPixmap pixmap = QPixmap::fromImage(EditorWindow::readImageFile(path));
+    if (pixmap.isNull()) {
         cannotOpen(path);
         return;
     }
@@ -74,8 +75,8 @@ void openPlaylistInViewer(const QStringList& paths, int index, PinManager* pins)
             g_openVideoPlayer(chosen, 0);
         return;
     }
-    QPixmap pixmap;
-    if (!pixmap.load(chosen)) {
+    const QPixmap pixmap = QPixmap::fromImage(EditorWindow::readImageFile(chosen));
+    if (pixmap.isNull()) {
         cannotOpen(chosen);
         return;
     }
@@ -114,7 +115,6 @@ void editPinInEditor(PinWindow* pin, PinManager* pins)
     QPointer<PinWindow> guard(pin);
     pin->hide();
     EditorWindow* editor = openEditorWindow(image, QString(), pins);
-    editor->setHandsBackResult(true);
     editor->move(at);
     QObject::connect(editor, &EditorWindow::editingFinished, editor, [guard](const QPixmap& result) {
         if (!guard)
