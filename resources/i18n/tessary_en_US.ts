@@ -2232,4 +2232,1647 @@ Once framed, choose an action below — framing alone changes nothing, Save stil
         <translation>Tessary · Update Check Failed</translation>
     </message>
 </context>
+<context>
+    <name>tessary::ScrollCaptureService</name>
+    <message>
+        <source>区域宽度不一致（可能 DPI 变化）</source>
+        <translation>Region widths differ (display scaling may have changed)</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::ScrollCaptureHud</name>
+    <message>
+        <source>请滚动目标窗口 · 自动拼接中</source>
+        <translation>Scroll the target window · stitching automatically</translation>
+    </message>
+    <message>
+        <source>捕获</source>
+        <translation>Capture</translation>
+    </message>
+    <message>
+        <source>手动抓一帧 —— 用键盘翻页或拖滚动条时，每滚一屏点一下</source>
+        <translation>Capture one frame by hand — when paging with the keyboard or dragging the scrollbar, click once per screen</translation>
+    </message>
+    <message>
+        <source>撤销</source>
+        <translation>Undo</translation>
+    </message>
+    <message>
+        <source>撤掉最后拼上的一帧（Backspace）</source>
+        <translation>Remove the last stitched frame (Backspace)</translation>
+    </message>
+    <message>
+        <source>完成</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>结束并保存长图（Enter）</source>
+        <translation>Finish and save the long image (Enter)</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>放弃这次长截图（Esc）</source>
+        <translation>Discard this long screenshot (Esc)</translation>
+    </message>
+    <message>
+        <source>已截 %1 帧 · 累积 %2 × %3 px</source>
+        <translation>%1 frames captured · %2 × %3 px so far</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::ScrollCapturePreview</name>
+    <message>
+        <source>（滚动后此处显示预览）</source>
+        <translation>(preview appears here once you scroll)</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::ScrollCaptureSession</name>
+    <message>
+        <source>Tessary · 滚动截图</source>
+        <translation>Tessary · Scrolling Capture</translation>
+    </message>
+    <message>
+        <source>Tessary</source>
+        <translation>Tessary</translation>
+    </message>
+    <message>
+        <source>已在滚动截图中</source>
+        <translation>A scrolling capture is already in progress</translation>
+    </message>
+    <message>
+        <source>无法开始 · 区域太小或抓帧失败</source>
+        <translation>Cannot start — the region is too small or frame capture failed</translation>
+    </message>
+    <message>
+        <source>没有有效内容 · 请重新滚动</source>
+        <translation>No usable content — please scroll again</translation>
+    </message>
+    <message>
+        <source>已取消</source>
+        <translation>Cancelled</translation>
+    </message>
+    <message>
+        <source>画面没再变化 · 已到底部？点「完成」保存</source>
+        <translation>Nothing changed · reached the bottom? Click "Done" to save</translation>
+    </message>
+    <message>
+        <source>跟丢了 · 往回滚一点，让上次拼到的内容重新出现在框里</source>
+        <translation>Lost track · scroll back a little so the last stitched part shows in the frame again</translation>
+    </message>
+    <message>
+        <source>已撤销一帧 · 往回滚一点接上，或直接点「完成」</source>
+        <translation>Last frame removed · scroll back a little to continue, or click "Done"</translation>
+    </message>
+    <message>
+        <source>长图已到尺寸上限 · 点「完成」保存，再长就打不开了</source>
+        <translation>The long image hit its size limit · click "Done" to save — any longer and it could not be opened</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::McpGuidanceDialog</name>
+    <message>
+        <source>写入 AI 使用规则 · Codex (AGENTS.md)</source>
+        <translation>Write AI usage rules · Codex (AGENTS.md)</translation>
+    </message>
+    <message>
+        <source>写入 AI 使用规则 · Claude Code (CLAUDE.md)</source>
+        <translation>Write AI usage rules · Claude Code (CLAUDE.md)</translation>
+    </message>
+    <message>
+        <source>一键接入只是让 AI「连得上」，这一步告诉它「该怎么用」—— 优先用界面元素而不是猜坐标、操作完要回读确认、后台模式的边界在哪。规则写在一对标记之间，只替换标记内部，你自己写的内容原样保留，写前还会自动备份。</source>
+        <translation>One-click setup only gets the AI connected; this step tells it how to actually use Tessary — prefer UI elements over guessing coordinates, read back after acting to confirm, and where the limits of background mode are. The rules live between a pair of markers: only the text inside is replaced, anything you wrote yourself is left untouched, and the file is backed up first.</translation>
+    </message>
+    <message>
+        <source>实例：</source>
+        <translation>Instance:</translation>
+    </message>
+    <message>
+        <source>重新检测</source>
+        <translation>Re-detect</translation>
+    </message>
+    <message>
+        <source>该文件现在的内容（只读）</source>
+        <translation>Current file contents (read-only)</translation>
+    </message>
+    <message>
+        <source>将写入的规则（可编辑）</source>
+        <translation>Rules to be written (editable)</translation>
+    </message>
+    <message>
+        <source>恢复推荐内容</source>
+        <translation>Restore recommended text</translation>
+    </message>
+    <message>
+        <source>合并方式：规则被 `&lt;!-- TESSARY:GUIDANCE:BEGIN --&gt;` … `END` 一对标记圈起来。已有该块就只替换块内，没有就追加到末尾；块外内容（包括块后面的）一律不动。原文件会备份为同名 `.tessary.bak`。写入后已在跑的 AI 会话需要重启才会读到新规则。</source>
+        <translation>How merging works: the rules are wrapped in a `&lt;!-- TESSARY:GUIDANCE:BEGIN --&gt;` … `END` marker pair. If that block already exists only its contents are replaced; otherwise the block is appended at the end. Everything outside the block (including text after it) is left untouched. The original file is backed up as `.tessary.bak`. AI sessions already running must be restarted to pick up the new rules.</translation>
+    </message>
+    <message>
+        <source>复制规则</source>
+        <translation>Copy rules</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>写入</source>
+        <translation>Write</translation>
+    </message>
+    <message>
+        <source>该文件还不存在 —— 写入会新建它，内容只有 Tessary 的规则块。</source>
+        <translation>This file does not exist yet — writing will create it, containing only Tessary's rules block.</translation>
+    </message>
+    <message>
+        <source>（该文件还不存在 —— 写入时会自动创建）</source>
+        <translation>(this file does not exist yet — it will be created on write)</translation>
+    </message>
+    <message>
+        <source>新建并写入</source>
+        <translation>Create &amp; write</translation>
+    </message>
+    <message>
+        <source>文件已存在但还没有 Tessary 规则 —— 写入会**追加到末尾**，你原有的内容一行不动。</source>
+        <translation>The file exists but has no Tessary rules yet — writing will **append to the end**, leaving every existing line untouched.</translation>
+    </message>
+    <message>
+        <source>规则已是最新版本 —— 再次写入只会用右栏内容替换标记块内部（改过右栏才需要写）。</source>
+        <translation>The rules are already up to date — writing again just replaces the inside of the marker block with the right-hand pane (only needed if you edited it).</translation>
+    </message>
+    <message>
+        <source>规则是旧版本 —— 写入会**就地替换标记块内部**，块外你自己写的内容一行不动。</source>
+        <translation>The rules are outdated — writing will **replace the inside of the marker block in place**, leaving everything you wrote outside it untouched.</translation>
+    </message>
+    <message>
+        <source>写入失败</source>
+        <translation>Write failed</translation>
+    </message>
+    <message>
+        <source>目标不在可写入列表内（实例可能已被删除）：
+%1</source>
+        <translation>Target is not in the writable list (the instance may have been removed):
+%1</translation>
+    </message>
+    <message>
+        <source>已写入</source>
+        <translation>Written</translation>
+    </message>
+    <message>
+        <source>规则已写入：
+%1
+
+原文件已备份为 %2
+
+注意：已经在跑的 AI 会话不会自动重读规则，需要重启该客户端才生效。</source>
+        <translation>Rules written to:
+%1
+
+The original file was backed up as %2
+
+Note: AI sessions already running will not reload the rules automatically — restart that client for them to take effect.</translation>
+    </message>
+    <message>
+        <source>规则已写入：
+%1
+
+注意：已经在跑的 AI 会话不会自动重读规则，需要重启该客户端才生效。</source>
+        <translation>Rules written to:
+%1
+
+Note: AI sessions already running will not reload the rules automatically — restart that client for them to take effect.</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::McpPanel</name>
+    <message>
+        <source>开发构建</source>
+        <translation>Developer build</translation>
+    </message>
+    <message>
+        <source>生产构建</source>
+        <translation>Installed build</translation>
+    </message>
+    <message>
+        <source>当前跑的是本地编译版。entry name = tessary-dev，与生产版的 tessary 隔离，
+两份构建可以同时接入同一个客户端而不互相顶掉。</source>
+        <translation>This is a locally compiled build. entry name = tessary-dev, kept apart from the installed tessary,
+so both builds can be connected to the same client without replacing each other.</translation>
+    </message>
+    <message>
+        <source>当前跑的是正式安装版。entry name = tessary。</source>
+        <translation>This is the installed build. entry name = tessary.</translation>
+    </message>
+    <message>
+        <source>工具数未自检</source>
+        <translation>Tool count not tested</translation>
+    </message>
+    <message>
+        <source>协议未协商</source>
+        <translation>Protocol not negotiated</translation>
+    </message>
+    <message>
+        <source>这是本地编译版 —— 走 .dev 桥，在客户端里写成另一条 entry。安装到正式位置之后请回来重新接入，生成指向新路径的配置。</source>
+        <translation>This is a local build — it uses the .dev bridge and is written as a separate entry in each client. After installing to the real location, come back and connect again so the configuration points to the new path.</translation>
+    </message>
+    <message>
+        <source>外部 AI 客户端按上面这个路径 spawn 一个 MCP 子进程。程序移动过位置或升级换了目录，配置就会变成「指向旧程序」—— 客户端不会报错，但连不上。下面每张卡都会实时校验这一点。</source>
+        <translation>External AI clients spawn an MCP subprocess from the path above. If the program is moved or an upgrade changes its folder, the configuration &quot;points to an old program&quot; — the client shows no error, but cannot connect. Every card below checks this live.</translation>
+    </message>
+    <message>
+        <source>打开配置目录</source>
+        <translation>Open program folder</translation>
+    </message>
+    <message>
+        <source>打开 MCP 配置目录</source>
+        <translation>Open the MCP program folder</translation>
+    </message>
+    <message>
+        <source>重新自检</source>
+        <translation>Run self-test again</translation>
+    </message>
+    <message>
+        <source>重新自检 MCP 链路</source>
+        <translation>Test the MCP connection again</translation>
+    </message>
+    <message>
+        <source>目录不存在：%1</source>
+        <translation>Folder does not exist: %1</translation>
+    </message>
+    <message>
+        <source>%1 / %2 个客户端已接入</source>
+        <translation>%1 / %2 clients connected</translation>
+    </message>
+    <message>
+        <source>%1 个指向旧程序</source>
+        <translation>%1 point to an old program</translation>
+    </message>
+    <message>
+        <source>MCP 未自检</source>
+        <translation>MCP not tested</translation>
+    </message>
+    <message>
+        <source>MCP 链路正常 · %1 个工具</source>
+        <translation>MCP connection OK · %1 tools</translation>
+    </message>
+    <message>
+        <source>MCP 自检未通过</source>
+        <translation>MCP self-test failed</translation>
+    </message>
+    <message>
+        <source>鼠键已关闭</source>
+        <translation>Mouse and keyboard off</translation>
+    </message>
+    <message>
+        <source>鼠键始终允许</source>
+        <translation>Mouse and keyboard always allowed</translation>
+    </message>
+    <message>
+        <source>鼠键已授权 · 剩余 %1</source>
+        <translation>Mouse and keyboard armed · %1 remaining</translation>
+    </message>
+    <message>
+        <source>鼠键未授权</source>
+        <translation>Mouse and keyboard not armed</translation>
+    </message>
+    <message>
+        <source>急停 Ctrl+Alt+Esc</source>
+        <translation>Emergency stop Ctrl+Alt+Esc</translation>
+    </message>
+    <message>
+        <source>写规则</source>
+        <translation>Write rules</translation>
+    </message>
+    <message>
+        <source>写规则 ●</source>
+        <translation>Write rules ●</translation>
+    </message>
+    <message>
+        <source>AI 客户端</source>
+        <translation>AI clients</translation>
+    </message>
+    <message>
+        <source>全部更新指向</source>
+        <translation>Re-point all</translation>
+    </message>
+    <message>
+        <source>把所有指向旧程序的客户端更新为当前程序</source>
+        <translation>Update every client that points to an old program to this program</translation>
+    </message>
+    <message>
+        <source>一键写入</source>
+        <translation>Connect</translation>
+    </message>
+    <message>
+        <source>复制 TOML</source>
+        <translation>Copy TOML</translation>
+    </message>
+    <message>
+        <source>复制 JSON</source>
+        <translation>Copy JSON</translation>
+    </message>
+    <message>
+        <source>已复制 TOML 片段到剪贴板</source>
+        <translation>TOML snippet copied to clipboard</translation>
+    </message>
+    <message>
+        <source>已复制 JSON 片段到剪贴板</source>
+        <translation>JSON snippet copied to clipboard</translation>
+    </message>
+    <message>
+        <source>Cursor 没有全局记忆文件 —— 规则是项目级的，点开会把正文复制到剪贴板，粘到项目根的 AGENTS.md 或 .cursor/rules/ 里</source>
+        <translation>Cursor has no global memory file — its rules are per project. Clicking copies the rules to the clipboard; paste them into the project root's AGENTS.md or under .cursor/rules/</translation>
+    </message>
+    <message>
+        <source>告诉 AI 该怎么用 Tessary（优先用界面元素而不是猜坐标、操作完要回读确认、后台模式的边界）。写入前可与现有文件左右对照。</source>
+        <translation>Tell the AI how to use Tessary (prefer UI elements over guessed coordinates, read back after acting, the limits of background mode). You can compare with the current file side by side before writing.</translation>
+    </message>
+    <message>
+        <source>规则已复制</source>
+        <translation>Rules copied</translation>
+    </message>
+    <message>
+        <source>Cursor 没有全局记忆文件，规则是「项目级」的。
+
+已把规则复制到剪贴板 —— 粘到你项目根目录的 AGENTS.md，或 .cursor/rules/ 下的任一规则文件里即可。</source>
+        <translation>Cursor has no global memory file; its rules are per project.
+
+The rules are on the clipboard — paste them into AGENTS.md in your project's root folder, or into any rules file under .cursor/rules/.</translation>
+    </message>
+    <message>
+        <source>复制命令</source>
+        <translation>Copy command</translation>
+    </message>
+    <message>
+        <source>已复制 CLI 命令到剪贴板</source>
+        <translation>CLI command copied to clipboard</translation>
+    </message>
+    <message>
+        <source>目录</source>
+        <translation>Folder</translation>
+    </message>
+    <message>
+        <source>打开配置文件所在目录</source>
+        <translation>Open the folder containing the config file</translation>
+    </message>
+    <message>
+        <source>目录尚不存在 — 接入后会自动创建</source>
+        <translation>The folder does not exist yet — it is created when you connect</translation>
+    </message>
+    <message>
+        <source>移除</source>
+        <translation>Disconnect</translation>
+    </message>
+    <message>
+        <source>移除失败：%1</source>
+        <translation>Disconnect failed: %1</translation>
+    </message>
+    <message>
+        <source>已从 %1 移除 —— 重启 %1 生效</source>
+        <translation>Removed from %1 — restart %1 for it to take effect</translation>
+    </message>
+    <message>
+        <source>%1 中本就没有这条 entry</source>
+        <translation>%1 had no such entry</translation>
+    </message>
+    <message>
+        <source>没检测到这个客户端的配置目录 —— 装了之后回来点「一键写入」。</source>
+        <translation>No configuration folder found for this client — install it, then come back and click &quot;Connect&quot;.</translation>
+    </message>
+    <message>
+        <source>配置目录在，但还没有 tessary 这条 entry。</source>
+        <translation>The configuration folder exists, but has no tessary entry yet.</translation>
+    </message>
+    <message>
+        <source>配置指向当前程序。多实例客户端 —— 「重新接入」会列出所有实例让你勾选。</source>
+        <translation>The configuration points to this program. Multi-instance client — &quot;Rewrite config&quot; lists every instance for you to tick.</translation>
+    </message>
+    <message>
+        <source>配置指向当前程序，可以直接用。</source>
+        <translation>The configuration points to this program and is ready to use.</translation>
+    </message>
+    <message>
+        <source>重写配置</source>
+        <translation>Rewrite config</translation>
+    </message>
+    <message>
+        <source>配置里写的是 %1 —— 那不是当前这个程序。客户端不会报错，但 spawn 出来的东西连不上。</source>
+        <translation>The configuration names %1 — that is not this program. The client shows no error, but what it spawns cannot connect.</translation>
+    </message>
+    <message>
+        <source>更新指向</source>
+        <translation>Re-point</translation>
+    </message>
+    <message>
+        <source>更新为指向当前程序</source>
+        <translation>Update the entry to point at this program</translation>
+    </message>
+    <message>
+        <source>配置文件存在但读不出来（格式坏了？）。接入 / 移除都会拒绝改写 —— 先修好这个文件，免得把你原有的配置写没了。</source>
+        <translation>The configuration file exists but cannot be read (broken format?). Connect and disconnect both refuse to rewrite it — fix the file first, so your own configuration is not lost.</translation>
+    </message>
+    <message>
+        <source>接入 %1</source>
+        <translation>Connect %1</translation>
+    </message>
+    <message>
+        <source>将向以下配置文件写入 MCP 服务条目「%1」。
+勾选需要接入的目标 —— 可只选部分，也可全选：</source>
+        <translation>The MCP server entry &quot;%1&quot; will be written to the configuration files below.
+Tick the targets to connect — some or all:</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>Select all</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>接入选中</source>
+        <translation>Connect selected</translation>
+    </message>
+    <message>
+        <source>已接入 %1 个配置 —— 重启对应客户端生效%2</source>
+        <translation>Connected %1 configurations — restart the clients for it to take effect%2</translation>
+    </message>
+    <message>
+        <source> · 并清理了 %1 个失效残留</source>
+        <translation> · and cleaned up %1 stale entries</translation>
+    </message>
+    <message>
+        <source>部分成功：%1 个已接入，%2 个失败</source>
+        <translation>Partially done: %1 connected, %2 failed</translation>
+    </message>
+    <message>
+        <source>未选择任何目标</source>
+        <translation>No target selected</translation>
+    </message>
+    <message>
+        <source>接入失败：%1</source>
+        <translation>Connection failed: %1</translation>
+    </message>
+    <message>
+        <source>没有指向旧程序的客户端 — 无需更新</source>
+        <translation>No client points to an old program — nothing to update</translation>
+    </message>
+    <message>
+        <source>%1 个成功，%2 个失败：%3</source>
+        <translation>%1 succeeded, %2 failed: %3</translation>
+    </message>
+    <message>
+        <source>已把 %1 个客户端更新为指向当前程序 — 重启对应客户端生效</source>
+        <translation>Updated %1 clients to point at this program — restart them for it to take effect</translation>
+    </message>
+    <message>
+        <source>安全门控</source>
+        <translation>Safety gates</translation>
+    </message>
+    <message>
+        <source>关掉的能力，AI 调到就直接被拒 —— 拒绝同样会记进下面的审计</source>
+        <translation>What is switched off is refused when the AI calls it — refusals are recorded in the audit below too</translation>
+    </message>
+    <message>
+        <source>允许 AI 截屏</source>
+        <translation>Allow AI to take screenshots</translation>
+    </message>
+    <message>
+        <source>screenshot_* 全家。关掉之后 MCP 基本等于废了 —— 这是它的核心价值</source>
+        <translation>The whole screenshot_* family. Without it MCP is close to useless — this is its core value</translation>
+    </message>
+    <message>
+        <source>允许 AI 录屏</source>
+        <translation>Allow AI to record the screen</translation>
+    </message>
+    <message>
+        <source>recording_start。截图是一瞬间一帧，录屏是持续采集屏幕并存成文件 —— 所以它单列一条，且出厂就是关的。这个版本只录 GIF，不采声音，AI 发起的录制还有时长上限</source>
+        <translation>recording_start. A screenshot is one frame; a recording captures the screen continuously and saves it as a file — so it has its own switch, off by default. This build records GIF only, without sound, and recordings started by the AI have a length limit</translation>
+    </message>
+    <message>
+        <source>允许 AI 删除历史记录</source>
+        <translation>Allow AI to delete history</translation>
+    </message>
+    <message>
+        <source>delete_shot 只删记录和内部副本，保存目录里的原图不动；记录本身删了不可恢复</source>
+        <translation>delete_shot removes only the record and the internal copy, never the original in your save folder; a deleted record cannot be restored</translation>
+    </message>
+    <message>
+        <source>主程序没开时自动拉起</source>
+        <translation>Start the program when it is not running</translation>
+    </message>
+    <message>
+        <source>AI 半夜来一句「帮我截个图」，不用先手动把 Tessary 打开。关掉后只返回 need_gui，绝不在后台凭空启动进程</source>
+        <translation>When the AI asks for a screenshot at midnight, you need not open Tessary first. When off, it only answers need_gui and never starts a process in the background</translation>
+    </message>
+    <message>
+        <source>AI 截的图自动进历史</source>
+        <translation>Keep the AI's screenshots in history</translation>
+    </message>
+    <message>
+        <source>带紫色 AI 徽章，方便回头翻。关掉则只进临时缓存 —— 代价是标注 / 钉图 / 复制拿不到 id</source>
+        <translation>Marked with a purple AI badge, easy to find later. When off they go to a temporary cache only — annotate / pin / copy then get no id</translation>
+    </message>
+    <message>
+        <source>鼠键自动化</source>
+        <translation>Mouse and keyboard automation</translation>
+    </message>
+    <message>
+        <source>这一栏和上面的门控不是一个量级：它让 AI 真的动你的鼠标和键盘</source>
+        <translation>This is a different league from the gates above: it lets the AI really move your mouse and keyboard</translation>
+    </message>
+    <message>
+        <source>急停：Ctrl + Alt + Esc</source>
+        <translation>Emergency stop: Ctrl + Alt + Esc</translation>
+    </message>
+    <message>
+        <source>任何时候按下都会立刻把授权写成过期，正在进行的操作当场中断。</source>
+        <translation>Pressing it at any time expires the permission at once and interrupts what is running.</translation>
+    </message>
+    <message>
+        <source>随时收回：点「立即收回」或关掉总开关</source>
+        <translation>Revoke at any time: click &quot;Revoke now&quot; or turn off the master switch</translation>
+    </message>
+    <message>
+        <source>这个平台上没有急停热键，AI 也不会因为你动了鼠标而让路 —— 授权期间它照常点击。要停下，点右边的「立即收回」或关掉下面的总开关，下一次鼠键调用就会被拒。</source>
+        <translation>There is no emergency-stop hotkey on this platform, and the AI does not give way when you move the mouse — while armed it keeps clicking. To stop it, click &quot;Revoke now&quot; on the right or turn off the master switch below; the next mouse or keyboard call is then refused.</translation>
+    </message>
+    <message>
+        <source>剩余授权时间</source>
+        <translation>Time left</translation>
+    </message>
+    <message>
+        <source>立即收回</source>
+        <translation>Revoke now</translation>
+    </message>
+    <message>
+        <source>立即收回 AI 鼠键授权</source>
+        <translation>Revoke the AI mouse-and-keyboard permission now</translation>
+    </message>
+    <message>
+        <source>允许 AI 控制鼠标键盘</source>
+        <translation>Allow AI to control mouse and keyboard</translation>
+    </message>
+    <message>
+        <source>总开关。关掉之后 click / scroll / mouse_move 等鼠键工具一律拒绝（这个平台上 type_text / press_key / drag 本来就不支持）</source>
+        <translation>Master switch. When off, click / scroll / mouse_move and every other mouse or keyboard tool is refused (type_text / press_key / drag are not supported on this platform anyway)</translation>
+    </message>
+    <message>
+        <source>始终允许（不限时）</source>
+        <translation>Always allow (no time limit)</translation>
+    </message>
+    <message>
+        <source>跳过下面的限时闸门。方便，但等于把钥匙一直插在门上 —— 建议只在自己的开发机上开</source>
+        <translation>Skips the timed gate below. Convenient, but like leaving the key in the door — only turn it on for your own development machine</translation>
+    </message>
+    <message>
+        <source>始终允许 AI 控制鼠键，不限时</source>
+        <translation>Always allow AI mouse and keyboard control, without a time limit</translation>
+    </message>
+    <message>
+        <source>每次授权时长</source>
+        <translation>Arming duration</translation>
+    </message>
+    <message>
+        <source>点「立即授权」后能用多久。到点自动收回，不需要你记得关</source>
+        <translation>How long &quot;Arm now&quot; lasts. It is revoked automatically when the time is up</translation>
+    </message>
+    <message>
+        <source>1 分钟</source>
+        <translation>1 minute</translation>
+    </message>
+    <message>
+        <source>5 分钟</source>
+        <translation>5 minutes</translation>
+    </message>
+    <message>
+        <source>15 分钟</source>
+        <translation>15 minutes</translation>
+    </message>
+    <message>
+        <source>30 分钟</source>
+        <translation>30 minutes</translation>
+    </message>
+    <message>
+        <source>%1 秒（自定义）</source>
+        <translation>%1 s (custom)</translation>
+    </message>
+    <message>
+        <source>授权状态</source>
+        <translation>Arming state</translation>
+    </message>
+    <message>
+        <source>三道闸依次生效：总开关 → 是否始终允许 → 限时授权。这个平台上没有敏感窗口检查：授权期间 AI 点到哪里都照常执行</source>
+        <translation>Three gates apply in order: master switch → always allow → timed arming. This platform has no sensitive-window check: while armed, the AI clicks wherever it aims</translation>
+    </message>
+    <message>
+        <source>立即授权</source>
+        <translation>Arm now</translation>
+    </message>
+    <message>
+        <source>已授权 %1 秒 —— AI 现在可以控制鼠键</source>
+        <translation>Armed for %1 s — the AI can now control mouse and keyboard</translation>
+    </message>
+    <message>
+        <source>已急停：AI 鼠键授权已全部收回（含「始终允许」）</source>
+        <translation>Stopped: all AI mouse-and-keyboard permission revoked (including &quot;Always allow&quot;)</translation>
+    </message>
+    <message>
+        <source>○ 总开关已关 —— 所有鼠键工具一律拒绝</source>
+        <translation>○ Master switch off — every mouse and keyboard tool is refused</translation>
+    </message>
+    <message>
+        <source>已关闭</source>
+        <translation>Off</translation>
+    </message>
+    <message>
+        <source>⚠ 始终允许（不限时）· AI 随时可控制鼠键</source>
+        <translation>⚠ Always allowed (no time limit) · the AI may control mouse and keyboard at any time</translation>
+    </message>
+    <message>
+        <source>○ 未授权（AI 鼠键操作会被拒）</source>
+        <translation>○ Not armed (AI mouse and keyboard calls are refused)</translation>
+    </message>
+    <message>
+        <source>✓ 已授权 · 剩余 %1</source>
+        <translation>✓ Armed · %1 remaining</translation>
+    </message>
+    <message>
+        <source>立即授权 %1 分钟</source>
+        <translation>Arm now for %1 min</translation>
+    </message>
+    <message>
+        <source>立即授权 %1 秒</source>
+        <translation>Arm now for %1 s</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>无法启动 MCP sidecar 子进程（tessary-mcp）：%1</source>
+        <translation>Cannot start the MCP sidecar process (tessary-mcp): %1</translation>
+    </message>
+    <message>
+        <source>回复里没有 result</source>
+        <translation>the reply has no result</translation>
+    </message>
+    <message>
+        <source>MCP 子进程提前退出或响应异常 — 收到 initialize=%1 tools/list=%2</source>
+        <translation>The MCP subprocess exited early or replied unexpectedly — received initialize=%1 tools/list=%2</translation>
+    </message>
+    <message>
+        <source>MCP 握手超时（%1ms）— 收到 initialize=%2 tools/list=%3</source>
+        <translation>MCP handshake timed out (%1 ms) — received initialize=%2 tools/list=%3</translation>
+    </message>
+    <message>
+        <source> · 错误回复：%1</source>
+        <translation> · error reply: %1</translation>
+    </message>
+    <message>
+        <source>本段写在 Claude Code 的全局记忆 `CLAUDE.md`,对所有项目生效。Tessary 的工具以 `mcp__%1__` 前缀出现。</source>
+        <translation>This section lives in Claude Code's global memory file `CLAUDE.md` and applies to every project. Tessary's tools appear with the `mcp__%1__` prefix.</translation>
+    </message>
+    <message>
+        <source>本段写在 Codex 的全局指令 `AGENTS.md`。工具名形如 `%1_click`,若被收进工具搜索里,用「tessary screenshot」「tessary click」检索取用。</source>
+        <translation>This section lives in Codex's global instructions file `AGENTS.md`. Tool names look like `%1_click`; if they are behind tool search, look them up with &quot;tessary screenshot&quot; or &quot;tessary click&quot;.</translation>
+    </message>
+    <message>
+        <source>本段放到 Cursor 的**项目根** `AGENTS.md`,或 `.cursor/rules/` 下。Tessary 的工具以 `mcp__%1__` 前缀出现。</source>
+        <translation>Put this section in Cursor's **project root** `AGENTS.md`, or under `.cursor/rules/`. Tessary's tools appear with the `mcp__%1__` prefix.</translation>
+    </message>
+    <message>
+        <source># Tessary 截图与桌面操作 · AI 使用规则(由 Tessary 自动写入,勿手改本区块内部)
+
+你已接入 **Tessary**(本机截图 / 标注 / 桌面自动化工具)的 MCP 服务。%1
+
+## 何时主动用 + 边界
+
+用户让你看屏幕、问当前是什么窗口、要截图或找以前的截图时,直接调用工具,不要反问「要不要截图」。
+
+范围是屏幕和桌面程序,不是网页:打开网站或看网页优先交给浏览器 MCP(例如 `browser_open`);只有当前对话里没有浏览器 MCP,或用户明确要用 Chrome / 系统浏览器时,才用 `launch_app` 打开网址。
+
+## 铁律一:能用元素就绝不猜坐标
+
+操作控件的首选永远是 `list_ui_elements` → `click_element_by_id`(走 UI Automation:鼠标不动,成败确定);返回的 `clickX`/`clickY` 已是逻辑像素,与 `click` 同一单位,不要再做缩放换算。只有没有 UIA 元素(Electron、Canvas、自绘或老程序)时,才退回 `click_ocr_text` 或坐标 `click`。
+
+本机(Linux / X11)上,元素、单窗口截图、OCR、输入文字和对话框这几类工具都会回答「不支持」:请改用 `screenshot_active_window` 看画面,用 `click` 加 `origin: &quot;active_window&quot;` 点击。
+
+## 铁律二:动完必须回读确认
+
+点击、输入或滚动之后,先调 `wait_for_ui_idle` 等界面稳定,再用截图或 `get_element_state` 回读,以看到的结果判断成败,绝不以工具报告「已执行」为准。
+
+后台模式(`background_*`)投递的是合成消息:送达有保证,效果没有保证,所以每一步都要用 `background_screenshot` 确认。
+</source>
+        <translation># Tessary Screen &amp; Desktop Control · AI Usage Rules (written automatically by Tessary — do not hand-edit inside this block)
+
+You are connected to the MCP service of **Tessary** (a local screenshot, annotation and desktop automation tool). %1
+
+## When to reach for it, and where the line is
+
+When the user asks you to look at the screen, asks what the current window is, wants a screenshot or wants to find an earlier one, call the tools directly; do not ask back whether to take a screenshot.
+
+The scope is the screen and desktop programs, not web pages: opening a web site or looking at a web page goes preferably to a browser MCP server (for example `browser_open`); only when no browser MCP server is available in this conversation, or the user explicitly wants Chrome or the system browser, open the address with `launch_app`.
+
+## Rule one: if an element is available, never guess coordinates
+
+The first choice for operating a control is always `list_ui_elements` → `click_element_by_id` (through UI Automation: the mouse does not move, and success or failure is certain); the returned `clickX`/`clickY` are already logical pixels, the same units as `click`, so apply no scaling. Only when there are no UIA elements (Electron, Canvas, custom-drawn or old programs) fall back to `click_ocr_text` or a coordinate `click`.
+
+On this machine (Linux / X11) the element, single-window capture, OCR, typing and dialog tools answer &quot;not supported&quot;: use `screenshot_active_window` to see the screen and `click` with `origin: &quot;active_window&quot;` to click.
+
+## Rule two: after acting, always read back
+
+After a click, typing or scrolling, first call `wait_for_ui_idle` until the interface is stable, then read back with a screenshot or `get_element_state`, and judge success by what you observe, never by a tool's report that it executed.
+
+Background mode (`background_*`) posts synthetic messages: delivery is guaranteed, the effect is not, so confirm every step with `background_screenshot`.
+</translation>
+    </message>
+    <message>
+        <source>创建目录失败： %1</source>
+        <translation>Failed to create directory: %1</translation>
+    </message>
+    <message>
+        <source>读取失败： %1</source>
+        <translation>Read failed: %1</translation>
+    </message>
+    <message>
+        <source>文件不是有效的 UTF-8 文本，未作改动</source>
+        <translation>the file is not valid UTF-8 text; it was left unchanged</translation>
+    </message>
+    <message>
+        <source>备份失败，未写入： %1</source>
+        <translation>Backup failed, nothing written: %1</translation>
+    </message>
+    <message>
+        <source>写入失败： %1</source>
+        <translation>Write failed: %1</translation>
+    </message>
+    <message>
+        <source>提交写入失败： %1</source>
+        <translation>Failed to commit the write: %1</translation>
+    </message>
+    <message>
+        <source>未安装</source>
+        <translation>Not installed</translation>
+    </message>
+    <message>
+        <source>未接入</source>
+        <translation>Not connected</translation>
+    </message>
+    <message>
+        <source>已接入 · 指向当前程序</source>
+        <translation>Connected · points to this program</translation>
+    </message>
+    <message>
+        <source>已接入 · 指向旧程序</source>
+        <translation>Connected · points to an old program</translation>
+    </message>
+    <message>
+        <source>配置文件无法解析</source>
+        <translation>Config file cannot be parsed</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::aiaccess</name>
+    <message>
+        <source>未知</source>
+        <translation>Unknown</translation>
+    </message>
+    <message>
+        <source>手动</source>
+        <translation>Manual</translation>
+    </message>
+    <message>
+        <source>端点上报</source>
+        <translation>From endpoint</translation>
+    </message>
+    <message>
+        <source>预置 · 可能过时</source>
+        <translation>Preset · may be outdated</translation>
+    </message>
+    <message>
+        <source>OpenAI 兼容</source>
+        <translation>OpenAI-compatible</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::aiaccess::ConnectionTester</name>
+    <message>
+        <source>回一句话证明你在听。</source>
+        <translation>Reply with one sentence to prove you're listening.</translation>
+    </message>
+    <message>
+        <source>请求没有发出</source>
+        <translation>The request was not sent</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::aiaccess::ProviderPicker</name>
+    <message>
+        <source>搜索服务商（名称、地址片段都行）</source>
+        <translation>Search providers (name or part of the address)</translation>
+    </message>
+    <message>
+        <source>清单来自 ai-profile 规范 v%1 ·「未核实」= 照官方文档抄录，还没人用真密钥调通过</source>
+        <translation>List from the ai-profile spec v%1 · &quot;Unverified&quot; = copied from official docs, not yet tested with a real key</translation>
+    </message>
+    <message>
+        <source>选择服务商…</source>
+        <translation>Choose a provider…</translation>
+    </message>
+    <message>
+        <source>服务商：未选择</source>
+        <translation>Provider: not chosen</translation>
+    </message>
+    <message>
+        <source>（规范数据加载失败）</source>
+        <translation>(failed to load spec data)</translation>
+    </message>
+    <message>
+        <source>服务商：%1</source>
+        <translation>Provider: %1</translation>
+    </message>
+    <message>
+        <source>本地</source>
+        <translation>Local</translation>
+    </message>
+    <message>
+        <source>✓ 实测 %1</source>
+        <translation>✓ Verified %1</translation>
+    </message>
+    <message>
+        <source>未核实</source>
+        <translation>Unverified</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::aiaccess::AiServiceDialog</name>
+    <message>
+        <source>这个服务商还要求填写「%1」，这里暂时没有这一项，所以不能获取、测试或保存。</source>
+        <translation>This provider also requires &quot;%1&quot;, which this dialog has no field for yet, so it can't fetch, test or save.</translation>
+    </message>
+    <message>
+        <source>新建模型服务</source>
+        <translation>New model service</translation>
+    </message>
+    <message>
+        <source>编辑模型服务</source>
+        <translation>Edit model service</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>只给你自己区分用，不会发给服务端。</source>
+        <translation>Only for telling services apart; never sent to the server.</translation>
+    </message>
+    <message>
+        <source>服务商 &lt;span style=&quot;color:%1&quot;&gt;*&lt;/span&gt;</source>
+        <translation>Provider &lt;span style=&quot;color:%1&quot;&gt;*&lt;/span&gt;</translation>
+    </message>
+    <message>
+        <source>接口地址</source>
+        <translation>API address</translation>
+    </message>
+    <message>
+        <source>这个服务商没有预置地址，填好后才能获取、测试和创建。</source>
+        <translation>This provider has no preset address. Fill it in to fetch, test and create.</translation>
+    </message>
+    <message>
+        <source>API 密钥</source>
+        <translation>API key</translation>
+    </message>
+    <message>
+        <source>显示 / 隐藏</source>
+        <translation>Show / hide</translation>
+    </message>
+    <message>
+        <source>模型</source>
+        <translation>Model</translation>
+    </message>
+    <message>
+        <source>选一个，或直接输入</source>
+        <translation>Pick one or type it</translation>
+    </message>
+    <message>
+        <source>获取</source>
+        <translation>Fetch</translation>
+    </message>
+    <message>
+        <source>零成本：只查模型清单，不产生费用</source>
+        <translation>Free: only lists models, no charge</translation>
+    </message>
+    <message>
+        <source>还原</source>
+        <translation>Restore</translation>
+    </message>
+    <message>
+        <source>换回预置的建议清单</source>
+        <translation>Switch back to the preset's suggested list</translation>
+    </message>
+    <message>
+        <source>限额</source>
+        <translation>Limits</translation>
+    </message>
+    <message>
+        <source>用于裁剪历史、给 max_tokens 封顶</source>
+        <translation>Used to trim history and cap max_tokens</translation>
+    </message>
+    <message>
+        <source>上下文窗口（token）</source>
+        <translation>Context window (tokens)</translation>
+    </message>
+    <message>
+        <source>单次输出上限（token）</source>
+        <translation>Max output (tokens)</translation>
+    </message>
+    <message>
+        <source>测试连接</source>
+        <translation>Test connection</translation>
+    </message>
+    <message>
+        <source>真发一句对话，约几十 token</source>
+        <translation>Sends one real message, a few dozen tokens</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>创建</source>
+        <translation>Create</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>本地服务：先在本机把它跑起来，再回来点「获取」</source>
+        <translation>Local service: start it on this machine first, then come back and click &quot;Fetch&quot;</translation>
+    </message>
+    <message>
+        <source>去申请密钥</source>
+        <translation>Get a key</translation>
+    </message>
+    <message>
+        <source>✓ %1 实测调通</source>
+        <translation>✓ Verified working %1</translation>
+    </message>
+    <message>
+        <source>未核实（照官方文档抄录）</source>
+        <translation>Unverified (copied from official docs)</translation>
+    </message>
+    <message>
+        <source>接口地址 &lt;span style=&quot;color:%1&quot;&gt;*&lt;/span&gt;</source>
+        <translation>API address &lt;span style=&quot;color:%1&quot;&gt;*&lt;/span&gt;</translation>
+    </message>
+    <message>
+        <source>选好服务商后自动填入</source>
+        <translation>Filled in after you choose a provider</translation>
+    </message>
+    <message>
+        <source>Anthropic 协议：只填到主机名也行，会按约定补 /v1；末尾加 # 表示别补。</source>
+        <translation>Anthropic protocol: a bare host name is fine, /v1 is appended by convention; end with # to prevent that.</translation>
+    </message>
+    <message>
+        <source>照服务商文档填，写什么就用什么（OpenAI 兼容不替你补 /v1）。误粘了完整的 /chat/completions 会自动剥掉。</source>
+        <translation>Enter it as the provider documents it; it's used as-is (no /v1 is added for OpenAI-compatible). A pasted full /chat/completions is stripped automatically.</translation>
+    </message>
+    <message>
+        <source>留空 = 保留原密钥</source>
+        <translation>Leave empty to keep the saved key</translation>
+    </message>
+    <message>
+        <source>已保存（%1）</source>
+        <translation>Saved (%1)</translation>
+    </message>
+    <message>
+        <source>可留空（本地服务常不校验）</source>
+        <translation>Optional (local services often don't check)</translation>
+    </message>
+    <message>
+        <source>先选服务商</source>
+        <translation>Choose a provider first</translation>
+    </message>
+    <message>
+        <source>先填接口地址</source>
+        <translation>Enter the API address first</translation>
+    </message>
+    <message>
+        <source>获取中…</source>
+        <translation>Fetching…</translation>
+    </message>
+    <message>
+        <source>测试中…</source>
+        <translation>Testing…</translation>
+    </message>
+    <message>
+        <source>⚠ 端点返回了空清单，仍可从建议里选或直接输入</source>
+        <translation>⚠ The endpoint returned an empty list; you can still pick a suggestion or type a model</translation>
+    </message>
+    <message>
+        <source>⚠ 端点清单里没有「%1」（清单不一定全），要换一个吗？</source>
+        <translation>⚠ &quot;%1&quot; is not in the endpoint's list (the list may be incomplete). Switch to another?</translation>
+    </message>
+    <message>
+        <source>✓ 发现 %1 个可对话模型（已滤掉 %2 个向量 / 重排 / 语音等）· 往返 %3</source>
+        <translation>✓ Found %1 chat models (%2 embedding / rerank / audio models filtered out) · round trip %3</translation>
+    </message>
+    <message>
+        <source>✓ 发现 %1 个可对话模型 · 往返 %2</source>
+        <translation>✓ Found %1 chat models · round trip %2</translation>
+    </message>
+    <message>
+        <source>（空）</source>
+        <translation>(empty)</translation>
+    </message>
+    <message>
+        <source>✓ 可以使用 · %1 · %2</source>
+        <translation>✓ Works · %1 · %2</translation>
+    </message>
+    <message>
+        <source>模型回复：%1</source>
+        <translation>Model replied: %1</translation>
+    </message>
+    <message>
+        <source>✗ 测试失败</source>
+        <translation>✗ Test failed</translation>
+    </message>
+    <message>
+        <source>原因：%1</source>
+        <translation>Reason: %1</translation>
+    </message>
+    <message>
+        <source>这把密钥没开通该模型，或余额 / 额度用完</source>
+        <translation>The key doesn't have access to this model, or the balance / quota is used up</translation>
+    </message>
+    <message>
+        <source>中转站列了这个模型，但没接上游</source>
+        <translation>The relay lists this model but isn't connected upstream</translation>
+    </message>
+    <message>
+        <source>模型名大小写、日期后缀不对</source>
+        <translation>The model name's case or date suffix is wrong</translation>
+    </message>
+    <message>
+        <source>✗ 地址和密钥没问题，但这个模型调用失败</source>
+        <translation>✗ The address and key are fine, but calling this model failed</translation>
+    </message>
+    <message>
+        <source>端点原话：%1</source>
+        <translation>Endpoint said: %1</translation>
+    </message>
+    <message>
+        <source>✗ 密钥无效或已过期：%1</source>
+        <translation>✗ The key is invalid or expired: %1</translation>
+    </message>
+    <message>
+        <source>这个地址上没有模型接口（HTTP 404，或返回的是网页）。实际请求：%1</source>
+        <translation>There is no model API at this address (HTTP 404, or a web page was returned). Requested: %1</translation>
+    </message>
+    <message>
+        <source>这个地址没有版本段，多半应该是 &lt;b&gt;%1&lt;/b&gt;</source>
+        <translation>This address has no version segment; it's most likely &lt;b&gt;%1&lt;/b&gt;</translation>
+    </message>
+    <message>
+        <source>改用这个地址</source>
+        <translation>Use this address</translation>
+    </message>
+    <message>
+        <source>地址已经带了版本段，问题不在「少 /v1」—— 请对照服务商文档核对路径。</source>
+        <translation>The address already has a version segment, so a missing /v1 isn't the problem — check the path against the provider's docs.</translation>
+    </message>
+    <message>
+        <source>恢复预置地址</source>
+        <translation>Restore preset address</translation>
+    </message>
+    <message>
+        <source>✗ 端点不存在</source>
+        <translation>✗ Endpoint not found</translation>
+    </message>
+    <message>
+        <source>地址和密钥不一定有错 —— 国内访问这个站点通常需要代理。可以在设置页「网络代理」里配置，点底部「应用」后回来重试。</source>
+        <translation>The address and key may be fine — this site usually needs a proxy from mainland China. Set one up under &quot;Network proxy&quot; on the settings page, click &quot;Apply&quot;, then retry.</translation>
+    </message>
+    <message>
+        <source>地址和密钥不一定有错 —— 请检查网络或稍后重试。</source>
+        <translation>The address and key may be fine — check your network or retry later.</translation>
+    </message>
+    <message>
+        <source>⚠ 连不上 %1（超时或无法连接）</source>
+        <translation>⚠ Can't reach %1 (timed out or connection failed)</translation>
+    </message>
+    <message>
+        <source>重试</source>
+        <translation>Retry</translation>
+    </message>
+    <message>
+        <source>⚠ 端点不认识当前模型，已为你载入它提供的 %1 个可用模型</source>
+        <translation>⚠ The endpoint doesn't know this model; loaded the %1 models it offers</translation>
+    </message>
+    <message>
+        <source>⚠ 这把密钥要求另一种协议</source>
+        <translation>⚠ This key requires a different protocol</translation>
+    </message>
+    <message>
+        <source>请换用对应的服务商模板（如「Claude Code 客户端」）。</source>
+        <translation>Switch to the matching provider template (for example &quot;Claude Code client&quot;).</translation>
+    </message>
+    <message>
+        <source>✗ 这个服务商模板没有预填地址，请先填接口地址</source>
+        <translation>✗ This provider template has no default address — enter the API address first</translation>
+    </message>
+    <message>
+        <source>✗ 缺少必填配置项</source>
+        <translation>✗ A required setting is missing</translation>
+    </message>
+    <message>
+        <source>请先填写该服务商要求的配置项：%1</source>
+        <translation>Fill in the setting this provider requires first: %1</translation>
+    </message>
+    <message>
+        <source>✗ 端点返回了预期外的内容</source>
+        <translation>✗ The endpoint returned something unexpected</translation>
+    </message>
+    <message>
+        <source>✗ 验证失败，请检查配置</source>
+        <translation>✗ Verification failed — check the settings</translation>
+    </message>
+    <message>
+        <source>窗口 %1 · 输出 %2</source>
+        <translation>Window %1 · output %2</translation>
+    </message>
+    <message>
+        <source>端点上报 %1</source>
+        <translation>Endpoint reports %1</translation>
+    </message>
+    <message>
+        <source>预估 %1</source>
+        <translation>Estimated %1</translation>
+    </message>
+    <message>
+        <source>未知</source>
+        <translation>Unknown</translation>
+    </message>
+    <message>
+        <source>清除</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>优先于端点与预置</source>
+        <translation>Overrides endpoint and preset</translation>
+    </message>
+    <message>
+        <source>留空即沿用；每次现查，不落库</source>
+        <translation>Leave empty to use it; looked up each time, not saved</translation>
+    </message>
+    <message>
+        <source>点「获取」时取得</source>
+        <translation>Obtained when you click &quot;Fetch&quot;</translation>
+    </message>
+    <message>
+        <source>照常发送，服务端报超长时再自动裁掉较早的历史</source>
+        <translation>Sent as-is; older history is trimmed automatically if the server says it is too long</translation>
+    </message>
+    <message>
+        <source>对话时按默认 2048 封顶</source>
+        <translation>Capped at the default 2048</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>%1 ms</source>
+        <translation>%1 ms</translation>
+    </message>
+    <message>
+        <source>%1 s</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>限额 · 服务端报超长时才裁剪历史</source>
+        <translation>limits · history is trimmed only when the server says it is too long</translation>
+    </message>
+    <message>
+        <source>窗口 %1</source>
+        <translation>Window %1</translation>
+    </message>
+    <message>
+        <source>输出 %1</source>
+        <translation>Output %1</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::aiaccess::AiServicesCard</name>
+    <message>
+        <source>模型服务</source>
+        <translation>Model services</translation>
+    </message>
+    <message>
+        <source>粘贴导入</source>
+        <translation>Paste to import</translation>
+    </message>
+    <message>
+        <source>新建模型服务</source>
+        <translation>New model service</translation>
+    </message>
+    <message>
+        <source>还没有模型服务</source>
+        <translation>No model services yet</translation>
+    </message>
+    <message>
+        <source>新建一个，或粘贴别的软件分享的 ai.profile 配置。AI 对话、识字、翻译都用「当前」那一条。</source>
+        <translation>Create one, or paste an ai.profile config shared by another app. AI chat, OCR and translation all use the current one.</translation>
+    </message>
+    <message>
+        <source>删除模型服务</source>
+        <translation>Delete model service</translation>
+    </message>
+    <message>
+        <source>删除「%1」？它的密钥会一并从本机删除，无法恢复。</source>
+        <translation>Delete &quot;%1&quot;? Its key will also be removed from this machine. This can't be undone.</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>密钥用系统凭据加密单独存放，不进 config.ini · 增删改即时生效，不受底部「应用」影响</source>
+        <translation>Keys are encrypted by the system and stored separately, never in config.ini · Changes take effect immediately and don't depend on &quot;Apply&quot; below</translation>
+    </message>
+    <message>
+        <source>桌面密钥环没有应答，密钥暂用本机绑定的备用密钥加密单独存放，不进 config.ini · 增删改即时生效，不受底部「应用」影响</source>
+        <translation>The desktop keyring did not answer, so keys are encrypted with this machine's fallback key for now and stored separately, never in config.ini · Changes take effect immediately and don't depend on &quot;Apply&quot; below</translation>
+    </message>
+    <message>
+        <source>当前</source>
+        <translation>Current</translation>
+    </message>
+    <message>
+        <source>（未填接口地址）</source>
+        <translation>(no API address)</translation>
+    </message>
+    <message>
+        <source>测试中…</source>
+        <translation>Testing…</translation>
+    </message>
+    <message>
+        <source>去修改</source>
+        <translation>Fix it</translation>
+    </message>
+    <message>
+        <source>设为当前</source>
+        <translation>Make current</translation>
+    </message>
+    <message>
+        <source>测试连接（真发一句对话）</source>
+        <translation>Test connection (sends one real message)</translation>
+    </message>
+    <message>
+        <source>分享（复制 ai.profile，含密钥）</source>
+        <translation>Share (copies ai.profile, including the key)</translation>
+    </message>
+    <message>
+        <source>编辑</source>
+        <translation>Edit</translation>
+    </message>
+    <message>
+        <source>✓ 已添加「%1」</source>
+        <translation>✓ Added &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>✓ 可以使用 · %1 ms</source>
+        <translation>✓ Works · %1 ms</translation>
+    </message>
+    <message>
+        <source>✗ 地址与密钥正常，但模型没回话</source>
+        <translation>✗ Address and key are fine, but the model didn't reply</translation>
+    </message>
+    <message>
+        <source>✗ 密钥无效</source>
+        <translation>✗ Invalid key</translation>
+    </message>
+    <message>
+        <source>✗ 接口地址不对</source>
+        <translation>✗ Wrong API address</translation>
+    </message>
+    <message>
+        <source>✗ 连不上（这个站点通常要代理，见下方「网络代理」）</source>
+        <translation>✗ Can't connect (this site usually needs a proxy — see &quot;Network proxy&quot; below)</translation>
+    </message>
+    <message>
+        <source>✗ 连不上</source>
+        <translation>✗ Can't connect</translation>
+    </message>
+    <message>
+        <source>✗ 缺少必填项</source>
+        <translation>✗ Missing required field</translation>
+    </message>
+    <message>
+        <source>✗ 测试失败</source>
+        <translation>✗ Test failed</translation>
+    </message>
+    <message>
+        <source>⚠ 已复制「%1」（含明文密钥）—— 对方粘进任意支持 ai.profile 的软件就能直接用。只发给你自己的另一台机器或完全信任的人，别发到群里。</source>
+        <translation>⚠ Copied &quot;%1&quot; (with the plain-text key) — anyone can paste it into an app that supports ai.profile and use it right away. Only send it to your own machines or people you fully trust, never to a group chat.</translation>
+    </message>
+    <message>
+        <source>✓ 已复制「%1」（这条没有密钥）</source>
+        <translation>✓ Copied &quot;%1&quot; (it has no key)</translation>
+    </message>
+    <message>
+        <source>已删除「%1」</source>
+        <translation>Deleted &quot;%1&quot;</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::SettingsPanel</name>
+    <message>
+        <source>Tessary · AI 设置</source>
+        <translation>Tessary · AI settings</translation>
+    </message>
+    <message>
+        <source>这一栏还没有做好</source>
+        <translation>This tab isn't built yet</translation>
+    </message>
+    <message>
+        <source>目前只有「AI」这一栏可以设置：模型服务的新建、测试、编辑和切换。</source>
+        <translation>For now only the &quot;AI&quot; tab has settings: create, test, edit and switch model services.</translation>
+    </message>
+    <message>
+        <source>打开 AI 设置</source>
+        <translation>Open AI settings</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::EditorWindow</name>
+    <message>
+        <source>最小化</source>
+        <translation>Minimize</translation>
+    </message>
+    <message>
+        <source>最大化</source>
+        <translation>Maximize</translation>
+    </message>
+    <message>
+        <source>还原</source>
+        <translation>Restore</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>打开图片…</source>
+        <translation>Open image…</translation>
+    </message>
+    <message>
+        <source>打开本地图片 (Ctrl+O)</source>
+        <translation>Open a local image (Ctrl+O)</translation>
+    </message>
+    <message>
+        <source>打开图片</source>
+        <translation>Open image</translation>
+    </message>
+    <message>
+        <source>缩小 (Ctrl+-)</source>
+        <translation>Zoom out (Ctrl+-)</translation>
+    </message>
+    <message>
+        <source>放大 (Ctrl++)</source>
+        <translation>Zoom in (Ctrl++)</translation>
+    </message>
+    <message>
+        <source>适应</source>
+        <translation>Fit</translation>
+    </message>
+    <message>
+        <source>适应窗口 (F)</source>
+        <translation>Fit to window (F)</translation>
+    </message>
+    <message>
+        <source>实际大小 (Ctrl+0)</source>
+        <translation>Actual size (Ctrl+0)</translation>
+    </message>
+    <message>
+        <source>动图已播完，点击重播</source>
+        <translation>Animation finished — click to replay</translation>
+    </message>
+    <message>
+        <source>重播</source>
+        <translation>Replay</translation>
+    </message>
+    <message>
+        <source>编辑</source>
+        <translation>Edit</translation>
+    </message>
+    <message>
+        <source>进入编辑标注 (E)</source>
+        <translation>Edit annotations (E)</translation>
+    </message>
+    <message>
+        <source>复制</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>复制到剪贴板 (Ctrl+C)</source>
+        <translation>Copy to clipboard (Ctrl+C)</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>另存为 (Ctrl+S)</source>
+        <translation>Save as (Ctrl+S)</translation>
+    </message>
+    <message>
+        <source>显示/隐藏缩略图条</source>
+        <translation>Show / hide the thumbnail strip</translation>
+    </message>
+    <message>
+        <source>上一张 (←)</source>
+        <translation>Previous (←)</translation>
+    </message>
+    <message>
+        <source>下一张 (→)</source>
+        <translation>Next (→)</translation>
+    </message>
+    <message>
+        <source>Tessary · 打开失败</source>
+        <translation>Tessary · Open Failed</translation>
+    </message>
+    <message>
+        <source>Tessary · 编辑</source>
+        <translation>Tessary · Edit</translation>
+    </message>
+    <message>
+        <source>未保存的编辑</source>
+        <translation>Unsaved changes</translation>
+    </message>
+    <message>
+        <source>当前图片有未保存的标注，切换后将丢失。
+是否继续？</source>
+        <translation>This image has unsaved annotations that will be lost if you switch.
+Continue?</translation>
+    </message>
+    <message>
+        <source>当前图片有未保存的标注，关闭后将丢失。
+是否继续？</source>
+        <translation>This image has unsaved annotations that will be lost when you close.
+Continue?</translation>
+    </message>
+    <message>
+        <source>Tessary · 已复制</source>
+        <translation>Tessary · Copied</translation>
+    </message>
+    <message>
+        <source>带标注图已复制到剪贴板</source>
+        <translation>Annotated image copied to clipboard</translation>
+    </message>
+    <message>
+        <source>Tessary · 已钉到桌面</source>
+        <translation>Tessary · Pinned to Desktop</translation>
+    </message>
+    <message>
+        <source>已生成桌面贴图，查看器保持打开</source>
+        <translation>Pinned to the desktop — the viewer stays open</translation>
+    </message>
+    <message>
+        <source>另存为</source>
+        <translation>Save as</translation>
+    </message>
+    <message>
+        <source>Tessary · 保存失败</source>
+        <translation>Tessary · Save Failed</translation>
+    </message>
+    <message>
+        <source>Tessary · 已保存</source>
+        <translation>Tessary · Saved</translation>
+    </message>
+    <message>
+        <source>Tessary · 无法打开</source>
+        <translation>Tessary · Cannot Open</translation>
+    </message>
+    <message>
+        <source>系统没有可播放 %1 的程序</source>
+        <translation>No program installed that can play %1</translation>
+    </message>
+    <message>
+        <source>%1 —— %2</source>
+        <translation>%1 — %2</translation>
+    </message>
+    <message>
+        <source>删除到回收站</source>
+        <translation>Move to Recycle Bin</translation>
+    </message>
+    <message>
+        <source>将「%1」移到回收站？</source>
+        <translation>Move “%1” to the Recycle Bin?</translation>
+    </message>
+    <message>
+        <source>Tessary · 删除失败</source>
+        <translation>Tessary · Delete Failed</translation>
+    </message>
+    <message>
+        <source>Tessary · 已删除</source>
+        <translation>Tessary · Deleted</translation>
+    </message>
+    <message>
+        <source>「%1」已移到回收站</source>
+        <translation>“%1” was moved to the Recycle Bin</translation>
+    </message>
+    <message>
+        <source>上一张</source>
+        <translation>Previous</translation>
+    </message>
+    <message>
+        <source>下一张</source>
+        <translation>Next</translation>
+    </message>
+    <message>
+        <source>顺时针旋转</source>
+        <translation>Rotate clockwise</translation>
+    </message>
+    <message>
+        <source>逆时针旋转</source>
+        <translation>Rotate counter-clockwise</translation>
+    </message>
+    <message>
+        <source>适应窗口</source>
+        <translation>Fit to window</translation>
+    </message>
+    <message>
+        <source>实际大小 1:1</source>
+        <translation>Actual size 1:1</translation>
+    </message>
+    <message>
+        <source>编辑标注</source>
+        <translation>Edit annotations</translation>
+    </message>
+    <message>
+        <source>复制到剪贴板</source>
+        <translation>Copy to clipboard</translation>
+    </message>
+    <message>
+        <source>另存为…</source>
+        <translation>Save as…</translation>
+    </message>
+    <message>
+        <source>钉到桌面</source>
+        <translation>Pin to desktop</translation>
+    </message>
+    <message>
+        <source>在资源管理器中定位</source>
+        <translation>Show in File Explorer</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::ImagePreviewWindow</name>
+    <message>
+        <source>缩小</source>
+        <translation>Zoom out</translation>
+    </message>
+    <message>
+        <source>放大</source>
+        <translation>Zoom in</translation>
+    </message>
+    <message>
+        <source>实际大小</source>
+        <translation>Actual size</translation>
+    </message>
+    <message>
+        <source>适应窗口</source>
+        <translation>Fit to window</translation>
+    </message>
+    <message>
+        <source>关闭 (Esc)</source>
+        <translation>Close (Esc)</translation>
+    </message>
+    <message>
+        <source>滚轮缩放 · 拖动平移 · 双击适应 · Esc/点击空白关闭</source>
+        <translation>Wheel to zoom · drag to pan · double-click to fit · Esc or click empty area to close</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::EditorOpeners</name>
+    <message>
+        <source>Tessary · 无法打开</source>
+        <translation>Tessary · Cannot Open</translation>
+    </message>
+    <message>
+        <source>不支持或文件损坏：%1</source>
+        <translation>Unsupported or corrupted file: %1</translation>
+    </message>
+    <message>
+        <source>打开图片</source>
+        <translation>Open image</translation>
+    </message>
+</context>
 </TS>

@@ -1,14 +1,13 @@
 # Installs the pinned npm packages the tests read files back with into the
-# build folder. Run by CTest as a fixture before the tests that need them.
+# build folder. Run by CTest as a fixture before the tests that need them;
+# does nothing when the same lock file was installed before.
 file(MAKE_DIRECTORY ${DEST})
 file(COPY ${SRC}/package.json ${SRC}/package-lock.json DESTINATION ${DEST})
-if(EXISTS ${DEST}/node_modules/.package-lock.json)
-  file(READ ${SRC}/package-lock.json want)
-  file(READ ${DEST}/node_modules/.package-lock.json have)
-  string(JSON want_v GET "${want}" packages node_modules/smol-toml version)
-  string(JSON have_v ERROR_VARIABLE none GET "${have}" packages node_modules/smol-toml version)
-  if(want_v STREQUAL have_v)
-    message(STATUS "smol-toml ${have_v} already installed")
+file(READ ${SRC}/package-lock.json want)
+if(EXISTS ${DEST}/installed-lock.json)
+  file(READ ${DEST}/installed-lock.json have)
+  if(want STREQUAL have)
+    message(STATUS "npm peers already installed")
     return()
   endif()
 endif()
@@ -19,3 +18,4 @@ execute_process(
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "npm ci failed (${rc})")
 endif()
+file(WRITE ${DEST}/installed-lock.json "${want}")

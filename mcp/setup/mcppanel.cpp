@@ -1,0 +1,396 @@
+// The MCP page's frame: construction, the status card, the summary, the
+// banner, the style sheet and the helpers the cards share.
+#include "mcp/setup/mcppanel.h"
+
+#include "mcp/setup/mcppanel_p.h"
+
+#include "core/logging.h"
+#include "core/displayformats.h"
+#include "core/pathdisplay.h"
+#include "platform/automationarmer.h"
+#include "platform/hotkeyservice.h"
+#include "platform/hotkeytable.h"
+#include "ui/banner.h"
+#include "ui/button.h"
+#include "ui/card.h"
+#include "ui/pill.h"
+#include "ui/plaintext.h"
+#include "ui/qsstemplate.h"
+#include "ui/switch.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace tessary {
+
+namespace mcppanel {
+
+Chip chipFor(mcpsetup::IntegrationStatus status, bool folderMissing)
+{
+    using S = mcpsetup::IntegrationStatus;
+    switch (status) {
+    case S::NotInstalled:
+        return {ui::Role::TextDisabled, folderMissing ? QObject::tr("未安装") : QObject::tr("未接入")};
+    case S::Installed:
+        return {ui::Role::Success, QObject::tr("已接入 · 指向当前程序")};
+    case S::PointsElsewhere:
+        return {ui::Role::Warning, QObject::tr("已接入 · 指向旧程序")};
+    case S::Unreadable:
+        return {ui::Role::Danger, QObject::tr("配置文件无法解析")};
+    }
+    return {};
+}
+
+void setBtnIcon(QPushButton* button, IconFactory::Kind kind, bool onBrand)
+{
+    auto apply = [button, kind, onBrand] {
+        const QColor colour = onBrand ? ui::onBrandText() : ui::c(ui::Role::TextPrimary);
+        button->setIcon(IconFactory::make(kind, colour, 14));
+        button->setIconSize(QSize(14, 14));
+    };
+    apply();
+    ui::subscribeTheme(button, apply);
+}
+
+QLabel* makeMonoPath(const QString& text)
+{
+    auto* label = new QLabel;
+    label->setObjectName(QStringLiteral("McpMonoPath"));
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    ui::setPlainText(label, text);
+    return label;
+}
+
+void Dot::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(ui::c(m_role));
+    p.drawEllipse(rect());
+}
+
+}  // namespace mcppanel
+
+using namespace mcppanel;
+
+McpPanel::McpPanel(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("McpPanelRoot"));
+    setAttribute(Qt::WA_StyledBackground);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    m_banner = new ui::Banner(ui::Banner::Kind::Info, this);
+    m_banner->hide();
+    outer->addWidget(m_banner);
+    m_bannerTimer = new QTimer(this);
+    m_bannerTimer->setSingleShot(true);
+    connect(m_bannerTimer, &QTimer::timeout, m_banner, &QWidget::hide);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("McpScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->viewport()->setAutoFillBackground(false);
+
+    auto* content = new QWidget;
+    content->setAttribute(Qt::WA_StyledBackground);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(12);
+    for (QWidget* part : {static_cast<QWidget*>(buildStatusCard()), buildClientSection(),
+                          static_cast<QWidget*>(buildDiagCard()), static_cast<QWidget*>(buildGateCard()),
+                          static_cast<QWidget*>(buildAutomationCard()), static_cast<QWidget*>(buildAuditCard())}) {
+        if (part)
+            column->addWidget(part);
+    }
+    column->addStretch(1);
+    scroll->setWidget(content);
+    outer->addWidget(scroll, 1);
+
+    applyTheme();
+    ui::subscribeTheme(this, [this] { applyTheme(); });
+
+    refreshClients();
+    refreshAudit();
+    refreshArmState();
+
+    AutomationArmer& armer = AutomationArmer::instance();
+    connect(&armer, &AutomationArmer::remainingChanged, this, [this] { refreshArmState(); });
+    connect(&armer, &AutomationArmer::armedChanged, this, [this] { refreshArmState(); });
+    connect(&armer, &AutomationArmer::alwaysAllowRevoked, this, [this] { onAlwaysAllowRevoked(); });
+}
+
+McpPanel::~McpPanel() = default;
+
+void McpPanel::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    refreshClients();
+}
+
+void McpPanel::applyTheme()
+{
+    setStyleSheet(panelStyleSheet());
+}
+
+ui::Card* McpPanel::buildStatusCard()
+{
+    auto* card = new ui::Card;
+    card->setPadding(ui::Card::Padding::Compact);
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+
+    auto* left = new QVBoxLayout;
+    left->setContentsMargins(0, 0, 0, 0);
+    auto* tile = new QLabel(card);
+    tile->setFixedSize(36, 36);
+    tile->setAlignment(Qt::AlignCenter);
+    auto paintTile = [tile] {
+        tile->setPixmap(IconFactory::make(IconFactory::Kind::Plug, ui::c(ui::Role::Ai), 18).pixmap(18, 18));
+        tile->setStyleSheet(QStringLiteral("background-color:%1; border-radius:%2px;")
+                                .arg(ui::rgba(ui::c(ui::Role::AiSoft)))
+                                .arg(8));
+    };
+    paintTile();
+    ui::subscribeTheme(tile, paintTile);
+    left->addWidget(tile);
+    left->addStretch(1);
+    row->addLayout(left);
+
+    auto* middle = new QVBoxLayout;
+    middle->setContentsMargins(0, 0, 0, 0);
+    middle->setSpacing(4);
+    auto* chips = new QHBoxLayout;
+    chips->setContentsMargins(0, 0, 0, 0);
+    chips->setSpacing(8);
+    const bool dev = mcpsetup::isDevBuild();
+    m_modePill = new ui::Pill(dev ? tr("开发构建") : tr("生产构建"), dev ? ui::Tone::Ai : ui::Tone::Brand, card);
+    m_modePill->setToolTip(dev ? tr("当前跑的是本地编译版。entry name = tessary-dev，与生产版的 tessary 隔离，\n"
+                                    "两份构建可以同时接入同一个客户端而不互相顶掉。")
+                               : tr("当前跑的是正式安装版。entry name = tessary。"));
+    m_modePill->setLeadingIcon(IconFactory::Kind::CircleOutline);
+    m_modePill->setEnabled(false);
+    m_modePill->setFocusPolicy(Qt::NoFocus);
+    chips->addWidget(m_modePill);
+    m_toolsBadge = new ui::Badge(tr("工具数未自检"), ui::Tone::Neutral, card);
+    m_protocolBadge = new ui::Badge(tr("协议未协商"), ui::Tone::Neutral, card);
+    m_clientsBadge = new ui::Badge(QString(), ui::Tone::Neutral, card);
+    chips->addWidget(m_toolsBadge);
+    chips->addWidget(m_protocolBadge);
+    chips->addWidget(m_clientsBadge);
+    chips->addStretch(1);
+    middle->addLayout(chips);
+
+    m_exePathLabel = new QLabel(card);
+    m_exePathLabel->setObjectName(QStringLiteral("McpExePath"));
+    m_exePathLabel->setWordWrap(true);
+    m_exePathLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    ui::setPlainText(m_exePathLabel, pathdisplay::forDisplay(mcpsetup::currentExePath()));
+    middle->addWidget(m_exePathLabel);
+    auto* note = new QLabel(card);
+    note->setObjectName(QStringLiteral("McpNote"));
+    note->setWordWrap(true);
+    note->setText(dev ? tr("这是本地编译版 —— 走 .dev 桥，在客户端里写成另一条 entry。"
+                           "安装到正式位置之后请回来重新接入，生成指向新路径的配置。")
+                      : tr("外部 AI 客户端按上面这个路径 spawn 一个 MCP 子进程。程序移动过位置或升级换了目录，"
+                           "配置就会变成「指向旧程序」—— 客户端不会报错，但连不上。下面每张卡都会实时校验这一点。"));
+    middle->addWidget(note);
+    row->addLayout(middle, 1);
+
+    auto* right = new QVBoxLayout;
+    right->setContentsMargins(0, 0, 0, 0);
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(8);
+    auto* openDir = new ui::Button(tr("打开配置目录"), ui::Button::Variant::Default, card);
+    setBtnIcon(openDir, IconFactory::Kind::Folder, false);
+    openDir->setAccessibleName(tr("打开 MCP 配置目录"));
+    m_rerunButton = new ui::Button(tr("重新自检"), ui::Button::Variant::Primary, card);
+    setBtnIcon(m_rerunButton, IconFactory::Kind::ScanLine, true);
+    m_rerunButton->setAccessibleName(tr("重新自检 MCP 链路"));
+    buttons->addWidget(openDir);
+    buttons->addWidget(m_rerunButton);
+    right->addLayout(buttons);
+    right->addStretch(1);
+    row->addLayout(right);
+    card->body()->addLayout(row);
+
+    connect(openDir, &QPushButton::clicked, this, [this] {
+        const QString folder = QFileInfo(mcpsetup::currentExePath()).absolutePath();
+        if (QDir(folder).exists())
+            QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+        else
+            showToast(tr("目录不存在：%1").arg(pathdisplay::forDisplay(folder)), ToastKind::Error);
+    });
+    connect(m_rerunButton, &QPushButton::clicked, this, [this] { runSelfTest(); });
+    return card;
+}
+
+void McpPanel::refreshClients()
+{
+    int connected = 0;
+    int stale = 0;
+    for (const auto& refresh : m_clientRefreshers) {
+        const mcpsetup::IntegrationStatus s = refresh();
+        if (s == mcpsetup::IntegrationStatus::Installed || s == mcpsetup::IntegrationStatus::PointsElsewhere)
+            ++connected;
+        if (s == mcpsetup::IntegrationStatus::PointsElsewhere)
+            ++stale;
+    }
+    const int total = int(m_clientRefreshers.size());
+    if (m_clientsBadge) {
+        m_clientsBadge->setText(tr("%1 / %2 个客户端已接入").arg(connected).arg(total));
+        m_clientsBadge->setTone(connected > 0 ? ui::Tone::Success : ui::Tone::Neutral);
+    }
+    if (m_staleBadge) {
+        m_staleBadge->setText(tr("%1 个指向旧程序").arg(stale));
+        m_staleBadge->setVisible(stale > 0);
+    }
+    if (m_updateAllButton)
+        m_updateAllButton->setVisible(stale > 0);
+    refreshSummary();
+}
+
+void McpPanel::refreshSummary()
+{
+    QStringList parts;
+    if (!m_probed)
+        parts << tr("MCP 未自检");
+    else if (m_lastProbe.ok)
+        parts << tr("MCP 链路正常 · %1 个工具").arg(m_lastProbe.toolCount);
+    else
+        parts << tr("MCP 自检未通过");
+
+    const bool master = m_allowAutomationSwitch && m_allowAutomationSwitch->isChecked();
+    const bool always = m_alwaysAllowSwitch && m_alwaysAllowSwitch->isChecked();
+    const int remaining = AutomationArmer::instance().remainingSecs();
+    if (!master)
+        parts << tr("鼠键已关闭");
+    else if (always)
+        parts << tr("鼠键始终允许");
+    else if (remaining > 0)
+        parts << tr("鼠键已授权 · 剩余 %1").arg(duration::countdown(remaining));
+    else
+        parts << tr("鼠键未授权");
+
+    // Only a kill switch that is really held may be promised; the desktop
+    // here gives us no global hotkeys, so normally this part is left out.
+    if (HotkeyService::instance().isRegistered(hotkeyid::KillSwitch))
+        parts << tr("急停 Ctrl+Alt+Esc");
+
+    m_summary = parts.join(QStringLiteral("  ·  "));
+    Q_EMIT summaryChanged(m_summary);
+}
+
+QHBoxLayout* McpPanel::addCardHead(ui::Card* card, const QString& title, const QString& note)
+{
+    auto* head = new QHBoxLayout;
+    head->setContentsMargins(0, 0, 0, 0);
+    head->setSpacing(8);
+    auto* titleLabel = new QLabel(title, card);
+    titleLabel->setObjectName(QStringLiteral("McpSectionTitle"));
+    head->addWidget(titleLabel);
+    head->addStretch(1);
+    auto* trailing = new QHBoxLayout;
+    trailing->setContentsMargins(0, 0, 0, 0);
+    trailing->setSpacing(8);
+    head->addLayout(trailing);
+    card->body()->addLayout(head);
+    if (!note.isEmpty()) {
+        auto* noteLabel = new QLabel(note, card);
+        noteLabel->setObjectName(QStringLiteral("McpNote"));
+        noteLabel->setWordWrap(true);
+        card->body()->addWidget(noteLabel);
+    }
+    return trailing;
+}
+
+void McpPanel::showToast(const QString& text, ToastKind kind)
+{
+    if (!m_banner)
+        return;
+    ui::Banner::Kind k = ui::Banner::Kind::Info;
+    switch (kind) {
+    case ToastKind::Success:
+        k = ui::Banner::Kind::Success;
+        break;
+    case ToastKind::Warning:
+        k = ui::Banner::Kind::Warning;
+        break;
+    case ToastKind::Error:
+        k = ui::Banner::Kind::Danger;
+        break;
+    case ToastKind::Info:
+        k = ui::Banner::Kind::Info;
+        break;
+    }
+    m_banner->setKind(k);
+    m_banner->setText(text);
+    m_banner->show();
+    m_bannerTimer->start(5000);
+}
+
+QString McpPanel::panelStyleSheet()
+{
+    using ui::Role;
+    auto col = [](Role r) { return ui::rgba(ui::c(r)); };
+    const QString mono = QStringLiteral("'JetBrains Mono','Cascadia Code',Consolas,monospace");
+    QString s;
+    s += QStringLiteral("QWidget#McpPanelRoot{background:%1;}").arg(col(Role::SurfaceBase));
+    s += QStringLiteral("QScrollArea#McpScroll,QScrollArea#McpScroll>QWidget,QScrollArea#McpScroll>QWidget>QWidget"
+                        "{background:transparent;border:none;}");
+    s += QStringLiteral("QWidget#McpInstallList{background:transparent;}");
+    s += QStringLiteral("QLabel#McpMonoPath{font-family:%1;font-size:11px;color:%2;background:%3;border-radius:4px;"
+                        "padding:6px 8px;}")
+             .arg(mono, col(Role::TextSecondary), col(Role::SurfaceSunken));
+    s += QStringLiteral("QLabel#McpExePath{font-family:%1;font-size:11px;color:%2;background:%3;border:1px solid %4;"
+                        "border-radius:4px;padding:6px 10px;}")
+             .arg(mono, col(Role::TextPrimary), col(Role::SurfaceOverlay), col(Role::AccentEdge));
+    s += QStringLiteral("QLabel#McpClientName{font-size:14px;font-weight:500;color:%1;}").arg(col(Role::TextPrimary));
+    s += QStringLiteral("QLabel#McpSectionTitle{font-size:16px;font-weight:600;color:%1;}").arg(col(Role::TextPrimary));
+    s += QStringLiteral("QLabel#McpNote{font-size:11px;color:%1;}").arg(col(Role::TextSecondary));
+    s += QStringLiteral("QLabel#McpState{font-size:12px;}");
+    s += QStringLiteral("QLabel#McpCountdown{font-family:%1;font-size:20px;color:%2;}").arg(mono, col(Role::Danger));
+    s += QStringLiteral("QPlainTextEdit#McpSelfTestLog{font-family:%1;font-size:11px;color:%2;background:%3;"
+                        "border:1px solid %4;border-radius:4px;}")
+             .arg(mono, col(Role::TextPrimary), col(Role::SurfaceSunken), col(Role::BorderSubtle));
+    s += QStringLiteral("QTableWidget#McpAuditTable{background:%1;alternate-background-color:%2;color:%3;font-size:12px;"
+                        "gridline-color:%4;border:1px solid %4;border-radius:4px;}"
+                        "QTableWidget#McpAuditTable::item{padding:3px 6px;}"
+                        "QTableWidget#McpAuditTable::item:selected{background:%5;color:%3;}")
+             .arg(col(Role::SurfaceSunken), col(Role::SurfaceOverlay), col(Role::TextPrimary), col(Role::BorderSubtle),
+                  ui::rgba(ui::soft(Role::BrandPrimary)));
+    s += QStringLiteral("QHeaderView::section{background:%1;color:%2;font-size:11px;font-weight:600;border:none;"
+                        "border-bottom:1px solid %3;padding:5px 6px;}")
+             .arg(col(Role::SurfaceOverlay), col(Role::TextSecondary), col(Role::BorderSubtle));
+    s += QStringLiteral("QLineEdit#McpAuditFilter{background:%1;color:%2;border:1px solid %3;border-radius:4px;"
+                        "padding:4px 8px;font-size:12px;}QLineEdit#McpAuditFilter:focus{border-color:%4;}")
+             .arg(col(Role::SurfaceSunken), col(Role::TextPrimary), col(Role::BorderSubtle), col(Role::AccentEdge));
+    s += QStringLiteral("QComboBox#McpArmSecs{background:%1;color:%2;border:1px solid %3;border-radius:4px;"
+                        "padding:3px 8px;font-size:12px;min-width:96px;}"
+                        "QComboBox#McpArmSecs QAbstractItemView{background:%1;color:%2;selection-background-color:%4;"
+                        "border:1px solid %3;}")
+             .arg(col(Role::SurfaceSunken), col(Role::TextPrimary), col(Role::BorderSubtle),
+                  ui::rgba(ui::soft(Role::BrandPrimary)));
+    s += ui::comboArrowQss(QStringLiteral("QComboBox#McpArmSecs"));
+    return s;
+}
+
+}  // namespace tessary

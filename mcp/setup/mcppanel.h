@@ -1,0 +1,124 @@
+#pragma once
+
+// The hub's MCP page: whether AI clients can reach this program, the client
+// cards, the connection self-test, the safety gates, the time-limited arming
+// of mouse-and-keyboard automation and the call audit. Built once, never
+// rebuilt; every card repaints itself through its refresher.
+
+#include "mcp/setup/mcpprobe.h"
+#include "mcp/setup/mcpsetup.h"
+
+#include <QList>
+#include <QWidget>
+
+#include <functional>
+
+class QComboBox;
+class QGridLayout;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTableWidget;
+class QTimer;
+
+namespace tessary {
+
+namespace ui {
+class Badge;
+class Banner;
+class Button;
+class Card;
+class Pill;
+class Switch;
+}  // namespace ui
+
+class McpPanel : public QWidget {
+    Q_OBJECT
+public:
+    enum class ToastKind { Success = 0, Warning = 1, Error = 2, Info = 3 };
+
+    explicit McpPanel(QWidget* parent = nullptr);
+    ~McpPanel() override;
+
+    void refreshClients();
+    void refreshSummary();
+    void refreshArmState();
+    void refreshAudit();
+    void runSelfTest();
+    void showToast(const QString& text, ToastKind kind);
+
+    static QString panelStyleSheet();
+
+    QString summaryText() const { return m_summary; }
+    const mcpsetup::ProbeResult& lastProbe() const { return m_lastProbe; }
+    bool probed() const { return m_probed; }
+
+    // Where CSV exports go when set (tests, the page pictures): no file dialog.
+    static void setExportPathOverride(const QString& path);
+
+Q_SIGNALS:
+    void summaryChanged(const QString& text);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void applyTheme();
+    QHBoxLayout* addCardHead(ui::Card* card, const QString& title, const QString& note);
+    ui::Card* buildStatusCard();
+    QWidget* buildClientSection();
+    ui::Card* makeClientCard(const mcpsetup::McpClient& client);
+    void installWithDialog(const QString& clientName, const QList<mcpsetup::ClaudeCodeTarget>& targets,
+                           mcpsetup::ClientFormat format, const std::function<void()>& onDone);
+    void updateAllStale();
+    ui::Card* buildDiagCard();
+    ui::Card* buildGateCard();
+    ui::Card* buildAutomationCard();
+    ui::Card* buildAuditCard();
+    void exportAuditCsv();
+    void onAlwaysAllowRevoked();
+    int armSecs() const;
+
+    QString m_summary;
+    ui::Banner* m_banner = nullptr;
+    QTimer* m_bannerTimer = nullptr;
+    ui::Pill* m_modePill = nullptr;
+    ui::Badge* m_toolsBadge = nullptr;
+    ui::Badge* m_protocolBadge = nullptr;
+    ui::Badge* m_clientsBadge = nullptr;
+    QLabel* m_exePathLabel = nullptr;
+    ui::Button* m_rerunButton = nullptr;
+
+    QGridLayout* m_clientGrid = nullptr;
+    ui::Badge* m_staleBadge = nullptr;
+    ui::Button* m_updateAllButton = nullptr;
+    QList<std::function<mcpsetup::IntegrationStatus()>> m_clientRefreshers;
+
+    QPlainTextEdit* m_selfTestLog = nullptr;
+    ui::Badge* m_selfTestBadge = nullptr;
+    mcpsetup::ProbeResult m_lastProbe;
+    bool m_probed = false;
+    bool m_selfTestRunning = false;
+
+    ui::Switch* m_allowScreenshotSwitch = nullptr;
+    ui::Switch* m_allowRecordingSwitch = nullptr;
+    ui::Switch* m_allowDeleteSwitch = nullptr;
+    ui::Switch* m_autoLaunchGuiSwitch = nullptr;
+    ui::Switch* m_keepAiShotsSwitch = nullptr;
+    ui::Switch* m_allowAutomationSwitch = nullptr;
+    ui::Switch* m_alwaysAllowSwitch = nullptr;
+    QComboBox* m_armSecsCombo = nullptr;
+    ui::Button* m_armButton = nullptr;
+    ui::Button* m_revokeButton = nullptr;
+    QLabel* m_armStateLabel = nullptr;
+    QLabel* m_countdownLabel = nullptr;
+
+    QTableWidget* m_auditTable = nullptr;
+    QLineEdit* m_auditFilter = nullptr;
+    ui::Badge* m_auditCountBadge = nullptr;
+    ui::Badge* m_auditDeniedBadge = nullptr;
+};
+
+}  // namespace tessary
