@@ -7,7 +7,6 @@
 #include "app/placeholders/cheatsheet.h"
 #include "app/placeholders/hiddendesktop.h"
 #include "app/placeholders/historypanel.h"
-#include "app/placeholders/mcppanel.h"
 #include "app/placeholders/pinspanel.h"
 #include "app/placeholders/recordpanel.h"
 #include "app/placeholders/settingspanel.h"
@@ -18,6 +17,7 @@
 #include "core/desktopintegration.h"
 #include "core/logging.h"
 #include "core/navigation.h"
+#include "mcp/setup/mcppanel.h"
 #include "history/storageservice.h"
 #include "pins/pinmanager.h"
 #include "platform/automationarmer.h"
@@ -320,6 +320,7 @@ void assembleHub()
 
     auto* mcp = makePanel<McpPanel>(hub);
     main::hubMcpPanel = mcp;
+    hub->setPageWidget(CC::Page::Mcp, mcp);
     QObject::connect(mcp, &McpPanel::summaryChanged, hub, summary);
     QObject::connect(hub, &CC::mcpSelfTestRequested, mcp, &McpPanel::runSelfTest);
 

@@ -6,7 +6,7 @@
 #include "app/placeholders/cheatsheet.h"
 #include "app/placeholders/historypanel.h"
 #include "app/placeholders/hiddendesktop.h"
-#include "app/placeholders/mcppanel.h"
+#include "mcp/setup/mcppanel.h"
 #include "app/placeholders/pinspanel.h"
 #include "app/placeholders/recordpanel.h"
 #include "app/placeholders/settingspanel.h"
