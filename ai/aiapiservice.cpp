@@ -74,6 +74,7 @@ QUrl attemptUrl(const IAiProvider& provider, const QString& endpoint)
 }  // namespace
 
 struct AiApiService::RequestContext {
+    quint64 id = 0;
     QPointer<QNetworkReply> reply;
     SseCutter cutter{kMaxPendingEventBytes};
     QByteArray rawCapture;
@@ -130,8 +131,10 @@ bool AiApiService::hasApiKey() const
 }
 
 QPointer<QNetworkReply> AiApiService::sendStreaming(const AiRequest& request, ChunkCallback onChunk,
-                                                    ErrorCallback onError)
+                                                    ErrorCallback onError, quint64* requestId)
 {
+    if (requestId)
+        *requestId = 0;
     const QString key = keyFor(request);
     const bool keyOptional = !request.useRequestKey && ConfigManager::instance().aiKeyOptional();
     if (key.isEmpty() && !request.allowEmptyKey && !keyOptional) {
@@ -164,6 +167,9 @@ QPointer<QNetworkReply> AiApiService::sendStreaming(const AiRequest& request, Ch
     ctx->request = request;
     ctx->provider = std::move(provider);
     ctx->stallTimeoutMs = m_stallTimeoutMs;
+    ctx->id = ++m_nextRequestId;
+    if (requestId)
+        *requestId = ctx->id;
     m_contexts.append(ctx);
     doSendInternal(ctx);
     return ctx->reply;
@@ -502,6 +508,27 @@ void AiApiService::reportEmptyStream(const ContextPtr& ctx, int httpStatus)
     ctx->ended = true;
     if (ctx->onError)
         ctx->onError(text);
+}
+
+bool AiApiService::cancel(quint64 requestId)
+{
+    if (requestId == 0)
+        return false;
+    for (const ContextPtr& ctx : m_contexts) {
+        if (ctx->id != requestId)
+            continue;
+        if (ctx->ended)
+            return false;
+        qCInfo(txService).noquote() << "AI request · cancelled by the caller · retryAttempt ="
+                                    << ctx->retryAttempt;
+        // Ended first, so neither the abort's finished signal nor a pending
+        // retry timer reaches a callback.
+        ctx->ended = true;
+        const ContextPtr keep = ctx;
+        finishContext(keep);
+        return true;
+    }
+    return false;
 }
 
 void AiApiService::finishContext(const ContextPtr& ctx)

@@ -11,9 +11,11 @@
 // requestFinished(). Refusals (no key, no endpoint, a key over plain http to a
 // host that is not loopback) call onError before sendStreaming returns.
 //
-// To cancel, call abort() on the returned reply; the request then ends with a
-// failure text, which a cancelling caller should ignore. Once a retry has been
-// scheduled the returned pointer is null.
+// To cancel, call cancel() with the id sendStreaming handed out: it ends the
+// request wherever it is (an attempt in flight, or the wait before a retry)
+// and reports nothing. Aborting the returned reply still works for the first
+// attempt, but then ends with a failure text; once a retry has been scheduled
+// the returned pointer is null.
 
 #include "ai/airequest.h"
 #include "core/singleton.h"
@@ -42,8 +44,12 @@ public:
 
     // Either callback may be empty. Returns the first attempt's reply, null
     // when the request was refused before anything was sent.
+    // `requestId`, when given, receives an id for cancel() (0 when refused).
     QPointer<QNetworkReply> sendStreaming(const AiRequest& request, ChunkCallback onChunk,
-                                          ErrorCallback onError);
+                                          ErrorCallback onError, quint64* requestId = nullptr);
+    // Ends the request with that id at once, through its retries, without
+    // calling either callback. False when it already ended or is unknown.
+    bool cancel(quint64 requestId);
 
     // The active profile has a key, or its preset is a local service that needs none.
     bool hasApiKey() const;
@@ -81,6 +87,7 @@ private:
     QNetworkAccessManager* m_network = nullptr;
     QList<ContextPtr> m_contexts;
     int m_stallTimeoutMs = kDefaultStallTimeoutMs;
+    quint64 m_nextRequestId = 0;
 };
 
 }  // namespace tessary

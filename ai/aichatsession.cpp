@@ -164,7 +164,8 @@ void AiChatSession::sendCurrent()
                 return;
             self->finishRecord(AiTurnEnd::Error, message);
             emit self->error(message);
-        });
+        },
+        &m_requestId);
 }
 
 void AiChatSession::applyHistoryBudget(AiRequest& request)
@@ -409,8 +410,15 @@ void AiChatSession::finishRecord(AiTurnEnd end, const QString& error)
 
 void AiChatSession::abort()
 {
-    if (m_started && !m_finished)
+    const bool wasRunning = m_started && !m_finished;
+    const quint64 requestId = m_requestId;
+    m_requestId = 0;
+    if (wasRunning)
         finishRecord(AiTurnEnd::Stopped, QString());
+    // Follows the request through its retries: a back-off wait is ended too,
+    // so nothing is sent after a stop.
+    if (wasRunning && requestId != 0)
+        AiApiService::instance().cancel(requestId);
     if (m_reply) {
         QPointer<QNetworkReply> reply = m_reply;
         m_reply = nullptr;

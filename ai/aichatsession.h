@@ -80,6 +80,7 @@ private:
     void scheduleSend();
 
     QPointer<QNetworkReply> m_reply;
+    quint64 m_requestId = 0;  // AiApiService's id of the request in flight
     AiRequest m_request;
     QJsonArray m_rawHistory;
     QString m_roundText;

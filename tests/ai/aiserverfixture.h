@@ -18,12 +18,14 @@ class AiServerFixture {
 public:
     ~AiServerFixture() { stop(); }
 
-    bool start(QString* error)
+    // `extraArgs` go to aiserver.py after the fixtures folder.
+    bool start(QString* error, const QStringList& extraArgs = {})
     {
         m_proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_proc.start(QStringLiteral("python3"),
-                     {QStringLiteral(TESSARY_SOURCE_DIR "/tests/support/aiserver.py"),
-                      QStringLiteral("--fixtures"), fixturesDir()});
+                     QStringList{QStringLiteral(TESSARY_SOURCE_DIR "/tests/support/aiserver.py"),
+                                 QStringLiteral("--fixtures"), fixturesDir()} +
+                         extraArgs);
         if (!m_proc.waitForStarted(10000)) {
             *error = QStringLiteral("aiserver.py did not start: ") + m_proc.errorString();
             return false;

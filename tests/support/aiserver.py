@@ -11,6 +11,11 @@ line, each answered with one JSON line on standard output:
     {"cmd": "log"}        -> {"log": [REQUEST, ...]}  every request so far
     {"cmd": "release"}    let every held answer go on
     {"cmd": "reset"}      forget the log and the queue, release holds
+    {"cmd": "scenario", "name": NAME, ...}  queue the answers of a ready-made
+                          Anthropic Messages exchange (see SCENARIOS below)
+
+With --expect-system FILE every logged request also carries "system_ok":
+whether the JSON body's "system" text equals the file's text byte for byte.
 
 Every request other than these (any method, any path) is logged as
 {"t": seconds (monotonic), "method", "path", "headers": {lower-case name:
@@ -34,9 +39,24 @@ queued it gets 404 and a JSON error body. An ANSWER:
     "cut_at"      offset: send up to it, then drop the connection in the
                   middle of the body
     "repeat"      N: the same answer for the next N requests (1)
+
+A log entry also records "closed": true (and "closed_t") once the client
+dropped the connection before the answer was complete: seen while writing,
+and while a delay, hold or stall waits.
+
+SCENARIOS (streamed as Anthropic Messages events):
+    "text"      "text" in deltas of "delta" characters (4), "delay_ms" apart
+                (0); "hold_at_delta" N holds before the N-th delta until
+                "release"; "tokens": [input, output]
+    "tool"      round 1 calls "tool" (list_visible_windows) with "input"
+                ({}), after an optional "say" text; round 2 answers "text"
+    "error_mid" "text" (partial), then an error event with "message"
+    "retry503"  "count" (1) answers 503 without a body, then the "text" scenario
+    "stall"     "text", then nothing for "stall_s" seconds (30) and a close
 """
 import argparse
 import base64
+import select
 import http.server
 import json
 import os
@@ -51,6 +71,115 @@ QUEUE = []
 RELEASED = threading.Condition(LOCK)
 GENERATION = [0]  # bumped by every release
 FIXTURES = "."
+EXPECT_SYSTEM = [None]
+
+
+def sse(event, data):
+    return "event: %s\ndata: %s\n\n" % (event, json.dumps(data, ensure_ascii=False))
+
+
+def anthropic_open(tokens):
+    return sse("message_start", {"type": "message_start", "message": {
+        "id": "msg_fake", "type": "message", "role": "assistant", "content": [],
+        "model": "fake-model", "stop_reason": None,
+        "usage": {"input_tokens": tokens[0], "output_tokens": 1}}})
+
+
+def anthropic_text_blocks(index, text, delta):
+    parts = [sse("content_block_start", {"type": "content_block_start", "index": index,
+                                         "content_block": {"type": "text", "text": ""}})]
+    pieces = [text[i:i + delta] for i in range(0, len(text), delta)] or [""]
+    for piece in pieces:
+        parts.append(sse("content_block_delta", {"type": "content_block_delta", "index": index,
+                                                 "delta": {"type": "text_delta", "text": piece}}))
+    parts.append(sse("content_block_stop", {"type": "content_block_stop", "index": index}))
+    return parts
+
+
+def anthropic_close(stop, tokens):
+    return [sse("message_delta", {"type": "message_delta",
+                                  "delta": {"stop_reason": stop, "stop_sequence": None},
+                                  "usage": {"output_tokens": tokens[1]}}),
+            sse("message_stop", {"type": "message_stop"})]
+
+
+def pieces_answer(pieces, cmd, extra=None):
+    """One answer whose body is the pieces joined, split at every piece."""
+    body = "".join(pieces)
+    offsets = []
+    at = 0
+    for piece in pieces[:-1]:
+        at += len(piece.encode("utf-8"))
+        offsets.append(at)
+    answer = {"body": body, "split": offsets,
+              "headers": {"Content-Type": "text/event-stream"}}
+    if cmd.get("delay_ms"):
+        answer["delay_ms"] = cmd["delay_ms"]
+    answer.update(extra or {})
+    return answer
+
+
+def text_answer(cmd, stop="end_turn"):
+    tokens = cmd.get("tokens", [120, 30])
+    head = [anthropic_open(tokens)]
+    blocks = anthropic_text_blocks(0, cmd.get("text", "你好"), int(cmd.get("delta", 4)))
+    tail = anthropic_close(stop, tokens)
+    pieces = head + blocks + tail
+    extra = {}
+    if "hold_at_delta" in cmd:
+        # offset of the N-th delta event (1-based), counting from the first
+        n = int(cmd["hold_at_delta"])
+        extra["hold_at"] = sum(len(p.encode("utf-8")) for p in pieces[:1 + n])
+    return pieces_answer(pieces, cmd, extra)
+
+
+def scenario_answers(cmd):
+    name = cmd.get("name")
+    tokens = cmd.get("tokens", [120, 30])
+    if name == "text":
+        return [text_answer(cmd)]
+    if name == "tool":
+        pieces = [anthropic_open(tokens)]
+        index = 0
+        if cmd.get("say"):
+            pieces += anthropic_text_blocks(0, cmd["say"], int(cmd.get("delta", 4)))
+            index = 1
+        tool = cmd.get("tool", "list_visible_windows")
+        pieces.append(sse("content_block_start", {"type": "content_block_start", "index": index,
+                                                  "content_block": {"type": "tool_use", "id": "toolu_fake1",
+                                                                    "name": tool, "input": {}}}))
+        pieces.append(sse("content_block_delta", {"type": "content_block_delta", "index": index,
+                                                  "delta": {"type": "input_json_delta",
+                                                            "partial_json": json.dumps(cmd.get("input", {}))}}))
+        pieces.append(sse("content_block_stop", {"type": "content_block_stop", "index": index}))
+        pieces += anthropic_close("tool_use", tokens)
+        first = pieces_answer(pieces, cmd)
+        return [first, text_answer(dict(cmd, text=cmd.get("text", "看过了。")))]
+    if name == "error_mid":
+        pieces = [anthropic_open(tokens)]
+        pieces += anthropic_text_blocks(0, cmd.get("text", "说到一半"), int(cmd.get("delta", 4)))[:-1]
+        pieces.append(sse("error", {"type": "error", "error": {
+            "type": "overloaded_error", "message": cmd.get("message", "Overloaded")}}))
+        return [pieces_answer(pieces, cmd)]
+    if name == "retry503":
+        # Without a body: the transport retries only attempts that got no data.
+        busy = {"status": 503, "no_body": True, "repeat": int(cmd.get("count", 1))}
+        return [busy, text_answer(cmd)]
+    if name == "stall":
+        pieces = [anthropic_open(tokens)] + anthropic_text_blocks(0, cmd.get("text", "卡住"),
+                                                                  int(cmd.get("delta", 4)))[:-1]
+        answer = pieces_answer(pieces, cmd)
+        answer["stall_at"] = len("".join(pieces).encode("utf-8"))
+        answer["stall_s"] = cmd.get("stall_s", 30)
+        return [answer]
+    raise ValueError("unknown scenario %r" % name)
+
+
+def mark_closed(entry):
+    with LOCK:
+        if not entry.get("closed"):
+            entry["closed"] = True
+            entry["closed_t"] = time.monotonic()
 
 
 def next_answer():
@@ -121,7 +250,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
             "headers": {k.lower(): v for k, v in self.headers.items()},
             "body": body,
         }
+        if EXPECT_SYSTEM[0] is not None:
+            try:
+                system = json.loads(body).get("system")
+            except (ValueError, AttributeError):
+                system = None
+            entry["system_ok"] = system == EXPECT_SYSTEM[0]
+        self.entry = entry
         with LOCK:
+            # A "release" sent once the request is in the log counts for it.
+            self.generation = GENERATION[0]
             LOG.append(entry)
         answer = next_answer()
         if answer is None:
@@ -130,12 +268,33 @@ class Handler(http.server.BaseHTTPRequestHandler):
         try:
             self.answer(answer)
         except (BrokenPipeError, ConnectionResetError):
-            pass
+            mark_closed(entry)
 
     do_POST = handle_any
     do_GET = handle_any
     do_PUT = handle_any
     do_DELETE = handle_any
+
+    def client_gone(self):
+        try:
+            ready, _, _ = select.select([self.connection], [], [], 0)
+            if ready and self.connection.recv(1, socket.MSG_PEEK) == b"":
+                return True
+        except OSError:
+            return True
+        return False
+
+    def wait_watching(self, seconds, until=None):
+        """Sleeps up to `seconds` (or until `until()`), noting a client that leaves."""
+        end = time.monotonic() + seconds
+        while True:
+            if self.client_gone():
+                mark_closed(self.entry)
+                return False
+            left = end - time.monotonic()
+            if left <= 0 or (until is not None and until()):
+                return True
+            time.sleep(min(0.02, left))
 
     def write_piece(self, piece, chunked):
         if not piece:
@@ -163,8 +322,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.flush()
 
-        with LOCK:
-            gen = GENERATION[0]
+        gen = self.generation
         delay = float(answer.get("delay_ms", 0)) / 1000.0
         start = 0
         first = True
@@ -172,15 +330,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if point < start:
                 continue
             if not first and delay > 0:
-                time.sleep(delay)
+                if not self.wait_watching(delay):
+                    return
             first = False
             self.write_piece(data[start:point], chunked)
             start = point
             if answer.get("hold_at") == point:
-                with RELEASED:
-                    RELEASED.wait_for(lambda: GENERATION[0] != gen, 60)
+                if not self.wait_watching(60, lambda: GENERATION[0] != gen):
+                    return
             if answer.get("stall_at") == point:
-                time.sleep(float(answer.get("stall_s", 30)))
+                self.wait_watching(float(answer.get("stall_s", 30)))
                 self.close_now()
                 return
             if answer.get("cut_at") == point:
@@ -221,6 +380,11 @@ def control_loop():
             elif name == "release":
                 GENERATION[0] += 1
                 RELEASED.notify_all()
+            elif name == "scenario":
+                try:
+                    QUEUE.extend(scenario_answers(cmd))
+                except ValueError as e:
+                    reply = {"error": str(e)}
             elif name == "reset":
                 LOG.clear()
                 QUEUE.clear()
@@ -237,8 +401,12 @@ def main():
     global FIXTURES
     parser = argparse.ArgumentParser()
     parser.add_argument("--fixtures", default=".")
+    parser.add_argument("--expect-system")
     args = parser.parse_args()
     FIXTURES = args.fixtures
+    if args.expect_system:
+        with open(args.expect_system, "rb") as f:
+            EXPECT_SYSTEM[0] = f.read().decode("utf-8")
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
     sys.stdout.write("%d\n" % server.server_address[1])

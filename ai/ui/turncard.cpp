@@ -1,0 +1,807 @@
+// The turn card: record copy, lifecycle, header, process bar, footer and a
+// plain rendering of the steps, the answer and the error.
+
+#include "ai/ui/turncard.h"
+
+#include "history/storageservice.h"
+#include "platform/clipboardservice.h"
+#include "ui/iconfactory.h"
+#include "ui/palette.h"
+#include "ui/plaintext.h"
+
+#include <QDateTime>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStyle>
+#include <QTimer>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tessary {
+
+namespace {
+
+using Kind = IconFactory::Kind;
+using ui::Role;
+
+QLabel* textLabel(const QString& text, const char* objectName, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    ui::setPlainText(label, text);
+    label->setObjectName(QLatin1String(objectName));
+    return label;
+}
+
+void repolish(QWidget* w)
+{
+    w->style()->unpolish(w);
+    w->style()->polish(w);
+}
+
+QString stepStateText(AiToolStep::State state)
+{
+    switch (state) {
+    case AiToolStep::State::Running: return TurnCard::tr("进行中");
+    case AiToolStep::State::Ok: return TurnCard::tr("成功");
+    case AiToolStep::State::Error: return TurnCard::tr("失败");
+    case AiToolStep::State::Denied: return TurnCard::tr("未获许可");
+    }
+    return QString();
+}
+
+const char* stepResName(AiToolStep::State state)
+{
+    switch (state) {
+    case AiToolStep::State::Running: return "TurnStepResRun";
+    case AiToolStep::State::Error: return "TurnStepResErr";
+    case AiToolStep::State::Denied: return "TurnStepResWait";
+    case AiToolStep::State::Ok: break;
+    }
+    return "TurnStepRes";
+}
+
+}  // namespace
+
+QString fmtMs(qint64 ms)
+{
+    if (ms < 1000)
+        return QStringLiteral("%1ms").arg(ms);
+    if (ms < 60000)
+        return QStringLiteral("%1s").arg(double(ms) / 1000.0, 0, 'f', 1);
+    const qint64 s = ms / 1000;
+    const qint64 h = s / 3600;
+    const qint64 m = (s - 3600 * h) / 60;
+    const qint64 sec = s % 60;
+    if (h > 0)
+        return QStringLiteral("%1:%2:%3").arg(h).arg(m, 2, 10, QLatin1Char('0')).arg(sec, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2").arg(m, 2, 10, QLatin1Char('0')).arg(sec, 2, 10, QLatin1Char('0'));
+}
+
+QString fmtTokens(int count)
+{
+    if (count < 1000)
+        return QString::number(count);
+    return QStringLiteral("%1k").arg(double(count) / 1000.0, 0, 'f', 1);
+}
+
+QString clipLine(const QString& text, int maxChars)
+{
+    QString line = text;
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    if (maxChars >= 0 && line.size() > maxChars)
+        return line.left(maxChars) + QChar(0x2026);
+    return line;
+}
+
+TurnCard::TurnCard(QWidget* parent) : QFrame(parent)
+{
+    setObjectName(QStringLiteral("TurnCard"));
+    setAttribute(Qt::WA_StyledBackground);
+    buildSkeleton();
+    m_tick = new QTimer(this);
+    m_tick->setInterval(1000);
+    connect(m_tick, &QTimer::timeout, this, &TurnCard::refreshHeader);
+    ui::subscribeTheme(this, [this] { refreshIcons(); });
+}
+
+TurnCard::~TurnCard() = default;
+
+QLabel* TurnCard::makeIconLabel(int kind, int role, int px)
+{
+    auto* label = new QLabel;
+    label->setProperty("tvTurnIconKind", kind);
+    label->setProperty("tvTurnIconRole", role);
+    label->setProperty("tvTurnIconPx", px);
+    label->setFixedSize(px, px);
+    return label;
+}
+
+void TurnCard::buildSkeleton()
+{
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    m_head = new QFrame(this);
+    m_head->setObjectName(QStringLiteral("TurnHead"));
+    auto* head = new QHBoxLayout(m_head);
+    head->setContentsMargins(16, 8, 16, 8);
+    head->setSpacing(8);
+    m_avatar = makeIconLabel(int(Kind::Sparkles), int(Role::Ai), 14);
+    m_avatar->setObjectName(QStringLiteral("TurnAvatar"));
+    m_avatar->setFixedSize(24, 24);
+    m_avatar->setAlignment(Qt::AlignCenter);
+    head->addWidget(m_avatar);
+    m_who = textLabel(QStringLiteral("Tessary AI"), "TurnWho", nullptr);
+    head->addWidget(m_who);
+    m_model = textLabel(QString(), "TurnModel", nullptr);
+    head->addWidget(m_model);
+    m_pill = textLabel(QString(), "TurnPill", nullptr);
+    head->addWidget(m_pill);
+    m_warnPill = textLabel(QString(), "TurnPill", nullptr);
+    m_warnPill->setProperty("state", QStringLiteral("mute"));
+    head->addWidget(m_warnPill);
+    head->addStretch(1);
+    m_stats = textLabel(QString(), "TurnStats", nullptr);
+    head->addWidget(m_stats);
+    m_stop = new QPushButton(tr("停止"));
+    m_stop->setObjectName(QStringLiteral("TurnStop"));
+    m_stop->setCursor(Qt::PointingHandCursor);
+    m_stop->setProperty("tvTurnIconKind", int(Kind::Stop));
+    m_stop->setProperty("tvTurnIconRole", int(Role::Danger));
+    m_stop->setProperty("tvTurnIconPx", 12);
+    connect(m_stop, &QPushButton::clicked, this, &TurnCard::stopRequested);
+    head->addWidget(m_stop);
+    root->addWidget(m_head);
+
+    m_process = new QFrame(this);
+    m_process->setObjectName(QStringLiteral("TurnProcess"));
+    m_process->setAttribute(Qt::WA_StyledBackground);
+    auto* proc = new QVBoxLayout(m_process);
+    proc->setContentsMargins(0, 0, 0, 0);
+    proc->setSpacing(0);
+    m_procBar = new QWidget(m_process);
+    m_procBar->setObjectName(QStringLiteral("TurnProcBar"));
+    m_procBar->setAttribute(Qt::WA_StyledBackground);
+    m_procBar->setCursor(Qt::PointingHandCursor);
+    m_procBar->setProperty("tvTurnProcBar", true);
+    m_procBar->installEventFilter(this);
+    auto* bar = new QHBoxLayout(m_procBar);
+    bar->setContentsMargins(16, 8, 16, 8);
+    bar->setSpacing(8);
+    m_chevron = makeIconLabel(int(Kind::ChevronDown), int(Role::TextSecondary), 14);
+    bar->addWidget(m_chevron);
+    bar->addWidget(textLabel(tr("执行过程"), "TurnProcTitle", nullptr));
+    m_procSum = textLabel(QString(), "TurnProcSum", nullptr);
+    bar->addWidget(m_procSum);
+    m_procChips = new QWidget;
+    m_procChips->setObjectName(QStringLiteral("TurnProcChips"));
+    m_chipLayout = new QHBoxLayout(m_procChips);
+    m_chipLayout->setContentsMargins(0, 0, 0, 0);
+    m_chipLayout->setSpacing(4);
+    bar->addWidget(m_procChips);
+    bar->addStretch(1);
+    m_procHint = textLabel(QString(), "TurnProcHint", nullptr);
+    bar->addWidget(m_procHint);
+    proc->addWidget(m_procBar);
+    m_procBody = new QWidget(m_process);
+    m_procBodyLayout = new QVBoxLayout(m_procBody);
+    m_procBodyLayout->setContentsMargins(16, 0, 16, 12);
+    m_procBodyLayout->setSpacing(0);
+    proc->addWidget(m_procBody);
+    m_process->hide();
+    root->addWidget(m_process);
+
+    m_answerArea = new QWidget(this);
+    m_answerLayout = new QVBoxLayout(m_answerArea);
+    m_answerLayout->setContentsMargins(16, 12, 16, 8);
+    m_answerLayout->setSpacing(0);
+    root->addWidget(m_answerArea);
+
+    m_noticeArea = new QWidget(this);
+    m_noticeLayout = new QVBoxLayout(m_noticeArea);
+    m_noticeLayout->setContentsMargins(16, 0, 16, 0);
+    m_noticeLayout->setSpacing(4);
+    root->addWidget(m_noticeArea);
+
+    m_footer = new QFrame(this);
+    m_footer->setObjectName(QStringLiteral("TurnFoot"));
+    m_footerLayout = new QHBoxLayout(m_footer);
+    m_footerLayout->setContentsMargins(12, 4, 12, 4);
+    m_footerLayout->setSpacing(2);
+    root->addWidget(m_footer);
+
+    m_stop->hide();
+    m_warnPill->hide();
+    m_model->hide();
+}
+
+void TurnCard::clearLayout(QLayout* layout)
+{
+    if (!layout)
+        return;
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            // Out of the card at once, so nothing finds it before it goes.
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
+        if (QLayout* inner = item->layout())
+            clearLayout(inner);
+        delete item;
+    }
+}
+
+AiTurnRound& TurnCard::lastRound()
+{
+    if (m_record.rounds.isEmpty())
+        m_record.rounds.append(AiTurnRound());
+    return m_record.rounds.last();
+}
+
+AiToolStep* TurnCard::findStep(const QString& id)
+{
+    for (AiTurnRound& round : m_record.rounds)
+        for (AiToolStep& step : round.steps)
+            if (step.id == id)
+                return &step;
+    return nullptr;
+}
+
+void TurnCard::start(const QString& model)
+{
+    m_record = AiTurnRecord();
+    m_record.model = model;
+    m_legacy = false;
+    m_userSet = false;
+    m_authAnswered = false;
+    m_processOpen = true;
+    m_openSteps.clear();
+    m_started = true;
+    m_startMs = QDateTime::currentMSecsSinceEpoch();
+    m_tick->start();
+    refreshHeader();
+    rebuildBody();
+}
+
+void TurnCard::beginRound(int /*round*/)
+{
+    m_record.rounds.append(AiTurnRound());
+    m_liveAnswer = nullptr;
+    refreshHeader();
+}
+
+void TurnCard::appendText(const QString& delta)
+{
+    AiTurnRound& round = lastRound();
+    round.text += delta;
+    if (!round.steps.isEmpty())
+        return;
+    if (!m_liveAnswer) {
+        clearLayout(m_answerLayout);
+        m_answerArea->show();
+        auto* label = new QLabel;
+        label->setObjectName(QStringLiteral("TurnAnswer"));
+        label->setWordWrap(true);
+        label->setTextFormat(Qt::PlainText);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        m_answerLayout->addWidget(label);
+        m_liveAnswer = label;
+    }
+    m_liveAnswer->setText(round.text);
+}
+
+void TurnCard::stepStarted(const AiToolStep& step)
+{
+    lastRound().steps.append(step);
+    m_liveAnswer = nullptr;
+    rebuildProcess();
+    rebuildAnswer();
+    refreshHeader();
+}
+
+void TurnCard::stepFinished(const AiToolStep& step)
+{
+    if (AiToolStep* mine = findStep(step.id))
+        *mine = step;
+    rebuildProcess();
+    refreshHeader();
+}
+
+void TurnCard::stepImage(qint64 shotId, const QString& path)
+{
+    if (shotId <= 0 || path.isEmpty())
+        return;
+    m_shotPaths.insert(shotId, path);
+    rebuildProcess();
+}
+
+void TurnCard::finish(const AiTurnRecord& record)
+{
+    m_tick->stop();
+    m_started = true;
+    m_record.end = record.end;
+    m_record.error = record.error;
+    m_record.model = record.model;
+    m_record.ms = record.ms;
+    m_record.inputTokens = record.inputTokens;
+    m_record.outputTokens = record.outputTokens;
+    m_record.rounds = record.rounds;
+    m_liveAnswer = nullptr;
+    if (!m_userSet)
+        m_processOpen = record.keepsProcessOpen();
+    refreshHeader();
+    rebuildBody();
+}
+
+void TurnCard::setRecord(const AiTurnRecord& record)
+{
+    m_legacy = false;
+    finish(record);
+}
+
+void TurnCard::setLegacyText(const QString& text)
+{
+    m_tick->stop();
+    m_started = true;
+    m_legacy = true;
+    m_record = AiTurnRecord();
+    m_record.end = AiTurnEnd::Completed;
+    AiTurnRound round;
+    round.text = text;
+    m_record.rounds.append(round);
+    m_liveAnswer = nullptr;
+    refreshHeader();
+    rebuildBody();
+}
+
+void TurnCard::setIsLatest(bool latest)
+{
+    if (latest == m_latest)
+        return;
+    m_latest = latest;
+    if (m_record.end != AiTurnEnd::Running) {
+        rebuildProcess();
+        rebuildNotice();
+        rebuildFooter();
+        refreshIcons();
+    }
+}
+
+void TurnCard::setProcessExpanded(bool expanded)
+{
+    m_processOpen = expanded;
+    m_userSet = true;
+    refreshProcessBar();
+}
+
+QString TurnCard::statusText() const
+{
+    if (m_legacy)
+        return tr("旧版记录");
+    switch (m_record.end) {
+    case AiTurnEnd::Running:
+        for (const AiTurnRound& round : m_record.rounds)
+            for (const AiToolStep& step : round.steps)
+                if (step.state == AiToolStep::State::Running)
+                    return tr("调用工具 · 第 %1 轮").arg(m_record.rounds.size());
+        return tr("思考中");
+    case AiTurnEnd::Completed: return tr("已完成");
+    case AiTurnEnd::Stopped: return tr("已停止");
+    case AiTurnEnd::Truncated: return tr("输出被截断");
+    case AiTurnEnd::LoopLimit: return tr("达到批次上限，已暂停");
+    case AiTurnEnd::Stuck: return tr("原地打转，已暂停");
+    case AiTurnEnd::Error: return tr("请求失败");
+    }
+    return QString();
+}
+
+void TurnCard::refreshHeader()
+{
+    static const QHash<int, QChar> kGlyph = {
+        {int(Kind::Refresh), QChar(0x27F3)}, {int(Kind::Check), QChar(0x2713)},
+        {int(Kind::Stop), QChar(0x25A0)},    {int(Kind::Crop), QChar(0x2702)},
+        {int(Kind::Pause), QChar(0x2016)},   {int(Kind::TriangleAlert), QChar(0x26A0)},
+        {int(Kind::Close), QChar(0x2717)},   {int(Kind::Clock), QChar(0x25CB)},
+    };
+    const bool running = m_record.end == AiTurnEnd::Running;
+    QString state;
+    Kind kind = Kind::Refresh;
+    if (m_legacy) {
+        state = QStringLiteral("mute");
+        kind = Kind::Clock;
+    } else {
+        switch (m_record.end) {
+        case AiTurnEnd::Running: state = QStringLiteral("run"); kind = Kind::Refresh; break;
+        case AiTurnEnd::Completed: state = QStringLiteral("ok"); kind = Kind::Check; break;
+        case AiTurnEnd::Stopped: state = QStringLiteral("mute"); kind = Kind::Stop; break;
+        case AiTurnEnd::Truncated: state = QStringLiteral("wait"); kind = Kind::Crop; break;
+        case AiTurnEnd::LoopLimit: state = QStringLiteral("wait"); kind = Kind::Pause; break;
+        case AiTurnEnd::Stuck: state = QStringLiteral("wait"); kind = Kind::TriangleAlert; break;
+        case AiTurnEnd::Error: state = QStringLiteral("err"); kind = Kind::Close; break;
+        }
+    }
+    ui::setPlainText(m_pill, QString(kGlyph.value(int(kind))) + QLatin1Char(' ') + statusText());
+    m_pill->setProperty("state", state);
+    repolish(m_pill);
+
+    QString cardState;
+    bool gated = false;
+    if (m_latest && !m_authAnswered && !running) {
+        for (const AiTurnRound& round : m_record.rounds)
+            for (const AiToolStep& step : round.steps)
+                if (step.gate == QLatin1String("automation"))
+                    gated = true;
+    }
+    if (gated)
+        cardState = m_record.end == AiTurnEnd::Error ? QStringLiteral("error") : QStringLiteral("waiting");
+    else if (running)
+        cardState = QStringLiteral("running");
+    else if (m_record.end == AiTurnEnd::Error)
+        cardState = QStringLiteral("error");
+    if (property("state").toString() != cardState) {
+        setProperty("state", cardState);
+        repolish(this);
+    }
+
+    QString warn;
+    if (!running && m_record.end != AiTurnEnd::Error) {
+        const int denied = m_record.countSteps(AiToolStep::State::Denied);
+        const int failed = m_record.countSteps(AiToolStep::State::Error);
+        if (denied > 0)
+            warn = QStringLiteral("⚠ ") + tr("%1 步未获许可").arg(denied);
+        else if (failed > 0)
+            warn = QStringLiteral("⚠ ") + tr("%1 步失败").arg(failed);
+    }
+    ui::setPlainText(m_warnPill, warn);
+    m_warnPill->setVisible(!warn.isEmpty());
+
+    ui::setPlainText(m_model, m_record.model);
+    m_model->setVisible(!m_record.model.isEmpty());
+
+    QStringList parts;
+    if (!m_legacy) {
+        const int rounds = int(m_record.rounds.size());
+        const int tools = m_record.toolCount();
+        if (tools > 0 && rounds > 1)
+            parts << tr("%1 轮").arg(rounds);
+        if (tools > 0)
+            parts << tr("%1 次工具").arg(tools);
+        if (running) {
+            const qint64 elapsed = QDateTime::currentMSecsSinceEpoch() - m_startMs;
+            if (elapsed >= 1)
+                parts << fmtMs(elapsed / 1000 * 1000);
+        } else if (m_record.ms >= 1) {
+            parts << fmtMs(m_record.ms);
+        }
+        if (qint64(m_record.inputTokens) + m_record.outputTokens > 0)
+            parts << QStringLiteral("%1↑ %2↓")
+                         .arg(fmtTokens(int(std::min<quint32>(m_record.inputTokens, INT_MAX))),
+                              fmtTokens(int(std::min<quint32>(m_record.outputTokens, INT_MAX))));
+    }
+    ui::setPlainText(m_stats, parts.join(QStringLiteral(" · ")));
+    m_stop->setVisible(running);
+}
+
+QString TurnCard::processSummary() const
+{
+    if (m_record.end == AiTurnEnd::Running)
+        return tr("进行中 · 正常完成后自动收起");
+    QString text = tr("%1 轮 · %2 个工具").arg(m_record.rounds.size()).arg(m_record.toolCount());
+    const int ok = m_record.countSteps(AiToolStep::State::Ok);
+    const int failed = m_record.countSteps(AiToolStep::State::Error);
+    const int denied = m_record.countSteps(AiToolStep::State::Denied);
+    if (failed != 0 || denied != 0) {
+        text += tr(" · %1 成功").arg(ok);
+        if (failed > 0)
+            text += tr(" %1 失败").arg(failed);
+        if (denied > 0)
+            text += tr(" %1 未获许可").arg(denied);
+    } else {
+        text += tr(" · 全部成功");
+    }
+    return text;
+}
+
+QPixmap TurnCard::shotPixmap(qint64 shotId) const
+{
+    const auto cached = m_pixCache.constFind(shotId);
+    if (cached != m_pixCache.constEnd())
+        return cached.value();
+    QString path = m_shotPaths.value(shotId);
+    if (path.isEmpty())
+        path = StorageService::instance().findShot(shotId).path;
+    QPixmap pix;
+    if (!path.isEmpty())
+        pix.load(path);
+    if (!pix.isNull())
+        m_pixCache.insert(shotId, pix);
+    return pix;
+}
+
+void TurnCard::refreshProcessBar()
+{
+    m_procBody->setVisible(m_processOpen);
+    ui::setPlainText(m_procSum, processSummary());
+    ui::setPlainText(m_procHint, m_processOpen ? tr("点击收起") : tr("点击展开"));
+    m_chevron->setProperty("tvTurnIconKind", int(m_processOpen ? Kind::ChevronDown : Kind::ArrowRight));
+    clearLayout(m_chipLayout);
+    QStringList names;
+    QHash<QString, int> counts;
+    QList<qint64> shots;
+    for (const AiTurnRound& round : m_record.rounds)
+        for (const AiToolStep& step : round.steps) {
+            if (!counts.contains(step.name))
+                names << step.name;
+            counts[step.name] += 1;
+            shots += step.shots;
+        }
+    if (!m_processOpen) {
+        for (int i = 0; i < std::min<int>(3, int(names.size())); ++i) {
+            const int n = counts.value(names.at(i));
+            m_chipLayout->addWidget(textLabel(
+                n == 1 ? names.at(i) : QStringLiteral("%1 ×%2").arg(names.at(i)).arg(n), "TurnChip", nullptr));
+        }
+        if (names.size() > 3)
+            m_chipLayout->addWidget(textLabel(QStringLiteral("+%1").arg(names.size() - 3), "TurnChip", nullptr));
+        for (int i = 0; i < std::min<int>(3, int(shots.size())); ++i) {
+            const QPixmap pix = shotPixmap(shots.at(i));
+            if (pix.isNull())
+                continue;
+            auto* thumb = new QLabel;
+            thumb->setObjectName(QStringLiteral("TurnThumb"));
+            thumb->setPixmap(pix.scaled(30, 20, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)
+                                 .copy(0, 0, 30, 20));
+            m_chipLayout->addWidget(thumb);
+        }
+    }
+    refreshIcons();
+}
+
+void TurnCard::rebuildProcess()
+{
+    clearLayout(m_procBodyLayout);
+    const bool any = m_record.toolCount() > 0;
+    m_process->setVisible(any && !m_legacy);
+    if (any && !m_legacy) {
+        for (int r = 0; r < m_record.rounds.size(); ++r) {
+            const AiTurnRound& round = m_record.rounds.at(r);
+            const bool isAnswer = r == m_record.rounds.size() - 1 && round.steps.isEmpty();
+            if (!round.text.trimmed().isEmpty() && !isAnswer)
+                m_procBodyLayout->addWidget(textLabel(clipLine(round.text.trimmed(), 200), "TurnNarr", nullptr));
+            for (const AiToolStep& step : round.steps) {
+                auto* row = new QWidget;
+                row->setObjectName(QStringLiteral("TurnStepRow"));
+                row->setProperty("tvTurnStepId", step.id);
+                auto* h = new QHBoxLayout(row);
+                h->setContentsMargins(0, 2, 0, 2);
+                h->setSpacing(8);
+                const bool bad = step.state == AiToolStep::State::Error;
+                h->addWidget(textLabel(step.name, bad ? "TurnToolNameErr" : "TurnToolName", nullptr));
+                QString res = stepStateText(step.state);
+                const QString headline = step.resultHeadline();
+                if (!headline.isEmpty())
+                    res += QStringLiteral(" · ") + clipLine(headline, 120);
+                auto* resLabel = textLabel(res, stepResName(step.state), nullptr);
+                h->addWidget(resLabel, 1);
+                if (step.state != AiToolStep::State::Running)
+                    h->addWidget(textLabel(fmtMs(step.ms), "TurnDur", nullptr));
+                m_procBodyLayout->addWidget(row);
+            }
+        }
+    }
+    refreshProcessBar();
+}
+
+void TurnCard::rebuildAnswer()
+{
+    clearLayout(m_answerLayout);
+    m_liveAnswer = nullptr;
+    if (m_record.end == AiTurnEnd::Running) {
+        // The running round's text shows once it streams again.
+        const bool show = !m_record.rounds.isEmpty() && m_record.rounds.last().steps.isEmpty() &&
+                          !m_record.rounds.last().text.isEmpty();
+        m_answerArea->setVisible(show);
+        if (show)
+            appendText(QString());
+        return;
+    }
+    const QString answer = m_record.answerText().trimmed();
+    if (!answer.isEmpty()) {
+        auto* label = textLabel(answer, "TurnAnswer", nullptr);
+        label->setWordWrap(true);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        m_answerLayout->addWidget(label);
+        m_answerArea->show();
+    } else if (m_record.end == AiTurnEnd::Completed && m_record.toolCount() == 0) {
+        m_answerLayout->addWidget(textLabel(tr("（模型没有返回任何内容）"), "TurnEmpty", nullptr));
+        m_answerArea->show();
+    } else {
+        m_answerArea->hide();
+    }
+}
+
+void TurnCard::rebuildNotice()
+{
+    clearLayout(m_noticeLayout);
+    m_noticeArea->hide();
+    if (m_legacy || m_record.end != AiTurnEnd::Error)
+        return;
+    auto* box = new QFrame;
+    box->setObjectName(QStringLiteral("TurnNoticeErr"));
+    auto* v = new QVBoxLayout(box);
+    v->setContentsMargins(12, 8, 12, 8);
+    const QString text = m_record.error.isEmpty() ? tr("请求失败") : m_record.error;
+    auto* label = textLabel(text, "TurnNoticeText", nullptr);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    v->addWidget(label);
+    m_noticeLayout->addWidget(box);
+    m_noticeLayout->addSpacing(8);
+    m_noticeArea->show();
+}
+
+QPushButton* TurnCard::makeAct(const QString& text, int iconKind)
+{
+    auto* button = new QPushButton(text);
+    button->setObjectName(QStringLiteral("TurnAct"));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setProperty("tvTurnIconKind", iconKind);
+    button->setProperty("tvTurnIconRole", int(Role::TextSecondary));
+    button->setProperty("tvTurnIconPx", 13);
+    return button;
+}
+
+void TurnCard::rebuildFooter()
+{
+    clearLayout(m_footerLayout);
+    const bool running = m_record.end == AiTurnEnd::Running;
+    m_footer->setVisible(!running);
+    if (running)
+        return;
+    auto copied = [](QPushButton* b) {
+        QToolTip::showText(b->mapToGlobal(QPoint(0, b->height())), tr("已复制"), b);
+    };
+    QPushButton* copy = makeAct(tr("复制"), int(Kind::Copy));
+    connect(copy, &QPushButton::clicked, this, [this, copy, copied] {
+        ClipboardService::instance().setText(toMarkdown(false));
+        copied(copy);
+    });
+    m_footerLayout->addWidget(copy);
+    if (!m_legacy && m_record.toolCount() > 0) {
+        QPushButton* withSteps = makeAct(tr("复制含工具过程"), int(Kind::FileText));
+        connect(withSteps, &QPushButton::clicked, this, [this, withSteps, copied] {
+            ClipboardService::instance().setText(toMarkdown(true));
+            copied(withSteps);
+        });
+        m_footerLayout->addWidget(withSteps);
+    }
+    if (m_latest && !m_userText.isEmpty() && m_record.end != AiTurnEnd::Error) {
+        QPushButton* again = makeAct(tr("重新生成"), int(Kind::Refresh));
+        connect(again, &QPushButton::clicked, this, [this] { emit resendRequested(m_userText); });
+        m_footerLayout->addWidget(again);
+    }
+    m_footerLayout->addStretch(1);
+}
+
+void TurnCard::rebuildBody()
+{
+    rebuildProcess();
+    rebuildAnswer();
+    rebuildNotice();
+    rebuildFooter();
+    refreshIcons();
+}
+
+void TurnCard::refreshIcons()
+{
+    for (QLabel* label : findChildren<QLabel*>()) {
+        const QVariant kind = label->property("tvTurnIconKind");
+        if (!kind.isValid())
+            continue;
+        const int px = label->property("tvTurnIconPx").toInt();
+        const QColor colour = ui::c(Role(label->property("tvTurnIconRole").toInt()));
+        label->setPixmap(IconFactory::make(Kind(kind.toInt()), colour, px).pixmap(px, px));
+    }
+    for (QPushButton* button : findChildren<QPushButton*>()) {
+        const QVariant kind = button->property("tvTurnIconKind");
+        if (!kind.isValid())
+            continue;
+        const int px = button->property("tvTurnIconPx").toInt();
+        const QColor colour = ui::c(Role(button->property("tvTurnIconRole").toInt()));
+        button->setIcon(IconFactory::make(Kind(kind.toInt()), colour, px));
+        button->setIconSize(QSize(px, px));
+    }
+}
+
+bool TurnCard::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+        watched->property("tvTurnProcBar").toBool()) {
+        setProcessExpanded(!m_processOpen);
+        return true;
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+QString TurnCard::toMarkdown(bool withSteps) const
+{
+    const QString text = m_record.fullText();
+    if (!withSteps || m_record.toolCount() == 0)
+        return text;
+    QStringList lines;
+    for (const AiTurnRound& round : m_record.rounds)
+        for (const AiToolStep& step : round.steps)
+            lines << QStringLiteral("- `%1` · %2 · %3").arg(step.name, stepStateText(step.state), fmtMs(step.ms));
+    return lines.join(QLatin1Char('\n')) + QStringLiteral("\n\n") + text;
+}
+
+QString TurnCard::headerTextForTesting() const
+{
+    QStringList parts{m_pill->text()};
+    if (m_model->isVisibleTo(this))
+        parts.prepend(m_model->text());
+    if (m_warnPill->isVisibleTo(this))
+        parts << m_warnPill->text();
+    parts << m_stats->text();
+    return parts.join(QLatin1Char('|'));
+}
+
+QStringList TurnCard::stepLinesForTesting() const
+{
+    QStringList out;
+    for (QWidget* row : m_procBody->findChildren<QWidget*>(QStringLiteral("TurnStepRow"))) {
+        QStringList texts;
+        for (QLabel* l : row->findChildren<QLabel*>())
+            texts << l->text();
+        out << texts.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+QString TurnCard::answerTextForTesting() const
+{
+    QStringList out;
+    for (QLabel* l : m_answerArea->findChildren<QLabel*>())
+        out << l->text();
+    return out.join(QLatin1Char('\n'));
+}
+
+QString TurnCard::noticeTextForTesting() const
+{
+    QStringList out;
+    for (QLabel* l : m_noticeArea->findChildren<QLabel*>())
+        out << l->text();
+    return out.join(QLatin1Char('\n'));
+}
+
+QStringList TurnCard::footerActionsForTesting() const
+{
+    QStringList out;
+    for (int i = 0; i < m_footerLayout->count(); ++i)
+        if (auto* b = qobject_cast<QPushButton*>(m_footerLayout->itemAt(i)->widget()))
+            out << b->text();
+    return out;
+}
+
+bool TurnCard::stopVisibleForTesting() const
+{
+    return m_stop->isVisibleTo(this);
+}
+
+void TurnCard::clickFooterActionForTesting(const QString& text)
+{
+    for (int i = 0; i < m_footerLayout->count(); ++i)
+        if (auto* b = qobject_cast<QPushButton*>(m_footerLayout->itemAt(i)->widget()))
+            if (b->text() == text)
+                b->click();
+}
+
+}  // namespace tessary

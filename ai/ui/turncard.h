@@ -1,0 +1,143 @@
+#pragma once
+
+// One assistant turn in the chat window: the answer to one user message and
+// the tool steps the model ran on the way. The card keeps its own copy of the
+// turn record, grown from the session's signals while the turn streams and
+// replaced by the final record when it ends. It never acts on the
+// conversation: every button ends in a signal and the chat window decides.
+
+#include "ai/aiturnrecord.h"
+
+#include <QFrame>
+#include <QHash>
+#include <QPixmap>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QTimer;
+class QVBoxLayout;
+
+namespace tessary {
+
+// "250ms", "2.5s", "01:01", "1:02:03".
+QString fmtMs(qint64 ms);
+// "999", "1.0k", "1.5k".
+QString fmtTokens(int count);
+// Line feeds become spaces; longer than maxChars: the first maxChars and "…".
+QString clipLine(const QString& text, int maxChars);
+
+class TurnCard : public QFrame {
+    Q_OBJECT
+public:
+    explicit TurnCard(QWidget* parent = nullptr);
+    ~TurnCard() override;
+
+    void start(const QString& model);
+    void beginRound(int round);
+    void appendText(const QString& delta);
+    void stepStarted(const AiToolStep& step);
+    void stepFinished(const AiToolStep& step);
+    void stepImage(qint64 shotId, const QString& path);
+    void finish(const AiTurnRecord& record);
+    void setRecord(const AiTurnRecord& record);
+    void setLegacyText(const QString& text);
+    void setIsLatest(bool latest);
+    void setProcessExpanded(bool expanded);
+    QString toMarkdown(bool withSteps) const;
+
+    // The user message this card answers; set once by the chat window.
+    void setUserText(const QString& text) { m_userText = text; }
+    QString userText() const { return m_userText; }
+
+    const AiTurnRecord& record() const { return m_record; }
+    bool isRunning() const { return m_record.end == AiTurnEnd::Running && m_started; }
+    bool isLatest() const { return m_latest; }
+    bool isLegacy() const { return m_legacy; }
+    bool isProcessOpen() const { return m_processOpen; }
+    QString statusText() const;
+    QString processSummary() const;
+    // The texts on screen, for automated checks of the interface.
+    QString headerTextForTesting() const;
+    QStringList stepLinesForTesting() const;
+    QString answerTextForTesting() const;
+    QString noticeTextForTesting() const;
+    QStringList footerActionsForTesting() const;
+    bool stopVisibleForTesting() const;
+    void clickFooterActionForTesting(const QString& text);
+
+signals:
+    void stopRequested();
+    void sendRequested(const QString& text);
+    void resendRequested(const QString& text);
+    void authorizeRequested(bool always);
+    void aiSettingsRequested();
+    void mcpSettingsRequested();
+    void focusInputRequested();
+    void previewImageRequested(const QPixmap& pixmap);
+    void editImageRequested(const QPixmap& pixmap);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildSkeleton();
+    void refreshHeader();
+    void refreshProcessBar();
+    void refreshIcons();
+    void rebuildBody();
+    void rebuildProcess();
+    void rebuildAnswer();
+    void rebuildNotice();
+    void rebuildFooter();
+    QPushButton* makeAct(const QString& text, int iconKind);
+    QLabel* makeIconLabel(int kind, int role, int px);
+    QPixmap shotPixmap(qint64 shotId) const;
+    AiToolStep* findStep(const QString& id);
+    AiTurnRound& lastRound();
+    static void clearLayout(QLayout* layout);
+
+    AiTurnRecord m_record;
+    QString m_userText;
+    bool m_latest = true;
+    bool m_legacy = false;
+    bool m_userSet = false;
+    bool m_processOpen = true;
+    bool m_authAnswered = false;
+    bool m_started = false;
+    QSet<QString> m_openSteps;
+    QHash<qint64, QString> m_shotPaths;
+    mutable QHash<qint64, QPixmap> m_pixCache;
+
+    QFrame* m_head = nullptr;
+    QLabel* m_avatar = nullptr;
+    QLabel* m_who = nullptr;
+    QLabel* m_model = nullptr;
+    QLabel* m_pill = nullptr;
+    QLabel* m_warnPill = nullptr;
+    QLabel* m_stats = nullptr;
+    QPushButton* m_stop = nullptr;
+    QFrame* m_process = nullptr;
+    QWidget* m_procBar = nullptr;
+    QLabel* m_chevron = nullptr;
+    QLabel* m_procSum = nullptr;
+    QWidget* m_procChips = nullptr;
+    QHBoxLayout* m_chipLayout = nullptr;
+    QLabel* m_procHint = nullptr;
+    QWidget* m_procBody = nullptr;
+    QVBoxLayout* m_procBodyLayout = nullptr;
+    QWidget* m_answerArea = nullptr;
+    QVBoxLayout* m_answerLayout = nullptr;
+    QPointer<QLabel> m_liveAnswer;
+    QWidget* m_noticeArea = nullptr;
+    QVBoxLayout* m_noticeLayout = nullptr;
+    QFrame* m_footer = nullptr;
+    QHBoxLayout* m_footerLayout = nullptr;
+    QTimer* m_tick = nullptr;
+    qint64 m_startMs = 0;
+};
+
+}  // namespace tessary

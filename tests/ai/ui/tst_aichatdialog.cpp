@@ -1,0 +1,591 @@
+// The chat window against the local AI server (tests/support/aiserver.py),
+// the real tool registry, the history database and the desktop keyring:
+// sending stores the conversation and the user message before the request,
+// which carries the system prompt byte for byte, the registry's tools and the
+// opening image; replies stream into the newest card and are stored with
+// their turn record; a send while busy queues (appending), stop ends the
+// connection also during a retry's wait and gives the queued text back; a
+// failed reply and a tool round with a refused click; a conversation the
+// store cannot keep runs unsaved under its own id. Also the frame: present's
+// size, hiding on close and Escape, embedding, the arm button with its
+// countdown and config.ini, Enter and Shift+Enter, the search over bubbles.
+#include "ai/aiapiservice.h"
+#include "ai/ui/aichatdialog.h"
+#include "ai/ui/turncard.h"
+#include "core/configmanager.h"
+#include "history/storageservice.h"
+#include "mcp/mcptooldispatcher.h"
+#include "platform/automationarmer.h"
+#include "tests/ai/aiserverfixture.h"
+#include "tests/support/testenv.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTextEdit>
+#include <QTest>
+#include <QTimer>
+#include <QLineEdit>
+
+using namespace tessary;
+using tessary::test::AiServerFixture;
+
+namespace {
+
+QJsonObject bodyOf(const QJsonValue& entry)
+{
+    return QJsonDocument::fromJson(entry.toObject().value("body").toString().toUtf8()).object();
+}
+
+QPixmap picture(QRgb colour, int w = 64, int h = 48)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(colour);
+    QPainter p(&image);
+    p.fillRect(4, 4, 10, 10, Qt::white);
+    p.end();
+    return QPixmap::fromImage(image);
+}
+
+}  // namespace
+
+class TestAiChatDialog : public QObject {
+    Q_OBJECT
+
+    AiServerFixture m_server;
+    AiChatDialog* m_dlg = nullptr;
+
+    QJsonArray waitForRequests(int count, int timeoutMs = 15000)
+    {
+        QJsonArray log;
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < timeoutMs) {
+            log = m_server.log();
+            if (log.size() >= count)
+                break;
+            QTest::qWait(30);
+        }
+        return log;
+    }
+
+    void scenario(const QJsonObject& params)
+    {
+        QJsonObject cmd = params;
+        cmd.insert("cmd", "scenario");
+        const QJsonObject reply = m_server.command(cmd);
+        QVERIFY2(reply.value("ok").toBool(), qPrintable(QJsonDocument(reply).toJson()));
+    }
+
+    void type(const QString& text)
+    {
+        m_dlg->inputField()->setFocus();
+        m_dlg->inputField()->setPlainText(text);
+    }
+
+    void typeAndEnter(const QString& text)
+    {
+        type(text);
+        QTest::keyClick(m_dlg->inputField(), Qt::Key_Return);
+    }
+
+    QList<MessageRow> messages() { return StorageService::instance().listMessages(m_dlg->currentConversationId()); }
+
+private slots:
+    void initTestCase()
+    {
+        ConfigManager::instance().load();
+        ConfigManager::instance().save();
+        StorageService::instance().initialize();
+        QVERIFY(StorageService::instance().isReady());
+        const QString promptFile = tessary::test::testHome() + "/expected-system.txt";
+        QFile f(promptFile);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(AiChatDialog::systemPrompt().toUtf8());
+        f.close();
+        QString error;
+        QVERIFY2(m_server.start(&error, {"--expect-system", promptFile}), qPrintable(error));
+
+        AiProfile p;
+        p.id = QStringLiteral("local");
+        p.name = QStringLiteral("local");
+        p.preset = aiprofile::kCustomPresetKey;
+        p.provider = QStringLiteral("anthropic");
+        p.endpoint = m_server.base();
+        p.model = QStringLiteral("fake-model");
+        QVERIFY(ConfigManager::instance().setAiProfiles({p}));
+        QVERIFY(ConfigManager::instance().setActiveAiProfileId(p.id) ||
+                ConfigManager::instance().activeAiProfileId() == p.id);
+        ConfigManager::instance().setAiProfileKey(p.id, QStringLiteral("sk-test-key"));
+        QVERIFY(AiApiService::instance().hasApiKey());
+
+        m_dlg = new AiChatDialog;
+        QCOMPARE(AiChatDialog::liveInstanceCount(), 1);
+        m_dlg->openEmpty();
+        QVERIFY(QTest::qWaitForWindowExposed(m_dlg));
+    }
+
+    void init()
+    {
+        m_server.reset();
+        m_dlg->resetConversation();
+        m_dlg->inputField()->clear();
+    }
+
+    void cleanup() { QTRY_COMPARE_WITH_TIMEOUT(AiApiService::instance().activeCount(), 0, 10000); }
+
+    void cleanupTestCase()
+    {
+        delete m_dlg;
+        QCOMPARE(AiChatDialog::liveInstanceCount(), 0);
+    }
+
+    void blankInputSendsNothing()
+    {
+        type(QStringLiteral("   \n  "));
+        QTest::keyClick(m_dlg->inputField(), Qt::Key_Return);
+        QCOMPARE(m_dlg->inputText(), QStringLiteral("   \n  "));
+        QCOMPARE(m_dlg->sessionCount(), 0);
+        QCOMPARE(m_dlg->currentConversationId(), qint64(-1));
+        QVERIFY(m_dlg->emptyState());
+    }
+
+    // A reply streams into the card; the stored rows and the request as sent.
+    void sendStoresAndStreams()
+    {
+        scenario({{"name", "text"}, {"text", QStringLiteral("第一行\n第二行，流式到达。")}, {"delta", 4}, {"delay_ms", 20}});
+        const QString question = QStringLiteral("这是一条测试消息，长度超过四十个字符的话标题只取前四十个 UTF-16 单元，后面的不要");
+        typeAndEnter(question);
+        QCOMPARE(m_dlg->inputText(), QString());
+        QVERIFY(!m_dlg->emptyState());
+        QVERIFY(m_dlg->currentConversationId() > 0);
+        QVERIFY(m_dlg->stopButton()->isVisible());
+        QVERIFY(!m_dlg->sendButton()->isVisible());
+        QVERIFY(m_dlg->streamingLabel()->isVisible());
+        // The user message is stored before the request leaves.
+        QList<MessageRow> rows = messages();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.at(0).role, QStringLiteral("user"));
+        QCOMPARE(rows.at(0).text, question);
+        const QList<ConversationRow> convs = StorageService::instance().listConversations();
+        QCOMPARE(convs.value(0).id, m_dlg->currentConversationId());
+        QCOMPARE(convs.value(0).title, question.left(40));
+
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, 15000);
+        QVERIFY(!m_dlg->stopButton()->isVisible());
+        QVERIFY(m_dlg->sendButton()->isVisible());
+        QVERIFY(!m_dlg->streamingLabel()->isVisible());
+        const QList<TurnCard*> cards = m_dlg->turnCards();
+        QCOMPARE(cards.size(), 1);
+        QCOMPARE(cards.at(0)->record().end, AiTurnEnd::Completed);
+        QCOMPARE(cards.at(0)->answerTextForTesting(), QStringLiteral("第一行\n第二行，流式到达。"));
+        QCOMPARE(m_dlg->userBubbleTextsForTesting(), QStringList{question});
+        QCOMPARE(m_dlg->history().size(), 2);
+
+        rows = messages();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(1).role, QStringLiteral("assistant"));
+        QCOMPARE(rows.at(1).text, QStringLiteral("第一行\n第二行，流式到达。"));
+        const auto stored = AiTurnRecord::fromJsonString(rows.at(1).turnJson);
+        QVERIFY(stored);
+        QCOMPARE(stored->end, AiTurnEnd::Completed);
+        QCOMPARE(stored->inputTokens, quint32(120));
+
+        const QJsonArray log = m_server.log();
+        QCOMPARE(log.size(), 1);
+        QVERIFY(log.at(0).toObject().value("system_ok").toBool());
+        const QJsonObject body = bodyOf(log.at(0));
+        QCOMPARE(body.value("model").toString(), QStringLiteral("fake-model"));
+        QCOMPARE(body.value("tools").toArray().size(), McpToolDispatcher::instance().toolsListForClaude().size());
+        QVERIFY(body.value("tools").toArray().size() > 10);
+        QCOMPARE(body.value("tools").toArray().at(0).toObject().value("name"),
+                 McpToolDispatcher::instance().toolsListForClaude().at(0).toObject().value("name"));
+        QCOMPARE(body.value("messages").toArray().size(), 1);
+    }
+
+    void titleNeverSplitsAPair()
+    {
+        scenario({{"name", "text"}, {"text", "ok"}});
+        // 39 letters, then a character outside the basic plane.
+        const QString text = QString(39, QLatin1Char('a')) + QString::fromUcs4(U"\U0001F600") + "tail";
+        typeAndEnter(text);
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, 15000);
+        const QString title = StorageService::instance().listConversations().value(0).title;
+        QCOMPARE(title, QString(39, QLatin1Char('a')));
+    }
+
+    // Two sends while busy are both kept, joined by a blank line, and sent
+    // as one message when the reply ends.
+    void queueAppends()
+    {
+        scenario({{"name", "text"}, {"text", "first answer"}, {"hold_at_delta", 1}});
+        scenario({{"name", "text"}, {"text", "second answer"}});
+        typeAndEnter(QStringLiteral("one"));
+        QVERIFY(waitForRequests(1).size() == 1);
+        typeAndEnter(QStringLiteral("two"));
+        QCOMPARE(m_dlg->inputText(), QString());
+        typeAndEnter(QStringLiteral("three"));
+        QCOMPARE(m_dlg->queuedText(), QStringLiteral("two\n\nthree"));
+        QVERIFY(!m_dlg->sendButton()->isVisible());
+        m_server.release();
+        QTRY_COMPARE_WITH_TIMEOUT(m_server.log().size(), 2, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, 15000);
+        QCOMPARE(m_dlg->queuedText(), QString());
+        const QJsonArray sent = bodyOf(m_server.log().at(1)).value("messages").toArray();
+        QCOMPARE(sent.size(), 3);
+        QCOMPARE(sent.at(1).toObject().value("role").toString(), QStringLiteral("assistant"));
+        const QString last = QJsonDocument(sent.at(2).toObject()).toJson(QJsonDocument::Compact);
+        QVERIFY2(last.contains(QStringLiteral("two\\n\\nthree")), qPrintable(last));
+        QCOMPARE(m_dlg->userBubbleTextsForTesting(), (QStringList{"one", "two\n\nthree"}));
+        QCOMPARE(messages().size(), 4);
+    }
+
+    // Stop mid-stream: the connection closes, the turn is stored "stopped",
+    // a queued text comes back to the field in front of the draft.
+    void stopMidStream()
+    {
+        scenario({{"name", "text"}, {"text", QString(200, QLatin1Char('x'))}, {"hold_at_delta", 3}});
+        typeAndEnter(QStringLiteral("long please"));
+        QVERIFY(waitForRequests(1).size() == 1);
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->currentCard() &&
+                                     m_dlg->currentCard()->answerTextForTesting() == QStringLiteral("xxxxxxxx"),
+                                 10000);
+        typeAndEnter(QStringLiteral("queued one"));
+        type(QStringLiteral("my draft"));
+        TurnCard* card = m_dlg->currentCard();
+        QTest::mouseClick(m_dlg->stopButton(), Qt::LeftButton);
+        QCOMPARE(m_dlg->sessionCount(), 0);
+        QCOMPARE(card->record().end, AiTurnEnd::Stopped);
+        QCOMPARE(card->statusText(), QStringLiteral("已停止"));
+        QCOMPARE(m_dlg->queuedText(), QString());
+        QCOMPARE(m_dlg->inputText(), QStringLiteral("queued one\n\nmy draft"));
+        const QList<MessageRow> rows = messages();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(AiTurnRecord::fromJsonString(rows.at(1).turnJson)->end, AiTurnEnd::Stopped);
+        const QJsonDocument turn = QJsonDocument::fromJson(rows.at(1).turnJson.toUtf8());
+        QCOMPARE(turn.object().value("end").toString(), QStringLiteral("stopped"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_server.log().at(0).toObject().value("closed").toBool(), 5000);
+        QTest::qWait(300);
+        QCOMPARE(m_server.log().size(), 1);  // and nothing was sent after the stop
+    }
+
+    // Stop while the transport waits to retry a 503: no second attempt.
+    void stopDuringRetryWait()
+    {
+        scenario({{"name", "retry503"}, {"text", "late"}});
+        typeAndEnter(QStringLiteral("retry me"));
+        QVERIFY(waitForRequests(1).size() == 1);
+        QTest::qWait(200);  // the 503 is in; the 1 s back-off runs
+        QVERIFY(m_dlg->sessionCount() == 1);
+        m_dlg->onStopClicked();
+        QCOMPARE(m_dlg->turnCards().last()->record().end, AiTurnEnd::Stopped);
+        QTest::qWait(1800);
+        QCOMPARE(m_server.log().size(), 1);
+        QCOMPARE(AiApiService::instance().activeCount(), 0);
+    }
+
+    // A 503 and then an answer: the retry goes through on its own.
+    void retryThenAnswer()
+    {
+        scenario({{"name", "retry503"}, {"text", "after retry"}});
+        typeAndEnter(QStringLiteral("retry me"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, 15000);
+        QCOMPARE(m_server.log().size(), 2);
+        QCOMPARE(m_dlg->turnCards().last()->answerTextForTesting(), QStringLiteral("after retry"));
+    }
+
+    void errorMidStream()
+    {
+        scenario({{"name", "error_mid"}, {"text", "half"}, {"message", "Overloaded <now>"}});
+        typeAndEnter(QStringLiteral("break please"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, 15000);
+        TurnCard* card = m_dlg->turnCards().last();
+        QCOMPARE(card->record().end, AiTurnEnd::Error);
+        QVERIFY2(card->noticeTextForTesting().contains(QStringLiteral("Overloaded <now>")),
+                 qPrintable(card->noticeTextForTesting()));
+        const auto stored = AiTurnRecord::fromJsonString(messages().last().turnJson);
+        QVERIFY(stored);
+        QCOMPARE(stored->end, AiTurnEnd::Error);
+        QVERIFY(stored->error.contains(QStringLiteral("Overloaded")));
+        // The next message goes out at once.
+        scenario({{"name", "text"}, {"text", "fine again"}});
+        typeAndEnter(QStringLiteral("again"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, 15000);
+        QCOMPARE(m_dlg->turnCards().last()->record().end, AiTurnEnd::Completed);
+    }
+
+    void toolRounds_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<QJsonObject>("input");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("gate");
+        QTest::newRow("read-only") << "list_visible_windows" << QJsonObject() << int(AiToolStep::State::Ok)
+                                   << QString();
+        QTest::newRow("click refused") << "click" << QJsonObject{{"x", 5}, {"y", 5}}
+                                       << int(AiToolStep::State::Denied) << "automation";
+    }
+    void toolRounds()
+    {
+        QFETCH(QString, tool);
+        QFETCH(QJsonObject, input);
+        QFETCH(int, state);
+        QFETCH(QString, gate);
+        QVERIFY(McpToolDispatcher::instance().hasTool(tool));
+        AutomationArmer::instance().disarm();
+        scenario({{"name", "tool"}, {"tool", tool}, {"input", input}, {"say", QStringLiteral("我看看。")},
+                  {"text", QStringLiteral("看完了。")}});
+        typeAndEnter(QStringLiteral("看看窗口"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, 20000);
+        TurnCard* card = m_dlg->turnCards().last();
+        const AiTurnRecord& r = card->record();
+        QCOMPARE(r.end, AiTurnEnd::Completed);
+        QCOMPARE(r.toolCount(), 1);
+        const AiToolStep s = r.rounds.at(0).steps.at(0);
+        QCOMPARE(s.name, tool);
+        QCOMPARE(int(s.state), state);
+        QCOMPARE(s.gate, gate);
+        QCOMPARE(card->stepLinesForTesting().size(), 1);
+        QVERIFY(card->stepLinesForTesting().at(0).startsWith(tool + "|"));
+        QCOMPARE(card->answerTextForTesting(), QStringLiteral("看完了。"));
+        const QJsonArray log = m_server.log();
+        QCOMPARE(log.size(), 2);
+        QVERIFY(log.at(1).toObject().value("system_ok").toBool());
+        const QString second = log.at(1).toObject().value("body").toString();
+        QVERIFY(second.contains(QStringLiteral("tool_result")));
+        // The stored record keeps the step.
+        const auto stored = AiTurnRecord::fromJsonString(messages().last().turnJson);
+        QCOMPARE(stored->rounds.at(0).steps.at(0).name, tool);
+    }
+
+    // The opening image goes with the first message (stored as PNG, sent in
+    // the request) but not into its bubble; a later attachment shows in its
+    // bubble and leaves the chip.
+    void openingImageAndAttachment()
+    {
+        const QPixmap opening = picture(0xff3366aa, 120, 80);
+        m_dlg->openWithPixmap(opening);
+        QCOMPARE(m_dlg->findChild<QLabel*>(QStringLiteral("ThumbMeta"))->text(), QStringLiteral("120 × 80 · 点击大图"));
+        scenario({{"name", "text"}, {"text", "an image"}});
+        typeAndEnter(QStringLiteral("what is this"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, 15000);
+        QList<MessageRow> rows = messages();
+        QVERIFY(!rows.at(0).imageBytes.isEmpty());
+        QImage stored;
+        QVERIFY(stored.loadFromData(rows.at(0).imageBytes, "PNG"));
+        QCOMPARE(stored.size(), QSize(120, 80));
+        QCOMPARE(stored.pixel(50, 50), QColor(0x33, 0x66, 0xaa).rgb());
+        const QString body = m_server.log().at(0).toObject().value("body").toString();
+        QVERIFY(body.contains(QStringLiteral("\"media_type\":\"image/png\"")));
+        for (QLabel* l : m_dlg->messageColumn()->findChildren<QLabel*>())
+            QVERIFY(!l->property("toolPreviewPix").isValid());
+
+        m_dlg->setPendingAttachment(picture(0xff00aa00, 1200, 300));
+        QVERIFY(m_dlg->attachChip()->isVisible());
+        m_dlg->setPendingAttachment(QPixmap());  // keeps the attachment
+        QVERIFY(!m_dlg->pendingAttachment().isNull());
+        scenario({{"name", "text"}, {"text", "second"}});
+        typeAndEnter(QStringLiteral("and this"));
+        QVERIFY(!m_dlg->attachChip()->isVisible());
+        QVERIFY(m_dlg->pendingAttachment().isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, 15000);
+        QLabel* image = nullptr;
+        for (QLabel* l : m_dlg->messageColumn()->findChildren<QLabel*>())
+            if (l->property("toolPreviewPix").isValid())
+                image = l;
+        QVERIFY(image);
+        QCOMPARE(image->pixmap().width(), 240);
+        QCOMPARE(image->property("toolPreviewPix").value<QPixmap>().width(), 1200);
+        // Both images travel with the second request.
+        const QString second = m_server.log().at(1).toObject().value("body").toString();
+        QCOMPARE(second.count(QStringLiteral("\"media_type\":\"image/png\"")), 2);
+        rows = messages();
+        QCOMPARE(rows.size(), 4);
+        QVERIFY(!rows.at(2).imageBytes.isEmpty());
+    }
+
+    void enterAndShiftEnter()
+    {
+        type(QStringLiteral("line one"));
+        QTextCursor c = m_dlg->inputField()->textCursor();
+        c.movePosition(QTextCursor::End);
+        m_dlg->inputField()->setTextCursor(c);
+        QTest::keyClick(m_dlg->inputField(), Qt::Key_Return, Qt::ShiftModifier);
+        QCOMPARE(m_dlg->inputText(), QStringLiteral("line one\n"));
+        QCOMPARE(m_dlg->sessionCount(), 0);
+        scenario({{"name", "text"}, {"text", "ok"}});
+        QTest::keyClick(m_dlg->inputField(), Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(m_dlg->sessionCount(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, 15000);
+    }
+
+    // A conversation the store cannot keep runs under an id of its own below
+    // -1; a new conversation after it is not busy and its late turn stays out.
+    void unsavedConversation()
+    {
+        QSqlDatabase db = QSqlDatabase::database(StorageService::instance().dbConnectionName());
+        QVERIFY(db.isOpen());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("CREATE TEMP TRIGGER refuse_conv BEFORE INSERT ON conversations "
+                                      "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+        const int before = int(StorageService::instance().listConversations().size());
+        scenario({{"name", "text"}, {"text", "unsaved answer"}, {"hold_at_delta", 1}});
+        typeAndEnter(QStringLiteral("not stored"));
+        const qint64 unsaved = m_dlg->currentConversationId();
+        QVERIFY2(unsaved < -1, qPrintable(QString::number(unsaved)));
+        QCOMPARE(m_dlg->sessionCount(), 1);
+        QVERIFY(q.exec(QStringLiteral("DROP TRIGGER refuse_conv")));
+        QCOMPARE(waitForRequests(1).size(), 1);
+
+        // A new conversation while that one runs in the background.
+        m_dlg->onNewConversationClicked();
+        QCOMPARE(m_dlg->currentConversationId(), qint64(-1));
+        QVERIFY(!m_dlg->activeBusy());
+        QVERIFY(m_dlg->sendButton()->isVisible());
+        m_server.release();
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, 15000);
+        QCOMPARE(m_dlg->history().size(), 0);
+        QVERIFY(m_dlg->emptyState());
+        QCOMPARE(int(StorageService::instance().listConversations().size()), before);
+    }
+
+    void presentSizeAndClose()
+    {
+        m_dlg->hide();
+        m_dlg->present();
+        QVERIFY(QTest::qWaitForWindowExposed(m_dlg));
+        const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+        const int w = std::max(1040, std::min(int(0.9 * avail.width()), 1330));
+        const int h = std::max(680, std::min(int(0.9 * avail.height()), 830));
+        QCOMPARE(m_dlg->size(), QSize(w, h));
+        QCOMPARE(m_dlg->focusWidget(), m_dlg->inputField());
+
+        QVERIFY(!m_dlg->close());  // Alt+F4 and the window manager's close: hidden, kept
+        QVERIFY(!m_dlg->isVisible());
+        QCOMPARE(AiChatDialog::liveInstanceCount(), 1);
+        m_dlg->present();
+        QVERIFY(QTest::qWaitForWindowExposed(m_dlg));
+        QTest::keyClick(m_dlg, Qt::Key_Escape);
+        QVERIFY(!m_dlg->isVisible());
+        m_dlg->present();
+        QVERIFY(QTest::qWaitForWindowExposed(m_dlg));
+    }
+
+    void embeddedFrame()
+    {
+        QWidget* head = m_dlg->headRow();
+        QVERIFY(head);
+        QCOMPARE(head->objectName(), QStringLiteral("AiHeadRow"));
+        m_dlg->hide();
+        m_dlg->setEmbedded(true);
+        QWidget host;
+        host.resize(900, 600);
+        head->setParent(&host);  // the hub borrows the head row
+        m_dlg->setParent(&host);
+        host.show();
+        m_dlg->show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QVERIFY(!m_dlg->titleBar()->isVisible());
+        QCOMPARE(m_dlg->minimumSize(), QSize(0, 0));
+        QTest::keyClick(m_dlg, Qt::Key_Escape);
+        QVERIFY(m_dlg->isVisible());
+        QVERIFY(!m_dlg->close() || m_dlg->isVisible());
+        QVERIFY(m_dlg->isVisible());
+
+        m_dlg->setParent(nullptr);
+        m_dlg->setEmbedded(false);
+        m_dlg->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+        QCOMPARE(head->parentWidget(), m_dlg->titleBar());
+        QCOMPARE(m_dlg->minimumSize(), QSize(1040, 680));
+        m_dlg->present();
+        QVERIFY(QTest::qWaitForWindowExposed(m_dlg));
+        QVERIFY(m_dlg->titleBar()->isVisible());
+    }
+
+    void armButtonCountsDown()
+    {
+        AutomationArmer& armer = AutomationArmer::instance();
+        armer.disarm();
+        ConfigManager::instance().setMcpAutomationArmDefaultSecs(300);
+        QCOMPARE(m_dlg->armButton()->text(), QStringLiteral("允许操作电脑"));
+        QTest::mouseClick(m_dlg->armButton(), Qt::LeftButton);
+        QVERIFY(armer.isArmed());
+        QCOMPARE(m_dlg->armButton()->text(), QStringLiteral("已授权 · 剩 5:00"));
+        QVERIFY(!m_dlg->armButton()->toolTip().contains(QStringLiteral("Ctrl+Alt+Esc")));
+        QVERIFY(m_dlg->armButton()->toolTip().contains(QStringLiteral("MCP")));
+        QTRY_COMPARE_WITH_TIMEOUT(m_dlg->armButton()->text(), QStringLiteral("已授权 · 剩 4:59"), 3000);
+        QSettings ini(ConfigManager::instance().configFilePath(), QSettings::IniFormat);
+        QVERIFY(ini.value("ai/mcpAutomationArmedUntil").toLongLong() > 0);
+        QTest::mouseClick(m_dlg->armButton(), Qt::LeftButton);
+        QVERIFY(!armer.isArmed());
+        QCOMPARE(m_dlg->armButton()->text(), QStringLiteral("允许操作电脑"));
+    }
+
+    // Matches found in the raw text; the matched letters kept, the rest
+    // escaped; clearing gives the plain text back.
+    void searchInConversation()
+    {
+        scenario({{"name", "text"}, {"text", "ABC answer"}});
+        typeAndEnter(QStringLiteral("xAB <b>y</b> ab"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, 15000);
+        QLabel* bubble = m_dlg->messageColumn()->findChild<QLabel*>(QStringLiteral("UserBubble"));
+        QVERIFY(bubble);
+        QCOMPARE(bubble->textFormat(), Qt::PlainText);
+        QCOMPARE(bubble->text(), QStringLiteral("xAB <b>y</b> ab"));
+        auto* search = m_dlg->findChild<QLineEdit*>(QStringLiteral("ConvInnerSearch"));
+        search->setText(QStringLiteral(" ab "));
+        QCOMPARE(bubble->textFormat(), Qt::RichText);
+        QVERIFY2(bubble->text().contains(QStringLiteral(">AB</span>")), qPrintable(bubble->text()));
+        QVERIFY(bubble->text().contains(QStringLiteral(">ab</span>")));
+        QVERIFY(bubble->text().contains(QStringLiteral("&lt;b&gt;y&lt;/b&gt;")));
+        QLabel* answer = m_dlg->turnCards().last()->findChild<QLabel*>(QStringLiteral("TurnAnswer"));
+        QVERIFY(answer->text().contains(QStringLiteral(">AB</span>")));
+        search->setText(QStringLiteral("lt"));  // only in the escaped form: no match
+        QCOMPARE(bubble->textFormat(), Qt::PlainText);
+        QCOMPARE(bubble->text(), QStringLiteral("xAB <b>y</b> ab"));
+        search->clear();
+        QCOMPARE(answer->text(), QStringLiteral("ABC answer"));
+        QCOMPARE(answer->textFormat(), Qt::PlainText);
+    }
+
+    void fitWidth_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("expectedExtra");  // -1: capped at padding + max
+        QTest::newRow("short") << "hi" << 0;
+        QTest::newRow("two lines") << "a\nlonger line here" << 0;
+        QTest::newRow("capped") << QString(400, QLatin1Char('w')) << -1;
+    }
+    void fitWidth()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, expectedExtra);
+        QLabel label;
+        m_dlg->fitSegmentWidth(&label, text, 28, 600);
+        if (expectedExtra < 0) {
+            QCOMPARE(label.width(), 628);
+        } else {
+            const QFontMetrics fm(label.font());
+            int widest = 0;
+            for (const QString& part : text.split('\n'))
+                widest = std::max(widest, fm.horizontalAdvance(part));
+            QCOMPARE(label.width(), widest + 36);
+        }
+    }
+};
+
+TESSARY_TEST_MAIN(TestAiChatDialog)
+#include "tst_aichatdialog.moc"
