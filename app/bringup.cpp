@@ -14,6 +14,7 @@
 #include "app/startupoptions.h"
 #include "annotate/annotateoverlay.h"
 #include "capture/capturemanager.h"
+#include "capture/captureoverlay.h"
 #include "core/application.h"
 #include "core/configmanager.h"
 #include "core/desktopintegration.h"
@@ -25,6 +26,7 @@
 #include "history/uploadaction.h"
 #include "ocr/captureocr.h"
 #include "ocr/localocrengine.h"
+#include "ocr/ocrservice.h"
 #include "history/storageservice.h"
 #include "mcp/mcpbridge.h"
 #include "mcp/mcptooldispatcher.h"
@@ -155,6 +157,21 @@ QStringList bringUpTray(const StartupOptions& options, SingleInstance& lock)
             bubble->launchPreset(preset);
     });
     const int restoredPins = config.pinRestoreOnStart() ? pins->restoreSessions() : 0;
+    // Text inside a capture selection is read by the local engine only.
+    CaptureOverlay::setTextRecognizer(
+        {[] { return LocalOcrEngine::instance().isAvailable(); },
+         [](const QPixmap& image, std::function<void(const QList<CaptureOverlay::TextLine>&)> onLines,
+            std::function<void(const QString&)> onError) {
+             OcrService::instance().recognizeWithBoxes(
+                 image,
+                 [onLines](const QList<OcrService::TextBox>& boxes) {
+                     QList<CaptureOverlay::TextLine> lines;
+                     for (const OcrService::TextBox& b : boxes)
+                         lines.append({b.text, b.rect});
+                     onLines(lines);
+                 },
+                 onError, OcrService::Engine::Local);
+         }});
 
     // 3. The built-in MCP tools.
     McpToolDispatcher::instance().registerBuiltinTools();

@@ -414,6 +414,7 @@ void CaptureOverlay::moveSelectionTo(const QRect& moved)
         return;
     m_selection = moved;
     m_selectionSource = QPixmap();
+    resetSelectionText();
     // The strokes stay where they were drawn on the frozen image: the layer is
     // replayed at the strokes' anchors under the moved selection.
     if (!m_committedLayer.isNull())
@@ -958,6 +959,9 @@ void CaptureOverlay::mousePressEvent(QMouseEvent* event)
             return;
         }
         if (m_selection.contains(p)) {
+            if (!m_regionPicker && !m_toolArmed && !(event->modifiers() & Qt::ControlModifier)
+                && pressSelectionText(p))
+                return;
             if (m_regionPicker || (event->modifiers() & Qt::ControlModifier)) {
                 m_state = DragMode::Moving;
                 m_pressSelection = m_selection;
@@ -998,6 +1002,7 @@ void CaptureOverlay::mousePressEvent(QMouseEvent* event)
         discardAnnotations();
         hideBars();
     }
+    resetSelectionText();
     m_state = DragMode::Selecting;
     m_pressPos = p;
     m_selection = QRect(p.x(), p.y(), 0, 0);
@@ -1022,6 +1027,9 @@ void CaptureOverlay::mouseMoveEvent(QMouseEvent* event)
     case DragMode::Selecting:
         m_selection = applyEdgeSnap(spanned(m_pressPos, p));
         update();
+        return;
+    case DragMode::SelectingText:
+        dragSelectionText(p);
         return;
     case DragMode::Drawing:
         if (m_drawing) {
@@ -1064,7 +1072,9 @@ void CaptureOverlay::mouseMoveEvent(QMouseEvent* event)
             setCursor(Qt::PointingHandCursor);
         else if (handle != Handle::NoHandle)
             setCursor(cursorForHandle(handle));
-        else if (m_selection.contains(p))
+        else if (m_selection.contains(p) && hoverSelectionText(p)) {
+            // over the selection's text layer: the cursor is chosen there
+        } else if (m_selection.contains(p))
             setCursor(m_regionPicker ? Qt::SizeAllCursor : (m_toolArmed ? Qt::ArrowCursor : Qt::SizeAllCursor));
         else
             setCursor(Qt::CrossCursor);
@@ -1075,7 +1085,12 @@ void CaptureOverlay::mouseMoveEvent(QMouseEvent* event)
 void CaptureOverlay::mouseReleaseEvent(QMouseEvent* event)
 {
     const QPoint p = event->position().toPoint();
+    if (m_state == DragMode::Moving || m_state == DragMode::Resizing || m_state == DragMode::Selecting)
+        resetSelectionText();
     switch (m_state) {
+    case DragMode::SelectingText:
+        endSelectionText();
+        break;
     case DragMode::Selecting:
         m_state = DragMode::Idle;
         if (m_selection.right() - m_selection.left() <= 1 || m_selection.bottom() - m_selection.top() <= 1) {
@@ -1185,6 +1200,8 @@ void CaptureOverlay::keyPressEvent(QKeyEvent* event)
     };
 
     if (key == Qt::Key_Escape) {
+        if (clearSelectionTextHighlight())
+            return;
         if (!m_resultSent) {
             m_resultSent = true;
             Q_EMIT cancelled();
@@ -1295,6 +1312,7 @@ void CaptureOverlay::paintEvent(QPaintEvent*)
             if (!m_strokeLayer.isNull())
                 p.drawPixmap(piece.topLeft(), m_strokeLayer, r);
         }
+        paintSelectionText(p);
 
         p.setRenderHint(QPainter::Antialiasing, false);
         p.setPen(QPen(kAccentColor, 1, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));

@@ -13,6 +13,7 @@
 // local; annotation strokes are selection-relative.
 
 #include "annotate/commandstack.h"
+#include "capture/textlayer.h"
 #include "platform/screencaptureservice.h"
 
 #include <QHash>
@@ -128,6 +129,30 @@ public:
     using WindowSource = std::function<QList<ScreenCaptureService::VisibleWindow>()>;
     static void setWindowSource(WindowSource source);
 
+    // Text inside the selection (captureoverlay_text.cpp). The OCR service
+    // sits higher; the program installs its local engine here. A line's
+    // rectangle is in the selection image's logical pixels.
+    struct TextLine {
+        QString text;
+        QRect rect;
+    };
+    struct TextRecognizer {
+        std::function<bool()> available;
+        std::function<void(const QPixmap& image, std::function<void(const QList<TextLine>&)> onLines,
+                           std::function<void(const QString&)> onError)>
+            recognize;
+    };
+    static void setTextRecognizer(TextRecognizer recognizer);
+    void loadSelectionTextBoxes();
+    void resetSelectionText();
+    QRect mapSelTextBoxToWidget(const QRect& r) const;
+    int hitTestSelText(const QPoint& p) const;
+    QList<textlayer::Segment> selectionSelectedSegments() const;
+    QString selectionSelectedText() const;
+    void copySelectionSelectedText();
+    const QList<TextLine>& selectionTextLines() const { return m_selTextBoxes; }
+    QRect selectionTextRect() const { return m_selTextRect; }
+
 Q_SIGNALS:
     void confirmed(const QPixmap& finalImage);
     void copyAndExitRequested(const QPixmap& finalImage);
@@ -236,6 +261,21 @@ private:
     bool m_grabbedMouse = false;
     // One result per overlay: later actions before the deletion do nothing.
     bool m_resultSent = false;
+
+    // selection text (captureoverlay_text.cpp); each true when it took the event
+    bool pressSelectionText(const QPoint& p);
+    void dragSelectionText(const QPoint& p);
+    void endSelectionText();
+    bool hoverSelectionText(const QPoint& p);
+    bool clearSelectionTextHighlight();
+    void paintSelectionText(QPainter& painter) const;
+    QList<TextLine> m_selTextBoxes;
+    bool m_selTextRequested = false;
+    bool m_selectingText = false;
+    QRect m_selTextRect;
+    QPoint m_selTextAnchor;
+    // Advanced by every reset: a late answer for an older selection is dropped.
+    int m_selTextGeneration = 0;
 };
 
 }  // namespace tessary

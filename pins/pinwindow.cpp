@@ -145,6 +145,8 @@ void PinWindow::setZoom(double zoom)
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     setGeometry(g);
     setFixedSize(g.size());
+    // The selection is in widget pixels; it would no longer cover its text.
+    clearTextSelection();
     update();
     Q_EMIT stateChanged();
 }
@@ -254,6 +256,7 @@ void PinWindow::setPixmap(const QPixmap& pixmap)
     m_thumbCache = QPixmap();
     m_thumbCacheSize = QSize(-1, -1);
     // The text layer and the codes belong to the old image.
+    resetTextLayer();
     if (m_qrBadge)
         m_qrBadge->hide();
     m_qrCodes.clear();
@@ -445,11 +448,6 @@ void PinWindow::openAskAi(const QString& presetKey)
         qCInfo(txCapture) << "Pin · ask AI · no bubble installed";
 }
 
-void PinWindow::recognizeText(bool useAi)
-{
-    qCInfo(txCapture) << "Pin · text recognition is not available in this build yet · ai =" << useAi;
-}
-
 void PinWindow::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
@@ -487,6 +485,8 @@ void PinWindow::paintEvent(QPaintEvent*)
             p.drawRoundedRect(QRectF(c.left() + 1.5, c.top() + 1.5, c.width() - 3, c.height() - 3), ir, ir);
         }
     }
+
+    paintTextLayer(p);
 
     if (m_hovered) {
         p.setPen(QPen(Qt::white, 2));

@@ -6,7 +6,9 @@
 // a pin deletes itself when closed. Mouse, keys, the context menu and the
 // hover toolbar live in pinwindow_input.cpp.
 
+#include "ocr/ocrservice.h"
 #include "pins/pinmanager.h"
+#include "pins/pintextlayer.h"
 #include "pins/pintoolbar.h"
 #include "pins/qrdecodeutil.h"
 
@@ -22,7 +24,9 @@
 
 #include <functional>
 
+class QDialog;
 class QMenu;
+class QPainter;
 class QTimer;
 
 namespace tessary {
@@ -121,6 +125,29 @@ public:
     // Copies the code's text; a web address also opens in the browser.
     void activateQrCode(const QrDecodeUtil::Code& code);
 
+    // Text layer (pinwindow_text.cpp): the lines the local engine read, in
+    // image logical pixels, and the drag selection over them (widget
+    // coordinates; null when nothing is selected).
+    void loadTextBoxes();
+    QList<OcrService::TextBox> textBoxes() const { return m_textBoxes; }
+    bool isTextLayerVisible() const { return m_textLayerVisible; }
+    bool isOcrRunning() const { return m_ocrRunning; }
+    bool isSelectingText() const { return m_selectingText; }
+    QRect textSelection() const { return m_textSelection; }
+    QRect mapTextBoxToWidget(const QRect& r) const;
+    int hitTestTextBox(const QPoint& p) const;
+    QList<pintext::Segment> selectedSegments() const;
+    QString selectedBoxesText() const;
+    void copySelectedTextBoxes();
+    void showTextActionMenu(const QPoint& globalPos);
+    // Whole-image recognition by the local engine or AI: copied and shown in
+    // the result dialog (a child of the pin).
+    void recognizeText(OcrService::Engine engine);
+    QDialog* showTextResultDialog(const QString& title, const QString& text);
+    // Lines as if the silent recognition had returned them (tests, and a
+    // caller that already holds them).
+    void setTextBoxesForTest(const QList<OcrService::TextBox>& boxes);
+
 public Q_SLOTS:
     void copyToClipboard();
     // Returns the outcome for callers and tests: true when written.
@@ -169,8 +196,14 @@ private:
     void openAskAi(const QString& presetKey);
     void transformImage(const QTransform& transform);
     void showAgain();
-    // The text layer comes later; until then these keep their places.
-    void recognizeText(bool useAi);
+    QList<pintext::Box> textLayerBoxes() const;
+    void resetTextLayer();
+    bool beginTextSelection(const QPoint& p, Qt::KeyboardModifiers mods);
+    void updateTextSelection(const QPoint& p);
+    void endTextSelection();
+    bool clearTextSelection();
+    void paintTextLayer(QPainter& p);
+    void translateText(const QString& text);
 
     QPointer<PinManager> m_manager;
     qint64 m_sessionRowId = -1;
@@ -206,6 +239,16 @@ private:
     QrCodeBadge* m_qrBadge = nullptr;
     QList<QrDecodeUtil::Code> m_qrCodes;
     int m_qrScanGeneration = 0;
+    QList<OcrService::TextBox> m_textBoxes;
+    bool m_textLayerVisible = false;
+    bool m_ocrRunning = false;
+    bool m_ocrAttempted = false;
+    bool m_selectingText = false;
+    QPoint m_selectionStart;
+    QRect m_textSelection;
+    // Advanced with every new image: a recognition started for an older one
+    // is dropped when it answers.
+    int m_textGeneration = 0;
 };
 
 }  // namespace tessary

@@ -42,7 +42,15 @@ void PinWindow::mousePressEvent(QMouseEvent* event)
     }
     const QPoint p = rounded(event->position());
     const Handle h = hitTestHandle(p);
-    // The text layer's selection comes with the pins' text recognition.
+    // On the text layer a press selects text; Alt always moves the pin.
+    if (h == None && m_textLayerVisible && !m_textBoxes.isEmpty() && !(event->modifiers() & Qt::AltModifier)) {
+        if (beginTextSelection(p, event->modifiers())) {
+            setCursor(Qt::IBeamCursor);
+            event->accept();
+            return;
+        }
+        clearTextSelection();
+    }
     const QPoint global = rounded(event->globalPosition());
     if (h != None) {
         m_resizeHandle = h;
@@ -60,6 +68,11 @@ void PinWindow::mousePressEvent(QMouseEvent* event)
 void PinWindow::mouseMoveEvent(QMouseEvent* event)
 {
     const bool left = event->buttons() & Qt::LeftButton;
+    if (left && m_selectingText) {
+        updateTextSelection(rounded(event->position()));
+        event->accept();
+        return;
+    }
     if (left && m_resizeHandle != None) {
         resizeFromCorner(rounded(event->globalPosition()));
         event->accept();
@@ -70,8 +83,13 @@ void PinWindow::mouseMoveEvent(QMouseEvent* event)
         event->accept();
         return;
     }
-    if (m_hovered)
-        setCursor(cursorForHandle(hitTestHandle(rounded(event->position()))));
+    if (m_hovered) {
+        const QPoint p = rounded(event->position());
+        if (m_textLayerVisible && !m_textBoxes.isEmpty() && hitTestTextBox(p) >= 0)
+            setCursor(Qt::IBeamCursor);
+        else
+            setCursor(cursorForHandle(hitTestHandle(p)));
+    }
     QWidget::mouseMoveEvent(event);
 }
 
@@ -81,9 +99,15 @@ void PinWindow::mouseReleaseEvent(QMouseEvent* event)
         QWidget::mouseReleaseEvent(event);
         return;
     }
+    if (m_selectingText) {
+        endTextSelection();
+        setCursor(Qt::IBeamCursor);
+        event->accept();
+        return;
+    }
     m_dragging = false;
     m_resizeHandle = None;
-    setCursor(Qt::SizeAllCursor);
+    setCursor(m_textLayerVisible ? Qt::IBeamCursor : Qt::SizeAllCursor);
     event->accept();
 }
 
@@ -113,6 +137,7 @@ void PinWindow::resizeFromCorner(const QPoint& globalPos)
         return;
     m_zoom = zoom;
     applyZoom();
+    clearTextSelection();
     const QRect s = m_resizeStartGeometry;
     const int left = leftHandle ? s.right() - (width() - 1) : s.left();
     const int top = topHandle ? s.bottom() - (height() - 1) : s.top();
@@ -213,7 +238,9 @@ void PinWindow::keyPressEvent(QKeyEvent* event)
     } else if (ctrl && key == Qt::Key_C) {
         copyToClipboard();
     } else if (key == Qt::Key_Escape) {
-        close();
+        // A selection goes first; the next Esc closes the pin.
+        if (!m_textSelection.isValid() || !clearTextSelection())
+            close();
     } else if (key == Qt::Key_S || key == Qt::Key_C) {
         // Plain S and C are taken so they never reach a window below.
     } else {
@@ -225,10 +252,13 @@ void PinWindow::keyPressEvent(QKeyEvent* event)
 
 void PinWindow::contextMenuEvent(QContextMenuEvent* event)
 {
-    if (!m_contextMenu)
-        return;
-    m_contextMenu->exec(event->globalPos());
     event->accept();
+    if (m_textLayerVisible && !m_textBoxes.isEmpty() && !selectedBoxesText().isEmpty()) {
+        showTextActionMenu(event->globalPos());
+        return;
+    }
+    if (m_contextMenu)
+        m_contextMenu->exec(event->globalPos());
 }
 
 void PinWindow::rebuildContextMenu()
@@ -290,13 +320,12 @@ void PinWindow::rebuildContextMenu()
     connect(through, &QAction::toggled, this, &PinWindow::setClickThrough);
     menu->addSeparator();
 
-    // Text recognition on pins arrives later; the entries keep their places.
     QAction* localOcr = menu->addAction(tr("本地识别文字"));
-    localOcr->setEnabled(false);
-    connect(localOcr, &QAction::triggered, this, [this] { recognizeText(false); });
+    localOcr->setObjectName(QStringLiteral("ocrLocal"));
+    connect(localOcr, &QAction::triggered, this, [this] { recognizeText(OcrService::Engine::Local); });
     QAction* aiOcr = menu->addAction(tr("AI 识别文字"));
-    aiOcr->setEnabled(false);
-    connect(aiOcr, &QAction::triggered, this, [this] { recognizeText(true); });
+    aiOcr->setObjectName(QStringLiteral("ocrAi"));
+    connect(aiOcr, &QAction::triggered, this, [this] { recognizeText(OcrService::Engine::Ai); });
 
     QMenu* ask = menu->addMenu(IconFactory::make(IconFactory::Kind::Sparkles, ui::c(ui::Role::TextPrimary), 16),
                                tr("问 AI"));
@@ -330,8 +359,7 @@ void PinWindow::buildToolbar()
     connect(bar->copyButton(), &QToolButton::clicked, this, &PinWindow::copyToClipboard);
     connect(bar->saveButton(), &QToolButton::clicked, this, [this] { saveAs(); });
     connect(bar->editButton(), &QToolButton::clicked, this, [this] { Q_EMIT editRequested(this); });
-    bar->ocrButton()->setEnabled(false);
-    connect(bar->ocrButton(), &QToolButton::clicked, this, [this] { recognizeText(false); });
+    connect(bar->ocrButton(), &QToolButton::clicked, this, [this] { recognizeText(OcrService::Engine::Local); });
     connect(bar->closeButton(), &QToolButton::clicked, this, &QWidget::close);
 }
 
@@ -368,6 +396,8 @@ void PinWindow::enterEvent(QEnterEvent* event)
         m_toolbar->raise();
     }
     m_toolbarHideTimer->stop();
+    if (!m_ocrAttempted && ConfigManager::instance().pinAutoOcr())
+        loadTextBoxes();
     update();
 }
 

@@ -495,7 +495,8 @@ void TestPins::contextMenuAndToolbar()
     QVERIFY(pin->windowFlags() & Qt::WindowStaysOnTopHint);
     find(QStringLiteral("边框"))->trigger();
     QVERIFY(!pin->isBorderVisible());
-    QVERIFY(!find(QStringLiteral("本地识别文字"))->isEnabled());
+    QVERIFY(find(QStringLiteral("本地识别文字"))->isEnabled());
+    QVERIFY(find(QStringLiteral("AI 识别文字"))->isEnabled());
 
     PinToolbar* bar = pin->toolbar();
     QVERIFY(bar);

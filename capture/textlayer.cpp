@@ -1,13 +1,14 @@
-// Text-layer geometry of a pin: mapping, hit test, selected characters.
+// Text-layer geometry shared by pins and the capture overlay: mapping, hit
+// test, selected characters, web-search address.
 
-#include "pins/pintextlayer.h"
+#include "capture/textlayer.h"
 
 #include <QByteArray>
 
 #include <algorithm>
 #include <cmath>
 
-namespace tessary::pintext {
+namespace tessary::textlayer {
 
 QRect mapToWidget(const QRect& r, const QRect& c, const QSizeF& logicalSize)
 {
@@ -103,4 +104,4 @@ QUrl webSearchUrl(const QString& text)
     return QUrl::fromEncoded(QByteArray(kSearchAddress) + encoded, QUrl::StrictMode);
 }
 
-}  // namespace tessary::pintext
+}  // namespace tessary::textlayer

@@ -1,0 +1,512 @@
+// The pin's text layer on a shown pin: the silent recognition on hover
+// against the scripted engine (once per image, the pill meanwhile, answers
+// for a replaced image dropped), drag selection and what it copies, Alt and
+// blank drags, Esc order, the text menu (copy, web search, select all,
+// translate against the local AI server) and whole-image recognition with
+// its dialog and toasts.
+
+#include "ai/aiapiservice.h"
+#include "core/configmanager.h"
+#include "ocr/localocrengine.h"
+#include "ocr/ocrservice.h"
+#include "ocr/translateservice.h"
+#include "pins/pinwindow.h"
+#include "pins/pintoolbar.h"
+#include "tests/ai/aiserverfixture.h"
+#include "tests/ocr/aitestprofile.h"
+#include "tests/ocr/ocrtestenv.h"
+#include "tests/support/testenv.h"
+#include "ui/toastnotification.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+
+#include <functional>
+#include <memory>
+
+using namespace tessary;
+
+namespace {
+
+constexpr int kWaitMs = 30000;
+
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public Q_SLOTS:
+    void open(const QUrl& url) { urls.append(url); }
+};
+
+// Title and text of the toast on screen; empty when none.
+QStringList toastTexts()
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!qobject_cast<ToastNotification*>(w) || !w->isVisible())
+            continue;
+        QStringList texts;
+        for (QLabel* l : w->findChildren<QLabel*>())
+            if (!l->text().isEmpty())
+                texts << l->text();
+        return texts;
+    }
+    return {};
+}
+
+bool toastShows(const QString& title, const QString& text = QString())
+{
+    const QStringList t = toastTexts();
+    return t.contains(title) && (text.isEmpty() || t.contains(text));
+}
+
+QPixmap picture(int seed)
+{
+    QImage img(QSize(240, 120), QImage::Format_RGB32);
+    img.fill(QColor(250, 250 - seed * 7 % 200, 240));
+    return QPixmap::fromImage(img);
+}
+
+// Runs `pick` on the next popup menu once it is open.
+void onNextMenu(std::function<void(QMenu*)> pick)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, pick] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || !menu->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        pick(menu);
+    });
+    timer->start();
+}
+
+void chooseEntry(QMenu* menu, const QString& text)
+{
+    for (QAction* a : menu->actions()) {
+        if (a->text() == text) {
+            menu->setActiveAction(a);
+            QTest::keyClick(menu, Qt::Key_Return);
+            return;
+        }
+    }
+    menu->close();
+}
+
+QString pythonQuote(const QString& text)
+{
+    QByteArray out;
+    test::runProgram(QStringLiteral("python3"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("import sys,urllib.parse;sys.stdout.write(urllib.parse.quote("
+                                     "sys.argv[1],safe='-._~'))"),
+                      text},
+                     &out);
+    return QString::fromUtf8(out);
+}
+
+}  // namespace
+
+class TestPinText : public QObject {
+    Q_OBJECT
+
+    test::AiServerFixture m_server;
+    std::unique_ptr<test::OcrAppDir> m_app;
+    UrlRecorder m_urls;
+    QPointer<PinWindow> m_pin;
+    int m_seed = 0;
+
+    void withEngine(const char* mode = "ok")
+    {
+        m_app->place(QStringLiteral("ocr/RapidOCR-json"));
+        test::OcrAppDir::setMode(mode);
+        LocalOcrEngine::instance().refresh();
+    }
+    int engineRequests() const { return int(m_app->log(QStringLiteral("req")).size()); }
+
+    PinWindow* showPin()
+    {
+        auto* pin = new PinWindow(picture(++m_seed));
+        m_pin = pin;
+        pin->move(300, 300);
+        pin->show();
+        if (!QTest::qWaitForWindowExposed(pin))
+            return nullptr;
+        return pin;
+    }
+    // The pointer enters the pin (the window manager sends the crossing).
+    bool hover(PinWindow* pin, const QPoint& local = QPoint(5, 5))
+    {
+        QCursor::setPos(pin->mapToGlobal(local));
+        return QTest::qWaitFor([pin] { return pin->isHovered(); }, 5000);
+    }
+    void leave()
+    {
+        QCursor::setPos(QPoint(1900, 1000));
+        QTest::qWait(150);
+    }
+    void drag(PinWindow* pin, const QPoint& from, const QPoint& to, Qt::KeyboardModifiers mods = {})
+    {
+        QTest::mousePress(pin, Qt::LeftButton, mods, from);
+        QTest::mouseMove(pin, (from + to) / 2);
+        QTest::mouseMove(pin, to);
+        QTest::mouseRelease(pin, Qt::LeftButton, mods, to);
+    }
+    QDialog* resultDialog(PinWindow* pin) const
+    {
+        for (QDialog* d : pin->findChildren<QDialog*>())
+            if (d->objectName() == QLatin1String("ResultDlg") && d->isVisible())
+                return d;
+        return nullptr;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        ConfigManager::instance().load();
+        QString error;
+        QVERIFY2(m_server.start(&error), qPrintable(error));
+        AiApiService::instance().setStallTimeoutMsForTesting(10000);
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_urls, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &m_urls, "open");
+    }
+    void init()
+    {
+        LocalOcrEngine::instance().shutdown();
+        m_app = std::make_unique<test::OcrAppDir>();
+        LocalOcrEngine::instance().refresh();
+        m_server.reset();
+        test::useLocalAiProfile(m_server.base());
+        ConfigManager::instance().setPinAutoOcr(true);
+        ConfigManager::instance().setPinDragBlankMoves(true);
+        m_urls.urls.clear();
+        QApplication::clipboard()->clear();
+        leave();
+    }
+    void cleanup()
+    {
+        delete m_pin.data();
+        OcrService::instance().abort();
+        LocalOcrEngine::instance().shutdown();
+        m_app.reset();
+        ToastNotification::dismissPersistent();
+    }
+
+    void hoverReadsOnceThenDragCopies()
+    {
+        withEngine();
+        qputenv("FAKE_OCR_DELAY_MS", "400");
+        PinWindow* pin = showPin();
+        QVERIFY(pin);
+        QVERIFY(hover(pin));
+        QTRY_VERIFY_WITH_TIMEOUT(pin->isOcrRunning(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(pin->isTextLayerVisible(), kWaitMs);
+        QVERIFY(!pin->isOcrRunning());
+        leave();
+        QVERIFY(hover(pin));
+        QTest::qWait(100);
+        QCOMPARE(engineRequests(), 1);
+
+        // The stand-in names the file it read; its first line has a box.
+        const OcrService::TextBox line = pin->textBoxes().first();
+        QVERIFY(line.text.startsWith(QLatin1String("read:")));
+        const QRect box = pin->mapTextBoxToWidget(line.rect);
+        QCOMPARE(pin->hitTestTextBox(box.center()), 0);
+        QTest::mouseMove(pin, box.center());
+        QTRY_COMPARE(pin->cursor().shape(), Qt::IBeamCursor);
+
+        const QPoint before = pin->pos();
+        drag(pin, QPoint(box.left(), box.center().y()), QPoint(box.right() + 3, box.center().y()));
+        QCOMPARE(pin->pos(), before);
+        QCOMPARE(QApplication::clipboard()->text(), line.text);
+        QVERIFY(pin->textSelection().isValid());
+        QVERIFY(!pin->isSelectingText());
+
+        // From the box's left edge to its middle: the first half of the text.
+        drag(pin, QPoint(box.left(), box.center().y()), QPoint(box.center().x(), box.center().y()));
+        const QString half = QApplication::clipboard()->text();
+        QVERIFY2(!half.isEmpty() && half.size() < line.text.size() && line.text.startsWith(half),
+                 qPrintable(half));
+
+        // A click on the line clears the highlight and copies nothing new.
+        QApplication::clipboard()->setText(QStringLiteral("kept"));
+        drag(pin, box.center(), box.center() + QPoint(2, 1));
+        QVERIFY(pin->textSelection().isNull());
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("kept"));
+
+        // Esc clears a selection first; the next Esc closes the pin.
+        drag(pin, QPoint(box.left(), box.center().y()), QPoint(box.right(), box.center().y()));
+        QVERIFY(pin->textSelection().isValid());
+        QTest::keyClick(pin, Qt::Key_Escape);
+        QVERIFY(pin->textSelection().isNull());
+        QVERIFY(pin->isVisible());
+        QTest::keyClick(pin, Qt::Key_Escape);
+        QTRY_VERIFY(m_pin.isNull());
+        qunsetenv("FAKE_OCR_DELAY_MS");
+    }
+
+    void answerForReplacedImageDropped()
+    {
+        withEngine();
+        qputenv("FAKE_OCR_DELAY_MS", "600");
+        PinWindow* pin = showPin();
+        QVERIFY(pin);
+        QVERIFY(hover(pin, QPoint(60, 40)));
+        QTRY_VERIFY_WITH_TIMEOUT(pin->isOcrRunning(), 2000);
+        pin->rotateClockwise();
+        QVERIFY(pin->textBoxes().isEmpty());
+        // The first answer is dropped; the pointer is still over the pin, so
+        // the new image is read, and only its lines come up.
+        QTRY_VERIFY_WITH_TIMEOUT(pin->isTextLayerVisible(), kWaitMs);
+        const QStringList requests = m_app->log(QStringLiteral("req"));
+        QCOMPARE(requests.size(), 2);
+        QVERIFY(!pin->isOcrRunning());
+        const QString text = pin->textBoxes().first().text;
+        QVERIFY2(requests.last().contains(text.mid(5)), qPrintable(text));
+        QVERIFY(!requests.first().contains(text.mid(5)));
+        qunsetenv("FAKE_OCR_DELAY_MS");
+    }
+
+    void noAutoOcrNoEngine()
+    {
+        // Off: no recognition at all.
+        withEngine();
+        ConfigManager::instance().setPinAutoOcr(false);
+        PinWindow* pin = showPin();
+        QVERIFY(pin);
+        QVERIFY(hover(pin));
+        QTest::qWait(300);
+        QVERIFY(!pin->isOcrRunning());
+        QCOMPARE(engineRequests(), 0);
+        delete pin;
+
+        // No engine: hover is silent; the toolbar's button says why.
+        LocalOcrEngine::instance().shutdown();
+        m_app = std::make_unique<test::OcrAppDir>();
+        LocalOcrEngine::instance().refresh();
+        ConfigManager::instance().setPinAutoOcr(true);
+        leave();
+        pin = showPin();
+        QVERIFY(pin);
+        QVERIFY(hover(pin));
+        QTest::qWait(200);
+        QVERIFY(!pin->isOcrRunning());
+        QVERIFY(toastTexts().isEmpty());
+        QVERIFY(pin->toolbar() && pin->toolbar()->isVisible());
+        pin->toolbar()->ocrButton()->click();
+        QVERIFY(toastShows(QStringLiteral("Tessary · 本地引擎缺失"),
+                           QStringLiteral("未找到本地 OCR 引擎，请重新安装或改用 AI 识别")));
+        QVERIFY(!resultDialog(pin));
+    }
+
+    void pressRouting_data()
+    {
+        QTest::addColumn<bool>("blankMoves");
+        QTest::addColumn<bool>("onText");
+        QTest::addColumn<bool>("alt");
+        QTest::addColumn<bool>("selects");
+        QTest::newRow("on text") << true << true << false << true;
+        QTest::newRow("alt on text moves") << true << true << true << false;
+        QTest::newRow("blank moves") << true << false << false << false;
+        QTest::newRow("blank selects when set so") << false << false << false << true;
+        QTest::newRow("alt on blank moves") << false << false << true << false;
+    }
+    void pressRouting()
+    {
+        QFETCH(bool, blankMoves);
+        QFETCH(bool, onText);
+        QFETCH(bool, alt);
+        QFETCH(bool, selects);
+        ConfigManager::instance().setPinAutoOcr(false);
+        ConfigManager::instance().setPinDragBlankMoves(blankMoves);
+        PinWindow* pin = showPin();
+        QVERIFY(pin);
+        pin->setTextBoxesForTest({{QStringLiteral("abcdefghij"), QRect(40, 20, 100, 20)}});
+        const QPoint from = onText ? QPoint(60, 30) : QPoint(60, 90);
+        const QPoint before = pin->pos();
+        const Qt::KeyboardModifiers mods = alt ? Qt::AltModifier : Qt::NoModifier;
+        QTest::mousePress(pin, Qt::LeftButton, mods, from);
+        QCOMPARE(pin->isSelectingText(), selects);
+        QTest::mouseMove(pin, from + QPoint(30, 5));
+        QTest::mouseRelease(pin, Qt::LeftButton, mods, from + QPoint(30, 5));
+        if (selects) {
+            QTRY_COMPARE(pin->pos(), before);
+        } else {
+            QTRY_COMPARE(pin->pos(), before + QPoint(30, 5));
+            QVERIFY(pin->textSelection().isNull());
+        }
+    }
+
+    void textMenu()
+    {
+        ConfigManager::instance().setPinAutoOcr(false);
+        PinWindow* pin = showPin();
+        QVERIFY(pin);
+        const QString first = QStringLiteral("识别 fish & chips");
+        const QString second = QStringLiteral("second line");
+        pin->setTextBoxesForTest({{second, QRect(20, 60, 110, 20)}, {first, QRect(20, 20, 170, 20)}});
+        const QPoint global = pin->mapToGlobal(QPoint(100, 100));
+
+        // Right-click without selected text: the pin's own menu.
+        QMenu* shown = nullptr;
+        onNextMenu([&shown](QMenu* m) {
+            shown = m;
+            m->close();
+        });
+        QContextMenuEvent plain(QContextMenuEvent::Mouse, QPoint(100, 100), global);
+        QApplication::sendEvent(pin, &plain);
+        QCOMPARE(shown, pin->contextMenu());
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        QTest::qWait(50);
+
+        drag(pin, QPoint(20, 30), QPoint(195, 30));
+        QCOMPARE(QApplication::clipboard()->text(), first);
+
+        // Web search: the address matches Python's quoting.
+        QString objectName;
+        onNextMenu([&objectName](QMenu* m) {
+            objectName = m->objectName();
+            chooseEntry(m, tr("网页搜索"));
+        });
+        QContextMenuEvent ev(QContextMenuEvent::Mouse, QPoint(100, 30), global);
+        QApplication::sendEvent(pin, &ev);
+        QCOMPARE(objectName, QStringLiteral("PinTextMenu"));
+        QCOMPARE(m_urls.urls.size(), 1);
+        const QString address = QString::fromUtf8(m_urls.urls.first().toEncoded());
+        QCOMPARE(address, QStringLiteral("https://www.bing.com/search?q=") + pythonQuote(first));
+        QCOMPARE(m_urls.urls.first().path(), QStringLiteral("/search"));
+
+        // Select all, then copy from the menu that opens again: both lines,
+        // top to bottom.
+        QApplication::clipboard()->clear();
+        onNextMenu([](QMenu* m) {
+            chooseEntry(m, tr("全选"));
+            onNextMenu([](QMenu* again) { chooseEntry(again, tr("复制")); });
+        });
+        QApplication::sendEvent(pin, &ev);
+        QCOMPARE(QApplication::clipboard()->text(), first + QLatin1Char('\n') + second);
+        QVERIFY(toastShows(QStringLiteral("Tessary · 已复制 %1 字").arg(first.size() + 1 + second.size())));
+
+        // Zoom drops the selection (it is in widget pixels).
+        pin->setZoom(2.0);
+        QVERIFY(pin->textSelection().isNull());
+    }
+
+    void translate()
+    {
+        ConfigManager::instance().setPinAutoOcr(false);
+        PinWindow* pin = showPin();
+        QVERIFY(pin);
+        pin->setTextBoxesForTest({{QStringLiteral("good morning"), QRect(20, 20, 120, 20)}});
+        drag(pin, QPoint(20, 30), QPoint(150, 30));
+        const QPoint global = pin->mapToGlobal(QPoint(50, 30));
+        QContextMenuEvent ev(QContextMenuEvent::Mouse, QPoint(50, 30), global);
+
+        // Without a key nothing is sent.
+        test::useKeylessProfile();
+        onNextMenu([](QMenu* m) { chooseEntry(m, tr("翻译")); });
+        QApplication::sendEvent(pin, &ev);
+        QVERIFY(toastShows(QStringLiteral("Tessary · 需要 AI Key"), QStringLiteral("翻译需要 AI API Key，请在设置中填入")));
+
+        // The answer is outside text: shown literally, and copied.
+        test::useLocalAiProfile(m_server.base());
+        const QString answer = QStringLiteral("<b>早上好</b> & 你好");
+        m_server.script(test::streamAnswer({answer}));
+        onNextMenu([](QMenu* m) { chooseEntry(m, tr("翻译")); });
+        QApplication::sendEvent(pin, &ev);
+        QVERIFY(toastShows(QStringLiteral("Tessary · 翻译"), QStringLiteral("翻译中…")));
+        QTRY_VERIFY_WITH_TIMEOUT(resultDialog(pin), kWaitMs);
+        QDialog* dlg = resultDialog(pin);
+        QCOMPARE(dlg->findChild<QTextEdit*>()->toPlainText(), answer);
+        auto* title = dlg->findChild<QLabel*>(QStringLiteral("ResultTitleText"));
+        QCOMPARE(title->text(), QStringLiteral("翻译结果 · 已复制"));
+        QCOMPARE(QApplication::clipboard()->text(), answer);
+        QVERIFY(m_server.log().first().toObject().value("body").toString().contains("good morning"));
+        // The persistent toast fades out.
+        QTRY_VERIFY_WITH_TIMEOUT(!toastShows(QStringLiteral("Tessary · 翻译")), 5000);
+
+        // The dialog's title bar moves it; its close button closes it.
+        const QPoint at = dlg->pos();
+        QWidget* bar = dlg->findChild<QWidget*>(QStringLiteral("ResultTitleBar"));
+        QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(100, 10));
+        QTest::mouseMove(bar, QPoint(140, 30));
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(140, 30));
+        QTRY_COMPARE(dlg->pos(), at + QPoint(40, 20));
+        QPointer<QDialog> guard(dlg);
+        dlg->findChild<QToolButton*>(QStringLiteral("ResClose"))->click();
+        QTRY_VERIFY(guard.isNull());
+    }
+
+    void wholeImage_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("dialog");
+        QTest::newRow("text") << "ok" << true;
+        QTest::newRow("no text") << "notext" << false;
+        QTest::newRow("engine fails") << "failmsg" << false;
+    }
+    void wholeImage()
+    {
+        QFETCH(QString, mode);
+        QFETCH(bool, dialog);
+        withEngine(qPrintable(mode));
+        ConfigManager::instance().setPinAutoOcr(false);
+        PinWindow* pin = showPin();
+        QVERIFY(pin);
+        QAction* entry = pin->contextMenu()->findChild<QAction*>(QStringLiteral("ocrLocal"));
+        QVERIFY(entry && entry->isEnabled());
+        entry->trigger();
+        QVERIFY(toastShows(QStringLiteral("Tessary · 本地识别"), QStringLiteral("正在 OCR…")));
+        if (dialog) {
+            QTRY_VERIFY_WITH_TIMEOUT(resultDialog(pin), kWaitMs);
+            const QString text = QApplication::clipboard()->text();
+            QVERIFY(text.contains(QLatin1String("read:")));
+            QCOMPARE(resultDialog(pin)->findChild<QTextEdit*>()->toPlainText(), text);
+            QCOMPARE(resultDialog(pin)->findChild<QLabel*>(QStringLiteral("ResultTitleText"))->text(),
+                     QStringLiteral("本地识别 · %1 字符 · 全部已复制").arg(text.size()));
+            // It does not make a text layer.
+            QVERIFY(!pin->isTextLayerVisible());
+        } else if (mode == QLatin1String("notext")) {
+            QTRY_VERIFY_WITH_TIMEOUT(toastShows(QStringLiteral("Tessary · 本地识别"), QStringLiteral("未识别到文字")),
+                                     kWaitMs);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(toastShows(QStringLiteral("Tessary · 识别失败")), kWaitMs);
+        }
+        QTest::qWait(50);
+        QCOMPARE(bool(resultDialog(pin)), dialog);
+    }
+
+    void aiRecognitionNeedsKey()
+    {
+        test::useKeylessProfile();
+        ConfigManager::instance().setPinAutoOcr(false);
+        PinWindow* pin = showPin();
+        QVERIFY(pin);
+        pin->contextMenu()->findChild<QAction*>(QStringLiteral("ocrAi"))->trigger();
+        QVERIFY(toastShows(QStringLiteral("Tessary · 需要 AI Key"), QStringLiteral("AI 识别需要 AI API Key，请在设置中填入")));
+        QTest::qWait(100);
+        QVERIFY(m_server.log().isEmpty());
+
+        // With a service: the answer is copied and shown.
+        test::useLocalAiProfile(m_server.base());
+        m_server.script(test::streamAnswer({QStringLiteral("Hello from AI")}));
+        pin->contextMenu()->findChild<QAction*>(QStringLiteral("ocrAi"))->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(resultDialog(pin), kWaitMs);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("Hello from AI"));
+        QCOMPARE(resultDialog(pin)->findChild<QLabel*>(QStringLiteral("ResultTitleText"))->text(),
+                 QStringLiteral("AI 识别 · 13 字符 · 全部已复制"));
+    }
+};
+
+TESSARY_TEST_MAIN(TestPinText)
+#include "tst_pintext.moc"
