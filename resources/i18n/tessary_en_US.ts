@@ -3875,4 +3875,87 @@ Continue?</translation>
         <translation>Open image</translation>
     </message>
 </context>
+<context>
+    <name>tessary::PinWindow</name>
+    <message>
+        <source>识别文字中…</source>
+        <translation>Recognizing text…</translation>
+    </message>
+    <message>
+        <source>复制</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>网页搜索</source>
+        <translation>Search the web</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>Select all</translation>
+    </message>
+    <message>
+        <source>Tessary · 需要 AI Key</source>
+        <translation>Tessary · API Key Required</translation>
+    </message>
+    <message>
+        <source>翻译需要 AI API Key，请在设置中填入</source>
+        <translation>Translation needs an API key — please enter one in Settings</translation>
+    </message>
+    <message>
+        <source>Tessary · 翻译</source>
+        <translation>Tessary · Translate</translation>
+    </message>
+    <message>
+        <source>翻译中…</source>
+        <translation>Translating…</translation>
+    </message>
+    <message>
+        <source>翻译结果 · 已复制</source>
+        <translation>Translation · copied</translation>
+    </message>
+    <message>
+        <source>Tessary · 翻译失败</source>
+        <translation>Tessary · Translation Failed</translation>
+    </message>
+    <message>
+        <source>AI 识别</source>
+        <translation>AI recognition</translation>
+    </message>
+    <message>
+        <source>AI 识别需要 AI API Key，请在设置中填入</source>
+        <translation>AI recognition needs an API key — please enter one in Settings</translation>
+    </message>
+    <message>
+        <source>本地识别</source>
+        <translation>Local recognition</translation>
+    </message>
+    <message>
+        <source>Tessary · 本地引擎缺失</source>
+        <translation>Tessary · Local Engine Missing</translation>
+    </message>
+    <message>
+        <source>未找到本地 OCR 引擎，请重新安装或改用 AI 识别</source>
+        <translation>No local OCR engine found — reinstall it or switch to AI recognition</translation>
+    </message>
+    <message>
+        <source>Tessary · %1</source>
+        <translation>Tessary · %1</translation>
+    </message>
+    <message>
+        <source>正在 OCR…</source>
+        <translation>Running OCR…</translation>
+    </message>
+    <message>
+        <source>未识别到文字</source>
+        <translation>No text recognized</translation>
+    </message>
+    <message>
+        <source>%1 · %2 字符 · 全部已复制</source>
+        <translation>%1 · %2 characters · all copied</translation>
+    </message>
+    <message>
+        <source>Tessary · 识别失败</source>
+        <translation>Tessary · Recognition Failed</translation>
+    </message>
+</context>
 </TS>
