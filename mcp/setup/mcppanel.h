@@ -34,6 +34,10 @@ class Pill;
 class Switch;
 }  // namespace ui
 
+// One CSV field of the audit export, quoted; a field that a spreadsheet
+// would take for a formula gets a leading single quote first.
+QString csvField(const QString& text);
+
 class McpPanel : public QWidget {
     Q_OBJECT
 public:

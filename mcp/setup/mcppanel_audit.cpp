@@ -1,18 +1,211 @@
 // The MCP page's call audit card.
 #include "mcp/setup/mcppanel.h"
 
+#include "core/pathdisplay.h"
+#include "history/storageservice.h"
+#include "ui/button.h"
+#include "ui/card.h"
+#include "ui/palette.h"
+#include "ui/pill.h"
+#include "ui/plaintext.h"
+
+#include <QDateTime>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QImage>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QSaveFile>
+#include <QTableWidget>
+
 namespace tessary {
 
 namespace {
+
 QString g_exportPathOverride;
+
+constexpr int kSortKeyRole = Qt::UserRole + 1;
+
+// Cells of the time column sort by the call's date and time, not by their
+// "MM-dd HH:mm:ss" text (which would put December above a newer January).
+class TimeItem : public QTableWidgetItem {
+public:
+    using QTableWidgetItem::QTableWidgetItem;
+    bool operator<(const QTableWidgetItem& other) const override
+    {
+        return data(kSortKeyRole).toLongLong() < other.data(kSortKeyRole).toLongLong();
+    }
+};
+
+QTableWidgetItem* textItem(const QString& text)
+{
+    auto* item = new QTableWidgetItem(text);
+    item->setToolTip(ui::plainToolTip(text));
+    return item;
+}
+
 }  // namespace
+
+QString csvField(const QString& text)
+{
+    QString field = text;
+    // A spreadsheet would run a field that starts like a formula.
+    static const QString kFormulaStarts = QStringLiteral("=+-@\t\r");
+    if (!field.isEmpty() && kFormulaStarts.contains(field.front()))
+        field.prepend(QLatin1Char('\''));
+    field.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + field + QLatin1Char('"');
+}
 
 void McpPanel::setExportPathOverride(const QString& path) { g_exportPathOverride = path; }
 
-ui::Card* McpPanel::buildAuditCard() { return nullptr; }
+ui::Card* McpPanel::buildAuditCard()
+{
+    auto* card = new ui::Card;
+    card->setObjectName(QStringLiteral("McpAuditCard"));
+    m_auditCountBadge = new ui::Badge(QString(), ui::Tone::Neutral, card);
+    m_auditDeniedBadge = new ui::Badge(QString(), ui::Tone::Danger, card);
+    m_auditDeniedBadge->hide();
+    m_auditFilter = new QLineEdit(card);
+    m_auditFilter->setObjectName(QStringLiteral("McpAuditFilter"));
+    m_auditFilter->setPlaceholderText(tr("按工具名 / 发起方筛"));
+    m_auditFilter->setClearButtonEnabled(true);
+    m_auditFilter->setFixedWidth(260);
+    connect(m_auditFilter, &QLineEdit::textChanged, this, [this] { refreshAudit(); });
+    auto* refresh = new ui::Button(tr("刷新"), ui::Button::Variant::Default, card);
+    refresh->setSizeVariant(ui::Button::SizeVariant::Small);
+    connect(refresh, &QPushButton::clicked, this, [this] { refreshAudit(); });
+    auto* exportButton = new ui::Button(tr("导出 CSV"), ui::Button::Variant::Default, card);
+    exportButton->setObjectName(QStringLiteral("McpAuditExport"));
+    exportButton->setSizeVariant(ui::Button::SizeVariant::Small);
+    connect(exportButton, &QPushButton::clicked, this, [this] { exportAuditCsv(); });
 
-void McpPanel::refreshAudit() {}
+    QHBoxLayout* trailing =
+        addCardHead(card, tr("调用审计"),
+                    tr("审计只留在本机（history.db 的 mcp_audit 表），不上传。参数里的长文本会截断成摘要"));
+    trailing->addWidget(m_auditCountBadge);
+    trailing->addWidget(m_auditDeniedBadge);
+    trailing->addWidget(m_auditFilter);
+    trailing->addWidget(refresh);
+    trailing->addWidget(exportButton);
 
-void McpPanel::exportAuditCsv() {}
+    m_auditTable = new QTableWidget(0, 6, card);
+    m_auditTable->setObjectName(QStringLiteral("McpAuditTable"));
+    m_auditTable->setHorizontalHeaderLabels(
+        {tr("时间"), tr("工具"), tr("参数摘要"), tr("结果"), tr("发起方"), tr("图")});
+    m_auditTable->verticalHeader()->hide();
+    m_auditTable->setAlternatingRowColors(true);
+    m_auditTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_auditTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_auditTable->setSortingEnabled(true);
+    m_auditTable->sortByColumn(0, Qt::DescendingOrder);
+    m_auditTable->setMaximumHeight(260);
+    m_auditTable->setTextElideMode(Qt::ElideRight);
+    QHeaderView* header = m_auditTable->horizontalHeader();
+    header->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(2, QHeaderView::Stretch);
+    header->setSectionResizeMode(3, QHeaderView::Interactive);
+    header->setSectionResizeMode(4, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(5, QHeaderView::Fixed);
+    m_auditTable->setColumnWidth(3, 220);
+    m_auditTable->setColumnWidth(5, 60);
+    m_auditTable->verticalHeader()->setDefaultSectionSize(52);
+    card->body()->addWidget(m_auditTable);
+    return card;
+}
+
+void McpPanel::refreshAudit()
+{
+    if (!m_auditTable)
+        return;
+    const QList<McpAuditRow> rows = StorageService::instance().listMcpAudit(200);
+    const QString filter = m_auditFilter ? m_auditFilter->text().trimmed() : QString();
+
+    m_auditTable->setSortingEnabled(false);
+    m_auditTable->setRowCount(0);
+    int denied = 0;
+    int shown = 0;
+    const QString thumbTip = tr("这次调用返回的图像（因为你打开了「记录截屏返回的图像」）");
+    for (const McpAuditRow& row : rows) {
+        const bool isDenied = row.verdict.compare(QLatin1String("denied"), Qt::CaseInsensitive) == 0;
+        if (isDenied)
+            ++denied;
+        if (!filter.isEmpty() && !row.tool.contains(filter, Qt::CaseInsensitive)
+            && !row.source.contains(filter, Qt::CaseInsensitive))
+            continue;
+        const int r = m_auditTable->rowCount();
+        m_auditTable->insertRow(r);
+        const QString when = row.createdAt.toString(QStringLiteral("MM-dd HH:mm:ss"));
+        auto* time = new TimeItem(when);
+        time->setToolTip(ui::plainToolTip(when));
+        time->setData(kSortKeyRole, row.createdAt.isValid() ? row.createdAt.toMSecsSinceEpoch() : qint64(0));
+        m_auditTable->setItem(r, 0, time);
+        m_auditTable->setItem(r, 1, textItem(row.tool));
+        m_auditTable->setItem(r, 2, textItem(row.params));
+        QTableWidgetItem* result = textItem(isDenied ? tr("门控拒绝") : row.result);
+        if (isDenied)
+            result->setForeground(ui::c(ui::Role::Danger));
+        else if (row.verdict.compare(QLatin1String("error"), Qt::CaseInsensitive) == 0)
+            result->setForeground(ui::c(ui::Role::Warning));
+        m_auditTable->setItem(r, 3, result);
+        m_auditTable->setItem(r, 4, textItem(row.source));
+        if (!row.thumb.isEmpty()) {
+            QImage image;
+            if (image.loadFromData(row.thumb, "PNG")) {
+                auto* picture = new QTableWidgetItem;
+                picture->setData(Qt::DecorationRole,
+                                 QPixmap::fromImage(image.scaled(48, 48, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+                picture->setToolTip(thumbTip);
+                m_auditTable->setItem(r, 5, picture);
+            }
+        }
+        ++shown;
+    }
+    m_auditTable->setSortingEnabled(true);
+    if (m_auditTable->columnWidth(3) > 440)
+        m_auditTable->setColumnWidth(3, 220);
+    if (m_auditCountBadge)
+        m_auditCountBadge->setText(filter.isEmpty() ? tr("最近 %1 条").arg(rows.size())
+                                                    : tr("%1 / %2 条命中").arg(shown).arg(rows.size()));
+    if (m_auditDeniedBadge) {
+        m_auditDeniedBadge->setText(tr("%1 次被拒").arg(denied));
+        m_auditDeniedBadge->setVisible(denied > 0);
+    }
+}
+
+void McpPanel::exportAuditCsv()
+{
+    QString path = g_exportPathOverride;
+    if (path.isEmpty())
+        path = QFileDialog::getSaveFileName(
+            this, tr("导出 MCP 调用审计"),
+            QStringLiteral("mcp-audit-%1.csv").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))),
+            tr("CSV 文件 (*.csv)"));
+    if (path.isEmpty())
+        return;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        showToast(tr("写不了这个文件：%1").arg(file.errorString()), ToastKind::Error);
+        return;
+    }
+    QByteArray bytes("\xEF\xBB\xBF");
+    // The header is part of the file format: the same in every interface language.
+    bytes += QStringLiteral("时间,工具,参数摘要,结果,判定,发起方").toUtf8() + '\n';
+    for (const McpAuditRow& row : StorageService::instance().listMcpAudit(1000)) {
+        const QStringList fields{row.createdAt.toString(Qt::ISODate), row.tool, row.params, row.result, row.verdict,
+                                 row.source};
+        QStringList quoted;
+        for (const QString& f : fields)
+            quoted << csvField(f);
+        bytes += quoted.join(QLatin1Char(',')).toUtf8() + '\n';
+    }
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        showToast(tr("写不了这个文件：%1").arg(file.errorString()), ToastKind::Error);
+        return;
+    }
+    showToast(tr("已导出到 %1").arg(pathdisplay::forDisplay(path)), ToastKind::Success);
+}
 
 }  // namespace tessary
