@@ -3958,4 +3958,147 @@ Continue?</translation>
         <translation>Tessary · Recognition Failed</translation>
     </message>
 </context>
+<context>
+    <name>tessary::McpPanel</name>
+    <message>
+        <source>链路自检</source>
+        <translation>Connection self-test</translation>
+    </message>
+    <message>
+        <source>从「找得到 sidecar」一路验到「真跑一次工具调用能拿到结果」—— 不是只看进程还活着就算通</source>
+        <translation>Checks everything from &quot;the sidecar can be found&quot; to &quot;a real round trip gets an answer&quot; — a process that merely runs does not count as connected</translation>
+    </message>
+    <message>
+        <source>还没跑过</source>
+        <translation>Not run yet</translation>
+    </message>
+    <message>
+        <source>开始自检</source>
+        <translation>Start self-test</translation>
+    </message>
+    <message>
+        <source>开始 MCP 链路自检</source>
+        <translation>Start the MCP connection self-test</translation>
+    </message>
+    <message>
+        <source>点「开始自检」—— 输出会逐行追加到这里（会 spawn 一个 MCP 子进程做真握手，约 1~2 秒）</source>
+        <translation>Click &quot;Start self-test&quot; — the output is appended here line by line (it spawns an MCP subprocess for a real handshake, about 1–2 seconds)</translation>
+    </message>
+    <message>
+        <source>MCP 链路往返 OK · server=%1 · build=%2 · 协议=%3 · 工具数=%4 · 耗时=%5ms</source>
+        <translation>MCP round trip OK · server=%1 · build=%2 · protocol=%3 · tools=%4 · %5 ms</translation>
+    </message>
+    <message>
+        <source>MCP 链路往返失败：%1</source>
+        <translation>MCP round trip failed: %1</translation>
+    </message>
+    <message>
+        <source>%1 个工具可用</source>
+        <translation>%1 tools available</translation>
+    </message>
+    <message>
+        <source>工具清单取不到</source>
+        <translation>Tool list unavailable</translation>
+    </message>
+    <message>
+        <source>协议 %1</source>
+        <translation>Protocol %1</translation>
+    </message>
+    <message>
+        <source>通过</source>
+        <translation>Passed</translation>
+    </message>
+    <message>
+        <source>未通过</source>
+        <translation>Failed</translation>
+    </message>
+    <message>
+        <source>平台：Linux / X11 — 单窗口截图、窗口激活与控制、界面元素、输入文字、按键和拖动都不支持；指针移动、点击和滚轮可用</source>
+        <translation>Platform: Linux / X11 — single-window capture, window activation and control, UI elements, typing, key presses and drag are not supported; pointer moves, clicks and the wheel work</translation>
+    </message>
+    <message>
+        <source>──── Linux / X11 平台，后续测试跳过 ────</source>
+        <translation>──── Linux / X11 — skipping the remaining tests ────</translation>
+    </message>
+    <message>
+        <source>按工具名 / 发起方筛</source>
+        <translation>Filter by tool or caller</translation>
+    </message>
+    <message>
+        <source>刷新</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>导出 CSV</source>
+        <translation>Export CSV</translation>
+    </message>
+    <message>
+        <source>调用审计</source>
+        <translation>Call audit</translation>
+    </message>
+    <message>
+        <source>审计只留在本机（history.db 的 mcp_audit 表），不上传。参数里的长文本会截断成摘要</source>
+        <translation>The audit stays on this machine (the mcp_audit table of history.db) and is never uploaded. Long parameter texts are cut down to a summary</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>工具</source>
+        <translation>Tool</translation>
+    </message>
+    <message>
+        <source>参数摘要</source>
+        <translation>Parameters</translation>
+    </message>
+    <message>
+        <source>结果</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>发起方</source>
+        <translation>Caller</translation>
+    </message>
+    <message>
+        <source>图</source>
+        <translation>Image</translation>
+    </message>
+    <message>
+        <source>这次调用返回的图像（因为你打开了「记录截屏返回的图像」）</source>
+        <translation>The image this call returned (kept because &quot;keep returned screenshots&quot; is on)</translation>
+    </message>
+    <message>
+        <source>门控拒绝</source>
+        <translation>Refused by gate</translation>
+    </message>
+    <message>
+        <source>最近 %1 条</source>
+        <translation>Latest %1</translation>
+    </message>
+    <message>
+        <source>%1 / %2 条命中</source>
+        <translation>%1 / %2 match</translation>
+    </message>
+    <message>
+        <source>%1 次被拒</source>
+        <translation>%1 refused</translation>
+    </message>
+    <message>
+        <source>导出 MCP 调用审计</source>
+        <translation>Export the MCP call audit</translation>
+    </message>
+    <message>
+        <source>CSV 文件 (*.csv)</source>
+        <translation>CSV files (*.csv)</translation>
+    </message>
+    <message>
+        <source>写不了这个文件：%1</source>
+        <translation>Cannot write this file: %1</translation>
+    </message>
+    <message>
+        <source>已导出到 %1</source>
+        <translation>Exported to %1</translation>
+    </message>
+</context>
 </TS>
