@@ -14,6 +14,7 @@
 #include "app/startupoptions.h"
 #include "annotate/annotateoverlay.h"
 #include "capture/capturemanager.h"
+#include "capture/scrollcapturesession.h"
 #include "capture/captureoverlay.h"
 #include "core/application.h"
 #include "core/configmanager.h"
@@ -290,8 +291,9 @@ QStringList bringUpTray(const StartupOptions& options, SingleInstance& lock)
 
     // 25. Recording and scroll capture.
     connectRecording(capture);
-    QObject::connect(capture, &CaptureManager::regionPickedForScrollCapture, app, [] { notBuiltYet("scroll capture"); });
-    QObject::connect(&tray, &TrayService::scrollCaptureRequested, app, [] { notBuiltYet("scroll capture"); });
+    ScrollCaptureSession::instance().install(capture);
+    QObject::connect(&tray, &TrayService::scrollCaptureRequested, app,
+                     [] { ScrollCaptureSession::instance().requestScrollCapture(); });
 
     // 26. Screen annotation, toggled now with "--annotate".
     QObject::connect(&tray, &TrayService::screenAnnotateRequested, app, [] { toggleScreenAnnotation(); });
@@ -323,7 +325,7 @@ QStringList bringUpTray(const StartupOptions& options, SingleInstance& lock)
     HubServices hubServices;
     hubServices.capture = capture;
     hubServices.pins = pins;
-    hubServices.scrollCaptureStart = [] { notBuiltYet("scroll capture"); };
+    hubServices.scrollCaptureStart = [] { ScrollCaptureSession::instance().requestScrollCapture(); };
     hubServices.screenAnnotateToggle = [] { toggleScreenAnnotation(); };
     hubServices.requestRecording = [] { RecordingFlow::instance().requestRecording(); };
     wireHub(hubServices);

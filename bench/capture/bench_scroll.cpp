@@ -1,0 +1,188 @@
+// Scroll stitching: the time per frame for full-HD frames and for a 4K frame
+// at scale 2, the overlap search beside OpenCV's matchTemplate (TM_SQDIFF, run
+// by bench_scroll_cv.py in the same run over the same window and frame), and
+// the peak memory of a 20-frame session against the final image's size.
+//
+//   tests/support/session.sh <build>/bench/capture/bench_scroll [python script]
+// Needs python3-opencv for the peer.
+#include "capture/scrollcaptureservice.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+using namespace tessary;
+using SCS = ScrollCaptureService;
+
+namespace {
+
+// A page of text: dark word blocks on a light background in lines with gaps,
+// a little noise, like a terminal or a web page.
+QImage textPage(int width, int height, quint32 seed)
+{
+    QImage img(width, height, QImage::Format_RGB32);
+    img.fill(qRgb(250, 250, 248));
+    std::mt19937 rng(seed);
+    const int lineH = 22;
+    for (int top = 6; top + lineH < height; top += lineH) {
+        int x = 12 + int(rng() % 30);
+        const int end = width - 60 - int(rng() % (width / 3));
+        while (x < end) {
+            const int w = 12 + int(rng() % 70);
+            for (int y = top + 3; y < top + 17; ++y) {
+                auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+                for (int xx = x; xx < std::min(x + w, width); ++xx)
+                    if ((rng() & 3) != 0)
+                        line[xx] = qRgb(30 + int(rng() % 40), 30 + int(rng() % 40), 40 + int(rng() % 40));
+            }
+            x += w + 8;
+        }
+    }
+    return img;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : (v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2);
+}
+
+long statusKb(const char* key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+void resetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+// Per-frame time of one session of `frames` frames of w × h device pixels,
+// stepping `step` rows each time. Returns the median of every frame.
+double sessionFrameMs(int w, int h, qreal dpr, int frames, int step, const QImage& page)
+{
+    SCS& svc = SCS::instance();
+    int top = 0;
+    svc.setFrameSource([&](const QRect&) {
+        QImage f = page.copy(0, top, w, h);
+        f.setDevicePixelRatio(dpr);
+        return f;
+    });
+    svc.start(QRect(0, 0, int(w / dpr), int(h / dpr)));
+    std::vector<double> ms;
+    QElapsedTimer t;
+    for (int i = 1; i < frames; ++i) {
+        top += step;
+        // The copy out of the page stands for the grab; it is timed apart.
+        QElapsedTimer g;
+        g.start();
+        QImage probe = page.copy(0, top, w, h);
+        const double grabMs = g.nsecsElapsed() / 1e6;
+        (void)probe;
+        t.start();
+        svc.captureNow();
+        ms.push_back(t.nsecsElapsed() / 1e6 - grabMs);
+    }
+    if (svc.frameCount() != frames)
+        std::fprintf(stderr, "warning: %d of %d frames stitched\n", svc.frameCount(), frames);
+    svc.cancel();
+    svc.setFrameSource({});
+    return median(ms);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QString script = argc > 1 ? QString::fromLocal8Bit(argv[1])
+                                    : QStringLiteral(TESSARY_BENCH_DIR "/bench_scroll_cv.py");
+
+    // 1. processFrame per frame.
+    const QImage hd = textPage(1920, 1080 + 20 * 400, 3);
+    const QImage uhd = textPage(3840, 2160 + 20 * 800, 4);
+    std::vector<double> hdRuns, uhdRuns;
+    for (int r = 0; r < 5; ++r) {
+        hdRuns.push_back(sessionFrameMs(1920, 1080, 1.0, 20, 400, hd));
+        uhdRuns.push_back(sessionFrameMs(3840, 2160, 2.0, 20, 800, uhd));
+    }
+    std::printf("processFrame 1920x1080: median %.2f ms per frame\n", median(hdRuns));
+    std::printf("processFrame 3840x2160 (DPR 2 region): median %.2f ms per frame\n", median(uhdRuns));
+
+    // 2. The overlap search beside matchTemplate over the same window and frame.
+    QTemporaryDir dir;
+    const QImage acc = hd.copy(0, 0, 1920, 1080);
+    const QImage next = hd.copy(0, 400, 1920, 1080);
+    const int W = 128;
+    const int cols = 1920 - 24;
+    acc.copy(0, 1080 - W, cols, W).save(dir.filePath(QStringLiteral("window.png")));
+    // Candidates 32 … h − 32 − W, as the search with both margins.
+    next.copy(0, 32, cols, 1080 - 64).save(dir.filePath(QStringLiteral("frame.png")));
+    std::vector<double> ours;
+    int found = -1;
+    for (int r = 0; r < 31; ++r) {
+        QElapsedTimer t;
+        t.start();
+        found = SCS::findOverlapOffsetImpl(acc, next, 32, 32);
+        ours.push_back(t.nsecsElapsed() / 1e6);
+    }
+    QProcess py;
+    py.start(QStringLiteral("python3"), {script, dir.filePath(QStringLiteral("window.png")),
+                                         dir.filePath(QStringLiteral("frame.png")), QStringLiteral("31")});
+    py.waitForFinished(120000);
+    const QByteArray out = py.readAllStandardOutput().trimmed();
+    const QList<QByteArray> parts = out.split(' ');
+    const double cvMs = parts.value(0).toDouble();
+    const int cvY = parts.value(1).toInt() + 32;
+    std::printf("overlap search: median %.2f ms (y = %d); matchTemplate TM_SQDIFF: median %.2f ms (y = %d); "
+                "ratio %.2f\n",
+                median(ours), found, cvMs, cvY, cvMs > 0 ? median(ours) / cvMs : 0.0);
+    if (py.exitCode() != 0 || cvMs <= 0)
+        std::fprintf(stderr, "matchTemplate peer failed: %s\n", py.readAllStandardError().constData());
+
+    // 3. Peak memory of a 20-frame session (frames are made one at a time,
+    // as grabs are).
+    {
+        SCS& svc = SCS::instance();
+        int top = 0;
+        svc.setFrameSource([&](const QRect&) { return hd.copy(0, top, 1920, 1080); });
+        resetPeak();
+        const long base = statusKb("VmRSS:");
+        resetPeak();
+        QPixmap result;
+        QObject::connect(&svc, &SCS::finishedWithImage, &app, [&result](const QPixmap& p) { result = p; });
+        svc.start(QRect(0, 0, 1920, 1080));
+        for (int i = 1; i < 20; ++i) {
+            top += 400;
+            svc.captureNow();
+        }
+        svc.finish();
+        const long peak = statusKb("VmHWM:");
+        const double finalMb = double(result.width()) * result.height() * 4 / 1048576.0;
+        const double frameMb = 1920.0 * 1080 * 4 / 1048576.0;
+        const double usedMb = (peak - base) / 1024.0;
+        std::printf("20-frame session %dx%d: peak above start %.1f MiB; final image %.1f MiB; "
+                    "budget 2 x final + frame %.1f MiB; ratio %.2f\n",
+                    result.width(), result.height(), usedMb, finalMb, 2 * finalMb + frameMb,
+                    usedMb / (2 * finalMb + frameMb));
+        svc.setFrameSource({});
+    }
+    return 0;
+}

@@ -1,0 +1,188 @@
+#include "capture/scrollcapturehud.h"
+
+#include "core/logging.h"
+#include "platform/captureexclusion.h"
+#include "ui/palette.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+
+#include <algorithm>
+
+namespace tessary {
+
+namespace {
+
+QString hudHex(const QColor& c)
+{
+    return c.name(QColor::HexRgb);
+}
+
+QString hudStyleSheet()
+{
+    using namespace ui::Color;
+    return QStringLiteral(
+               "QWidget#ScrollCaptureHud{background-color:%1;border:1px solid %2;border-radius:8px;}"
+               "QLabel#Status{color:%3;font-size:12px;}"
+               "QPushButton{background-color:%4;color:%3;border:1px solid %2;border-radius:4px;"
+               "padding:5px 14px;font-size:12px;}"
+               "QPushButton:hover{background-color:%2;}"
+               "QPushButton:disabled{color:%5;}"
+               "QPushButton#Primary{background-color:%6;color:%7;border-color:%6;}"
+               "QPushButton#Primary:hover{background-color:%8;border-color:%8;}"
+               "QPushButton#Danger{color:#FF6B6B;}"
+               "QPushButton#Danger:hover{background-color:%9;color:#FFFFFF;}")
+        .arg(hudHex(SurfaceRaised), hudHex(Border), hudHex(TextPrimary), hudHex(SurfaceOverlay), hudHex(TextDisabled),
+             hudHex(BrandPrimary), hudHex(BrandOnBrand), hudHex(BrandBright), hudHex(DangerV2));
+}
+
+QPushButton* makeHudButton(const QString& text, const QString& tip, QWidget* parent)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setToolTip(tip);
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
+
+}  // namespace
+
+ScrollCaptureHud::ScrollCaptureHud(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+{
+    setObjectName(QStringLiteral("ScrollCaptureHud"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(hudStyleSheet());
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(14, 8, 10, 8);
+    row->setSpacing(10);
+
+    m_status = new QLabel(tr("请滚动目标窗口 · 自动拼接中"), this);
+    m_status->setObjectName(QStringLiteral("Status"));
+    m_status->setMinimumWidth(220);
+    m_captureButton = makeHudButton(tr("捕获"), tr("手动抓一帧 —— 用键盘翻页或拖滚动条时，每滚一屏点一下"), this);
+    m_undoButton = makeHudButton(tr("撤销"), tr("撤掉最后拼上的一帧（Backspace）"), this);
+    m_undoButton->setEnabled(false);
+    m_finishButton = makeHudButton(tr("完成"), tr("结束并保存长图（Enter）"), this);
+    m_finishButton->setObjectName(QStringLiteral("Primary"));
+    m_cancelButton = makeHudButton(tr("取消"), tr("放弃这次长截图（Esc）"), this);
+    m_cancelButton->setObjectName(QStringLiteral("Danger"));
+    row->addWidget(m_status);
+    row->addWidget(m_captureButton);
+    row->addWidget(m_undoButton);
+    row->addWidget(m_finishButton);
+    row->addWidget(m_cancelButton);
+
+    connect(m_captureButton, &QPushButton::clicked, this, &ScrollCaptureHud::captureClicked);
+    connect(m_undoButton, &QPushButton::clicked, this, &ScrollCaptureHud::undoClicked);
+    connect(m_finishButton, &QPushButton::clicked, this, [this] {
+        qCInfo(txService) << "ScrollCaptureHud · finish button clicked";
+        hide();
+        Q_EMIT finishClicked();
+    });
+    connect(m_cancelButton, &QPushButton::clicked, this, [this] {
+        qCInfo(txService) << "ScrollCaptureHud · cancel button clicked";
+        hide();
+        Q_EMIT cancelClicked();
+    });
+
+    // The keys the tooltips name, while the panel has focus (there are no
+    // global hotkeys here). They press the buttons, so a disabled Undo stays inert.
+    const auto bindKey = [this](const QKeySequence& key, QPushButton* button) {
+        auto* sc = new QShortcut(key, this);
+        sc->setContext(Qt::WindowShortcut);
+        connect(sc, &QShortcut::activated, button, &QPushButton::click);
+    };
+    bindKey(QKeySequence(Qt::Key_Return), m_finishButton);
+    bindKey(QKeySequence(Qt::Key_Enter), m_finishButton);
+    bindKey(QKeySequence(Qt::Key_Escape), m_cancelButton);
+    bindKey(QKeySequence(Qt::Key_Backspace), m_undoButton);
+
+    adjustSize();
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect a = screen->availableGeometry();
+        move((a.left() + a.right()) / 2 - width() / 2, a.top() + 16);
+    }
+}
+
+void ScrollCaptureHud::setStatus(int frames, QSize size)
+{
+    m_status->setText(tr("已截 %1 帧 · 累积 %2 × %3 px").arg(frames).arg(size.width()).arg(size.height()));
+    m_status->setStyleSheet(QStringLiteral("color:%1;font-size:12px;").arg(hudHex(ui::Color::TextPrimary)));
+}
+
+void ScrollCaptureHud::setHint(const QString& text)
+{
+    m_status->setText(text);
+    m_status->setStyleSheet(QStringLiteral("color:#FFC857;font-size:12px;"));
+}
+
+void ScrollCaptureHud::setUndoEnabled(bool enabled)
+{
+    m_undoButton->setEnabled(enabled);
+}
+
+QString ScrollCaptureHud::statusText() const
+{
+    return m_status->text();
+}
+
+QRect ScrollCaptureHud::availableAreaFor(const QRect& region)
+{
+    const QPoint centre((region.left() + region.right()) / 2, (region.top() + region.bottom()) / 2);
+    if (QScreen* s = QGuiApplication::screenAt(centre))
+        return s->availableGeometry();
+    if (QScreen* s = QGuiApplication::primaryScreen())
+        return s->availableGeometry();
+    return region;
+}
+
+QPoint ScrollCaptureHud::placementFor(const QSize& panel, const QRect& region, const QRect& a)
+{
+    const int w = panel.width();
+    const int h = panel.height();
+    int x = (region.left() + region.right()) / 2 - w / 2;
+    int y = region.bottom() + 10;
+    if (region.bottom() + 10 + h > a.bottom()) {
+        y = region.top() - h - 10;
+        if (y < a.top()) {
+            x = region.right() - w - 10;
+            y = region.bottom() - h - 10;
+        }
+    }
+    x = std::max(std::min(x, a.right() - w - 4), a.left() + 4);
+    y = std::max(std::min(y, a.bottom() - h - 4), a.top() + 4);
+    return QPoint(x, y);
+}
+
+void ScrollCaptureHud::setAnchorRect(const QRect& region)
+{
+    adjustSize();
+    move(placementFor(size(), region, availableAreaFor(region)));
+    platform::setExcludedFromCapture(this, geometry().intersects(region));
+}
+
+void ScrollCaptureHud::mousePressEvent(QMouseEvent* event)
+{
+    QWidget::mousePressEvent(event);
+}
+
+void ScrollCaptureHud::mouseMoveEvent(QMouseEvent* event)
+{
+    QWidget::mouseMoveEvent(event);
+}
+
+void ScrollCaptureHud::mouseReleaseEvent(QMouseEvent* event)
+{
+    QWidget::mouseReleaseEvent(event);
+}
+
+}  // namespace tessary

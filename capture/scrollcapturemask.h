@@ -1,0 +1,31 @@
+#pragma once
+
+// One per screen during a scroll capture: dims the screen outside the scroll
+// region. The region is a hole in the window's shape and the whole window is
+// transparent for input, so clicks and wheel steps reach the window below.
+
+#include <QRect>
+#include <QRegion>
+#include <QWidget>
+
+namespace tessary {
+
+class ScrollCaptureMaskOverlay : public QWidget {
+    Q_OBJECT
+public:
+    // Always a top-level window: the parent is not passed on.
+    ScrollCaptureMaskOverlay(const QRect& screenRect, const QRect& region, QWidget* parent = nullptr);
+
+    void rebuildMask();
+    // The window shape for a screen and a region, in the screen's own coordinates.
+    static QRegion shapeFor(const QRect& screenRect, const QRect& region);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QRect m_screenRect;
+    QRect m_region;
+};
+
+}  // namespace tessary

@@ -1,0 +1,613 @@
+#include "capture/scrollcaptureservice.h"
+
+#include "capture/rounding.h"
+#include "core/logging.h"
+#include "platform/globalmouseservice.h"
+#include "platform/screencaptureservice.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace tessary {
+
+qint64 ScrollCaptureService::s_maxCanvasBytes = 268435456;
+
+namespace {
+
+constexpr int kScrollEdgeMargin = 32;      // rows at the top and bottom a match must stay clear of
+constexpr int kScrollWindowRows = 128;  // rows compared per candidate offset
+constexpr int kScrollSkipRightCols = 24;   // a scrollbar lives there; it moves on its own
+constexpr int kScrollThumbRows = 2000;
+constexpr int kScrollThumbWidth = 480;
+
+QImage normalisedFrame(QImage frame, qreal fallbackDpr)
+{
+    const qreal own = frame.devicePixelRatio();
+    if (frame.format() != QImage::Format_RGB32)
+        frame = frame.convertToFormat(QImage::Format_RGB32);
+    qreal dpr = fallbackDpr > 0 ? fallbackDpr : own;
+    if (!(dpr > 0))
+        dpr = 1.0;
+    frame.setDevicePixelRatio(dpr);
+    return frame;
+}
+
+// |ΔR| + |ΔG| + |ΔB| of n pixels; alpha never counts.
+quint64 rgbSadPixels(const uchar* a, const uchar* b, int n)
+{
+    quint64 sum = 0;
+    int x = 0;
+#if defined(__SSE2__)
+    // Four pixels per step: the byte-wise absolute differences of sixteen
+    // bytes, summed by the hardware, with the alpha bytes masked off first.
+    const __m128i mask = _mm_set1_epi32(0x00ffffff);
+    __m128i acc = _mm_setzero_si128();
+    int pending = 0;
+    for (; x + 4 <= n; x += 4) {
+        const __m128i va = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 4 * x)), mask);
+        const __m128i vb = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 4 * x)), mask);
+        acc = _mm_add_epi64(acc, _mm_sad_epu8(va, vb));
+        ++pending;
+    }
+    (void)pending;
+    alignas(16) quint64 lanes[2];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), acc);
+    sum = lanes[0] + lanes[1];
+#else
+    for (; x + 4 <= n; x += 4) {
+        const uchar* pa = a + 4 * x;
+        const uchar* pb = b + 4 * x;
+        for (int k = 0; k < 16; k += 4)
+            sum += quint64(std::abs(pa[k] - pb[k]) + std::abs(pa[k + 1] - pb[k + 1]) +
+                           std::abs(pa[k + 2] - pb[k + 2]));
+    }
+#endif
+    for (; x < n; ++x) {
+        const QRgb pa = reinterpret_cast<const QRgb*>(a)[x];
+        const QRgb pb = reinterpret_cast<const QRgb*>(b)[x];
+        sum += quint64(std::abs(qRed(pa) - qRed(pb)) + std::abs(qGreen(pa) - qGreen(pb)) +
+                       std::abs(qBlue(pa) - qBlue(pb)));
+    }
+    return sum;
+}
+
+quint64 rowRgbSad(const QImage& a, int rowA, const QImage& b, int rowB, int maxCols)
+{
+    const int n = maxCols < 0 ? a.width() : std::min(a.width(), maxCols);
+    if (n <= 0)
+        return 0;
+    return rgbSadPixels(a.constScanLine(rowA), b.constScanLine(rowB), n);
+}
+
+// The horizontal detail of a row: where it is lowest the seam is least visible.
+quint64 seamRowEnergy(const QImage& image, int row, int n)
+{
+    if (n < 2)
+        return 0;
+    const uchar* line = image.constScanLine(row);
+    return rgbSadPixels(line + 4, line, n - 1);
+}
+
+QPixmap buildPreviewThumbnail(const QImage& image)
+{
+    if (image.isNull() || image.height() <= 0)
+        return QPixmap();
+    const int rows = std::min(image.height(), kScrollThumbRows);
+    const QImage tail = image.copy(0, image.height() - rows, image.width(), rows);
+    return QPixmap::fromImage(tail).scaledToWidth(kScrollThumbWidth, Qt::FastTransformation);
+}
+
+int scrollColsCompared(int width)
+{
+    return std::max(1, width - kScrollSkipRightCols);
+}
+
+}  // namespace
+
+ScrollCaptureService::ScrollCaptureService()
+{
+    m_debounce = new QTimer(this);
+    m_debounce->setSingleShot(true);
+    m_debounce->setInterval(400);
+    connect(m_debounce, &QTimer::timeout, this, &ScrollCaptureService::onDebounceFire);
+    connect(&GlobalMouseService::instance(), &GlobalMouseService::globalWheel, this,
+            &ScrollCaptureService::onGlobalWheel, Qt::QueuedConnection);
+}
+
+ScrollCaptureService::~ScrollCaptureService() = default;
+
+bool ScrollCaptureService::start(const QRect& region)
+{
+    if (m_active) {
+        qCWarning(txService) << "ScrollCapture::start while active · ignore";
+        return false;
+    }
+    if (!(region.right() - region.left() > 14 && region.bottom() - region.top() > 30)) {
+        qCWarning(txService) << "Region too small:" << region;
+        return false;
+    }
+    QImage frame = m_frameSource ? m_frameSource(region) : grabRegion(region);
+    if (frame.isNull()) {
+        qCWarning(txService) << "ScrollCapture · first frame grab failed · region =" << region;
+        return false;
+    }
+    return beginWithFrame(region, std::move(frame));
+}
+
+bool ScrollCaptureService::beginWithFrame(const QRect& region, QImage frame)
+{
+    frame = normalisedFrame(std::move(frame), 0);
+    m_region = region;
+    const int w = frame.width();
+    const int h = frame.height();
+    const qint64 maxRows = s_maxCanvasBytes / (qint64(w) * 4);
+    const int rows = int(std::max<qint64>(h, std::min<qint64>(4 * qint64(h), maxRows)));
+    QImage canvas(w, rows, QImage::Format_RGB32);
+    if (canvas.isNull())
+        return false;
+    canvas.setDevicePixelRatio(frame.devicePixelRatio());
+    const int bytes = std::min(canvas.bytesPerLine(), frame.bytesPerLine());
+    for (int y = 0; y < h; ++y)
+        std::memcpy(canvas.scanLine(y), frame.constScanLine(y), size_t(bytes));
+    m_canvas = std::move(canvas);
+    m_height = h;
+    m_frameHeights = {h};
+    m_lastFrame = frame;
+    m_active = true;
+    m_frameCount = 1;
+    m_idle = false;
+    m_noMotionCount = 0;
+    m_limitReached = false;
+    qCInfo(txService) << "ScrollCapture started · region =" << region << "· first frame =" << frame.size();
+    Q_EMIT frameStitched(1, accumulatedSize());
+    Q_EMIT previewUpdated(buildPreviewThumbnail(accumulatedView()));
+    (void)GlobalMouseService::instance().acquire(GlobalMouseService::Client::ScrollCapture);
+    return true;
+}
+
+QImage ScrollCaptureService::grabRegion(const QRect& region) const
+{
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    for (QScreen* screen : screens) {
+        const QRect geo = screen->geometry();
+        if (!geo.contains(region))
+            continue;
+        const QRect local = region.translated(-geo.topLeft());
+        const QPixmap pm = screen->grabWindow(0, local.x(), local.y(), local.width(), local.height());
+        if (!pm.isNull()) {
+            QImage img = pm.toImage().convertToFormat(QImage::Format_RGB32);
+            img.setDevicePixelRatio(screen->devicePixelRatio());
+            return img;
+        }
+        qCWarning(txService) << "ScrollCapture · grabWindow null · screen =" << screen->name() << local
+                             << "dpr =" << screen->devicePixelRatio() << "local =" << local
+                             << "→ fallback grabAllScreens";
+        break;
+    }
+
+    qCInfo(txService) << "ScrollCapture · grabRegion fallback path · region =" << region;
+    const QList<ScreenSnapshot> snaps = ScreenCaptureService::instance().grabAllScreens(false);
+    if (snaps.isEmpty()) {
+        qCWarning(txService) << "ScrollCapture · fallback grabAllScreens returned nothing · region =" << region;
+        return QImage();
+    }
+    QRect virt;
+    for (const ScreenSnapshot& s : snaps)
+        virt = virt.united(s.geometry);
+    qreal dpr = 0;
+    bool found = false;
+    for (const ScreenSnapshot& s : snaps) {
+        if (s.geometry.contains(region.topLeft())) {
+            dpr = s.pixmap.devicePixelRatio();
+            found = true;
+            break;
+        }
+    }
+    if (found && !(dpr > 0)) {
+        for (const ScreenSnapshot& s : snaps)
+            dpr = std::max(dpr, s.pixmap.devicePixelRatio());
+    }
+    if (!found || !(dpr > 0))
+        dpr = 1.0;
+
+    QPixmap canvas(capture::roundAway(virt.width() * dpr), capture::roundAway(virt.height() * dpr));
+    canvas.setDevicePixelRatio(dpr);
+    canvas.fill(Qt::black);
+    {
+        QPainter p(&canvas);
+        for (const ScreenSnapshot& s : snaps)
+            p.drawPixmap(s.geometry.topLeft() - virt.topLeft(), s.pixmap);
+    }
+    const QRect crop = QRect(capture::roundAway((region.left() - virt.left()) * dpr),
+                             capture::roundAway((region.top() - virt.top()) * dpr),
+                             capture::roundAway(region.width() * dpr),
+                             capture::roundAway(region.height() * dpr))
+                           .intersected(QRect(QPoint(0, 0), canvas.size()));
+    if (crop.isEmpty()) {
+        qCWarning(txService) << "ScrollCapture · fallback crop empty · region =" << region << "virt =" << virt
+                             << "canvasDpr =" << dpr << "cropPhys =" << crop << "canvas =" << canvas.size();
+        return QImage();
+    }
+    QImage img = canvas.copy(crop).toImage().convertToFormat(QImage::Format_RGB32);
+    img.setDevicePixelRatio(dpr);
+    return img;
+}
+
+void ScrollCaptureService::onGlobalWheel(int delta, const QPoint& screenPos)
+{
+    Q_UNUSED(delta);
+    Q_UNUSED(screenPos);
+    if (m_active)
+        m_debounce->start();
+}
+
+void ScrollCaptureService::onDebounceFire()
+{
+    if (!m_active)
+        return;
+    noteResult(captureFrame(false));
+}
+
+void ScrollCaptureService::captureNow()
+{
+    if (!m_active)
+        return;
+    m_debounce->stop();
+    noteResult(captureFrame(false));
+}
+
+ScrollCaptureService::StitchResult ScrollCaptureService::captureFrame(bool isFinal)
+{
+    if (!m_active)
+        return Skipped;
+    if (m_limitReached)
+        return LimitReached;
+    QElapsedTimer total;
+    total.start();
+    QImage frame = m_frameSource ? m_frameSource(m_region) : grabRegion(m_region);
+    const qint64 grabMs = total.elapsed();
+    const StitchResult result = processFrame(std::move(frame), isFinal);
+    qCDebug(txService) << "ScrollCapture · grab =" << grabMs << "ms · total =" << total.elapsed()
+                       << "ms · result =" << int(result);
+    return result;
+}
+
+ScrollCaptureService::StitchResult ScrollCaptureService::processFrame(QImage frame, bool isFinal)
+{
+    if (!m_active)
+        return Skipped;
+    if (m_limitReached)
+        return LimitReached;
+    if (frame.isNull())
+        return Skipped;
+    QElapsedTimer clock;
+    clock.start();
+    if (frame.width() != m_canvas.width()) {
+        qCWarning(txService) << "Width mismatch: accumulated =" << m_canvas.width() << "next =" << frame.width();
+        Q_EMIT stitchRejected(tr("区域宽度不一致（可能 DPI 变化）"));
+        Q_EMIT trackingLost();
+        return TrackingLost;
+    }
+    frame = normalisedFrame(std::move(frame), m_canvas.devicePixelRatio());
+    const QImage view = accumulatedView();
+    const qint64 tNormalise = clock.elapsed();
+    const FrameAnalysis analysis = analyzeFrame(view, m_lastFrame, frame, isFinal);
+    const qint64 tMatch = clock.elapsed();
+    m_lastFrame = frame;
+
+    switch (analysis.result) {
+    case TrackingLost:
+        qCWarning(txService) << "ScrollCapture · tracking lost (frame changed, no unique overlap)";
+        Q_EMIT trackingLost();
+        return TrackingLost;
+    case NoMotion:
+    case Deferred:
+    case Skipped:
+    case LimitReached:
+        qCDebug(txService) << "ScrollCapture · not stitched ·" << int(analysis.result);
+        return analysis.result;
+    case Stitched:
+        break;
+    }
+
+    // The seam: the row of least horizontal detail inside the matched window,
+    // so the cut runs through blank space rather than through a text line.
+    const int y = analysis.offset;
+    const int h = frame.height();
+    const int H = m_height;
+    const int margin = isFinal ? 0 : kScrollEdgeMargin;
+    const int W = std::min(std::max(h - kScrollEdgeMargin - margin, 0), std::min(view.height(), kScrollWindowRows));
+    const int n = std::min(frame.width(), scrollColsCompared(view.width()));
+    int seam = W;
+    if (n >= 2) {
+        quint64 bestEnergy = std::numeric_limits<quint64>::max();
+        for (int i = 0; i <= W; ++i) {
+            const quint64 e = seamRowEnergy(frame, y + i, n);
+            if (e <= bestEnergy) {
+                bestEnergy = e;
+                seam = i;
+            }
+        }
+    }
+    const int newHeight = H - W + h - y;
+    if (!ensureCanvasRows(newHeight)) {
+        m_limitReached = true;
+        qCWarning(txService) << "ScrollCapture · size limit reached · H =" << m_height
+                             << "· limit bytes =" << s_maxCanvasBytes;
+        Q_EMIT limitReached();
+        return LimitReached;
+    }
+    const size_t bytes = size_t(std::min(frame.width(), m_canvas.width())) * 4;
+    for (int row = y + seam, dst = H - W + seam; row < h; ++row, ++dst)
+        std::memcpy(m_canvas.scanLine(dst), frame.constScanLine(row), bytes);
+    const qint64 tMerge = clock.elapsed();
+
+    m_height = newHeight;
+    m_frameHeights.append(newHeight);
+    ++m_frameCount;
+    qCInfo(txService) << "ScrollCapture stitched frame" << m_frameCount << "· offset =" << y
+                      << "· total H =" << m_height;
+    Q_EMIT frameStitched(m_frameCount, accumulatedSize());
+    Q_EMIT previewUpdated(buildPreviewThumbnail(accumulatedView()));
+    const qint64 tPreview = clock.elapsed();
+    if (m_frameCount % 5 == 0) {
+        qCDebug(txService).noquote()
+            << QStringLiteral("ScrollCapture perf · normalize=%1ms match=%2ms merge=%3ms preview=%4ms total=%5ms (accH=%6)")
+                   .arg(tNormalise)
+                   .arg(tMatch - tNormalise)
+                   .arg(tMerge - tMatch)
+                   .arg(tPreview - tMerge)
+                   .arg(clock.elapsed())
+                   .arg(m_height);
+    }
+    return Stitched;
+}
+
+ScrollCaptureService::FrameAnalysis ScrollCaptureService::analyzeFrame(const QImage& accumulated,
+                                                                       const QImage& previousFrame,
+                                                                       const QImage& frame, bool isFinal)
+{
+    FrameAnalysis out;
+    if (accumulated.isNull() || frame.isNull())
+        return out;
+    if (accumulated.width() != frame.width()) {
+        out.result = TrackingLost;
+        return out;
+    }
+    const int h = frame.height();
+    // The final frame is never "no motion" against the previous raw frame:
+    // that one may have been deferred, and its rows are still missing. An
+    // unmoved final frame ends as no motion through the overlap below.
+    if (!isFinal && !previousFrame.isNull() && previousFrame.size() == frame.size()) {
+        const int cols = scrollColsCompared(frame.width());
+        const quint64 limit = quint64(3 * cols + 3060);
+        bool same = true;
+        for (int i = 0; i < h && same; ++i)
+            same = rowRgbSad(previousFrame, i, frame, i, cols) <= limit;
+        if (same) {
+            out.result = NoMotion;
+            return out;
+        }
+    }
+    int y = -1;
+    int m = 0;
+    if (isFinal) {
+        y = findOverlapOffsetImpl(accumulated, frame, kScrollEdgeMargin, 0);
+        if (y < 0) {
+            out.result = TrackingLost;
+            return out;
+        }
+    } else {
+        m = kScrollEdgeMargin;
+        y = findOverlapOffsetImpl(accumulated, frame, kScrollEdgeMargin, kScrollEdgeMargin);
+        if (y < 0) {
+            const int y2 = findOverlapOffsetImpl(accumulated, frame, kScrollEdgeMargin, 0);
+            if (y2 < 0) {
+                out.result = TrackingLost;
+                return out;
+            }
+            const int W2 = std::min({accumulated.height(), kScrollWindowRows, std::max(h - kScrollEdgeMargin, 0)});
+            out.result = y2 < h - W2 ? Deferred : NoMotion;
+            return out;
+        }
+    }
+    const int W = std::min({accumulated.height(), kScrollWindowRows, std::max(h - kScrollEdgeMargin - m, 0)});
+    if (y + W >= h) {
+        out.result = NoMotion;
+        return out;
+    }
+    out.result = Stitched;
+    out.offset = y;
+    return out;
+}
+
+int ScrollCaptureService::findOverlapOffsetImpl(const QImage& previous, const QImage& next, int topMargin,
+                                                int bottomMargin)
+{
+    if (previous.isNull() || next.isNull() || previous.width() != next.width() ||
+        previous.format() != QImage::Format_RGB32 || next.format() != QImage::Format_RGB32)
+        return -1;
+    const int room = next.height() - topMargin - bottomMargin;
+    const int W = std::min({kScrollWindowRows, previous.height(), std::max(room, 0)});
+    if (W < 32)
+        return -1;
+    const int lastCandidate = next.height() - bottomMargin - W;
+    if (topMargin > lastCandidate)
+        return -1;
+    const int cols = scrollColsCompared(previous.width());
+    const qint64 wide = qint64(cols) * 765;
+    const quint64 threshold = wide > 1599999 ? 80000 : quint64(wide / 20);
+    const int base = previous.height() - W;
+
+    constexpr quint64 kNone = std::numeric_limits<quint64>::max();
+    quint64 best = kNone;
+    quint64 second = kNone;
+    int bestY = -1;
+    for (int y = topMargin; y <= lastCandidate; ++y) {
+        quint64 sum = 0;
+        bool abandoned = false;
+        for (int i = 0; i < W; ++i) {
+            sum += rowRgbSad(previous, base + i, next, y + i, cols);
+            if (sum > second) {
+                abandoned = true;
+                break;
+            }
+        }
+        if (abandoned)
+            continue;
+        if (sum < best) {
+            second = best;
+            best = sum;
+            bestY = y;
+        } else {
+            second = std::min(second, sum);
+        }
+    }
+    const quint64 bestAvg = best / quint64(W);
+    if (bestAvg > threshold) {
+        qCWarning(txService) << "ScrollCapture · best SAD over threshold" << "bestAvgPerRow =" << bestAvg
+                             << "threshold =" << threshold << "(bestY =" << bestY << ")";
+        return -1;
+    }
+    if (second != kNone && best * 3 / 2 + quint64(W) * quint64(cols) >= second) {
+        qCWarning(txService) << "ScrollCapture · ambiguous match (second too close)" << "bestSad =" << best
+                             << "secondBestSad =" << second << "(bestY =" << bestY << ")";
+        return -1;
+    }
+    qCDebug(txService) << "ScrollCapture · overlap found" << "y =" << bestY << "bestAvgPerRow =" << bestAvg
+                       << "threshold =" << threshold;
+    return bestY;
+}
+
+bool ScrollCaptureService::ensureCanvasRows(int rows)
+{
+    const qint64 bpl = m_canvas.bytesPerLine();
+    const qint64 maxRows = bpl > 0 ? s_maxCanvasBytes / bpl : 0;
+    if (maxRows < rows)
+        return false;
+    const int current = m_canvas.height();
+    if (current >= rows)
+        return true;
+    const int newRows = rows < 2 * qint64(current) ? int(std::min<qint64>(maxRows, 2 * qint64(current))) : rows;
+    QImage grown(m_canvas.width(), newRows, QImage::Format_RGB32);
+    if (grown.isNull())
+        return false;
+    grown.setDevicePixelRatio(m_canvas.devicePixelRatio());
+    for (int y = 0; y < m_height; ++y)
+        std::memcpy(grown.scanLine(y), m_canvas.constScanLine(y), size_t(bpl));
+    m_canvas = std::move(grown);
+    return true;
+}
+
+void ScrollCaptureService::noteResult(StitchResult result)
+{
+    switch (result) {
+    case NoMotion:
+        ++m_noMotionCount;
+        if (m_noMotionCount >= 2 && !m_idle) {
+            m_idle = true;
+            qCInfo(txService) << "ScrollCapture · auto idle after" << m_noMotionCount << "no-motion frames";
+            Q_EMIT autoIdle();
+        }
+        break;
+    case TrackingLost:
+        m_noMotionCount = 0;
+        break;
+    case Stitched:
+        m_noMotionCount = 0;
+        if (m_idle) {
+            m_idle = false;
+            qCInfo(txService) << "ScrollCapture · idle reset (new content arrived)";
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+bool ScrollCaptureService::undoLastFrame()
+{
+    if (!m_active || m_frameHeights.size() < 2)
+        return false;
+    m_frameHeights.removeLast();
+    m_height = m_frameHeights.last();
+    --m_frameCount;
+    m_lastFrame = QImage();
+    m_idle = false;
+    m_noMotionCount = 0;
+    m_limitReached = false;
+    qCInfo(txService) << "ScrollCapture · undo · frames =" << m_frameCount << "· H =" << m_height;
+    Q_EMIT frameStitched(m_frameCount, accumulatedSize());
+    Q_EMIT previewUpdated(buildPreviewThumbnail(accumulatedView()));
+    Q_EMIT frameUndone();
+    return true;
+}
+
+void ScrollCaptureService::finish()
+{
+    if (!m_active)
+        return;
+    m_debounce->stop();
+    (void)captureFrame(true);
+    QImage copy = accumulatedView().copy();
+    copy.setDevicePixelRatio(m_canvas.devicePixelRatio());
+    const QSize size = copy.size();
+    // Converted in place: the canvas and one copy are all the memory a
+    // long image ever takes at once.
+    const QPixmap result = QPixmap::fromImage(std::move(copy));
+    qCInfo(txService) << "ScrollCapture finished · frames =" << m_frameCount << "· final size =" << size;
+    resetSession();
+    Q_EMIT finishedWithImage(result);
+}
+
+void ScrollCaptureService::cancel()
+{
+    if (!m_active)
+        return;
+    m_debounce->stop();
+    resetSession();
+    qCInfo(txService) << "ScrollCapture cancelled";
+    Q_EMIT cancelled();
+}
+
+void ScrollCaptureService::resetSession()
+{
+    GlobalMouseService::instance().release(GlobalMouseService::Client::ScrollCapture);
+    m_active = false;
+    m_canvas = QImage();
+    m_lastFrame = QImage();
+    m_height = 0;
+    m_frameHeights.clear();
+    m_idle = false;
+    m_frameCount = 0;
+    m_noMotionCount = 0;
+    m_limitReached = false;
+}
+
+QSize ScrollCaptureService::accumulatedSize() const
+{
+    return QSize(m_canvas.width(), m_height);
+}
+
+QImage ScrollCaptureService::accumulatedView() const
+{
+    if (m_canvas.isNull() || m_height <= 0)
+        return QImage();
+    QImage view(m_canvas.constBits(), m_canvas.width(), m_height, m_canvas.bytesPerLine(), QImage::Format_RGB32);
+    view.setDevicePixelRatio(m_canvas.devicePixelRatio());
+    return view;
+}
+
+}  // namespace tessary

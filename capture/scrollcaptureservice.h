@@ -1,0 +1,124 @@
+#pragma once
+
+// Stitches the frames of a scrolling screen region into one tall image. A
+// session starts with a region of the desktop: its first grab is the first
+// frame; every later frame is matched against the bottom of what is stitched
+// so far and only its new rows are appended. Frames come from captureNow()
+// (the panel's Capture button), from the final grab inside finish() and, where
+// the global mouse hook exists, 400 ms after the last wheel step. Everything
+// runs on the GUI thread; images are RGB32 in device pixels, the region is in
+// logical desktop coordinates.
+
+#include "core/singleton.h"
+
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QPixmap>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+#include <functional>
+
+class QTimer;
+
+namespace tessary {
+
+class ScrollCaptureService : public QObject, public Singleton<ScrollCaptureService> {
+    Q_OBJECT
+public:
+    enum StitchResult {
+        Stitched = 0,
+        NoMotion = 1,
+        Deferred = 2,
+        TrackingLost = 3,
+        Skipped = 4,
+        LimitReached = 5,
+    };
+    Q_ENUM(StitchResult)
+
+    // The outcome of analysing one frame; offset is the frame row where the
+    // bottom of the stitched image was found (Stitched only), else -1.
+    struct FrameAnalysis {
+        StitchResult result = Skipped;
+        int offset = -1;
+    };
+
+    // Where frames come from; by default the screen. Tests and benchmarks
+    // put synthetic frames in its place; an empty function restores the screen.
+    using FrameSource = std::function<QImage(const QRect& region)>;
+
+    // The largest canvas we allocate (rows × bytes per line).
+    static qint64 s_maxCanvasBytes;
+
+    ScrollCaptureService();
+    ~ScrollCaptureService() override;
+
+    bool start(const QRect& region);
+    void captureNow();
+    void finish();
+    void cancel();
+    bool undoLastFrame();
+
+    QSize accumulatedSize() const;
+    // The valid canvas rows, sharing the canvas memory: read it before the
+    // next frame, which may grow (and so reallocate) the canvas.
+    QImage accumulatedView() const;
+    bool isActive() const { return m_active; }
+    int frameCount() const { return m_frameCount; }
+    bool canUndo() const { return m_frameHeights.size() > 1; }
+    QRect region() const { return m_region; }
+    // Rows the canvas has room for (tests of its growth).
+    int canvasRows() const { return m_canvas.height(); }
+
+    void setFrameSource(FrameSource source) { m_frameSource = std::move(source); }
+
+    static int findOverlapOffsetImpl(const QImage& previous, const QImage& next, int topMargin,
+                                     int bottomMargin);
+    static int findOverlapOffset(const QImage& previous, const QImage& next)
+    {
+        return findOverlapOffsetImpl(previous, next, 32, 32);
+    }
+    static FrameAnalysis analyzeFrame(const QImage& accumulated, const QImage& previousFrame,
+                                      const QImage& frame, bool isFinal);
+
+Q_SIGNALS:
+    void frameStitched(int frameCount, QSize accumulatedSize);
+    void previewUpdated(const QPixmap& thumbnail);
+    void stitchRejected(const QString& reason);
+    void trackingLost();
+    void autoIdle();
+    void limitReached();
+    void frameUndone();
+    void finishedWithImage(const QPixmap& result);
+    void cancelled();
+
+public Q_SLOTS:
+    void onDebounceFire();
+    void onGlobalWheel(int delta, const QPoint& screenPos);
+
+private:
+    bool beginWithFrame(const QRect& region, QImage frame);
+    QImage grabRegion(const QRect& region) const;
+    StitchResult captureFrame(bool isFinal);
+    StitchResult processFrame(QImage frame, bool isFinal);
+    bool ensureCanvasRows(int rows);
+    void noteResult(StitchResult result);
+    void resetSession();
+
+    bool m_active = false;
+    QRect m_region;
+    QImage m_canvas;
+    int m_height = 0;
+    QList<int> m_frameHeights;
+    bool m_limitReached = false;
+    QImage m_lastFrame;
+    int m_frameCount = 0;
+    QTimer* m_debounce = nullptr;
+    bool m_idle = false;
+    int m_noMotionCount = 0;
+    FrameSource m_frameSource;
+};
+
+}  // namespace tessary

@@ -1,0 +1,356 @@
+#include "capture/scrollcapturesession.h"
+
+#include "capture/capturemanager.h"
+#include "capture/scrollcapturehud.h"
+#include "capture/scrollcapturemask.h"
+#include "capture/scrollcapturepreview.h"
+#include "capture/scrollcaptureservice.h"
+#include "core/logging.h"
+#include "platform/hotkeyservice.h"
+#include "ui/toastnotification.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QKeySequence>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+
+#include <memory>
+#include <utility>
+
+namespace tessary {
+
+namespace {
+
+QString scrollSessionTitle()
+{
+    return ScrollCaptureSession::tr("Tessary · 滚动截图");
+}
+
+void scrollToast(const QString& title, const QString& text)
+{
+    ToastNotification::notify(title, text, 3500);
+}
+
+void unregisterSessionHotkeys()
+{
+    HotkeyService& hk = HotkeyService::instance();
+    hk.unregisterHotkey(ScrollCaptureSession::FinishHotkey);
+    hk.unregisterHotkey(ScrollCaptureSession::CancelHotkey);
+    hk.unregisterHotkey(ScrollCaptureSession::UndoHotkey);
+}
+
+}  // namespace
+
+ScrollCaptureSession::ScrollCaptureSession()
+{
+    // Top-level widgets without a parent: gone before the application object.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] { destroyWidgets(); });
+}
+
+ScrollCaptureSession::~ScrollCaptureSession() = default;
+
+void ScrollCaptureSession::install(CaptureManager* capture)
+{
+    if (m_pickedConnection)
+        disconnect(m_pickedConnection);
+    m_capture = capture;
+    if (!capture)
+        return;
+    m_pickedConnection = connect(
+        capture, &CaptureManager::regionPickedForScrollCapture, capture,
+        [this](const QRect& region) { onRegionPicked(region); }, Qt::QueuedConnection);
+}
+
+bool ScrollCaptureSession::isRunning() const
+{
+    return ScrollCaptureService::instance().isActive();
+}
+
+ScrollCaptureHud* ScrollCaptureSession::hud() const
+{
+    return m_hud;
+}
+
+ScrollCapturePreview* ScrollCaptureSession::preview() const
+{
+    return m_preview;
+}
+
+QList<ScrollCaptureMaskOverlay*> ScrollCaptureSession::masks() const
+{
+    QList<ScrollCaptureMaskOverlay*> out;
+    for (const auto& m : m_masks)
+        if (m)
+            out.append(m);
+    return out;
+}
+
+void ScrollCaptureSession::requestScrollCapture()
+{
+    if (isRunning()) {
+        scrollToast(tr("Tessary"), tr("已在滚动截图中"));
+        return;
+    }
+    if (m_capture)
+        m_capture->requestRegionForScrollCapture();
+}
+
+void ScrollCaptureSession::onRegionPicked(const QRect& region)
+{
+    ScrollCaptureService& svc = ScrollCaptureService::instance();
+    if (svc.isActive()) {
+        scrollToast(tr("Tessary"), tr("已在滚动截图中"));
+        return;
+    }
+    if (!svc.start(region)) {
+        scrollToast(scrollSessionTitle(), tr("无法开始 · 区域太小或抓帧失败"));
+        return;
+    }
+    ++m_generation;
+    m_grabPending = false;
+    m_finishPending = false;
+    m_region = region;
+
+    for (const auto& m : std::as_const(m_masks)) {
+        if (m) {
+            m->hide();
+            m->deleteLater();
+        }
+    }
+    m_masks.clear();
+    unregisterSessionHotkeys();
+
+    for (QScreen* screen : QGuiApplication::screens()) {
+        auto* mask = new ScrollCaptureMaskOverlay(screen->geometry(), region, nullptr);
+        mask->winId();
+        if (QWindow* w = mask->windowHandle()) {
+            w->setScreen(screen);
+            mask->setGeometry(screen->geometry());
+        }
+        mask->show();
+        m_masks.append(mask);
+    }
+
+    if (m_preview)
+        m_preview->deleteLater();
+    m_preview = new ScrollCapturePreview(nullptr);
+    m_preview->setAnchorRect(region);
+    m_preview->show();
+    m_preview->raise();
+
+    if (!m_hud)
+        m_hud = new ScrollCaptureHud(nullptr);
+    m_hud->setStatus(svc.frameCount(), svc.accumulatedSize());
+    m_hud->setAnchorRect(region);
+    m_hud->setUndoEnabled(svc.canUndo());
+    m_hud->show();
+    m_hud->raise();
+
+    ScrollCaptureHud* hud = m_hud;
+    ScrollCapturePreview* preview = m_preview;
+    connect(hud, &ScrollCaptureHud::finishClicked, this, &ScrollCaptureSession::onFinishClicked, Qt::UniqueConnection);
+    connect(hud, &ScrollCaptureHud::cancelClicked, this, &ScrollCaptureSession::onCancelClicked, Qt::UniqueConnection);
+    connect(hud, &ScrollCaptureHud::captureClicked, this, &ScrollCaptureSession::onCaptureClicked, Qt::UniqueConnection);
+    connect(hud, &ScrollCaptureHud::undoClicked, this, &ScrollCaptureSession::onUndoClicked, Qt::UniqueConnection);
+    connect(&svc, &ScrollCaptureService::frameStitched, hud, &ScrollCaptureHud::setStatus, Qt::UniqueConnection);
+    connect(&svc, &ScrollCaptureService::frameStitched, preview, [hud] {
+        if (hud)
+            hud->setUndoEnabled(ScrollCaptureService::instance().canUndo());
+    });
+
+    HotkeyService& hk = HotkeyService::instance();
+    hk.registerHotkey(FinishHotkey, QKeySequence(Qt::Key_Return));
+    hk.registerHotkey(CancelHotkey, QKeySequence(Qt::Key_Escape));
+    hk.registerHotkey(UndoHotkey, QKeySequence(Qt::Key_Backspace));
+    connect(&hk, &HotkeyService::hotkeyPressed, preview, [this](int id) { onHotkey(id); });
+
+    connect(&svc, &ScrollCaptureService::previewUpdated, preview, &ScrollCapturePreview::setPreview);
+
+    // This session's result is handled once: either end releases both handlers.
+    auto ends = std::make_shared<std::pair<QMetaObject::Connection, QMetaObject::Connection>>();
+    ends->first = connect(&svc, &ScrollCaptureService::finishedWithImage, this, [this, ends](const QPixmap& result) {
+        disconnect(ends->first);
+        disconnect(ends->second);
+        onFinished(result);
+    });
+    ends->second = connect(&svc, &ScrollCaptureService::cancelled, this, [this, ends] {
+        disconnect(ends->first);
+        disconnect(ends->second);
+        onCancelled();
+    });
+
+    const auto hint = [hud](const QString& text) {
+        if (hud)
+            hud->setHint(text);
+    };
+    connect(&svc, &ScrollCaptureService::autoIdle, preview,
+            [hint] { hint(tr("画面没再变化 · 已到底部？点「完成」保存")); });
+    connect(&svc, &ScrollCaptureService::trackingLost, preview,
+            [hint] { hint(tr("跟丢了 · 往回滚一点，让上次拼到的内容重新出现在框里")); });
+    connect(&svc, &ScrollCaptureService::frameUndone, preview,
+            [hint] { hint(tr("已撤销一帧 · 往回滚一点接上，或直接点「完成」")); });
+    connect(&svc, &ScrollCaptureService::limitReached, preview,
+            [hint] { hint(tr("长图已到尺寸上限 · 点「完成」保存，再长就打不开了")); });
+}
+
+bool ScrollCaptureSession::widgetsCoverRegion() const
+{
+    return (m_hud && m_hud->isVisible() && m_hud->frameGeometry().intersects(m_region)) ||
+           (m_preview && m_preview->isVisible() && m_preview->frameGeometry().intersects(m_region));
+}
+
+void ScrollCaptureSession::setWidgetsVisible(bool visible)
+{
+    for (QWidget* w : {static_cast<QWidget*>(m_hud.data()), static_cast<QWidget*>(m_preview.data())}) {
+        if (!w)
+            continue;
+        if (visible) {
+            w->show();
+            w->raise();
+        } else {
+            w->hide();
+        }
+    }
+}
+
+void ScrollCaptureSession::onCaptureClicked()
+{
+    ScrollCaptureService& svc = ScrollCaptureService::instance();
+    if (!svc.isActive() || m_grabPending)
+        return;
+    if (!widgetsCoverRegion()) {
+        svc.captureNow();
+        return;
+    }
+    // Our own widgets must not enter the frame: hide them, let the window
+    // below repaint, grab, show them again.
+    setWidgetsVisible(false);
+    m_grabPending = true;
+    const quint64 generation = m_generation;
+    QTimer::singleShot(kSettleMs, this, [this, generation] {
+        if (generation != m_generation || !m_grabPending)
+            return;
+        m_grabPending = false;
+        ScrollCaptureService& s = ScrollCaptureService::instance();
+        if (!s.isActive())
+            return;
+        s.captureNow();
+        if (m_finishPending) {
+            m_finishPending = false;
+            s.finish();
+            return;
+        }
+        setWidgetsVisible(true);
+    });
+}
+
+void ScrollCaptureSession::onFinishClicked()
+{
+    ScrollCaptureService& svc = ScrollCaptureService::instance();
+    if (!svc.isActive())
+        return;
+    // The panel hid itself; the final grab waits until that (and the
+    // preview's hide) has reached the screen.
+    setWidgetsVisible(false);
+    if (m_grabPending) {
+        m_finishPending = true;
+        return;
+    }
+    m_grabPending = true;
+    const quint64 generation = m_generation;
+    QTimer::singleShot(kSettleMs, this, [this, generation] {
+        if (generation != m_generation || !m_grabPending)
+            return;
+        m_grabPending = false;
+        ScrollCaptureService::instance().finish();
+    });
+}
+
+void ScrollCaptureSession::onCancelClicked()
+{
+    m_grabPending = false;
+    m_finishPending = false;
+    ScrollCaptureService::instance().cancel();
+}
+
+void ScrollCaptureSession::onUndoClicked()
+{
+    ScrollCaptureService::instance().undoLastFrame();
+}
+
+void ScrollCaptureSession::onHotkey(int id)
+{
+    if (!isRunning())
+        return;
+    switch (id) {
+    case CancelHotkey:
+        if (m_hud)
+            m_hud->hide();
+        onCancelClicked();
+        break;
+    case UndoHotkey:
+        onUndoClicked();
+        break;
+    case FinishHotkey:
+        if (m_hud)
+            m_hud->hide();
+        onFinishClicked();
+        break;
+    default:
+        break;
+    }
+}
+
+void ScrollCaptureSession::teardown()
+{
+    if (m_hud)
+        m_hud->hide();
+    for (const auto& m : std::as_const(m_masks)) {
+        if (m) {
+            m->hide();
+            m->deleteLater();
+        }
+    }
+    m_masks.clear();
+    unregisterSessionHotkeys();
+    if (m_preview) {
+        m_preview->hide();
+        m_preview->deleteLater();
+    }
+    m_grabPending = false;
+    m_finishPending = false;
+}
+
+void ScrollCaptureSession::onFinished(const QPixmap& result)
+{
+    qCInfo(txService) << "main · finishedWithImage handler · result =" << result.size()
+                      << "isNull =" << result.isNull();
+    teardown();
+    if (result.isNull()) {
+        scrollToast(scrollSessionTitle(), tr("没有有效内容 · 请重新滚动"));
+        return;
+    }
+    if (m_capture)
+        m_capture->publishCapturedPixmap(result, QStringLiteral("scroll"));
+}
+
+void ScrollCaptureSession::onCancelled()
+{
+    qCInfo(txService) << "main · cancelled handler";
+    teardown();
+    scrollToast(scrollSessionTitle(), tr("已取消"));
+}
+
+void ScrollCaptureSession::destroyWidgets()
+{
+    for (const auto& m : std::as_const(m_masks))
+        delete m.data();
+    m_masks.clear();
+    delete m_preview.data();
+    delete m_hud.data();
+}
+
+}  // namespace tessary

@@ -1,0 +1,11 @@
+#include "platform/captureexclusion.h"
+
+namespace tessary::platform {
+
+void setExcludedFromCapture(QWidget* widget, bool exclude)
+{
+    Q_UNUSED(widget);
+    Q_UNUSED(exclude);
+}
+
+}  // namespace tessary::platform

@@ -1,0 +1,663 @@
+// The scroll stitching service on synthetic frames cropped from one tall
+// reference at known offsets: the outcome of every kind of frame, the
+// stitched image against the reference strip pixel for pixel, deferred rows,
+// undo, the size limit, idle pairs, width changes, the start rules, the
+// global mouse hook refusing, and the wheel debounce.
+#include "capture/scrollcaptureservice.h"
+#include "platform/globalmouseservice.h"
+#include "tests/support/testenv.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSignalSpy>
+
+#include <random>
+
+using namespace tessary;
+using SCS = ScrollCaptureService;
+
+namespace {
+
+constexpr int kWidth = 200;
+
+// Rows of noise: no two rows (and no two windows) alike, so every match is
+// unique and a wrong offset scores far over the threshold.
+QImage tallReference(int width = kWidth, int height = 6000, quint32 seed = 7)
+{
+    QImage img(width, height, QImage::Format_RGB32);
+    std::mt19937 rng(seed);
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            line[x] = 0xff000000u | (rng() & 0xffffffu);
+    }
+    return img;
+}
+
+const QImage& reference()
+{
+    static const QImage ref = tallReference();
+    return ref;
+}
+
+QImage frameAt(int top, int h, qreal dpr = 1.0, const QImage& ref = reference())
+{
+    QImage f = ref.copy(0, top, ref.width(), h);
+    f.setDevicePixelRatio(dpr);
+    return f;
+}
+
+// Drives the service with frames the test chooses.
+struct Feed {
+    QImage next;
+    int grabs = 0;
+    explicit Feed(SCS& svc)
+    {
+        svc.setFrameSource([this](const QRect&) {
+            ++grabs;
+            return next;
+        });
+    }
+};
+
+QRect regionFor(int h, qreal dpr = 1.0)
+{
+    return QRect(0, 0, int(kWidth / dpr), int(h / dpr));
+}
+
+bool sameRows(const QImage& view, const QImage& ref, int refTop)
+{
+    if (view.isNull())
+        return false;
+    for (int y = 0; y < view.height(); ++y) {
+        if (std::memcmp(view.constScanLine(y), ref.constScanLine(refTop + y), size_t(view.width()) * 4) != 0) {
+            qWarning() << "first differing row" << y;
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+class TestScrollCaptureService : public QObject {
+    Q_OBJECT
+    SCS& svc() { return SCS::instance(); }
+
+private Q_SLOTS:
+    void cleanup();
+
+    void analysisOutcomes_data();
+    void analysisOutcomes();
+    void stitchingGrowsByTheMovement_data();
+    void stitchingGrowsByTheMovement();
+    void longSessionEqualsTheReference_data();
+    void longSessionEqualsTheReference();
+    void deferredRowsArePickedUpLater();
+    void shortFrames_data();
+    void shortFrames();
+    void equalScoresAreAmbiguous();
+    void thresholdAndScrollbarColumns();
+    void idlePairs();
+    void undo();
+    void loweredCanvasLimit();
+    void canvasGrowsByDoubling();
+    void widthMismatch();
+    void startRules_data();
+    void startRules();
+    void finishAndCancel();
+    void wheelIsDebounced();
+    void globalMouseHookRefuses();
+    void grabsTheRealScreen();
+};
+
+void TestScrollCaptureService::cleanup()
+{
+    svc().cancel();
+    svc().setFrameSource({});
+    SCS::s_maxCanvasBytes = 268435456;
+}
+
+// Every outcome of the analysis: content moved up by s rows since the last
+// accepted frame, in frames of h rows with a full 128-row window.
+void TestScrollCaptureService::analysisOutcomes_data()
+{
+    QTest::addColumn<int>("h");
+    QTest::addColumn<int>("s");
+    QTest::addColumn<bool>("final");
+    QTest::addColumn<SCS::StitchResult>("expected");
+    for (int h : {192, 300}) {
+        const struct {
+            int s;
+            SCS::StitchResult plain, fin;
+        } rows[] = {
+            {0, SCS::NoMotion, SCS::NoMotion},
+            {1, SCS::Deferred, SCS::Stitched},
+            {31, SCS::Deferred, SCS::Stitched},
+            {32, SCS::Stitched, SCS::Stitched},
+            {h - 160, SCS::Stitched, SCS::Stitched},
+            {h - 159, SCS::TrackingLost, SCS::TrackingLost},
+        };
+        for (const auto& r : rows) {
+            if (h == 192 && &r == &rows[4])
+                continue;  // h − 160 is the 32 row again
+            QTest::addRow("h%d s%d", h, r.s) << h << r.s << false << r.plain;
+            QTest::addRow("h%d s%d final", h, r.s) << h << r.s << true << r.fin;
+        }
+    }
+}
+
+void TestScrollCaptureService::analysisOutcomes()
+{
+    QFETCH(int, h);
+    QFETCH(int, s);
+    QFETCH(bool, final);
+    QFETCH(SCS::StitchResult, expected);
+    const QImage acc = frameAt(100, h);
+    const QImage next = frameAt(100 + s, h);
+    const SCS::FrameAnalysis a = SCS::analyzeFrame(acc, acc, next, final);
+    QCOMPARE(a.result, expected);
+    if (expected == SCS::Stitched)
+        QCOMPARE(a.offset, h - 128 - s);
+    // Without the previous frame the no-motion test is skipped: s = 0 is
+    // then found as an overlap that adds nothing.
+    if (s == 0)
+        QCOMPARE(SCS::analyzeFrame(acc, QImage(), next, final).result, SCS::NoMotion);
+}
+
+void TestScrollCaptureService::stitchingGrowsByTheMovement_data()
+{
+    analysisOutcomes_data();
+}
+
+void TestScrollCaptureService::stitchingGrowsByTheMovement()
+{
+    QFETCH(int, h);
+    QFETCH(int, s);
+    QFETCH(bool, final);
+    QFETCH(SCS::StitchResult, expected);
+    Feed feed(svc());
+    feed.next = frameAt(0, h);
+    QVERIFY(svc().start(regionFor(h)));
+    QSignalSpy stitched(&svc(), &SCS::frameStitched);
+    QSignalSpy lost(&svc(), &SCS::trackingLost);
+    QSignalSpy done(&svc(), &SCS::finishedWithImage);
+    feed.next = frameAt(s, h);
+    if (final)
+        svc().finish();
+    else
+        svc().captureNow();
+    const int grown = expected == SCS::Stitched ? s : 0;
+    QCOMPARE(stitched.count(), expected == SCS::Stitched ? 1 : 0);
+    QCOMPARE(lost.count(), expected == SCS::TrackingLost ? 1 : 0);
+    QImage image = final ? done.at(0).at(0).value<QPixmap>().toImage().convertToFormat(QImage::Format_RGB32)
+                         : svc().accumulatedView();
+    QCOMPARE(image.height(), h + grown);
+    QVERIFY(sameRows(image, reference(), 0));
+}
+
+// Many steps of different sizes (and at scale 2): the result is the
+// reference strip, pixel for pixel, at the frames' ratio.
+void TestScrollCaptureService::longSessionEqualsTheReference_data()
+{
+    QTest::addColumn<int>("h");
+    QTest::addColumn<qreal>("dpr");
+    QTest::newRow("300 rows") << 300 << 1.0;
+    QTest::newRow("1080 rows") << 1080 << 1.0;
+    QTest::newRow("400 rows at scale 2") << 400 << 2.0;
+}
+
+void TestScrollCaptureService::longSessionEqualsTheReference()
+{
+    QFETCH(int, h);
+    QFETCH(qreal, dpr);
+    Feed feed(svc());
+    feed.next = frameAt(0, h, dpr);
+    QVERIFY(svc().start(regionFor(h, dpr)));
+    const int steps[] = {32, 77, h - 160, 40, 33, 5, 60, 0, 90, 17};
+    int top = 0;
+    for (int step : steps) {
+        top += step;
+        feed.next = frameAt(top, h, dpr);
+        svc().captureNow();
+    }
+    top += 12;
+    feed.next = frameAt(top, h, dpr);
+    QSignalSpy done(&svc(), &SCS::finishedWithImage);
+    svc().finish();
+    QCOMPARE(done.count(), 1);
+    const QPixmap pm = done.at(0).at(0).value<QPixmap>();
+    QCOMPARE(pm.devicePixelRatio(), dpr);
+    const QImage image = pm.toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(image.height(), top + h);
+    QVERIFY(sameRows(image, reference(), 0));
+    QVERIFY(!svc().isActive());
+}
+
+void TestScrollCaptureService::deferredRowsArePickedUpLater()
+{
+    const int h = 300;
+    Feed feed(svc());
+    feed.next = frameAt(0, h);
+    QVERIFY(svc().start(regionFor(h)));
+    feed.next = frameAt(20, h);
+    svc().captureNow();  // Deferred: too little movement
+    QCOMPARE(svc().accumulatedSize().height(), h);
+    feed.next = frameAt(45, h);
+    svc().captureNow();  // 45 rows since the last stitched frame
+    QCOMPARE(svc().accumulatedSize().height(), h + 45);
+    feed.next = frameAt(55, h);
+    svc().captureNow();  // Deferred again; the final frame takes it,
+                         // although the screen has not moved since
+    QCOMPARE(svc().accumulatedSize().height(), h + 45);
+    QSignalSpy done(&svc(), &SCS::finishedWithImage);
+    svc().finish();
+    const QImage image = done.at(0).at(0).value<QPixmap>().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(image.height(), h + 55);
+    QVERIFY(sameRows(image, reference(), 0));
+}
+
+// Frames under 96 rows never add rows; under 64 a moved frame is lost;
+// 96–191 rows stitch only a movement of exactly 32; a final frame adds rows
+// only above 160 rows.
+void TestScrollCaptureService::shortFrames_data()
+{
+    QTest::addColumn<int>("h");
+    QTest::addColumn<int>("s");
+    QTest::addColumn<bool>("final");
+    QTest::addColumn<SCS::StitchResult>("expected");
+    for (int h : {40, 63}) {
+        for (int s : {1, 10, 32}) {
+            QTest::addRow("h%d s%d", h, s) << h << s << false << SCS::TrackingLost;
+            QTest::addRow("h%d s%d final", h, s) << h << s << true << SCS::TrackingLost;
+        }
+    }
+    for (int h : {64, 80, 95}) {
+        QTest::addRow("h%d s0 moved nothing", h) << h << 0 << false << SCS::NoMotion;
+        for (int s : {1, 32}) {
+            QTest::addRow("h%d s%d", h, s) << h << s << false << SCS::TrackingLost;
+            QTest::addRow("h%d s%d final", h, s) << h << s << true << SCS::TrackingLost;
+        }
+    }
+    for (int h : {96, 150, 191}) {
+        QTest::addRow("h%d s32", h) << h << 32 << false << SCS::Stitched;
+        // 191 rows leave the unmargined search room for 31: kept for later.
+        QTest::addRow("h%d s31", h) << h << 31 << false << (h == 191 ? SCS::Deferred : SCS::TrackingLost);
+        QTest::addRow("h%d s33", h) << h << 33 << false << SCS::TrackingLost;
+        QTest::addRow("h%d s10 final", h) << h << 10 << true << (h > 160 ? SCS::Stitched : SCS::TrackingLost);
+        QTest::addRow("h%d s0 final", h) << h << 0 << true << SCS::NoMotion;
+    }
+    QTest::addRow("h161 s1 final") << 161 << 1 << true << SCS::Stitched;
+    QTest::addRow("h160 s1 final") << 160 << 1 << true << SCS::TrackingLost;
+}
+
+void TestScrollCaptureService::shortFrames()
+{
+    QFETCH(int, h);
+    QFETCH(int, s);
+    QFETCH(bool, final);
+    QFETCH(SCS::StitchResult, expected);
+    const QImage acc = frameAt(500, h);
+    const QImage next = frameAt(500 + s, h);
+    const SCS::FrameAnalysis a = SCS::analyzeFrame(acc, acc, next, final);
+    QCOMPARE(a.result, expected);
+}
+
+void TestScrollCaptureService::equalScoresAreAmbiguous()
+{
+    // A pattern that repeats every 40 rows: the window fits two offsets with
+    // exactly the same (zero) score.
+    QImage periodic(kWidth, 400, QImage::Format_RGB32);
+    const QImage tile = reference().copy(0, 0, kWidth, 40);
+    for (int y = 0; y < periodic.height(); ++y)
+        std::memcpy(periodic.scanLine(y), tile.constScanLine(y % 40), size_t(kWidth) * 4);
+    const QImage acc = periodic.copy(0, 0, kWidth, 300);
+    const QImage next = periodic.copy(0, 50, kWidth, 300);
+    QCOMPARE(SCS::findOverlapOffsetImpl(acc, next, 32, 32), -1);
+    QCOMPARE(SCS::analyzeFrame(acc, QImage(), next, false).result, SCS::TrackingLost);
+    // One candidate offset only (h = 192) is never ambiguous, even on a
+    // repeating pattern.
+    const QImage acc192 = periodic.copy(0, 0, kWidth, 192);
+    const QImage next192 = periodic.copy(0, 32, kWidth, 192);
+    QCOMPARE(SCS::findOverlapOffsetImpl(acc192, next192, 32, 32), 32);
+    // Null, mismatched or non-RGB32 inputs are refused.
+    QCOMPARE(SCS::findOverlapOffsetImpl(QImage(), next, 32, 32), -1);
+    QCOMPARE(SCS::findOverlapOffsetImpl(acc, next.copy(0, 0, kWidth - 1, 300), 32, 32), -1);
+    QCOMPARE(SCS::findOverlapOffsetImpl(acc.convertToFormat(QImage::Format_ARGB32), next, 32, 32), -1);
+}
+
+void TestScrollCaptureService::thresholdAndScrollbarColumns()
+{
+    const int h = 300;
+    const QImage acc = frameAt(0, h);
+    // The rightmost 24 columns (a scrollbar) change freely: still a match,
+    // and an unmoved frame is still "no motion".
+    QImage bar = frameAt(60, h);
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(bar.scanLine(y));
+        for (int x = kWidth - 24; x < kWidth; ++x)
+            line[x] = qRgb(255, 255 - (y & 0xff), 0);
+    }
+    QCOMPARE(SCS::findOverlapOffset(acc, bar), h - 128 - 60);
+    // The no-motion test alone decides frames too short for any overlap
+    // (63 rows): it ignores the scrollbar columns and tolerates a small
+    // change (a blinking caret), but not a changed row.
+    const QImage shortAcc = frameAt(0, 63);
+    QImage still = shortAcc.copy();
+    for (int y = 0; y < still.height(); ++y)
+        reinterpret_cast<QRgb*>(still.scanLine(y))[kWidth - 1] = qRgb(1, 2, 3);
+    QCOMPARE(SCS::analyzeFrame(shortAcc, shortAcc, still, false).result, SCS::NoMotion);
+    QImage touched = shortAcc.copy();
+    reinterpret_cast<QRgb*>(touched.scanLine(10))[kWidth - 25] ^= 0x00ffffff;
+    QCOMPARE(SCS::analyzeFrame(shortAcc, shortAcc, touched, false).result, SCS::NoMotion);
+    for (int x = 0; x < kWidth - 25; ++x)
+        reinterpret_cast<QRgb*>(touched.scanLine(10))[x] ^= 0x00ffffff;
+    QCOMPARE(SCS::analyzeFrame(shortAcc, shortAcc, touched, false).result, SCS::TrackingLost);
+    // Strong noise over every row: the best score is over the threshold.
+    const QImage other = tallReference(kWidth, h, 99);
+    QCOMPARE(SCS::findOverlapOffset(acc, other), -1);
+}
+
+// Two no-motion frames in a row make the service idle once; a stitched
+// frame clears that silently; a lost frame restarts the count.
+void TestScrollCaptureService::idlePairs()
+{
+    const int h = 300;
+    Feed feed(svc());
+    feed.next = frameAt(0, h);
+    QVERIFY(svc().start(regionFor(h)));
+    QSignalSpy idle(&svc(), &SCS::autoIdle);
+    svc().captureNow();
+    QCOMPARE(idle.count(), 0);
+    svc().captureNow();
+    QCOMPARE(idle.count(), 1);
+    svc().captureNow();
+    svc().captureNow();
+    QCOMPARE(idle.count(), 1);
+    feed.next = frameAt(50, h);
+    svc().captureNow();  // stitched: idle cleared
+    svc().captureNow();
+    QCOMPARE(idle.count(), 1);
+    feed.next = tallReference(kWidth, h, 5);
+    svc().captureNow();  // lost: count reset
+    feed.next = frameAt(50, h);
+    svc().captureNow();  // NoMotion against the accumulated image? it is lost's successor
+    QCOMPARE(idle.count(), 1);
+    svc().captureNow();
+    QCOMPARE(idle.count(), 2);
+}
+
+void TestScrollCaptureService::undo()
+{
+    const int h = 300;
+    Feed feed(svc());
+    QVERIFY(!svc().undoLastFrame());  // no session
+    feed.next = frameAt(0, h);
+    QVERIFY(svc().start(regionFor(h)));
+    QVERIFY(!svc().canUndo());
+    QVERIFY(!svc().undoLastFrame());
+    QCOMPARE(svc().frameCount(), 1);
+    feed.next = frameAt(70, h);
+    svc().captureNow();
+    feed.next = frameAt(140, h);
+    svc().captureNow();
+    QCOMPARE(svc().frameCount(), 3);
+    QVERIFY(svc().canUndo());
+
+    QStringList order;
+    connect(&svc(), &SCS::frameStitched, this, [&order](int n, QSize s) {
+        order << QStringLiteral("stitched %1 %2").arg(n).arg(s.height());
+    });
+    connect(&svc(), &SCS::previewUpdated, this, [&order](const QPixmap& p) {
+        order << QStringLiteral("preview %1").arg(p.isNull() ? 0 : 1);
+    });
+    connect(&svc(), &SCS::frameUndone, this, [&order] { order << QStringLiteral("undone"); });
+    QVERIFY(svc().undoLastFrame());
+    disconnect(&svc(), nullptr, this, nullptr);
+    QCOMPARE(order, (QStringList{QStringLiteral("stitched 2 %1").arg(h + 70), QStringLiteral("preview 1"),
+                                 QStringLiteral("undone")}));
+    QCOMPARE(svc().accumulatedSize().height(), h + 70);
+    // The same frame as the undone one comes again: without the previous
+    // frame it is not taken for "no motion" and is stitched once more.
+    svc().captureNow();
+    QCOMPARE(svc().frameCount(), 3);
+    QCOMPARE(svc().accumulatedSize().height(), h + 140);
+    QVERIFY(sameRows(svc().accumulatedView(), reference(), 0));
+}
+
+void TestScrollCaptureService::loweredCanvasLimit()
+{
+    const int h = 300;
+    // Room for the first frame's 4 × h rows plus a little: the canvas grows
+    // once, to the cap, and then stops.
+    SCS::s_maxCanvasBytes = qint64(kWidth) * 4 * (4 * h + 100);
+    Feed feed(svc());
+    feed.next = frameAt(0, h);
+    QVERIFY(svc().start(regionFor(h)));
+    QCOMPARE(svc().canvasRows(), 4 * h);
+    QSignalSpy limit(&svc(), &SCS::limitReached);
+    int top = 0;
+    for (int i = 0; i < 12 && limit.isEmpty(); ++i) {
+        top += 140;
+        feed.next = frameAt(top, h);
+        svc().captureNow();
+    }
+    QCOMPARE(limit.count(), 1);
+    const int heightAtLimit = svc().accumulatedSize().height();
+    QVERIFY(heightAtLimit <= 4 * h + 100);
+    QCOMPARE(heightAtLimit, top - 140 + h);
+    // Further frames are refused without a grab.
+    const int grabs = feed.grabs;
+    svc().captureNow();
+    QCOMPARE(feed.grabs, grabs);
+    QCOMPARE(limit.count(), 1);
+    // Undo lifts the stop; the next frame is grabbed again.
+    QVERIFY(svc().undoLastFrame());
+    feed.next = frameAt(top - 140, h);
+    svc().captureNow();
+    QCOMPARE(feed.grabs, grabs + 1);
+    // Finish still delivers what there is.
+    QSignalSpy done(&svc(), &SCS::finishedWithImage);
+    svc().finish();
+    const QImage image = done.at(0).at(0).value<QPixmap>().toImage().convertToFormat(QImage::Format_RGB32);
+    QVERIFY(sameRows(image, reference(), 0));
+}
+
+void TestScrollCaptureService::canvasGrowsByDoubling()
+{
+    const int h = 100 + 128;  // a 228-row frame: steps of up to 68 rows
+    Feed feed(svc());
+    feed.next = frameAt(0, h);
+    QVERIFY(svc().start(regionFor(h)));
+    QCOMPARE(svc().canvasRows(), 4 * h);
+    int top = 0;
+    while (svc().accumulatedSize().height() <= 4 * h) {
+        top += 68;
+        feed.next = frameAt(top, h);
+        svc().captureNow();
+    }
+    QCOMPARE(svc().canvasRows(), 8 * h);
+    // Capped at the byte limit when doubling would pass it; past the cap
+    // the limit stops the session.
+    svc().cancel();
+    SCS::s_maxCanvasBytes = qint64(kWidth) * 4 * (4 * h + 30);
+    feed.next = frameAt(0, h);
+    QVERIFY(svc().start(regionFor(h)));
+    QCOMPARE(svc().canvasRows(), 4 * h);
+    QSignalSpy limit(&svc(), &SCS::limitReached);
+    top = 0;
+    for (int step : {68, 68, 68, 68, 68, 68, 68, 68, 68, 50, 40}) {
+        top += step;
+        feed.next = frameAt(top, h);
+        svc().captureNow();
+    }
+    QCOMPARE(svc().accumulatedSize().height(), 4 * h + 18);
+    QCOMPARE(svc().canvasRows(), 4 * h + 30);
+    QCOMPARE(limit.count(), 0);
+    feed.next = frameAt(top + 68, h);
+    svc().captureNow();
+    QCOMPARE(limit.count(), 1);
+    QVERIFY(sameRows(svc().accumulatedView(), reference(), 0));
+}
+
+void TestScrollCaptureService::widthMismatch()
+{
+    const int h = 300;
+    Feed feed(svc());
+    feed.next = frameAt(0, h);
+    QVERIFY(svc().start(regionFor(h)));
+    QSignalSpy rejected(&svc(), &SCS::stitchRejected);
+    QSignalSpy lost(&svc(), &SCS::trackingLost);
+    QSignalSpy idle(&svc(), &SCS::autoIdle);
+    feed.next = reference().copy(0, 40, kWidth + 2, h);
+    svc().captureNow();
+    QCOMPARE(rejected.count(), 1);
+    QCOMPARE(rejected.at(0).at(0).toString(), QStringLiteral("区域宽度不一致（可能 DPI 变化）"));
+    QCOMPARE(lost.count(), 1);
+    QCOMPARE(svc().accumulatedSize(), QSize(kWidth, h));
+    // The previous frame is still the first one: an unchanged frame is "no
+    // motion" (twice makes the idle hint).
+    feed.next = frameAt(0, h);
+    svc().captureNow();
+    svc().captureNow();
+    QCOMPARE(idle.count(), 1);
+}
+
+void TestScrollCaptureService::startRules_data()
+{
+    QTest::addColumn<QRect>("region");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("16 × 32") << QRect(10, 10, 16, 32) << true;
+    QTest::newRow("15 wide") << QRect(10, 10, 15, 32) << false;
+    QTest::newRow("31 tall") << QRect(10, 10, 16, 31) << false;
+    QTest::newRow("empty") << QRect() << false;
+}
+
+void TestScrollCaptureService::startRules()
+{
+    QFETCH(QRect, region);
+    QFETCH(bool, ok);
+    Feed feed(svc());
+    feed.next = reference().copy(0, 0, std::max(region.width(), 1), std::max(region.height(), 1));
+    QSignalSpy stitched(&svc(), &SCS::frameStitched);
+    QSignalSpy preview(&svc(), &SCS::previewUpdated);
+    QCOMPARE(svc().start(region), ok);
+    QCOMPARE(svc().isActive(), ok);
+    QCOMPARE(stitched.count(), ok ? 1 : 0);
+    QCOMPARE(preview.count(), ok ? 1 : 0);
+    if (!ok)
+        return;
+    QCOMPARE(stitched.at(0).at(0).toInt(), 1);
+    QCOMPARE(svc().region(), region);
+    // A second start while running is refused and changes nothing.
+    QVERIFY(!svc().start(QRect(0, 0, 400, 400)));
+    QCOMPARE(svc().region(), region);
+    svc().cancel();
+    // A failed first grab starts nothing.
+    feed.next = QImage();
+    QVERIFY(!svc().start(region));
+    QVERIFY(!svc().isActive());
+}
+
+void TestScrollCaptureService::finishAndCancel()
+{
+    const int h = 300;
+    Feed feed(svc());
+    feed.next = frameAt(0, h);
+    QSignalSpy done(&svc(), &SCS::finishedWithImage);
+    QSignalSpy cancelled(&svc(), &SCS::cancelled);
+    // Finish right after start: the first frame alone (the final frame is the same).
+    QVERIFY(svc().start(regionFor(h)));
+    connect(&svc(), &SCS::finishedWithImage, this, [this] { QVERIFY(!svc().isActive()); });
+    svc().finish();
+    disconnect(&svc(), &SCS::finishedWithImage, this, nullptr);
+    QCOMPARE(done.count(), 1);
+    QCOMPARE(done.at(0).at(0).value<QPixmap>().size(), QSize(kWidth, h));
+    QCOMPARE(cancelled.count(), 0);
+    QCOMPARE(svc().accumulatedSize(), QSize(0, 0));
+    // Cancel emits cancelled only.
+    QVERIFY(svc().start(regionFor(h)));
+    svc().cancel();
+    QCOMPARE(cancelled.count(), 1);
+    QCOMPARE(done.count(), 1);
+    // Without a session nothing happens.
+    const int grabs = feed.grabs;
+    svc().finish();
+    svc().cancel();
+    svc().captureNow();
+    QCOMPARE(done.count(), 1);
+    QCOMPARE(cancelled.count(), 1);
+    QCOMPARE(feed.grabs, grabs);
+}
+
+void TestScrollCaptureService::wheelIsDebounced()
+{
+    const int h = 300;
+    Feed feed(svc());
+    feed.next = frameAt(0, h);
+    svc().onGlobalWheel(120, QPoint(5, 5));  // no session: nothing
+    QTest::qWait(500);
+    QCOMPARE(feed.grabs, 0);
+    QVERIFY(svc().start(regionFor(h)));
+    QCOMPARE(feed.grabs, 1);
+    feed.next = frameAt(64, h);
+    for (int i = 0; i < 3; ++i) {
+        svc().onGlobalWheel(-120, QPoint(5, 5));
+        QTest::qWait(30);
+    }
+    svc().onGlobalWheel(-120, QPoint(5, 5));
+    QCOMPARE(feed.grabs, 1);  // a frame only 400 ms after the last step
+    QTRY_COMPARE_WITH_TIMEOUT(feed.grabs, 2, 2000);
+    QCOMPARE(svc().accumulatedSize().height(), h + 64);
+    // The wheel signal of the hook reaches the service queued.
+    feed.next = frameAt(128, h);
+    Q_EMIT GlobalMouseService::instance().globalWheel(-120, QPoint(5, 5));
+    QTRY_COMPARE_WITH_TIMEOUT(feed.grabs, 3, 2000);
+    // captureNow stops a pending debounce: one grab, not two.
+    svc().onGlobalWheel(-120, QPoint(5, 5));
+    feed.next = frameAt(192, h);
+    svc().captureNow();
+    QCOMPARE(feed.grabs, 4);
+    QTest::qWait(600);
+    QCOMPARE(feed.grabs, 4);
+}
+
+void TestScrollCaptureService::globalMouseHookRefuses()
+{
+    GlobalMouseService& gm = GlobalMouseService::instance();
+    QTest::ignoreMessage(QtWarningMsg, "GlobalMouseService not implemented on this platform");
+    QVERIFY(!gm.acquire(GlobalMouseService::Client::ScrollCapture));
+    QCOMPARE(int(gm.clients()), 0);
+    QVERIFY(!gm.isHookInstalled());
+    gm.release(GlobalMouseService::Client::ScrollCapture);  // not held: ignored
+    QCOMPARE(int(gm.clients()), 0);
+    QVERIFY(!gm.isModifierDownPublic());
+    // A session runs regardless of the refusal.
+    Feed feed(svc());
+    feed.next = frameAt(0, 300);
+    QTest::ignoreMessage(QtWarningMsg, "GlobalMouseService not implemented on this platform");
+    QVERIFY(svc().start(regionFor(300)));
+    QCOMPARE(int(gm.clients()), 0);
+}
+
+// The real grab of the screen, and the fallback for a region partly or
+// wholly outside it.
+void TestScrollCaptureService::grabsTheRealScreen()
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    QVERIFY(screen);
+    const QRect geo = screen->geometry();
+    QVERIFY(svc().start(QRect(100, 100, 200, 150)));
+    QCOMPARE(svc().accumulatedSize(), QSize(200, 150) * screen->devicePixelRatio());
+    svc().cancel();
+    // Partly outside: cropped to the desktop through the composed fallback.
+    QVERIFY(svc().start(QRect(geo.right() - 39, 100, 100, 150)));
+    QCOMPARE(svc().accumulatedSize(), QSize(40, 150) * screen->devicePixelRatio());
+    svc().cancel();
+    // Wholly outside: no frame, no session.
+    QVERIFY(!svc().start(QRect(geo.right() + 500, 100, 100, 150)));
+    QVERIFY(!svc().isActive());
+}
+
+TESSARY_TEST_MAIN(TestScrollCaptureService)
+#include "tst_scrollcaptureservice.moc"

@@ -1,0 +1,446 @@
+// A whole scroll-capture session without the tray: the request and the
+// picked region, the masks, preview and panel, Capture/Undo/Done/Cancel with
+// their hints, the saved, copied and recorded result, refused starts, two
+// sessions in a row without doubled actions, and our own widgets kept out of
+// every frame they would cover.
+#include "capture/capturemanager.h"
+#include "capture/captureoverlay.h"
+#include "capture/scrollcapturehud.h"
+#include "capture/scrollcapturemask.h"
+#include "capture/scrollcapturepreview.h"
+#include "capture/scrollcaptureservice.h"
+#include "capture/scrollcapturesession.h"
+#include "core/configmanager.h"
+#include "history/historymanager.h"
+#include "history/storageservice.h"
+#include "platform/hotkeyservice.h"
+#include "tests/support/testenv.h"
+#include "ui/toastnotification.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QDirIterator>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+
+#include <memory>
+#include <random>
+
+using namespace tessary;
+using SCS = ScrollCaptureService;
+
+namespace {
+
+constexpr int kWidth = 320;
+
+QImage tallReference()
+{
+    static QImage ref;
+    if (ref.isNull()) {
+        ref = QImage(kWidth, 4000, QImage::Format_RGB32);
+        std::mt19937 rng(11);
+        for (int y = 0; y < ref.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(ref.scanLine(y));
+            for (int x = 0; x < kWidth; ++x)
+                line[x] = 0xff000000u | (rng() & 0xffffffu);
+        }
+    }
+    return ref;
+}
+
+QImage frameAt(int top, int h)
+{
+    return tallReference().copy(0, top, kWidth, h);
+}
+
+QString picturesRoot()
+{
+    return test::testHome() + QStringLiteral("/pics");
+}
+
+QStringList savedShots()
+{
+    QStringList out;
+    QDirIterator it(picturesRoot() + QStringLiteral("/Screenshots"), QDir::Files);
+    while (it.hasNext())
+        out << it.next();
+    return out;
+}
+
+// Every label text of the toast on screen, joined by "|".
+QString toastText()
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* t = qobject_cast<ToastNotification*>(w);
+        if (!t || !t->isVisible())
+            continue;
+        QStringList parts;
+        for (QLabel* l : t->findChildren<QLabel*>())
+            if (!l->text().isEmpty() && l->pixmap().isNull())
+                parts << l->text();
+        return parts.join(QLatin1Char('|'));
+    }
+    return QString();
+}
+
+void closeToasts()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<ToastNotification*>(w))
+            w->close();
+    QCoreApplication::processEvents();
+}
+
+QPushButton* button(QWidget* hud, const QString& text)
+{
+    for (QPushButton* b : hud->findChildren<QPushButton*>())
+        if (b->text() == text)
+            return b;
+    return nullptr;
+}
+
+QString statusOf(ScrollCaptureHud* hud)
+{
+    return hud ? hud->statusText() : QString();
+}
+
+}  // namespace
+
+class TestScrollCaptureSession : public QObject {
+    Q_OBJECT
+
+    HistoryManager* m_history = nullptr;
+    std::unique_ptr<CaptureManager> m_capture;
+    QImage m_next;
+    int m_grabs = 0;
+    // What was on screen of ours at each grab.
+    QList<bool> m_ownWidgetsShown;
+
+    ScrollCaptureSession& session() { return ScrollCaptureSession::instance(); }
+    SCS& svc() { return SCS::instance(); }
+
+    // The picked region reaches the session queued, as from the capture manager.
+    bool startSession(const QRect& region)
+    {
+        Q_EMIT m_capture->regionPickedForScrollCapture(region);
+        return QTest::qWaitFor([this] { return svc().isActive(); }, 2000);
+    }
+
+    void click(const QString& text)
+    {
+        QPushButton* b = button(session().hud(), text);
+        QVERIFY(b);
+        QVERIFY(b->isVisible());
+        b->click();
+    }
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void requestOpensThePickerOnce();
+    void wholeSession();
+    void hints();
+    void refusedStart();
+    void nullResult();
+    void twoSessionsInARow();
+    void ownWidgetsStayOutOfTheFrames();
+    void panelKeysDriveTheSession();
+};
+
+void TestScrollCaptureSession::initTestCase()
+{
+    ConfigManager::instance().load();
+    CaptureOverlay::setWindowSource([] { return QList<ScreenCaptureService::VisibleWindow>(); });
+    m_history = new HistoryManager(qApp);
+    m_history->initialize();
+    QVERIFY(StorageService::instance().isReady());
+}
+
+void TestScrollCaptureSession::init()
+{
+    ConfigManager& cfg = ConfigManager::instance();
+    cfg.setDefaultDir(picturesRoot());
+    cfg.setCopyAfterCapture(true);
+    cfg.setSaveAfterCapture(true);
+    cfg.setNameTemplate(QString());
+    cfg.setDefaultFormat(QStringLiteral("png"));
+    cfg.setWatermarkEnabled(false);
+    QDir(picturesRoot()).removeRecursively();
+    m_capture = std::make_unique<CaptureManager>(CaptureManager::PinHooks{}, m_history);
+    m_capture->setTrayMessage([](const QString&, const QString&) {});
+    session().install(m_capture.get());
+    m_grabs = 0;
+    m_ownWidgetsShown.clear();
+    svc().setFrameSource([this](const QRect&) {
+        ++m_grabs;
+        const bool hud = session().hud() && session().hud()->isVisible();
+        const bool preview = session().preview() && session().preview()->isVisible();
+        m_ownWidgetsShown << (hud || preview);
+        return m_next;
+    });
+}
+
+void TestScrollCaptureSession::cleanup()
+{
+    svc().cancel();
+    svc().setFrameSource({});
+    SCS::s_maxCanvasBytes = 268435456;
+    m_capture->dismissAllOverlays();
+    m_capture->finishBackgroundWork();
+    session().install(nullptr);
+    m_capture.reset();
+    closeToasts();
+    QCoreApplication::processEvents();
+}
+
+void TestScrollCaptureSession::requestOpensThePickerOnce()
+{
+    session().requestScrollCapture();
+    QCOMPARE(m_capture->overlays().size(), 1);
+    m_capture->dismissAllOverlays();
+    QTRY_VERIFY(m_capture->overlays().isEmpty());
+
+    m_next = frameAt(0, 400);
+    QVERIFY(startSession(QRect(300, 200, kWidth, 400)));
+    session().requestScrollCapture();
+    QCOMPARE(m_capture->overlays().size(), 0);
+    QCOMPARE(toastText(), QStringLiteral("Tessary|已在滚动截图中"));
+    // A second picked region while running is refused the same way.
+    closeToasts();
+    Q_EMIT m_capture->regionPickedForScrollCapture(QRect(0, 0, 100, 100));
+    QTRY_COMPARE(toastText(), QStringLiteral("Tessary|已在滚动截图中"));
+    QCOMPARE(svc().region(), QRect(300, 200, kWidth, 400));
+}
+
+void TestScrollCaptureSession::wholeSession()
+{
+    const int h = 400;
+    const QRect region(300, 200, kWidth, h);
+    m_next = frameAt(0, h);
+    QSignalSpy committed(m_capture.get(), &CaptureManager::producedCommitted);
+    QVERIFY(startSession(region));
+
+    QCOMPARE(session().masks().size(), QGuiApplication::screens().size());
+    for (ScrollCaptureMaskOverlay* m : session().masks())
+        QVERIFY(m->isVisible());
+    QVERIFY(session().preview() && session().preview()->isVisible());
+    ScrollCaptureHud* hud = session().hud();
+    QVERIFY(hud && hud->isVisible());
+    QCOMPARE(statusOf(hud), QStringLiteral("已截 1 帧 · 累积 %1 × %2 px").arg(kWidth).arg(h));
+    QVERIFY(!button(hud, QStringLiteral("撤销"))->isEnabled());
+    QCOMPARE(HotkeyService::instance().registeredCount(), 0);  // refused here
+
+    m_next = frameAt(100, h);
+    click(QStringLiteral("捕获"));
+    QCOMPARE(statusOf(hud), QStringLiteral("已截 2 帧 · 累积 %1 × %2 px").arg(kWidth).arg(h + 100));
+    QVERIFY(button(hud, QStringLiteral("撤销"))->isEnabled());
+    QVERIFY(!session().preview()->previewBox()->pixmap().isNull());
+
+    click(QStringLiteral("撤销"));
+    QCOMPARE(statusOf(hud), QStringLiteral("已撤销一帧 · 往回滚一点接上，或直接点「完成」"));
+    QVERIFY(!button(hud, QStringLiteral("撤销"))->isEnabled());
+    click(QStringLiteral("捕获"));  // same frame again, stitched again
+    QCOMPARE(statusOf(hud), QStringLiteral("已截 2 帧 · 累积 %1 × %2 px").arg(kWidth).arg(h + 100));
+    QVERIFY(hud->findChild<QLabel*>(QStringLiteral("Status"))->styleSheet().contains(QStringLiteral("#f0ebe3")));
+
+    m_next = frameAt(220, h);
+    click(QStringLiteral("完成"));
+    QVERIFY(!hud->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(committed.count(), 1, 10000);
+    QVERIFY(!svc().isActive());
+    QTRY_VERIFY(session().masks().isEmpty());
+    QTRY_VERIFY(!session().preview());
+
+    const QStringList files = savedShots();
+    QCOMPARE(files.size(), 1);
+    QImage saved(files.first());
+    saved = saved.convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(saved.size(), QSize(kWidth, h + 220));
+    QCOMPARE(saved, frameAt(0, h + 220));
+    QCOMPARE(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), saved);
+    const qint64 id = committed.at(0).at(1).toLongLong();
+    QVERIFY(id > 0);
+    const ShotRecord rec = StorageService::instance().findShot(id);
+    QCOMPARE(rec.id, id);
+    QCOMPARE(rec.category, QStringLiteral("screenshot"));
+    QVERIFY(QFileInfo(files.first()).fileName().startsWith(QStringLiteral("Tessary_Scroll_")));
+}
+
+void TestScrollCaptureSession::hints()
+{
+    const int h = 400;
+    m_next = frameAt(0, h);
+    QVERIFY(startSession(QRect(300, 200, kWidth, h)));
+    ScrollCaptureHud* hud = session().hud();
+    click(QStringLiteral("捕获"));
+    QCOMPARE(statusOf(hud), QStringLiteral("已截 1 帧 · 累积 %1 × %2 px").arg(kWidth).arg(h));
+    click(QStringLiteral("捕获"));
+    QCOMPARE(statusOf(hud), QStringLiteral("画面没再变化 · 已到底部？点「完成」保存"));
+    m_next = tallReference().copy(0, 0, kWidth, h).mirrored(true, false);
+    click(QStringLiteral("捕获"));
+    QCOMPARE(statusOf(hud), QStringLiteral("跟丢了 · 往回滚一点，让上次拼到的内容重新出现在框里"));
+    // The size limit: the canvas cannot hold one more row.
+    svc().cancel();
+    SCS::s_maxCanvasBytes = qint64(kWidth) * 4 * (h + 10);
+    m_next = frameAt(0, h);
+    QVERIFY(startSession(QRect(300, 200, kWidth, h)));
+    m_next = frameAt(100, h);
+    click(QStringLiteral("捕获"));
+    SCS::s_maxCanvasBytes = 268435456;
+    QCOMPARE(statusOf(hud), QStringLiteral("长图已到尺寸上限 · 点「完成」保存，再长就打不开了"));
+    QCOMPARE(hud->findChild<QLabel*>(QStringLiteral("Status"))->styleSheet(),
+             QStringLiteral("color:#FFC857;font-size:12px;"));
+}
+
+void TestScrollCaptureSession::refusedStart()
+{
+    Q_EMIT m_capture->regionPickedForScrollCapture(QRect(10, 10, 15, 200));
+    QTRY_COMPARE(toastText(), QStringLiteral("Tessary · 滚动截图|无法开始 · 区域太小或抓帧失败"));
+    QVERIFY(!svc().isActive());
+    QVERIFY(session().masks().isEmpty());
+    QVERIFY(!session().preview());
+    closeToasts();
+    m_next = QImage();  // the first grab fails
+    Q_EMIT m_capture->regionPickedForScrollCapture(QRect(10, 10, 300, 200));
+    QTRY_COMPARE(toastText(), QStringLiteral("Tessary · 滚动截图|无法开始 · 区域太小或抓帧失败"));
+    QVERIFY(!svc().isActive());
+}
+
+void TestScrollCaptureSession::nullResult()
+{
+    m_next = frameAt(0, 300);
+    QSignalSpy committed(m_capture.get(), &CaptureManager::producedCommitted);
+    QVERIFY(startSession(QRect(300, 200, kWidth, 300)));
+    Q_EMIT svc().finishedWithImage(QPixmap());
+    QCOMPARE(toastText(), QStringLiteral("Tessary · 滚动截图|没有有效内容 · 请重新滚动"));
+    QTRY_VERIFY(session().masks().isEmpty());
+    QVERIFY(!session().hud()->isVisible());
+    QCoreApplication::processEvents();
+    QCOMPARE(committed.count(), 0);
+    QVERIFY(savedShots().isEmpty());
+}
+
+// Cancel, then finish, then cancel: one "cancelled" toast each time, one
+// saved image, and one Capture click is one frame in the later sessions.
+void TestScrollCaptureSession::twoSessionsInARow()
+{
+    const int h = 400;
+    const QRect region(300, 200, kWidth, h);
+    QSignalSpy committed(m_capture.get(), &CaptureManager::producedCommitted);
+    QSignalSpy cancelled(&svc(), &SCS::cancelled);
+
+    m_next = frameAt(0, h);
+    QVERIFY(startSession(region));
+    ScrollCaptureHud* hud = session().hud();
+    click(QStringLiteral("取消"));
+    QCOMPARE(cancelled.count(), 1);
+    QCOMPARE(toastText(), QStringLiteral("Tessary · 滚动截图|已取消"));
+    closeToasts();
+
+    QVERIFY(startSession(region));
+    QCOMPARE(session().hud(), hud);  // the panel is reused
+    QCOMPARE(statusOf(hud), QStringLiteral("已截 1 帧 · 累积 %1 × %2 px").arg(kWidth).arg(h));
+    const int before = m_grabs;
+    m_next = frameAt(90, h);
+    click(QStringLiteral("捕获"));
+    QCOMPARE(m_grabs, before + 1);
+    QCOMPARE(svc().frameCount(), 2);
+    m_next = frameAt(180, h);
+    click(QStringLiteral("完成"));
+    QTRY_COMPARE_WITH_TIMEOUT(committed.count(), 1, 10000);
+    QCOMPARE(m_grabs, before + 2);
+    QVERIFY(toastText().isEmpty() || !toastText().contains(QStringLiteral("已取消")));
+
+    m_next = frameAt(0, h);
+    QVERIFY(startSession(region));
+    click(QStringLiteral("撤销"));  // disabled: nothing
+    QCOMPARE(svc().frameCount(), 1);
+    click(QStringLiteral("取消"));
+    QCOMPARE(cancelled.count(), 2);
+    QCOMPARE(toastText(), QStringLiteral("Tessary · 滚动截图|已取消"));
+    QTest::qWait(50);
+    QCoreApplication::processEvents();
+    QCOMPARE(committed.count(), 1);
+    QCOMPARE(savedShots().size(), 1);
+}
+
+// A region of full screen height puts the panel and the preview inside it:
+// every grab of Capture and of Done happens with both hidden, and Capture
+// shows them again.
+void TestScrollCaptureSession::ownWidgetsStayOutOfTheFrames()
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const int h = screen.height();
+    const QRect region(screen.left() + 200, screen.top(), kWidth, h);
+    QSignalSpy committed(m_capture.get(), &CaptureManager::producedCommitted);
+    m_next = frameAt(0, h);
+    QVERIFY(startSession(region));
+    ScrollCaptureHud* hud = session().hud();
+    ScrollCapturePreview* preview = session().preview();
+    QVERIFY(hud->frameGeometry().intersects(region) || preview->frameGeometry().intersects(region));
+
+    m_next = frameAt(300, h);
+    click(QStringLiteral("捕获"));
+    QVERIFY(!hud->isVisible());
+    QCOMPARE(m_grabs, 1);  // not yet: the window below repaints first
+    QTRY_COMPARE(m_grabs, 2);
+    QCOMPARE(m_ownWidgetsShown.last(), false);
+    QTRY_VERIFY(hud->isVisible() && preview->isVisible());
+    QCOMPARE(svc().frameCount(), 2);
+    // Once shown again, one more click is one more frame.
+    m_next = frameAt(600, h);
+    click(QStringLiteral("捕获"));
+    QTRY_COMPARE(m_grabs, 3);
+    QTRY_VERIFY(hud->isVisible());
+    QTest::qWait(ScrollCaptureSession::kSettleMs * 2);
+    QCOMPARE(m_grabs, 3);
+
+    m_next = frameAt(700, h);
+    click(QStringLiteral("完成"));
+    QCOMPARE(m_grabs, 3);
+    QTRY_COMPARE(m_grabs, 4);
+    QCOMPARE(m_ownWidgetsShown, (QList<bool>{false, false, false, false}));
+    QTRY_COMPARE_WITH_TIMEOUT(committed.count(), 1, 10000);
+    QVERIFY(!hud->isVisible());
+    const QImage saved = QImage(savedShots().value(0)).convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(saved, frameAt(0, 700 + h));
+}
+
+// The panel's own keys while it has focus: Backspace undoes, Return is Done,
+// Escape is Cancel.
+void TestScrollCaptureSession::panelKeysDriveTheSession()
+{
+    const int h = 400;
+    QSignalSpy committed(m_capture.get(), &CaptureManager::producedCommitted);
+    QSignalSpy cancelled(&svc(), &SCS::cancelled);
+    m_next = frameAt(0, h);
+    QVERIFY(startSession(QRect(300, 200, kWidth, h)));
+    ScrollCaptureHud* hud = session().hud();
+    hud->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(hud));
+    m_next = frameAt(100, h);
+    click(QStringLiteral("捕获"));
+    QCOMPARE(svc().frameCount(), 2);
+    QTest::keyClick(hud, Qt::Key_Backspace);
+    QCOMPARE(svc().frameCount(), 1);
+    QTest::keyClick(hud, Qt::Key_Return);
+    QVERIFY(!hud->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(committed.count(), 1, 10000);
+
+    m_next = frameAt(0, h);
+    QVERIFY(startSession(QRect(300, 200, kWidth, h)));
+    hud->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(hud));
+    QTest::keyClick(hud, Qt::Key_Escape);
+    QCOMPARE(cancelled.count(), 1);
+    QVERIFY(!svc().isActive());
+}
+
+TESSARY_TEST_MAIN(TestScrollCaptureSession)
+#include "tst_scrollcapturesession.moc"
