@@ -7,6 +7,7 @@
 #include "mcpsetuptest.h"
 
 #include "core/configmanager.h"
+#include "core/darkflag.h"
 #include "history/storageservice.h"
 #include "platform/automationarmer.h"
 #include "ui/button.h"
@@ -30,6 +31,28 @@ using namespace tessary;
 using namespace mcpsetuptest;
 
 namespace {
+
+// With TESSARY_MCP_SHOTS set, pictures of the whole page in both themes go there.
+void pageShots(const QString& name)
+{
+    const QString dir = QString::fromLocal8Bit(qgetenv("TESSARY_MCP_SHOTS"));
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    const bool was = ui::detail::darkFlag;
+    // A page built in each theme (the test has no application object to
+    // announce a theme change to a living page).
+    for (bool dark : {false, true}) {
+        ui::detail::darkFlag = dark;
+        McpPanel page;
+        page.resize(1180, 2300);
+        page.show();
+        QTest::qWaitForWindowExposed(&page);
+        QTest::qWait(100);
+        page.grab().save(QStringLiteral("%1/%2-%3.png").arg(dir, name, dark ? QStringLiteral("dark") : QStringLiteral("light")));
+    }
+    ui::detail::darkFlag = was;
+}
 
 // Runs `action` while `onModal` handles each modal dialog that opens.
 void withModal(const std::function<void()>& action, const std::function<void(QDialog*)>& onModal)
@@ -137,6 +160,7 @@ void TestMcpPageCards::clientCardsOverFixtures()
     for (QLabel* l : panel.findChildren<QLabel*>())
         clientsBadge = clientsBadge || l->text() == QStringLiteral("2 / 7 个客户端已接入");
     QVERIFY(clientsBadge);
+    pageShots(QStringLiteral("page-fixtures"));
 
     // Claude Code's dialog: installed unticked, missing ticked, unreadable
     // unticked and disabled; "select all" ticks only the enabled ones.
@@ -263,6 +287,7 @@ void TestMcpPageCards::armingAndGates()
     // It ticks in the card and in the summary.
     const QString next = first == QStringLiteral("1:00") ? QStringLiteral("0:59") : QStringLiteral("0:58");
     QTRY_COMPARE_WITH_TIMEOUT(countdown->text(), next, 2500);
+    pageShots(QStringLiteral("page-armed"));
     QVERIFY(panel.summaryText().contains(QStringLiteral("剩余 %1").arg(next)));
 
     QTest::mouseClick(button(&panel, QStringLiteral("立即收回")), Qt::LeftButton);
