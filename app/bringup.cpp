@@ -4,6 +4,7 @@
 
 #include "app/bringup.h"
 
+#include "app/aichathost.h"
 #include "app/editoropeners.h"
 #include "app/hubwiring.h"
 #include "app/messagedispatch.h"
@@ -385,14 +386,7 @@ QStringList bringUpTray(const StartupOptions& options, SingleInstance& lock)
         AutoStart::setEnabled(false);
 
     // 33. AI, editor, upload, OCR and translation handlers.
-    QObject::connect(capture, &CaptureManager::aiRequested, app, [] { notBuiltYet("AI chat"); });
-    QObject::connect(capture, &CaptureManager::aiAttachRequested, app, [] { notBuiltYet("AI chat"); });
-    QObject::connect(&tray, &TrayService::aiChatRequested, app, [] {
-        if (g_openEmptyAiChat)
-            g_openEmptyAiChat();
-        else
-            notBuiltYet("AI chat");
-    });
+    wireAiChatHost(capture, pins);
     QObject::connect(capture, &CaptureManager::editRequested, app,
                      [pins](const QPixmap& shot) { editCaptureInEditor(shot, pins); });
     QObject::connect(capture, &CaptureManager::annotateRequested, app, [] { notBuiltYet("AI annotation"); });

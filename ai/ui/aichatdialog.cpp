@@ -124,6 +124,11 @@ QWidget* AiChatDialog::headRow() const
     return m_headRow;
 }
 
+TurnCard* AiChatDialog::currentCard() const
+{
+    return m_currentCard;
+}
+
 QWidget* AiChatDialog::titleBar() const
 {
     return m_titleBar;

@@ -87,7 +87,7 @@ public:
     QScrollArea* messageArea() const { return m_messageArea; }
     QWidget* emptyState() const { return m_emptyState; }
     QList<TurnCard*> turnCards() const;
-    TurnCard* currentCard() const { return m_currentCard; }
+    TurnCard* currentCard() const;
     const QList<AiMessage>& history() const { return m_history; }
     QPixmap pendingAttachment() const { return m_pendingAttachment; }
     int sessionCount() const { return int(m_sessions.size()); }

@@ -283,18 +283,34 @@ void TurnCard::appendText(const QString& delta)
     round.text += delta;
     if (!round.steps.isEmpty())
         return;
-    if (!m_liveAnswer) {
-        clearLayout(m_answerLayout);
-        m_answerArea->show();
+    auto newLiveLabel = [this] {
         auto* label = new QLabel;
         label->setObjectName(QStringLiteral("TurnAnswer"));
         label->setWordWrap(true);
         label->setTextFormat(Qt::PlainText);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
         m_answerLayout->addWidget(label);
-        m_liveAnswer = label;
+        return label;
+    };
+    if (!m_liveAnswer) {
+        clearLayout(m_answerLayout);
+        m_answerArea->show();
+        m_liveFrozen = 0;
+        m_liveAnswer = newLiveLabel();
     }
-    m_liveAnswer->setText(round.text);
+    // A long answer grows in pieces cut at line feeds: each delta then lays
+    // out the last piece only, not the whole text again.
+    QString tail = round.text.mid(m_liveFrozen);
+    if (tail.size() > kLiveChunkChars) {
+        const int nl = int(tail.lastIndexOf(QLatin1Char('\n')));
+        if (nl > 0) {
+            m_liveAnswer->setText(tail.left(nl));
+            m_liveFrozen += nl + 1;
+            m_liveAnswer = newLiveLabel();
+            tail = tail.mid(nl + 1);
+        }
+    }
+    m_liveAnswer->setText(tail);
 }
 
 void TurnCard::stepStarted(const AiToolStep& step)

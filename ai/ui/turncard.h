@@ -132,6 +132,8 @@ private:
     QWidget* m_answerArea = nullptr;
     QVBoxLayout* m_answerLayout = nullptr;
     QPointer<QLabel> m_liveAnswer;
+    int m_liveFrozen = 0;  // characters of the running round shown in earlier pieces
+    static constexpr int kLiveChunkChars = 1500;
     QWidget* m_noticeArea = nullptr;
     QVBoxLayout* m_noticeLayout = nullptr;
     QFrame* m_footer = nullptr;

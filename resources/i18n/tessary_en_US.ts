@@ -4101,4 +4101,313 @@ Continue?</translation>
         <translation>Exported to %1</translation>
     </message>
 </context>
+<context>
+    <name>tessary::TurnCard</name>
+    <message>
+        <source>进行中</source>
+        <translation>Running</translation>
+    </message>
+    <message>
+        <source>成功</source>
+        <translation>Succeeded</translation>
+    </message>
+    <message>
+        <source>失败</source>
+        <translation>Failed</translation>
+    </message>
+    <message>
+        <source>未获许可</source>
+        <translation>Not permitted</translation>
+    </message>
+    <message>
+        <source>执行过程</source>
+        <translation>Steps</translation>
+    </message>
+    <message>
+        <source>旧版记录</source>
+        <translation>Older reply</translation>
+    </message>
+    <message>
+        <source>调用工具 · 第 %1 轮</source>
+        <translation>Using tools · round %1</translation>
+    </message>
+    <message>
+        <source>思考中</source>
+        <translation>Thinking</translation>
+    </message>
+    <message>
+        <source>已完成</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>已停止</source>
+        <translation>Stopped</translation>
+    </message>
+    <message>
+        <source>输出被截断</source>
+        <translation>Output cut off</translation>
+    </message>
+    <message>
+        <source>达到批次上限，已暂停</source>
+        <translation>Batch limit reached, paused</translation>
+    </message>
+    <message>
+        <source>原地打转，已暂停</source>
+        <translation>Going in circles, paused</translation>
+    </message>
+    <message>
+        <source>请求失败</source>
+        <translation>Request failed</translation>
+    </message>
+    <message>
+        <source>%1 步未获许可</source>
+        <translation>%1 step(s) not permitted</translation>
+    </message>
+    <message>
+        <source>%1 步失败</source>
+        <translation>%1 step(s) failed</translation>
+    </message>
+    <message>
+        <source>%1 轮</source>
+        <translation>%1 rounds</translation>
+    </message>
+    <message>
+        <source>%1 次工具</source>
+        <translation>%1 tool calls</translation>
+    </message>
+    <message>
+        <source>进行中 · 正常完成后自动收起</source>
+        <translation>In progress · collapses when it finishes</translation>
+    </message>
+    <message>
+        <source>%1 轮 · %2 个工具</source>
+        <translation>%1 rounds · %2 tools</translation>
+    </message>
+    <message>
+        <source> · %1 成功</source>
+        <translation> · %1 succeeded</translation>
+    </message>
+    <message>
+        <source> %1 失败</source>
+        <translation> %1 failed</translation>
+    </message>
+    <message>
+        <source> %1 未获许可</source>
+        <translation> %1 not permitted</translation>
+    </message>
+    <message>
+        <source> · 全部成功</source>
+        <translation> · all succeeded</translation>
+    </message>
+    <message>
+        <source>点击收起</source>
+        <translation>Click to collapse</translation>
+    </message>
+    <message>
+        <source>点击展开</source>
+        <translation>Click to expand</translation>
+    </message>
+    <message>
+        <source>（模型没有返回任何内容）</source>
+        <translation>(The model returned nothing)</translation>
+    </message>
+    <message>
+        <source>已复制</source>
+        <translation>Copied</translation>
+    </message>
+    <message>
+        <source>复制含工具过程</source>
+        <translation>Copy with steps</translation>
+    </message>
+    <message>
+        <source>重新生成</source>
+        <translation>Regenerate</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::AiChatDialog</name>
+    <message>
+        <source>AI 对话</source>
+        <translation>AI chat</translation>
+    </message>
+    <message>
+        <source>点击查看大图</source>
+        <translation>Click to view full size</translation>
+    </message>
+    <message>
+        <source>当前截图.png</source>
+        <translation>current.png</translation>
+    </message>
+    <message>
+        <source>%1 × %2 · 点击大图</source>
+        <translation>%1 × %2 · click to enlarge</translation>
+    </message>
+    <message>
+        <source>已排队，本轮回复结束后自动发送</source>
+        <translation>Queued. It will be sent when this reply finishes</translation>
+    </message>
+    <message>
+        <source>已授权操作电脑，请继续。</source>
+        <translation>Computer control is allowed now, please continue.</translation>
+    </message>
+    <message>
+        <source>设置</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>询问 AI 关于此截图</source>
+        <translation>Ask AI About This Screenshot</translation>
+    </message>
+    <message>
+        <source>●  流式接收中</source>
+        <translation>●  Streaming…</translation>
+    </message>
+    <message>
+        <source>复制全部对话</source>
+        <translation>Copy the whole conversation</translation>
+    </message>
+    <message>
+        <source>打开 AI 设置</source>
+        <translation>Open AI settings</translation>
+    </message>
+    <message>
+        <source>MCP · 外部 AI 客户端接入</source>
+        <translation>MCP · connect an external AI client</translation>
+    </message>
+    <message>
+        <source>最小化</source>
+        <translation>Minimize</translation>
+    </message>
+    <message>
+        <source>最大化</source>
+        <translation>Maximize</translation>
+    </message>
+    <message>
+        <source>还原</source>
+        <translation>Restore</translation>
+    </message>
+    <message>
+        <source>新对话</source>
+        <translation>New chat</translation>
+    </message>
+    <message>
+        <source>搜索历史对话标题…</source>
+        <translation>Search past conversation titles...</translation>
+    </message>
+    <message>
+        <source>追加截图</source>
+        <translation>Attach a capture</translation>
+    </message>
+    <message>
+        <source>截一张图作为附件加进当前对话；右键从截图历史里选</source>
+        <translation>Take a capture and attach it to this conversation; right-click to pick one from history</translation>
+    </message>
+    <message>
+        <source>从截图历史里选一张…</source>
+        <translation>Pick one from capture history…</translation>
+    </message>
+    <message>
+        <source>搜本对话</source>
+        <translation>Search this conversation</translation>
+    </message>
+    <message>
+        <source>折叠全部过程</source>
+        <translation>Collapse all steps</translation>
+    </message>
+    <message>
+        <source>把对话里每张回复卡片的执行过程都收起来</source>
+        <translation>Collapse the steps in every reply of this conversation</translation>
+    </message>
+    <message>
+        <source>无图</source>
+        <translation>No image</translation>
+    </message>
+    <message>
+        <source>（未附截图）</source>
+        <translation>(no screenshot attached)</translation>
+    </message>
+    <message>
+        <source>先点右边的「追加截图」截一张，再问 AI</source>
+        <translation>Click “Attach a capture” on the right first, then ask the AI</translation>
+    </message>
+    <message>
+        <source>已附加截图，将随下一条消息发送</source>
+        <translation>Capture attached — it will be sent with your next message</translation>
+    </message>
+    <message>
+        <source>移除附图</source>
+        <translation>Remove attachment</translation>
+    </message>
+    <message>
+        <source>问点什么…（Shift+Enter 换行，Enter 发送）</source>
+        <translation>Ask anything… (Shift+Enter for newline, Enter to send)</translation>
+    </message>
+    <message>
+        <source>发送 (Enter)</source>
+        <translation>Send (Enter)</translation>
+    </message>
+    <message>
+        <source>停止接收</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>带上当前屏幕</source>
+        <translation>Attach the current screen</translation>
+    </message>
+    <message>
+        <source>不用框选，直接把当前整屏作为附件带上</source>
+        <translation>Attach the whole current screen without picking a region</translation>
+    </message>
+    <message>
+        <source>0 token · 预计 ¥0.00</source>
+        <translation>0 tokens · ¥0.00 est.</translation>
+    </message>
+    <message>
+        <source>已授权 · 剩 %1</source>
+        <translation>Armed · %1 left</translation>
+    </message>
+    <message>
+        <source>AI 现在可以点击、移动鼠标和滚动（本机不能替它打字或按键）。再点一次立刻收回；首页的自动化提示条和「MCP 接入」页也能随时收回。这份授权对外部 MCP 客户端同样生效。</source>
+        <translation>The AI can now click, move the mouse and scroll (typing and key presses are not available on this system). Click again to revoke at once; the automation banner on the Start page and the MCP page can revoke it too. External MCP clients are covered by the same permission.</translation>
+    </message>
+    <message>
+        <source>允许操作电脑</source>
+        <translation>Allow computer control</translation>
+    </message>
+    <message>
+        <source>授权 AI 操作鼠标键盘（限时，过期自动收回）</source>
+        <translation>Let the AI use the mouse (time-limited, revoked automatically when it expires)</translation>
+    </message>
+    <message>
+        <source>还没有截图历史</source>
+        <translation>No captures yet</translation>
+    </message>
+    <message>
+        <source>先截几张图，这里就能直接挑了。</source>
+        <translation>Take a few screenshots and you can pick them right here.</translation>
+    </message>
+    <message>
+        <source>选一张加进对话</source>
+        <translation>Pick one to add to the conversation</translation>
+    </message>
+    <message>
+        <source>点一张即可加入；按 Esc 取消</source>
+        <translation>Click one to add it; press Esc to cancel</translation>
+    </message>
+    <message>
+        <source>这张图打不开</source>
+        <translation>This image cannot be opened</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>Tessary · 需要 AI Key</source>
+        <translation>Tessary · API Key Required</translation>
+    </message>
+    <message>
+        <source>问 AI 需要 API Key，正在打开设置…</source>
+        <translation>Ask-AI needs an API key — opening Settings…</translation>
+    </message>
+</context>
 </TS>

@@ -191,6 +191,26 @@ private slots:
         QCOMPARE(card.footerActionsForTesting(), (QStringList{"复制", "复制含工具过程"}));
     }
 
+    // A long answer streams into pieces cut at line feeds; together they are
+    // the text, and the final answer is one label again.
+    void longLiveAnswer()
+    {
+        TurnCard card;
+        card.start(QStringLiteral("m"));
+        QString text;
+        for (int i = 0; i < 400; ++i)
+            text += QStringLiteral("第 %1 行 some words here\n").arg(i);
+        for (int i = 0; i < text.size(); i += 4)
+            card.appendText(text.mid(i, 4));
+        QVERIFY(card.findChildren<QLabel*>(QStringLiteral("TurnAnswer")).size() > 3);
+        QCOMPARE(card.answerTextForTesting(), text);
+        AiTurnRecord r = card.record();
+        r.end = AiTurnEnd::Completed;
+        card.finish(r);
+        QCOMPARE(card.findChildren<QLabel*>(QStringLiteral("TurnAnswer")).size(), 1);
+        QCOMPARE(card.answerTextForTesting(), text.trimmed());
+    }
+
     void summaryAndWarnings()
     {
         TurnCard card;
