@@ -362,6 +362,8 @@ void assembleHub()
 
     auto* settings = makePanel<SettingsPanel>(hub);
     main::hubSettingsPanel = settings;
+    // The settings stand-in carries the AI tab, so its page is attached now.
+    hub->setPageWidget(CC::Page::Settings, settings);
     QObject::connect(settings, &SettingsPanel::hotkeysChanged, hub, &reregisterHotkeys);
     QObject::connect(settings, &SettingsPanel::aiChatRequested, hub, [] { call(g_openEmptyAiChat); });
     QObject::connect(settings, &SettingsPanel::settingsApplied, hub, &settingsApplied);

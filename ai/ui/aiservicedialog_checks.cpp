@@ -248,6 +248,10 @@ void AiServiceDialog::showResult(int kind, const QString& title, const QString& 
         k = ui::Banner::Kind::Danger;
     m_result = new ui::Banner(k, m_w.resultArea);
     m_result->setTitle(title);
+    // The kit's banner shows plain text; these bodies are our own markup with
+    // every outside text already escaped, so this one label reads it as such.
+    if (auto* text = m_result->findChild<QLabel*>(QStringLiteral("TvBannerText")))
+        text->setTextFormat(Qt::RichText);
     if (!body.isEmpty())
         m_result->setText(body);
     if (action) {

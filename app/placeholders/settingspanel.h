@@ -1,9 +1,12 @@
 #pragma once
-// Stand-in until the settings page exists: created, wired and kept by the hub
-// assembly but never attached. It keeps the tab it was told to show and
-// announces it as the real page does, so the hub's head can be wired now.
+// Stand-in until the settings page exists: created, wired and attached by the
+// hub assembly. It keeps the tab it was told to show and announces it as the
+// real page does. Its AI tab is a scrolling page with the AI services card
+// (notices shown as toasts); every other tab says it is not here yet.
 
 #include <QWidget>
+
+class QStackedWidget;
 
 namespace tessary {
 
@@ -34,7 +37,9 @@ Q_SIGNALS:
     void workflowRunRequested(qint64 id);
 
 private:
-    int m_tab = TabGeneral;
+    // The AI tab is the one this stand-in has, so it opens there.
+    int m_tab = TabAi;
+    QStackedWidget* m_pages = nullptr;
 };
 
 }  // namespace tessary

@@ -4410,4 +4410,1491 @@ Continue?</translation>
         <translation>Ask-AI needs an API key — opening Settings…</translation>
     </message>
 </context>
+<context>
+    <name>tessary::aiaccess</name>
+    <message>
+        <source>未知</source>
+        <translation>Unknown</translation>
+    </message>
+    <message>
+        <source>手动</source>
+        <translation>Manual</translation>
+    </message>
+    <message>
+        <source>端点上报</source>
+        <translation>From endpoint</translation>
+    </message>
+    <message>
+        <source>预置 · 可能过时</source>
+        <translation>Preset · may be outdated</translation>
+    </message>
+    <message>
+        <source>OpenAI 兼容</source>
+        <translation>OpenAI-compatible</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::aiaccess::ConnectionTester</name>
+    <message>
+        <source>回一句话证明你在听。</source>
+        <translation>Reply with one sentence to prove you're listening.</translation>
+    </message>
+    <message>
+        <source>请求没有发出</source>
+        <translation>The request was not sent</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::aiaccess::ProviderPicker</name>
+    <message>
+        <source>搜索服务商（名称、地址片段都行）</source>
+        <translation>Search providers (name or part of the address)</translation>
+    </message>
+    <message>
+        <source>清单来自 ai-profile 规范 v%1 ·「未核实」= 照官方文档抄录，还没人用真密钥调通过</source>
+        <translation>List from the ai-profile spec v%1 · &quot;Unverified&quot; = copied from official docs, not yet tested with a real key</translation>
+    </message>
+    <message>
+        <source>选择服务商…</source>
+        <translation>Choose a provider…</translation>
+    </message>
+    <message>
+        <source>服务商：未选择</source>
+        <translation>Provider: not chosen</translation>
+    </message>
+    <message>
+        <source>（规范数据加载失败）</source>
+        <translation>(failed to load spec data)</translation>
+    </message>
+    <message>
+        <source>服务商：%1</source>
+        <translation>Provider: %1</translation>
+    </message>
+    <message>
+        <source>本地</source>
+        <translation>Local</translation>
+    </message>
+    <message>
+        <source>✓ 实测 %1</source>
+        <translation>✓ Verified %1</translation>
+    </message>
+    <message>
+        <source>未核实</source>
+        <translation>Unverified</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::aiaccess::AiServiceDialog</name>
+    <message>
+        <source>这个服务商还要求填写「%1」，这里暂时没有这一项，所以不能获取、测试或保存。</source>
+        <translation>This provider also requires &quot;%1&quot;, which this dialog has no field for yet, so it can't fetch, test or save.</translation>
+    </message>
+    <message>
+        <source>新建模型服务</source>
+        <translation>New model service</translation>
+    </message>
+    <message>
+        <source>编辑模型服务</source>
+        <translation>Edit model service</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>只给你自己区分用，不会发给服务端。</source>
+        <translation>Only for telling services apart; never sent to the server.</translation>
+    </message>
+    <message>
+        <source>服务商 &lt;span style=&quot;color:%1&quot;&gt;*&lt;/span&gt;</source>
+        <translation>Provider &lt;span style=&quot;color:%1&quot;&gt;*&lt;/span&gt;</translation>
+    </message>
+    <message>
+        <source>接口地址</source>
+        <translation>API address</translation>
+    </message>
+    <message>
+        <source>这个服务商没有预置地址，填好后才能获取、测试和创建。</source>
+        <translation>This provider has no preset address. Fill it in to fetch, test and create.</translation>
+    </message>
+    <message>
+        <source>API 密钥</source>
+        <translation>API key</translation>
+    </message>
+    <message>
+        <source>显示 / 隐藏</source>
+        <translation>Show / hide</translation>
+    </message>
+    <message>
+        <source>模型</source>
+        <translation>Model</translation>
+    </message>
+    <message>
+        <source>选一个，或直接输入</source>
+        <translation>Pick one or type it</translation>
+    </message>
+    <message>
+        <source>获取</source>
+        <translation>Fetch</translation>
+    </message>
+    <message>
+        <source>零成本：只查模型清单，不产生费用</source>
+        <translation>Free: only lists models, no charge</translation>
+    </message>
+    <message>
+        <source>还原</source>
+        <translation>Restore</translation>
+    </message>
+    <message>
+        <source>换回预置的建议清单</source>
+        <translation>Switch back to the preset's suggested list</translation>
+    </message>
+    <message>
+        <source>限额</source>
+        <translation>Limits</translation>
+    </message>
+    <message>
+        <source>用于裁剪历史、给 max_tokens 封顶</source>
+        <translation>Used to trim history and cap max_tokens</translation>
+    </message>
+    <message>
+        <source>上下文窗口（token）</source>
+        <translation>Context window (tokens)</translation>
+    </message>
+    <message>
+        <source>单次输出上限（token）</source>
+        <translation>Max output (tokens)</translation>
+    </message>
+    <message>
+        <source>测试连接</source>
+        <translation>Test connection</translation>
+    </message>
+    <message>
+        <source>真发一句对话，约几十 token</source>
+        <translation>Sends one real message, a few dozen tokens</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>创建</source>
+        <translation>Create</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>本地服务：先在本机把它跑起来，再回来点「获取」</source>
+        <translation>Local service: start it on this machine first, then come back and click &quot;Fetch&quot;</translation>
+    </message>
+    <message>
+        <source>去申请密钥</source>
+        <translation>Get a key</translation>
+    </message>
+    <message>
+        <source>✓ %1 实测调通</source>
+        <translation>✓ Verified working %1</translation>
+    </message>
+    <message>
+        <source>未核实（照官方文档抄录）</source>
+        <translation>Unverified (copied from official docs)</translation>
+    </message>
+    <message>
+        <source>接口地址 &lt;span style=&quot;color:%1&quot;&gt;*&lt;/span&gt;</source>
+        <translation>API address &lt;span style=&quot;color:%1&quot;&gt;*&lt;/span&gt;</translation>
+    </message>
+    <message>
+        <source>选好服务商后自动填入</source>
+        <translation>Filled in after you choose a provider</translation>
+    </message>
+    <message>
+        <source>Anthropic 协议：只填到主机名也行，会按约定补 /v1；末尾加 # 表示别补。</source>
+        <translation>Anthropic protocol: a bare host name is fine, /v1 is appended by convention; end with # to prevent that.</translation>
+    </message>
+    <message>
+        <source>照服务商文档填，写什么就用什么（OpenAI 兼容不替你补 /v1）。误粘了完整的 /chat/completions 会自动剥掉。</source>
+        <translation>Enter it as the provider documents it; it's used as-is (no /v1 is added for OpenAI-compatible). A pasted full /chat/completions is stripped automatically.</translation>
+    </message>
+    <message>
+        <source>留空 = 保留原密钥</source>
+        <translation>Leave empty to keep the saved key</translation>
+    </message>
+    <message>
+        <source>已保存（%1）</source>
+        <translation>Saved (%1)</translation>
+    </message>
+    <message>
+        <source>可留空（本地服务常不校验）</source>
+        <translation>Optional (local services often don't check)</translation>
+    </message>
+    <message>
+        <source>先选服务商</source>
+        <translation>Choose a provider first</translation>
+    </message>
+    <message>
+        <source>先填接口地址</source>
+        <translation>Enter the API address first</translation>
+    </message>
+    <message>
+        <source>获取中…</source>
+        <translation>Fetching…</translation>
+    </message>
+    <message>
+        <source>测试中…</source>
+        <translation>Testing…</translation>
+    </message>
+    <message>
+        <source>⚠ 端点返回了空清单，仍可从建议里选或直接输入</source>
+        <translation>⚠ The endpoint returned an empty list; you can still pick a suggestion or type a model</translation>
+    </message>
+    <message>
+        <source>⚠ 端点清单里没有「%1」（清单不一定全），要换一个吗？</source>
+        <translation>⚠ &quot;%1&quot; is not in the endpoint's list (the list may be incomplete). Switch to another?</translation>
+    </message>
+    <message>
+        <source>✓ 发现 %1 个可对话模型（已滤掉 %2 个向量 / 重排 / 语音等）· 往返 %3</source>
+        <translation>✓ Found %1 chat models (%2 embedding / rerank / audio models filtered out) · round trip %3</translation>
+    </message>
+    <message>
+        <source>✓ 发现 %1 个可对话模型 · 往返 %2</source>
+        <translation>✓ Found %1 chat models · round trip %2</translation>
+    </message>
+    <message>
+        <source>（空）</source>
+        <translation>(empty)</translation>
+    </message>
+    <message>
+        <source>✓ 可以使用 · %1 · %2</source>
+        <translation>✓ Works · %1 · %2</translation>
+    </message>
+    <message>
+        <source>模型回复：%1</source>
+        <translation>Model replied: %1</translation>
+    </message>
+    <message>
+        <source>✗ 测试失败</source>
+        <translation>✗ Test failed</translation>
+    </message>
+    <message>
+        <source>原因：%1</source>
+        <translation>Reason: %1</translation>
+    </message>
+    <message>
+        <source>这把密钥没开通该模型，或余额 / 额度用完</source>
+        <translation>The key doesn't have access to this model, or the balance / quota is used up</translation>
+    </message>
+    <message>
+        <source>中转站列了这个模型，但没接上游</source>
+        <translation>The relay lists this model but isn't connected upstream</translation>
+    </message>
+    <message>
+        <source>模型名大小写、日期后缀不对</source>
+        <translation>The model name's case or date suffix is wrong</translation>
+    </message>
+    <message>
+        <source>✗ 地址和密钥没问题，但这个模型调用失败</source>
+        <translation>✗ The address and key are fine, but calling this model failed</translation>
+    </message>
+    <message>
+        <source>端点原话：%1</source>
+        <translation>Endpoint said: %1</translation>
+    </message>
+    <message>
+        <source>✗ 密钥无效或已过期：%1</source>
+        <translation>✗ The key is invalid or expired: %1</translation>
+    </message>
+    <message>
+        <source>这个地址上没有模型接口（HTTP 404，或返回的是网页）。实际请求：%1</source>
+        <translation>There is no model API at this address (HTTP 404, or a web page was returned). Requested: %1</translation>
+    </message>
+    <message>
+        <source>这个地址没有版本段，多半应该是 &lt;b&gt;%1&lt;/b&gt;</source>
+        <translation>This address has no version segment; it's most likely &lt;b&gt;%1&lt;/b&gt;</translation>
+    </message>
+    <message>
+        <source>改用这个地址</source>
+        <translation>Use this address</translation>
+    </message>
+    <message>
+        <source>地址已经带了版本段，问题不在「少 /v1」—— 请对照服务商文档核对路径。</source>
+        <translation>The address already has a version segment, so a missing /v1 isn't the problem — check the path against the provider's docs.</translation>
+    </message>
+    <message>
+        <source>恢复预置地址</source>
+        <translation>Restore preset address</translation>
+    </message>
+    <message>
+        <source>✗ 端点不存在</source>
+        <translation>✗ Endpoint not found</translation>
+    </message>
+    <message>
+        <source>地址和密钥不一定有错 —— 国内访问这个站点通常需要代理。可以在设置页「网络代理」里配置，点底部「应用」后回来重试。</source>
+        <translation>The address and key may be fine — this site usually needs a proxy from mainland China. Set one up under &quot;Network proxy&quot; on the settings page, click &quot;Apply&quot;, then retry.</translation>
+    </message>
+    <message>
+        <source>地址和密钥不一定有错 —— 请检查网络或稍后重试。</source>
+        <translation>The address and key may be fine — check your network or retry later.</translation>
+    </message>
+    <message>
+        <source>⚠ 连不上 %1（超时或无法连接）</source>
+        <translation>⚠ Can't reach %1 (timed out or connection failed)</translation>
+    </message>
+    <message>
+        <source>重试</source>
+        <translation>Retry</translation>
+    </message>
+    <message>
+        <source>⚠ 端点不认识当前模型，已为你载入它提供的 %1 个可用模型</source>
+        <translation>⚠ The endpoint doesn't know this model; loaded the %1 models it offers</translation>
+    </message>
+    <message>
+        <source>⚠ 这把密钥要求另一种协议</source>
+        <translation>⚠ This key requires a different protocol</translation>
+    </message>
+    <message>
+        <source>请换用对应的服务商模板（如「Claude Code 客户端」）。</source>
+        <translation>Switch to the matching provider template (for example &quot;Claude Code client&quot;).</translation>
+    </message>
+    <message>
+        <source>✗ 这个服务商模板没有预填地址，请先填接口地址</source>
+        <translation>✗ This provider template has no default address — enter the API address first</translation>
+    </message>
+    <message>
+        <source>✗ 缺少必填配置项</source>
+        <translation>✗ A required setting is missing</translation>
+    </message>
+    <message>
+        <source>请先填写该服务商要求的配置项：%1</source>
+        <translation>Fill in the setting this provider requires first: %1</translation>
+    </message>
+    <message>
+        <source>✗ 端点返回了预期外的内容</source>
+        <translation>✗ The endpoint returned something unexpected</translation>
+    </message>
+    <message>
+        <source>✗ 验证失败，请检查配置</source>
+        <translation>✗ Verification failed — check the settings</translation>
+    </message>
+    <message>
+        <source>窗口 %1 · 输出 %2</source>
+        <translation>Window %1 · output %2</translation>
+    </message>
+    <message>
+        <source>端点上报 %1</source>
+        <translation>Endpoint reports %1</translation>
+    </message>
+    <message>
+        <source>预估 %1</source>
+        <translation>Estimated %1</translation>
+    </message>
+    <message>
+        <source>未知</source>
+        <translation>Unknown</translation>
+    </message>
+    <message>
+        <source>清除</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>优先于端点与预置</source>
+        <translation>Overrides endpoint and preset</translation>
+    </message>
+    <message>
+        <source>留空即沿用；每次现查，不落库</source>
+        <translation>Leave empty to use it; looked up each time, not saved</translation>
+    </message>
+    <message>
+        <source>点「获取」时取得</source>
+        <translation>Obtained when you click &quot;Fetch&quot;</translation>
+    </message>
+    <message>
+        <source>照常发送，服务端报超长时再自动裁掉较早的历史</source>
+        <translation>Sent as-is; older history is trimmed automatically if the server says it is too long</translation>
+    </message>
+    <message>
+        <source>对话时按默认 2048 封顶</source>
+        <translation>Capped at the default 2048</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>%1 ms</source>
+        <translation>%1 ms</translation>
+    </message>
+    <message>
+        <source>%1 s</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>限额 · 服务端报超长时才裁剪历史</source>
+        <translation>limits · history is trimmed only when the server says it is too long</translation>
+    </message>
+    <message>
+        <source>窗口 %1</source>
+        <translation>Window %1</translation>
+    </message>
+    <message>
+        <source>输出 %1</source>
+        <translation>Output %1</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::aiaccess::AiServicesCard</name>
+    <message>
+        <source>模型服务</source>
+        <translation>Model services</translation>
+    </message>
+    <message>
+        <source>粘贴导入</source>
+        <translation>Paste to import</translation>
+    </message>
+    <message>
+        <source>新建模型服务</source>
+        <translation>New model service</translation>
+    </message>
+    <message>
+        <source>还没有模型服务</source>
+        <translation>No model services yet</translation>
+    </message>
+    <message>
+        <source>新建一个，或粘贴别的软件分享的 ai.profile 配置。AI 对话、识字、翻译都用「当前」那一条。</source>
+        <translation>Create one, or paste an ai.profile config shared by another app. AI chat, OCR and translation all use the current one.</translation>
+    </message>
+    <message>
+        <source>删除模型服务</source>
+        <translation>Delete model service</translation>
+    </message>
+    <message>
+        <source>删除「%1」？它的密钥会一并从本机删除，无法恢复。</source>
+        <translation>Delete &quot;%1&quot;? Its key will also be removed from this machine. This can't be undone.</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>密钥用系统凭据加密单独存放，不进 config.ini · 增删改即时生效，不受底部「应用」影响</source>
+        <translation>Keys are encrypted by the system and stored separately, never in config.ini · Changes take effect immediately and don't depend on &quot;Apply&quot; below</translation>
+    </message>
+    <message>
+        <source>桌面密钥环没有应答，密钥暂用本机绑定的备用密钥加密单独存放，不进 config.ini · 增删改即时生效，不受底部「应用」影响</source>
+        <translation>The desktop keyring did not answer, so keys are encrypted with this machine's fallback key for now and stored separately, never in config.ini · Changes take effect immediately and don't depend on &quot;Apply&quot; below</translation>
+    </message>
+    <message>
+        <source>当前</source>
+        <translation>Current</translation>
+    </message>
+    <message>
+        <source>（未填接口地址）</source>
+        <translation>(no API address)</translation>
+    </message>
+    <message>
+        <source>测试中…</source>
+        <translation>Testing…</translation>
+    </message>
+    <message>
+        <source>去修改</source>
+        <translation>Fix it</translation>
+    </message>
+    <message>
+        <source>设为当前</source>
+        <translation>Make current</translation>
+    </message>
+    <message>
+        <source>测试连接（真发一句对话）</source>
+        <translation>Test connection (sends one real message)</translation>
+    </message>
+    <message>
+        <source>分享（复制 ai.profile，含密钥）</source>
+        <translation>Share (copies ai.profile, including the key)</translation>
+    </message>
+    <message>
+        <source>编辑</source>
+        <translation>Edit</translation>
+    </message>
+    <message>
+        <source>✓ 已添加「%1」</source>
+        <translation>✓ Added &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>✓ 可以使用 · %1 ms</source>
+        <translation>✓ Works · %1 ms</translation>
+    </message>
+    <message>
+        <source>✗ 地址与密钥正常，但模型没回话</source>
+        <translation>✗ Address and key are fine, but the model didn't reply</translation>
+    </message>
+    <message>
+        <source>✗ 密钥无效</source>
+        <translation>✗ Invalid key</translation>
+    </message>
+    <message>
+        <source>✗ 接口地址不对</source>
+        <translation>✗ Wrong API address</translation>
+    </message>
+    <message>
+        <source>✗ 连不上（这个站点通常要代理，见下方「网络代理」）</source>
+        <translation>✗ Can't connect (this site usually needs a proxy — see &quot;Network proxy&quot; below)</translation>
+    </message>
+    <message>
+        <source>✗ 连不上</source>
+        <translation>✗ Can't connect</translation>
+    </message>
+    <message>
+        <source>✗ 缺少必填项</source>
+        <translation>✗ Missing required field</translation>
+    </message>
+    <message>
+        <source>✗ 测试失败</source>
+        <translation>✗ Test failed</translation>
+    </message>
+    <message>
+        <source>⚠ 已复制「%1」（含明文密钥）—— 对方粘进任意支持 ai.profile 的软件就能直接用。只发给你自己的另一台机器或完全信任的人，别发到群里。</source>
+        <translation>⚠ Copied &quot;%1&quot; (with the plain-text key) — anyone can paste it into an app that supports ai.profile and use it right away. Only send it to your own machines or people you fully trust, never to a group chat.</translation>
+    </message>
+    <message>
+        <source>✓ 已复制「%1」（这条没有密钥）</source>
+        <translation>✓ Copied &quot;%1&quot; (it has no key)</translation>
+    </message>
+    <message>
+        <source>已删除「%1」</source>
+        <translation>Deleted &quot;%1&quot;</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::SettingsPanel</name>
+    <message>
+        <source>Tessary · AI 设置</source>
+        <translation>Tessary · AI settings</translation>
+    </message>
+    <message>
+        <source>这一栏还没有做好</source>
+        <translation>This tab isn't built yet</translation>
+    </message>
+    <message>
+        <source>目前只有「AI」这一栏可以设置：模型服务的新建、测试、编辑和切换。</source>
+        <translation>For now only the &quot;AI&quot; tab has settings: create, test, edit and switch model services.</translation>
+    </message>
+    <message>
+        <source>打开 AI 设置</source>
+        <translation>Open AI settings</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::EditorWindow</name>
+    <message>
+        <source>最小化</source>
+        <translation>Minimize</translation>
+    </message>
+    <message>
+        <source>最大化</source>
+        <translation>Maximize</translation>
+    </message>
+    <message>
+        <source>还原</source>
+        <translation>Restore</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>打开图片…</source>
+        <translation>Open image…</translation>
+    </message>
+    <message>
+        <source>打开本地图片 (Ctrl+O)</source>
+        <translation>Open a local image (Ctrl+O)</translation>
+    </message>
+    <message>
+        <source>打开图片</source>
+        <translation>Open image</translation>
+    </message>
+    <message>
+        <source>缩小 (Ctrl+-)</source>
+        <translation>Zoom out (Ctrl+-)</translation>
+    </message>
+    <message>
+        <source>放大 (Ctrl++)</source>
+        <translation>Zoom in (Ctrl++)</translation>
+    </message>
+    <message>
+        <source>适应</source>
+        <translation>Fit</translation>
+    </message>
+    <message>
+        <source>适应窗口 (F)</source>
+        <translation>Fit to window (F)</translation>
+    </message>
+    <message>
+        <source>实际大小 (Ctrl+0)</source>
+        <translation>Actual size (Ctrl+0)</translation>
+    </message>
+    <message>
+        <source>动图已播完，点击重播</source>
+        <translation>Animation finished — click to replay</translation>
+    </message>
+    <message>
+        <source>重播</source>
+        <translation>Replay</translation>
+    </message>
+    <message>
+        <source>编辑</source>
+        <translation>Edit</translation>
+    </message>
+    <message>
+        <source>进入编辑标注 (E)</source>
+        <translation>Edit annotations (E)</translation>
+    </message>
+    <message>
+        <source>复制</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>复制到剪贴板 (Ctrl+C)</source>
+        <translation>Copy to clipboard (Ctrl+C)</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>另存为 (Ctrl+S)</source>
+        <translation>Save as (Ctrl+S)</translation>
+    </message>
+    <message>
+        <source>显示/隐藏缩略图条</source>
+        <translation>Show / hide the thumbnail strip</translation>
+    </message>
+    <message>
+        <source>上一张 (←)</source>
+        <translation>Previous (←)</translation>
+    </message>
+    <message>
+        <source>下一张 (→)</source>
+        <translation>Next (→)</translation>
+    </message>
+    <message>
+        <source>Tessary · 打开失败</source>
+        <translation>Tessary · Open Failed</translation>
+    </message>
+    <message>
+        <source>Tessary · 编辑</source>
+        <translation>Tessary · Edit</translation>
+    </message>
+    <message>
+        <source>未保存的编辑</source>
+        <translation>Unsaved changes</translation>
+    </message>
+    <message>
+        <source>当前图片有未保存的标注，切换后将丢失。
+是否继续？</source>
+        <translation>This image has unsaved annotations that will be lost if you switch.
+Continue?</translation>
+    </message>
+    <message>
+        <source>当前图片有未保存的标注，关闭后将丢失。
+是否继续？</source>
+        <translation>This image has unsaved annotations that will be lost when you close.
+Continue?</translation>
+    </message>
+    <message>
+        <source>Tessary · 已复制</source>
+        <translation>Tessary · Copied</translation>
+    </message>
+    <message>
+        <source>带标注图已复制到剪贴板</source>
+        <translation>Annotated image copied to clipboard</translation>
+    </message>
+    <message>
+        <source>Tessary · 已钉到桌面</source>
+        <translation>Tessary · Pinned to Desktop</translation>
+    </message>
+    <message>
+        <source>已生成桌面贴图，查看器保持打开</source>
+        <translation>Pinned to the desktop — the viewer stays open</translation>
+    </message>
+    <message>
+        <source>另存为</source>
+        <translation>Save as</translation>
+    </message>
+    <message>
+        <source>Tessary · 保存失败</source>
+        <translation>Tessary · Save Failed</translation>
+    </message>
+    <message>
+        <source>Tessary · 已保存</source>
+        <translation>Tessary · Saved</translation>
+    </message>
+    <message>
+        <source>Tessary · 无法打开</source>
+        <translation>Tessary · Cannot Open</translation>
+    </message>
+    <message>
+        <source>系统没有可播放 %1 的程序</source>
+        <translation>No program installed that can play %1</translation>
+    </message>
+    <message>
+        <source>%1 —— %2</source>
+        <translation>%1 — %2</translation>
+    </message>
+    <message>
+        <source>删除到回收站</source>
+        <translation>Move to Recycle Bin</translation>
+    </message>
+    <message>
+        <source>将「%1」移到回收站？</source>
+        <translation>Move “%1” to the Recycle Bin?</translation>
+    </message>
+    <message>
+        <source>Tessary · 删除失败</source>
+        <translation>Tessary · Delete Failed</translation>
+    </message>
+    <message>
+        <source>Tessary · 已删除</source>
+        <translation>Tessary · Deleted</translation>
+    </message>
+    <message>
+        <source>「%1」已移到回收站</source>
+        <translation>“%1” was moved to the Recycle Bin</translation>
+    </message>
+    <message>
+        <source>上一张</source>
+        <translation>Previous</translation>
+    </message>
+    <message>
+        <source>下一张</source>
+        <translation>Next</translation>
+    </message>
+    <message>
+        <source>顺时针旋转</source>
+        <translation>Rotate clockwise</translation>
+    </message>
+    <message>
+        <source>逆时针旋转</source>
+        <translation>Rotate counter-clockwise</translation>
+    </message>
+    <message>
+        <source>适应窗口</source>
+        <translation>Fit to window</translation>
+    </message>
+    <message>
+        <source>实际大小 1:1</source>
+        <translation>Actual size 1:1</translation>
+    </message>
+    <message>
+        <source>编辑标注</source>
+        <translation>Edit annotations</translation>
+    </message>
+    <message>
+        <source>复制到剪贴板</source>
+        <translation>Copy to clipboard</translation>
+    </message>
+    <message>
+        <source>另存为…</source>
+        <translation>Save as…</translation>
+    </message>
+    <message>
+        <source>钉到桌面</source>
+        <translation>Pin to desktop</translation>
+    </message>
+    <message>
+        <source>在资源管理器中定位</source>
+        <translation>Show in File Explorer</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::ImagePreviewWindow</name>
+    <message>
+        <source>缩小</source>
+        <translation>Zoom out</translation>
+    </message>
+    <message>
+        <source>放大</source>
+        <translation>Zoom in</translation>
+    </message>
+    <message>
+        <source>实际大小</source>
+        <translation>Actual size</translation>
+    </message>
+    <message>
+        <source>适应窗口</source>
+        <translation>Fit to window</translation>
+    </message>
+    <message>
+        <source>关闭 (Esc)</source>
+        <translation>Close (Esc)</translation>
+    </message>
+    <message>
+        <source>滚轮缩放 · 拖动平移 · 双击适应 · Esc/点击空白关闭</source>
+        <translation>Wheel to zoom · drag to pan · double-click to fit · Esc or click empty area to close</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::EditorOpeners</name>
+    <message>
+        <source>Tessary · 无法打开</source>
+        <translation>Tessary · Cannot Open</translation>
+    </message>
+    <message>
+        <source>不支持或文件损坏：%1</source>
+        <translation>Unsupported or corrupted file: %1</translation>
+    </message>
+    <message>
+        <source>打开图片</source>
+        <translation>Open image</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::aiaccess::AiProxyCard</name>
+    <message>
+        <source>网络代理</source>
+        <translation>Network proxy</translation>
+    </message>
+    <message>
+        <source>AI 请求、获取模型、检查更新和上传都走这里的代理 · 点底部「应用」后保存 · 不会改动系统自己的代理设置</source>
+        <translation>AI requests, model fetching, update checks and uploads go through this proxy · Saved with &quot;Apply&quot; at the bottom · The system's own proxy settings are not changed</translation>
+    </message>
+    <message>
+        <source>跟随系统</source>
+        <translation>Use system</translation>
+    </message>
+    <message>
+        <source>直连</source>
+        <translation>Direct</translation>
+    </message>
+    <message>
+        <source>手动</source>
+        <translation>Manual</translation>
+    </message>
+    <message>
+        <source>代理模式</source>
+        <translation>Proxy mode</translation>
+    </message>
+    <message>
+        <source>类型</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>Clash / v2rayN 这类工具两种都开，选哪个都行；公司代理多是 HTTP。</source>
+        <translation>Tools like Clash / v2rayN open both, so either works; corporate proxies are usually HTTP.</translation>
+    </message>
+    <message>
+        <source>代理类型</source>
+        <translation>Proxy type</translation>
+    </message>
+    <message>
+        <source>地址</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>主机名或 IP，不要带 http:// 前缀。</source>
+        <translation>Host name or IP, without an http:// prefix.</translation>
+    </message>
+    <message>
+        <source>代理主机</source>
+        <translation>Proxy host</translation>
+    </message>
+    <message>
+        <source>代理端口</source>
+        <translation>Proxy port</translation>
+    </message>
+    <message>
+        <source>认证（可选）</source>
+        <translation>Authentication (optional)</translation>
+    </message>
+    <message>
+        <source>密码与 AI 密钥一样用系统加密单独存放，不进 config.ini。</source>
+        <translation>Like AI keys, the password is encrypted by the system and stored separately, never in config.ini.</translation>
+    </message>
+    <message>
+        <source>用户名</source>
+        <translation>User name</translation>
+    </message>
+    <message>
+        <source>代理用户名</source>
+        <translation>Proxy user name</translation>
+    </message>
+    <message>
+        <source>代理密码</source>
+        <translation>Proxy password</translation>
+    </message>
+    <message>
+        <source>所有请求直连，忽略系统代理。</source>
+        <translation>All requests connect directly, ignoring the system proxy.</translation>
+    </message>
+    <message>
+        <source>只对 Tessary 生效。</source>
+        <translation>Applies to Tessary only.</translation>
+    </message>
+    <message>
+        <source>读系统的代理设置（含 PAC 自动配置脚本）。开了 Clash 等工具的「系统代理」时选这个就行。</source>
+        <translation>Reads the system proxy settings (including PAC scripts). Pick this if a tool like Clash has &quot;system proxy&quot; turned on.</translation>
+    </message>
+    <message>
+        <source>留空 = 保留原密码</source>
+        <translation>Leave empty to keep the saved password</translation>
+    </message>
+    <message>
+        <source>密码</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>⚠ 主机和端口都要填 —— 填不全时保存后按直连处理。</source>
+        <translation>⚠ Fill in both host and port — otherwise connections go direct after saving.</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::SettingsPanel</name>
+    <message>
+        <source>应用</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>✓ 网络代理已保存</source>
+        <translation>✓ Network proxy saved</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::PinWindow</name>
+    <message>
+        <source>识别文字中…</source>
+        <translation>Recognizing text…</translation>
+    </message>
+    <message>
+        <source>复制</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>网页搜索</source>
+        <translation>Search the web</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>Select all</translation>
+    </message>
+    <message>
+        <source>Tessary · 需要 AI Key</source>
+        <translation>Tessary · API Key Required</translation>
+    </message>
+    <message>
+        <source>翻译需要 AI API Key，请在设置中填入</source>
+        <translation>Translation needs an API key — please enter one in Settings</translation>
+    </message>
+    <message>
+        <source>Tessary · 翻译</source>
+        <translation>Tessary · Translate</translation>
+    </message>
+    <message>
+        <source>翻译中…</source>
+        <translation>Translating…</translation>
+    </message>
+    <message>
+        <source>翻译结果 · 已复制</source>
+        <translation>Translation · copied</translation>
+    </message>
+    <message>
+        <source>Tessary · 翻译失败</source>
+        <translation>Tessary · Translation Failed</translation>
+    </message>
+    <message>
+        <source>AI 识别</source>
+        <translation>AI recognition</translation>
+    </message>
+    <message>
+        <source>AI 识别需要 AI API Key，请在设置中填入</source>
+        <translation>AI recognition needs an API key — please enter one in Settings</translation>
+    </message>
+    <message>
+        <source>本地识别</source>
+        <translation>Local recognition</translation>
+    </message>
+    <message>
+        <source>Tessary · 本地引擎缺失</source>
+        <translation>Tessary · Local Engine Missing</translation>
+    </message>
+    <message>
+        <source>未找到本地 OCR 引擎，请重新安装或改用 AI 识别</source>
+        <translation>No local OCR engine found — reinstall it or switch to AI recognition</translation>
+    </message>
+    <message>
+        <source>Tessary · %1</source>
+        <translation>Tessary · %1</translation>
+    </message>
+    <message>
+        <source>正在 OCR…</source>
+        <translation>Running OCR…</translation>
+    </message>
+    <message>
+        <source>未识别到文字</source>
+        <translation>No text recognized</translation>
+    </message>
+    <message>
+        <source>%1 · %2 字符 · 全部已复制</source>
+        <translation>%1 · %2 characters · all copied</translation>
+    </message>
+    <message>
+        <source>Tessary · 识别失败</source>
+        <translation>Tessary · Recognition Failed</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::McpPanel</name>
+    <message>
+        <source>链路自检</source>
+        <translation>Connection self-test</translation>
+    </message>
+    <message>
+        <source>从「找得到 sidecar」一路验到「真跑一次工具调用能拿到结果」—— 不是只看进程还活着就算通</source>
+        <translation>Checks everything from &quot;the sidecar can be found&quot; to &quot;a real round trip gets an answer&quot; — a process that merely runs does not count as connected</translation>
+    </message>
+    <message>
+        <source>还没跑过</source>
+        <translation>Not run yet</translation>
+    </message>
+    <message>
+        <source>开始自检</source>
+        <translation>Start self-test</translation>
+    </message>
+    <message>
+        <source>开始 MCP 链路自检</source>
+        <translation>Start the MCP connection self-test</translation>
+    </message>
+    <message>
+        <source>点「开始自检」—— 输出会逐行追加到这里（会 spawn 一个 MCP 子进程做真握手，约 1~2 秒）</source>
+        <translation>Click &quot;Start self-test&quot; — the output is appended here line by line (it spawns an MCP subprocess for a real handshake, about 1–2 seconds)</translation>
+    </message>
+    <message>
+        <source>MCP 链路往返 OK · server=%1 · build=%2 · 协议=%3 · 工具数=%4 · 耗时=%5ms</source>
+        <translation>MCP round trip OK · server=%1 · build=%2 · protocol=%3 · tools=%4 · %5 ms</translation>
+    </message>
+    <message>
+        <source>MCP 链路往返失败：%1</source>
+        <translation>MCP round trip failed: %1</translation>
+    </message>
+    <message>
+        <source>%1 个工具可用</source>
+        <translation>%1 tools available</translation>
+    </message>
+    <message>
+        <source>工具清单取不到</source>
+        <translation>Tool list unavailable</translation>
+    </message>
+    <message>
+        <source>协议 %1</source>
+        <translation>Protocol %1</translation>
+    </message>
+    <message>
+        <source>通过</source>
+        <translation>Passed</translation>
+    </message>
+    <message>
+        <source>未通过</source>
+        <translation>Failed</translation>
+    </message>
+    <message>
+        <source>平台：Linux / X11 — 单窗口截图、窗口激活与控制、界面元素、输入文字、按键和拖动都不支持；指针移动、点击和滚轮可用</source>
+        <translation>Platform: Linux / X11 — single-window capture, window activation and control, UI elements, typing, key presses and drag are not supported; pointer moves, clicks and the wheel work</translation>
+    </message>
+    <message>
+        <source>──── Linux / X11 平台，后续测试跳过 ────</source>
+        <translation>──── Linux / X11 — skipping the remaining tests ────</translation>
+    </message>
+    <message>
+        <source>按工具名 / 发起方筛</source>
+        <translation>Filter by tool or caller</translation>
+    </message>
+    <message>
+        <source>刷新</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>导出 CSV</source>
+        <translation>Export CSV</translation>
+    </message>
+    <message>
+        <source>调用审计</source>
+        <translation>Call audit</translation>
+    </message>
+    <message>
+        <source>审计只留在本机（history.db 的 mcp_audit 表），不上传。参数里的长文本会截断成摘要</source>
+        <translation>The audit stays on this machine (the mcp_audit table of history.db) and is never uploaded. Long parameter texts are cut down to a summary</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>工具</source>
+        <translation>Tool</translation>
+    </message>
+    <message>
+        <source>参数摘要</source>
+        <translation>Parameters</translation>
+    </message>
+    <message>
+        <source>结果</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>发起方</source>
+        <translation>Caller</translation>
+    </message>
+    <message>
+        <source>图</source>
+        <translation>Image</translation>
+    </message>
+    <message>
+        <source>这次调用返回的图像（因为你打开了「记录截屏返回的图像」）</source>
+        <translation>The image this call returned (kept because &quot;keep returned screenshots&quot; is on)</translation>
+    </message>
+    <message>
+        <source>门控拒绝</source>
+        <translation>Refused by gate</translation>
+    </message>
+    <message>
+        <source>最近 %1 条</source>
+        <translation>Latest %1</translation>
+    </message>
+    <message>
+        <source>%1 / %2 条命中</source>
+        <translation>%1 / %2 match</translation>
+    </message>
+    <message>
+        <source>%1 次被拒</source>
+        <translation>%1 refused</translation>
+    </message>
+    <message>
+        <source>导出 MCP 调用审计</source>
+        <translation>Export the MCP call audit</translation>
+    </message>
+    <message>
+        <source>CSV 文件 (*.csv)</source>
+        <translation>CSV files (*.csv)</translation>
+    </message>
+    <message>
+        <source>写不了这个文件：%1</source>
+        <translation>Cannot write this file: %1</translation>
+    </message>
+    <message>
+        <source>已导出到 %1</source>
+        <translation>Exported to %1</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::TurnCard</name>
+    <message>
+        <source>进行中</source>
+        <translation>Running</translation>
+    </message>
+    <message>
+        <source>成功</source>
+        <translation>Succeeded</translation>
+    </message>
+    <message>
+        <source>失败</source>
+        <translation>Failed</translation>
+    </message>
+    <message>
+        <source>未获许可</source>
+        <translation>Not permitted</translation>
+    </message>
+    <message>
+        <source>执行过程</source>
+        <translation>Steps</translation>
+    </message>
+    <message>
+        <source>旧版记录</source>
+        <translation>Older reply</translation>
+    </message>
+    <message>
+        <source>调用工具 · 第 %1 轮</source>
+        <translation>Using tools · round %1</translation>
+    </message>
+    <message>
+        <source>思考中</source>
+        <translation>Thinking</translation>
+    </message>
+    <message>
+        <source>已完成</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>已停止</source>
+        <translation>Stopped</translation>
+    </message>
+    <message>
+        <source>输出被截断</source>
+        <translation>Output cut off</translation>
+    </message>
+    <message>
+        <source>达到批次上限，已暂停</source>
+        <translation>Batch limit reached, paused</translation>
+    </message>
+    <message>
+        <source>原地打转，已暂停</source>
+        <translation>Going in circles, paused</translation>
+    </message>
+    <message>
+        <source>请求失败</source>
+        <translation>Request failed</translation>
+    </message>
+    <message>
+        <source>%1 步未获许可</source>
+        <translation>%1 step(s) not permitted</translation>
+    </message>
+    <message>
+        <source>%1 步失败</source>
+        <translation>%1 step(s) failed</translation>
+    </message>
+    <message>
+        <source>%1 轮</source>
+        <translation>%1 rounds</translation>
+    </message>
+    <message>
+        <source>%1 次工具</source>
+        <translation>%1 tool calls</translation>
+    </message>
+    <message>
+        <source>进行中 · 正常完成后自动收起</source>
+        <translation>In progress · collapses when it finishes</translation>
+    </message>
+    <message>
+        <source>%1 轮 · %2 个工具</source>
+        <translation>%1 rounds · %2 tools</translation>
+    </message>
+    <message>
+        <source> · %1 成功</source>
+        <translation> · %1 succeeded</translation>
+    </message>
+    <message>
+        <source> %1 失败</source>
+        <translation> %1 failed</translation>
+    </message>
+    <message>
+        <source> %1 未获许可</source>
+        <translation> %1 not permitted</translation>
+    </message>
+    <message>
+        <source> · 全部成功</source>
+        <translation> · all succeeded</translation>
+    </message>
+    <message>
+        <source>点击收起</source>
+        <translation>Click to collapse</translation>
+    </message>
+    <message>
+        <source>点击展开</source>
+        <translation>Click to expand</translation>
+    </message>
+    <message>
+        <source>（模型没有返回任何内容）</source>
+        <translation>(The model returned nothing)</translation>
+    </message>
+    <message>
+        <source>已复制</source>
+        <translation>Copied</translation>
+    </message>
+    <message>
+        <source>复制含工具过程</source>
+        <translation>Copy with steps</translation>
+    </message>
+    <message>
+        <source>重新生成</source>
+        <translation>Regenerate</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::AiChatDialog</name>
+    <message>
+        <source>AI 对话</source>
+        <translation>AI chat</translation>
+    </message>
+    <message>
+        <source>点击查看大图</source>
+        <translation>Click to view full size</translation>
+    </message>
+    <message>
+        <source>当前截图.png</source>
+        <translation>current.png</translation>
+    </message>
+    <message>
+        <source>%1 × %2 · 点击大图</source>
+        <translation>%1 × %2 · click to enlarge</translation>
+    </message>
+    <message>
+        <source>已排队，本轮回复结束后自动发送</source>
+        <translation>Queued. It will be sent when this reply finishes</translation>
+    </message>
+    <message>
+        <source>已授权操作电脑，请继续。</source>
+        <translation>Computer control is allowed now, please continue.</translation>
+    </message>
+    <message>
+        <source>设置</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>询问 AI 关于此截图</source>
+        <translation>Ask AI About This Screenshot</translation>
+    </message>
+    <message>
+        <source>●  流式接收中</source>
+        <translation>●  Streaming…</translation>
+    </message>
+    <message>
+        <source>复制全部对话</source>
+        <translation>Copy the whole conversation</translation>
+    </message>
+    <message>
+        <source>打开 AI 设置</source>
+        <translation>Open AI settings</translation>
+    </message>
+    <message>
+        <source>MCP · 外部 AI 客户端接入</source>
+        <translation>MCP · connect an external AI client</translation>
+    </message>
+    <message>
+        <source>最小化</source>
+        <translation>Minimize</translation>
+    </message>
+    <message>
+        <source>最大化</source>
+        <translation>Maximize</translation>
+    </message>
+    <message>
+        <source>还原</source>
+        <translation>Restore</translation>
+    </message>
+    <message>
+        <source>新对话</source>
+        <translation>New chat</translation>
+    </message>
+    <message>
+        <source>搜索历史对话标题…</source>
+        <translation>Search past conversation titles...</translation>
+    </message>
+    <message>
+        <source>追加截图</source>
+        <translation>Attach a capture</translation>
+    </message>
+    <message>
+        <source>截一张图作为附件加进当前对话；右键从截图历史里选</source>
+        <translation>Take a capture and attach it to this conversation; right-click to pick one from history</translation>
+    </message>
+    <message>
+        <source>从截图历史里选一张…</source>
+        <translation>Pick one from capture history…</translation>
+    </message>
+    <message>
+        <source>搜本对话</source>
+        <translation>Search this conversation</translation>
+    </message>
+    <message>
+        <source>折叠全部过程</source>
+        <translation>Collapse all steps</translation>
+    </message>
+    <message>
+        <source>把对话里每张回复卡片的执行过程都收起来</source>
+        <translation>Collapse the steps in every reply of this conversation</translation>
+    </message>
+    <message>
+        <source>无图</source>
+        <translation>No image</translation>
+    </message>
+    <message>
+        <source>（未附截图）</source>
+        <translation>(no screenshot attached)</translation>
+    </message>
+    <message>
+        <source>先点右边的「追加截图」截一张，再问 AI</source>
+        <translation>Click “Attach a capture” on the right first, then ask the AI</translation>
+    </message>
+    <message>
+        <source>已附加截图，将随下一条消息发送</source>
+        <translation>Capture attached — it will be sent with your next message</translation>
+    </message>
+    <message>
+        <source>移除附图</source>
+        <translation>Remove attachment</translation>
+    </message>
+    <message>
+        <source>问点什么…（Shift+Enter 换行，Enter 发送）</source>
+        <translation>Ask anything… (Shift+Enter for newline, Enter to send)</translation>
+    </message>
+    <message>
+        <source>发送 (Enter)</source>
+        <translation>Send (Enter)</translation>
+    </message>
+    <message>
+        <source>停止接收</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>带上当前屏幕</source>
+        <translation>Attach the current screen</translation>
+    </message>
+    <message>
+        <source>不用框选，直接把当前整屏作为附件带上</source>
+        <translation>Attach the whole current screen without picking a region</translation>
+    </message>
+    <message>
+        <source>0 token · 预计 ¥0.00</source>
+        <translation>0 tokens · ¥0.00 est.</translation>
+    </message>
+    <message>
+        <source>已授权 · 剩 %1</source>
+        <translation>Armed · %1 left</translation>
+    </message>
+    <message>
+        <source>AI 现在可以点击、移动鼠标和滚动（本机不能替它打字或按键）。再点一次立刻收回；首页的自动化提示条和「MCP 接入」页也能随时收回。这份授权对外部 MCP 客户端同样生效。</source>
+        <translation>The AI can now click, move the mouse and scroll (typing and key presses are not available on this system). Click again to revoke at once; the automation banner on the Start page and the MCP page can revoke it too. External MCP clients are covered by the same permission.</translation>
+    </message>
+    <message>
+        <source>允许操作电脑</source>
+        <translation>Allow computer control</translation>
+    </message>
+    <message>
+        <source>授权 AI 操作鼠标键盘（限时，过期自动收回）</source>
+        <translation>Let the AI use the mouse (time-limited, revoked automatically when it expires)</translation>
+    </message>
+    <message>
+        <source>还没有截图历史</source>
+        <translation>No captures yet</translation>
+    </message>
+    <message>
+        <source>先截几张图，这里就能直接挑了。</source>
+        <translation>Take a few screenshots and you can pick them right here.</translation>
+    </message>
+    <message>
+        <source>选一张加进对话</source>
+        <translation>Pick one to add to the conversation</translation>
+    </message>
+    <message>
+        <source>点一张即可加入；按 Esc 取消</source>
+        <translation>Click one to add it; press Esc to cancel</translation>
+    </message>
+    <message>
+        <source>这张图打不开</source>
+        <translation>This image cannot be opened</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>Tessary · 需要 AI Key</source>
+        <translation>Tessary · API Key Required</translation>
+    </message>
+    <message>
+        <source>问 AI 需要 API Key，正在打开设置…</source>
+        <translation>Ask-AI needs an API key — opening Settings…</translation>
+    </message>
+</context>
 </TS>

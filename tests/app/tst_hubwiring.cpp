@@ -307,9 +307,10 @@ private Q_SLOTS:
         QVERIFY(main::hubHistoryPanel && main::hubWorkflowPanel && main::hubMcpPanel && main::hubSandboxPanel &&
                 main::hubPinsPanel && main::hubRecordPanel && main::hubSettingsPanel);
         // Stand-ins are kept but not attached: the hub shows its own pages.
-        for (Page p : {Page::History, Page::Record, Page::Pins, Page::Workflow, Page::Sandbox, Page::Mcp,
-                       Page::Settings})
+        for (Page p : {Page::History, Page::Record, Page::Pins, Page::Workflow, Page::Sandbox, Page::Mcp})
             QVERIFY(!hub->hasPageWidget(p));
+        // The settings stand-in carries the AI tab, so it is attached.
+        QVERIFY(hub->hasPageWidget(Page::Settings));
         QCOMPARE(hub->closeAction(), CloseAction::Quit);
 
         QPointer<HistoryPanel> history = main::hubHistoryPanel;

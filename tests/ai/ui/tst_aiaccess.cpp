@@ -4,18 +4,22 @@
 
 #include "ai/aispec.h"
 #include "ai/ui/aiaccess.h"
+#include "ai/ui/aiproxycard.h"
 #include "ai/ui/aiservicedialog.h"
 #include "ai/ui/providerpicker.h"
 #include "core/application.h"
 #include "core/configmanager.h"
 #include "tests/support/testenv.h"
 #include "ui/button.h"
+#include "ui/formrow.h"
+#include "ui/switch.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -334,6 +338,110 @@ private Q_SLOTS:
         const QRect popup = picker->popupForTesting()->geometry();
         QCOMPARE(popup.width(), 600);
         QVERIFY2(popup.bottom() < picker->mapToGlobal(QPoint(0, 0)).y(), "the popup opens above the button");
+    }
+
+
+    // ---------------------------------------------------------- proxy card
+
+    void proxyHostIsCleaned_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("host");
+        QTest::newRow("scheme and slashes") << " http://proxy.lan// " << "proxy.lan";
+        QTest::newRow("port stays in the host") << "socks5://127.0.0.1:7890/" << "127.0.0.1:7890";
+        QTest::newRow("plain") << "10.0.0.2" << "10.0.0.2";
+    }
+    void proxyHostIsCleaned()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, host);
+        AiProxyCard card;
+        card.partsForTesting().host->setText(typed);
+        QCOMPARE(card.settings().host, host);
+        card.partsForTesting().mode->setCurrentIndex(2);
+        card.partsForTesting().port->setText("8080");
+        card.save();
+        QCOMPARE(ConfigManager::instance().networkProxy().host, host);
+    }
+
+    void proxyModesAndWarning()
+    {
+        ConfigManager& config = ConfigManager::instance();
+        config.setNetworkProxyPassword(QString());
+        ConfigManager::NetworkProxySettings stored;
+        stored.mode = "bogus";
+        stored.type = "SOCKS5";  // not an exact value
+        stored.host = "h";
+        stored.port = 0;
+        config.setNetworkProxy(stored);
+        AiProxyCard card;
+        const auto w = card.partsForTesting();
+        QCOMPARE(w.mode->currentIndex(), 0);
+        QCOMPARE(w.type->currentData().toString(), QString("http"));
+        QVERIFY(w.port->text().isEmpty());
+        QVERIFY(!card.manualFieldsVisible());
+        QVERIFY(w.modeRow->hintText().startsWith("读系统的代理设置"));
+        card.save();
+        QCOMPARE(config.networkProxy().mode, QString("system"));
+        QCOMPARE(config.networkProxy().type, QString("http"));
+        // Manual with a port of 0: the warning shows until host and port are usable.
+        w.mode->setCurrentIndex(2);
+        QVERIFY(card.manualFieldsVisible());
+        QCOMPARE(w.modeRow->hintText(), QString("只对 Tessary 生效。"));
+        QVERIFY(!w.warn->isHidden());
+        QVERIFY(w.warn->text().startsWith("⚠ 主机和端口都要填"));
+        w.port->setText("7890");
+        QVERIFY(w.warn->isHidden());
+        w.host->clear();
+        QVERIFY(!w.warn->isHidden());
+        w.host->setText("127.0.0.1");
+        w.type->setCurrentIndex(1);
+        w.user->setText("  me  ");
+        // Direct keeps the manual values in the store.
+        w.mode->setCurrentIndex(1);
+        QCOMPARE(w.modeRow->hintText(), QString("所有请求直连，忽略系统代理。"));
+        card.save();
+        const ConfigManager::NetworkProxySettings now = config.networkProxy();
+        QCOMPARE(now.mode, QString("none"));
+        QCOMPARE(now.type, QString("socks5"));
+        QCOMPARE(now.host, QString("127.0.0.1"));
+        QCOMPARE(now.port, 7890);
+        QCOMPARE(now.user, QString("me"));
+    }
+
+    void proxyPassword()
+    {
+        ConfigManager& config = ConfigManager::instance();
+        AiProxyCard card;
+        const auto w = card.partsForTesting();
+        w.mode->setCurrentIndex(2);
+        w.host->setText("127.0.0.1");
+        w.port->setText("3128");
+        w.user->clear();
+        QVERIFY(!w.password->isEnabled());
+        w.user->setText("me");
+        QVERIFY(w.password->isEnabled());
+        QCOMPARE(w.password->placeholderText(), QString("密码"));
+        w.password->setText(" s3cret ");
+        card.save();
+        QCOMPARE(config.networkProxyPassword(), QString(" s3cret "));
+        QVERIFY(w.password->text().isEmpty());
+        QCOMPARE(w.password->placeholderText(), QString("留空 = 保留原密码"));
+        card.save();  // an empty field keeps the stored password
+        QCOMPARE(config.networkProxyPassword(), QString(" s3cret "));
+        w.user->clear();
+        card.save();  // no user: no password
+        QVERIFY(config.networkProxyPassword().isEmpty());
+        // The password is never written in the clear.
+        for (const char* file : {"/config.ini", "/network-secrets.ini"}) {
+            QFile f(Application::dataPath() + file);
+            if (f.open(QIODevice::ReadOnly))
+                QVERIFY(!f.readAll().contains("s3cret"));
+        }
+        // Unsaved edits go on load.
+        w.host->setText("elsewhere");
+        card.load();
+        QCOMPARE(w.host->text(), QString("127.0.0.1"));
     }
 
 private:

@@ -426,10 +426,10 @@ private Q_SLOTS:
         if (button.isEmpty()) {
             QVERIFY(buttons.isEmpty());
         } else {
-            QCOMPARE(buttons.size(), 1);
+            QVERIFY2(buttons.size() == 1, qPrintable(QString("%1 buttons in: %2").arg(buttons.size()).arg(texts)));
             QCOMPARE(buttons.first()->text(), button);
         }
-        grabIfAsked(dialog, QTest::currentDataTag());
+        grabIfAsked(dialog, QStringLiteral("editor-") + QTest::currentDataTag());
         // Editing the address takes the explanation away.
         QTest::keyClick(w.base, Qt::Key_End);
         QTest::keyClick(w.base, Qt::Key_Space);
@@ -498,6 +498,9 @@ private Q_SLOTS:
         QVERIFY(dialog.resultBannerForTesting());
         QVERIFY(labelsOf(dialog.resultBannerForTesting()).contains("✗ 端点不存在"));
         QVERIFY(labelsOf(dialog.resultBannerForTesting()).contains("x&lt;b&gt;"));
+        // Our markup is read as markup; the outside text inside it stays escaped.
+        auto* body = dialog.resultBannerForTesting()->findChild<QLabel*>("TvBannerText");
+        QVERIFY(body && body->textFormat() == Qt::RichText);
         QVERIFY(visibleButtons(dialog.resultBannerForTesting()).isEmpty());
         ui::Banner* first = dialog.resultBannerForTesting();
 
@@ -562,7 +565,7 @@ private Q_SLOTS:
             QVERIFY(!texts.contains("second line"));
             QVERIFY(w.status->text().contains("「gpt-4o」"));
         }
-        grabIfAsked(dialog, "test-" + scenario);
+        grabIfAsked(dialog, "editor-test-" + scenario);
     }
 
     // Editing the address or key while a check runs: the check is dropped
@@ -694,7 +697,11 @@ private Q_SLOTS:
         ConfigManager::instance().setAiProfiles({a, b});
         ConfigManager::instance().setActiveAiProfileId("a1");
         AiServicesCard card;
+        card.resize(860, 260);
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
         QCOMPARE(card.rowCount(), 2);
+        grabIfAsked(card, "card-two-profiles");
         const QString rowA = card.rowTextForTesting(0);
         QVERIFY2(rowA.contains("窗口 128K · 输出 8K") && rowA.contains("手动") && rowA.contains("当前"), qPrintable(rowA));
         const QString rowB = card.rowTextForTesting(1);
@@ -929,7 +936,7 @@ private:
         QTest::qWait(150);
         QString name = tag;
         name.replace(' ', '-').replace(',', "");
-        w.grab().save(dir + "/editor-" + qEnvironmentVariable("TESSARY_SHOT_THEME", "light") + "-" + name + ".png");
+        w.grab().save(dir + "/" + qEnvironmentVariable("TESSARY_SHOT_THEME", "light") + "-" + name + ".png");
     }
 
     int m_argc = 1;
