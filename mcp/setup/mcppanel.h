@@ -8,7 +8,9 @@
 #include "mcp/setup/mcpprobe.h"
 #include "mcp/setup/mcpsetup.h"
 
+#include <QHash>
 #include <QList>
+#include <QPixmap>
 #include <QWidget>
 
 #include <functional>
@@ -123,6 +125,9 @@ private:
     QLineEdit* m_auditFilter = nullptr;
     ui::Badge* m_auditCountBadge = nullptr;
     ui::Badge* m_auditDeniedBadge = nullptr;
+    // Thumbnails decoded and scaled once per audit row, so a keystroke in
+    // the filter only rebuilds the table.
+    QHash<qint64, QPixmap> m_auditThumbs;
 };
 
 }  // namespace tessary

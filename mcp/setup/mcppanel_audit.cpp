@@ -17,6 +17,9 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QSaveFile>
+#include <QSet>
+
+#include <algorithm>
 #include <QTableWidget>
 
 namespace tessary {
@@ -109,6 +112,9 @@ ui::Card* McpPanel::buildAuditCard()
     header->setSectionResizeMode(3, QHeaderView::Interactive);
     header->setSectionResizeMode(4, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(5, QHeaderView::Fixed);
+    // Times and tool names have near-uniform widths: a sample of rows sizes
+    // the columns as well as all 200 would, at a fraction of the cost.
+    header->setResizeContentsPrecision(40);
     m_auditTable->setColumnWidth(3, 220);
     m_auditTable->setColumnWidth(5, 60);
     m_auditTable->verticalHeader()->setDefaultSectionSize(52);
@@ -123,20 +129,28 @@ void McpPanel::refreshAudit()
     const QList<McpAuditRow> rows = StorageService::instance().listMcpAudit(200);
     const QString filter = m_auditFilter ? m_auditFilter->text().trimmed() : QString();
 
+    m_auditTable->setUpdatesEnabled(false);
+    // Columns sized to their contents would be measured again at every cell
+    // set; they are measured once, after the fill.
+    QHeaderView* header = m_auditTable->horizontalHeader();
+    for (int col : {0, 1, 4})
+        header->setSectionResizeMode(col, QHeaderView::Interactive);
     m_auditTable->setSortingEnabled(false);
     m_auditTable->setRowCount(0);
+    m_auditTable->setRowCount(int(rows.size()));
+    QSet<qint64> readIds;
     int denied = 0;
     int shown = 0;
     const QString thumbTip = tr("这次调用返回的图像（因为你打开了「记录截屏返回的图像」）");
     for (const McpAuditRow& row : rows) {
+        readIds.insert(row.id);
         const bool isDenied = row.verdict.compare(QLatin1String("denied"), Qt::CaseInsensitive) == 0;
         if (isDenied)
             ++denied;
         if (!filter.isEmpty() && !row.tool.contains(filter, Qt::CaseInsensitive)
             && !row.source.contains(filter, Qt::CaseInsensitive))
             continue;
-        const int r = m_auditTable->rowCount();
-        m_auditTable->insertRow(r);
+        const int r = shown;
         const QString when = row.createdAt.toString(QStringLiteral("MM-dd HH:mm:ss"));
         auto* time = new TimeItem(when);
         time->setToolTip(ui::plainToolTip(when));
@@ -152,18 +166,31 @@ void McpPanel::refreshAudit()
         m_auditTable->setItem(r, 3, result);
         m_auditTable->setItem(r, 4, textItem(row.source));
         if (!row.thumb.isEmpty()) {
-            QImage image;
-            if (image.loadFromData(row.thumb, "PNG")) {
+            auto cached = m_auditThumbs.constFind(row.id);
+            if (cached == m_auditThumbs.constEnd()) {
+                QImage image;
+                QPixmap scaled;  // stays null for bytes that are no PNG
+                if (image.loadFromData(row.thumb, "PNG"))
+                    scaled = QPixmap::fromImage(image.scaled(48, 48, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+                cached = m_auditThumbs.insert(row.id, scaled);
+            }
+            if (!cached->isNull()) {
                 auto* picture = new QTableWidgetItem;
-                picture->setData(Qt::DecorationRole,
-                                 QPixmap::fromImage(image.scaled(48, 48, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+                picture->setData(Qt::DecorationRole, *cached);
                 picture->setToolTip(thumbTip);
                 m_auditTable->setItem(r, 5, picture);
             }
         }
         ++shown;
     }
+    m_auditTable->setRowCount(shown);
+    // A thumbnail is dropped once its row is no longer among those read.
+    for (auto it = m_auditThumbs.begin(); it != m_auditThumbs.end();)
+        it = readIds.contains(it.key()) ? std::next(it) : m_auditThumbs.erase(it);
+    for (int col : {0, 1, 4})
+        header->setSectionResizeMode(col, QHeaderView::ResizeToContents);
     m_auditTable->setSortingEnabled(true);
+    m_auditTable->setUpdatesEnabled(true);
     if (m_auditTable->columnWidth(3) > 440)
         m_auditTable->setColumnWidth(3, 220);
     if (m_auditCountBadge)
