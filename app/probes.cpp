@@ -3,6 +3,7 @@
 #include "app/startupoptions.h"
 #include "core/configmanager.h"
 #include "core/logging.h"
+#include "mcp/setup/mcppanel.h"
 #include "ui/banner.h"
 #include "ui/palette.h"
 #include "ui/pill.h"
@@ -94,6 +95,27 @@ int dumpSofts(const QString& folder)
     return 0;
 }
 
+// The MCP page in both themes, tall enough to show every card at once.
+int dumpMcpPin(const QString& folder)
+{
+    QDir().mkpath(folder);
+    ConfigManager& config = ConfigManager::instance();
+    const QString remembered = config.theme();
+    auto page = std::make_unique<McpPanel>();
+    page->resize(1180, 2300);
+    page->show();
+    wait(800);
+    for (const QString& theme : kThemes) {
+        config.setTheme(theme);
+        wait(600);
+        save(page.get(), QStringLiteral("%1/mcppin_page_%2.png").arg(folder, theme));
+    }
+    page->hide();
+    page.reset();
+    config.setTheme(remembered);
+    return 0;
+}
+
 int runSelected(const StartupOptions& o)
 {
     // The probes of panels that this build does not have yet answer 1.
@@ -104,7 +126,7 @@ int runSelected(const StartupOptions& o)
     } table[] = {
         {o.dumpHubPanels, "--dump-hubpanels", nullptr},
         {o.dumpSofts, "--dump-softs", &dumpSofts},
-        {o.dumpMcpPin, "--dump-mcppin", nullptr},
+        {o.dumpMcpPin, "--dump-mcppin", &dumpMcpPin},
         {o.dumpHistList, "--dump-histlist", nullptr},
         {o.dumpAiSet, "--dump-aiset", nullptr},
         {o.dumpAiChat, "--dump-aichat", nullptr},
