@@ -4,7 +4,6 @@
 
 #include "app/hubwiring.h"
 
-#include "app/placeholders/cheatsheet.h"
 #include "app/placeholders/hiddendesktop.h"
 #include "app/placeholders/historypanel.h"
 #include "app/placeholders/pinspanel.h"
@@ -13,6 +12,7 @@
 #include "app/placeholders/workflowpanel.h"
 #include "app/placeholders/workflows.h"
 #include "capture/capturemanager.h"
+#include "capture/cheatsheetdialog.h"
 #include "core/configmanager.h"
 #include "core/desktopintegration.h"
 #include "core/logging.h"
@@ -487,9 +487,15 @@ void openHub()
 
 void showCheatsheet()
 {
-    if (!main::cheatGuard)
+    // One sheet for the whole run: closing only hides it, so its hotkey rows
+    // keep the keys of the moment it was built.
+    if (!main::cheatGuard) {
+        CheatsheetDialog::setMp4Support([] { return mp4RecordingSupported(); });
         main::cheatGuard = new CheatsheetDialog(nullptr);
-    main::cheatGuard->showAndRaise();
+    }
+    main::cheatGuard->show();
+    main::cheatGuard->raise();
+    main::cheatGuard->activateWindow();
 }
 
 void wireHub(const HubServices& services)

@@ -400,7 +400,7 @@ void CaptureManager::onOverlayConfirmed(const QPixmap& shot)
     if (m_mode == Region) {
         auto* overlay = qobject_cast<CaptureOverlay*>(sender());
         if (overlay && overlay->hasSelection())
-            rememberLastCapture(shot, overlay->selectionDesktopTopLeft());
+            rememberLastCapture(shot, overlay->outputDesktopTopLeft());
     }
     const int mode = endSession(true);
     routeConfirmed(mode, shot, false);
@@ -412,7 +412,7 @@ void CaptureManager::onOverlayCopyAndExit(const QPixmap& shot)
         if (m_mode == Region) {
             auto* overlay = qobject_cast<CaptureOverlay*>(sender());
             if (overlay && overlay->hasSelection())
-                rememberLastCapture(shot, overlay->selectionDesktopTopLeft());
+                rememberLastCapture(shot, overlay->outputDesktopTopLeft());
         }
         const int mode = endSession(true);
         routeConfirmed(mode, shot, true);

@@ -9,6 +9,7 @@
 #include "platform/uiaregionservice.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -191,22 +192,9 @@ CaptureOverlay::CaptureOverlay(QList<ScreenSnapshot> screens, QWidget* parent)
     connect(m_toolbar, &FloatingToolbar::uploadRequested, this, &CaptureOverlay::uploadSelection);
     connect(m_toolbar, &FloatingToolbar::undoRequested, this, &CaptureOverlay::undo);
     connect(m_toolbar, &FloatingToolbar::redoRequested, this, &CaptureOverlay::redo);
-    connect(m_toolbar, &FloatingToolbar::colorChanged, this, [this](const QColor& c) {
-        for (Tool* t : m_tools)
-            t->setColor(c);
-        update();
-    });
-    connect(m_toolbar, &FloatingToolbar::thicknessChanged, this, [this](int px) {
-        for (Tool* t : m_tools)
-            t->setWidth(px);
-        update();
-    });
-    connect(m_toolbar, &FloatingToolbar::fontSizeChanged, this, [this](int px) {
-        for (Tool* t : m_tools) {
-            if (t->id() == QLatin1String("text") || t->id() == QLatin1String("callout"))
-                t->setProperty("fontPx", px);
-        }
-    });
+    connect(m_toolbar, &FloatingToolbar::colorChanged, this, &CaptureOverlay::setToolColor);
+    connect(m_toolbar, &FloatingToolbar::thicknessChanged, this, &CaptureOverlay::setToolThickness);
+    connect(m_toolbar, &FloatingToolbar::fontSizeChanged, this, &CaptureOverlay::setToolFontSize);
     connect(m_toolbar, &FloatingToolbar::stampGlyphChanged, this, [this](const QString& glyph) {
         for (Tool* t : m_tools) {
             if (t->id() == QLatin1String("stamp"))
@@ -218,6 +206,11 @@ CaptureOverlay::CaptureOverlay(QList<ScreenSnapshot> screens, QWidget* parent)
     connect(&m_commands, &CommandStack::dropped, this, [this](const std::shared_ptr<Command>& command) {
         if (!command)
             return;
+        // The newest snapshot to fall off is what undoing everything left returns to.
+        if (auto objects = std::dynamic_pointer_cast<ObjectsCommand>(command)) {
+            m_objectsBase = objects;
+            return;
+        }
         if (m_droppedLayer.isNull()) {
             m_droppedLayer = QPixmap(width(), height());
             m_droppedLayer.fill(Qt::transparent);
@@ -412,6 +405,8 @@ void CaptureOverlay::moveSelectionTo(const QRect& moved)
 {
     if (moved == m_selection)
         return;
+    commitInlineText();
+    shiftObjects(m_selection.topLeft() - moved.topLeft());
     m_selection = moved;
     m_selectionSource = QPixmap();
     resetSelectionText();
@@ -428,6 +423,7 @@ void CaptureOverlay::discardAnnotations()
     m_selectionSource = QPixmap();
     m_droppedLayer = QPixmap();
     m_drawing = false;
+    clearObjects();
     m_commands.clear();
 }
 
@@ -435,6 +431,8 @@ void CaptureOverlay::hideBars()
 {
     if (m_toolbar)
         m_toolbar->hide();
+    if (m_beautifyBar)
+        m_beautifyBar->hide();
 }
 
 void CaptureOverlay::positionToolbar()
@@ -474,6 +472,7 @@ void CaptureOverlay::positionToolbar()
     m_toolbar->move(x, y);
     m_toolbar->raise();
     m_toolbar->show();
+    positionBeautifyBar();
 }
 
 // ---- hover ----
@@ -641,11 +640,13 @@ void CaptureOverlay::setActiveTool(int index)
         update();
         return;
     }
+    commitInlineText();
     m_activeTool = index;
     if (m_toolbar) {
         m_toolbar->setActiveToolId(id);
         m_toolbar->setActiveToolMeta(id);
     }
+    showHudToast(QStringLiteral("✎  %1").arg(m_tools.at(index)->name()));
     qCInfo(txCapture) << "Active tool ·" << id;
     update();
 }
@@ -739,17 +740,6 @@ void CaptureOverlay::finishStroke()
     m_state = DragMode::Idle;
 }
 
-void CaptureOverlay::undo()
-{
-    m_commands.undo();
-    update();
-}
-
-void CaptureOverlay::redo()
-{
-    m_commands.redo();
-    update();
-}
 
 // ---- composition ----
 
@@ -757,6 +747,7 @@ QPixmap CaptureOverlay::composeSelection()
 {
     if (m_selection.isNull())
         return QPixmap();
+    commitInlineText();
     ScreenCaptureService& diag = ScreenCaptureService::instance();
     diag.appendDiagLog(QStringLiteral("==== compose · selection widget-local=(%1,%2 %3x%4) · desktopOrigin=(%5,%6) · "
                                       "m_screens=%7 ====")
@@ -799,11 +790,23 @@ QPixmap CaptureOverlay::composeSelection()
     }
 
     const QPixmap* layers[] = {&m_committedLayer, &m_strokeLayer};
+    const bool objects = !m_textItems.isEmpty() || !m_counterItems.isEmpty() || !m_calloutItems.isEmpty();
     auto drawLayers = [&](QPainter& p, const QRect& local, const QRectF& target) {
         for (const QPixmap* layer : layers) {
             if (!layer->isNull())
                 p.drawPixmap(target, layer->copy(local), QRectF(0, 0, local.width(), local.height()));
         }
+        if (!objects)
+            return;
+        // Objects are painted straight into the output, scaled to its pixels,
+        // so their text and edges are as sharp as the screen's own.
+        p.save();
+        p.setClipRect(target);
+        p.translate(target.topLeft());
+        p.scale(target.width() / local.width(), target.height() / local.height());
+        p.translate(-local.topLeft());
+        paintObjects(p, false);
+        p.restore();
     };
 
     if (parts.size() == 1) {
@@ -818,7 +821,7 @@ QPixmap CaptureOverlay::composeSelection()
         }
         qCInfo(txCapture) << "Compose · single-screen · physical =" << base.size() << "· dpr ="
                           << base.devicePixelRatio();
-        return base;
+        return applyBeautify(base);
     }
 
     std::stable_sort(parts.begin(), parts.end(), [](const ScreenPart& a, const ScreenPart& b) {
@@ -849,7 +852,7 @@ QPixmap CaptureOverlay::composeSelection()
                            .arg(parts.size())
                            .arg(canvas.width())
                            .arg(canvas.height()));
-    return canvas;
+    return applyBeautify(canvas);
 }
 
 // ---- results ----
@@ -903,7 +906,7 @@ void CaptureOverlay::pinSelection()
     if (image.isNull())
         return;
     m_resultSent = true;
-    Q_EMIT pinRequestedAt(image, selectionDesktopTopLeft());
+    Q_EMIT pinRequestedAt(image, outputDesktopTopLeft());
     close();
 }
 
@@ -948,6 +951,11 @@ void CaptureOverlay::mousePressEvent(QMouseEvent* event)
     if (!m_selection.isNull()) {
         if (m_regionPicker && pressRecordingAction(p))
             return;
+        if (m_beautify.rounded && roundedHandleRect().contains(p)) {
+            m_draggingRadius = true;
+            setCursor(Qt::SizeHorCursor);
+            return;
+        }
         const Handle handle = hitTestHandle(p);
         if (handle != Handle::NoHandle) {
             m_state = DragMode::Resizing;
@@ -978,9 +986,13 @@ void CaptureOverlay::mousePressEvent(QMouseEvent* event)
                 return;
             }
             Tool* tool = m_tools.value(m_activeTool);
-            if (!tool || isObjectTool(tool->id()))
-                return;  // objects are placed by their own editors
+            if (!tool)
+                return;
             const QPoint rel = p - m_selection.topLeft();
+            if (isObjectTool(tool->id())) {
+                pressObjectTool(tool->id(), rel);
+                return;
+            }
             m_state = DragMode::Drawing;
             m_drawing = true;
             if (m_committedLayer.isNull()) {
@@ -1016,6 +1028,16 @@ void CaptureOverlay::mouseMoveEvent(QMouseEvent* event)
     m_cursorPos = m_magnifierPos = p;
     m_mouseInside = true;
     cacheVirtualBackdrop();
+
+    if (m_draggingRadius && !m_selection.isNull()) {
+        const int side = std::min(m_selection.width(), m_selection.height());
+        const int offset = std::max(0, std::min(side / 2, p.x() - m_selection.left()));
+        m_beautify.radiusPercent = std::clamp(offset * 100 / std::max(side, 1), 2, 50);
+        update();
+        return;
+    }
+    if (!m_selection.isNull() && moveObjectDrag(p - m_selection.topLeft()))
+        return;
 
     if (m_state == DragMode::PressedInside
         && std::abs(p.x() - m_pressPos.x()) + std::abs(p.y() - m_pressPos.y()) >= QApplication::startDragDistance()) {
@@ -1085,6 +1107,14 @@ void CaptureOverlay::mouseMoveEvent(QMouseEvent* event)
 void CaptureOverlay::mouseReleaseEvent(QMouseEvent* event)
 {
     const QPoint p = event->position().toPoint();
+    if (m_draggingRadius) {
+        m_draggingRadius = false;
+        setCursor(Qt::CrossCursor);
+        update();
+        return;
+    }
+    if (releaseObjectDrag())
+        return;
     if (m_state == DragMode::Moving || m_state == DragMode::Resizing || m_state == DragMode::Selecting)
         resetSelectionText();
     switch (m_state) {
@@ -1148,8 +1178,11 @@ void CaptureOverlay::mouseReleaseEvent(QMouseEvent* event)
 
 void CaptureOverlay::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    // Text and callout editors open here once those objects exist; until then
-    // a double click is a press, so inside the selection it confirms.
+    // On a text or callout of the active tool the editor opens; anything else
+    // is a press, so inside the selection without a tool it confirms.
+    if (event->button() == Qt::LeftButton && !m_selection.isNull()
+        && doubleClickObject(event->position().toPoint() - m_selection.topLeft()))
+        return;
     QWidget::mouseDoubleClickEvent(event);
 }
 
@@ -1199,6 +1232,8 @@ void CaptureOverlay::keyPressEvent(QKeyEvent* event)
         moveSelectionTo(keptInBounds(m_selection.translated(d)));
     };
 
+    if (keyObjects(event))
+        return;
     if (key == Qt::Key_Escape) {
         if (clearSelectionTextHighlight())
             return;
@@ -1218,6 +1253,19 @@ void CaptureOverlay::keyPressEvent(QKeyEvent* event)
             close();
         }
         return;
+    }
+    if (magnifierActive()) {
+        if (key == Qt::Key_C && mods == Qt::NoModifier) {
+            const QString text = formatColor(pickColorAt(m_magnifierPos), ColorFormat(m_colorFormat));
+            QGuiApplication::clipboard()->setText(text);
+            showHudToast(QStringLiteral("✓  %1").arg(tr("已复制 %1").arg(text)));
+            return;
+        }
+        if (key == Qt::Key_Shift) {
+            m_colorFormat = (m_colorFormat + 1) % 3;
+            update();
+            return;
+        }
     }
     if (m_regionPicker) {
         if (arrow && selection) {
@@ -1312,6 +1360,13 @@ void CaptureOverlay::paintEvent(QPaintEvent*)
             if (!m_strokeLayer.isNull())
                 p.drawPixmap(piece.topLeft(), m_strokeLayer, r);
         }
+        if (!m_textItems.isEmpty() || !m_counterItems.isEmpty() || !m_calloutItems.isEmpty()) {
+            p.save();
+            p.translate(m_selection.topLeft());
+            p.setClipRect(QRect(0, 0, m_selection.width(), m_selection.height()));
+            paintObjects(p, true);
+            p.restore();
+        }
         paintSelectionText(p);
 
         p.setRenderHint(QPainter::Antialiasing, false);
@@ -1348,6 +1403,7 @@ void CaptureOverlay::paintEvent(QPaintEvent*)
         p.setFont(font);
         p.setPen(Qt::white);
         p.drawText(box, Qt::AlignCenter, label);
+        drawBeautifyPreview(p);
     } else if (!m_hoverRect.isNull() && m_mouseInside && m_state == DragMode::Idle) {
         p.setRenderHint(QPainter::Antialiasing, true);
         p.setBrush(QColor(0xFF, 0x9F, 0x45, 32));
@@ -1370,8 +1426,13 @@ void CaptureOverlay::paintEvent(QPaintEvent*)
         p.drawText(box, Qt::AlignCenter, label);
     }
 
+    if (magnifierActive())
+        drawMagnifier(p);
+    drawHudToast(p);
     if (m_regionPicker && !m_selection.isNull())
         drawRecordingActions(p);
+    else if (!m_selection.isNull())
+        drawStatusBar(p);
 
     if (m_selection.isNull() && m_state == DragMode::Idle) {
         p.setRenderHint(QPainter::Antialiasing, true);

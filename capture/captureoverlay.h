@@ -13,19 +13,26 @@
 // local; annotation strokes are selection-relative.
 
 #include "annotate/commandstack.h"
+#include "capture/beautify.h"
 #include "capture/textlayer.h"
 #include "platform/screencaptureservice.h"
 
+#include <QColor>
 #include <QHash>
 #include <QList>
 #include <QPair>
 #include <QPixmap>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
+
+class QLineEdit;
+class QPushButton;
+class QTimer;
 
 namespace tessary {
 
@@ -75,6 +82,45 @@ public:
         QString secondaryFormat;
     };
 
+    // Editable objects of the selection (captureoverlay_objects.cpp). Their
+    // coordinates are selection-relative; numbers are list positions + 1.
+    struct TextItem {
+        QPoint pos;  // top-left; the baseline is one ascent below
+        QString text;
+        int fontPx = 18;
+        int weightStep = 3;
+        QColor color;
+    };
+    struct CounterItem {
+        QPoint center;
+        int sizeStep = 3;  // diameter 8 × max(0, sizeStep) + 22
+        QColor color;
+    };
+    struct CalloutItem {
+        QPoint box;  // top-left of the box
+        QPoint target;
+        QString text;
+        bool numbered = true;
+        int fontPx = 16;
+        int weightStep = 3;
+        QColor color;
+    };
+    // A snapshot of the three object lists on the undo stack. Like a stroke it
+    // remembers where the selection stood, so replaying it after the selection
+    // moved puts the objects back over the pixels they were placed on.
+    class ObjectsCommand : public Command {
+    public:
+        QList<TextItem> texts;
+        QList<CounterItem> counters;
+        QList<CalloutItem> callouts;
+        QPoint anchor;  // the selection's top-left when it was taken
+        QString id() const override { return QStringLiteral("objects"); }
+        void apply(QPainter&) const override {}
+    };
+
+    enum class ColorFormat : int { Hex = 0, Rgb = 1, Hsl = 2 };
+    using BeautifyOptions = tessary::BeautifyOptions;
+
     static constexpr int kHandleReach = 10;
     static constexpr int kSnapDistance = 8;
     static constexpr int kMinSelection = 3;
@@ -123,6 +169,60 @@ public:
 
     void setActiveTool(int index);
     void setActiveToolById(const QString& id);
+
+    // Objects and their editors (captureoverlay_objects.cpp).
+    const QList<TextItem>& textItems() const { return m_textItems; }
+    const QList<CounterItem>& counterItems() const { return m_counterItems; }
+    const QList<CalloutItem>& calloutItems() const { return m_calloutItems; }
+    int activeTextItem() const { return m_activeTextItem; }
+    int activeCounter() const { return m_activeCounter; }
+    int activeCallout() const { return m_activeCallout; }
+    QLineEdit* inlineEditor() const { return m_inlineEditor; }
+    bool isEditingCallout() const { return m_editingCallout; }
+    QRect textItemRect(const TextItem& item) const;
+    QRect calloutBoxRect(const CalloutItem& item) const;
+    int hitTestTextItem(const QPoint& p) const;
+    int hitTestCounterItem(const QPoint& p) const;
+    int hitTestCalloutTarget(const QPoint& p) const;
+    int hitTestCalloutBox(const QPoint& p) const;
+    void paintTextItems(QPainter& painter, int activeIndex) const;
+    void paintCounterItems(QPainter& painter, int activeIndex) const;
+    void paintCalloutItems(QPainter& painter, int activeIndex) const;
+    void spawnInlineTextEditor(const QPoint& pos, int index);
+    void spawnCalloutTextEditor(int index);
+    void commitInlineText();
+    void commitCalloutText();
+    bool cancelActiveEdit();
+    void discardInlineText();
+    void pushObjectsSnapshot();
+    void restoreObjectsFromStack();
+    void undo();
+    void redo();
+
+    // Read-outs (captureoverlay_magnifier.cpp, captureoverlay_status.cpp).
+    bool magnifierActive() const;
+    QColor pickColorAt(const QPoint& p) const;
+    QString formatColor(const QColor& c, ColorFormat f) const;
+    // Top-left of the magnifier block for the current pointer position.
+    QPoint magnifierTopLeft() const;
+    void drawMagnifier(QPainter& painter) const;
+    ColorFormat colorFormat() const { return ColorFormat(m_colorFormat); }
+    void showHudToast(const QString& text);
+    QString hudText() const { return m_hudText; }
+    void drawStatusBar(QPainter& painter) const;
+    void drawHudToast(QPainter& painter) const;
+
+    // Export styling (captureoverlay_beautify.cpp).
+    BeautifyOptions& beautifyOptions() { return m_beautify; }
+    int beautifyRadiusPx(const QRect& r) const;
+    QRect roundedHandleRect() const;
+    void drawBeautifyPreview(QPainter& painter) const;
+    QPixmap applyBeautify(const QPixmap& image) const;
+    QWidget* beautifyBar() const { return m_beautifyBar; }
+    // Where a pin of the composed image goes so that the selection's pixels
+    // land on their spot: the selection's desktop top-left, less the shadow's
+    // padding in logical pixels.
+    QPoint outputDesktopTopLeft() const;
 
     // Where the visible windows come from (topmost first, device pixels);
     // empty means the screen service. Tests put fixed window lists here.
@@ -219,8 +319,6 @@ private:
     void rebuildCommittedLayer();
     void paintStrokeStep(const std::function<void(QPainter&)>& step);
     void finishStroke();
-    void undo();
-    void redo();
 
     DragMode m_state = DragMode::Idle;
     QList<ScreenSnapshot> m_screens;
@@ -261,6 +359,61 @@ private:
     bool m_grabbedMouse = false;
     // One result per overlay: later actions before the deletion do nothing.
     bool m_resultSent = false;
+
+    // objects (captureoverlay_objects.cpp)
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Entries from the input handlers: true when the event was taken.
+    bool pressObjectTool(const QString& toolId, const QPoint& rel);
+    bool doubleClickObject(const QPoint& rel);
+    bool moveObjectDrag(const QPoint& rel);
+    bool releaseObjectDrag();
+    bool keyObjects(QKeyEvent* event);
+    void clearObjects();
+    void shiftObjects(const QPoint& delta);
+    void paintObjects(QPainter& painter, bool marks) const;
+    void setToolColor(const QColor& c);
+    void setToolThickness(int w);
+    void setToolFontSize(int px);
+    void styleEditor(const QColor& c, bool callout);
+    QList<TextItem> m_textItems;
+    QList<CounterItem> m_counterItems;
+    QList<CalloutItem> m_calloutItems;
+    int m_activeTextItem = -1;
+    int m_activeCounter = -1;
+    int m_activeCallout = -1;
+    QLineEdit* m_inlineEditor = nullptr;
+    QPoint m_inlineTextPos;
+    int m_editingTextIndex = -1;
+    bool m_editingCallout = false;
+    int m_editingCalloutIndex = -1;
+    QString m_calloutTextBefore;
+    QPoint m_objectPressPos;
+    QPoint m_textItemOrigin;
+    QPoint m_counterPressPos;
+    QPoint m_counterOrigin;
+    QPoint m_calloutPressPos;
+    QPoint m_calloutBoxOrigin;
+    QPoint m_calloutTargetOrigin;
+    // The newest snapshot that fell off the undo stack: what the objects are
+    // when every remaining snapshot is undone.
+    std::shared_ptr<ObjectsCommand> m_objectsBase;
+
+    // read-outs
+    int m_colorFormat = 0;
+    QString m_hudText;
+    QPointer<QTimer> m_hudTimer;
+
+    // export styling (captureoverlay_beautify.cpp)
+    void buildBeautifyBar();
+    void positionBeautifyBar();
+    void refreshBeautifyControls();
+    BeautifyOptions m_beautify;
+    QWidget* m_beautifyBar = nullptr;
+    QWidget* m_radiusRow = nullptr;
+    QWidget* m_borderRow = nullptr;
+    QWidget* m_strengthRow = nullptr;
+    QPushButton* m_borderSwatch = nullptr;
+    bool m_draggingRadius = false;
 
     // selection text (captureoverlay_text.cpp); each true when it took the event
     bool pressSelectionText(const QPoint& p);

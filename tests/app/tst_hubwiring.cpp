@@ -3,7 +3,7 @@
 // their confirmations, the cheat sheet and the settings actions.
 
 #include "app/hubwiring.h"
-#include "app/placeholders/cheatsheet.h"
+#include "capture/cheatsheetdialog.h"
 #include "app/placeholders/historypanel.h"
 #include "app/placeholders/hiddendesktop.h"
 #include "mcp/setup/mcppanel.h"
@@ -594,12 +594,16 @@ private Q_SLOTS:
         // The hub's and the settings page's cheat-sheet requests go through the tray's.
         showCheatsheet();
         QPointer<CheatsheetDialog> sheet = main::cheatGuard;
-        const int shown = sheet->timesShown();
-        Q_EMIT main::hubGuard->cheatsheetRequested();
-        Q_EMIT main::hubSettingsPanel->cheatsheetRequested();
-        Q_EMIT TrayService::instance().cheatsheetRequested();
-        QCOMPARE(main::cheatGuard.data(), sheet.data());
-        QCOMPARE(sheet->timesShown(), shown + 3);
+        QVERIFY(sheet);
+        for (auto request : {+[] { Q_EMIT main::hubGuard->cheatsheetRequested(); },
+                             +[] { Q_EMIT main::hubSettingsPanel->cheatsheetRequested(); },
+                             +[] { Q_EMIT TrayService::instance().cheatsheetRequested(); }}) {
+            sheet->hide();
+            request();
+            QCOMPARE(main::cheatGuard.data(), sheet.data());
+            QVERIFY(sheet->isVisible());
+        }
+        sheet->hide();
     }
 
     void sandboxSavesToHistory()
@@ -629,10 +633,15 @@ private Q_SLOTS:
         showCheatsheet();
         QPointer<CheatsheetDialog> first = main::cheatGuard;
         QVERIFY(first);
-        const int shown = first->timesShown();
+        QVERIFY(first->isVisible());
+        // Closing only hides it; the next request shows the same window.
+        QVERIFY(first->close());
+        QVERIFY(first);
+        QVERIFY(!first->isVisible());
         showCheatsheet();
         QCOMPARE(main::cheatGuard.data(), first.data());
-        QCOMPARE(first->timesShown(), shown + 1);
+        QVERIFY(first->isVisible());
+        first->hide();
     }
 
 private:

@@ -1,0 +1,235 @@
+#include "capture/cheatsheetdialog.h"
+
+#include "core/configmanager.h"
+#include "platform/hotkeyservice.h"
+#include "ui/iconfactory.h"
+#include "ui/palette.h"
+#include "ui/qsstemplate.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tessary {
+
+namespace {
+
+std::function<bool()>& mp4Support()
+{
+    static std::function<bool()> sSupported;
+    return sSupported;
+}
+
+QLabel* sectionTitle(const QString& text)
+{
+    auto* label = new QLabel(text);
+    label->setObjectName(QStringLiteral("CheatSection"));
+    return label;
+}
+
+void addRow(QGridLayout* grid, const QString& keys, const QString& description)
+{
+    const int row = grid->rowCount();
+    auto* k = new QLabel(keys);
+    k->setObjectName(QStringLiteral("CheatKbd"));
+    k->setMinimumWidth(140);
+    k->setTextFormat(Qt::PlainText);
+    auto* d = new QLabel(description);
+    d->setObjectName(QStringLiteral("CheatDesc"));
+    d->setTextFormat(Qt::PlainText);
+    grid->addWidget(k, row, 0);
+    grid->addWidget(d, row, 1);
+}
+
+QGridLayout* newGrid()
+{
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(16);
+    grid->setVerticalSpacing(6);
+    return grid;
+}
+
+QString keyText(const QKeySequence& keys)
+{
+    return keys.toString(QKeySequence::PortableText);
+}
+
+}  // namespace
+
+void CheatsheetDialog::setMp4Support(std::function<bool()> supported)
+{
+    mp4Support() = std::move(supported);
+}
+
+CheatsheetDialog::CheatsheetDialog(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("CheatsheetDialog"));
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    setFixedSize(580, 820);
+    applyTheme();
+    ui::subscribeTheme(this, [this] { applyTheme(); });
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    auto* titleBar = new QFrame(this);
+    titleBar->setObjectName(QStringLiteral("CheatsheetTitleBar"));
+    titleBar->setFixedHeight(36);
+    auto* titleLayout = new QHBoxLayout(titleBar);
+    titleLayout->setContentsMargins(12, 0, 0, 0);
+    titleLayout->setSpacing(0);
+    m_titleIcon = new QLabel(titleBar);
+    m_titleIcon->setFixedSize(16, 16);
+    titleLayout->addWidget(m_titleIcon);
+    titleLayout->addSpacing(8);
+    auto* title = new QLabel(tr("快捷键速查"), titleBar);
+    title->setObjectName(QStringLiteral("CheatTitleText"));
+    titleLayout->addWidget(title);
+    titleLayout->addStretch();
+    auto* close = new QToolButton(titleBar);
+    close->setObjectName(QStringLiteral("TitleClose"));
+    close->setText(QStringLiteral("✕"));
+    close->setFixedSize(46, 36);
+    connect(close, &QToolButton::clicked, this, &QDialog::accept);
+    titleLayout->addWidget(close);
+    outer->addWidget(titleBar);
+    applyTheme();  // the icon label exists now
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("CheatsheetContent"));
+    auto* body = new QVBoxLayout(content);
+    body->setContentsMargins(24, 16, 24, 16);
+    body->setSpacing(4);
+
+    const ConfigManager& config = ConfigManager::instance();
+    body->addWidget(sectionTitle(tr("全局快捷键")));
+    if (HotkeyService::instance().registeredCount() == 0) {
+        // Nothing is registered with the desktop here; say so rather than list
+        // keys that do nothing outside the program.
+        auto* note = new QLabel(tr("此平台不注册全局快捷键：下列按键在本程序之外不起作用，托盘菜单里有相同的操作。"));
+        note->setObjectName(QStringLiteral("CheatDesc"));
+        note->setWordWrap(true);
+        body->addWidget(note);
+    }
+    QGridLayout* global = newGrid();
+    const bool mp4 = mp4Support() && mp4Support()();
+    addRow(global, keyText(config.captureRegionHotkey()), tr("区域截图"));
+    addRow(global, keyText(config.captureFullscreenHotkey()), tr("全屏截图（光标所在屏）"));
+    addRow(global, keyText(config.toggleHistoryHotkey()), tr("打开历史面板"));
+    addRow(global, keyText(config.recordingHotkey()), mp4 ? tr("录屏（GIF / MP4）") : tr("录屏（GIF）"));
+    addRow(global, keyText(config.pasteAsPinHotkey()), tr("钉图 （F6 截图后按 F7 钉到桌面原位）"));
+    addRow(global, keyText(config.hidePinsHotkey()), tr("隐藏所有钉图"));
+    addRow(global, keyText(config.restorePinsHotkey()), tr("恢复所有钉图"));
+    if (!config.cheatsheetHotkey().isEmpty())
+        addRow(global, keyText(config.cheatsheetHotkey()), tr("打开本速查表"));
+    body->addLayout(global);
+
+    body->addWidget(sectionTitle(tr("截图覆盖层")));
+    QGridLayout* overlay = newGrid();
+    addRow(overlay, QStringLiteral("Esc"), tr("取消"));
+    addRow(overlay, QStringLiteral("Enter"), tr("确认 · 复制到剪贴板"));
+    addRow(overlay, QStringLiteral("Ctrl+S"), tr("保存为文件"));
+    addRow(overlay, QStringLiteral("Ctrl+Z / Ctrl+Y"), tr("撤销 / 重做"));
+    addRow(overlay, QStringLiteral("←↑↓→"), tr("选区 ±1px 微调"));
+    addRow(overlay, QStringLiteral("Shift+←↑↓→"), tr("选区 ±10px 微调"));
+    addRow(overlay, QStringLiteral("Ctrl+拖选区"), tr("整体平移选区"));
+    addRow(overlay, QStringLiteral("Tab"), tr("循环切换工具"));
+    addRow(overlay, QStringLiteral("1-9"), tr("直选工具（顺序与工具栏一致）"));
+    body->addLayout(overlay);
+
+    body->addWidget(sectionTitle(tr("标注工具单键切换")));
+    QGridLayout* tools = newGrid();
+    addRow(tools, QStringLiteral("R / O / A / L"), tr("矩形 / 椭圆 / 箭头 / 直线"));
+    addRow(tools, QStringLiteral("P / H / T"), tr("画笔 / 高亮笔 / 文字"));
+    addRow(tools, QStringLiteral("M / B / N / K"), tr("马赛克 / 模糊 / 计数 / 图章"));
+    body->addLayout(tools);
+
+    body->addWidget(sectionTitle(tr("钉图窗口")));
+    QGridLayout* pins = newGrid();
+    addRow(pins, QStringLiteral("Esc"), tr("关闭钉图"));
+    addRow(pins, QStringLiteral("Ctrl+C / Ctrl+S"), tr("复制 / 另存为"));
+    addRow(pins, QStringLiteral("Tab / Shift+Tab"), tr("在多个钉图间切焦点"));
+    addRow(pins, QStringLiteral("Ctrl+[ / Ctrl+]"), tr("透明度 -10% / +10%"));
+    addRow(pins, QStringLiteral("滚轮"), tr("缩放 10%-500%"));
+    addRow(pins, QStringLiteral("双击"), tr("关闭钉图（可在设置中改）"));
+    body->addLayout(pins);
+    body->addStretch();
+    scroll->setWidget(content);
+    outer->addWidget(scroll, 1);
+
+    auto* footer = new QHBoxLayout;
+    footer->setContentsMargins(24, 8, 24, 16);
+    footer->addStretch();
+    auto* ok = new QPushButton(tr("确定"), this);
+    ok->setCursor(Qt::PointingHandCursor);
+    ok->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;padding:7px 22px;"
+                                     "border-radius:4px;font-size:12px;}QPushButton:hover{background:%3;}")
+                          .arg(ui::c(ui::Role::BrandPrimary).name(), ui::c(ui::Role::OnBrand).name(),
+                               ui::c(ui::Role::BrandBright).name()));
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    footer->addWidget(ok);
+    outer->addLayout(footer);
+}
+
+QString CheatsheetDialog::qss()
+{
+    ui::QssTemplate sheet(
+        "QDialog#CheatsheetDialog { background-color: @surfaceBase@; border: 1px solid @border@; }"
+        "QWidget#CheatsheetContent { background-color: @surfaceBase@; }"
+        "QScrollArea { background: transparent; border: none; }"
+        "QLabel { color: @textSecondary@; }"
+        "QFrame#CheatsheetTitleBar { background: @surfaceRaised@; border-bottom: 1px solid @border@; }"
+        "QLabel#CheatTitleText { color: @textPrimary@; font-size: @fontBody@px; font-weight: normal; }"
+        "QLabel#CheatSection { color: @brandBright@; font-weight: normal; font-size: @fontBody@px; "
+        "padding-top: @spaceMd@px; }"
+        "QLabel#CheatKbd { background-color: @surfaceOverlay@; border: 1px solid @border@; "
+        "border-radius: @radiusSm@px; padding: 3px @spaceSm@px; color: @textPrimary@; "
+        "font-family: 'JetBrains Mono',Consolas,monospace; font-size: @fontCaption@px; }"
+        "QLabel#CheatDesc { color: @textSecondary@; font-size: @fontSmall@px; }"
+        "QToolButton#TitleClose { background-color: transparent; color: @textSecondary@; border: none; "
+        "font-size: @fontMedium@px; }"
+        "QToolButton#TitleClose:hover { background-color: @danger@; color: @onBrand@; }");
+    return sheet.fillTokens() + ui::scrollBarQss();
+}
+
+void CheatsheetDialog::applyTheme()
+{
+    setStyleSheet(qss());
+    if (m_titleIcon) {
+        const QIcon icon = IconFactory::make(IconFactory::Kind::Keyboard, ui::c(ui::Role::TextSecondary), 16);
+        m_titleIcon->setPixmap(icon.pixmap(16, 16));
+    }
+}
+
+void CheatsheetDialog::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && event->position().y() < 36) {
+        m_dragging = true;
+        m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
+    }
+}
+
+void CheatsheetDialog::mouseReleaseEvent(QMouseEvent*)
+{
+    m_dragging = false;
+}
+
+void CheatsheetDialog::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_dragging && (event->buttons() & Qt::LeftButton))
+        move(event->globalPosition().toPoint() - m_dragOffset);
+}
+
+}  // namespace tessary
