@@ -4520,4 +4520,210 @@ Continue?</translation>
         <translation>Ask-AI needs an API key — opening Settings…</translation>
     </message>
 </context>
+<context>
+    <name>tessary::CaptureOverlay</name>
+    <message>
+        <source>输入文字</source>
+        <translation>Enter text</translation>
+    </message>
+    <message>
+        <source>输入标注文字</source>
+        <translation>Enter annotation text</translation>
+    </message>
+    <message>
+        <source>Shift 切换格式</source>
+        <translation>Shift to switch format</translation>
+    </message>
+    <message>
+        <source>C 复制色值</source>
+        <translation>C to copy the color value</translation>
+    </message>
+    <message>
+        <source>已复制 %1</source>
+        <translation>Copied %1</translation>
+    </message>
+    <message>
+        <source>出图美化</source>
+        <translation>Export styling</translation>
+    </message>
+    <message>
+        <source>圆角</source>
+        <translation>Rounded corners</translation>
+    </message>
+    <message>
+        <source>半径</source>
+        <translation>Radius</translation>
+    </message>
+    <message>
+        <source>边框</source>
+        <translation>Border</translation>
+    </message>
+    <message>
+        <source>颜色</source>
+        <translation>Color</translation>
+    </message>
+    <message>
+        <source>边框宽度</source>
+        <translation>Border width</translation>
+    </message>
+    <message>
+        <source>阴影</source>
+        <translation>Shadow</translation>
+    </message>
+    <message>
+        <source>强度</source>
+        <translation>Strength</translation>
+    </message>
+    <message>
+        <source>已开启</source>
+        <translation>On</translation>
+    </message>
+    <message>
+        <source>已关闭</source>
+        <translation>Off</translation>
+    </message>
+    <message>
+        <source>选择边框颜色</source>
+        <translation>Choose border color</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::CheatsheetDialog</name>
+    <message>
+        <source>快捷键速查</source>
+        <translation>Shortcut Cheat Sheet</translation>
+    </message>
+    <message>
+        <source>全局快捷键</source>
+        <translation>Global Shortcuts</translation>
+    </message>
+    <message>
+        <source>此平台不注册全局快捷键：下列按键在本程序之外不起作用，托盘菜单里有相同的操作。</source>
+        <translation>Global hotkeys are not registered on this platform: the keys below do nothing outside the program, and the tray menu has the same actions.</translation>
+    </message>
+    <message>
+        <source>区域截图</source>
+        <translation>Region capture</translation>
+    </message>
+    <message>
+        <source>全屏截图（光标所在屏）</source>
+        <translation>Fullscreen capture (cursor screen)</translation>
+    </message>
+    <message>
+        <source>打开历史面板</source>
+        <translation>Open history panel</translation>
+    </message>
+    <message>
+        <source>录屏（GIF / MP4）</source>
+        <translation>Screen recording (GIF / MP4)</translation>
+    </message>
+    <message>
+        <source>录屏（GIF）</source>
+        <translation>Screen recording (GIF)</translation>
+    </message>
+    <message>
+        <source>钉图 （F6 截图后按 F7 钉到桌面原位）</source>
+        <translation>Pin image (after capturing with F6, press F7 to pin in place)</translation>
+    </message>
+    <message>
+        <source>隐藏所有钉图</source>
+        <translation>Hide all pinned images</translation>
+    </message>
+    <message>
+        <source>恢复所有钉图</source>
+        <translation>Show all pinned images</translation>
+    </message>
+    <message>
+        <source>打开本速查表</source>
+        <translation>Open this cheat sheet</translation>
+    </message>
+    <message>
+        <source>截图覆盖层</source>
+        <translation>Capture Overlay</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>确认 · 复制到剪贴板</source>
+        <translation>Confirm · copy to clipboard</translation>
+    </message>
+    <message>
+        <source>保存为文件</source>
+        <translation>Save to file</translation>
+    </message>
+    <message>
+        <source>撤销 / 重做</source>
+        <translation>Undo / Redo</translation>
+    </message>
+    <message>
+        <source>选区 ±1px 微调</source>
+        <translation>Selection ±1px nudge</translation>
+    </message>
+    <message>
+        <source>选区 ±10px 微调</source>
+        <translation>Selection ±10px nudge</translation>
+    </message>
+    <message>
+        <source>整体平移选区</source>
+        <translation>Move selection</translation>
+    </message>
+    <message>
+        <source>循环切换工具</source>
+        <translation>Cycle tools</translation>
+    </message>
+    <message>
+        <source>直选工具（顺序与工具栏一致）</source>
+        <translation>Direct tool select (same order as toolbar)</translation>
+    </message>
+    <message>
+        <source>标注工具单键切换</source>
+        <translation>Annotation Tools (single-key)</translation>
+    </message>
+    <message>
+        <source>矩形 / 椭圆 / 箭头 / 直线</source>
+        <translation>Rect / Ellipse / Arrow / Line</translation>
+    </message>
+    <message>
+        <source>画笔 / 高亮笔 / 文字</source>
+        <translation>Pencil / Highlighter / Text</translation>
+    </message>
+    <message>
+        <source>马赛克 / 模糊 / 计数 / 图章</source>
+        <translation>Pixelate / Blur / Counter / Stamp</translation>
+    </message>
+    <message>
+        <source>钉图窗口</source>
+        <translation>Pin Window</translation>
+    </message>
+    <message>
+        <source>关闭钉图</source>
+        <translation>Close pin</translation>
+    </message>
+    <message>
+        <source>复制 / 另存为</source>
+        <translation>Copy / Save as</translation>
+    </message>
+    <message>
+        <source>在多个钉图间切焦点</source>
+        <translation>Switch focus between pins</translation>
+    </message>
+    <message>
+        <source>透明度 -10% / +10%</source>
+        <translation>Opacity -10% / +10%</translation>
+    </message>
+    <message>
+        <source>缩放 10%-500%</source>
+        <translation>Zoom 10%-500%</translation>
+    </message>
+    <message>
+        <source>关闭钉图（可在设置中改）</source>
+        <translation>Close pin (changeable in Settings)</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+</context>
 </TS>
