@@ -5,8 +5,6 @@
 #include "app/hubwiring.h"
 
 #include "app/placeholders/hiddendesktop.h"
-#include "app/placeholders/historypanel.h"
-#include "app/placeholders/pinspanel.h"
 #include "app/placeholders/recordpanel.h"
 #include "app/placeholders/settingspanel.h"
 #include "app/placeholders/workflowpanel.h"
@@ -18,8 +16,10 @@
 #include "core/logging.h"
 #include "core/navigation.h"
 #include "mcp/setup/mcppanel.h"
+#include "history/historypanel.h"
 #include "history/storageservice.h"
 #include "pins/pinmanager.h"
+#include "pins/pinspanel.h"
 #include "platform/automationarmer.h"
 #include "platform/hotkeyservice.h"
 #include "platform/hotkeytable.h"
@@ -299,9 +299,12 @@ void assembleHub()
     auto* history = makePanel<HistoryPanel>(hub);
     main::hubHistoryPanel = history;
     QObject::connect(history, &HistoryPanel::openInViewerRequested, hub,
-                     [](const QStringList& paths, int index) {
+                     [](const QList<QString>& paths, int index) {
                          if (main::sOpenPlaylistInViewer)
                              main::sOpenPlaylistInViewer(paths, index);
+                         else
+                             qCInfo(txUi) << "history: the image viewer is not built yet;" << paths.size()
+                                          << "paths at" << index;
                      });
     QObject::connect(history, &HistoryPanel::playVideoRequested, hub, [](const QString& path, int fps) {
         if (g_openVideoPlayer)
@@ -311,6 +314,7 @@ void assembleHub()
     QObject::connect(history, &HistoryPanel::capacitySettingsRequested, hub,
                      [] { openSettings(SettingsPanel::TabPrivacy); });
     history->setEmbedded(true);
+    hub->setPageWidget(CC::Page::History, history);
 
     auto* workflow = makePanel<WorkflowPanel>(hub);
     main::hubWorkflowPanel = workflow;
@@ -351,6 +355,7 @@ void assembleHub()
                      [](bool on) { ConfigManager::instance().setPinRestoreOnStart(on); });
     QObject::connect(pinsPage, &PinsPanel::openHistoryRequested, hub, [] { showHubPage(CC::Page::History); });
     QObject::connect(pinsPage, &PinsPanel::pinSettingsRequested, hub, [] { openSettings(SettingsPanel::TabPin); });
+    hub->setPageWidget(CC::Page::Pins, pinsPage);
     refreshPinsPage();
 
     auto* record = makePanel<RecordPanel>(hub);
@@ -457,10 +462,10 @@ void refreshPinsPage()
     StorageService& store = StorageService::instance();
     const StorageService::PinSessionStats stats = store.pinSessionStats();
     PinsPanel::SessionInfo info;
-    info.savedCount = stats.count;
-    info.totalBytes = stats.totalBytes;
+    info.pinCount = stats.count;
+    info.storedBytes = stats.totalBytes;
     info.lastSaved = stats.lastUpdated;
-    info.dbPath = store.dbPath();
+    info.databasePath = store.dbPath();
     info.restoreOnStart = ConfigManager::instance().pinRestoreOnStart();
     page->setSessionInfo(info);
 }

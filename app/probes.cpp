@@ -4,11 +4,18 @@
 #include "core/configmanager.h"
 #include "core/logging.h"
 #include "mcp/setup/mcppanel.h"
+#include "history/historypanel.h"
+#include "history/storageservice.h"
 #include "ui/banner.h"
 #include "ui/palette.h"
 #include "ui/pill.h"
 
+#include <QCursor>
 #include <QDir>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScreen>
+#include <QTreeWidget>
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QTimer>
@@ -34,6 +41,29 @@ void wait(int ms)
 void save(QWidget* widget, const QString& path)
 {
     widget->grab().save(path, "PNG");
+}
+
+// Keeps hover states out of a rendering: no mouse events, and a corner of
+// the screen's free area that the cursor is not over.
+void moveClearOfCursor(QWidget* window)
+{
+    window->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
+    const QSize size = window->size();
+    const int right = qMax(area.left(), area.right() - size.width());
+    const int bottom = size.height() > area.height() ? area.top() : qMax(area.top(), area.bottom() - size.height());
+    const QPoint cursor = QCursor::pos();
+    const QPoint corners[] = {area.topLeft(), QPoint(right, area.top()), QPoint(area.left(), bottom),
+                              QPoint(right, bottom)};
+    for (const QPoint& at : corners) {
+        window->move(at);
+        if (!QRect(at, size).contains(cursor))
+            return;
+    }
+    qCWarning(txCore, "dump: no corner clears the cursor (window %dx%d) -- relying on "
+                      "WA_TransparentForMouseEvents to keep hover off",
+              size.width(), size.height());
 }
 
 }  // namespace
@@ -95,6 +125,47 @@ int dumpSofts(const QString& folder)
     return 0;
 }
 
+int dumpHistList(const QString& folder)
+{
+    QDir().mkpath(folder);
+    ConfigManager& config = ConfigManager::instance();
+    const QString remembered = config.theme();
+    StorageService::instance().initialize();
+
+    auto panel = std::make_unique<HistoryPanel>();
+    panel->resize(1200, 760);
+    moveClearOfCursor(panel.get());
+    panel->show();
+    wait(1800);
+    QPushButton* listButton = nullptr;
+    for (QPushButton* b : panel->findChildren<QPushButton*>()) {
+        if (b->accessibleDescription() == QLatin1String("history-view-list"))
+            listButton = b;
+    }
+    if (!listButton) {
+        qCWarning(txCore, "dump-histlist: cannot find the list-view button");
+        return 1;
+    }
+    listButton->click();
+    wait(700);
+    auto* table = panel->findChild<QTreeWidget*>(QStringLiteral("HistoryTable"));
+    const int rows = table ? table->topLevelItemCount() : -1;
+    if (!table || !table->isVisible() || rows < 1) {
+        qCWarning(txCore, "dump-histlist: table not shown or empty (rows=%d)", rows);
+        return 1;
+    }
+    qCInfo(txCore, "dump-histlist: rows=%d", rows);
+    for (const QString& theme : kThemes) {
+        config.setTheme(theme);
+        wait(1200);
+        save(panel.get(), QStringLiteral("%1/histlist_%2.png").arg(folder, theme));
+    }
+    panel->hide();
+    panel.reset();
+    config.setTheme(remembered);
+    return 0;
+}
+
 // The MCP page in both themes, tall enough to show every card at once.
 int dumpMcpPin(const QString& folder)
 {
@@ -127,7 +198,7 @@ int runSelected(const StartupOptions& o)
         {o.dumpHubPanels, "--dump-hubpanels", nullptr},
         {o.dumpSofts, "--dump-softs", &dumpSofts},
         {o.dumpMcpPin, "--dump-mcppin", &dumpMcpPin},
-        {o.dumpHistList, "--dump-histlist", nullptr},
+        {o.dumpHistList, "--dump-histlist", &dumpHistList},
         {o.dumpAiSet, "--dump-aiset", nullptr},
         {o.dumpAiChat, "--dump-aichat", nullptr},
     };

@@ -15,6 +15,8 @@ int runSelected(const StartupOptions& options);
 
 // "--dump-softs": banners, badges and pills of every soft tone.
 int dumpSofts(const QString& folder);
+// The history page in its list view, in both themes; 1 when the list is empty.
+int dumpHistList(const QString& folder);
 
 }  // namespace probes
 }  // namespace tessary

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QSettings>
 #include <QStandardPaths>
@@ -47,8 +48,15 @@ QString scaleFactorFor(const QString& setting)
     return QString::number(value / 100.0, 'f', 2);
 }
 
+void raiseImageAllocationLimit()
+{
+    if (QImageReader::allocationLimit() < kImageAllocationLimitMb)
+        QImageReader::setAllocationLimit(kImageAllocationLimitMb);
+}
+
 void prepareEnvironment()
 {
+    raiseImageAllocationLimit();
     // With TZ unset, glibc looks at /etc/localtime again on every local-time
     // conversion; naming the file once lets it cache the zone. Listing a
     // thousand history rows went from ~20 ms to ~4 ms with this.

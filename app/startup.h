@@ -15,10 +15,15 @@ QElapsedTimer& stopwatch();
 // "perf · <label padded to 22> · <ms> ms" on tessary.core.
 void mark(const char* label);
 
-// Before any application object: the developer-instance rule, the names and
-// the interface scale read from "ui/scale" (skipped when QT_SCALE_FACTOR is
-// already set).
+// Before any application object: the image-reader allocation limit, the
+// developer-instance rule, the names and the interface scale read from
+// "ui/scale" (skipped when QT_SCALE_FACTOR is already set).
 void prepareEnvironment();
+
+// Qt refuses to decode images above 128 MB by default; a scroll capture may
+// be 256 MiB of pixels, and its thumbnail and preview must still open.
+inline constexpr int kImageAllocationLimitMb = 1024;
+void raiseImageAllocationLimit();
 // "100".."300" → "1.00".."3.00"; anything else (including "auto") → empty.
 QString scaleFactorFor(const QString& setting);
 

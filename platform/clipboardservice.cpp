@@ -34,12 +34,12 @@ void ClipboardService::setImage(const QPixmap& pixmap)
     qCInfo(txService) << "Pixmap copied to clipboard · size =" << pixmap.size();
 }
 
-void ClipboardService::setImageFile(const QString& path)
+bool ClipboardService::setImageFile(const QString& path)
 {
     const QFileInfo info(path);
     if (path.isEmpty() || !info.exists() || !info.isFile()) {
         qCWarning(txService).noquote() << "Refuse to copy missing image file to clipboard:" << path;
-        return;
+        return false;
     }
     auto* mime = new QMimeData;
     mime->setUrls({QUrl::fromLocalFile(info.absoluteFilePath())});
@@ -65,6 +65,7 @@ void ClipboardService::setImageFile(const QString& path)
     qCInfo(txService).noquote() << "Image file copied to clipboard ·" << info.fileName()
                                 << "· bytes =" << info.size() << "· inlined =" << inlined
                                 << "· firstFrame =" << !first.isNull();
+    return true;
 }
 
 }  // namespace tessary

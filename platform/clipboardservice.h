@@ -23,8 +23,9 @@ public:
     void setText(const QString& text);
     void setImage(const QPixmap& pixmap);
     // The file's URL, its bytes under its MIME type (within the limit) and its
-    // first decoded frame, all in one clipboard entry.
-    void setImageFile(const QString& path);
+    // first decoded frame, all in one clipboard entry. False (clipboard left
+    // as it was) when the path names no readable file.
+    bool setImageFile(const QString& path);
 };
 
 }  // namespace tessary

@@ -4,10 +4,10 @@
 
 #include "app/hubwiring.h"
 #include "capture/cheatsheetdialog.h"
-#include "app/placeholders/historypanel.h"
+#include "history/historypanel.h"
 #include "app/placeholders/hiddendesktop.h"
 #include "mcp/setup/mcppanel.h"
-#include "app/placeholders/pinspanel.h"
+#include "pins/pinspanel.h"
 #include "app/placeholders/recordpanel.h"
 #include "app/placeholders/settingspanel.h"
 #include "app/placeholders/workflowpanel.h"
@@ -307,8 +307,10 @@ private Q_SLOTS:
         QVERIFY(main::hubHistoryPanel && main::hubWorkflowPanel && main::hubMcpPanel && main::hubSandboxPanel &&
                 main::hubPinsPanel && main::hubRecordPanel && main::hubSettingsPanel);
         // Stand-ins are kept but not attached: the hub shows its own pages.
-        for (Page p : {Page::History, Page::Record, Page::Pins, Page::Workflow, Page::Sandbox, Page::Mcp})
+        for (Page p : {Page::Record, Page::Workflow, Page::Sandbox, Page::Mcp})
             QVERIFY(!hub->hasPageWidget(p));
+        // The history and pins pages are real and attached.
+        QVERIFY(hub->hasPageWidget(Page::History) && hub->hasPageWidget(Page::Pins));
         // The settings stand-in carries the AI tab, so it is attached.
         QVERIFY(hub->hasPageWidget(Page::Settings));
         QCOMPARE(hub->closeAction(), CloseAction::Quit);
@@ -554,7 +556,7 @@ private Q_SLOTS:
         Q_EMIT main::hubPinsPanel->closeAllRequested();
         QCOMPARE(m_pins->pinCount(), 0);
         QCOMPARE(savedPinRows(), 0);
-        QCOMPARE(main::hubPinsPanel->sessionInfo().savedCount, 0);
+        QCOMPARE(main::hubPinsPanel->sessionInfo().pinCount, 0);
     }
 
     void clearSessionsAsksFirst()

@@ -9,6 +9,7 @@
 #include "tests/support/testenv.h"
 
 #include <QFile>
+#include <QImageReader>
 #include <QTemporaryDir>
 
 using namespace tessary;
@@ -17,6 +18,7 @@ class TestStartupOptions : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
+    void tallImagesDecodeAfterStartUp();
     void parsing_data();
     void parsing();
     void messages_data();
@@ -220,6 +222,30 @@ void TestStartupOptions::notice()
     const StartupNotice n = startupNotice(failed, silent, pins, QStringLiteral("F6"));
     QCOMPARE(n.title, title);
     QCOMPARE(n.text, text);
+}
+
+// A capture taller than Qt's default 128 MB decode limit (a long scroll
+// capture) opens once start-up has raised the limit; before, it does not.
+void TestStartupOptions::tallImagesDecodeAfterStartUp()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tall.png"));
+    {
+        QImage tall(1200, 30000, QImage::Format_RGB32);  // 144 MB of pixels
+        tall.fill(QColor(30, 90, 160));
+        QVERIFY(tall.save(path, "PNG"));
+    }
+    const int before = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(128);
+    QVERIFY(QImageReader(path).read().isNull());
+    startup::raiseImageAllocationLimit();
+    QVERIFY(QImageReader::allocationLimit() >= 256 + 1);
+    QImageReader reader(path);
+    reader.setScaledSize(QSize(5, 96));
+    const QImage thumb = reader.read();
+    QCOMPARE(thumb.size(), QSize(5, 96));
+    QCOMPARE(thumb.pixelColor(2, 50), QColor(30, 90, 160));
+    QImageReader::setAllocationLimit(before);
 }
 
 TESSARY_TEST_MAIN(TestStartupOptions)

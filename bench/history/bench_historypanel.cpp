@@ -1,0 +1,176 @@
+// The history page's thumbnails: 200 listed 3840x2160 PNG shots with an
+// empty pixmap cache, the time from reload() until the last thumbnail is in
+// the grid, beside ImageMagick's "convert -thumbnail 144x96" over the same
+// files with as many processes at once as the global pool has threads.
+// Also the longest stall of the GUI thread during the reload (a 1 ms timer
+// that notes the longest gap between its ticks, reload itself included).
+// The files stay in the page cache between runs: "cold" is the pixmap cache.
+//
+//   tests/support/session.sh <build>/bench/history/bench_historypanel [shots] [runs]
+#include "history/historypanel.h"
+#include "history/historysettings.h"
+#include "history/storageservice.h"
+#include "tests/support/testenv.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QPixmapCache>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QThreadPool>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace tessary;
+
+namespace {
+
+double median(QList<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? 0.0 : v[v.size() / 2];
+}
+
+QStringList makeFiles(const QString& dir, int count)
+{
+    QStringList paths;
+    for (int i = 0; i < count; ++i)
+        paths << QStringLiteral("%1/shot_%2.png").arg(dir).arg(i, 3, 10, QLatin1Char('0'));
+    QtConcurrent::blockingMap(paths, [](const QString& path) {
+        // A desktop-like picture: bands, boxes and text, different per file.
+        QImage image(3840, 2160, QImage::Format_RGB32);
+        const int seed = int(qHash(path) % 97);
+        image.fill(QColor(30 + seed, 40, 60));
+        QPainter p(&image);
+        for (int y = 0; y < 2160; y += 90) {
+            p.fillRect(0, y, 3840, 40, QColor((y / 9 + seed) % 256, 120, 200 - seed));
+            p.setPen(Qt::white);
+            p.drawText(40 + seed, y + 30, path.repeated(6));
+        }
+        p.end();
+        image.save(path, "PNG", 50);
+    });
+    return paths;
+}
+
+void listFiles(const QStringList& paths)
+{
+    QSqlDatabase db = QSqlDatabase::database(StorageService::dbConnectionName());
+    db.transaction();
+    QSqlQuery shot(db);
+    shot.prepare(QStringLiteral(
+        "INSERT INTO shots(filename, path, width, height, size_bytes, format, sha256, created_at, pinned, category) "
+        "VALUES(?, ?, 3840, 2160, ?, 'png', ?, ?, 0, 'screenshot')"));
+    QDateTime at = QDateTime::currentDateTime().addDays(-1);
+    for (const QString& path : paths) {
+        at = at.addSecs(60);
+        shot.addBindValue(QFileInfo(path).fileName());
+        shot.addBindValue(path);
+        shot.addBindValue(QFileInfo(path).size());
+        shot.addBindValue(QString(64, QLatin1Char('a')));
+        shot.addBindValue(at);
+        shot.exec();
+    }
+    db.commit();
+}
+
+double imageMagickMs(const QStringList& paths, const QString& outDir, int parallel)
+{
+    QElapsedTimer t;
+    t.start();
+    QList<QProcess*> running;
+    int next = 0;
+    while (next < paths.size() || !running.isEmpty()) {
+        while (running.size() < parallel && next < paths.size()) {
+            auto* proc = new QProcess;
+            proc->start(QStringLiteral("convert"),
+                        {paths.at(next), QStringLiteral("-thumbnail"), QStringLiteral("144x96"),
+                         QStringLiteral("%1/t_%2.png").arg(outDir).arg(next)});
+            running << proc;
+            ++next;
+        }
+        running.first()->waitForFinished(-1);
+        for (int i = int(running.size()) - 1; i >= 0; --i) {
+            if (running.at(i)->state() == QProcess::NotRunning) {
+                delete running.at(i);
+                running.removeAt(i);
+            }
+        }
+    }
+    return t.nsecsElapsed() / 1e6;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    test::isolateUserFolders();
+    QApplication app(argc, argv);
+    const int shots = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 200;
+    const int runs = argc > 2 ? QString::fromLatin1(argv[2]).toInt() : 3;
+    historysettings::setCapacitySource([] { return 100000; });
+    StorageService::instance().initialize();
+
+    const QString dir = test::testHome() + QStringLiteral("/shots");
+    const QString out = test::testHome() + QStringLiteral("/magick");
+    QDir().mkpath(dir);
+    QDir().mkpath(out);
+    std::printf("preparing %d shots of 3840x2160 ...\n", shots);
+    std::fflush(stdout);
+    const QStringList paths = makeFiles(dir, shots);
+    listFiles(paths);
+    const int threads = QThreadPool::globalInstance()->maxThreadCount();
+
+    HistoryPanel panel;
+    panel.resize(1200, 760);
+    panel.show();
+    QElapsedTimer idle;
+    idle.start();
+    while (idle.elapsed() < 500 || panel.decodesPending() > 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+
+    QList<double> pageMs;
+    QList<double> magickMs;
+    QList<double> stallMs;
+    for (int run = 0; run < runs; ++run) {
+        QPixmapCache::clear();
+        qint64 longest = 0;
+        QElapsedTimer tick;
+        QTimer beat;
+        beat.setInterval(1);
+        QObject::connect(&beat, &QTimer::timeout, [&] {
+            longest = std::max(longest, tick.nsecsElapsed());
+            tick.restart();
+        });
+        QElapsedTimer t;
+        beat.start();
+        tick.start();
+        t.start();
+        QTimer::singleShot(0, &panel, [&] { panel.reload(); });
+        QCoreApplication::processEvents();
+        while (panel.decodesRequested() == 0 || panel.decodesPending() > 0)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        pageMs << t.nsecsElapsed() / 1e6;
+        beat.stop();
+        stallMs << longest / 1e6;
+        if (panel.records().size() != shots || !panel.failedThumbs().isEmpty())
+            std::printf("warning: %lld listed, %lld failed\n", qlonglong(panel.records().size()),
+                        qlonglong(panel.failedThumbs().size()));
+        magickMs << imageMagickMs(paths, out, threads);
+    }
+    const double page = median(pageMs);
+    const double magick = median(magickMs);
+    std::printf("shots %d, pool threads %d, runs %d\n", shots, threads, runs);
+    std::printf("page: last thumbnail shown      median %8.1f ms\n", page);
+    std::printf("convert -thumbnail 144x96 (x%d) median %8.1f ms\n", threads, magick);
+    std::printf("ratio page / convert           %8.2f\n", magick > 0 ? page / magick : 0.0);
+    std::printf("longest GUI-thread stall        median %8.1f ms (max %.1f)\n", median(stallMs),
+                *std::max_element(stallMs.begin(), stallMs.end()));
+    return 0;
+}

@@ -1,0 +1,236 @@
+#pragma once
+
+// The history page: every capture of the history store as a grid of
+// thumbnails or a sortable table, with search, time and type filters, a
+// detail pane on the right and the actions on one shot (copy, favourite,
+// tags, export, locate, delete, open or play). The hub embeds the one
+// instance; standing alone it is a frameless window with its own title bar
+// (the rendering probes use that form).
+//
+// historypanel.cpp          construction, chrome, toolbar, reload, states, theme
+// historypanel_grid.cpp     grid items, table rows and their order, thumbnails
+// historypanel_detail.cpp   detail pane, tags, row buttons, context menu
+// historypanel_actions.cpp  the actions on the current shot
+
+#include "history/shotrecord.h"
+
+#include <QList>
+#include <QPixmap>
+#include <QPoint>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QAction;
+
+namespace tessary {
+
+namespace ui {
+class Banner;
+class Empty;
+}  // namespace ui
+
+class HistoryPanel : public QWidget {
+    Q_OBJECT
+public:
+    enum Column {
+        ColIndex = 0,
+        ColThumb = 1,
+        ColName = 2,
+        ColType = 3,
+        ColDim = 4,
+        ColSize = 5,
+        ColTime = 6,
+        ColActions = 7,
+        ColCount = 8,
+    };
+
+    // Item data roles: the shot id (grid items and ColIndex) and the sort key.
+    static constexpr int kIdRole = Qt::UserRole;
+    static constexpr int kSortRole = Qt::UserRole + 2;
+
+    explicit HistoryPanel(QWidget* parent = nullptr);
+    ~HistoryPanel() override;
+
+    void setEmbedded(bool embedded);
+    bool isEmbedded() const { return m_embedded; }
+    void toggle();
+    void reload();
+    static int liveInstanceCount();
+
+    // The file to read a shot's thumbnail from: its path, or its internal
+    // copy when the path is a video.
+    static QString thumbSourceFor(const ShotRecord& record);
+    static QString thumbCacheKey(long long id);
+    // A SHA-256 as the detail pane shows it.
+    static QString shortHash(const QString& sha256);
+    // The tags field's text as the list it stores (trimmed, no empties, no repeats).
+    static QStringList parseTags(const QString& text);
+    // A shot whose only image is the history's own copy (no path, a path
+    // inside the internal-copy folder, or a file that is gone).
+    static bool isHistoryOnly(const ShotRecord& record);
+
+    // Tests and probes replace the modal pieces; empty functions restore them.
+    using SaveDialog = std::function<QString(QWidget* parent, const QString& title, const QString& start,
+                                             const QString& filter)>;
+    using Confirm = std::function<bool(QWidget* parent, const QString& title, const QString& text,
+                                       const QString& yes, const QString& no)>;
+    static void setSaveDialog(SaveDialog dialog);
+    static void setConfirm(Confirm confirm);
+
+    // Read by tests and the benchmark.
+    qint64 currentId() const { return m_currentId; }
+    const QList<ShotRecord>& records() const { return m_records; }
+    const QSet<qint64>& failedThumbs() const { return m_failedThumbs; }
+    int decodesPending() const { return m_decodesPending; }
+    int decodesRequested() const { return m_decodesRequested; }
+    int viewMode() const { return m_viewMode; }
+    const HistoryFilter& filter() const { return m_filter; }
+
+public Q_SLOTS:
+    void onHistoryChanged();
+    void onFilterChanged();
+    void onItemClicked(QListWidgetItem* item);
+    void onItemContextMenu(const QPoint& pos);
+    void onCopyCurrent();
+    void onPinCurrent();
+    void onTogglePinned();
+    void onExportCurrent();
+    void onDeleteCurrent();
+    void onLocateCurrent();
+    void showItemMenu(const QPoint& globalPos);
+    bool selectedIsVideo() const;
+
+Q_SIGNALS:
+    void summaryChanged(const QString& text);
+    void capacitySettingsRequested();
+    void openInViewerRequested(const QList<QString>& imagePaths, int index);
+    void playVideoRequested(const QString& path, int fps);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // historypanel.cpp
+    QWidget* buildTitleBar();
+    QWidget* buildCapacityBanner();
+    void refreshCapacityBanner();
+    QWidget* buildToolbar();
+    QWidget* buildStatusBar();
+    void refreshGroupHeader();
+    void setViewMode(int mode);
+    void updateViewMode();
+    void refreshStates();
+    void updateStatusBar();
+    void emitEmbeddedSummary();
+    void applyTheme();
+    void refreshVectorIcons();
+    void refreshChipIcons();
+    void refreshViewToggleIcons();
+    void refreshRowIcons();
+    QString panelStyleSheet() const;
+
+    // historypanel_grid.cpp
+    QWidget* buildLeftGrid();
+    QWidget* buildLeftTable();
+    QListWidgetItem* makeGridItem(const ShotRecord& record);
+    QTreeWidgetItem* makeTableRow(int position) const;
+    void fillTableRow(QTreeWidgetItem* row, const ShotRecord& record);
+    void requestThumbDecode(long long id, const QString& path, int width, int height);
+    void applyDecodedThumb(long long id, const QPixmap& pixmap);
+    QPixmap composeThumbBadges(const QPixmap& pixmap, const ShotRecord& record) const;
+    void refreshThumbnails();
+    void onTableSelectionChanged();
+    void onTableContextMenu(const QPoint& pos);
+    const ShotRecord* recordFor(qint64 id) const;
+    QListWidgetItem* gridItemFor(qint64 id) const;
+    QTreeWidgetItem* tableRowFor(qint64 id) const;
+    void selectCurrentInViews();
+
+    // historypanel_detail.cpp
+    QWidget* buildRightDetail();
+    void refreshDetail();
+    void commitTagsEdit();
+    // Stores a pending edit; true when the page should reload afterwards.
+    bool commitTagsQuietly();
+    QWidget* makeRowActions(long long id);
+    QString contextMenuStyleSheet() const;
+    // Ends a pending tags edit, then makes `id` current; refreshes the pane
+    // and the status bar when asked (the row buttons do not).
+    void switchCurrent(qint64 id, bool refresh);
+
+    // historypanel_actions.cpp
+    void openSelectedInViewer();
+
+    HistoryFilter m_filter;
+    QList<ShotRecord> m_records;
+    qint64 m_currentId = -1;
+    QSet<qint64> m_failedThumbs;
+    int m_decodesPending = 0;
+    int m_decodesRequested = 0;
+    quint8 m_viewMode = 0;
+    bool m_embedded = false;
+    bool m_reloadPending = false;
+    bool m_dragging = false;
+    QPoint m_dragOffset;
+    // Set while the views are refilled (their selection signals are ours),
+    // and while a tags edit is committed (the store's change waits for it).
+    bool m_filling = false;
+    bool m_committingTags = false;
+    bool m_reloadAfterCommit = false;
+
+    QFrame* m_titleBar = nullptr;
+    QToolButton* m_minBtn = nullptr;
+    QToolButton* m_maxBtn = nullptr;
+    ui::Banner* m_capacityBanner = nullptr;
+    QLineEdit* m_search = nullptr;
+    QAction* m_searchIcon = nullptr;
+    QList<QPushButton*> m_chips;
+    QPushButton* m_favChip = nullptr;
+    QPushButton* m_gridBtn = nullptr;
+    QPushButton* m_listBtn = nullptr;
+    QComboBox* m_typeCombo = nullptr;
+    QComboBox* m_sortCombo = nullptr;
+    QPushButton* m_refreshBtn = nullptr;
+    QWidget* m_groupHeader = nullptr;
+    QLabel* m_groupTitle = nullptr;
+    QListWidget* m_grid = nullptr;
+    QTreeWidget* m_table = nullptr;
+    ui::Empty* m_empty = nullptr;
+    QWidget* m_loading = nullptr;
+    QLabel* m_loadingText = nullptr;
+    ui::Banner* m_failBanner = nullptr;
+    QFrame* m_statusBar = nullptr;
+    QLabel* m_totalLabel = nullptr;
+    QLabel* m_selectionLabel = nullptr;
+    QLabel* m_dbLabel = nullptr;
+
+    QFrame* m_detail = nullptr;
+    QLabel* m_preview = nullptr;
+    QLabel* m_metaName = nullptr;
+    QLabel* m_metaDim = nullptr;
+    QLabel* m_metaSize = nullptr;
+    QLabel* m_metaCreated = nullptr;
+    QLabel* m_metaHash = nullptr;
+    QLineEdit* m_tagsEdit = nullptr;
+    QLabel* m_ocrBox = nullptr;
+    QPushButton* m_favBtn = nullptr;
+    QPushButton* m_deleteBtn = nullptr;
+};
+
+}  // namespace tessary
