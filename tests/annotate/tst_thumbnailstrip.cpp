@@ -42,6 +42,7 @@ private Q_SLOTS:
     void initTestCase();
     void decodeSize_data();
     void decodeSize();
+    void paletteImageKeepsItsColour();
     void tileDrawnCentred();
     void oneDecodePerRow();
     void modelBounds();
@@ -87,6 +88,20 @@ void TestThumbnailStrip::decodeSize()
     QVERIFY(model.hasThumbnail(0));
     const QIcon icon = qvariant_cast<QIcon>(model.data(model.index(0), Qt::DecorationRole));
     QCOMPARE(icon.availableSizes().value(0), thumb);
+}
+
+void TestThumbnailStrip::paletteImageKeepsItsColour()
+{
+    // ImageMagick writes a one-colour picture as a 1-bit palette PNG.
+    const QString path = m_dir.path() + QStringLiteral("/solid.png");
+    QCOMPARE(tessary::test::runProgram(QStringLiteral("convert"),
+                                       {QStringLiteral("-size"), QStringLiteral("800x500"),
+                                        QStringLiteral("xc:#c82828"), path}),
+             0);
+    const QImage thumb = ThumbnailModel::decodeThumbnail(path).convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(thumb.size(), QSize(72, 45));
+    for (const QPoint p : {QPoint(1, 1), QPoint(36, 22), QPoint(70, 43)})
+        QCOMPARE(thumb.pixelColor(p), QColor(0xc8, 0x28, 0x28));
 }
 
 void TestThumbnailStrip::tileDrawnCentred()
