@@ -370,6 +370,7 @@ QWidget* AiChatDialog::buildMessageArea()
     m_messageArea->setObjectName(QStringLiteral("MessageArea"));
     m_messageArea->setWidgetResizable(true);
     m_messageArea->setFrameShape(QFrame::NoFrame);
+    m_messageArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_messageArea->viewport()->setAutoFillBackground(false);
     m_messageColumn = new QWidget;
     m_messageColumn->setObjectName(QStringLiteral("MessagesWrap"));

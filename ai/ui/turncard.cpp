@@ -589,8 +589,11 @@ void TurnCard::rebuildProcess()
         for (int r = 0; r < m_record.rounds.size(); ++r) {
             const AiTurnRound& round = m_record.rounds.at(r);
             const bool isAnswer = r == m_record.rounds.size() - 1 && round.steps.isEmpty();
-            if (!round.text.trimmed().isEmpty() && !isAnswer)
-                m_procBodyLayout->addWidget(textLabel(clipLine(round.text.trimmed(), 200), "TurnNarr", nullptr));
+            if (!round.text.trimmed().isEmpty() && !isAnswer) {
+                auto* narr = textLabel(clipLine(round.text.trimmed(), 200), "TurnNarr", nullptr);
+                narr->setWordWrap(true);
+                m_procBodyLayout->addWidget(narr);
+            }
             for (const AiToolStep& step : round.steps) {
                 auto* row = new QWidget;
                 row->setObjectName(QStringLiteral("TurnStepRow"));
@@ -605,6 +608,9 @@ void TurnCard::rebuildProcess()
                 if (!headline.isEmpty())
                     res += QStringLiteral(" · ") + clipLine(headline, 120);
                 auto* resLabel = textLabel(res, stepResName(step.state), nullptr);
+                // A long result never widens the card past the message column.
+                resLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+                resLabel->setToolTip(ui::plainToolTip(clipLine(headline, 400)));
                 h->addWidget(resLabel, 1);
                 if (step.state != AiToolStep::State::Running)
                     h->addWidget(textLabel(fmtMs(step.ms), "TurnDur", nullptr));
