@@ -1,7 +1,7 @@
 // A 30,000-character answer streamed in 4-character deltas into the live
 // card of a shown chat window: the GUI time of each delta (the card's
 // append, then the layout and paint it causes), reported for the last 1,000
-// deltas as median and 99th percentile over three runs. Side by side, the
+// deltas as median and 99th percentile over three runs. Beside it, once, the
 // same stream into a bare word-wrapped QLabel in a scroll area, the cost Qt
 // itself sets for growing a plain-text label; the ratio compares the two.
 // The 99th percentile must stay under 10 ms (a 100-deltas-per-second stream).
@@ -131,16 +131,19 @@ int main(int argc, char** argv)
     ConfigManager::instance().load();
     StorageService::instance().initialize();
     std::vector<double> cardMed, cardP99, peerMed, peerP99;
+    setvbuf(stdout, nullptr, _IOLBF, 0);
     for (int run = 0; run < kRuns; ++run) {
         const Figures c = runCard();
-        const Figures p = runPeer();
         cardMed.push_back(c.median);
         cardP99.push_back(c.p99);
-        peerMed.push_back(p.median);
-        peerP99.push_back(p.p99);
-        std::printf("run %d: card median %.3f ms p99 %.3f ms | bare label median %.3f ms p99 %.3f ms\n", run + 1,
-                    c.median, c.p99, p.median, p.p99);
+        std::printf("run %d: card median %.3f ms p99 %.3f ms\n", run + 1, c.median, c.p99);
     }
+    // The bare label relays out the whole text on every delta, so it is slow
+    // to run: once is enough for the comparison.
+    const Figures p = runPeer();
+    peerMed.push_back(p.median);
+    peerP99.push_back(p.p99);
+    std::printf("bare label: median %.3f ms p99 %.3f ms\n", p.median, p.p99);
     const double cm = median(cardMed), cp = median(cardP99), pm = median(peerMed), pp = median(peerP99);
     std::printf("30000 chars in %d-char deltas, last %d deltas, median of %d runs:\n", kDelta, kTail, kRuns);
     std::printf("  turn card : median %.3f ms, p99 %.3f ms\n", cm, cp);
