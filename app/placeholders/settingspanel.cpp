@@ -35,7 +35,6 @@ QWidget* buildAiTab(QWidget* parent)
     col->addWidget(card);
     // The proxy card saves with the page; this stand-in's page has only it.
     auto* proxy = new aiaccess::AiProxyCard(content);
-    proxy->setObjectName(QStringLiteral("SettingsProxyCard"));
     col->addWidget(proxy);
     auto* foot = new QHBoxLayout;
     foot->addStretch(1);
@@ -80,7 +79,7 @@ void SettingsPanel::showTab(int tab)
     m_tab = tab;
     m_pages->setCurrentIndex(tab == TabAi ? 1 : 0);
     // Like the real page: opening the tab shows what is stored, not old edits.
-    if (auto* proxy = findChild<aiaccess::AiProxyCard*>(QStringLiteral("SettingsProxyCard")); proxy && tab == TabAi)
+    if (auto* proxy = findChild<aiaccess::AiProxyCard*>(); proxy && tab == TabAi)
         proxy->load();
     qCInfo(txUi) << "placeholder · SettingsPanel::showTab" << tab;
     // No subtitle of its own: an empty one keeps the hub's built-in text.
