@@ -455,12 +455,19 @@ int ScrollCaptureService::findOverlapOffsetImpl(const QImage& previous, const QI
     quint64 best = kNone;
     quint64 second = kNone;
     int bestY = -1;
+    const quint64 slack = quint64(W) * quint64(cols);
     for (int y = topMargin; y <= lastCandidate; ++y) {
+        // A candidate is given up once it passes the second-best score, or
+        // once it is so far above the best that it can neither win nor make
+        // the match ambiguous (best only falls, so that stays true): the
+        // outcome is the same as with the full sums, at a fraction of the rows.
+        const quint64 clear = best == kNone ? kNone : best * 3 / 2 + slack;
+        const quint64 bound = std::min(second, clear);
         quint64 sum = 0;
         bool abandoned = false;
         for (int i = 0; i < W; ++i) {
             sum += rowRgbSad(previous, base + i, next, y + i, cols);
-            if (sum > second) {
+            if (sum > bound) {
                 abandoned = true;
                 break;
             }

@@ -112,6 +112,7 @@ double sessionFrameMs(int w, int h, qreal dpr, int frames, int step, const QImag
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const QString script = argc > 1 ? QString::fromLocal8Bit(argv[1])
                                     : QStringLiteral(TESSARY_BENCH_DIR "/bench_scroll_cv.py");
 
@@ -119,7 +120,7 @@ int main(int argc, char** argv)
     const QImage hd = textPage(1920, 1080 + 20 * 400, 3);
     const QImage uhd = textPage(3840, 2160 + 20 * 800, 4);
     std::vector<double> hdRuns, uhdRuns;
-    for (int r = 0; r < 5; ++r) {
+    for (int r = 0; r < 3; ++r) {
         hdRuns.push_back(sessionFrameMs(1920, 1080, 1.0, 20, 400, hd));
         uhdRuns.push_back(sessionFrameMs(3840, 2160, 2.0, 20, 800, uhd));
     }
@@ -144,7 +145,11 @@ int main(int argc, char** argv)
         ours.push_back(t.nsecsElapsed() / 1e6);
     }
     QProcess py;
-    py.start(QStringLiteral("python3"), {script, dir.filePath(QStringLiteral("window.png")),
+    // Debian's interpreter carries python3-opencv; another python3 first on
+    // the path may not.
+    const QString python = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                                             : QStringLiteral("python3");
+    py.start(python, {script, dir.filePath(QStringLiteral("window.png")),
                                          dir.filePath(QStringLiteral("frame.png")), QStringLiteral("31")});
     py.waitForFinished(120000);
     const QByteArray out = py.readAllStandardOutput().trimmed();
