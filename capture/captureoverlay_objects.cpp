@@ -636,6 +636,12 @@ bool CaptureOverlay::eventFilter(QObject* watched, QEvent* event)
 {
     if (m_inlineEditor && watched == m_inlineEditor && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
+        // A line edit passes Return on to its parent after announcing it,
+        // where it would confirm the whole capture: it ends the edit here.
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            commitInlineText();
+            return true;
+        }
         if (key->key() == Qt::Key_Escape) {
             cancelActiveEdit();
             return true;

@@ -45,18 +45,23 @@ touch "$work/mark1"
 "$exe" >>"$work/second.log" 2>&1
 sleep 1.5
 xdotool mousemove 300 200 mousedown 1 mousemove 500 350 mousemove 699 499 mouseup 1
-sleep 0.5
-xdotool key t; sleep 0.2
+sleep 0.8
+xdotool key t; sleep 0.4
+import -window root "$shots/overlay-armed.png"
 xdotool mousemove 340 240 click 1; sleep 0.3
-xdotool type --delay 20 "Helo"; xdotool key Return; sleep 0.2
+xdotool type --delay 20 "Helo"; sleep 0.3
+import -window root "$shots/overlay-typed.png"
+xdotool key Return; sleep 0.2
 # Edit it again: double click, the whole text is selected, type over it.
 xdotool mousemove 350 250 click --repeat 2 --delay 80 1; sleep 0.3
+import -window root "$shots/overlay-text-editor.png"
 xdotool type --delay 20 "Hello"; xdotool key Return; sleep 0.2
 xdotool key n; sleep 0.2
 xdotool mousemove 500 300 click 1; sleep 0.2
 xdotool mousemove 560 300 click 1; sleep 0.2
 xdotool key g; sleep 0.2
 xdotool mousemove 420 380 click 1; sleep 0.3
+import -window root "$shots/overlay-callout-editor.png"
 xdotool type --delay 20 "note"; xdotool key Return; sleep 0.2
 # Undo and redo: the callout, the second counter, then back again.
 xdotool key ctrl+z ctrl+z ctrl+y ctrl+z ctrl+y ctrl+y; sleep 0.3

@@ -259,7 +259,9 @@ private Q_SLOTS:
         QVERIFY(o->textItems().isEmpty());
         QCOMPARE(o->commands().commands().size(), steps);
 
-        // Typed, Return: one item with the defaults, one step.
+        // Typed, Return: one item with the defaults, one step, and the
+        // capture goes on (Return ends the edit, it does not confirm).
+        QSignalSpy confirmed(o.data(), &CaptureOverlay::confirmed);
         click(*o, QPoint(150, 150));
         type(*o, "  hello  ");
         key(o->inlineEditor(), Qt::Key_Return);
@@ -270,6 +272,7 @@ private Q_SLOTS:
         QCOMPARE(o->textItems().first().weightStep, 3);
         QCOMPARE(o->activeTextItem(), 0);
         QCOMPARE(o->commands().commands().size(), steps + 1);
+        QCOMPARE(confirmed.count(), 0);
 
         // Re-edit and clear: the item goes, one more step.
         doubleClick(*o, QPoint(155, 158));
