@@ -56,6 +56,649 @@
 <context>
     <name>QObject</name>
     <message>
+        <source>（未识别 · 在覆盖层点 OCR 按钮可填充）</source>
+        <translation>(not recognized yet — use the OCR button on the overlay to fill this in)</translation>
+    </message>
+    <message>
+        <source>AI 截图</source>
+        <translation>AI capture</translation>
+    </message>
+    <message>
+        <source>录屏</source>
+        <translation>Recording</translation>
+    </message>
+    <message>
+        <source>标注图</source>
+        <translation>Annotated image</translation>
+    </message>
+    <message>
+        <source>已识别</source>
+        <translation>Recognized</translation>
+    </message>
+    <message>
+        <source>普通截图</source>
+        <translation>Screenshot</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::HistoryPanel</name>
+    <message>
+        <source>右键任意一张可直接复制 / 收藏 / 导出</source>
+        <translation>Right-click any item to copy, favorite or export it</translation>
+    </message>
+    <message>
+        <source>历史记录 — Tessary</source>
+        <translation>History — Tessary</translation>
+    </message>
+    <message>
+        <source>最小化</source>
+        <translation>Minimize</translation>
+    </message>
+    <message>
+        <source>最大化</source>
+        <translation>Maximize</translation>
+    </message>
+    <message>
+        <source>还原</source>
+        <translation>Restore</translation>
+    </message>
+    <message>
+        <source>搜索文件名 / OCR 文本...</source>
+        <translation>Search file names / OCR text...</translation>
+    </message>
+    <message>
+        <source>全部</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>今天</source>
+        <translation>Today</translation>
+    </message>
+    <message>
+        <source>本周</source>
+        <translation>This Week</translation>
+    </message>
+    <message>
+        <source>已收藏</source>
+        <translation>Favorited</translation>
+    </message>
+    <message>
+        <source>网格视图</source>
+        <translation>Grid view</translation>
+    </message>
+    <message>
+        <source>列表视图</source>
+        <translation>List view</translation>
+    </message>
+    <message>
+        <source>按类型过滤</source>
+        <translation>Filter by type</translation>
+    </message>
+    <message>
+        <source>全部类型</source>
+        <translation>All types</translation>
+    </message>
+    <message>
+        <source>普通截图</source>
+        <translation>Screenshot</translation>
+    </message>
+    <message>
+        <source>标注</source>
+        <translation>Annotated</translation>
+    </message>
+    <message>
+        <source>录屏</source>
+        <translation>Recording</translation>
+    </message>
+    <message>
+        <source>AI</source>
+        <translation>AI</translation>
+    </message>
+    <message>
+        <source>识别</source>
+        <translation>Recognized</translation>
+    </message>
+    <message>
+        <source>最近创建在前</source>
+        <translation>Newest first</translation>
+    </message>
+    <message>
+        <source>最旧创建在前</source>
+        <translation>Oldest first</translation>
+    </message>
+    <message>
+        <source>文件大小降序</source>
+        <translation>Largest first</translation>
+    </message>
+    <message>
+        <source>刷新历史列表</source>
+        <translation>Refresh the history list</translation>
+    </message>
+    <message>
+        <source>重新读一遍库并重试打不开的缩略图 —— 外部程序改过库、或你把被移走的源文件放回来之后用它</source>
+        <translation>Read the library again and retry the thumbnails that failed — use it after another program changed the library or after you put moved source files back</translation>
+    </message>
+    <message>
+        <source>搜索「%1」</source>
+        <translation>Search “%1”</translation>
+    </message>
+    <message>
+        <source>没有匹配「%1」的截图</source>
+        <translation>No capture matches “%1”</translation>
+    </message>
+    <message>
+        <source>这些筛选条件下没有内容</source>
+        <translation>Nothing matches these filters</translation>
+    </message>
+    <message>
+        <source>文件名和 OCR 文本都搜过了。可能这张图还没识别过文字 —— 只有识别过的截图才进全文索引。</source>
+        <translation>File names and OCR text were both searched. The picture may not have had its text recognized yet — only recognized captures are in the full-text index.</translation>
+    </message>
+    <message>
+        <source>历史库是空的</source>
+        <translation>The history is empty</translation>
+    </message>
+    <message>
+        <source>截一张图，它就会出现在这里 —— 截图、录屏、AI 截的图都归这里管。</source>
+        <translation>Take a capture and it shows up here — screenshots, recordings and AI captures all live here.</translation>
+    </message>
+    <message>
+        <source>正在解码缩略图 %1 / %2 —— 解码在后台线程做，空着的格子马上会出图</source>
+        <translation>Decoding thumbnails %1 / %2 — decoding runs on a background thread, the empty cells fill in shortly</translation>
+    </message>
+    <message>
+        <source>%1 张缩略图打不开</source>
+        <translation>%1 thumbnails cannot be opened</translation>
+    </message>
+    <message>
+        <source>%1 读不出来 —— 源文件可能被移走或删掉了。记录还在库里，右键「定位原文件」可以确认。</source>
+        <translation>%1 cannot be read — the source file may have been moved or deleted. The record is still in the library; right-click and choose “Locate Source File” to check.</translation>
+    </message>
+    <message>
+        <source>其中一张是 %1。源文件被移走 / 删掉 / 写盘中断都会这样；记录还在库里，右键「定位原文件」可以逐个确认。</source>
+        <translation>One of them is %1. A moved or deleted source file or an interrupted write all cause this; the records are still in the library, and “Locate Source File” in the right-click menu checks them one by one.</translation>
+    </message>
+    <message>
+        <source>共 %1 张 · %2</source>
+        <translation>%1 items · %2</translation>
+    </message>
+    <message>
+        <source>选中 1 张 · %1</source>
+        <translation>1 selected · %1</translation>
+    </message>
+    <message>
+        <source>未选中</source>
+        <translation>None selected</translation>
+    </message>
+    <message>
+        <source>容量设置</source>
+        <translation>Capacity settings</translation>
+    </message>
+    <message>
+        <source>打开容量设置</source>
+        <translation>Open the capacity settings</translation>
+    </message>
+    <message>
+        <source>知道了</source>
+        <translation>Got it</translation>
+    </message>
+    <message>
+        <source>知道了，不再提示容量上限</source>
+        <translation>Got it, don't mention the capacity limit again</translation>
+    </message>
+    <message>
+        <source>历史容量上限 %1 张 —— 超出会自动删掉最旧的一张</source>
+        <translation>The history holds at most %1 captures — beyond that the oldest one is deleted automatically</translation>
+    </message>
+    <message>
+        <source>收藏过的不参与这个滚动删除 —— 想长期留着的图先点一下收藏。当前库里共 %1 张。</source>
+        <translation>Favorites take no part in this rolling deletion — favorite a picture to keep it for good. The library now holds %1 captures.</translation>
+    </message>
+    <message>
+        <source>Tessary · 未选中</source>
+        <translation>Tessary · Nothing selected</translation>
+    </message>
+    <message>
+        <source>请先在左侧列表里选一张截图</source>
+        <translation>Select a capture from the list on the left first</translation>
+    </message>
+    <message>
+        <source>Tessary · 复制失败</source>
+        <translation>Tessary · Copy Failed</translation>
+    </message>
+    <message>
+        <source>源文件读不出来：%1</source>
+        <translation>Cannot read the source file: %1</translation>
+    </message>
+    <message>
+        <source>Tessary · 已复制</source>
+        <translation>Tessary · Copied</translation>
+    </message>
+    <message>
+        <source>录屏文件已复制到剪贴板，可直接粘贴发送</source>
+        <translation>Recording copied to the clipboard — paste it anywhere</translation>
+    </message>
+    <message>
+        <source>历史截图已复制到剪贴板</source>
+        <translation>Snapshot copied to clipboard</translation>
+    </message>
+    <message>
+        <source>导出录屏</source>
+        <translation>Export recording</translation>
+    </message>
+    <message>
+        <source>导出截图</source>
+        <translation>Export Screenshot</translation>
+    </message>
+    <message>
+        <source>录屏文件 (*.%1)</source>
+        <translation>Recording files (*.%1)</translation>
+    </message>
+    <message>
+        <source>Tessary · 导出失败</source>
+        <translation>Tessary · Export Failed</translation>
+    </message>
+    <message>
+        <source>Tessary · 删除</source>
+        <translation>Tessary · Delete</translation>
+    </message>
+    <message>
+        <source>「%1」只存在于历史里，删除后找不回来。确定删除？</source>
+        <translation>“%1” exists only in the history and cannot be recovered once deleted. Delete it?</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>详情</source>
+        <translation>Details</translation>
+    </message>
+    <message>
+        <source>选择一项查看预览</source>
+        <translation>Select an item to preview</translation>
+    </message>
+    <message>
+        <source>点击复制图片到剪贴板</source>
+        <translation>Click to copy image to clipboard</translation>
+    </message>
+    <message>
+        <source>文件名</source>
+        <translation>Filename</translation>
+    </message>
+    <message>
+        <source>尺寸</source>
+        <translation>Size</translation>
+    </message>
+    <message>
+        <source>大小</source>
+        <translation>Bytes</translation>
+    </message>
+    <message>
+        <source>创建</source>
+        <translation>Created</translation>
+    </message>
+    <message>
+        <source>SHA-256</source>
+        <translation>SHA-256</translation>
+    </message>
+    <message>
+        <source>标签</source>
+        <translation>Tags</translation>
+    </message>
+    <message>
+        <source>用逗号分隔多个标签 · 回车保存</source>
+        <translation>Separate tags with commas · Enter to save</translation>
+    </message>
+    <message>
+        <source>OCR 文本</source>
+        <translation>OCR text</translation>
+    </message>
+    <message>
+        <source>复制到剪贴板</source>
+        <translation>Copy to Clipboard</translation>
+    </message>
+    <message>
+        <source>收藏</source>
+        <translation>Favorite</translation>
+    </message>
+    <message>
+        <source>收藏此截图（防止被自动清理）</source>
+        <translation>Favorite this capture (protects it from automatic cleanup)</translation>
+    </message>
+    <message>
+        <source>导出</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>定位</source>
+        <translation>Locate</translation>
+    </message>
+    <message>
+        <source>取消收藏</source>
+        <translation>Unfavorite</translation>
+    </message>
+    <message>
+        <source>取消收藏（之后可能被自动清理）</source>
+        <translation>Unfavorite (it may then be cleaned up automatically)</translation>
+    </message>
+    <message>
+        <source>无法加载预览</source>
+        <translation>Cannot load preview</translation>
+    </message>
+    <message>
+        <source>%1 × %2 px</source>
+        <translation>%1 × %2 px</translation>
+    </message>
+    <message>
+        <source>收藏 / 取消收藏</source>
+        <translation>Favorite / unfavorite</translation>
+    </message>
+    <message>
+        <source>导出…</source>
+        <translation>Export…</translation>
+    </message>
+    <message>
+        <source>定位原文件</source>
+        <translation>Locate Source File</translation>
+    </message>
+    <message>
+        <source>播放</source>
+        <translation>Play</translation>
+    </message>
+    <message>
+        <source>用查看器打开</source>
+        <translation>Open in viewer</translation>
+    </message>
+    <message>
+        <source>导出...</source>
+        <translation>Export...</translation>
+    </message>
+    <message>
+        <source>修改标签...</source>
+        <translation>Edit Tags...</translation>
+    </message>
+    <message>
+        <source>类型</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>创建时间</source>
+        <translation>Created at</translation>
+    </message>
+    <message>
+        <source>操作</source>
+        <translation>Actions</translation>
+    </message>
+    <message>
+        <source>打不开</source>
+        <translation>Cannot open</translation>
+    </message>
+    <message>
+        <source>缩略图解码失败 —— 源文件可能被移走、删掉，或者写盘时被中断。
+%1</source>
+        <translation>Thumbnail decoding failed — the source file may have been moved or deleted, or writing it was interrupted.
+%1</translation>
+    </message>
+    <message>
+        <source>已收藏 %1</source>
+        <translation>Favorited: %1</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::PinsPanel</name>
+    <message>
+        <source>钉图列表</source>
+        <translation>Pins</translation>
+    </message>
+    <message>
+        <source>托盘右键的二级菜单只有「全部隐藏 / 全部显示 / 清空所有」三个一刀切动作；在这里可以逐张管理钉图，开了点击穿透、鼠标点不着的那张也能在这里召回。</source>
+        <translation>The tray menu only offers “Hide all / Show all / Clear all” for every pin at once; here you manage pins one by one, and can call back a pin with click-through on that the mouse cannot reach.</translation>
+    </message>
+    <message>
+        <source>全部显示</source>
+        <translation>Show all</translation>
+    </message>
+    <message>
+        <source>全部显示钉图</source>
+        <translation>Show all pins</translation>
+    </message>
+    <message>
+        <source>全部隐藏</source>
+        <translation>Hide all</translation>
+    </message>
+    <message>
+        <source>全部隐藏钉图</source>
+        <translation>Hide all pins</translation>
+    </message>
+    <message>
+        <source>清空所有</source>
+        <translation>Clear all</translation>
+    </message>
+    <message>
+        <source>清空所有钉图</source>
+        <translation>Close all pins</translation>
+    </message>
+    <message>
+        <source>钉图筛选</source>
+        <translation>Pin filter</translation>
+    </message>
+    <message>
+        <source>全部</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>显示中</source>
+        <translation>Shown</translation>
+    </message>
+    <message>
+        <source>已隐藏</source>
+        <translation>Hidden</translation>
+    </message>
+    <message>
+        <source>点击穿透</source>
+        <translation>Click-through</translation>
+    </message>
+    <message>
+        <source>从剪贴板钉图</source>
+        <translation>Pin from clipboard</translation>
+    </message>
+    <message>
+        <source>桌面上还没有钉图</source>
+        <translation>No pins on the desktop yet</translation>
+    </message>
+    <message>
+        <source>钉图会一直浮在所有窗口之上，边对照边打字很好用。截完图在工具条点「钉图」，或者复制一张图后按 F7 直接钉上来。</source>
+        <translation>Pins float above every window, handy for typing while you compare. After a capture click “Pin” on the toolbar, or copy an image and press F7 to pin it straight away.</translation>
+    </message>
+    <message>
+        <source>从剪贴板钉图（空态）</source>
+        <translation>Pin from clipboard (empty state)</translation>
+    </message>
+    <message>
+        <source>从历史里挑一张</source>
+        <translation>Pick one from history</translation>
+    </message>
+    <message>
+        <source>从历史里挑一张钉图</source>
+        <translation>Pick an image from history to pin</translation>
+    </message>
+    <message>
+        <source>钉图会话</source>
+        <translation>Pin sessions</translation>
+    </message>
+    <message>
+        <source>关掉 Tessary 甚至重启电脑，桌面上这几张图还在原位</source>
+        <translation>Quit Tessary or even restart the computer, and these pins are still where they were</translation>
+    </message>
+    <message>
+        <source>每张钉图在库里存一行：钉上那一刻的图像，加上位置、缩放、透明度、置顶和边框。钉上时写入，挪动或缩放后约 0.35 秒更新，关掉哪张就删掉哪张的记录；之后的旋转和编辑、点击穿透、隐藏状态和标题都不记。只在设置里「退出时保存钉图会话」开着时写，启动时恢复其中最新的几张（张数在设置里）。</source>
+        <translation>Each pin is one row in the library: the image as it was pinned, plus position, zoom, opacity, on-top and border. It is written when pinned, updated about 0.35 s after a move or zoom, and deleted when that pin is closed; later rotations and edits, click-through, hidden state and title are not kept. Rows are written only while “Save the pin session on exit” is on in the settings, and the newest of them (as many as the settings say) are restored at start.</translation>
+    </message>
+    <message>
+        <source>上次保存</source>
+        <translation>Last saved</translation>
+    </message>
+    <message>
+        <source>还原时机</source>
+        <translation>When restored</translation>
+    </message>
+    <message>
+        <source>程序启动后 · 托盘就绪时</source>
+        <translation>After start-up · once the tray is ready</translation>
+    </message>
+    <message>
+        <source>数据表</source>
+        <translation>Data table</translation>
+    </message>
+    <message>
+        <source>启动时自动恢复上次会话</source>
+        <translation>Restore the last session at start</translation>
+    </message>
+    <message>
+        <source>关掉后启动是干净桌面，会话记录仍保留，可随时手动恢复</source>
+        <translation>When off, the program starts with a clean desktop; the session records stay and can be restored by hand at any time</translation>
+    </message>
+    <message>
+        <source>恢复上次会话</source>
+        <translation>Restore last session</translation>
+    </message>
+    <message>
+        <source>立即保存当前布局</source>
+        <translation>Save current layout now</translation>
+    </message>
+    <message>
+        <source>清空会话记录</source>
+        <translation>Clear session records</translation>
+    </message>
+    <message>
+        <source>（数据库尚未就绪）</source>
+        <translation>(database not ready yet)</translation>
+    </message>
+    <message>
+        <source>%1（%2 张 · %3）</source>
+        <translation>%1 (%2 pins · %3)</translation>
+    </message>
+    <message>
+        <source>尚未保存过会话</source>
+        <translation>No session saved yet</translation>
+    </message>
+    <message>
+        <source>恢复上次会话（%1 张）</source>
+        <translation>Restore last session (%1 pins)</translation>
+    </message>
+    <message>
+        <source>上次会话里有 %1 张 —— 用下面的「恢复上次会话」找回</source>
+        <translation>The last session had %1 pins — bring them back with “Restore last session” below</translation>
+    </message>
+    <message>
+        <source>桌面上没有钉图</source>
+        <translation>No pins on the desktop</translation>
+    </message>
+    <message>
+        <source>%1 张钉图 · %2 张显示中 · %3 张已隐藏</source>
+        <translation>%1 pins · %2 shown · %3 hidden</translation>
+    </message>
+    <message>
+        <source> · %1 张点击穿透</source>
+        <translation> · %1 click-through</translation>
+    </message>
+    <message>
+        <source>全部（%1）</source>
+        <translation>All (%1)</translation>
+    </message>
+    <message>
+        <source>显示中（%1）</source>
+        <translation>Shown (%1)</translation>
+    </message>
+    <message>
+        <source>已隐藏（%1）</source>
+        <translation>Hidden (%1)</translation>
+    </message>
+    <message>
+        <source>点击穿透（%1）</source>
+        <translation>Click-through (%1)</translation>
+    </message>
+    <message>
+        <source>无预览</source>
+        <translation>No preview</translation>
+    </message>
+    <message>
+        <source>二维码</source>
+        <translation>QR code</translation>
+    </message>
+    <message>
+        <source>穿透</source>
+        <translation>Click-through</translation>
+    </message>
+    <message>
+        <source>置顶</source>
+        <translation>On top</translation>
+    </message>
+    <message>
+        <source>来源：%1</source>
+        <translation>Source: %1</translation>
+    </message>
+    <message>
+        <source>未知</source>
+        <translation>Unknown</translation>
+    </message>
+    <message>
+        <source>缩放</source>
+        <translation>Zoom</translation>
+    </message>
+    <message>
+        <source>显示</source>
+        <translation>Show</translation>
+    </message>
+    <message>
+        <source>显示钉图 %1</source>
+        <translation>Show pin %1</translation>
+    </message>
+    <message>
+        <source>定位到屏幕</source>
+        <translation>Locate on screen</translation>
+    </message>
+    <message>
+        <source>定位到屏幕 %1</source>
+        <translation>Locate pin %1 on screen</translation>
+    </message>
+    <message>
+        <source>挪到鼠标所在屏幕的中央，并退出点击穿透、提到最前</source>
+        <translation>Moves it to the middle of the screen under the mouse, ends click-through and brings it to the front</translation>
+    </message>
+    <message>
+        <source>复制到剪贴板</source>
+        <translation>Copy to clipboard</translation>
+    </message>
+    <message>
+        <source>复制钉图 %1</source>
+        <translation>Copy pin %1</translation>
+    </message>
+    <message>
+        <source>在编辑器中打开</source>
+        <translation>Open in editor</translation>
+    </message>
+    <message>
+        <source>编辑钉图 %1</source>
+        <translation>Edit pin %1</translation>
+    </message>
+    <message>
+        <source>关闭这张钉图</source>
+        <translation>Close this pin</translation>
+    </message>
+    <message>
+        <source>关闭钉图 %1</source>
+        <translation>Close pin %1</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
         <source>（无内容）</source>
         <translation>(empty)</translation>
     </message>
