@@ -23,6 +23,7 @@ TESSARY_TEST_PACKAGES=(
   unzip zip p7zip-full python3-botocore libnss-myhostname xxd
   qrencode zint zbar-tools
   libimage-exiftool-perl trash-cli
+  python3-pyatspi at-spi2-core
 )
 
 tessary_install_deps() {
