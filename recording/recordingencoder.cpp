@@ -24,7 +24,8 @@ void RecordingEncoder::beginGifEncode(const QString& outPath, int width, int hei
 void RecordingEncoder::beginMp4Encode(const QString& outPath, int width, int height, int fps,
                                       int bitrate, int audioRate, int audioChannels)
 {
-    std::unique_ptr<VideoSink> sink = makeMp4Sink(outPath, width, height, fps, bitrate);
+    std::unique_ptr<VideoSink> sink = m_mp4Factory ? m_mp4Factory(outPath, width, height, fps, bitrate)
+                                                   : makeMp4Sink(outPath, width, height, fps, bitrate);
     if (sink && audioChannels > 0) {
         if (AudioTrackSink* track = sink->audioTrack()) {
             QString error;

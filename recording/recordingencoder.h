@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace tessary {
@@ -27,6 +28,12 @@ public:
     std::atomic<int> pendingFrames{0};
 
     bool hasSink() const { return bool(m_sink); }
+
+    // Tests put their own MP4 sink here; empty: makeMp4Sink. Set before the
+    // encoder moves to its thread.
+    using Mp4SinkFactory = std::function<std::unique_ptr<VideoSink>(const QString& outPath, int width,
+                                                                    int height, int fps, int bitrate)>;
+    void setMp4SinkFactory(Mp4SinkFactory factory) { m_mp4Factory = std::move(factory); }
 
 signals:
     void failed(const QString& reason);
@@ -46,6 +53,7 @@ private:
     void startSink(std::unique_ptr<VideoSink> sink);
 
     std::unique_ptr<VideoSink> m_sink;
+    Mp4SinkFactory m_mp4Factory;
 };
 
 }  // namespace tessary

@@ -5,9 +5,11 @@
 #include "core/configmanager.h"
 #include "core/logging.h"
 #include "recording/recordingencoder.h"
+#include "recording/mixedaudiosource.h"
 #include "recording/recordingframe.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -38,6 +40,11 @@ RecordingService::RecordingService()
 
 RecordingService::~RecordingService()
 {
+    // The source's thread calls into this object: it ends first.
+    if (m_audioSource) {
+        m_audioSource->stop();
+        m_audioSource.reset();
+    }
     stopInputMonitor();
     teardownEncoderThread();
     // The process-wide instance goes after the application object; a widget
@@ -238,10 +245,8 @@ void RecordingService::stop()
     m_timer->stop();
     m_recording = false;
     m_paused = false;
-    if (m_audioSource) {
-        m_audioSource->stop();
-        m_audioSource.reset();
-    }
+    // Before the encoder's finish is queued: the last blocks go ahead of it.
+    stopAudioCapture(true);
     if (m_frame)
         m_frame->hide();
     if (!m_encoder) {
@@ -289,6 +294,7 @@ void RecordingService::setupEncoderThread()
     m_encoderThread = new QThread();
     m_encoderThread->setObjectName(QStringLiteral("tessary-rec-encoder"));
     m_encoder = new RecordingEncoder(nullptr);
+    m_encoder->setMp4SinkFactory(m_mp4Factory);
     m_encoder->moveToThread(m_encoderThread);
     connect(m_encoder, &RecordingEncoder::finished, this, &RecordingService::onEncoderFinished);
     connect(m_encoder, &RecordingEncoder::failed, this, &RecordingService::onEncoderFailed);
@@ -369,10 +375,7 @@ void RecordingService::onEncoderFailed(const QString& reason)
         if (m_frame)
             m_frame->hide();
     }
-    if (m_audioSource) {
-        m_audioSource->stop();
-        m_audioSource.reset();
-    }
+    stopAudioCapture(false);
     teardownEncoderThread();
     m_useGifski = false;
     m_frameDir.reset();
@@ -400,8 +403,15 @@ void RecordingService::failWith(const QString& reason, bool ends)
     emit recordingFailed(reason);
 }
 
-// Sound. This platform opens no source; the calls still go the whole way so
-// a recording reports what it did not get.
+// ---- sound ----------------------------------------------------------------------
+// This platform opens no source; the calls still go the whole way so a
+// recording reports what it did not get.
+
+std::unique_ptr<AudioSource> RecordingService::makeSource(AudioSourceKind kind) const
+{
+    return m_audioFactory ? m_audioFactory(kind) : makeAudioSource(kind);
+}
+
 AudioFormat RecordingService::setupAudioSource()
 {
     m_audioSource.reset();
@@ -410,51 +420,134 @@ AudioFormat RecordingService::setupAudioSource()
         return {};
     }
     const QString which = ConfigManager::instance().recordingAudio();
-    QList<AudioSourceKind> kinds;
+    std::unique_ptr<AudioSource> source;
     if (which == QLatin1String("system"))
-        kinds = {AudioSourceKind::System};
+        source = makeSource(AudioSourceKind::System);
     else if (which == QLatin1String("mic"))
-        kinds = {AudioSourceKind::Microphone};
-    else if (which == QLatin1String("both"))
-        kinds = {AudioSourceKind::System, AudioSourceKind::Microphone};
-    else
-        return {};
-    QStringList errors;
-    for (AudioSourceKind kind : kinds) {
-        std::unique_ptr<AudioSource> source = makeAudioSource(kind);
-        AudioFormat format;
-        QString error;
-        if (source && source->open(&format, &error)) {
-            // Mixing two sources is not built; the first that opens is used.
-            m_audioSource = std::move(source);
-            return format;
-        }
-        errors << error;
+        source = makeSource(AudioSourceKind::Microphone);
+    else if (which == QLatin1String("both")) {
+        // In this order: system sound is the mixer's input 0.
+        std::unique_ptr<AudioSource> system = makeSource(AudioSourceKind::System);
+        std::unique_ptr<AudioSource> mic = makeSource(AudioSourceKind::Microphone);
+        source = makeMixedAudioSource(std::move(system), std::move(mic));
     }
-    const QString error = errors.join(QLatin1Char(';'));
-    qCWarning(txService) << "Recording · 音频设备打开失败,降级为纯视频 ·" << error;
-    emit recordingDegraded(error);
-    return {};
+    if (!source)
+        return {};
+    AudioFormat format;
+    QString error;
+    if (!source->open(&format, &error)) {
+        qCWarning(txService).noquote() << "Recording · 音频设备打开失败,降级为纯视频 ·" << error;
+        emit recordingDegraded(error);
+        return {};
+    }
+    qCInfo(txService).noquote() << "Recording · 音频源 =" << source->name() << "· rate =" << format.sampleRate
+                                << "channels =" << format.channels;
+    m_audioSource = std::move(source);
+    return format;
+}
+
+void RecordingService::applyGainFromConfig(AudioGain& gain)
+{
+    const QString s = ConfigManager::instance().recordingGain().trimmed().toLower();
+    if (s == QLatin1String("off")) {
+        gain.setMode(AudioGain::Mode::Off);
+    } else if (s.isEmpty() || s == QLatin1String("auto")) {
+        gain.setMode(AudioGain::Mode::Auto);
+    } else {
+        bool ok = false;
+        const double db = s.toDouble(&ok);
+        if (ok) {
+            gain.setMode(AudioGain::Mode::Manual);
+            gain.setManualDb(db);
+        } else {
+            gain.setMode(AudioGain::Mode::Auto);
+        }
+    }
+    gain.clearClipped();
 }
 
 void RecordingService::startAudioCapture()
 {
     if (!m_audioSource)
         return;
-    QPointer<RecordingEncoder> encoder = m_encoder;
+    m_recordingPeak = 0;
+    m_heardSound = false;
+    applyGainFromConfig(m_gain);
+    // The encoder outlives the source: every path that ends the recording
+    // stops the source before the encoder goes.
+    RecordingEncoder* encoder = m_encoder;
     QString error;
     const bool started = m_audioSource->start(
-        [encoder](const QByteArray& pcm, qint64 ptsUs) {
+        [this, encoder](const QByteArray& pcm, qint64 ptsUs) {
+            QByteArray copy = pcm;
+            m_gain.process(copy);
+            const int peak = pcmPeak(copy);
+            int seen = m_recordingPeak.load();
+            while (peak > seen && !m_recordingPeak.compare_exchange_weak(seen, peak)) {
+            }
+            if (peak > 500 && !m_heardSound.exchange(true))
+                qCInfo(txService) << "Recording · 已采到声音 · 首个明显峰值 =" << peak;
+            QMetaObject::invokeMethod(this, [this, peak] { reportAudioLevel(peak); }, Qt::QueuedConnection);
             if (encoder)
-                QMetaObject::invokeMethod(encoder.data(), "encodeAudio", Qt::QueuedConnection,
-                                          Q_ARG(QByteArray, pcm), Q_ARG(qint64, ptsUs));
+                QMetaObject::invokeMethod(encoder, "encodeAudio", Qt::QueuedConnection, Q_ARG(QByteArray, copy),
+                                          Q_ARG(qint64, ptsUs));
         },
         &error);
     if (!started) {
-        qCWarning(txService) << "Recording · 音频采集启动失败 ·" << error;
+        qCWarning(txService).noquote() << "Recording · 音频采集启动失败 ·" << error;
         emit recordingDegraded(error);
         m_audioSource.reset();
     }
+}
+
+void RecordingService::stopAudioCapture(bool checkLevel)
+{
+    if (!m_audioSource)
+        return;
+    m_audioSource->stop();
+    m_audioSource.reset();
+    if (!checkLevel)
+        return;
+    const int peak = m_recordingPeak.load();
+    const double db = peak > 0 ? 20.0 * std::log10(peak / 32767.0) : -99.0;
+    qCInfo(txService).noquote() << "Recording · 音频整场峰值 =" << peak << "/ 32767"
+                                << QStringLiteral("(%1 dB)").arg(db, 0, 'f', 1);
+    const QString notice = quietNotice(peak);
+    if (!notice.isEmpty())
+        emit recordingDegraded(notice);
+}
+
+QString RecordingService::quietNotice(int peak)
+{
+    if (peak <= 0)
+        return tr("这次完全没有采到声音。检查录音设备是否被静音，或在设置里换一个录音来源。");
+    if (peak <= 3276) {
+        const double db = 20.0 * std::log10(peak / 32767.0);
+        return tr("这次录到的声音很轻（峰值仅 %1 dB） —— 放出来可能几乎听不见。\n去系统的声音设置里把麦克风输入音量调大，或确认要录的系统声音确实在本机播放（远程桌面会把声音带走）。")
+            .arg(db, 0, 'f', 0);
+    }
+    return QString();
+}
+
+void RecordingService::reportAudioLevel(int peak)
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now - m_lastLevelReport < 50)
+        return;
+    m_lastLevelReport = now;
+    emit audioLevel(levelFromPeak(peak));
+}
+
+void RecordingService::reportMonitorLevel(int peak)
+{
+    // A report still queued when the test ended would light the meter again.
+    if (m_recording || !m_monitorSource)
+        return;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now - m_lastMonitorReport < 50)
+        return;
+    m_lastMonitorReport = now;
+    emit audioLevel(levelFromPeak(peak));
 }
 
 bool RecordingService::startInputMonitor(AudioSourceKind kind)
@@ -464,15 +557,28 @@ bool RecordingService::startInputMonitor(AudioSourceKind kind)
     if (m_monitorSource && m_monitorKind == kind)
         return true;
     stopInputMonitor();
-    std::unique_ptr<AudioSource> source = makeAudioSource(kind);
+    std::unique_ptr<AudioSource> source = makeSource(kind);
     AudioFormat format;
     QString error;
     if (!source || !source->open(&format, &error)) {
-        qCInfo(txService) << "InputMonitor · 打不开设备 ·" << error;
+        qCInfo(txService).noquote() << "InputMonitor · 打不开设备 ·" << error;
         return false;
     }
-    if (!source->start([](const QByteArray&, qint64) {}, &error)) {
-        qCInfo(txService) << "InputMonitor · 启动采集失败 ·" << error;
+    applyGainFromConfig(m_monitorGain);
+    m_monitorPeak = 0;
+    const bool started = source->start(
+        [this](const QByteArray& pcm, qint64) {
+            QByteArray copy = pcm;
+            m_monitorGain.process(copy);
+            const int peak = pcmPeak(copy);
+            int seen = m_monitorPeak.load();
+            while (peak > seen && !m_monitorPeak.compare_exchange_weak(seen, peak)) {
+            }
+            QMetaObject::invokeMethod(this, [this, peak] { reportMonitorLevel(peak); }, Qt::QueuedConnection);
+        },
+        &error);
+    if (!started) {
+        qCInfo(txService).noquote() << "InputMonitor · 启动采集失败 ·" << error;
         return false;
     }
     m_monitorSource = std::move(source);

@@ -13,6 +13,7 @@
 
 #include "core/singleton.h"
 #include "platform/screencaptureservice.h"
+#include "recording/audiogain.h"
 #include "recording/mediaplatform.h"
 
 #include <QElapsedTimer>
@@ -27,6 +28,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -100,10 +102,24 @@ public:
     static void setCommandLineLimitOverride(qint64 bytes);
     static qint64 argumentBytes(const QString& program, const QStringList& arguments);
 
-    // Sound: no source opens on this platform.
+    // Sound, for MP4 recordings and the level test. No source opens on this
+    // platform: recordings stay silent and the level test reports failure.
     bool startInputMonitor(AudioSourceKind kind);
     void stopInputMonitor();
+    bool inputMonitorRunning() const { return bool(m_monitorSource); }
     static double levelFromPeak(int peak);
+    // "recording/gain": off, auto (also empty or unreadable) or decibels.
+    static void applyGainFromConfig(AudioGain& gain);
+    // The end-of-recording notice for a recording's peak; empty: none.
+    static QString quietNotice(int peak);
+
+    // Test seams: where sound sources and the MP4 sink come from. The program
+    // never sets them, so it always uses makeAudioSource and makeMp4Sink.
+    using AudioSourceFactory = std::function<std::unique_ptr<AudioSource>(AudioSourceKind)>;
+    void setAudioSourceFactory(AudioSourceFactory factory) { m_audioFactory = std::move(factory); }
+    using Mp4SinkFactory = std::function<std::unique_ptr<VideoSink>(const QString& outPath, int width,
+                                                                    int height, int fps, int bitrate)>;
+    void setMp4SinkFactory(Mp4SinkFactory factory) { m_mp4Factory = std::move(factory); }
 
     // The frame step's pieces.
     static int frameDelayMs(qint64 lastFrameTime, qint64 t, int nominalFps);
@@ -146,6 +162,10 @@ private:
     void failWith(const QString& reason, bool ends);
     AudioFormat setupAudioSource();
     void startAudioCapture();
+    void stopAudioCapture(bool checkLevel);
+    void reportAudioLevel(int peak);
+    void reportMonitorLevel(int peak);
+    std::unique_ptr<AudioSource> makeSource(AudioSourceKind kind) const;
     void exportMp4Segments(const QList<FrameRange>& ranges);
     void exportWithBuiltInEncoder(const QStringList& files, const QString& folder, int fps);
     ScreenGrab grab(const QPoint& point) const;
@@ -181,8 +201,17 @@ private:
     QThread* m_encoderThread = nullptr;
     RecordingEncoder* m_encoder = nullptr;
     std::unique_ptr<AudioSource> m_audioSource;
+    AudioGain m_gain;
+    std::atomic<int> m_recordingPeak{0};
+    std::atomic<bool> m_heardSound{false};
+    qint64 m_lastLevelReport = 0;
     std::unique_ptr<AudioSource> m_monitorSource;
     AudioSourceKind m_monitorKind = AudioSourceKind::Microphone;
+    AudioGain m_monitorGain;
+    std::atomic<int> m_monitorPeak{0};
+    qint64 m_lastMonitorReport = 0;
+    AudioSourceFactory m_audioFactory;
+    Mp4SinkFactory m_mp4Factory;
     QPointer<RecordingFrame> m_frame;
     FrameGrabber m_grabber;
 

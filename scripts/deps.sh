@@ -19,7 +19,7 @@ TESSARY_TEST_PACKAGES=(
   tesseract-ocr
   pngcheck x11-xserver-utils
   jq curl
-  gifsicle giflib-tools
+  gifsicle giflib-tools sox
   unzip zip p7zip-full python3-botocore libnss-myhostname xxd
   qrencode zint zbar-tools
   libimage-exiftool-perl trash-cli

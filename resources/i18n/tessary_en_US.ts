@@ -2118,6 +2118,16 @@
 <context>
     <name>tessary::RecordingService</name>
     <message>
+        <source>这次录到的声音很轻（峰值仅 %1 dB） —— 放出来可能几乎听不见。
+去系统的声音设置里把麦克风输入音量调大，或确认要录的系统声音确实在本机播放（远程桌面会把声音带走）。</source>
+        <translation>The audio came out very quiet (peak only %1 dB) — it may be nearly inaudible on playback.
+Raise the microphone input level in the system&apos;s sound settings, or make sure the system audio you want is actually playing on this machine (remote desktop carries the sound away).</translation>
+    </message>
+    <message>
+        <source>这次完全没有采到声音。检查录音设备是否被静音，或在设置里换一个录音来源。</source>
+        <translation>No audio was captured at all. Check whether the recording device is muted, or pick a different audio source in Settings.</translation>
+    </message>
+    <message>
         <source>录制区域太小（%1×%2），MP4 编码要求宽度至少 %3 像素。请框选大一点的区域，或在设置里把录屏格式改成 GIF。</source>
         <translation>The selected area is too small (%1×%2). MP4 encoding needs a width of at least %3 pixels. Select a larger area, or switch the recording format to GIF in Settings.</translation>
     </message>
