@@ -4,8 +4,8 @@
 
 #include "app/hubwiring.h"
 
+#include "app/recordpagewiring.h"
 #include "app/placeholders/hiddendesktop.h"
-#include "app/placeholders/recordpanel.h"
 #include "app/placeholders/settingspanel.h"
 #include "app/placeholders/workflowpanel.h"
 #include "app/placeholders/workflows.h"
@@ -25,6 +25,7 @@
 #include "platform/hotkeytable.h"
 #include "recording/mediaplatform.h"
 #include "recording/recordingservice.h"
+#include "recording/recordpanel.h"
 #include "shell/trayservice.h"
 #include "shell/updatebadge.h"
 #include "ui/messagebox.h"
@@ -364,6 +365,8 @@ void assembleHub()
     QObject::connect(record, &RecordPanel::openOutputDirRequested, &TrayService::instance(),
                      &TrayService::openSaveDirRequested);
     QObject::connect(record, &RecordPanel::summaryChanged, hub, summary);
+    wireRecordPage(hub, record);
+    hub->setPageWidget(CC::Page::Record, record);
 
     auto* settings = makePanel<SettingsPanel>(hub);
     main::hubSettingsPanel = settings;

@@ -5379,4 +5379,19 @@ Continue?</translation>
         <translation>OK</translation>
     </message>
 </context>
+<context>
+    <name>tessary::RecordPanel</name>
+    <message>
+        <source>在内置播放器里打开</source>
+        <translation>Open in the built-in player</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
 </TS>

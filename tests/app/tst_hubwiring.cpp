@@ -8,7 +8,7 @@
 #include "app/placeholders/hiddendesktop.h"
 #include "mcp/setup/mcppanel.h"
 #include "pins/pinspanel.h"
-#include "app/placeholders/recordpanel.h"
+#include "recording/recordpanel.h"
 #include "app/placeholders/settingspanel.h"
 #include "app/placeholders/workflowpanel.h"
 #include "core/application.h"
@@ -307,10 +307,11 @@ private Q_SLOTS:
         QVERIFY(main::hubHistoryPanel && main::hubWorkflowPanel && main::hubMcpPanel && main::hubSandboxPanel &&
                 main::hubPinsPanel && main::hubRecordPanel && main::hubSettingsPanel);
         // Stand-ins are kept but not attached: the hub shows its own pages.
-        for (Page p : {Page::Record, Page::Workflow, Page::Sandbox, Page::Mcp})
+        for (Page p : {Page::Workflow, Page::Sandbox, Page::Mcp})
             QVERIFY(!hub->hasPageWidget(p));
-        // The history and pins pages are real and attached.
-        QVERIFY(hub->hasPageWidget(Page::History) && hub->hasPageWidget(Page::Pins));
+        // The history, pins and recording pages are real and attached.
+        QVERIFY(hub->hasPageWidget(Page::History) && hub->hasPageWidget(Page::Pins) &&
+                hub->hasPageWidget(Page::Record));
         // The settings stand-in carries the AI tab, so it is attached.
         QVERIFY(hub->hasPageWidget(Page::Settings));
         QCOMPARE(hub->closeAction(), CloseAction::Quit);
