@@ -55,6 +55,8 @@ ScrollCaptureHud::ScrollCaptureHud(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("ScrollCaptureHud"));
+    // Named for task lists and window tools; the frame never shows it.
+    setWindowTitle(tr("Tessary · 滚动截图"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(hudStyleSheet());
 

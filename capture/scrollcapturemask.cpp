@@ -1,16 +1,41 @@
 #include "capture/scrollcapturemask.h"
 
+#include "ui/palette.h"
+
+#include <QGuiApplication>
 #include <QPainter>
 
+#include <X11/Xlib.h>
+
 namespace tessary {
+
+namespace {
+
+constexpr int kOutlineWidth = 3;
+
+// Whether a compositing manager owns this screen's selection: only then do
+// translucent windows blend with what lies below.
+bool compositingManagerRunning()
+{
+    auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    Display* dpy = x11 ? x11->display() : nullptr;
+    if (!dpy)
+        return true;  // not X11: leave translucency to the platform
+    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(DefaultScreen(dpy));
+    return XGetSelectionOwner(dpy, XInternAtom(dpy, name.constData(), False)) != 0;
+}
+
+}  // namespace
 
 ScrollCaptureMaskOverlay::ScrollCaptureMaskOverlay(const QRect& screenRect, const QRect& region, QWidget* parent)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                            Qt::WindowTransparentForInput)
     , m_screenRect(screenRect)
     , m_region(region)
+    , m_composited(compositingManagerRunning())
 {
     Q_UNUSED(parent);
+    setWindowTitle(tr("Tessary · 滚动截图遮罩"));
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -35,16 +60,31 @@ QRegion ScrollCaptureMaskOverlay::shapeFor(const QRect& screenRect, const QRect&
     return shape;
 }
 
+QRegion ScrollCaptureMaskOverlay::outlineFor(const QRect& screenRect, const QRect& region)
+{
+    const QRect whole(QPoint(0, 0), screenRect.size());
+    QRect inner = whole.adjusted(kOutlineWidth, kOutlineWidth, -kOutlineWidth, -kOutlineWidth);
+    if (region.intersects(screenRect))
+        inner = region.intersected(screenRect).translated(-screenRect.topLeft()).adjusted(-2, -2, 2, 2).intersected(whole);
+    const QRect outer = inner.adjusted(-kOutlineWidth, -kOutlineWidth, kOutlineWidth, kOutlineWidth).intersected(whole);
+    return QRegion(outer) - QRegion(inner);
+}
+
 void ScrollCaptureMaskOverlay::rebuildMask()
 {
-    setMask(shapeFor(QRect(m_screenRect.topLeft(), size()), m_region));
+    const QRect screen(m_screenRect.topLeft(), size());
+    QRegion shape = m_composited ? shapeFor(screen, m_region) : outlineFor(screen, m_region);
+    // An empty mask would mean no mask at all (the whole window shown).
+    if (shape.isEmpty())
+        shape = QRegion(0, 0, 1, 1);
+    setMask(shape);
     update();
 }
 
 void ScrollCaptureMaskOverlay::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), QColor(0, 0, 0, 115));
+    p.fillRect(rect(), m_composited ? QColor(0, 0, 0, 115) : ui::Color::BrandPrimary);
 }
 
 }  // namespace tessary

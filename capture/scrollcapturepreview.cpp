@@ -17,6 +17,7 @@ ScrollCapturePreview::ScrollCapturePreview(QWidget* parent)
 {
     using namespace ui::Color;
     setObjectName(QStringLiteral("ScrollCapturePreview"));
+    setWindowTitle(tr("Tessary · 滚动截图预览"));
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("QWidget#ScrollCapturePreview{background-color:%1;border:1px solid %2;"

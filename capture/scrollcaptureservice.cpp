@@ -105,8 +105,10 @@ QPixmap buildPreviewThumbnail(const QImage& image)
     if (image.isNull() || image.height() <= 0)
         return QPixmap();
     const int rows = std::min(image.height(), kScrollThumbRows);
-    const QImage tail = image.copy(0, image.height() - rows, image.width(), rows);
-    return QPixmap::fromImage(tail).scaledToWidth(kScrollThumbWidth, Qt::FastTransformation);
+    // The last rows scaled straight from the canvas: no copy of them first.
+    const QImage tail(image.constScanLine(image.height() - rows), image.width(), rows, image.bytesPerLine(),
+                      image.format());
+    return QPixmap::fromImage(tail.scaledToWidth(kScrollThumbWidth, Qt::FastTransformation));
 }
 
 int scrollColsCompared(int width)
@@ -126,7 +128,20 @@ ScrollCaptureService::ScrollCaptureService()
             &ScrollCaptureService::onGlobalWheel, Qt::QueuedConnection);
 }
 
-ScrollCaptureService::~ScrollCaptureService() = default;
+ScrollCaptureService::~ScrollCaptureService()
+{
+    freeCanvas();
+}
+
+void ScrollCaptureService::freeCanvas()
+{
+    std::free(m_canvas);
+    m_canvas = nullptr;
+    m_canvasWidth = 0;
+    m_canvasRows = 0;
+    m_canvasBytesPerLine = 0;
+    m_canvasDpr = 1.0;
+}
 
 bool ScrollCaptureService::start(const QRect& region)
 {
@@ -154,14 +169,18 @@ bool ScrollCaptureService::beginWithFrame(const QRect& region, QImage frame)
     const int h = frame.height();
     const qint64 maxRows = s_maxCanvasBytes / (qint64(w) * 4);
     const int rows = int(std::max<qint64>(h, std::min<qint64>(4 * qint64(h), maxRows)));
-    QImage canvas(w, rows, QImage::Format_RGB32);
-    if (canvas.isNull())
+    const qsizetype bpl = qsizetype(w) * 4;
+    auto* canvas = static_cast<uchar*>(std::malloc(size_t(bpl) * size_t(rows)));
+    if (!canvas)
         return false;
-    canvas.setDevicePixelRatio(frame.devicePixelRatio());
-    const int bytes = std::min(canvas.bytesPerLine(), frame.bytesPerLine());
+    freeCanvas();
+    m_canvas = canvas;
+    m_canvasWidth = w;
+    m_canvasRows = rows;
+    m_canvasBytesPerLine = bpl;
+    m_canvasDpr = frame.devicePixelRatio();
     for (int y = 0; y < h; ++y)
-        std::memcpy(canvas.scanLine(y), frame.constScanLine(y), size_t(bytes));
-    m_canvas = std::move(canvas);
+        std::memcpy(canvasLine(y), frame.constScanLine(y), size_t(bpl));
     m_height = h;
     m_frameHeights = {h};
     m_lastFrame = frame;
@@ -294,13 +313,13 @@ ScrollCaptureService::StitchResult ScrollCaptureService::processFrame(QImage fra
         return Skipped;
     QElapsedTimer clock;
     clock.start();
-    if (frame.width() != m_canvas.width()) {
-        qCWarning(txService) << "Width mismatch: accumulated =" << m_canvas.width() << "next =" << frame.width();
+    if (frame.width() != m_canvasWidth) {
+        qCWarning(txService) << "Width mismatch: accumulated =" << m_canvasWidth << "next =" << frame.width();
         Q_EMIT stitchRejected(tr("区域宽度不一致（可能 DPI 变化）"));
         Q_EMIT trackingLost();
         return TrackingLost;
     }
-    frame = normalisedFrame(std::move(frame), m_canvas.devicePixelRatio());
+    frame = normalisedFrame(std::move(frame), m_canvasDpr);
     const QImage view = accumulatedView();
     const qint64 tNormalise = clock.elapsed();
     const FrameAnalysis analysis = analyzeFrame(view, m_lastFrame, frame, isFinal);
@@ -349,9 +368,9 @@ ScrollCaptureService::StitchResult ScrollCaptureService::processFrame(QImage fra
         Q_EMIT limitReached();
         return LimitReached;
     }
-    const size_t bytes = size_t(std::min(frame.width(), m_canvas.width())) * 4;
+    const size_t bytes = size_t(std::min(frame.width(), m_canvasWidth)) * 4;
     for (int row = y + seam, dst = H - W + seam; row < h; ++row, ++dst)
-        std::memcpy(m_canvas.scanLine(dst), frame.constScanLine(row), bytes);
+        std::memcpy(canvasLine(dst), frame.constScanLine(row), bytes);
     const qint64 tMerge = clock.elapsed();
 
     m_height = newHeight;
@@ -500,21 +519,19 @@ int ScrollCaptureService::findOverlapOffsetImpl(const QImage& previous, const QI
 
 bool ScrollCaptureService::ensureCanvasRows(int rows)
 {
-    const qint64 bpl = m_canvas.bytesPerLine();
+    const qint64 bpl = m_canvasBytesPerLine;
     const qint64 maxRows = bpl > 0 ? s_maxCanvasBytes / bpl : 0;
     if (maxRows < rows)
         return false;
-    const int current = m_canvas.height();
+    const int current = m_canvasRows;
     if (current >= rows)
         return true;
     const int newRows = rows < 2 * qint64(current) ? int(std::min<qint64>(maxRows, 2 * qint64(current))) : rows;
-    QImage grown(m_canvas.width(), newRows, QImage::Format_RGB32);
-    if (grown.isNull())
+    auto* grown = static_cast<uchar*>(std::realloc(m_canvas, size_t(bpl) * size_t(newRows)));
+    if (!grown)
         return false;
-    grown.setDevicePixelRatio(m_canvas.devicePixelRatio());
-    for (int y = 0; y < m_height; ++y)
-        std::memcpy(grown.scanLine(y), m_canvas.constScanLine(y), size_t(bpl));
-    m_canvas = std::move(grown);
+    m_canvas = grown;
+    m_canvasRows = newRows;
     return true;
 }
 
@@ -568,12 +585,24 @@ void ScrollCaptureService::finish()
         return;
     m_debounce->stop();
     (void)captureFrame(true);
-    QImage copy = accumulatedView().copy();
-    copy.setDevicePixelRatio(m_canvas.devicePixelRatio());
-    const QSize size = copy.size();
-    // Converted in place: the canvas and one copy are all the memory a
-    // long image ever takes at once.
-    const QPixmap result = QPixmap::fromImage(std::move(copy));
+    // The canvas becomes the result: cut to the stitched rows (in place) and
+    // handed to the image, which frees it, so a long image is never held twice.
+    QImage image;
+    if (m_canvas && m_height > 0) {
+        const size_t bytes = size_t(m_canvasBytesPerLine) * size_t(m_height);
+        if (auto* cut = static_cast<uchar*>(std::realloc(m_canvas, bytes))) {
+            m_canvas = cut;
+            m_canvasRows = m_height;
+        }
+        image = QImage(m_canvas, m_canvasWidth, m_height, m_canvasBytesPerLine, QImage::Format_RGB32,
+                       [](void* data) { std::free(data); }, m_canvas);
+        if (!image.isNull()) {
+            m_canvas = nullptr;  // the image owns it now
+            image.setDevicePixelRatio(m_canvasDpr);
+        }
+    }
+    const QSize size = image.size();
+    const QPixmap result = QPixmap::fromImage(std::move(image));
     qCInfo(txService) << "ScrollCapture finished · frames =" << m_frameCount << "· final size =" << size;
     resetSession();
     Q_EMIT finishedWithImage(result);
@@ -593,7 +622,7 @@ void ScrollCaptureService::resetSession()
 {
     GlobalMouseService::instance().release(GlobalMouseService::Client::ScrollCapture);
     m_active = false;
-    m_canvas = QImage();
+    freeCanvas();
     m_lastFrame = QImage();
     m_height = 0;
     m_frameHeights.clear();
@@ -605,15 +634,16 @@ void ScrollCaptureService::resetSession()
 
 QSize ScrollCaptureService::accumulatedSize() const
 {
-    return QSize(m_canvas.width(), m_height);
+    return QSize(m_canvasWidth, m_height);
 }
 
 QImage ScrollCaptureService::accumulatedView() const
 {
-    if (m_canvas.isNull() || m_height <= 0)
+    if (!m_canvas || m_height <= 0)
         return QImage();
-    QImage view(m_canvas.constBits(), m_canvas.width(), m_height, m_canvas.bytesPerLine(), QImage::Format_RGB32);
-    view.setDevicePixelRatio(m_canvas.devicePixelRatio());
+    QImage view(static_cast<const uchar*>(m_canvas), m_canvasWidth, m_height, m_canvasBytesPerLine,
+                QImage::Format_RGB32);
+    view.setDevicePixelRatio(m_canvasDpr);
     return view;
 }
 

@@ -70,7 +70,7 @@ public:
     bool canUndo() const { return m_frameHeights.size() > 1; }
     QRect region() const { return m_region; }
     // Rows the canvas has room for (tests of its growth).
-    int canvasRows() const { return m_canvas.height(); }
+    int canvasRows() const { return m_canvasRows; }
 
     void setFrameSource(FrameSource source) { m_frameSource = std::move(source); }
 
@@ -106,10 +106,19 @@ private:
     bool ensureCanvasRows(int rows);
     void noteResult(StitchResult result);
     void resetSession();
+    void freeCanvas();
+    uchar* canvasLine(int row) const { return m_canvas + qsizetype(row) * m_canvasBytesPerLine; }
 
     bool m_active = false;
     QRect m_region;
-    QImage m_canvas;
+    // The stitched rows, RGB32, in a buffer of our own so it grows with
+    // realloc: large blocks are remapped rather than copied, and rows not yet
+    // written take no memory, so growing never holds two canvases at once.
+    uchar* m_canvas = nullptr;
+    int m_canvasWidth = 0;
+    int m_canvasRows = 0;
+    qsizetype m_canvasBytesPerLine = 0;
+    qreal m_canvasDpr = 1.0;
     int m_height = 0;
     QList<int> m_frameHeights;
     bool m_limitReached = false;

@@ -2895,6 +2895,10 @@ Once framed, choose an action below — framing alone changes nothing, Save stil
 <context>
     <name>tessary::ScrollCaptureHud</name>
     <message>
+        <source>Tessary · 滚动截图</source>
+        <translation>Tessary · Scrolling Capture</translation>
+    </message>
+    <message>
         <source>请滚动目标窗口 · 自动拼接中</source>
         <translation>Scroll the target window · stitching automatically</translation>
     </message>
@@ -2936,7 +2940,18 @@ Once framed, choose an action below — framing alone changes nothing, Save stil
     </message>
 </context>
 <context>
+    <name>tessary::ScrollCaptureMaskOverlay</name>
+    <message>
+        <source>Tessary · 滚动截图遮罩</source>
+        <translation>Tessary · Scrolling Capture Mask</translation>
+    </message>
+</context>
+<context>
     <name>tessary::ScrollCapturePreview</name>
+    <message>
+        <source>Tessary · 滚动截图预览</source>
+        <translation>Tessary · Scrolling Capture Preview</translation>
+    </message>
     <message>
         <source>（滚动后此处显示预览）</source>
         <translation>(preview appears here once you scroll)</translation>

@@ -42,6 +42,8 @@ private Q_SLOTS:
     void maskShape_data();
     void maskShape();
     void maskWindow();
+    void maskOutline_data();
+    void maskOutline();
     void statusAndHint();
     void buttonsAndKeys();
     void previewThumbnail();
@@ -156,9 +158,45 @@ void TestScrollCaptureWidgets::maskWindow()
     QCOMPARE(mask.focusPolicy(), Qt::NoFocus);
     QCOMPARE(mask.geometry(), screen);
     QVERIFY(!mask.mask().contains(QPoint(200, 200)));
-    QVERIFY(mask.mask().contains(QPoint(50, 50)));
+    // The session script starts a compositing manager on request; the mask
+    // must tell the two desktops apart.
+    const bool composited = qEnvironmentVariableIsSet("TESSARY_SESSION_COMPOSITOR");
+    QCOMPARE(mask.dims(), composited);
     const QImage painted = mask.grab().toImage();
-    QCOMPARE(qAlpha(painted.pixel(10, 10)), 115);
+    if (composited) {
+        QVERIFY(mask.mask().contains(QPoint(50, 50)));
+        QCOMPARE(qAlpha(painted.pixel(10, 10)), 115);
+    } else {
+        // Solid black would hide the window being scrolled: only an outline.
+        QCOMPARE(mask.mask(), ScrollCaptureMaskOverlay::outlineFor(screen, QRect(100, 100, 400, 300)));
+        QVERIFY(!mask.mask().contains(QPoint(50, 50)));
+        QVERIFY(mask.mask().contains(QPoint(97, 97)));
+        QCOMPARE(qAlpha(painted.pixel(97, 97)), 255);
+    }
+}
+
+void TestScrollCaptureWidgets::maskOutline_data()
+{
+    QTest::addColumn<QRect>("screen");
+    QTest::addColumn<QRect>("region");
+    QTest::addColumn<QRect>("inner");  // in the mask's coordinates
+    QTest::addColumn<QRect>("outer");
+    QTest::newRow("inside") << QRect(0, 0, 1920, 1080) << QRect(100, 200, 300, 400) << QRect(98, 198, 304, 404)
+                            << QRect(95, 195, 310, 410);
+    QTest::newRow("at the corner") << QRect(0, 0, 1920, 1080) << QRect(0, 0, 300, 400) << QRect(0, 0, 302, 402)
+                                   << QRect(0, 0, 305, 405);
+    QTest::newRow("other screen: the screen's edge")
+        << QRect(1920, 0, 1280, 1024) << QRect(100, 100, 300, 200) << QRect(3, 3, 1274, 1018)
+        << QRect(0, 0, 1280, 1024);
+}
+
+void TestScrollCaptureWidgets::maskOutline()
+{
+    QFETCH(QRect, screen);
+    QFETCH(QRect, region);
+    QFETCH(QRect, inner);
+    QFETCH(QRect, outer);
+    QCOMPARE(ScrollCaptureMaskOverlay::outlineFor(screen, region), QRegion(outer) - QRegion(inner));
 }
 
 void TestScrollCaptureWidgets::statusAndHint()
