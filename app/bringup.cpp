@@ -7,6 +7,7 @@
 #include "app/aichathost.h"
 #include "app/editoropeners.h"
 #include "app/hubwiring.h"
+#include "app/mcphookwiring.h"
 #include "app/messagedispatch.h"
 #include "app/placeholders/aichatbubble.h"
 #include "app/placeholders/gesturemanager.h"
@@ -184,8 +185,9 @@ QStringList bringUpTray(const StartupOptions& options, SingleInstance& lock)
                          pins->createPin(pixmap, QObject::tr("MCP pin_shot"), QString());
                      });
 
-    // 5.–7. The dispatcher's hooks and the action overlay come with the MCP
-    // tool families.
+    // 5.–7. The dispatcher's hooks into the background desktop and OCR, the
+    // action overlay with its hooks, and the pause display of user presence.
+    wireMcpHooks();
 
     // 8. The bridge for tool calls from other processes; it writes the tool
     // catalogue, so it starts after the tools are registered.

@@ -5409,4 +5409,34 @@ Continue?</translation>
         <translation>Cancel</translation>
     </message>
 </context>
+<context>
+    <name>AiActionOverlay</name>
+    <message>
+        <source>你正在操作 · AI 已暂停 %1s</source>
+        <translation>You are operating · AI paused %1s</translation>
+    </message>
+    <message>
+        <source>你正在操作 · AI 已暂停</source>
+        <translation>You are operating · AI paused</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>已暂停 AI 操作</source>
+        <translation>AI actions paused</translation>
+    </message>
+    <message>
+        <source>检测到你在操作 · 停手约 2.5 秒后自动继续</source>
+        <translation>You are using the mouse or keyboard · AI resumes about 2.5 s after you stop</translation>
+    </message>
+    <message>
+        <source>已恢复</source>
+        <translation>Resumed</translation>
+    </message>
+    <message>
+        <source>AI 可以继续操作了</source>
+        <translation>AI can continue now</translation>
+    </message>
+</context>
 </TS>
