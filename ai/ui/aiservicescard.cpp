@@ -4,6 +4,7 @@
 #include "ai/ui/aiservicescard.h"
 
 #include "ai/ui/aiaccess.h"
+#include "ai/ui/aiimportdialog.h"
 #include "ai/ui/aiservicedialog.h"
 #include "core/configmanager.h"
 #include "ui/button.h"
@@ -71,11 +72,12 @@ AiServicesCard::AiServicesCard(QWidget* parent) : ui::Card(parent)
     m_subtitle->setWordWrap(true);
     texts->addWidget(m_subtitle);
     headRow->addLayout(texts, 1);
-    m_importHead = new ui::Button(tr("粘贴导入"), ui::Button::Variant::Default, head);
-    m_importHead->setSizeVariant(ui::Button::SizeVariant::Small);
-    m_importHead->setLeadingIcon(IconFactory::Kind::Download);
-    connect(m_importHead, &QPushButton::clicked, this, &AiServicesCard::openImporter);
-    headRow->addWidget(m_importHead, 0, Qt::AlignTop);
+    auto* importHead = new ui::Button(tr("粘贴导入"), ui::Button::Variant::Default, head);
+    importHead->setSizeVariant(ui::Button::SizeVariant::Small);
+    importHead->setLeadingIcon(IconFactory::Kind::Download);
+    importHead->setAccessibleName(QStringLiteral("ai-import-services"));
+    connect(importHead, &QPushButton::clicked, this, &AiServicesCard::openImporter);
+    headRow->addWidget(importHead, 0, Qt::AlignTop);
     auto* create = new ui::Button(tr("新建模型服务"), ui::Button::Variant::Primary, head);
     create->setSizeVariant(ui::Button::SizeVariant::Small);
     create->setLeadingIcon(IconFactory::Kind::Plus);
@@ -98,12 +100,11 @@ AiServicesCard::AiServicesCard(QWidget* parent) : ui::Card(parent)
     emptyCreate->setLeadingIcon(IconFactory::Kind::Plus);
     connect(emptyCreate, &QPushButton::clicked, this, &AiServicesCard::openCreator);
     m_empty->addAction(emptyCreate);
-    m_importEmpty = new ui::Button(tr("粘贴导入"), ui::Button::Variant::Default);
-    m_importEmpty->setLeadingIcon(IconFactory::Kind::Download);
-    connect(m_importEmpty, &QPushButton::clicked, this, &AiServicesCard::openImporter);
-    m_empty->addAction(m_importEmpty);
+    auto* importEmpty = new ui::Button(tr("粘贴导入"), ui::Button::Variant::Default);
+    importEmpty->setLeadingIcon(IconFactory::Kind::Download);
+    connect(importEmpty, &QPushButton::clicked, this, &AiServicesCard::openImporter);
+    m_empty->addAction(importEmpty);
     body()->addWidget(m_empty);
-    setImportAvailable(false);
 
     m_confirmRemove = [this](const QString& name) {
         return TessaryMessageBox::confirm(this, tr("删除模型服务"),
@@ -120,12 +121,6 @@ AiServicesCard::AiServicesCard(QWidget* parent) : ui::Card(parent)
     applyTheme();
     refreshSubtitle();
     rebuild();
-}
-
-void AiServicesCard::setImportAvailable(bool on)
-{
-    m_importHead->setVisible(on);
-    m_importEmpty->setVisible(on);
 }
 
 void AiServicesCard::refreshSubtitle()
@@ -357,8 +352,34 @@ void AiServicesCard::openEditor(const QString& id)
 
 void AiServicesCard::openImporter()
 {
-    // The import dialog arrives with the sharing work; until then the
-    // buttons that open it stay hidden.
+    AiImportDialog dialog(window());
+    if (dialog.exec() != QDialog::Accepted || dialog.items().isEmpty())
+        return;
+    const QList<AiProfileShare::ImportItem> items = dialog.items();
+    ConfigManager& config = ConfigManager::instance();
+    QList<AiProfile> profiles = config.aiProfiles();
+    const bool wasEmpty = profiles.isEmpty();
+    QList<QPair<QString, QString>> keys;
+    for (const AiProfileShare::ImportItem& item : items) {
+        AiProfile profile = item.profile;
+        profile.id = newId();
+        // Names taken by entries of this same import count too.
+        profile.name = uniqueName(profile.name, profiles);
+        profiles.append(profile);
+        keys.append({profile.id, item.apiKey});
+    }
+    m_suppressReload = true;
+    config.setAiProfiles(profiles);
+    for (const auto& [id, key] : keys)
+        config.setAiProfileKey(id, key);
+    if (wasEmpty)
+        config.setActiveAiProfileId(keys.first().first);
+    m_suppressReload = false;
+    rebuild();
+    if (items.size() == 1)
+        Q_EMIT notice(1, tr("✓ 已导入「%1」").arg(items.first().profile.name));
+    else
+        Q_EMIT notice(1, tr("✓ 已导入 %1 条模型服务").arg(items.size()));
 }
 
 int AiServicesCard::rowCount() const

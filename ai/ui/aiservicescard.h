@@ -59,8 +59,6 @@ public:
     QString subtitleForTesting() const;
     void setConfirmRemoveForTesting(std::function<bool(const QString&)> confirm) { m_confirmRemove = std::move(confirm); }
     void setCopyTextForTesting(std::function<void(const QString&)> copy) { m_copyText = std::move(copy); }
-    // Import stays hidden until the import dialog exists.
-    void setImportAvailable(bool on);
 
 Q_SIGNALS:
     void notice(int kind, const QString& text);
@@ -81,8 +79,6 @@ private:
     bool m_suppressReload = false;
 
     QLabel* m_subtitle = nullptr;
-    ui::Button* m_importHead = nullptr;
-    ui::Button* m_importEmpty = nullptr;
 };
 
 }  // namespace tessary::aiaccess

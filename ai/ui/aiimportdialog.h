@@ -1,0 +1,72 @@
+#pragma once
+
+// The modal import of shared profile text: the user pastes one profile or a
+// bundle, sees at once what it holds (keys masked), may fetch the model list
+// of a single profile, and imports. It stores nothing itself: the caller
+// reads items() after an accepted exec() and stores them with their keys.
+
+#include "ai/aiprofileshare.h"
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+
+class QComboBox;
+class QLabel;
+class QPlainTextEdit;
+class QTimer;
+class QVBoxLayout;
+
+namespace tessary::ui {
+class Button;
+}  // namespace tessary::ui
+
+namespace tessary::aiaccess {
+
+class ConnectionTester;
+
+class AiImportDialog : public QDialog {
+    Q_OBJECT
+public:
+    // Re-parsing follows this long after the last change of the paste area.
+    static constexpr int kReparseDelayMs = 150;
+
+    explicit AiImportDialog(QWidget* parent = nullptr);
+    ~AiImportDialog() override;
+
+    const QList<AiProfileShare::ImportItem>& items() const { return m_items; }
+    void reparse();
+    QPlainTextEdit* pasteEdit() const { return m_paste; }
+
+    // For automated checks of the interface: the visible label texts of the
+    // preview, in widget-tree order.
+    QString previewTextForTesting() const;
+    ui::Button* importButtonForTesting() const { return m_importButton; }
+    ui::Button* templateButtonForTesting() const { return m_templateButton; }
+    QComboBox* modelBoxForTesting() const { return m_modelBox; }
+    QString footHintForTesting() const;
+    ConnectionTester* testerForTesting() const { return m_tester; }
+
+private:
+    void showSingle(const AiProfileShare::ImportItem& item);
+    void showBundle(const AiProfileShare::ImportResult& result);
+    void showError(const QString& message);
+    void clearPreview();
+    void applyTheme();
+    void placeOnScreen();
+    void onTyped();
+    void onImport();
+
+    QList<AiProfileShare::ImportItem> m_items;
+    ConnectionTester* m_tester = nullptr;
+    QPlainTextEdit* m_paste = nullptr;
+    ui::Button* m_templateButton = nullptr;
+    QWidget* m_preview = nullptr;
+    QVBoxLayout* m_previewLayout = nullptr;
+    QComboBox* m_modelBox = nullptr;
+    ui::Button* m_importButton = nullptr;
+    QLabel* m_footHint = nullptr;
+    QTimer* m_reparseTimer = nullptr;
+};
+
+}  // namespace tessary::aiaccess
