@@ -307,11 +307,11 @@ private Q_SLOTS:
         QVERIFY(main::hubHistoryPanel && main::hubWorkflowPanel && main::hubMcpPanel && main::hubSandboxPanel &&
                 main::hubPinsPanel && main::hubRecordPanel && main::hubSettingsPanel);
         // Stand-ins are kept but not attached: the hub shows its own pages.
-        for (Page p : {Page::Workflow, Page::Sandbox, Page::Mcp})
+        for (Page p : {Page::Workflow, Page::Sandbox})
             QVERIFY(!hub->hasPageWidget(p));
-        // The history, pins and recording pages are real and attached.
+        // The history, pins, MCP and recording pages are real and attached.
         QVERIFY(hub->hasPageWidget(Page::History) && hub->hasPageWidget(Page::Pins) &&
-                hub->hasPageWidget(Page::Record));
+                hub->hasPageWidget(Page::Mcp) && hub->hasPageWidget(Page::Record));
         // The settings stand-in carries the AI tab, so it is attached.
         QVERIFY(hub->hasPageWidget(Page::Settings));
         QCOMPARE(hub->closeAction(), CloseAction::Quit);

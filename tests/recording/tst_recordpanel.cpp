@@ -755,7 +755,7 @@ private slots:
         for (bool dark : {false, true}) {
             ui::detail::darkFlag = dark;
             RecordPanel page;
-            page.resize(880, 1400);
+            page.resize(1220, 1500);
             page.setFormatDefaultFps(10, 30);
             page.setMp4Supported(false);
             page.setHotkey(QStringLiteral("Ctrl+Alt+R"));
