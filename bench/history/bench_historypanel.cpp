@@ -2,8 +2,9 @@
 // empty pixmap cache, the time from reload() until the last thumbnail is in
 // the grid, beside ImageMagick's "convert -thumbnail 144x96" over the same
 // files with as many processes at once as the global pool has threads.
-// Also the longest stall of the GUI thread during the reload (a 1 ms timer
-// that notes the longest gap between its ticks, reload itself included).
+// Also what the GUI thread gives up: the reload() call itself, and the longest
+// gap between two turns of the event loop while the thumbnails arrive (a
+// precise 1 ms timer ticking inside a real event loop).
 // The files stay in the page cache between runs: "cold" is the pixmap cache.
 //
 //   tests/support/session.sh <build>/bench/history/bench_historypanel [shots] [runs]
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QProcess>
@@ -137,31 +139,60 @@ int main(int argc, char** argv)
 
     QList<double> pageMs;
     QList<double> magickMs;
+    QList<double> reloadMs;
     QList<double> stallMs;
+    QList<double> ticksPerMs;
     for (int run = 0; run < runs; ++run) {
         QPixmapCache::clear();
+        // The probe runs inside a real event loop: a precise 1 ms timer ticks
+        // once per turn of the loop while it is idle, so the gap between two
+        // ticks is how long one turn kept the GUI thread. A hand-written
+        // processEvents() loop never lets such a timer fire on time.
+        QEventLoop loop;
+        QElapsedTimer t;
+        QElapsedTimer sinceTick;
         qint64 longest = 0;
-        QElapsedTimer tick;
+        qint64 reloadNs = 0;
+        qint64 ticks = 0;
+        bool reloaded = false;
         QTimer beat;
+        beat.setTimerType(Qt::PreciseTimer);
         beat.setInterval(1);
         QObject::connect(&beat, &QTimer::timeout, [&] {
-            longest = std::max(longest, tick.nsecsElapsed());
-            tick.restart();
+            const qint64 gap = sinceTick.nsecsElapsed();
+            sinceTick.restart();
+            if (!reloaded)
+                return;
+            ++ticks;
+            longest = std::max(longest, gap);
+            if (panel.decodesRequested() > 0 && panel.decodesPending() == 0)
+                loop.quit();
         });
-        QElapsedTimer t;
-        beat.start();
-        tick.start();
+        QTimer::singleShot(0, &panel, [&] {
+            QElapsedTimer r;
+            r.start();
+            panel.reload();
+            reloadNs = r.nsecsElapsed();
+            // Gaps count from here: the reload's own turn is reported apart.
+            sinceTick.restart();
+            reloaded = true;
+        });
         t.start();
-        QTimer::singleShot(0, &panel, [&] { panel.reload(); });
-        QCoreApplication::processEvents();
-        while (panel.decodesRequested() == 0 || panel.decodesPending() > 0)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        pageMs << t.nsecsElapsed() / 1e6;
+        sinceTick.start();
+        beat.start();
+        loop.exec();
+        const double elapsedMs = t.nsecsElapsed() / 1e6;
         beat.stop();
+        pageMs << elapsedMs;
+        reloadMs << reloadNs / 1e6;
         stallMs << longest / 1e6;
+        ticksPerMs << (elapsedMs > 0 ? ticks / elapsedMs : 0.0);
         if (panel.records().size() != shots || !panel.failedThumbs().isEmpty())
             std::printf("warning: %lld listed, %lld failed\n", qlonglong(panel.records().size()),
                         qlonglong(panel.failedThumbs().size()));
+        std::printf("run %d: last thumbnail %.1f ms, reload() %.1f ms, longest gap %.1f ms, %.2f ticks/ms\n", run,
+                    elapsedMs, reloadNs / 1e6, longest / 1e6, ticksPerMs.last());
+        std::fflush(stdout);
         magickMs << imageMagickMs(paths, out, threads);
     }
     const double page = median(pageMs);
@@ -170,7 +201,9 @@ int main(int argc, char** argv)
     std::printf("page: last thumbnail shown      median %8.1f ms\n", page);
     std::printf("convert -thumbnail 144x96 (x%d) median %8.1f ms\n", threads, magick);
     std::printf("ratio page / convert           %8.2f\n", magick > 0 ? page / magick : 0.0);
-    std::printf("longest GUI-thread stall        median %8.1f ms (max %.1f)\n", median(stallMs),
-                *std::max_element(stallMs.begin(), stallMs.end()));
+    std::printf("reload() itself                 median %8.1f ms\n", median(reloadMs));
+    std::printf("longest gap between loop turns  median %8.1f ms (max %.1f) while thumbnails load\n",
+                median(stallMs), *std::max_element(stallMs.begin(), stallMs.end()));
+    std::printf("probe ticks per ms              median %8.2f (1.00: a turn every millisecond)\n", median(ticksPerMs));
     return 0;
 }
