@@ -28,6 +28,12 @@ if [ -z "${TESSARY_SESSION_INNER:-}" ]; then
   export XDG_STATE_HOME="$SESSION_HOME/.local/state"
   export XDG_RUNTIME_DIR="$SESSION_HOME/run"
   unset TESSARY_DEV QT_SCALE_FACTOR SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS
+  # The system's own python3, whose Debian modules (botocore, opencv) the
+  # tests use: a version manager's shim earlier on the PATH would pick
+  # another interpreter and, on a busy machine, take seconds to start.
+  PATH=$(printf %s "$PATH" | tr ':' '\n' | grep -v '/\.pyenv/' | paste -sd: -)
+  export PATH
+  unset PYENV_VERSION
   export TESSARY_SESSION_INNER=1
   dbus-run-session -- "$0" "$@"
   exit $?
