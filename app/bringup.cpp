@@ -11,9 +11,9 @@
 #include "app/messagedispatch.h"
 #include "app/placeholders/aichatbubble.h"
 #include "app/placeholders/gesturemanager.h"
-#include "app/placeholders/workflows.h"
 #include "app/startup.h"
 #include "app/startupoptions.h"
+#include "app/workflowwiring.h"
 #include "annotate/annotateoverlay.h"
 #include "capture/capturemanager.h"
 #include "capture/scrollcapturesession.h"
@@ -48,6 +48,8 @@
 #include "shell/updatenotices.h"
 #include "shell/updateservice.h"
 #include "ui/toastnotification.h"
+#include "workflow/workflowhooks.h"
+#include "workflow/workflowstore.h"
 
 #include <QKeySequence>
 #include <QPointer>
@@ -176,7 +178,8 @@ QStringList bringUpTray(const StartupOptions& options, SingleInstance& lock)
                  onError, OcrService::Engine::Local);
          }});
 
-    // 3. The built-in MCP tools.
+    // 3. The built-in MCP tools, the workflow tools and recorder among them.
+    installWorkflowIntoDispatcher();
     McpToolDispatcher::instance().registerBuiltinTools();
 
     // 4. pin_shot opens a real pin; the shot's id is not needed for it.
@@ -278,19 +281,16 @@ QStringList bringUpTray(const StartupOptions& options, SingleInstance& lock)
     // 21. Restart as administrator (never offered on this platform) comes
     // with the hub wiring (28).
 
-    // 22. Global hotkeys: every registration fails on this platform. The
-    // workflow rows come with the workflow store.
-    setWorkflowHotkeySource([] { return QList<WorkflowHotkeyEntry>{}; });
+    // 22. Global hotkeys, the stored workflows' among them: every
+    // registration fails on this platform.
+    setWorkflowHotkeySource(&workflowHotkeyEntries);
     const QStringList failedHotkeys = reregisterAllHotkeys(HotkeyService::instance(), config);
 
-    // 23.–24. Workflow recording and the MCP recording hooks come with
-    // workflows and recording.
-    QObject::connect(&WorkflowStore::instance(), &WorkflowStore::workflowsChanged, app, [] {
-        const QStringList failed = reregisterAllHotkeys(HotkeyService::instance(), ConfigManager::instance());
-        if (!failed.isEmpty())
-            TrayService::instance().showMessage(HotkeyService::reregisterToastTitle(),
-                                                HotkeyService::reregisterToastText(failed));
-    });
+    // 23. Workflows: the recording badge, hotkeys again on every change of
+    // the stored workflows, the tray's workflows and stop-replay rows.
+    wireWorkflows(app);
+
+    // 24. The MCP recording hooks come with recording.
 
     // 25. Recording and scroll capture.
     connectRecording(capture);
@@ -314,7 +314,10 @@ QStringList bringUpTray(const StartupOptions& options, SingleInstance& lock)
         case hotkeyid::RestorePins: pins->restoreAll(); break;
         // Never stops a running recording: the entry refuses instead.
         case hotkeyid::Recording: RecordingFlow::instance().requestRecording(); break;
-        default: notBuiltYet("hotkey action"); break;
+        default:
+            if (!dispatchWorkflowHotkey(id))
+                notBuiltYet("hotkey action");
+            break;
         }
     });
     QObject::connect(&tray, &TrayService::openHistoryRequested, app, [] {
@@ -360,13 +363,7 @@ QStringList bringUpTray(const StartupOptions& options, SingleInstance& lock)
         });
     }
 
-    // 30. Workflows page and the editor's entry points.
-    QObject::connect(&tray, &TrayService::openWorkflowsRequested, app, [] {
-        if (g_openHubAtPage)
-            g_openHubAtPage(QStringLiteral("workflow"));
-        else
-            notBuiltYet("workflows page");
-    });
+    // 30. The editor's entry points (the workflows row is wired in 23).
     installEditorOpeners(pins);
     QObject::connect(pins, &PinManager::editPinRequested, app,
                      [pins](PinWindow* pin) { editPinInEditor(pin, pins); });

@@ -3,7 +3,7 @@
 #include "app/hubwiring.h"
 
 #include "app/placeholders/hiddendesktop.h"
-#include "app/placeholders/workflows.h"
+#include "workflow/workflowstore.h"
 #include "capture/capturemanager.h"
 #include "core/displayformats.h"
 #include "core/filetypes.h"

@@ -1,13 +1,14 @@
 #include "app/startup.h"
 
 #include "mcp/mcpserver.h"
-#include "app/placeholders/workflows.h"
 #include "app/startupoptions.h"
 #include "core/configmanager.h"
 #include "core/identity.h"
 #include "core/logging.h"
 #include "history/storageservice.h"
 #include "platform/screencaptureservice.h"
+#include "workflow/workflowhooks.h"
+#include "workflow/workflowstore.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -150,6 +151,7 @@ int runHeadlessMcpServer()
 {
     StorageService::instance().initialize();
     WorkflowStore::instance().initialize();
+    installWorkflowIntoDispatcher();
     McpServer::instance().start();
     if (txCore().isInfoEnabled())
         qCInfo(txCore).noquote() << "MCP server ready · listening stdin";

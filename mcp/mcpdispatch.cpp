@@ -3,7 +3,6 @@
 // recorder.
 #include "mcp/mcptooldispatcher.h"
 
-#include "app/placeholders/workflowrecorder.h"
 #include "core/configkeys.h"
 #include "history/storageservice.h"
 #include "mcp/actiondescription.h"
@@ -23,6 +22,12 @@
 namespace tessary {
 
 namespace {
+
+McpToolDispatcher::CallObserver& callObserver()
+{
+    static McpToolDispatcher::CallObserver observer;
+    return observer;
+}
 
 constexpr int kParamsLimit = 300;
 constexpr int kSummaryLimit = 200;
@@ -241,6 +246,11 @@ PeerScope::~PeerScope()
 
 }  // namespace mcptools
 
+void McpToolDispatcher::setCallObserver(CallObserver observer)
+{
+    callObserver() = std::move(observer);
+}
+
 QJsonObject McpToolDispatcher::dispatch(const QString& source, const QString& toolName,
                                         const QJsonObject& arguments)
 {
@@ -390,7 +400,8 @@ QJsonObject McpToolDispatcher::dispatch(const QString& source, const QString& to
 
     const QString acted = result.value(QStringLiteral("_actedElementName")).toString();
     result.remove(QStringLiteral("_actedElementName"));
-    WorkflowRecorder::instance().noteCall(toolName, arguments, !denied && !isError, acted);
+    if (const CallObserver& observer = callObserver())
+        observer(toolName, arguments, !denied && !isError, acted);
     return result;
 }
 

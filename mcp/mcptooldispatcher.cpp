@@ -213,6 +213,15 @@ void McpToolDispatcher::registerTool(ToolSpec spec)
     m_tools.append(std::move(spec));
 }
 
+namespace {
+mcptools::ToolFamilyRegistration g_workflowTools = nullptr;
+}  // namespace
+
+void mcptools::setWorkflowToolsRegistration(ToolFamilyRegistration registration)
+{
+    g_workflowTools = registration;
+}
+
 void McpToolDispatcher::registerBuiltinTools()
 {
     if (m_builtinsRegistered)
@@ -224,7 +233,8 @@ void McpToolDispatcher::registerBuiltinTools()
     mcptools::registerWindowTools(*this);
     mcptools::registerMiscTools(*this);
     mcptools::registerElementTools(*this);
-    mcptools::registerWorkflowTools(*this);
+    if (g_workflowTools)
+        g_workflowTools(*this);
     mcptools::registerRecordingTools(*this);
 
     ToolSpec presenceTool;

@@ -158,6 +158,13 @@ public:
     static void setRecordingHooks(RecordingHooks hooks);
     static void setPresenceChecks(PresenceChecks checks);
 
+    // Told after every handled call, with ok false for an error or a refusal
+    // and the acted element's name taken from the result. The workflow
+    // recorder lives above this library, so start-up installs it here.
+    using CallObserver = std::function<void(const QString& tool, const QJsonObject& arguments, bool ok,
+                                            const QString& actedElementName)>;
+    static void setCallObserver(CallObserver observer);
+
 Q_SIGNALS:
     void pinShotRequested(qint64 sourceShotId, QPixmap pixmap);
 

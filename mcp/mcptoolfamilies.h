@@ -22,7 +22,11 @@ void registerCaptureTools(McpToolDispatcher& dispatcher);
 void registerWindowTools(McpToolDispatcher& dispatcher);
 void registerMiscTools(McpToolDispatcher& dispatcher);
 void registerElementTools(McpToolDispatcher& dispatcher);
-void registerWorkflowTools(McpToolDispatcher& dispatcher);
+// The seventh set, the workflow tools, lives with the workflows above this
+// library: start-up installs its registration before the first
+// registerBuiltinTools (unset, the set adds nothing).
+using ToolFamilyRegistration = void (*)(McpToolDispatcher& dispatcher);
+void setWorkflowToolsRegistration(ToolFamilyRegistration registration);
 void registerRecordingTools(McpToolDispatcher& dispatcher);
 
 // The latest "screenshot_window" capture: while valid and the same window

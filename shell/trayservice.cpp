@@ -121,6 +121,7 @@ void TrayService::releaseWidgets()
     m_globalMouseRow = nullptr;
     m_updateRow = nullptr;
     m_backgroundSeparator = m_backgroundStatusRow = m_stopBackgroundRow = nullptr;
+    m_stopReplayRow = m_stopReplaySeparator = nullptr;
 }
 
 QIcon TrayService::idleIcon() const
@@ -205,6 +206,12 @@ void TrayService::buildMenu()
     connect(m_stopBackgroundRow, &QAction::triggered, this, &TrayService::stopBackgroundModeRequested);
     m_backgroundSeparator = m_menu->addSeparator();
     setBackgroundMode(false);
+
+    m_stopReplayRow = m_menu->addAction(QString());
+    setIconKind(m_stopReplayRow, Kind::Stop);
+    connect(m_stopReplayRow, &QAction::triggered, this, &TrayService::stopReplayRequested);
+    m_stopReplaySeparator = m_menu->addSeparator();
+    setReplayActive(QString());
 
     addRows(m_menu, kCaptureRows);
     QMenu* delayed = m_menu->addMenu(tr("延时截图"));
@@ -396,6 +403,15 @@ void TrayService::setBackgroundMode(bool on)
     if (turningOn)
         showMessage(tr("后台模式已启动"),
                     tr("AI 创建了一个独立桌面并在其中运行应用。它碰不到你的鼠标/键盘/焦点；可在托盘菜单里随时停止。"));
+}
+
+void TrayService::setReplayActive(const QString& workflowName)
+{
+    if (!m_stopReplayRow)
+        return;
+    m_stopReplayRow->setText(tr("停止回放「%1」").arg(workflowName));
+    m_stopReplayRow->setVisible(!workflowName.isEmpty());
+    m_stopReplaySeparator->setVisible(!workflowName.isEmpty());
 }
 
 void TrayService::setRecordingActive(bool active)

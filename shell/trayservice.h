@@ -35,6 +35,9 @@ public:
     void setRecordingActive(bool active);
     void setUpdatePhase(UpdateService::Phase phase, int pct);
     void setBackgroundMode(bool on);
+    // While a workflow replays, a row at the top of the menu stops it; an
+    // empty name removes the row.
+    void setReplayActive(const QString& workflowName);
 
     // The eleven configurable hotkeys in table order, and why a hotkey has
     // no tray row (a null text when it has one, or the id is unknown).
@@ -76,6 +79,7 @@ Q_SIGNALS:
     void restartUpdateRequested();
     void restartAsAdminRequested();
     void stopBackgroundModeRequested();
+    void stopReplayRequested();
     void quitRequested();
 
 private:
@@ -106,6 +110,8 @@ private:
     QAction* m_backgroundSeparator = nullptr;
     QAction* m_backgroundStatusRow = nullptr;
     QAction* m_stopBackgroundRow = nullptr;
+    QAction* m_stopReplayRow = nullptr;
+    QAction* m_stopReplaySeparator = nullptr;
     bool m_backgroundMode = false;
     QString m_baseTooltip;
     bool m_recording = false;

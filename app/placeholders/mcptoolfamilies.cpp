@@ -19,7 +19,6 @@ void notBuiltYet(const char* family)
 
 void registerBackgroundTools(McpToolDispatcher&) { notBuiltYet("background-desktop"); }
 void registerMiscTools(McpToolDispatcher&) { notBuiltYet("clipboard, key and launch"); }
-void registerWorkflowTools(McpToolDispatcher&) { notBuiltYet("workflow"); }
 void registerRecordingTools(McpToolDispatcher&) { notBuiltYet("recording"); }
 
 }  // namespace tessary::mcptools

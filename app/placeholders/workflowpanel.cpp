@@ -18,4 +18,9 @@ void WorkflowPanel::showHotkeyList() { qCInfo(txUi) << "placeholder · WorkflowP
 
 void WorkflowPanel::showHowTo() { qCInfo(txUi) << "placeholder · WorkflowPanel::showHowTo"; }
 
+void WorkflowPanel::selectWorkflow(qint64 id)
+{
+    qCInfo(txUi) << "placeholder · WorkflowPanel::selectWorkflow" << id;
+}
+
 }  // namespace tessary

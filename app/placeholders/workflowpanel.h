@@ -13,6 +13,8 @@ public:
     void setEmbedded(bool embedded);
     void showHotkeyList();
     void showHowTo();
+    // Shows one workflow; asked by g_revealWorkflow after a take is saved.
+    void selectWorkflow(qint64 id);
 };
 
 }  // namespace tessary

@@ -934,6 +934,10 @@
 <context>
     <name>tessary::TrayService</name>
     <message>
+        <source>停止回放「%1」</source>
+        <translation>Stop replaying “%1”</translation>
+    </message>
+    <message>
         <source>Tessary · %1 截图</source>
         <translation>Tessary · %1 to capture</translation>
     </message>
@@ -5437,6 +5441,74 @@ Continue?</translation>
     <message>
         <source>AI 可以继续操作了</source>
         <translation>AI can continue now</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::WorkflowRecordBadge</name>
+    <message>
+        <source>停止并保存</source>
+        <translation>Stop and save</translation>
+    </message>
+    <message>
+        <source>停止并保存操作流录制</source>
+        <translation>Stop and save the workflow recording</translation>
+    </message>
+    <message>
+        <source>正在录制操作流</source>
+        <translation>Recording a workflow</translation>
+    </message>
+    <message>
+        <source>AI 正在录制操作流</source>
+        <translation>AI is recording a workflow</translation>
+    </message>
+    <message numerus="yes">
+        <source>正在录制操作流 · 已记 %n 步</source>
+        <translation>
+            <numerusform>Recording a workflow · %n step so far</numerusform>
+            <numerusform>Recording a workflow · %n steps so far</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>AI 正在录制操作流 · 已记 %n 步</source>
+        <translation>
+            <numerusform>AI is recording a workflow · %n step so far</numerusform>
+            <numerusform>AI is recording a workflow · %n steps so far</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>刚刚：%1</source>
+        <translation>Just now: %1</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>Tessary · 操作流</source>
+        <translation>Tessary · Workflows</translation>
+    </message>
+    <message>
+        <source>已保存 · %1 步</source>
+        <translation>Saved · %1 steps</translation>
+    </message>
+    <message>
+        <source>已录 %1 步但写库失败，多半是名字撞了；录制仍在进行，步骤都还在</source>
+        <translation>Recorded %1 steps but could not store them, most likely because the name is taken; the recording goes on and keeps its steps</translation>
+    </message>
+    <message>
+        <source>没录到任何步骤 —— 只有经 Tessary 工具发生的动作才算数</source>
+        <translation>No steps were recorded — only actions done through Tessary's tools count</translation>
+    </message>
+    <message>
+        <source>操作流没能启动</source>
+        <translation>The workflow did not start</translation>
+    </message>
+    <message>
+        <source>已有一条操作流正在回放,等它跑完再试</source>
+        <translation>Another workflow is replaying; try again when it has finished</translation>
+    </message>
+    <message>
+        <source>没找到叫「%1」的操作流</source>
+        <translation>No workflow named “%1”</translation>
     </message>
 </context>
 </TS>

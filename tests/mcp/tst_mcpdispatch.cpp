@@ -185,6 +185,15 @@ void TestMcpDispatch::initTestCase()
     QLoggingCategory::setFilterRules(QStringLiteral("tessary.core.debug=true"));
     g_previousHandler = qInstallMessageHandler(catchMessage);
     ConfigManager::instance().load();
+    // What the workflow recorder would be told, as one line per call.
+    McpToolDispatcher::setCallObserver(
+        [](const QString& tool, const QJsonObject&, bool ok, const QString& acted) {
+            QString line = QStringLiteral("call observer · noteCall %1 %2")
+                               .arg(tool, ok ? QStringLiteral("ok") : QStringLiteral("failed"));
+            if (!acted.isEmpty())
+                line += QLatin1Char(' ') + acted;
+            qInfo().noquote() << line;
+        });
     StorageService::instance().initialize();
     QVERIFY(StorageService::instance().isReady());
     QVERIFY(QFile::exists(configPath()));
@@ -593,7 +602,7 @@ void TestMcpDispatch::gates()
     if (!ran) {
         QVERIFY(m_overlay.isEmpty());  // a refused call never touches the overlay
         QCOMPARE(auditField(id, "thumb IS NULL"), QStringLiteral("1"));
-        QCOMPARE(countMessages(QStringLiteral("placeholder · workflow recorder")), 0);
+        QCOMPARE(countMessages(QStringLiteral("call observer")), 0);
     }
     if (summary == QLatin1String("yielded to user")) {
         QCOMPARE(m_askedWindow, 2500);
@@ -734,8 +743,8 @@ void TestMcpDispatch::verdicts()
     const qint64 id = lastAuditId();
     QCOMPARE(auditField(id, "verdict"), verdict);
     QCOMPARE(auditField(id, "source"), QStringLiteral("workflow_replay"));
-    QCOMPARE(g_messages.filter(QStringLiteral("placeholder · workflow recorder · noteCall click ")),
-             QStringList{QStringLiteral("placeholder · workflow recorder · noteCall click ") + recorder});
+    QCOMPARE(g_messages.filter(QStringLiteral("call observer · noteCall click ")),
+             QStringList{QStringLiteral("call observer · noteCall click ") + recorder});
 }
 
 void TestMcpDispatch::exceptionsAreCaught()
@@ -767,7 +776,7 @@ void TestMcpDispatch::exceptionsAreCaught()
     r = local.dispatch(QStringLiteral("ai_chat"), QStringLiteral("no_handler"), {});
     QVERIFY(firstText(r).startsWith(QStringLiteral("Internal exception: ")));
     QVERIFY(mcptools::lastShotSlot().valid);  // a throwing tool never clears it
-    QCOMPARE(countMessages(QStringLiteral("placeholder · workflow recorder")), 0);
+    QCOMPARE(countMessages(QStringLiteral("call observer")), 0);
 }
 
 void TestMcpDispatch::unknownTool()
@@ -784,7 +793,7 @@ void TestMcpDispatch::unknownTool()
     id = lastAuditId();
     QCOMPARE(auditField(id, "length(tool)"), QStringLiteral("301"));
     QCOMPARE(auditField(id, "tool"), longName.left(300) + QChar(0x2026));
-    QCOMPARE(countMessages(QStringLiteral("placeholder · workflow recorder")), 0);
+    QCOMPARE(countMessages(QStringLiteral("call observer")), 0);
 }
 
 void TestMcpDispatch::lastShotFlag()

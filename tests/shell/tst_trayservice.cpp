@@ -175,6 +175,7 @@ private Q_SLOTS:
         const QString header = QStringLiteral("Tessary · v%1").arg(QCoreApplication::applicationVersion());
         const QStringList expected{header, "-",
                                    "⏺ 后台模式运行中（AI 隔离桌面）", "停止后台模式", "-",
+                                   "停止回放「」", "-",
                                    "区域截图", "全屏截图", "延时截图", "录屏…", "滚动截图…", "屏幕批注", "从剪贴板钉图", "-",
                                    "控制中心…", "历史记录", "打开保存目录", "钉图会话", "-",
                                    "AI 工具", "AI 对话…", "操作流…", "快速 OCR", "问 AI 关于…", "AI 智能标注", "-",
@@ -194,6 +195,19 @@ private Q_SLOTS:
         QCOMPARE(rowByPath(m_tray->menu(), "AI 工具")->font().weight(), QFont::Bold);
         QCOMPARE(rowByPath(m_tray->menu(), "控制中心…")->toolTip(),
                  QStringLiteral("应用总入口：历史 / 钉图 / 操作流 / 设置集中在一处"));
+    }
+
+    void replayRow()
+    {
+        m_tray->initialize();
+        QMenu* menu = m_tray->menu();
+        QSignalSpy stop(m_tray.get(), &TrayService::stopReplayRequested);
+        m_tray->setReplayActive(QStringLiteral("demo"));
+        QCOMPARE(rowTexts(menu, true).mid(2, 2), (QStringList{"停止回放「demo」", "-"}));
+        rowByPath(menu, "停止回放「demo」")->trigger();
+        QCOMPARE(stop.count(), 1);
+        m_tray->setReplayActive(QString());
+        QCOMPARE(rowTexts(menu, true).mid(0, 3).last(), QStringLiteral("区域截图"));
     }
 
     void rowSignals_data()
