@@ -1,6 +1,7 @@
 #include "app/probes.h"
 
 #include "app/startupoptions.h"
+#include "ai/ui/aichatdialog.h"
 #include "core/configmanager.h"
 #include "core/logging.h"
 #include "mcp/setup/mcppanel.h"
@@ -187,6 +188,44 @@ int dumpMcpPin(const QString& folder)
     return 0;
 }
 
+// The history page, then the chat window with an empty conversation, in
+// both themes.
+int dumpAiChat(const QString& folder)
+{
+    QDir().mkpath(folder);
+    ConfigManager& config = ConfigManager::instance();
+    const QString remembered = config.theme();
+    StorageService::instance().initialize();
+
+    auto* history = new HistoryPanel;
+    history->resize(1200, 700);
+    moveClearOfCursor(history);
+    history->show();
+    wait(1500);
+    for (const QString& theme : kThemes) {
+        config.setTheme(theme);
+        wait(1200);
+        save(history, QStringLiteral("%1/history_%2.png").arg(folder, theme));
+    }
+    history->hide();
+    history->deleteLater();
+
+    for (const QString& theme : kThemes) {
+        config.setTheme(theme);
+        auto chat = std::make_unique<AiChatDialog>();
+        chat->openEmpty();
+        chat->setMinimumSize(0, 0);
+        chat->resize(980, 660);
+        moveClearOfCursor(chat.get());
+        chat->show();
+        wait(500);
+        save(chat.get(), QStringLiteral("%1/aichat_%2.png").arg(folder, theme));
+        chat->hide();
+    }
+    config.setTheme(remembered);
+    return 0;
+}
+
 int runSelected(const StartupOptions& o)
 {
     // The probes of panels that this build does not have yet answer 1.
@@ -200,7 +239,7 @@ int runSelected(const StartupOptions& o)
         {o.dumpMcpPin, "--dump-mcppin", &dumpMcpPin},
         {o.dumpHistList, "--dump-histlist", &dumpHistList},
         {o.dumpAiSet, "--dump-aiset", nullptr},
-        {o.dumpAiChat, "--dump-aichat", nullptr},
+        {o.dumpAiChat, "--dump-aichat", &dumpAiChat},
     };
     for (const auto& entry : table) {
         if (entry.folder.isEmpty())

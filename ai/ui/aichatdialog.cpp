@@ -527,63 +527,11 @@ void AiChatDialog::resetConversation()
     setBusy(false);
 }
 
-QString AiChatDialog::currentModelId() const
-{
-    return ConfigManager::instance().aiChatModelEffective();
-}
-
-void AiChatDialog::renderEmptyState()
-{
-    while (QLayoutItem* item = m_messageLayout->takeAt(0)) {
-        if (QWidget* w = item->widget())
-            dropWidget(w);
-        delete item;
-    }
-    m_currentCard = nullptr;
-    auto* view = new QWidget(m_messageColumn);
-    view->setObjectName(QStringLiteral("AiEmptyState"));
-    m_messageLayout->insertStretch(0, 3);
-    m_messageLayout->insertWidget(1, view);
-    m_messageLayout->addStretch(4);
-    m_emptyState = view;
-    refreshKeyHint();
-}
-
-// The conversation list, loading, the head row's labels and the key hint
-// arrive with their own work; until then they leave the window as it is.
-void AiChatDialog::refreshConversationList() {}
-void AiChatDialog::loadConversation(qint64 /*id*/) {}
-void AiChatDialog::copyAllConversation() {}
-void AiChatDialog::updateTokenLabel() {}
-void AiChatDialog::refreshConsentLabel() {}
-void AiChatDialog::refreshKeyHint() {}
-void AiChatDialog::onSuggestionClicked() {}
-void AiChatDialog::onConversationClicked(QListWidgetItem* /*item*/) {}
-void AiChatDialog::onConversationContextMenu(const QPoint& /*pos*/) {}
-
 void AiChatDialog::onNewConversationClicked()
 {
     resetConversation();
     refreshConversationList();
     m_input->setFocus(Qt::OtherFocusReason);
-}
-
-QWidget* AiChatDialog::buildHeadRow()
-{
-    auto* row = new QWidget;
-    row->setObjectName(QStringLiteral("AiHeadRow"));
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
-    m_settingsButton = new QPushButton(tr("设置"), row);
-    m_settingsButton->setObjectName(QStringLiteral("HeadConfigBtn"));
-    m_settingsButton->setCursor(Qt::PointingHandCursor);
-    m_settingsButton->hide();
-    connect(m_settingsButton, &QPushButton::clicked, this, &AiChatDialog::aiConfigRequested);
-    layout->addWidget(m_settingsButton);
-    m_headRow = row;
-    applyHeadRowStyle();
-    return row;
 }
 
 }  // namespace tessary

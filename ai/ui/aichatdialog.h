@@ -16,6 +16,7 @@
 
 class QAction;
 class QBoxLayout;
+class QComboBox;
 class QFrame;
 class QHBoxLayout;
 class QLabel;
@@ -54,6 +55,8 @@ public:
     static QString conversationMenuStyleSheet();
     static QString headRowStyleSheet();
     static QPixmap makeUserAvatar();
+    // "N token · 预计 ¥X" for the last answer's counts, priced by model id.
+    static QString tokenLabelText(const QString& modelId, int inputTokens, int outputTokens);
 
     void sendText(const QString& text);
     void authorizeAndContinue(bool always);
@@ -64,6 +67,8 @@ public:
     void refreshConversationList();
     void copyAllConversation();
     void collapseAllProcesses();
+    // Fills a freshly opened window with a fixed exchange for the rendering probes.
+    void buildProbeStateForDump();
     void pickAttachmentFromHistory();
     void showImagePreview();
     void showImagePreviewPix(const QPixmap& pixmap);
@@ -83,6 +88,13 @@ public:
     QFrame* attachChip() const { return m_attachChip; }
     QWidget* titleBar() const;
     QLabel* streamingLabel() const { return m_streamingLabel; }
+    QComboBox* profileCombo() const { return m_profileCombo; }
+    QComboBox* modelCombo() const { return m_modelCombo; }
+    QLabel* tokenLabel() const { return m_tokenLabel; }
+    QLabel* consentLabel() const { return m_consentLabel; }
+    QWidget* keyHint() const { return m_keyHintLabel; }
+    QListWidget* conversationList() const { return m_conversationList; }
+    QToolButton* copyAllButton() const { return m_copyAllButton; }
     QWidget* messageColumn() const { return m_messageColumn; }
     QScrollArea* messageArea() const { return m_messageArea; }
     QWidget* emptyState() const { return m_emptyState; }
@@ -151,7 +163,11 @@ private:
     void applyInnerSearch(const QString& text);
     void refreshSendEnabled();
 
-    // left for the conversation list, head row and empty state
+    // head row, labels and the welcome view
+    void refreshProfileCombo();
+    void refreshModelCombo();
+    void onProfileChosen(int index);
+    void onModelChosen(int index);
     void renderEmptyState();
     void updateTokenLabel();
     void refreshConsentLabel();
@@ -193,6 +209,9 @@ private:
     int m_headRowIndex = 0;
     QPointer<QWidget> m_headRow;
     QPushButton* m_settingsButton = nullptr;
+    QComboBox* m_profileCombo = nullptr;
+    QComboBox* m_modelCombo = nullptr;
+    QPointer<QWidget> m_keyHintLabel;
     QLabel* m_thumbLabel = nullptr;
     QLabel* m_thumbInfoLabel = nullptr;
     QLabel* m_consentLabel = nullptr;

@@ -5511,4 +5511,171 @@ Continue?</translation>
         <translation>No workflow named “%1”</translation>
     </message>
 </context>
+<context>
+    <name>tessary::AiChatDialog</name>
+    <message>
+        <source>（无标题）</source>
+        <translation>(Untitled)</translation>
+    </message>
+    <message>
+        <source>%1  ·  %2 条</source>
+        <translation>%1  ·  %2 messages</translation>
+    </message>
+    <message>
+        <source>重命名…</source>
+        <translation>Rename…</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>重命名对话</source>
+        <translation>Rename conversation</translation>
+    </message>
+    <message>
+        <source>新标题：</source>
+        <translation>New title:</translation>
+    </message>
+    <message>
+        <source>当前没有可复制的对话</source>
+        <translation>There is no conversation to copy</translation>
+    </message>
+    <message>
+        <source>已复制 %1 条对话</source>
+        <translation>Copied %1 messages</translation>
+    </message>
+    <message>
+        <source>你</source>
+        <translation>You</translation>
+    </message>
+    <message>
+        <source>（自定义服务）</source>
+        <translation>(custom service)</translation>
+    </message>
+    <message>
+        <source>自定义</source>
+        <translation>Custom</translation>
+    </message>
+    <message>
+        <source>%1 token · 预计 ¥%2</source>
+        <translation>%1 tokens · ¥%2 est.</translation>
+    </message>
+    <message>
+        <source>Provider 配置档 —— 在 设置 · AI 里增删改</source>
+        <translation>Provider profiles — add, edit and remove them in Settings · AI</translation>
+    </message>
+    <message>
+        <source>模型</source>
+        <translation>Model</translation>
+    </message>
+    <message>
+        <source>AI 设置</source>
+        <translation>AI Settings</translation>
+    </message>
+    <message>
+        <source>（未配置 Provider）</source>
+        <translation>(No provider configured)</translation>
+    </message>
+    <message>
+        <source>（在 AI 设置里填模型名）</source>
+        <translation>(Enter a model name in AI Settings)</translation>
+    </message>
+    <message>
+        <source>流式接收中 · %1</source>
+        <translation>Streaming · %1</translation>
+    </message>
+    <message>
+        <source>本次请求将发送到 %1</source>
+        <translation>This request will be sent to %1</translation>
+    </message>
+    <message>
+        <source>我能帮你操作这台电脑</source>
+        <translation>I can operate this computer for you</translation>
+    </message>
+    <message>
+        <source>还没配置 API Key —— 现在发消息只会收到一条报错。</source>
+        <translation>No API key yet — a message sent now only gets an error back.</translation>
+    </message>
+    <message>
+        <source>去配置</source>
+        <translation>Set up</translation>
+    </message>
+    <message>
+        <source>截图标注、识别文字、打开程序、操作软件窗口 —— 说一句就行</source>
+        <translation>Capture and annotate, read text, launch programs, drive app windows — just ask</translation>
+    </message>
+    <message>
+        <source>截图标注</source>
+        <translation>Capture &amp; annotate</translation>
+    </message>
+    <message>
+        <source>截图并圈重点</source>
+        <translation>Capture and highlight</translation>
+    </message>
+    <message>
+        <source>帮我截一张图，并圈出其中的重点</source>
+        <translation>Take a screenshot and circle the important parts</translation>
+    </message>
+    <message>
+        <source>打开程序</source>
+        <translation>Launch a program</translation>
+    </message>
+    <message>
+        <source>启动应用/网址</source>
+        <translation>Open an app or URL</translation>
+    </message>
+    <message>
+        <source>打开浏览器并访问百度</source>
+        <translation>Open a browser and go to Baidu</translation>
+    </message>
+    <message>
+        <source>操作软件</source>
+        <translation>Drive an app</translation>
+    </message>
+    <message>
+        <source>找人并发消息</source>
+        <translation>Find a contact and send a message</translation>
+    </message>
+    <message>
+        <source>在 QQ 里找到我的好友，给他发一句&quot;你好&quot;</source>
+        <translation>Find my friend in QQ and send them a &quot;hello&quot;</translation>
+    </message>
+    <message>
+        <source>识别文字</source>
+        <translation>Recognize text</translation>
+    </message>
+    <message>
+        <source>屏幕 OCR</source>
+        <translation>Screen OCR</translation>
+    </message>
+    <message>
+        <source>识别当前屏幕上的文字内容（OCR）</source>
+        <translation>Read the text currently on screen (OCR)</translation>
+    </message>
+    <message>
+        <source>翻译内容</source>
+        <translation>Translate</translation>
+    </message>
+    <message>
+        <source>截图翻译</source>
+        <translation>Translate a capture</translation>
+    </message>
+    <message>
+        <source>把这张截图里的文字翻译成中文</source>
+        <translation>Translate the text in this screenshot into Chinese</translation>
+    </message>
+    <message>
+        <source>总结要点</source>
+        <translation>Summarize</translation>
+    </message>
+    <message>
+        <source>提炼关键信息</source>
+        <translation>Pull out the key points</translation>
+    </message>
+    <message>
+        <source>用 3-5 条要点总结这张截图的关键信息</source>
+        <translation>Summarize the key information in this screenshot in 3-5 bullet points</translation>
+    </message>
+</context>
 </TS>
