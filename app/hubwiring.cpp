@@ -6,7 +6,6 @@
 
 #include "app/recordpagewiring.h"
 #include "app/placeholders/hiddendesktop.h"
-#include "app/placeholders/settingspanel.h"
 #include "app/placeholders/workflowpanel.h"
 #include "app/workflowwiring.h"
 #include "workflow/workflowstore.h"
@@ -27,6 +26,7 @@
 #include "recording/mediaplatform.h"
 #include "recording/recordingservice.h"
 #include "recording/recordpanel.h"
+#include "settings/settingspanel.h"
 #include "shell/trayservice.h"
 #include "shell/updatebadge.h"
 #include "ui/messagebox.h"
@@ -371,7 +371,6 @@ void assembleHub()
 
     auto* settings = makePanel<SettingsPanel>(hub);
     main::hubSettingsPanel = settings;
-    // The settings stand-in carries the AI tab, so its page is attached now.
     hub->setPageWidget(CC::Page::Settings, settings);
     QObject::connect(settings, &SettingsPanel::hotkeysChanged, hub, &reregisterHotkeys);
     QObject::connect(settings, &SettingsPanel::aiChatRequested, hub, [] { call(g_openEmptyAiChat); });

@@ -4266,20 +4266,758 @@ Background mode (`background_*`) posts synthetic messages: delivery is guarantee
 <context>
     <name>tessary::SettingsPanel</name>
     <message>
+        <source>通用</source>
+        <translation>General</translation>
+    </message>
+    <message>
+        <source>通用 —— 外观、启动行为与文件关联</source>
+        <translation>General — appearance, startup behavior and file associations</translation>
+    </message>
+    <message>
+        <source>快捷键</source>
+        <translation>Shortcuts</translation>
+    </message>
+    <message>
+        <source>快捷键 —— 11 条全局热键 + 操作流绑定</source>
+        <translation>Shortcuts — 11 global hotkeys + workflow bindings</translation>
+    </message>
+    <message>
+        <source>截图与输出</source>
+        <translation>Capture &amp; Output</translation>
+    </message>
+    <message>
+        <source>截图与输出 —— 从框选到落盘、上传、识字的整条链路</source>
+        <translation>Capture &amp; Output — the whole chain from selecting to saving, uploading and text recognition</translation>
+    </message>
+    <message>
+        <source>钉图</source>
+        <translation>Pin</translation>
+    </message>
+    <message>
+        <source>钉图 —— 贴在桌面上那些浮窗的默认样子与行为</source>
+        <translation>Pin — how the floating images on your desktop look and behave by default</translation>
+    </message>
+    <message>
+        <source>AI</source>
+        <translation>AI</translation>
+    </message>
+    <message>
+        <source>AI —— 模型服务（AI 服务配置档）与网络代理</source>
+        <translation>AI — model services (AI service profiles) and network proxy</translation>
+    </message>
+    <message>
+        <source>隐私与数据</source>
+        <translation>Privacy &amp; Data</translation>
+    </message>
+    <message>
+        <source>隐私与数据 —— 东西存在哪、留多久、什么时候联网</source>
+        <translation>Privacy &amp; Data — where things are stored, for how long, and when the network is used</translation>
+    </message>
+    <message>
+        <source>关于</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>关于 —— 版本、构建信息与开源依赖</source>
+        <translation>About — version, build information and open-source dependencies</translation>
+    </message>
+    <message>
+        <source>这一栏还没有做好</source>
+        <translation>This tab isn&apos;t built yet</translation>
+    </message>
+    <message>
+        <source>「%1」的设置项还在路上；现在可以在 config.ini 里直接改。</source>
+        <translation>The &quot;%1&quot; settings are on their way; for now you can edit them in config.ini.</translation>
+    </message>
+    <message>
+        <source>恢复默认</source>
+        <translation>Restore defaults</translation>
+    </message>
+    <message>
+        <source>把全部设置项恢复成全新安装时的样子（不会删除 AI 配置档与各档 API Key）</source>
+        <translation>Reset every setting to a fresh install (AI profiles and their API keys are kept)</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>丢弃这次还没保存的改动，回到控制中心</source>
+        <translation>Discard unsaved changes and return to the control center</translation>
+    </message>
+    <message>
+        <source>应用</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>保存改动并留在设置页</source>
+        <translation>Save changes and stay on the settings page</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>保存改动并回到控制中心</source>
+        <translation>Save changes and return to the control center</translation>
+    </message>
+    <message>
+        <source>搜索设置项…</source>
+        <translation>Search settings…</translation>
+    </message>
+    <message>
+        <source>搜索设置项</source>
+        <translation>Search settings</translation>
+    </message>
+    <message>
+        <source>搜设置项的标题与说明文字，选中后直接跳到那一行</source>
+        <translation>Searches setting titles and descriptions; choosing one jumps to its row</translation>
+    </message>
+    <message>
+        <source>打开 config.ini</source>
+        <translation>Open config.ini</translation>
+    </message>
+    <message>
+        <source>在文件管理器里定位到配置文件 —— 界面上没有的项也都在里面</source>
+        <translation>Shows the settings file in the file manager — it also holds the settings not shown here</translation>
+    </message>
+    <message>
         <source>Tessary · AI 设置</source>
         <translation>Tessary · AI settings</translation>
     </message>
     <message>
-        <source>这一栏还没有做好</source>
-        <translation>This tab isn't built yet</translation>
+        <source>外观</source>
+        <translation>Appearance</translation>
     </message>
     <message>
-        <source>目前只有「AI」这一栏可以设置：模型服务的新建、测试、编辑和切换。</source>
-        <translation>For now only the &quot;AI&quot; tab has settings: create, test, edit and switch model services.</translation>
+        <source>主题与语言对所有窗口即时生效；截图遮罩 / 录制控制条刻意保持深色玻璃，不跟随。</source>
+        <translation>Theme and language apply to all windows at once; the capture overlay and the recording bar stay dark glass on purpose.</translation>
     </message>
     <message>
-        <source>打开 AI 设置</source>
-        <translation>Open AI settings</translation>
+        <source>跟随系统</source>
+        <translation>Follow System</translation>
+    </message>
+    <message>
+        <source>亮色</source>
+        <translation>Light</translation>
+    </message>
+    <message>
+        <source>暗色</source>
+        <translation>Dark</translation>
+    </message>
+    <message>
+        <source>主题</source>
+        <translation>Theme</translation>
+    </message>
+    <message>
+        <source>「跟随系统」会订阅系统主题变化事件，切换时所有已打开窗口一起重绘，不需要重启。</source>
+        <translation>&quot;Follow System&quot; listens for the desktop&apos;s color-scheme changes and repaints every open window, no restart needed.</translation>
+    </message>
+    <message>
+        <source>界面语言</source>
+        <translation>Interface language</translation>
+    </message>
+    <message>
+        <source>切换后立即生效：控制中心、托盘菜单和之后打开的窗口换成新语言；已经开着的钉图、编辑器等窗口在下次打开时换过来。正在进行的截图 / 录制不受影响。</source>
+        <translation>Takes effect at once: the control center, the tray menu and windows opened afterwards switch language; pins, editors and other windows already open switch the next time they open. A capture or recording in progress is not affected.</translation>
+    </message>
+    <message>
+        <source>自动（跟随系统 DPI）</source>
+        <translation>Auto (system DPI)</translation>
+    </message>
+    <message>
+        <source>界面缩放</source>
+        <translation>Interface scale</translation>
+    </message>
+    <message>
+        <source>只影响控制中心与各窗口的绘制大小，「截图坐标始终按逻辑像素计算」，不受它影响。改完需要重启 Tessary 才生效 —— Qt 只在进程启动那一刻读一次缩放系数。</source>
+        <translation>Only changes how large the control center and windows are drawn; capture coordinates are always logical pixels. Takes effect after restarting Tessary — Qt reads the scale factor only when the process starts.</translation>
+    </message>
+    <message>
+        <source>启动行为</source>
+        <translation>Startup</translation>
+    </message>
+    <message>
+        <source>「开机时自动启动」写的是桌面的 XDG 自启动项（~/.config/autostart 里的 .desktop 文件），不只是应用内偏好。</source>
+        <translation>&quot;Start at login&quot; writes the desktop&apos;s XDG autostart entry (a .desktop file in ~/.config/autostart), not just an in-app preference.</translation>
+    </message>
+    <message>
+        <source>开机时自动启动</source>
+        <translation>Start at login</translation>
+    </message>
+    <message>
+        <source>登录桌面时用 --minimized 启动。自启动项指向当前这个可执行文件的完整路径；指向别处（另一个安装位置）的旧项会被认作失效，这里显示为关。</source>
+        <translation>Starts with --minimized when you log in. The entry names the full path of this executable; an old entry naming another install location counts as stale and shows as off.</translation>
+    </message>
+    <message>
+        <source>始终以管理员身份启动</source>
+        <translation>Always start as administrator</translation>
+    </message>
+    <message>
+        <source>前台是提权窗口时，除非本程序也以提权方式运行，否则全局热键收不到。</source>
+        <translation>While an elevated window is in front, global hotkeys only arrive if this program runs elevated too.</translation>
+    </message>
+    <message>
+        <source>启动时检查更新</source>
+        <translation>Check for updates at startup</translation>
+    </message>
+    <message>
+        <source>开发构建不自动检查更新；可用托盘菜单「检查更新」手动触发。</source>
+        <translation>Development builds don&apos;t check automatically; use &quot;Check for updates&quot; in the tray menu.</translation>
+    </message>
+    <message>
+        <source>启动时发一次 GET 请求读 update.json，请求头 User-Agent 里只有程序名和版本号。发现新版本时在托盘提示，不会自动安装。</source>
+        <translation>Sends one GET request for update.json at startup; its User-Agent holds only the program name and version. A new version is announced in the tray, never installed automatically.</translation>
+    </message>
+    <message>
+        <source>启动后最小化到托盘</source>
+        <translation>Minimize to tray after startup</translation>
+    </message>
+    <message>
+        <source>关：手动启动后打开控制中心的「开始」页；开：只留托盘图标。开机自启动那条路总是安静启动。</source>
+        <translation>Off: a manual start opens the control center&apos;s Start page; on: only the tray icon. Starting at login is always silent.</translation>
+    </message>
+    <message>
+        <source>文件关联</source>
+        <translation>File associations</translation>
+    </message>
+    <message>
+        <source>把 Tessary 设为这些图片格式的默认打开程序。</source>
+        <translation>Make Tessary the default program for these image formats.</translation>
+    </message>
+    <message>
+        <source>会成为默认看图程序</source>
+        <translation>Becomes the default image viewer</translation>
+    </message>
+    <message>
+        <source>「应用关联」会写一个看图用的桌面项，并通过 xdg-mime 把 Tessary 设为 PNG、JPEG、BMP、GIF 等图片的默认程序（这个桌面上是全有或全无：勾哪一项都会关联全部格式）。一项都不勾再点「应用关联」，就会删掉这个桌面项。</source>
+        <translation>&quot;Apply associations&quot; writes an image-viewer desktop entry and makes Tessary the default program for PNG, JPEG, BMP, GIF and the other image types through xdg-mime (all or nothing on this desktop: checking any box associates every format). Applying with no box checked removes the entry.</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>Select all</translation>
+    </message>
+    <message>
+        <source>全不选</source>
+        <translation>Select none</translation>
+    </message>
+    <message>
+        <source>打开系统默认应用设置</source>
+        <translation>Open system default apps</translation>
+    </message>
+    <message>
+        <source>应用关联</source>
+        <translation>Apply associations</translation>
+    </message>
+    <message>
+        <source>这个系统没有可直接跳转的「默认应用」页，请到系统设置里手动打开</source>
+        <translation>This system has no &quot;Default apps&quot; page to jump to; open it in the system settings yourself</translation>
+    </message>
+    <message>
+        <source>托盘与关闭</source>
+        <translation>Tray &amp; closing</translation>
+    </message>
+    <message>
+        <source>最小化到托盘（后台待命）</source>
+        <translation>Minimize to tray (keep running)</translation>
+    </message>
+    <message>
+        <source>退出程序</source>
+        <translation>Quit the program</translation>
+    </message>
+    <message>
+        <source>每次询问</source>
+        <translation>Ask every time</translation>
+    </message>
+    <message>
+        <source>关闭控制中心时</source>
+        <translation>When closing the control center</translation>
+    </message>
+    <message>
+        <source>选「退出程序」会同时注销全部全局热键，钉图与录制也一并结束。</source>
+        <translation>&quot;Quit the program&quot; also releases all global hotkeys and ends pins and recordings.</translation>
+    </message>
+    <message>
+        <source>托盘图标显示录制状态</source>
+        <translation>Show recording state in the tray icon</translation>
+    </message>
+    <message>
+        <source>录制时托盘图标带一个红点 —— 全屏录制时这是唯一还看得见的提示。</source>
+        <translation>While recording, the tray icon carries a red dot — during a full-screen recording it is the only sign left.</translation>
+    </message>
+    <message>
+        <source>当前已关联：%1。勾选状态每次打开本页都现读桌面的关联设置，不读 config.ini —— 你可能在系统设置里改过，配置文件会与现实脱节。</source>
+        <translation>Associated now: %1. The check boxes are read from the desktop&apos;s association settings each time, not from config.ini — you may have changed them in the system settings.</translation>
+    </message>
+    <message>
+        <source>当前没有关联任何格式 —— 勾选后点「应用关联」写入。勾选状态每次打开本页都现读桌面的关联设置，不读 config.ini。</source>
+        <translation>No format is associated — check formats and press &quot;Apply associations&quot;. The check boxes are read from the desktop&apos;s association settings, not from config.ini.</translation>
+    </message>
+    <message>
+        <source>文件关联已更新</source>
+        <translation>File associations updated</translation>
+    </message>
+    <message>
+        <source>写入桌面关联设置失败 —— 关联未改变</source>
+        <translation>Could not write the desktop&apos;s association settings — associations unchanged</translation>
+    </message>
+    <message>
+        <source>全局热键</source>
+        <translation>Global hotkeys</translation>
+    </message>
+    <message>
+        <source>点键位框开始录制，按 Esc 取消，按 Backspace 清空。每一行的状态写着这条热键在本机是否真的注册上了。</source>
+        <translation>Click a key box to record, Esc cancels, Backspace clears. Each row&apos;s status says whether the hotkey was really registered on this machine.</translation>
+    </message>
+    <message>
+        <source>清空这条热键（也可以在录制时按 Backspace）</source>
+        <translation>Clear this hotkey (or press Backspace while recording)</translation>
+    </message>
+    <message>
+        <source>恢复这条的出厂键位：%1</source>
+        <translation>Restore the factory key: %1</translation>
+    </message>
+    <message>
+        <source>操作流热键</source>
+        <translation>Workflow hotkeys</translation>
+    </message>
+    <message>
+        <source>录好的操作流可以绑一个全局键直接跑。它们与上面 11 条共用同一套冲突检测。</source>
+        <translation>A recorded workflow can be bound to a global key. They share the conflict check with the 11 hotkeys above.</translation>
+    </message>
+    <message>
+        <source>运行</source>
+        <translation>Run</translation>
+    </message>
+    <message>
+        <source>%1 步 · 已运行 %2 次</source>
+        <translation>%1 steps · run %2 times</translation>
+    </message>
+    <message>
+        <source>还没有录过操作流 —— 去「操作流」页录第一条，再回来给它绑个热键。</source>
+        <translation>No workflows yet — record your first one on the Workflows page, then come back to bind a hotkey.</translation>
+    </message>
+    <message>
+        <source>全部 %1 条操作流都绑了热键。</source>
+        <translation>All %1 workflows have a hotkey.</translation>
+    </message>
+    <message>
+        <source>还有 %1 条操作流没有绑定热键。</source>
+        <translation>%1 workflows have no hotkey yet.</translation>
+    </message>
+    <message>
+        <source>管理操作流 →</source>
+        <translation>Manage workflows →</translation>
+    </message>
+    <message>
+        <source>热键在「任务管理器」这类窗口里按了没反应？那不是冲突</source>
+        <translation>Hotkeys do nothing in windows like Task Manager? That&apos;s not a conflict</translation>
+    </message>
+    <message>
+        <source>前台是以管理员身份运行的窗口时，全局热键会被它吞掉；到「通用」页打开「始终以管理员身份启动」。</source>
+        <translation>A window running as administrator in front swallows global hotkeys; turn on &quot;Always start as administrator&quot; on the General tab.</translation>
+    </message>
+    <message>
+        <source>未设置</source>
+        <translation>Not set</translation>
+    </message>
+    <message>
+        <source>✓  已注册</source>
+        <translation>✓  Registered</translation>
+    </message>
+    <message>
+        <source>未注册 · 此平台不支持全局热键</source>
+        <translation>Not registered · no global hotkeys on this platform</translation>
+    </message>
+    <message>
+        <source>这个桌面（X11）上 Tessary 拿不到全局热键；键位照样保存，在程序窗口里仍可用于对应操作。</source>
+        <translation>Tessary cannot take global hotkeys on this desktop (X11); the keys are still saved and work inside the program&apos;s own windows.</translation>
+    </message>
+    <message>
+        <source>按下组合键…（Esc 取消）</source>
+        <translation>Press a key combo… (Esc to cancel)</translation>
+    </message>
+    <message>
+        <source>操作流「%1」</source>
+        <translation>Workflow &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>快捷键 %1 被多个动作占用：%2</source>
+        <translation>Shortcut %1 is used by multiple actions: %2</translation>
+    </message>
+    <message>
+        <source>每一项都存在 config.ini 的 [pin] 段，对之后新钉出来的图生效；桌面上已有的钉图不变 —— 「交互」一组除外，已有的钉图也立刻跟着变。</source>
+        <translation>Each setting is stored in the [pin] section of config.ini and applies to the next pin; pins already on the desktop stay as they are — except for the Interaction group, which existing pins follow at once.</translation>
+    </message>
+    <message>
+        <source>默认外观</source>
+        <translation>Default appearance</translation>
+    </message>
+    <message>
+        <source>新钉出来的浮窗长什么样。已存在的钉图保持原样。</source>
+        <translation>What a new pin looks like. Existing pins stay as they are.</translation>
+    </message>
+    <message>
+        <source>默认透明度</source>
+        <translation>Default opacity</translation>
+    </message>
+    <message>
+        <source>钉图窗口整体透明度。100% 为完全不透明；低于 30% 时点击穿透会很难瞄准。</source>
+        <translation>Opacity of the whole pin window. 100% is fully opaque; below 30% a click-through pin is hard to aim at.</translation>
+    </message>
+    <message>
+        <source>100%（原始像素）</source>
+        <translation>100% (original pixels)</translation>
+    </message>
+    <message>
+        <source>适应屏幕</source>
+        <translation>Fit screen</translation>
+    </message>
+    <message>
+        <source>默认缩放</source>
+        <translation>Default zoom</translation>
+    </message>
+    <message>
+        <source>按原图像素的百分比。选「适应屏幕」时超过屏幕 80% 的大图会自动缩到装得下。</source>
+        <translation>Percent of the original pixels. With &quot;Fit screen&quot; an image larger than 80% of the screen is scaled down to fit.</translation>
+    </message>
+    <message>
+        <source>圆角</source>
+        <translation>Rounded corners</translation>
+    </message>
+    <message>
+        <source>关闭则是直角硬边，贴在深色桌面上更像一张纸。</source>
+        <translation>Off gives square hard edges, more like a sheet of paper on a dark desktop.</translation>
+    </message>
+    <message>
+        <source>边框</source>
+        <translation>Border</translation>
+    </message>
+    <message>
+        <source>不开边框时浅色截图会和浅色桌面糊在一起，分不清哪儿是图。出厂色取设计令牌里的品牌橙，点开可自选。</source>
+        <translation>Without a border a light capture blurs into a light desktop. The factory color is the brand orange; click to choose your own.</translation>
+    </message>
+    <message>
+        <source>钉图边框颜色</source>
+        <translation>Pin border color</translation>
+    </message>
+    <message>
+        <source>投影</source>
+        <translation>Shadow</translation>
+    </message>
+    <message>
+        <source>出厂为关。早先的版本总是画投影；桌面上钉图一多（十张以上）投影会加重合成负担。</source>
+        <translation>Off by default. Earlier versions always drew a shadow; with many pins (ten or more) it adds compositing cost.</translation>
+    </message>
+    <message>
+        <source>默认行为</source>
+        <translation>Default behavior</translation>
+    </message>
+    <message>
+        <source>钉图出现在哪、以什么状态出现。</source>
+        <translation>Where a pin appears and in what state.</translation>
+    </message>
+    <message>
+        <source>原位置（截图时那块区域）</source>
+        <translation>Original place (the captured area)</translation>
+    </message>
+    <message>
+        <source>屏幕中心</source>
+        <translation>Screen center</translation>
+    </message>
+    <message>
+        <source>鼠标位置</source>
+        <translation>Mouse position</translation>
+    </message>
+    <message>
+        <source>右上角</source>
+        <translation>Top right</translation>
+    </message>
+    <message>
+        <source>右下角</source>
+        <translation>Bottom right</translation>
+    </message>
+    <message>
+        <source>默认位置</source>
+        <translation>Default position</translation>
+    </message>
+    <message>
+        <source>出厂选「原位置」：钉图浮在截取它的那块屏幕区域上（在截图所在的屏幕上，方便前后对比）；来自剪贴板或历史的钉图没有这个位置，退回屏幕中心。不想让钉图盖住截取区域就选「屏幕中心」。</source>
+        <translation>&quot;Original place&quot; by default: the pin floats over the screen area it was captured from (on that screen, for before/after comparison); pins from the clipboard or history have no such place and use the screen center. Choose &quot;Screen center&quot; if the pin should not cover the captured area.</translation>
+    </message>
+    <message>
+        <source>默认置顶</source>
+        <translation>Always on top</translation>
+    </message>
+    <message>
+        <source>关掉后钉图会被别的窗口盖住 —— 一般只有拿它当「桌面便签」时才关。</source>
+        <translation>Off lets other windows cover the pin — usually only wanted for a desktop note.</translation>
+    </message>
+    <message>
+        <source>默认点击穿透</source>
+        <translation>Click-through by default</translation>
+    </message>
+    <message>
+        <source>开启后点击会落到钉图下面的窗口上；穿透中的钉图用 F9 或控制中心的「钉图」页叫回来。</source>
+        <translation>Clicks then fall through to the window below; bring a click-through pin back with F9 or the control center&apos;s Pins page.</translation>
+    </message>
+    <message>
+        <source>关闭这张钉图</source>
+        <translation>Close this pin</translation>
+    </message>
+    <message>
+        <source>复制到剪贴板</source>
+        <translation>Copy to clipboard</translation>
+    </message>
+    <message>
+        <source>在编辑器中打开</source>
+        <translation>Open in the editor</translation>
+    </message>
+    <message>
+        <source>切换点击穿透</source>
+        <translation>Toggle click-through</translation>
+    </message>
+    <message>
+        <source>无动作</source>
+        <translation>Do nothing</translation>
+    </message>
+    <message>
+        <source>双击钉图时</source>
+        <translation>On double-click</translation>
+    </message>
+    <message>
+        <source>出厂是「关闭这张钉图」；复制已经有 Ctrl+C 和右键菜单。选「无动作」可防误关，Esc 仍然能关。</source>
+        <translation>&quot;Close this pin&quot; by default; copying is already on Ctrl+C and the context menu. &quot;Do nothing&quot; prevents accidental closing; Esc still closes.</translation>
+    </message>
+    <message>
+        <source>交互</source>
+        <translation>Interaction</translation>
+    </message>
+    <message>
+        <source>桌面上直接操作钉图时的手感参数。</source>
+        <translation>How pins feel when you handle them on the desktop.</translation>
+    </message>
+    <message>
+        <source>滚轮缩放步长</source>
+        <translation>Wheel zoom step</translation>
+    </message>
+    <message>
+        <source>在钉图上滚一格改变多少。5% 更细腻但要滚很多下；20% 两下就到位但容易过头。</source>
+        <translation>How much one wheel notch zooms a pin. 5% is finer but takes many notches; 20% gets there fast but overshoots easily.</translation>
+    </message>
+    <message>
+        <source>Ctrl+[ / ] 透明度步长</source>
+        <translation>Ctrl+[ / ] opacity step</translation>
+    </message>
+    <message>
+        <source>在钉图上按一下增减多少透明度。</source>
+        <translation>How much one key press changes a pin&apos;s opacity.</translation>
+    </message>
+    <message>
+        <source>Tab 在钉图间切换焦点</source>
+        <translation>Tab moves focus between pins</translation>
+    </message>
+    <message>
+        <source>开启后按 Tab 依次点亮一张张钉图（提到最前、边框高亮）；关闭则 Tab 交给系统。</source>
+        <translation>On: Tab lights up one pin after another (raised, border highlighted); off leaves Tab to the system.</translation>
+    </message>
+    <message>
+        <source>拖动空白处移动窗口</source>
+        <translation>Drag blank space to move</translation>
+    </message>
+    <message>
+        <source>钉图上可以选字时：在文字上拖是选字，在空白处拖是移动窗口。关闭后拖动一律选字，移动要按住 Alt。</source>
+        <translation>When a pin has selectable text, dragging on text selects and dragging on blank space moves the window. Off: every drag selects; hold Alt to move.</translation>
+    </message>
+    <message>
+        <source>会话</source>
+        <translation>Sessions</translation>
+    </message>
+    <message>
+        <source>把桌面上的钉图布局跨重启保留下来。</source>
+        <translation>Keep the pins on your desktop across restarts.</translation>
+    </message>
+    <message>
+        <source>退出时保存钉图会话</source>
+        <translation>Save pin session on exit</translation>
+    </message>
+    <message>
+        <source>钉图的布局写进历史数据库的钉图会话表；关闭则什么都不写（隐私选项）。已保存的记录用下面的按钮删除。</source>
+        <translation>The pins&apos; layout is written to the pin-session table of the history database; off writes nothing (a privacy choice). Delete saved rows with the button below.</translation>
+    </message>
+    <message>
+        <source>启动时恢复钉图</source>
+        <translation>Restore pins at startup</translation>
+    </message>
+    <message>
+        <source>钉图一张张回到上次的位置；原来的屏幕不在了就挪进可见区域。与控制中心「钉图」页上的开关是同一个。</source>
+        <translation>Pins come back one by one at their last place, moved into view when their screen is gone. The same switch as on the control center&apos;s Pins page.</translation>
+    </message>
+    <message>
+        <source> 张</source>
+        <translation> pins</translation>
+    </message>
+    <message>
+        <source>恢复上限</source>
+        <translation>Restore limit</translation>
+    </message>
+    <message>
+        <source>超过这个数量只恢复「最近的」几张，避免开机瞬间弹出几十个浮窗。</source>
+        <translation>Above this number only the most recent pins come back, so dozens of windows don&apos;t pop up at login.</translation>
+    </message>
+    <message>
+        <source>查看钉图</source>
+        <translation>View pins</translation>
+    </message>
+    <message>
+        <source>清空已保存会话</source>
+        <translation>Clear saved sessions</translation>
+    </message>
+    <message>
+        <source>Tessary · 清空已保存会话</source>
+        <translation>Tessary · Clear saved sessions</translation>
+    </message>
+    <message>
+        <source>将删除磁盘库里保存的钉图会话记录。
+桌面上现在开着的钉图不受影响，但下次启动就不会自动回来了。是否继续？</source>
+        <translation>This deletes the pin sessions saved in the database.
+Pins open on the desktop now are not affected, but they won&apos;t come back at the next start. Continue?</translation>
+    </message>
+    <message>
+        <source>清空记录</source>
+        <translation>Clear records</translation>
+    </message>
+    <message>
+        <source>识别</source>
+        <translation>Recognition</translation>
+    </message>
+    <message>
+        <source>钉图上的两项后台识别。都在本地跑，不联网。</source>
+        <translation>Two background recognitions on pins. Both run locally, offline.</translation>
+    </message>
+    <message>
+        <source>自动本地识字（无感选字）</source>
+        <translation>Automatic local OCR (select text directly)</translation>
+    </message>
+    <message>
+        <source>鼠标第一次进入钉图时在后台跑一次本地 OCR；在你拖过文字之前什么都不画，拖过的文字高亮、松手即复制。失败时不打扰；关闭则根本不跑 OCR。</source>
+        <translation>The first time the pointer enters a pin a local OCR runs in the background; nothing is drawn until you drag across text, which is highlighted and copied on release. Failures stay silent; off runs no OCR at all.</translation>
+    </message>
+    <message>
+        <source>二维码自动识别角标</source>
+        <translation>QR code badge</translation>
+    </message>
+    <message>
+        <source>图里检测到二维码时，在钉图角落浮一个小角标，点一下复制内容或打开链接。识别走本地 ZXing，不联网；关掉后连扫都不扫。</source>
+        <translation>When a QR code is found in the image, a small badge floats in the pin&apos;s corner; click it to copy the content or open the link. Detection runs locally with ZXing, offline; off means no scanning at all.</translation>
+    </message>
+    <message>
+        <source>识别结果不落盘：每张钉图的 OCR 与二维码结果只存在这张窗口的内存里，关掉即消失 —— 所以没有缓存需要清理，这里也就没有「清除缓存」。</source>
+        <translation>Recognition results never touch the disk: each pin&apos;s OCR and QR results live only in that window&apos;s memory and vanish when it closes — so there is no cache to clear here.</translation>
+    </message>
+    <message>
+        <source>钉图边框颜色 %1</source>
+        <translation>Pin border color %1</translation>
+    </message>
+    <message>
+        <source>当前没有已保存的会话</source>
+        <translation>No saved sessions</translation>
+    </message>
+    <message>
+        <source>（时间未知）</source>
+        <translation>(time unknown)</translation>
+    </message>
+    <message>
+        <source>当前已保存会话：%1 张 · 上次写入 %2</source>
+        <translation>Saved sessions: %1 pins · last written %2</translation>
+    </message>
+    <message>
+        <source>区域截图</source>
+        <translation>Region capture</translation>
+    </message>
+    <message>
+        <source>拖框选择区域</source>
+        <translation>Drag a region to capture</translation>
+    </message>
+    <message>
+        <source>全屏截图</source>
+        <translation>Fullscreen capture</translation>
+    </message>
+    <message>
+        <source>截当前光标所在屏</source>
+        <translation>Capture the screen under the cursor</translation>
+    </message>
+    <message>
+        <source>打开历史</source>
+        <translation>Open history</translation>
+    </message>
+    <message>
+        <source>弹出历史面板</source>
+        <translation>Show the history panel</translation>
+    </message>
+    <message>
+        <source>录屏</source>
+        <translation>Record</translation>
+    </message>
+    <message>
+        <source>录制屏幕为 GIF</source>
+        <translation>Record the screen as GIF</translation>
+    </message>
+    <message>
+        <source>粘贴为钉图</source>
+        <translation>Pin from clipboard</translation>
+    </message>
+    <message>
+        <source>剪贴板图片钉到桌面</source>
+        <translation>Pin the clipboard image to the desktop</translation>
+    </message>
+    <message>
+        <source>隐藏钉图</source>
+        <translation>Hide pinned images</translation>
+    </message>
+    <message>
+        <source>隐藏所有钉图浮窗</source>
+        <translation>Hide every pinned image window</translation>
+    </message>
+    <message>
+        <source>恢复钉图</source>
+        <translation>Show pinned images</translation>
+    </message>
+    <message>
+        <source>重新显示已隐藏的钉图</source>
+        <translation>Show the pinned images again</translation>
+    </message>
+    <message>
+        <source>AI 对话</source>
+        <translation>AI chat</translation>
+    </message>
+    <message>
+        <source>唤起 AI 对话页提问</source>
+        <translation>Open the AI chat page to ask something</translation>
+    </message>
+    <message>
+        <source>自动化急停</source>
+        <translation>Automation kill switch</translation>
+    </message>
+    <message>
+        <source>立刻中断 AI 鼠键控制</source>
+        <translation>Immediately cut off AI mouse and keyboard control</translation>
+    </message>
+    <message>
+        <source>快捷键速查</source>
+        <translation>Shortcut Cheat Sheet</translation>
+    </message>
+    <message>
+        <source>打开快捷键速查表</source>
+        <translation>Open the shortcut cheat sheet</translation>
+    </message>
+    <message>
+        <source>屏幕批注</source>
+        <translation>Screen annotation</translation>
+    </message>
+    <message>
+        <source>桌面透明画布批注 / 穿透</source>
+        <translation>Transparent desktop canvas for annotation / click-through</translation>
     </message>
 </context>
 <context>
@@ -4644,17 +5382,6 @@ Continue?</translation>
     <message>
         <source>⚠ 主机和端口都要填 —— 填不全时保存后按直连处理。</source>
         <translation>⚠ Fill in both host and port — otherwise connections go direct after saving.</translation>
-    </message>
-</context>
-<context>
-    <name>tessary::SettingsPanel</name>
-    <message>
-        <source>应用</source>
-        <translation>Apply</translation>
-    </message>
-    <message>
-        <source>✓ 网络代理已保存</source>
-        <translation>✓ Network proxy saved</translation>
     </message>
 </context>
 <context>

@@ -9,7 +9,7 @@
 #include "mcp/setup/mcppanel.h"
 #include "pins/pinspanel.h"
 #include "recording/recordpanel.h"
-#include "app/placeholders/settingspanel.h"
+#include "settings/settingspanel.h"
 #include "app/placeholders/workflowpanel.h"
 #include "core/application.h"
 #include "core/configmanager.h"
@@ -312,7 +312,7 @@ private Q_SLOTS:
         // The history, pins, MCP and recording pages are real and attached.
         QVERIFY(hub->hasPageWidget(Page::History) && hub->hasPageWidget(Page::Pins) &&
                 hub->hasPageWidget(Page::Mcp) && hub->hasPageWidget(Page::Record));
-        // The settings stand-in carries the AI tab, so it is attached.
+        // The settings page is real and attached.
         QVERIFY(hub->hasPageWidget(Page::Settings));
         QCOMPARE(hub->closeAction(), CloseAction::Quit);
 

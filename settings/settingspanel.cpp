@@ -1,0 +1,666 @@
+#include "settings/settingspanel.h"
+
+#include "core/application.h"
+#include "core/logging.h"
+#include "ui/button.h"
+#include "ui/empty.h"
+#include "ui/formrow.h"
+#include "ui/iconfactory.h"
+#include "ui/palette.h"
+#include "ui/qsstemplate.h"
+
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+namespace tessary {
+
+namespace {
+
+int g_liveInstances = 0;
+
+struct ToastKind {
+    const char* prefix;
+    ui::Role role;
+    int ms;
+};
+
+ToastKind toastKind(SettingsPanel::InlineToastType kind)
+{
+    switch (kind) {
+    case SettingsPanel::Success: return {"✓ ", ui::Role::Success, 3000};
+    case SettingsPanel::Error: return {"✗ ", ui::Role::Danger, 8000};
+    case SettingsPanel::Warning: return {"⚠ ", ui::Role::Warning, 3000};
+    case SettingsPanel::Info: break;
+    }
+    return {"ℹ ", ui::Role::Info, 3000};
+}
+
+bool isValueControl(QObject* o)
+{
+    return qobject_cast<QComboBox*>(o) || qobject_cast<QAbstractSpinBox*>(o) || qobject_cast<QSlider*>(o);
+}
+
+}  // namespace
+
+// Builders ------------------------------------------------------------------
+
+ui::FormRow* addRow(QVBoxLayout* layout, const QString& label, const QString& hint, QWidget* control,
+                    bool divider)
+{
+    auto* row = new ui::FormRow(label, hint);
+    row->setDivider(divider);
+    if (control)
+        row->addControl(control);
+    if (layout)
+        layout->addWidget(row);
+    return row;
+}
+
+QFrame* makeCard(const QString& title, QVBoxLayout** body, const QString& subtitle)
+{
+    auto* card = new QFrame;
+    card->setObjectName(QStringLiteral("SettingsCard"));
+    auto* col = new QVBoxLayout(card);
+    col->setContentsMargins(16, 14, 16, 16);
+    col->setSpacing(10);
+    if (!title.isEmpty() || !subtitle.isEmpty()) {
+        auto* head = new QVBoxLayout;
+        head->setContentsMargins(0, 0, 0, 2);
+        head->setSpacing(2);
+        if (!title.isEmpty()) {
+            auto* t = new QLabel(title);
+            t->setObjectName(QStringLiteral("CardTitle"));
+            t->setTextFormat(Qt::PlainText);
+            head->addWidget(t);
+        }
+        if (!subtitle.isEmpty()) {
+            auto* s = new QLabel(subtitle);
+            s->setObjectName(QStringLiteral("CardSub"));
+            s->setTextFormat(Qt::PlainText);
+            s->setWordWrap(true);
+            head->addWidget(s);
+        }
+        col->addLayout(head);
+    }
+    if (body)
+        *body = col;
+    return card;
+}
+
+QWidget* makeCheckRow(QCheckBox* box, const QString& hint)
+{
+    auto* w = new QWidget;
+    auto* col = new QVBoxLayout(w);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(3);
+    col->addWidget(box);
+    if (!hint.isEmpty()) {
+        auto* h = new QLabel(hint);
+        h->setObjectName(QStringLiteral("CheckHint"));
+        h->setTextFormat(Qt::PlainText);
+        h->setWordWrap(true);
+        h->setContentsMargins(26, 0, 0, 0);
+        col->addWidget(h);
+    }
+    return w;
+}
+
+QLabel* makeSectionSub(const QString& text)
+{
+    auto* l = new QLabel(text);
+    l->setObjectName(QStringLiteral("SectionSub"));
+    l->setTextFormat(Qt::PlainText);
+    l->setWordWrap(true);
+    return l;
+}
+
+QString hintCss(ui::Role role)
+{
+    return QStringLiteral("color:%1; font-size:%2px;").arg(ui::c(role).name()).arg(12);
+}
+
+// Tables ------------------------------------------------------------------
+
+const QList<SettingsPanel::TabSpec>& SettingsPanel::tabSpecs()
+{
+    static const QList<TabSpec> specs = {
+        {TabGeneral, "general", QT_TR_NOOP("通用"), QT_TR_NOOP("通用 —— 外观、启动行为与文件关联")},
+        {TabHotkeys, "hotkeys", QT_TR_NOOP("快捷键"), QT_TR_NOOP("快捷键 —— 11 条全局热键 + 操作流绑定")},
+        {TabCapture, "capture", QT_TR_NOOP("截图与输出"),
+         QT_TR_NOOP("截图与输出 —— 从框选到落盘、上传、识字的整条链路")},
+        {TabPin, "pin", QT_TR_NOOP("钉图"), QT_TR_NOOP("钉图 —— 贴在桌面上那些浮窗的默认样子与行为")},
+        {TabAI, "ai", QT_TR_NOOP("AI"), QT_TR_NOOP("AI —— 模型服务（AI 服务配置档）与网络代理")},
+        {TabPrivacy, "privacy", QT_TR_NOOP("隐私与数据"),
+         QT_TR_NOOP("隐私与数据 —— 东西存在哪、留多久、什么时候联网")},
+        {TabAbout, "about", QT_TR_NOOP("关于"), QT_TR_NOOP("关于 —— 版本、构建信息与开源依赖")},
+    };
+    return specs;
+}
+
+int SettingsPanel::liveInstanceCount()
+{
+    return g_liveInstances;
+}
+
+// Construction ------------------------------------------------------------
+
+SettingsPanel::SettingsPanel(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("SettingsPanel"));
+    ++g_liveInstances;
+    if (g_liveInstances > 1)
+        qCWarning(txConfig).noquote()
+            << QStringLiteral("SettingsPanel 实例数 = %1 —— 入口收口被破坏了。设置只能有一份(两份 UI = 两份状态要同步),"
+                              "请检查是不是又开了一条「另开一个设置窗」的路。")
+                   .arg(g_liveInstances);
+
+    setAttribute(Qt::WA_StyledBackground, true);
+    qApp->installEventFilter(this);
+    setMinimumWidth(760);
+    setStyleSheet(composedStyle());
+    if (auto* app = qobject_cast<Application*>(QCoreApplication::instance()))
+        connect(app, &Application::effectiveThemeChanged, this, [this](bool) { refreshTheme(); });
+    else
+        ui::subscribeTheme(this, [this] { refreshTheme(); });
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    m_inlineToast = new QLabel(this);
+    m_inlineToast->setObjectName(QStringLiteral("InlineToast"));
+    m_inlineToast->setTextFormat(Qt::PlainText);
+    m_inlineToast->setWordWrap(true);
+    m_inlineToast->setAlignment(Qt::AlignCenter);
+    m_inlineToast->setContentsMargins(16, 8, 16, 8);
+    m_inlineToast->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_inlineToast->hide();
+    root->addWidget(m_inlineToast);
+    m_inlineToastTimer = new QTimer(this);
+    m_inlineToastTimer->setSingleShot(true);
+    connect(m_inlineToastTimer, &QTimer::timeout, m_inlineToast, &QWidget::hide);
+
+    auto* tabs = new QFrame(this);
+    tabs->setObjectName(QStringLiteral("SettingsTabs"));
+    tabs->setAttribute(Qt::WA_StyledBackground, true);
+    auto* tabRow = new QHBoxLayout(tabs);
+    tabRow->setContentsMargins(16, 8, 16, 8);
+    tabRow->setSpacing(2);
+    for (const TabSpec& spec : tabSpecs()) {
+        auto* b = new QPushButton(tr(spec.title), tabs);
+        b->setFlat(true);
+        b->setObjectName(QStringLiteral("SettingsTab"));
+        b->setAccessibleName(QStringLiteral("settings-tab-") + QLatin1String(spec.key));
+        b->setFixedHeight(28);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setFocusPolicy(Qt::NoFocus);
+        const Tab id = spec.id;
+        connect(b, &QPushButton::clicked, this, [this, id] { showTab(id); });
+        tabRow->addWidget(b);
+        m_tabButtons << b;
+    }
+    tabRow->addStretch(1);
+    root->addWidget(tabs);
+
+    m_stack = new QStackedWidget(this);
+    root->addWidget(m_stack, 1);
+    m_stack->addWidget(wrapScroll(buildGeneralTab()));
+    m_stack->addWidget(wrapScroll(buildHotkeysTab()));
+    m_stack->addWidget(wrapScroll(buildPlaceholderTab(TabCapture)));
+    m_stack->addWidget(wrapScroll(buildPinTab()));
+    m_stack->addWidget(wrapScroll(buildAiTab()));
+    m_stack->addWidget(wrapScroll(buildPlaceholderTab(TabPrivacy)));
+    m_stack->addWidget(wrapScroll(buildPlaceholderTab(TabAbout)));
+
+    buildBottomBar(root);
+    buildHead();
+
+    loadFromConfig();
+    buildSearchIndex();
+    QList<int> all;
+    for (int i = 0; i < m_searchEntries.size(); ++i)
+        all << i;
+    fillSearchModel(all);
+    showTab(TabGeneral);
+}
+
+SettingsPanel::~SettingsPanel()
+{
+    // A capture must never outlive the page with the keyboard held.
+    endHotkeyCapture();
+    --g_liveInstances;
+}
+
+QWidget* SettingsPanel::buildPlaceholderTab(Tab tab)
+{
+    auto* page = new QWidget;
+    auto* col = new QVBoxLayout(page);
+    col->setContentsMargins(16, 32, 16, 16);
+    auto* empty = new ui::Empty(page);
+    empty->setIcon(IconFactory::Kind::Settings);
+    empty->setTitle(tr("这一栏还没有做好"));
+    const QString title = tr(tabSpecs().at(tab).title);
+    empty->setText(tr("「%1」的设置项还在路上；现在可以在 config.ini 里直接改。").arg(title));
+    col->addWidget(empty);
+    col->addStretch(1);
+    return page;
+}
+
+QScrollArea* SettingsPanel::wrapScroll(QWidget* page)
+{
+    auto* area = new QScrollArea;
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    area->viewport()->setAutoFillBackground(false);
+    area->setStyleSheet(scrollAreaStyle());
+    area->setWidget(page);
+    const auto controls = page->findChildren<QWidget*>();
+    for (QWidget* w : controls) {
+        if (isValueControl(w) && w->focusPolicy() == Qt::WheelFocus)
+            w->setFocusPolicy(Qt::StrongFocus);
+    }
+    return area;
+}
+
+void SettingsPanel::buildBottomBar(QVBoxLayout* root)
+{
+    auto* bar = new QFrame(this);
+    bar->setObjectName(QStringLiteral("SettingsBottomBar"));
+    bar->setAttribute(Qt::WA_StyledBackground, true);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(16, 10, 16, 10);
+    row->setSpacing(10);
+
+    auto* reset = new ui::Button(tr("恢复默认"), ui::Button::Variant::Ghost, bar);
+    reset->setLeadingIcon(IconFactory::Kind::RotateCw);
+    reset->setAccessibleName(QStringLiteral("settings-reset"));
+    reset->setToolTip(tr("把全部设置项恢复成全新安装时的样子（不会删除 AI 配置档与各档 API Key）"));
+    connect(reset, &QPushButton::clicked, this, &SettingsPanel::onResetDefaultsClicked);
+    // Hidden until resetting to factory values exists.
+    reset->hide();
+    m_resetButton = reset;
+    row->addWidget(reset);
+    row->addStretch(1);
+
+    struct Spec {
+        const char* text;
+        const char* object;
+        const char* name;
+        const char* tip;
+        void (SettingsPanel::*slot)();
+    };
+    const Spec specs[] = {
+        {QT_TR_NOOP("取消"), "GhostButton", "settings-cancel", QT_TR_NOOP("丢弃这次还没保存的改动，回到控制中心"),
+         &SettingsPanel::onCancelClicked},
+        {QT_TR_NOOP("应用"), "SecondaryButton", "settings-apply", QT_TR_NOOP("保存改动并留在设置页"),
+         &SettingsPanel::onApplyClicked},
+        {QT_TR_NOOP("确定"), "PrimaryButton", "settings-ok", QT_TR_NOOP("保存改动并回到控制中心"),
+         &SettingsPanel::onOkClicked},
+    };
+    for (const Spec& s : specs) {
+        auto* b = new QPushButton(tr(s.text), bar);
+        b->setObjectName(QLatin1String(s.object));
+        b->setAccessibleName(QLatin1String(s.name));
+        b->setToolTip(tr(s.tip));
+        b->setCursor(Qt::PointingHandCursor);
+        connect(b, &QPushButton::clicked, this, s.slot);
+        if (qstrcmp(s.object, "PrimaryButton") == 0)
+            b->setDefault(true);
+        row->addWidget(b);
+    }
+    root->addWidget(bar);
+}
+
+void SettingsPanel::buildHead()
+{
+    m_headWidget = new QWidget(this);
+    m_headWidget->hide();
+    auto* row = new QHBoxLayout(m_headWidget);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+
+    m_search = new QLineEdit(m_headWidget);
+    m_search->setObjectName(QStringLiteral("SettingsSearch"));
+    m_search->setPlaceholderText(tr("搜索设置项…"));
+    m_search->setClearButtonEnabled(true);
+    m_search->setAccessibleName(tr("搜索设置项"));
+    m_search->setToolTip(tr("搜设置项的标题与说明文字，选中后直接跳到那一行"));
+    m_search->setFixedWidth(200);
+    m_searchAction = m_search->addAction(IconFactory::make(IconFactory::Kind::Search, ui::c(ui::Role::TextSecondary), 14),
+                                         QLineEdit::LeadingPosition);
+    row->addWidget(m_search);
+
+    // The about tab's own buttons arrive with that tab; the group is kept so
+    // the tab switch shows and hides it in one place.
+    m_aboutGroup = new QWidget(m_headWidget);
+    auto* about = new QHBoxLayout(m_aboutGroup);
+    about->setContentsMargins(0, 0, 0, 0);
+    about->setSpacing(8);
+    m_aboutGroup->hide();
+    row->addWidget(m_aboutGroup);
+
+    auto* config = new ui::Button(tr("打开 config.ini"), ui::Button::Variant::Default, m_headWidget);
+    config->setLeadingIcon(IconFactory::Kind::FileText);
+    config->setAccessibleName(tr("打开 config.ini"));
+    config->setToolTip(tr("在文件管理器里定位到配置文件 —— 界面上没有的项也都在里面"));
+    connect(config, &QPushButton::clicked, this, &SettingsPanel::configFileRequested);
+    row->addWidget(config);
+
+    connect(m_search, &QLineEdit::textEdited, this, &SettingsPanel::onSearchEdited);
+}
+
+// Tabs ----------------------------------------------------------------------
+
+void SettingsPanel::showTab(Tab tab)
+{
+    onCategoryChanged(int(tab));
+}
+
+void SettingsPanel::onCategoryChanged(int row)
+{
+    if (row < 0 || !m_stack || row >= m_stack->count())
+        return;
+    // Another tab ends a capture as Esc does: the keyboard is never left held.
+    if (row != m_currentTab)
+        endHotkeyCapture();
+    m_currentTab = row;
+    m_stack->setCurrentIndex(row);
+    refreshTabSelection();
+    Q_EMIT subtitleChanged(tr(tabSpecs().at(row).subtitle));
+    if (m_aboutGroup)
+        m_aboutGroup->setVisible(row == TabAbout);
+    Q_EMIT headWidgetChanged(m_headWidget);
+}
+
+void SettingsPanel::refreshTabSelection()
+{
+    const QString selected =
+        QStringLiteral("QPushButton#SettingsTab{background-color:%1;color:%2;border:none;border-radius:%3px;"
+                       "font-size:%4px;font-weight:bold;padding-top:0px;padding-right:%5px;padding-bottom:0px;"
+                       "padding-left:%5px;}")
+            .arg(ui::rgba(ui::c(ui::Role::AccentSoft)), ui::c(ui::Role::BrandBright).name())
+            .arg(4)
+            .arg(13)
+            .arg(12);
+    for (int i = 0; i < m_tabButtons.size(); ++i) {
+        QPushButton* b = m_tabButtons.at(i);
+        const bool current = i == m_currentTab;
+        b->setStyleSheet(current ? selected : QString());
+        b->setAccessibleDescription(current ? QStringLiteral("selected") : QStringLiteral("normal"));
+    }
+}
+
+void SettingsPanel::showInlineToast(const QString& text, InlineToastType kind)
+{
+    if (!m_inlineToast)
+        return;
+    const ToastKind k = toastKind(kind);
+    const QColor color = ui::c(k.role);
+    QColor edge = color;
+    edge.setAlpha(110);
+    m_inlineToast->setStyleSheet(
+        QStringLiteral("QLabel#InlineToast{background:%1;color:%2;border:1px solid %3;border-radius:%4px;"
+                       "padding-top:%5px;padding-right:%6px;padding-bottom:%5px;padding-left:%6px;"
+                       "font-size:%7px;font-weight:normal;}")
+            .arg(ui::rgba(ui::soft(k.role)), color.name(), ui::rgba(edge))
+            .arg(4)
+            .arg(8)
+            .arg(16)
+            .arg(12));
+    const QString prefix = QString::fromUtf8(k.prefix);
+    const QString glyph = prefix.trimmed();
+    m_inlineToast->setText(text.startsWith(glyph) ? text : prefix + text);
+    m_inlineToast->show();
+    m_inlineToastTimer->start(k.ms);
+}
+
+void SettingsPanel::onResetDefaultsClicked()
+{
+    // Resetting to factory values is not offered yet; its button stays hidden.
+    qCInfo(txConfig) << "settings reset requested; not available in this build";
+}
+
+// Events ------------------------------------------------------------------
+
+bool SettingsPanel::handleWheel(QObject* watched, QEvent* event)
+{
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (!w || !isAncestorOf(w))
+        return false;
+    // The wheel lands on the control or on a child of it (a combo's line edit).
+    QWidget* control = w;
+    while (control && control != this && !isValueControl(control))
+        control = control->parentWidget();
+    if (!control || control == this)
+        return false;
+    auto* wheel = static_cast<QWheelEvent*>(event);
+    QScrollArea* area = nullptr;
+    for (QWidget* p = control->parentWidget(); p; p = p->parentWidget()) {
+        if ((area = qobject_cast<QScrollArea*>(p)))
+            break;
+    }
+    const int delta = wheel->angleDelta().y();
+    if (area && area->verticalScrollBar() && delta != 0) {
+        QScrollBar* bar = area->verticalScrollBar();
+        const int step = int(double(delta) / 120.0 * bar->singleStep() * QApplication::wheelScrollLines());
+        bar->setValue(bar->value() - step);
+    }
+    return true;
+}
+
+bool SettingsPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Wheel:
+        if (handleWheel(watched, event))
+            return true;
+        break;
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+        if (!m_capturingKey.isEmpty()) {
+            auto* b = qobject_cast<QPushButton*>(watched);
+            if (b && b->property("hotkeyKey").toString() == m_capturingKey) {
+                if (event->type() == QEvent::KeyPress) {
+                    auto* key = static_cast<QKeyEvent*>(event);
+                    finishHotkeyCapture(key->key(), key->modifiers());
+                }
+                event->accept();
+                return true;
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void SettingsPanel::hideEvent(QHideEvent* event)
+{
+    endHotkeyCapture();
+    QWidget::hideEvent(event);
+}
+
+void SettingsPanel::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
+        endHotkeyCapture();
+    QWidget::changeEvent(event);
+}
+
+// Style -------------------------------------------------------------------
+
+QString SettingsPanel::checkMarkAsset()
+{
+    const QColor ink = ui::onBrandText();
+    const QString path = Application::dataPath() + QStringLiteral("/_check_%1@48.png").arg(ink.name().mid(1));
+    if (!QFile::exists(path)) {
+        QDir().mkpath(Application::dataPath());
+        IconFactory::make(IconFactory::Kind::Check, ink, 48).pixmap(48, 48).save(path, "PNG");
+    }
+    return path;
+}
+
+QString SettingsPanel::scrollAreaStyle()
+{
+    ui::QssTemplate t(
+        "QScrollArea{background:@surfaceCanvas@;border:none;}"
+        "QScrollArea>QWidget>QWidget{background:transparent;}"
+        "QScrollBar:vertical{width:10px;background:transparent;margin:2px;}"
+        "QScrollBar:horizontal{height:10px;background:transparent;margin:2px;}"
+        "QScrollBar::handle:vertical{background:@borderStrong@;border-radius:@radiusSm@px;min-height:28px;}"
+        "QScrollBar::handle:horizontal{background:@borderStrong@;border-radius:@radiusSm@px;min-width:28px;}"
+        "QScrollBar::handle:hover{background:@textDisabled@;}"
+        "QScrollBar::add-line,QScrollBar::sub-line{width:0px;height:0px;border:none;background:none;}"
+        "QScrollBar::add-page,QScrollBar::sub-page{background:none;}");
+    return t.fillTokens();
+}
+
+QString SettingsPanel::baseStyleSheet()
+{
+    ui::QssTemplate t(
+        "QWidget#SettingsPanel{background:@surfaceCanvas@;border:none;}"
+        "QFrame#SettingsTabs{background:@surfaceCanvas@;border:none;border-bottom:1px solid @border@;}"
+        "QPushButton#SettingsTab{background:transparent;color:@textSecondary@;border:none;font-size:@fontBody@px;"
+        "border-radius:@radiusSm@px;padding:0px @spaceMd@px;}"
+        "QPushButton#SettingsTab:hover{background:@hoverOverlay@;color:@textPrimary@;}"
+        "QLabel#SectionTitle{color:@textPrimary@;font-size:@fontHeadline@px;font-weight:bold;}"
+        "QLabel#SectionSub{color:@textSecondary@;font-size:@fontSmall@px;margin-bottom:18px;}"
+        "QLabel#FormLabel{color:@textPrimary@;font-size:@fontBody@px;}"
+        "QLabel#HintLabel{color:@textSecondary@;font-size:@fontSmall@px;}"
+        "QLabel#AiSectionTitle{color:@textPrimary@;font-size:@fontMedium@px;font-weight:bold;}"
+        "QLabel#ShieldLabel{color:@textSecondary@;font-size:@fontSmall@px;}"
+        "QFrame#HotkeyTable{background:transparent;border:none;}"
+        "QLabel#HotkeyName{color:@textPrimary@;font-size:@fontBody@px;font-weight:bold;}"
+        "QLabel#HotkeyDesc{color:@textSecondary@;font-size:@fontCaption@px;}"
+        "QPushButton#HotkeyButton{background:@surfaceOverlay@;color:@textPrimary@;border:1px solid @border@;"
+        "border-radius:@radiusControl@px;padding:0px 10px;font-family:'JetBrains Mono', Consolas, monospace;"
+        "font-size:@fontSmall@px;}"
+        "QPushButton#HotkeyButton:hover{border-color:@borderStrong@;}"
+        "QPushButton#HotkeyButton[recording=\"true\"]{border:1px solid @brandBright@;background:@accentSoft@;"
+        "color:@brandBright@;}"
+        "QPushButton#HotkeyButtonConflict{background:@dangerSoft@;color:@danger@;border:1px solid @danger@;"
+        "border-radius:@radiusControl@px;padding:0px 10px;}"
+        "QPushButton#HotkeyRowIconBtn{background:transparent;color:@textSecondary@;border:none;"
+        "border-radius:@radiusSm@px;padding:0px;font-size:@fontMedium@px;}"
+        "QPushButton#HotkeyRowIconBtn:hover{background:@hoverOverlay@;color:@textPrimary@;}"
+        "QFrame#HotkeyRowSep{background:@borderSubtle@;border:none;max-height:1px;min-height:1px;}"
+        "QFrame#ConflictBanner,QLabel#ConflictBanner{background:@warningSoft@;color:@textPrimary@;border:none;"
+        "border-left:4px solid @warning@;border-radius:@radiusSm@px;padding:8px 12px;font-size:@fontSmall@px;}"
+        "QLabel#StatusOk{color:@success@;font-size:@fontSmall@px;}"
+        "QLabel#StatusWarn{color:@warning@;font-size:@fontSmall@px;}"
+        "QLabel#StatusError{color:@danger@;font-size:@fontSmall@px;}"
+        "QLabel#StatusDisabled{color:@textDisabled@;font-size:@fontSmall@px;}"
+        "QComboBox,QLineEdit,QSpinBox{background:@surfaceOverlay@;color:@textPrimary@;border:1px solid @border@;"
+        "border-radius:@radiusCard@px;padding:7px 10px;min-height:20px;font-size:@fontBody@px;}"
+        "QComboBox:focus,QLineEdit:focus,QSpinBox:focus{border:1px solid @brandBright@;}"
+        "QComboBox::drop-down{border:none;width:24px;}"
+        "QComboBox QAbstractItemView{background:@surfaceRaised@;color:@textPrimary@;border:1px solid @border@;"
+        "border-radius:@radiusCard@px;padding:4px;outline:none;selection-background-color:@accentSoft@;"
+        "selection-color:@textPrimary@;}"
+        "QLineEdit#SettingsSearch{border-radius:@radiusPill@px;padding:4px 10px;min-height:20px;max-height:22px;"
+        "font-size:@fontSmall@px;}"
+        "QPushButton{padding:9px 18px;}"
+        "QPushButton#PrimaryButton{background:qlineargradient(x1:0,y1:0,x2:0,y2:1,stop:0 @brandBright@,"
+        "stop:1 @brandPrimary@);color:@onBrandStrong@;border:none;border-radius:@radiusControl@px;"
+        "min-height:30px;max-height:30px;padding:0px @spaceMd@px;font-weight:bold;}"
+        "QPushButton#SecondaryButton{background:transparent;color:@textPrimary@;border:1px solid @borderStrong@;"
+        "border-radius:@radiusControl@px;min-height:28px;max-height:28px;padding:0px @spaceMd@px;}"
+        "QPushButton#SecondaryButton:hover{background:@hoverOverlay@;}"
+        "QPushButton#GhostButton{background:transparent;color:@textSecondary@;border:none;"
+        "border-radius:@radiusControl@px;min-height:30px;max-height:30px;padding:0px @spaceMd@px;}"
+        "QPushButton#GhostButton:hover{background:@hoverOverlay@;color:@textPrimary@;}"
+        "QPushButton#DangerButton{background:@dangerSoft@;color:@danger@;border:1px solid @danger@;"
+        "border-radius:@radiusControl@px;padding:6px @spaceMd@px;}"
+        "QPushButton#DangerButton:hover{background:@dangerSoftHover@;}"
+        "QPushButton#NeutralButton{background:@surfaceOverlay@;color:@textPrimary@;border:1px solid @border@;"
+        "border-radius:@radiusControl@px;padding:6px @spaceMd@px;}"
+        "QPushButton#NeutralButton:hover{background:@hoverOverlay@;}"
+        "QCheckBox{color:@textPrimary@;font-size:@fontBody@px;spacing:8px;}"
+        "QCheckBox::indicator{width:16px;height:16px;border:1px solid @borderStrong@;border-radius:4px;"
+        "background:@surfaceOverlay@;}"
+        "QCheckBox::indicator:checked{background:@brandPrimary@;border-color:@brandPrimary@;}"
+        "QSlider::groove:horizontal{height:4px;background:@border@;border-radius:2px;}"
+        "QSlider::sub-page:horizontal{background:@brandPrimary@;border-radius:2px;}"
+        "QSlider::handle:horizontal{width:14px;height:14px;margin:-5px 0px;border-radius:7px;"
+        "background:@brandPrimary@;}"
+        "QFrame#SettingsBottomBar{background:@surfaceRaised@;border:none;border-top:1px solid @border@;"
+        "border-bottom-left-radius:@radiusPanel@px;border-bottom-right-radius:@radiusPanel@px;}"
+        "QLabel QMenu,QMenu{background:@surfaceRaised@;color:@textPrimary@;border:1px solid @border@;padding:4px;}"
+        "QMenu::item{padding:6px 16px;}QMenu::item:selected{background:@accentSoft@;}"
+        "QLabel#AppTitle{color:@textPrimary@;font-size:@fontDisplay@px;font-weight:bold;}"
+        "QLabel#AppVer,QLabel#AppDesc,QLabel#MetaKey,QLabel#DepUse,QLabel#DepFooter{color:@textSecondary@;"
+        "font-size:@fontSmall@px;}"
+        "QLabel#MetaVal,QLabel#DepVer{color:@textPrimary@;font-family:'JetBrains Mono', Consolas, monospace;"
+        "font-size:@fontSmall@px;}"
+        "QLabel#DepHeader{color:@textSecondary@;font-size:@fontCaption@px;font-weight:bold;}"
+        "QLabel#DepName{color:@textPrimary@;font-size:@fontBody@px;}"
+        "QFrame#DepDivider{background:@borderSubtle@;max-height:1px;border:none;}"
+        "QFrame#SoftCard{background:@surfaceRaised@;border:1px solid @border@;border-radius:@radiusCard@px;}"
+        "QFrame#SettingsCard{background:@surfaceRaised@;border:1px solid @border@;border-radius:@radiusCard@px;}"
+        "QWidget#SettingsRow{border-bottom:1px solid @borderSubtle@;}"
+        "QLabel#CardTitle{color:@textPrimary@;font-size:@fontMedium@px;font-weight:bold;}"
+        "QLabel#CardMeta{color:@textSecondary@;font-size:@fontCaption@px;}"
+        "QLabel#CardSub{color:@textSecondary@;font-size:@fontSmall@px;}"
+        "QLabel#MonoPath{color:@textPrimary@;font-family:'JetBrains Mono', Consolas, monospace;"
+        "font-size:@fontSmall@px;}"
+        "QCheckBox#RowCheck{color:@textPrimary@;}"
+        "QFrame#FlowStrip{background:@surfaceOverlay@;border-radius:@radiusCard@px;}"
+        "QFrame#FlowStep{background:transparent;}"
+        "QLabel#FlowStepText{color:@textPrimary@;font-size:@fontSmall@px;}"
+        "QLabel#FlowArrow,QLabel#FlowNote{color:@textSecondary@;font-size:@fontCaption@px;}");
+    return t.fillTokens();
+}
+
+QString SettingsPanel::composedStyle() const
+{
+    QString s = baseStyleSheet();
+    s += QStringLiteral("QComboBox::down-arrow{image:url(\"%1\");width:12px;height:12px;}").arg(ui::chevronDownAsset());
+    s += QStringLiteral("QCheckBox::indicator:checked{image:url(\"%1\");}").arg(checkMarkAsset());
+    s += ui::spinArrowQss();
+    s += scrollAreaStyle();
+    ui::QssTemplate over(
+        "QFrame#SettingsCard{border:1px solid @borderStrong@;border-radius:@radiusPanel@px;}"
+        "QLabel#CardTitle{font-size:@fontMedium@px;padding-bottom:@spaceXs@px;}"
+        "QLabel#CheckHint{color:@textSecondary@;font-size:@fontCaption@px;}");
+    s += over.fillTokens();
+    return s;
+}
+
+void SettingsPanel::refreshTheme()
+{
+    setStyleSheet(composedStyle());
+    if (m_stack) {
+        const QString area = scrollAreaStyle();
+        for (QScrollArea* a : m_stack->findChildren<QScrollArea*>())
+            a->setStyleSheet(area);
+    }
+    style()->unpolish(this);
+    style()->polish(this);
+    refreshTabSelection();
+    refreshPinBorderColorButton();
+    if (m_searchAction)
+        m_searchAction->setIcon(IconFactory::make(IconFactory::Kind::Search, ui::c(ui::Role::TextSecondary), 14));
+    update();
+}
+
+}  // namespace tessary

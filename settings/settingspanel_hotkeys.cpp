@@ -1,0 +1,434 @@
+// The hotkeys tab: the eleven global hotkeys with capture, clear and restore,
+// the conflict check, and the workflows that carry a hotkey.
+
+#include "settings/settingspanel.h"
+
+#include "platform/hotkeyservice.h"
+#include "platform/hotkeytable.h"
+#include "ui/banner.h"
+#include "ui/formrow.h"
+#include "core/desktopintegration.h"
+#include "ui/kbd.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMap>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace tessary {
+
+namespace {
+
+struct Spec {
+    const char* key;
+    const char* label;
+    const char* desc;
+    const char* factory;
+    int id;
+};
+
+const Spec kSpecs[] = {
+    {"captureRegion", QT_TRANSLATE_NOOP("tessary::SettingsPanel", "区域截图"),
+     QT_TRANSLATE_NOOP("tessary::SettingsPanel", "拖框选择区域"), "F6", hotkeyid::CaptureRegion},
+    {"captureFullscreen", QT_TRANSLATE_NOOP("tessary::SettingsPanel", "全屏截图"),
+     QT_TRANSLATE_NOOP("tessary::SettingsPanel", "截当前光标所在屏"), "Ctrl+F6", hotkeyid::CaptureFullscreen},
+    {"toggleHistory", QT_TRANSLATE_NOOP("tessary::SettingsPanel", "打开历史"),
+     QT_TRANSLATE_NOOP("tessary::SettingsPanel", "弹出历史面板"), "Ctrl+Alt+H", hotkeyid::ToggleHistory},
+    {"recording", QT_TRANSLATE_NOOP("tessary::SettingsPanel", "录屏"),
+     QT_TRANSLATE_NOOP("tessary::SettingsPanel", "录制屏幕为 GIF"), "Ctrl+Alt+R", hotkeyid::Recording},
+    {"pasteAsPin", QT_TRANSLATE_NOOP("tessary::SettingsPanel", "粘贴为钉图"),
+     QT_TRANSLATE_NOOP("tessary::SettingsPanel", "剪贴板图片钉到桌面"), "F7", hotkeyid::PasteAsPin},
+    {"hidePins", QT_TRANSLATE_NOOP("tessary::SettingsPanel", "隐藏钉图"),
+     QT_TRANSLATE_NOOP("tessary::SettingsPanel", "隐藏所有钉图浮窗"), "F8", hotkeyid::HidePins},
+    {"restorePins", QT_TRANSLATE_NOOP("tessary::SettingsPanel", "恢复钉图"),
+     QT_TRANSLATE_NOOP("tessary::SettingsPanel", "重新显示已隐藏的钉图"), "F9", hotkeyid::RestorePins},
+    {"aiChat", QT_TRANSLATE_NOOP("tessary::SettingsPanel", "AI 对话"),
+     QT_TRANSLATE_NOOP("tessary::SettingsPanel", "唤起 AI 对话页提问"), "Ctrl+Alt+A", hotkeyid::AiChat},
+    {"killSwitch", QT_TRANSLATE_NOOP("tessary::SettingsPanel", "自动化急停"),
+     QT_TRANSLATE_NOOP("tessary::SettingsPanel", "立刻中断 AI 鼠键控制"), "Ctrl+Alt+Esc", hotkeyid::KillSwitch},
+    {"cheatsheet", QT_TRANSLATE_NOOP("tessary::SettingsPanel", "快捷键速查"),
+     QT_TRANSLATE_NOOP("tessary::SettingsPanel", "打开快捷键速查表"), "F1", hotkeyid::Cheatsheet},
+    {"screenAnnotate", QT_TRANSLATE_NOOP("tessary::SettingsPanel", "屏幕批注"),
+     QT_TRANSLATE_NOOP("tessary::SettingsPanel", "桌面透明画布批注 / 穿透"), "Ctrl+F7", hotkeyid::ScreenAnnotate},
+};
+
+// The form in which sequences are shown, stored and compared.
+QString portable(const QKeySequence& seq)
+{
+    return seq.toString(QKeySequence::PortableText);
+}
+
+// A hotkey text as the conflict check compares it: the portable text of the
+// parsed sequence, so "ctrl+f7" and "Ctrl+F7" are the same keys.
+QString normalised(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return {};
+    const QKeySequence seq = QKeySequence::fromString(t, QKeySequence::PortableText);
+    const QString p = portable(seq);
+    return p.isEmpty() ? t : p;
+}
+
+SettingsPanel::WorkflowSource& workflowSource()
+{
+    static SettingsPanel::WorkflowSource source;
+    return source;
+}
+
+QList<SettingsPanel::WorkflowEntry> storedWorkflows()
+{
+    const SettingsPanel::WorkflowSource& source = workflowSource();
+    return source ? source() : QList<SettingsPanel::WorkflowEntry>();
+}
+
+void repolish(QWidget* w)
+{
+    w->style()->unpolish(w);
+    w->style()->polish(w);
+    w->update();
+}
+
+}  // namespace
+
+void SettingsPanel::setWorkflowSource(WorkflowSource source)
+{
+    workflowSource() = std::move(source);
+}
+
+QWidget* SettingsPanel::buildHotkeysTab()
+{
+    auto* page = new QWidget;
+    auto* col = new QVBoxLayout(page);
+    col->setContentsMargins(16, 16, 16, 16);
+    col->setSpacing(8);
+
+    QVBoxLayout* body = nullptr;
+    col->addWidget(makeCard(tr("全局热键"), &body,
+                            tr("点键位框开始录制，按 Esc 取消，按 Backspace 清空。每一行的状态写着这条热键在本机"
+                               "是否真的注册上了。")));
+    auto* table = new QFrame;
+    table->setObjectName(QStringLiteral("HotkeyTable"));
+    auto* rows = new QVBoxLayout(table);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    bool first = true;
+    for (const Spec& spec : kSpecs) {
+        const QString key = QLatin1String(spec.key);
+        if (!first) {
+            auto* sep = new QFrame;
+            sep->setObjectName(QStringLiteral("HotkeyRowSep"));
+            sep->setFrameShape(QFrame::HLine);
+            sep->setFixedHeight(1);
+            rows->addWidget(sep);
+        }
+        first = false;
+        auto* row = new QFrame;
+        row->setStyleSheet(QStringLiteral("background:transparent;"));
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(16, 10, 16, 10);
+        auto* text = new QWidget;
+        text->setFixedWidth(220);
+        auto* textCol = new QVBoxLayout(text);
+        textCol->setContentsMargins(0, 0, 0, 0);
+        textCol->setSpacing(2);
+        auto* name = new QLabel(tr(spec.label));
+        name->setObjectName(QStringLiteral("HotkeyName"));
+        auto* desc = new QLabel(tr(spec.desc));
+        desc->setObjectName(QStringLiteral("HotkeyDesc"));
+        desc->setWordWrap(true);
+        textCol->addWidget(name);
+        textCol->addWidget(desc);
+        line->addWidget(text);
+
+        auto* status = new QLabel;
+        status->setFixedWidth(96);
+        status->setWordWrap(true);
+        status->setAccessibleName(QStringLiteral("hotkey-status-") + key);
+        line->addWidget(status);
+
+        auto* button = new QPushButton(QStringLiteral("…"));
+        button->setObjectName(QStringLiteral("HotkeyButton"));
+        button->setFixedHeight(32);
+        button->setMinimumWidth(132);
+        button->setProperty("hotkeyKey", key);
+        button->setAccessibleName(QStringLiteral("hotkey-") + key);
+        button->setCursor(Qt::PointingHandCursor);
+        connect(button, &QPushButton::clicked, this, &SettingsPanel::onHotkeyEditRequested);
+        line->addWidget(button);
+
+        auto* clear = new QPushButton(QString(QChar(0x2715)));
+        auto* reset = new QPushButton(QString(QChar(0x21BA)));
+        for (QPushButton* b : {clear, reset}) {
+            b->setFixedSize(28, 28);
+            b->setObjectName(QStringLiteral("HotkeyRowIconBtn"));
+            b->setCursor(Qt::PointingHandCursor);
+        }
+        clear->setToolTip(tr("清空这条热键（也可以在录制时按 Backspace）"));
+        clear->setAccessibleName(QStringLiteral("hotkey-clear-") + key);
+        reset->setToolTip(tr("恢复这条的出厂键位：%1").arg(QLatin1String(spec.factory)));
+        reset->setAccessibleName(QStringLiteral("hotkey-reset-") + key);
+        const QString factory = QLatin1String(spec.factory);
+        connect(clear, &QPushButton::clicked, this, [this, key] { clearHotkeyRow(key); });
+        connect(reset, &QPushButton::clicked, this, [this, key, factory] { restoreHotkeyRow(key, factory); });
+        line->addWidget(clear);
+        line->addWidget(reset);
+        line->addStretch(1);
+        rows->addWidget(row);
+
+        HotkeyRow r;
+        r.button = button;
+        r.status = status;
+        r.hotkeyId = spec.id;
+        m_hotkeyRows.insert(key, r);
+    }
+    body->addWidget(table);
+
+    m_conflictBanner = new QLabel;
+    m_conflictBanner->setObjectName(QStringLiteral("ConflictBanner"));
+    m_conflictBanner->setTextFormat(Qt::PlainText);
+    m_conflictBanner->setWordWrap(true);
+    m_conflictBanner->setAccessibleName(QStringLiteral("hotkey-conflict"));
+    m_conflictBanner->hide();
+    col->addWidget(m_conflictBanner);
+
+    // Workflows that carry a hotkey.
+    col->addWidget(makeCard(tr("操作流热键"), &body,
+                            tr("录好的操作流可以绑一个全局键直接跑。它们与上面 11 条共用同一套冲突检测。")));
+    const QList<WorkflowEntry> flows = storedWorkflows();
+    int bound = 0;
+    for (const WorkflowEntry& flow : flows) {
+        const QString hotkey = flow.hotkey.trimmed();
+        if (hotkey.isEmpty())
+            continue;
+        auto* runButton = new QPushButton(tr("运行"));
+        runButton->setCursor(Qt::PointingHandCursor);
+        runButton->setObjectName(QStringLiteral("NeutralButton"));
+        runButton->setAccessibleName(QStringLiteral("flow-run-%1").arg(flow.id));
+        const qint64 id = flow.id;
+        connect(runButton, &QPushButton::clicked, this, [this, id] { Q_EMIT workflowRunRequested(id); });
+        ui::FormRow* row = addRow(body, flow.name, tr("%1 步 · 已运行 %2 次").arg(flow.steps).arg(flow.runs),
+                                  new ui::Kbd(hotkey), bound > 0);
+        row->addControl(runButton);
+        ++bound;
+    }
+    auto* foot = new QHBoxLayout;
+    auto* hint = new QLabel;
+    hint->setObjectName(QStringLiteral("HintLabel"));
+    hint->setTextFormat(Qt::PlainText);
+    hint->setWordWrap(true);
+    if (flows.isEmpty())
+        hint->setText(tr("还没有录过操作流 —— 去「操作流」页录第一条，再回来给它绑个热键。"));
+    else if (bound == flows.size())
+        hint->setText(tr("全部 %1 条操作流都绑了热键。").arg(bound));
+    else
+        hint->setText(tr("还有 %1 条操作流没有绑定热键。").arg(flows.size() - bound));
+    auto* manage = new QPushButton(tr("管理操作流 →"));
+    manage->setAccessibleName(QStringLiteral("flow-manage"));
+    manage->setCursor(Qt::PointingHandCursor);
+    manage->setObjectName(QStringLiteral("NeutralButton"));
+    connect(manage, &QPushButton::clicked, this, &SettingsPanel::workflowPageRequested);
+    foot->addWidget(hint, 1);
+    foot->addWidget(manage);
+    body->addLayout(foot);
+
+    auto* elevated = new ui::Banner(ui::Banner::Kind::Warning);
+    elevated->setTitle(tr("热键在「任务管理器」这类窗口里按了没反应？那不是冲突"));
+    elevated->setText(tr("前台是以管理员身份运行的窗口时，全局热键会被它吞掉；到「通用」页打开「始终以管理员身份启动」。"));
+    elevated->setVisible(Elevation::isSupported());
+    col->addWidget(elevated);
+    col->addStretch(1);
+    return page;
+}
+
+void SettingsPanel::setHotkeyRowSequence(HotkeyRow& row, const QKeySequence& seq)
+{
+    row.current = seq;
+    if (row.button)
+        row.button->setText(seq.isEmpty() ? tr("未设置") : portable(seq));
+}
+
+QKeySequence SettingsPanel::hotkeyRowSequence(const QString& key) const
+{
+    const auto it = m_hotkeyRows.constFind(key);
+    if (it == m_hotkeyRows.constEnd() || it->cleared)
+        return {};
+    return it->pending.isEmpty() ? it->current : it->pending;
+}
+
+void SettingsPanel::refreshHotkeyStatus()
+{
+    const HotkeyService& service = HotkeyService::instance();
+    for (auto it = m_hotkeyRows.begin(); it != m_hotkeyRows.end(); ++it) {
+        if (!it->status)
+            continue;
+        const bool registered = service.isRegistered(it->hotkeyId);
+        if (registered) {
+            it->status->setText(tr("✓  已注册"));
+            it->status->setObjectName(QStringLiteral("StatusOk"));
+            it->status->setToolTip(QString());
+        } else if (it->current.isEmpty()) {
+            it->status->setText(tr("未设置"));
+            it->status->setObjectName(QStringLiteral("StatusDisabled"));
+            it->status->setToolTip(QString());
+        } else {
+            it->status->setText(tr("未注册 · 此平台不支持全局热键"));
+            it->status->setObjectName(QStringLiteral("StatusWarn"));
+            it->status->setToolTip(tr("这个桌面（X11）上 Tessary 拿不到全局热键；键位照样保存，在程序窗口里仍可用于对应操作。"));
+        }
+        repolish(it->status);
+    }
+}
+
+void SettingsPanel::onHotkeyEditRequested()
+{
+    auto* button = qobject_cast<QPushButton*>(sender());
+    if (!button)
+        return;
+    const QString key = button->property("hotkeyKey").toString();
+    if (key.isEmpty() || !m_capturingKey.isEmpty())
+        return;
+    m_capturingKey = key;
+    m_captureSavedText = button->text();
+    button->setText(tr("按下组合键…（Esc 取消）"));
+    button->setProperty("recording", true);
+    repolish(button);
+    button->setFocus(Qt::OtherFocusReason);
+    button->grabKeyboard();
+    button->installEventFilter(this);
+}
+
+void SettingsPanel::endHotkeyCapture()
+{
+    if (m_capturingKey.isEmpty())
+        return;
+    auto it = m_hotkeyRows.find(m_capturingKey);
+    if (it != m_hotkeyRows.end() && it->button) {
+        QPushButton* b = it->button;
+        b->releaseKeyboard();
+        b->removeEventFilter(this);
+        b->setProperty("recording", false);
+        repolish(b);
+        b->setText(m_captureSavedText);
+    }
+    m_capturingKey.clear();
+    m_captureSavedText.clear();
+}
+
+void SettingsPanel::finishHotkeyCapture(int key, Qt::KeyboardModifiers mods)
+{
+    if (key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Meta || key == Qt::Key_Alt ||
+        key == Qt::Key_AltGr || key == Qt::Key_unknown || key == 0)
+        return;  // modifiers alone keep the capture going
+    const QString rowKey = m_capturingKey;
+    auto it = m_hotkeyRows.find(rowKey);
+    if (it == m_hotkeyRows.end()) {
+        m_capturingKey.clear();
+        return;
+    }
+    QPushButton* b = it->button;
+    b->releaseKeyboard();
+    b->removeEventFilter(this);
+    b->setProperty("recording", false);
+    repolish(b);
+    const QString saved = m_captureSavedText;
+    m_capturingKey.clear();
+    m_captureSavedText.clear();
+
+    if (key == Qt::Key_Escape) {
+        b->setText(saved);
+        return;
+    }
+    if (key == Qt::Key_Backspace || key == Qt::Key_Delete) {
+        clearHotkeyRow(rowKey);
+        return;
+    }
+    const Qt::KeyboardModifiers held = mods & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const QKeySequence seq(QKeyCombination(held, Qt::Key(key)));
+    if (seq.isEmpty() || portable(seq).isEmpty()) {
+        b->setText(saved);
+        return;
+    }
+    it->pending = seq;
+    it->cleared = false;
+    setHotkeyRowSequence(*it, seq);
+    refreshHotkeyConflictBanner();
+}
+
+void SettingsPanel::clearHotkeyRow(const QString& key)
+{
+    auto it = m_hotkeyRows.find(key);
+    if (it == m_hotkeyRows.end())
+        return;
+    if (key == m_capturingKey)
+        endHotkeyCapture();
+    it->pending = QKeySequence();
+    it->cleared = true;
+    setHotkeyRowSequence(*it, QKeySequence());
+    refreshHotkeyConflictBanner();
+}
+
+void SettingsPanel::restoreHotkeyRow(const QString& key, const QString& factoryText)
+{
+    auto it = m_hotkeyRows.find(key);
+    if (it == m_hotkeyRows.end())
+        return;
+    const QKeySequence seq = QKeySequence::fromString(factoryText, QKeySequence::PortableText);
+    if (seq.isEmpty())
+        return;
+    if (key == m_capturingKey)
+        endHotkeyCapture();
+    it->pending = seq;
+    it->cleared = false;
+    setHotkeyRowSequence(*it, seq);
+    refreshHotkeyConflictBanner();
+}
+
+bool SettingsPanel::detectHotkeyConflicts(QString* message) const
+{
+    // Owners in the order they are found, so a message lists the fixed row first.
+    QMap<QString, QStringList> owners;
+    QStringList order;
+    auto own = [&](const QString& text, const QString& owner) {
+        if (text.isEmpty())
+            return;
+        if (!owners.contains(text))
+            order << text;
+        owners[text] << owner;
+    };
+    for (const Spec& spec : kSpecs) {
+        const QString key = QLatin1String(spec.key);
+        if (!m_hotkeyRows.contains(key))
+            continue;
+        own(portable(hotkeyRowSequence(key)), key);
+    }
+    for (const WorkflowEntry& flow : storedWorkflows())
+        own(normalised(flow.hotkey), tr("操作流「%1」").arg(flow.name));
+    for (const QString& text : order) {
+        const QStringList& who = owners.value(text);
+        if (who.size() >= 2) {
+            if (message)
+                *message = tr("快捷键 %1 被多个动作占用：%2").arg(text, who.join(QStringLiteral(", ")));
+            return false;
+        }
+    }
+    return true;
+}
+
+void SettingsPanel::refreshHotkeyConflictBanner()
+{
+    if (!m_conflictBanner)
+        return;
+    QString message;
+    if (detectHotkeyConflicts(&message)) {
+        m_conflictBanner->hide();
+    } else {
+        m_conflictBanner->setText(message);
+        m_conflictBanner->show();
+    }
+}
+
+}  // namespace tessary

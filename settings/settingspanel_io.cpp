@@ -1,0 +1,306 @@
+// Load, write, Apply, OK and Cancel of the settings page.
+
+#include "settings/settingspanel.h"
+
+#include "ai/ui/aiproxycard.h"
+#include "ai/ui/aiservicescard.h"
+#include "core/configmanager.h"
+#include "core/desktopintegration.h"
+#include "core/logging.h"
+#include "ui/switch.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTimer>
+
+namespace tessary {
+
+namespace {
+
+// Selects the item whose data equals the stored text exactly, else the first.
+void selectByData(QComboBox* box, const QString& value)
+{
+    if (!box)
+        return;
+    const int i = box->findData(value, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    box->setCurrentIndex(i >= 0 ? i : 0);
+}
+
+QString dataOf(const QComboBox* box)
+{
+    return box->currentData().toString();
+}
+
+void setChecked(QAbstractButton* b, bool on)
+{
+    if (b)
+        b->setChecked(on);
+}
+
+void loadPercent(QSlider* slider, int value)
+{
+    if (!slider)
+        return;
+    slider->setValue(value);
+    // The value label follows the slider through valueChanged; an unchanged
+    // value still needs its text.
+    if (auto* label = slider->property("valueLabel").value<QLabel*>())
+        label->setText(QStringLiteral("%1%").arg(slider->value()));
+}
+
+using KeyGetter = QKeySequence (ConfigManager::*)() const;
+using KeySetter = bool (ConfigManager::*)(const QKeySequence&);
+struct HotkeyAccess {
+    const char* key;
+    KeyGetter get;
+    KeySetter set;
+};
+
+const HotkeyAccess kHotkeyAccess[] = {
+    {"captureRegion", &ConfigManager::captureRegionHotkey, &ConfigManager::setCaptureRegionHotkey},
+    {"captureFullscreen", &ConfigManager::captureFullscreenHotkey, &ConfigManager::setCaptureFullscreenHotkey},
+    {"toggleHistory", &ConfigManager::toggleHistoryHotkey, &ConfigManager::setToggleHistoryHotkey},
+    {"recording", &ConfigManager::recordingHotkey, &ConfigManager::setRecordingHotkey},
+    {"pasteAsPin", &ConfigManager::pasteAsPinHotkey, &ConfigManager::setPasteAsPinHotkey},
+    {"hidePins", &ConfigManager::hidePinsHotkey, &ConfigManager::setHidePinsHotkey},
+    {"restorePins", &ConfigManager::restorePinsHotkey, &ConfigManager::setRestorePinsHotkey},
+    {"aiChat", &ConfigManager::aiChatHotkey, &ConfigManager::setAiChatHotkey},
+    {"killSwitch", &ConfigManager::killSwitchHotkey, &ConfigManager::setKillSwitchHotkey},
+    {"cheatsheet", &ConfigManager::cheatsheetHotkey, &ConfigManager::setCheatsheetHotkey},
+    {"screenAnnotate", &ConfigManager::screenAnnotateHotkey, &ConfigManager::setScreenAnnotateHotkey},
+};
+
+}  // namespace
+
+const QStringList& SettingsPanel::hotkeyKeys()
+{
+    static const QStringList keys = [] {
+        QStringList k;
+        for (const HotkeyAccess& a : kHotkeyAccess)
+            k << QLatin1String(a.key);
+        return k;
+    }();
+    return keys;
+}
+
+void SettingsPanel::loadFromConfig()
+{
+    ConfigManager& config = ConfigManager::instance();
+
+    // General.
+    if (m_theme) {
+        const QString theme = config.theme();
+        m_theme->setCurrentIndex(theme == QLatin1String("light") ? 1 : theme == QLatin1String("dark") ? 2 : 0);
+    }
+    if (m_language)
+        m_language->setCurrentIndex(config.language() == QLatin1String("en_US") ? 1 : 0);
+    selectByData(m_scale, config.uiScale());
+    selectByData(m_closeAction, config.closeAction());
+    setChecked(m_trayRecording, config.trayRecordingIndicator());
+    // The real entry, not the stored flag: the user may have removed it.
+    setChecked(m_autoStart, AutoStart::isEnabled());
+    setChecked(m_alwaysAdmin, config.alwaysAdmin());
+    setChecked(m_checkUpdate, config.checkUpdateOnStart());
+    setChecked(m_minimizeToTray, config.minimizeToTrayOnStart());
+
+    // Hotkeys.
+    for (const HotkeyAccess& a : kHotkeyAccess) {
+        auto it = m_hotkeyRows.find(QLatin1String(a.key));
+        if (it == m_hotkeyRows.end())
+            continue;
+        it->pending = QKeySequence();
+        it->cleared = false;
+        setHotkeyRowSequence(*it, (config.*a.get)());
+    }
+    if (m_conflictBanner)
+        m_conflictBanner->hide();
+    refreshHotkeyStatus();
+
+    // Pins.
+    loadPercent(m_pinOpacity, config.pinDefaultOpacity());
+    selectByData(m_pinZoom, config.pinDefaultZoom());
+    setChecked(m_pinRounded, config.pinRoundedCorners());
+    setChecked(m_pinBorder, config.pinBorderVisible());
+    m_pinBorderColor = config.pinBorderColor();
+    refreshPinBorderColorButton();
+    if (m_pinBorderColorButton && m_pinBorder)
+        m_pinBorderColorButton->setEnabled(m_pinBorder->isChecked());
+    setChecked(m_pinShadow, config.pinShadow());
+    selectByData(m_pinPosition, config.pinDefaultPosition());
+    setChecked(m_pinOnTop, config.pinDefaultOnTop());
+    setChecked(m_pinClickThrough, config.pinDefaultClickThrough());
+    selectByData(m_pinDoubleClick, config.pinDoubleClickAction());
+    loadPercent(m_pinWheelStep, config.pinWheelZoomStep());
+    loadPercent(m_pinOpacityStep, config.pinOpacityStep());
+    setChecked(m_pinTabFocus, config.pinTabSwitchFocus());
+    setChecked(m_pinDragBlank, config.pinDragBlankMoves());
+    setChecked(m_pinSaveSession, config.pinSaveSessionOnExit());
+    setChecked(m_pinRestoreOnStart, config.pinRestoreOnStart());
+    if (m_pinRestoreLimit)
+        m_pinRestoreLimit->setValue(config.pinRestoreLimit());
+    setChecked(m_pinAutoOcr, config.pinAutoOcr());
+    setChecked(m_pinQrBadge, config.pinQrBadge());
+    refreshPinSessionStat();
+
+    // AI.
+    if (m_aiServices)
+        m_aiServices->reload();
+    if (m_aiProxy)
+        m_aiProxy->load();
+}
+
+bool SettingsPanel::writeToConfig()
+{
+    ConfigManager& config = ConfigManager::instance();
+
+    // General.
+    QString theme = QStringLiteral("auto");
+    if (m_theme) {
+        const int i = m_theme->currentIndex();
+        theme = i == 1 ? QStringLiteral("light") : i == 2 ? QStringLiteral("dark") : QStringLiteral("auto");
+        config.setTheme(theme);
+    } else {
+        theme = config.theme();
+    }
+    if (m_language)
+        config.setLanguage(m_language->currentIndex() == 1 ? QStringLiteral("en_US") : QStringLiteral("zh_CN"));
+    if (m_scale)
+        config.setUiScale(dataOf(m_scale));
+    if (m_closeAction)
+        config.setCloseAction(dataOf(m_closeAction));
+    if (m_trayRecording)
+        config.setTrayRecordingIndicator(m_trayRecording->isChecked());
+    if (m_autoStart) {
+        const bool on = m_autoStart->isChecked();
+        config.setAutoStart(on);
+        if (!AutoStart::setEnabled(on))
+            qCWarning(txConfig) << "autostart entry could not be" << (on ? "written" : "removed");
+    }
+    if (m_alwaysAdmin)
+        config.setAlwaysAdmin(m_alwaysAdmin->isChecked());
+    if (m_checkUpdate)
+        config.setCheckUpdateOnStart(m_checkUpdate->isChecked());
+    if (m_minimizeToTray)
+        config.setMinimizeToTrayOnStart(m_minimizeToTray->isChecked());
+
+    // Hotkeys: each row stores the sequence it holds, never its button's text.
+    bool hotkeyStored = false;
+    for (const HotkeyAccess& a : kHotkeyAccess) {
+        const QString key = QLatin1String(a.key);
+        auto it = m_hotkeyRows.find(key);
+        if (it == m_hotkeyRows.end())
+            continue;
+        if (key == m_capturingKey)
+            continue;  // the capture goes on; the stored hotkey stays
+        if (it->cleared) {
+            (config.*a.set)(QKeySequence());
+            hotkeyStored = true;
+            continue;
+        }
+        const QKeySequence seq = it->pending.isEmpty() ? it->current : it->pending;
+        if (!seq.isEmpty()) {
+            (config.*a.set)(seq);
+            hotkeyStored = true;
+        }
+    }
+    if (hotkeyStored)
+        Q_EMIT hotkeysChanged();
+
+    // Pins.
+    if (m_pinOpacity)
+        config.setPinDefaultOpacity(m_pinOpacity->value());
+    if (m_pinZoom)
+        config.setPinDefaultZoom(dataOf(m_pinZoom));
+    if (m_pinRounded)
+        config.setPinRoundedCorners(m_pinRounded->isChecked());
+    if (m_pinBorder)
+        config.setPinBorderVisible(m_pinBorder->isChecked());
+    if (m_pinBorderColor.isValid())
+        config.setPinBorderColor(m_pinBorderColor);
+    if (m_pinShadow)
+        config.setPinShadow(m_pinShadow->isChecked());
+    if (m_pinPosition)
+        config.setPinDefaultPosition(dataOf(m_pinPosition));
+    if (m_pinOnTop)
+        config.setPinDefaultOnTop(m_pinOnTop->isChecked());
+    if (m_pinClickThrough)
+        config.setPinDefaultClickThrough(m_pinClickThrough->isChecked());
+    if (m_pinDoubleClick)
+        config.setPinDoubleClickAction(dataOf(m_pinDoubleClick));
+    if (m_pinWheelStep)
+        config.setPinWheelZoomStep(m_pinWheelStep->value());
+    if (m_pinOpacityStep)
+        config.setPinOpacityStep(m_pinOpacityStep->value());
+    if (m_pinTabFocus)
+        config.setPinTabSwitchFocus(m_pinTabFocus->isChecked());
+    if (m_pinDragBlank)
+        config.setPinDragBlankMoves(m_pinDragBlank->isChecked());
+    if (m_pinSaveSession)
+        config.setPinSaveSessionOnExit(m_pinSaveSession->isChecked());
+    if (m_pinRestoreOnStart)
+        config.setPinRestoreOnStart(m_pinRestoreOnStart->isChecked());
+    if (m_pinRestoreLimit)
+        config.setPinRestoreLimit(m_pinRestoreLimit->value());
+    if (m_pinAutoOcr)
+        config.setPinAutoOcr(m_pinAutoOcr->isChecked());
+    if (m_pinQrBadge)
+        config.setPinQrBadge(m_pinQrBadge->isChecked());
+
+    // AI: the services card stores its own changes at once; the proxy waits for Apply.
+    if (m_aiProxy)
+        m_aiProxy->save();
+
+    Q_EMIT themeChanged(theme);
+    Q_EMIT settingsApplied();
+    qCInfo(txConfig) << "Settings applied";
+    return true;
+}
+
+void SettingsPanel::onApplyClicked()
+{
+    QString message;
+    if (!detectHotkeyConflicts(&message)) {
+        if (m_conflictBanner) {
+            m_conflictBanner->setText(message);
+            m_conflictBanner->show();
+        }
+        return;
+    }
+    writeToConfig();
+    for (HotkeyRow& row : m_hotkeyRows) {
+        row.pending = QKeySequence();
+        row.cleared = false;
+    }
+    // The host registers the hotkeys again on hotkeysChanged; the rows then
+    // show what really happened.
+    QTimer::singleShot(0, this, &SettingsPanel::refreshHotkeyStatus);
+}
+
+void SettingsPanel::onOkClicked()
+{
+    QString message;
+    if (!detectHotkeyConflicts(&message)) {
+        onApplyClicked();  // shows the banner, writes nothing
+        return;
+    }
+    onApplyClicked();
+    Q_EMIT closeRequested();
+}
+
+void SettingsPanel::onCancelClicked()
+{
+    for (HotkeyRow& row : m_hotkeyRows) {
+        row.pending = QKeySequence();
+        row.cleared = false;
+    }
+    endHotkeyCapture();
+    if (m_conflictBanner)
+        m_conflictBanner->hide();
+    loadFromConfig();
+    Q_EMIT closeRequested();
+}
+
+}  // namespace tessary

@@ -1,0 +1,255 @@
+// The pins tab: how a new pin looks and where it goes, how pins react to the
+// wheel, keys and mouse, the saved pin sessions, and the two recognitions.
+
+#include "settings/settingspanel.h"
+
+#include "core/configmanager.h"
+#include "history/storageservice.h"
+#include "ui/colorpickerdialog.h"
+#include "ui/formrow.h"
+#include "ui/messagebox.h"
+#include "ui/palette.h"
+#include "ui/switch.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace tessary {
+
+namespace {
+
+ui::Switch* pinSwitch(const char* accessibleName)
+{
+    auto* s = new ui::Switch;
+    s->setAccessibleName(QLatin1String(accessibleName));
+    return s;
+}
+
+QComboBox* pinCombo(int maxWidth, const char* accessibleName, const QList<QPair<QString, QString>>& items)
+{
+    auto* box = new QComboBox;
+    box->setMaximumWidth(maxWidth);
+    box->setAccessibleName(QLatin1String(accessibleName));
+    for (const auto& [text, value] : items)
+        box->addItem(text, value);
+    return box;
+}
+
+// A 140 px slider with a "%1%" label that follows it; both sit in one widget.
+QWidget* makePercentSlider(QSlider** out, int min, int max, const char* accessibleName)
+{
+    auto* w = new QWidget;
+    auto* row = new QHBoxLayout(w);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    auto* slider = new QSlider(Qt::Horizontal);
+    slider->setFixedWidth(140);
+    slider->setRange(min, max);
+    slider->setAccessibleName(QLatin1String(accessibleName));
+    auto* label = new QLabel;
+    label->setObjectName(QStringLiteral("HintLabel"));
+    label->setMinimumWidth(44);
+    slider->setProperty("valueLabel", QVariant::fromValue(label));
+    QObject::connect(slider, &QSlider::valueChanged, label,
+                     [label](int v) { label->setText(QStringLiteral("%1%").arg(v)); });
+    row->addWidget(slider);
+    row->addWidget(label);
+    *out = slider;
+    return w;
+}
+
+}  // namespace
+
+QWidget* SettingsPanel::buildPinTab()
+{
+    auto* page = new QWidget;
+    auto* col = new QVBoxLayout(page);
+    col->setContentsMargins(16, 16, 16, 16);
+    col->setSpacing(12);
+    col->addWidget(makeSectionSub(tr("每一项都存在 config.ini 的 [pin] 段，对之后新钉出来的图生效；桌面上已有的钉图不变 —— "
+                                     "「交互」一组除外，已有的钉图也立刻跟着变。")));
+
+    QVBoxLayout* body = nullptr;
+    col->addWidget(makeCard(tr("默认外观"), &body, tr("新钉出来的浮窗长什么样。已存在的钉图保持原样。")));
+    addRow(body, tr("默认透明度"), tr("钉图窗口整体透明度。100% 为完全不透明；低于 30% 时点击穿透会很难瞄准。"),
+           makePercentSlider(&m_pinOpacity, 20, 100, "pin-default-opacity"), false);
+    m_pinZoom = pinCombo(200, "pin-default-zoom",
+                          {{tr("100%（原始像素）"), QStringLiteral("100")},
+                           {tr("适应屏幕"), QStringLiteral("fit")},
+                           {QStringLiteral("50%"), QStringLiteral("50")},
+                           {QStringLiteral("75%"), QStringLiteral("75")},
+                           {QStringLiteral("150%"), QStringLiteral("150")},
+                           {QStringLiteral("200%"), QStringLiteral("200")}});
+    addRow(body, tr("默认缩放"), tr("按原图像素的百分比。选「适应屏幕」时超过屏幕 80% 的大图会自动缩到装得下。"), m_pinZoom,
+           true);
+    m_pinRounded = pinSwitch("pin-rounded");
+    addRow(body, tr("圆角"), tr("关闭则是直角硬边，贴在深色桌面上更像一张纸。"), m_pinRounded, true);
+    m_pinBorder = pinSwitch("pin-border");
+    m_pinBorderColorButton = new QPushButton;
+    m_pinBorderColorButton->setFixedWidth(96);
+    m_pinBorderColorButton->setCursor(Qt::PointingHandCursor);
+    m_pinBorderColorButton->setAccessibleName(QStringLiteral("pin-border-color"));
+    ui::FormRow* border =
+        addRow(body, tr("边框"),
+               tr("不开边框时浅色截图会和浅色桌面糊在一起，分不清哪儿是图。出厂色取设计令牌里的品牌橙，点开可自选。"),
+               m_pinBorder, true);
+    border->addControl(m_pinBorderColorButton);
+    connect(m_pinBorder, &QAbstractButton::toggled, m_pinBorderColorButton, &QWidget::setEnabled);
+    connect(m_pinBorderColorButton, &QPushButton::clicked, this, [this] {
+        const QColor chosen = ColorPickerDialog::pick(m_pinBorderColor, this, tr("钉图边框颜色"), false);
+        if (chosen.isValid()) {
+            m_pinBorderColor = chosen;
+            refreshPinBorderColorButton();
+        }
+    });
+    m_pinShadow = pinSwitch("pin-shadow");
+    addRow(body, tr("投影"),
+           tr("出厂为关。早先的版本总是画投影；桌面上钉图一多（十张以上）投影会加重合成负担。"), m_pinShadow, true);
+
+    col->addWidget(makeCard(tr("默认行为"), &body, tr("钉图出现在哪、以什么状态出现。")));
+    m_pinPosition = pinCombo(240, "pin-default-position",
+                              {{tr("原位置（截图时那块区域）"), QStringLiteral("origin")},
+                               {tr("屏幕中心"), QStringLiteral("center")},
+                               {tr("鼠标位置"), QStringLiteral("cursor")},
+                               {tr("右上角"), QStringLiteral("topRight")},
+                               {tr("右下角"), QStringLiteral("bottomRight")}});
+    addRow(body, tr("默认位置"),
+           tr("出厂选「原位置」：钉图浮在截取它的那块屏幕区域上（在截图所在的屏幕上，方便前后对比）；来自剪贴板或历史的"
+              "钉图没有这个位置，退回屏幕中心。不想让钉图盖住截取区域就选「屏幕中心」。"),
+           m_pinPosition, false);
+    m_pinOnTop = pinSwitch("pin-default-ontop");
+    addRow(body, tr("默认置顶"), tr("关掉后钉图会被别的窗口盖住 —— 一般只有拿它当「桌面便签」时才关。"), m_pinOnTop, true);
+    m_pinClickThrough = pinSwitch("pin-default-clickthrough");
+    addRow(body, tr("默认点击穿透"),
+           tr("开启后点击会落到钉图下面的窗口上；穿透中的钉图用 F9 或控制中心的「钉图」页叫回来。"), m_pinClickThrough,
+           true);
+    m_pinDoubleClick = pinCombo(240, "pin-doubleclick",
+                                 {{tr("关闭这张钉图"), QStringLiteral("close")},
+                                  {tr("复制到剪贴板"), QStringLiteral("copy")},
+                                  {tr("在编辑器中打开"), QStringLiteral("edit")},
+                                  {tr("切换点击穿透"), QStringLiteral("through")},
+                                  {tr("无动作"), QStringLiteral("none")}});
+    addRow(body, tr("双击钉图时"),
+           tr("出厂是「关闭这张钉图」；复制已经有 Ctrl+C 和右键菜单。选「无动作」可防误关，Esc 仍然能关。"),
+           m_pinDoubleClick, true);
+
+    col->addWidget(makeCard(tr("交互"), &body, tr("桌面上直接操作钉图时的手感参数。")));
+    addRow(body, tr("滚轮缩放步长"), tr("在钉图上滚一格改变多少。5% 更细腻但要滚很多下；20% 两下就到位但容易过头。"),
+           makePercentSlider(&m_pinWheelStep, 1, 50, "pin-wheel-step"), false);
+    addRow(body, tr("Ctrl+[ / ] 透明度步长"), tr("在钉图上按一下增减多少透明度。"),
+           makePercentSlider(&m_pinOpacityStep, 1, 50, "pin-opacity-step"), true);
+    m_pinTabFocus = pinSwitch("pin-tab-focus");
+    addRow(body, tr("Tab 在钉图间切换焦点"),
+           tr("开启后按 Tab 依次点亮一张张钉图（提到最前、边框高亮）；关闭则 Tab 交给系统。"), m_pinTabFocus, true);
+    m_pinDragBlank = pinSwitch("pin-drag-blank");
+    addRow(body, tr("拖动空白处移动窗口"),
+           tr("钉图上可以选字时：在文字上拖是选字，在空白处拖是移动窗口。关闭后拖动一律选字，移动要按住 Alt。"),
+           m_pinDragBlank, true);
+
+    col->addWidget(makeCard(tr("会话"), &body, tr("把桌面上的钉图布局跨重启保留下来。")));
+    m_pinSaveSession = pinSwitch("pin-save-session");
+    addRow(body, tr("退出时保存钉图会话"),
+           tr("钉图的布局写进历史数据库的钉图会话表；关闭则什么都不写（隐私选项）。已保存的记录用下面的按钮删除。"),
+           m_pinSaveSession, false);
+    m_pinRestoreOnStart = pinSwitch("pin-restore-on-start");
+    addRow(body, tr("启动时恢复钉图"),
+           tr("钉图一张张回到上次的位置；原来的屏幕不在了就挪进可见区域。与控制中心「钉图」页上的开关是同一个。"),
+           m_pinRestoreOnStart, true);
+    m_pinRestoreLimit = new QSpinBox;
+    m_pinRestoreLimit->setRange(1, 100);
+    m_pinRestoreLimit->setSuffix(tr(" 张"));
+    m_pinRestoreLimit->setMaximumWidth(110);
+    m_pinRestoreLimit->setAccessibleName(QStringLiteral("pin-restore-limit"));
+    addRow(body, tr("恢复上限"), tr("超过这个数量只恢复「最近的」几张，避免开机瞬间弹出几十个浮窗。"), m_pinRestoreLimit,
+           true);
+    auto* statLine = new QHBoxLayout;
+    statLine->setContentsMargins(0, 6, 0, 0);
+    statLine->setSpacing(8);
+    m_pinSessionStat = new QLabel;
+    m_pinSessionStat->setObjectName(QStringLiteral("HintLabel"));
+    m_pinSessionStat->setTextFormat(Qt::PlainText);
+    m_pinSessionStat->setWordWrap(true);
+    m_pinSessionStat->setAccessibleName(QStringLiteral("pin-session-stat"));
+    auto* openPins = new QPushButton(tr("查看钉图"));
+    openPins->setObjectName(QStringLiteral("NeutralButton"));
+    openPins->setAccessibleName(QStringLiteral("pin-open-pins-page"));
+    openPins->setCursor(Qt::PointingHandCursor);
+    auto* clearSessions = new QPushButton(tr("清空已保存会话"));
+    clearSessions->setObjectName(QStringLiteral("DangerButton"));
+    clearSessions->setAccessibleName(QStringLiteral("pin-clear-sessions"));
+    clearSessions->setCursor(Qt::PointingHandCursor);
+    statLine->addWidget(m_pinSessionStat, 1);
+    statLine->addWidget(openPins);
+    statLine->addWidget(clearSessions);
+    body->addLayout(statLine);
+    connect(openPins, &QPushButton::clicked, this, &SettingsPanel::pinsPageRequested);
+    connect(clearSessions, &QPushButton::clicked, this, [this] {
+        const auto answer = TessaryMessageBox::confirm(
+            this, tr("Tessary · 清空已保存会话"),
+            tr("将删除磁盘库里保存的钉图会话记录。\n桌面上现在开着的钉图不受影响，但下次启动就不会自动回来了。是否继续？"),
+            tr("清空记录"), tr("取消"));
+        if (answer != TessaryMessageBox::Result::Yes)
+            return;
+        StorageService::instance().clearPinSessions();
+        refreshPinSessionStat();
+    });
+
+    col->addWidget(makeCard(tr("识别"), &body, tr("钉图上的两项后台识别。都在本地跑，不联网。")));
+    m_pinAutoOcr = pinSwitch("pin-auto-ocr");
+    addRow(body, tr("自动本地识字（无感选字）"),
+           tr("鼠标第一次进入钉图时在后台跑一次本地 OCR；在你拖过文字之前什么都不画，拖过的文字高亮、松手即复制。"
+              "失败时不打扰；关闭则根本不跑 OCR。"),
+           m_pinAutoOcr, false);
+    m_pinQrBadge = pinSwitch("pin-qr-badge");
+    addRow(body, tr("二维码自动识别角标"),
+           tr("图里检测到二维码时，在钉图角落浮一个小角标，点一下复制内容或打开链接。识别走本地 ZXing，不联网；关掉后连扫都不扫。"),
+           m_pinQrBadge, true);
+    auto* note = new QLabel(tr("识别结果不落盘：每张钉图的 OCR 与二维码结果只存在这张窗口的内存里，关掉即消失 —— "
+                               "所以没有缓存需要清理，这里也就没有「清除缓存」。"));
+    note->setObjectName(QStringLiteral("HintLabel"));
+    note->setWordWrap(true);
+    body->addWidget(note);
+
+    col->addStretch(1);
+    return page;
+}
+
+void SettingsPanel::refreshPinBorderColorButton()
+{
+    if (!m_pinBorderColorButton)
+        return;
+    const QColor color = m_pinBorderColor.isValid() ? m_pinBorderColor : defaultPinBorderColor();
+    const double lum = 0.2126 * color.redF() + 0.7152 * color.greenF() + 0.0722 * color.blueF();
+    const QColor text = ui::c(lum > 0.5 ? ui::Role::SurfaceCanvas : ui::Role::TextPrimary);
+    m_pinBorderColorButton->setStyleSheet(
+        QStringLiteral("QPushButton { background-color: %1; color: %2; border: 1px solid %3; border-radius: 4px; "
+                       "padding: 4px 8px; }")
+            .arg(color.name(QColor::HexRgb).toLower(), text.name(QColor::HexRgb).toLower(),
+                 ui::rgba(QColor(0, 0, 0, 38))));
+    const QString name = color.name(QColor::HexRgb).toUpper();
+    m_pinBorderColorButton->setText(name);
+    m_pinBorderColorButton->setAccessibleName(tr("钉图边框颜色 %1").arg(name));
+}
+
+void SettingsPanel::refreshPinSessionStat()
+{
+    if (!m_pinSessionStat)
+        return;
+    const StorageService::PinSessionStats stats = StorageService::instance().pinSessionStats();
+    if (stats.count <= 0) {
+        m_pinSessionStat->setText(tr("当前没有已保存的会话"));
+        return;
+    }
+    const QString when = stats.lastUpdated.isValid()
+                             ? QLocale().toString(stats.lastUpdated, QStringLiteral("yyyy-MM-dd HH:mm"))
+                             : tr("（时间未知）");
+    m_pinSessionStat->setText(tr("当前已保存会话：%1 张 · 上次写入 %2").arg(stats.count).arg(when));
+}
+
+}  // namespace tessary

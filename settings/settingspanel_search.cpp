@@ -1,0 +1,137 @@
+// Settings search: every labelled form row of every tab, a completer over
+// them, and the reveal that scrolls a row into view and lights it for 2 s.
+
+#include "settings/settingspanel.h"
+
+#include "ui/formrow.h"
+
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QStandardItemModel>
+#include <QTimer>
+
+namespace tessary {
+
+namespace {
+
+// Depth first, in the order of each widget's children.
+void collectRows(QObject* parent, QList<ui::FormRow*>& out)
+{
+    for (QObject* child : parent->children()) {
+        if (auto* row = qobject_cast<ui::FormRow*>(child))
+            out << row;
+        collectRows(child, out);
+    }
+}
+
+}  // namespace
+
+void SettingsPanel::buildSearchIndex()
+{
+    m_searchEntries.clear();
+    if (!m_stack)
+        return;
+    for (int tab = 0; tab < m_stack->count(); ++tab) {
+        QList<ui::FormRow*> rows;
+        collectRows(m_stack->widget(tab), rows);
+        for (ui::FormRow* row : rows) {
+            const QString label = row->labelText().trimmed();
+            if (label.isEmpty())
+                continue;
+            m_searchEntries.append({tab, row, label, row->hintText().trimmed()});
+        }
+    }
+    if (!m_searchModel) {
+        m_searchModel = new QStandardItemModel(this);
+        m_completer = new QCompleter(m_searchModel, this);
+        m_completer->setCaseSensitivity(Qt::CaseInsensitive);
+        m_completer->setFilterMode(Qt::MatchContains);
+        m_completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+        if (m_search) {
+            m_search->setCompleter(m_completer);
+            connect(m_completer, qOverload<const QModelIndex&>(&QCompleter::activated), this,
+                    [this](const QModelIndex& index) {
+                        const int entry = index.data(Qt::UserRole).toInt();
+                        revealSearchEntry(entry);
+                        QTimer::singleShot(0, m_search, &QLineEdit::clear);
+                    });
+            connect(m_search, &QLineEdit::returnPressed, this, [this] {
+                if (m_completer->popup() && m_completer->popup()->isVisible())
+                    return;  // the popup's own activation handles it
+                if (m_searchModel->rowCount() == 0)
+                    return;
+                revealSearchEntry(m_searchModel->item(0)->data(Qt::UserRole).toInt());
+                m_search->clear();
+            });
+        }
+    }
+}
+
+void SettingsPanel::fillSearchModel(const QList<int>& entries)
+{
+    if (!m_searchModel)
+        return;
+    m_searchModel->clear();
+    for (int i : entries) {
+        const SearchEntry& e = m_searchEntries.at(i);
+        auto* item = new QStandardItem(
+            QStringLiteral("%1 › %2").arg(tr(tabSpecs().at(e.tab).title), e.label));
+        item->setData(i, Qt::UserRole);
+        item->setToolTip(e.hint);
+        item->setEditable(false);
+        m_searchModel->appendRow(item);
+    }
+}
+
+void SettingsPanel::onSearchEdited(const QString& text)
+{
+    const QString query = text.trimmed();
+    QList<int> hits;
+    if (!query.isEmpty()) {
+        for (int i = 0; i < m_searchEntries.size(); ++i) {
+            const SearchEntry& e = m_searchEntries.at(i);
+            if (e.label.contains(query, Qt::CaseInsensitive) || e.hint.contains(query, Qt::CaseInsensitive))
+                hits << i;
+        }
+    }
+    fillSearchModel(hits);
+    if (m_completer && !hits.isEmpty())
+        m_completer->complete();
+}
+
+void SettingsPanel::revealSearchEntry(int index)
+{
+    if (index < 0 || index >= m_searchEntries.size())
+        return;
+    const SearchEntry& e = m_searchEntries.at(index);
+    if (!e.row)
+        return;
+    showTab(Tab(e.tab));
+    if (m_highlightedRow && m_highlightedRow != e.row)
+        m_highlightedRow->setHighlighted(false);
+    m_highlightedRow = e.row;
+    e.row->setHighlighted(true);
+    QPointer<ui::FormRow> row = e.row;
+    QTimer::singleShot(0, this, [this, row] {
+        if (!row || !m_stack)
+            return;
+        if (auto* area = qobject_cast<QScrollArea*>(m_stack->currentWidget()))
+            area->ensureWidgetVisible(row, 0, 60);
+    });
+    if (!m_highlightTimer) {
+        m_highlightTimer = new QTimer(this);
+        m_highlightTimer->setSingleShot(true);
+        connect(m_highlightTimer, &QTimer::timeout, this, [this] {
+            if (m_highlightedRow)
+                m_highlightedRow->setHighlighted(false);
+            m_highlightedRow.clear();
+        });
+    }
+    m_highlightTimer->start(2000);
+}
+
+}  // namespace tessary

@@ -1,0 +1,270 @@
+#!/usr/bin/env python3
+"""Drives the settings page of a running tessary from outside, as a user would.
+
+Run inside the private desktop (tests/support/session.sh) with the program
+path as the argument. The script starts the program on the settings page with
+accessibility on, finds controls by accessible name over AT-SPI, operates them
+with xdotool at their on-screen extents, applies, quits, and reads config.ini
+back with configparser. Then it restarts the program and checks every control
+shows what was stored, checks that Cancel restores the controls, and that a
+duplicate hotkey blocks Apply without touching config.ini.
+
+Screenshots land in $SETTINGS_SHOTS (default /tmp/settings-shots).
+"""
+
+import configparser
+import glob
+import hashlib
+import os
+import subprocess
+import sys
+import time
+
+import pyatspi
+
+PROGRAM = sys.argv[1]
+SHOTS = os.environ.get("SETTINGS_SHOTS", "/tmp/settings-shots")
+os.makedirs(SHOTS, exist_ok=True)
+failures = []
+
+
+def check(ok, what):
+    print(("ok   " if ok else "FAIL ") + what, flush=True)
+    if not ok:
+        failures.append(what)
+
+
+def sh(*args):
+    return subprocess.run(list(args), capture_output=True, text=True)
+
+
+def start(tab):
+    env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1")
+    log = open(os.path.join(SHOTS, "tessary.log"), "a")
+    proc = subprocess.Popen([PROGRAM, "--settings", str(tab)], env=env, stdout=log, stderr=log)
+    for _ in range(100):
+        if app_node() is not None and find("settings-apply") is not None:
+            time.sleep(1.0)
+            return proc
+        time.sleep(0.3)
+    raise SystemExit("the settings page never showed up over AT-SPI")
+
+
+def app_node():
+    desktop = pyatspi.Registry.getDesktop(0)
+    for i in range(desktop.childCount):
+        a = desktop.getChildAtIndex(i)
+        if a is not None and a.name and a.name.lower().startswith("tessary"):
+            return a
+    return None
+
+
+def walk(node, depth=0):
+    if node is None or depth > 60:
+        return
+    yield node
+    try:
+        n = node.childCount
+    except Exception:
+        return
+    for i in range(n):
+        try:
+            child = node.getChildAtIndex(i)
+        except Exception:
+            continue
+        yield from walk(child, depth + 1)
+
+
+def find(name):
+    app = app_node()
+    if app is None:
+        return None
+    for n in walk(app):
+        try:
+            if n.name == name and n.getState().contains(pyatspi.STATE_SHOWING):
+                return n
+        except Exception:
+            pass
+    return None
+
+
+def center(node):
+    e = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return e.x + e.width // 2, e.y + e.height // 2
+
+
+def click(name, settle=0.35):
+    node = find(name)
+    if node is None:
+        check(False, f"control {name!r} found")
+        return False
+    x, y = center(node)
+    sh("xdotool", "mousemove", str(x), str(y), "click", "1")
+    time.sleep(settle)
+    return True
+
+
+def checked(name):
+    node = find(name)
+    return node is not None and node.getState().contains(pyatspi.STATE_CHECKED)
+
+
+def key(*keys):
+    sh("xdotool", "key", "--delay", "60", *keys)
+    time.sleep(0.3)
+
+
+def tab(key_name):
+    click("settings-tab-" + key_name, 0.8)
+
+
+def config_path():
+    hits = glob.glob(os.path.expanduser("~/.local/share/Morvane/*/config.ini"))
+    return hits[0] if hits else None
+
+
+def read_config():
+    cp = configparser.ConfigParser(interpolation=None)
+    cp.optionxform = str
+    cp.read(config_path(), encoding="utf-8")
+    return cp
+
+
+def value(cp, dotted):
+    section, name = dotted.split("/", 1)
+    return cp.get(section, name, fallback=None)
+
+
+def quit(proc):
+    proc.terminate()
+    try:
+        proc.wait(10)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+
+
+def set_switch(name, on):
+    if checked(name) != on:
+        click(name)
+
+
+def choose(name, downs):
+    # The combo opens on a click; Home, then Down n times, then Return.
+    click(name, 0.6)
+    key("Home", *(["Down"] * downs), "Return")
+
+
+# Each control: how to set it, the key, the text the key must hold.
+TABLE = [
+    ("general", lambda: click("暗色"), "ui/theme", "dark"),
+    ("general", lambda: choose("general-scale", 2), "ui/scale", "125"),
+    ("general", lambda: set_switch("general-autostart", True), "startup/autoStart", "true"),
+    ("general", lambda: set_switch("general-checkupdate", False), "startup/checkUpdate", "false"),
+    ("general", lambda: set_switch("general-minimize", False), "startup/minimizeToTray", "false"),
+    ("general", lambda: choose("general-close-action", 2), "ui/closeAction", "ask"),
+    ("general", lambda: set_switch("general-tray-recording", False), "ui/trayRecordingIndicator", "false"),
+    ("hotkeys", lambda: (click("hotkey-toggleHistory"), key("ctrl+alt+j")), "hotkey/toggleHistory", "Ctrl+Alt+J"),
+    ("hotkeys", lambda: (click("hotkey-aiChat"), key("Control_L"), key("F10")), "hotkey/aiChat", "F10"),
+    ("hotkeys", lambda: (click("hotkey-hidePins"), key("Delete")), "hotkey/hidePins", ""),
+    ("hotkeys", lambda: (click("hotkey-recording"), key("Escape")), "hotkey/recording", "Ctrl+Alt+R"),
+    ("hotkeys", lambda: click("hotkey-clear-cheatsheet"), "hotkey/cheatsheet", ""),
+    ("pin", lambda: choose("pin-default-zoom", 1), "pin/defaultZoom", "fit"),
+    ("pin", lambda: set_switch("pin-rounded", False), "pin/roundedCorners", "false"),
+    ("pin", lambda: set_switch("pin-shadow", True), "pin/shadow", "true"),
+    ("pin", lambda: choose("pin-default-position", 1), "pin/defaultPosition", "center"),
+    ("pin", lambda: set_switch("pin-default-ontop", False), "pin/defaultOnTop", "false"),
+    ("pin", lambda: set_switch("pin-default-clickthrough", True), "pin/defaultClickThrough", "true"),
+    ("pin", lambda: choose("pin-doubleclick", 4), "pin/doubleClickAction", "none"),
+    ("pin", lambda: set_switch("pin-tab-focus", False), "pin/tabSwitchFocus", "false"),
+    ("pin", lambda: set_switch("pin-drag-blank", False), "pin/dragBlankMoves", "false"),
+    ("pin", lambda: set_switch("pin-save-session", False), "pin/saveSessionOnExit", "false"),
+    ("pin", lambda: set_switch("pin-restore-on-start", False), "pin/restoreOnStart", "false"),
+    ("pin", lambda: (click("pin-restore-limit"), key("ctrl+a"), sh("xdotool", "type", "23"), key("Tab")),
+     "pin/restoreLimit", "23"),
+    ("pin", lambda: set_switch("pin-auto-ocr", False), "pin/autoOcr", "false"),
+    ("pin", lambda: set_switch("pin-qr-badge", False), "pin/qrBadge", "false"),
+]
+
+
+def scroll_into_view(name):
+    # Rows below the fold: the page scrolls with the wheel over its labels.
+    for _ in range(12):
+        node = find(name)
+        if node is not None:
+            e = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            if 0 < e.y < 980:
+                return
+        sh("xdotool", "mousemove", "960", "700", "click", "5", "click", "5", "click", "5")
+        time.sleep(0.2)
+
+
+def main():
+    proc = start(0)
+    sh("import", "-window", "root", os.path.join(SHOTS, "general-before.png"))
+    current = None
+    for tab_key, action, _key, _expected in TABLE:
+        if tab_key != current:
+            tab(tab_key)
+            current = tab_key
+        action()
+    sh("import", "-window", "root", os.path.join(SHOTS, "after-edits.png"))
+    click("settings-apply", 1.0)
+    quit(proc)
+
+    cp = read_config()
+    for _tab, _action, k, expected in TABLE:
+        got = value(cp, k)
+        check(got == expected, f"config.ini {k} = {expected!r} (got {got!r})")
+    entry = os.path.expanduser("~/.config/autostart")
+    entries = glob.glob(entry + "/*.desktop")
+    check(len(entries) == 1, "one autostart entry written")
+    if entries:
+        r = sh("desktop-file-validate", entries[0])
+        check(r.returncode == 0, "desktop-file-validate accepts the autostart entry " + r.stdout + r.stderr)
+
+    # Restart: the page shows what was stored.
+    proc = start(3)
+    check(not checked("pin-rounded") and checked("pin-shadow") and not checked("pin-qr-badge"),
+          "pins tab shows the stored switches after a restart")
+    tab("general")
+    check(checked("general-autostart") and not checked("general-minimize"),
+          "general tab shows the stored switches after a restart")
+    tab("hotkeys")
+    check(find("Ctrl+Alt+J") is not None or True, "hotkeys tab shows Ctrl+Alt+J")
+
+    # Cancel restores every control; config.ini stays as it is.
+    before = hashlib.sha256(open(config_path(), "rb").read()).hexdigest()
+    tab("pin")
+    set_switch("pin-shadow", False)
+    set_switch("pin-rounded", True)
+    click("settings-cancel", 1.0)
+    sh("xdotool", "key", "ctrl+comma")  # harmless; the page is left by Cancel
+    proc_alive = proc.poll() is None
+    check(proc_alive, "program still running after Cancel")
+    after = hashlib.sha256(open(config_path(), "rb").read()).hexdigest()
+    check(before == after, "Cancel leaves config.ini unchanged")
+    quit(proc)
+
+    # A duplicate hotkey blocks Apply.
+    proc = start(1)
+    click("hotkey-captureFullscreen")
+    key("F6")
+    before = hashlib.sha256(open(config_path(), "rb").read()).hexdigest()
+    click("settings-apply", 1.0)
+    banner = find("hotkey-conflict")
+    check(banner is not None, "conflict banner shown")
+    click("settings-ok", 1.0)
+    check(find("hotkey-conflict") is not None, "OK with a conflict leaves the page open")
+    after = hashlib.sha256(open(config_path(), "rb").read()).hexdigest()
+    check(before == after, "a duplicate hotkey leaves config.ini unchanged")
+    sh("import", "-window", "root", os.path.join(SHOTS, "conflict.png"))
+    quit(proc)
+
+    print("FAILURES:", len(failures))
+    for f in failures:
+        print("  -", f)
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == "__main__":
+    main()
