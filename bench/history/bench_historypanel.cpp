@@ -3,8 +3,8 @@
 // the grid, beside ImageMagick's "convert -thumbnail 144x96" over the same
 // files with as many processes at once as the global pool has threads.
 // Also what the GUI thread gives up: the reload() call itself, and the longest
-// gap between two turns of the event loop while the thumbnails arrive (a
-// precise 1 ms timer ticking inside a real event loop).
+// gap between two turns of the event loop while the thumbnails arrive
+// (top-level event dispatches, with a 1 ms timer keeping a free loop busy).
 // The files stay in the page cache between runs: "cold" is the pixmap cache.
 //
 //   tests/support/session.sh <build>/bench/history/bench_historypanel [shots] [runs]
@@ -108,12 +108,53 @@ double imageMagickMs(const QStringList& paths, const QString& outDir, int parall
     return t.nsecsElapsed() / 1e6;
 }
 
+// Notes when each top-level event dispatch begins: with a 1 ms timer always
+// due, a free loop dispatches something every millisecond, so the longest
+// gap between two such beginnings is the longest the GUI thread was kept
+// from its event loop, whichever event (or timer starvation) kept it.
+class ProbeApp : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (m_depth == 0 && m_probing) {
+            const qint64 now = m_clock.nsecsElapsed();
+            m_longest = std::max(m_longest, now - m_last);
+            m_last = now;
+            ++m_turns;
+        }
+        ++m_depth;
+        const bool done = QApplication::notify(receiver, event);
+        --m_depth;
+        return done;
+    }
+    void startProbe()
+    {
+        m_clock.start();
+        m_last = 0;
+        m_longest = 0;
+        m_turns = 0;
+        m_probing = true;
+    }
+    void stopProbe() { m_probing = false; }
+    qint64 longestNs() const { return m_longest; }
+    qint64 turns() const { return m_turns; }
+
+private:
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+    qint64 m_turns = 0;
+    int m_depth = 0;
+    bool m_probing = false;
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     test::isolateUserFolders();
-    QApplication app(argc, argv);
+    ProbeApp app(argc, argv);
     const int shots = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 200;
     const int runs = argc > 2 ? QString::fromLatin1(argv[2]).toInt() : 3;
     historysettings::setCapacitySource([] { return 100000; });
@@ -144,54 +185,41 @@ int main(int argc, char** argv)
     QList<double> ticksPerMs;
     for (int run = 0; run < runs; ++run) {
         QPixmapCache::clear();
-        // The probe runs inside a real event loop: a precise 1 ms timer ticks
-        // once per turn of the loop while it is idle, so the gap between two
-        // ticks is how long one turn kept the GUI thread. A hand-written
-        // processEvents() loop never lets such a timer fire on time.
+        // A real event loop, not a hand-written processEvents() wait, whose
+        // turns the probe application counts.
         QEventLoop loop;
         QElapsedTimer t;
-        QElapsedTimer sinceTick;
-        qint64 longest = 0;
         qint64 reloadNs = 0;
-        qint64 ticks = 0;
-        bool reloaded = false;
         QTimer beat;
         beat.setTimerType(Qt::PreciseTimer);
         beat.setInterval(1);
         QObject::connect(&beat, &QTimer::timeout, [&] {
-            const qint64 gap = sinceTick.nsecsElapsed();
-            sinceTick.restart();
-            if (!reloaded)
-                return;
-            ++ticks;
-            longest = std::max(longest, gap);
-            if (panel.decodesRequested() > 0 && panel.decodesPending() == 0)
+            if (reloadNs > 0 && panel.decodesRequested() > 0 && panel.decodesPending() == 0)
                 loop.quit();
         });
         QTimer::singleShot(0, &panel, [&] {
             QElapsedTimer r;
             r.start();
             panel.reload();
-            reloadNs = r.nsecsElapsed();
+            reloadNs = std::max<qint64>(1, r.nsecsElapsed());
             // Gaps count from here: the reload's own turn is reported apart.
-            sinceTick.restart();
-            reloaded = true;
+            app.startProbe();
         });
         t.start();
-        sinceTick.start();
         beat.start();
         loop.exec();
+        app.stopProbe();
         const double elapsedMs = t.nsecsElapsed() / 1e6;
         beat.stop();
         pageMs << elapsedMs;
         reloadMs << reloadNs / 1e6;
-        stallMs << longest / 1e6;
-        ticksPerMs << (elapsedMs > 0 ? ticks / elapsedMs : 0.0);
+        stallMs << app.longestNs() / 1e6;
+        ticksPerMs << (elapsedMs > 0 ? app.turns() / elapsedMs : 0.0);
         if (panel.records().size() != shots || !panel.failedThumbs().isEmpty())
             std::printf("warning: %lld listed, %lld failed\n", qlonglong(panel.records().size()),
                         qlonglong(panel.failedThumbs().size()));
-        std::printf("run %d: last thumbnail %.1f ms, reload() %.1f ms, longest gap %.1f ms, %.2f ticks/ms\n", run,
-                    elapsedMs, reloadNs / 1e6, longest / 1e6, ticksPerMs.last());
+        std::printf("run %d: last thumbnail %.1f ms, reload() %.1f ms, longest gap %.1f ms, %.2f turns/ms\n", run,
+                    elapsedMs, reloadNs / 1e6, app.longestNs() / 1e6, ticksPerMs.last());
         std::fflush(stdout);
         magickMs << imageMagickMs(paths, out, threads);
     }
@@ -204,6 +232,6 @@ int main(int argc, char** argv)
     std::printf("reload() itself                 median %8.1f ms\n", median(reloadMs));
     std::printf("longest gap between loop turns  median %8.1f ms (max %.1f) while thumbnails load\n",
                 median(stallMs), *std::max_element(stallMs.begin(), stallMs.end()));
-    std::printf("probe ticks per ms              median %8.2f (1.00: a turn every millisecond)\n", median(ticksPerMs));
+    std::printf("loop turns per ms               median %8.2f\n", median(ticksPerMs));
     return 0;
 }
