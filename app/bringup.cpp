@@ -9,6 +9,7 @@
 #include "app/hubwiring.h"
 #include "app/mcphookwiring.h"
 #include "app/messagedispatch.h"
+#include "app/recordinghooks.h"
 #include "app/placeholders/aichatbubble.h"
 #include "app/placeholders/gesturemanager.h"
 #include "app/startup.h"
@@ -290,7 +291,8 @@ QStringList bringUpTray(const StartupOptions& options, SingleInstance& lock)
     // the stored workflows, the tray's workflows and stop-replay rows.
     wireWorkflows(app);
 
-    // 24. The MCP recording hooks come with recording.
+    // 24. The MCP recording hooks, before the recording flow's connections.
+    installRecordingHooks();
 
     // 25. Recording and scroll capture.
     connectRecording(capture);
