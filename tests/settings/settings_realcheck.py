@@ -93,8 +93,24 @@ def center(node):
     return e.x + e.width // 2, e.y + e.height // 2
 
 
+def reveal(name):
+    # Rows below the fold: the wheel over the page scrolls it (the page turns
+    # wheel events over its value controls into page scrolls, too).
+    node = None
+    for _ in range(40):
+        node = find(name)
+        if node is None:
+            return None
+        e = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        if e.y >= 260 and e.y + e.height <= 900:
+            return node
+        sh("xdotool", "mousemove", "700", "600", "click", "5" if e.y + e.height > 900 else "4")
+        time.sleep(0.15)
+    return node
+
+
 def click(name, settle=0.35):
-    node = find(name)
+    node = reveal(name)
     if node is None:
         check(False, f"control {name!r} found")
         return False
@@ -149,7 +165,8 @@ def set_switch(name, on):
 
 
 def choose(name, downs):
-    # The combo opens on a click; Home, then Down n times, then Return.
+    # A combo box is named by its current text over AT-SPI. It opens on a
+    # click; Home, then Down n times, then Return.
     click(name, 0.6)
     key("Home", *(["Down"] * downs), "Return")
 
@@ -157,24 +174,24 @@ def choose(name, downs):
 # Each control: how to set it, the key, the text the key must hold.
 TABLE = [
     ("general", lambda: click("暗色"), "ui/theme", "dark"),
-    ("general", lambda: choose("general-scale", 2), "ui/scale", "125"),
+    ("general", lambda: choose("自动（跟随系统 DPI）", 2), "ui/scale", "125"),
     ("general", lambda: set_switch("general-autostart", True), "startup/autoStart", "true"),
     ("general", lambda: set_switch("general-checkupdate", False), "startup/checkUpdate", "false"),
     ("general", lambda: set_switch("general-minimize", False), "startup/minimizeToTray", "false"),
-    ("general", lambda: choose("general-close-action", 2), "ui/closeAction", "ask"),
+    ("general", lambda: choose("最小化到托盘（后台待命）", 2), "ui/closeAction", "ask"),
     ("general", lambda: set_switch("general-tray-recording", False), "ui/trayRecordingIndicator", "false"),
     ("hotkeys", lambda: (click("hotkey-toggleHistory"), key("ctrl+alt+j")), "hotkey/toggleHistory", "Ctrl+Alt+J"),
     ("hotkeys", lambda: (click("hotkey-aiChat"), key("Control_L"), key("F10")), "hotkey/aiChat", "F10"),
     ("hotkeys", lambda: (click("hotkey-hidePins"), key("Delete")), "hotkey/hidePins", ""),
     ("hotkeys", lambda: (click("hotkey-recording"), key("Escape")), "hotkey/recording", "Ctrl+Alt+R"),
     ("hotkeys", lambda: click("hotkey-clear-cheatsheet"), "hotkey/cheatsheet", ""),
-    ("pin", lambda: choose("pin-default-zoom", 1), "pin/defaultZoom", "fit"),
+    ("pin", lambda: choose("100%（原始像素）", 1), "pin/defaultZoom", "fit"),
     ("pin", lambda: set_switch("pin-rounded", False), "pin/roundedCorners", "false"),
     ("pin", lambda: set_switch("pin-shadow", True), "pin/shadow", "true"),
-    ("pin", lambda: choose("pin-default-position", 1), "pin/defaultPosition", "center"),
+    ("pin", lambda: choose("原位置（截图时那块区域）", 1), "pin/defaultPosition", "center"),
     ("pin", lambda: set_switch("pin-default-ontop", False), "pin/defaultOnTop", "false"),
     ("pin", lambda: set_switch("pin-default-clickthrough", True), "pin/defaultClickThrough", "true"),
-    ("pin", lambda: choose("pin-doubleclick", 4), "pin/doubleClickAction", "none"),
+    ("pin", lambda: choose("关闭这张钉图", 4), "pin/doubleClickAction", "none"),
     ("pin", lambda: set_switch("pin-tab-focus", False), "pin/tabSwitchFocus", "false"),
     ("pin", lambda: set_switch("pin-drag-blank", False), "pin/dragBlankMoves", "false"),
     ("pin", lambda: set_switch("pin-save-session", False), "pin/saveSessionOnExit", "false"),
@@ -184,18 +201,6 @@ TABLE = [
     ("pin", lambda: set_switch("pin-auto-ocr", False), "pin/autoOcr", "false"),
     ("pin", lambda: set_switch("pin-qr-badge", False), "pin/qrBadge", "false"),
 ]
-
-
-def scroll_into_view(name):
-    # Rows below the fold: the page scrolls with the wheel over its labels.
-    for _ in range(12):
-        node = find(name)
-        if node is not None:
-            e = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-            if 0 < e.y < 980:
-                return
-        sh("xdotool", "mousemove", "960", "700", "click", "5", "click", "5", "click", "5")
-        time.sleep(0.2)
 
 
 def main():
