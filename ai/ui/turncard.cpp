@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -25,6 +26,39 @@
 namespace tessary {
 
 namespace {
+
+// A piece of the live answer. Every delta invalidates the card's layouts, and
+// a word-wrapped label answers each height-for-width query by laying its
+// whole text out again; the pieces already cut off never change, so their
+// heights are kept per width until the text or the font changes.
+class AnswerPieceLabel : public QLabel {
+public:
+    int heightForWidth(int width) const override
+    {
+        if (m_cachedText != text()) {
+            m_cachedText = text();
+            m_heights.clear();
+        }
+        auto it = m_heights.constFind(width);
+        if (it != m_heights.constEnd())
+            return *it;
+        const int h = QLabel::heightForWidth(width);
+        m_heights.insert(width, h);
+        return h;
+    }
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            m_heights.clear();
+        QLabel::changeEvent(event);
+    }
+
+private:
+    mutable QString m_cachedText;
+    mutable QHash<int, int> m_heights;
+};
 
 using Kind = IconFactory::Kind;
 using ui::Role;
@@ -284,7 +318,7 @@ void TurnCard::appendText(const QString& delta)
     if (!round.steps.isEmpty())
         return;
     auto newLiveLabel = [this] {
-        auto* label = new QLabel;
+        auto* label = new AnswerPieceLabel;
         label->setObjectName(QStringLiteral("TurnAnswer"));
         label->setWordWrap(true);
         label->setTextFormat(Qt::PlainText);
