@@ -30,7 +30,8 @@ public:
             *error = QStringLiteral("aiserver.py did not start: ") + m_proc.errorString();
             return false;
         }
-        const QByteArray line = readLine(10000);
+        // Generous: on a busy machine the interpreter alone can take seconds.
+        const QByteArray line = readLine(30000);
         bool ok = false;
         m_port = line.trimmed().toInt(&ok);
         if (!ok || m_port <= 0) {
