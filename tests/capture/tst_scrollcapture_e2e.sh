@@ -111,11 +111,36 @@ panel_click() {
   xdotool mousemove $((X + WIDTH - off * scale)) $((Y + HEIGHT / 2)) click 1
 }
 
-# scroll_lines <n>: less moves n lines down (keys go to the focused xterm).
+# scroll_lines <n>: less moves n lines down (keys go to the focused xterm),
+# then waits until the xterm has repainted and holds still, however busy the
+# machine is.
+win_sum() { import -window "$xterm_win" rgb:- 2>/dev/null | md5sum | cut -c1-32; }
 scroll_lines() {
+  local before now last i
   xdotool windowactivate --sync "$xterm_win"
+  before=$(win_sum)
   xdotool key --delay 15 --repeat "$1" j
-  sleep 0.4
+  sleep 0.2
+  last=""
+  for i in $(seq 100); do
+    now=$(win_sum)
+    [ "$now" != "$before" ] && [ "$now" = "$last" ] && break
+    last=$now
+    sleep 0.1
+  done
+}
+
+# capture_step: Capture on the panel, then wait until the program has taken
+# and stitched that frame.
+capture_step() {
+  local before i
+  before=$(stitched_lines)
+  panel_click capture
+  for i in $(seq 100); do
+    [ "$(stitched_lines)" -gt "$before" ] && break
+    sleep 0.1
+  done
+  sleep 0.2
 }
 
 newest_shot() { find "$HOME" -path '*/Screenshots/*' -name '*.png' -newer "$1" | head -1; }
@@ -179,8 +204,7 @@ else
 fi
 for k in 1 2 3 4 5; do
   scroll_lines $step
-  panel_click capture
-  sleep 0.5
+  capture_step
 done
 import -window root "$shots/scroll-preview.png"
 # A click in the dimmed part reaches the window below it.
@@ -212,11 +236,11 @@ xdotool windowactivate --sync "$xterm_win"; xdotool key g; sleep 0.4
 touch "$work/mark2"
 open_scroll_picker
 drag_region "$rx" "$ry" "$rw" "$rh"
-scroll_lines $step; panel_click capture; sleep 0.5
-scroll_lines $step; panel_click capture; sleep 0.5
+scroll_lines $step; capture_step
+scroll_lines $step; capture_step
 panel_click undo; sleep 0.4
 import -window root "$shots/scroll-hint.png"
-panel_click capture; sleep 0.5
+capture_step
 panel_click done
 until_ok 50 test -n "$(newest_shot "$work/mark2")"
 sleep 1
@@ -236,7 +260,7 @@ xdotool windowactivate --sync "$xterm_win"; xdotool key g; sleep 0.4
 touch "$work/mark3"
 open_scroll_picker
 drag_region "$rx" "$ry" "$rw" "$rh"
-scroll_lines $step; panel_click capture; sleep 0.5
+scroll_lines $step; capture_step
 panel_click cancel
 sleep 2
 [ -z "$(newest_shot "$work/mark3")" ] && pass "cancel: no file" || fail "cancel: a file was saved"
@@ -268,7 +292,7 @@ drag_region "$fx" 0 "$rw" 1080
 import -window root "$shots/scroll-fullheight.png"
 saved_cx=$cx saved_cy=$cy saved_win=$xterm_win
 xterm_win=$tall_win
-for k in 1 2; do scroll_lines $step; panel_click capture; sleep 0.8; done
+for k in 1 2; do scroll_lines $step; capture_step; done
 panel_click done
 until_ok 50 test -n "$(newest_shot "$work/mark4")"
 sleep 1

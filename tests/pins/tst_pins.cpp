@@ -280,7 +280,8 @@ void TestPins::wheelBurstIsOneStepAboutRememberedCentre()
     wheel(pin, -120);
     pin->move(pin->pos() + QPoint(300, 0));
     QTRY_VERIFY(std::abs(pin->zoom() - std::pow(1.05, 9)) < 1e-9);
-    QVERIFY((centreOf(pin->frameGeometry()) - before).manhattanLength() <= 2);
+    // The window manager's answer to the move may still be on its way.
+    QTRY_VERIFY((centreOf(pin->frameGeometry()) - before).manhattanLength() <= 2);
 }
 
 void TestPins::opacityAndClickThrough()

@@ -62,6 +62,14 @@ QStringList toastTexts()
     return {};
 }
 
+// Closes the toasts earlier steps left on screen.
+void closeToasts()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<ToastNotification*>(w))
+            w->hide();
+}
+
 bool toastShows(const QString& title, const QString& text = QString())
 {
     const QStringList t = toastTexts();
@@ -296,12 +304,13 @@ private Q_SLOTS:
         LocalOcrEngine::instance().refresh();
         ConfigManager::instance().setPinAutoOcr(true);
         leave();
+        closeToasts();
         pin = showPin();
         QVERIFY(pin);
         QVERIFY(hover(pin));
         QTest::qWait(200);
         QVERIFY(!pin->isOcrRunning());
-        QVERIFY(toastTexts().isEmpty());
+        QVERIFY2(toastTexts().isEmpty(), qPrintable(toastTexts().join(QLatin1Char('|'))));
         QVERIFY(pin->toolbar() && pin->toolbar()->isVisible());
         pin->toolbar()->ocrButton()->click();
         QVERIFY(toastShows(QStringLiteral("Tessary · 本地引擎缺失"),

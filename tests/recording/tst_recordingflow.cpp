@@ -393,9 +393,11 @@ private Q_SLOTS:
         test::rec::useGifskiFolder(test::rec::realGifskiFolder());
         RecordingFlow& flow = RecordingFlow::instance();
         RecordingService& service = RecordingService::instance();
-        int trims = 0;
-        flow.setTrimRunner([&](const QString&, int, int) {
-            ++trims;
+        // The runner outlives this function: the last recording below is
+        // stopped by cleanup(), so it must not point into this frame.
+        auto trims = std::make_shared<int>(0);
+        flow.setTrimRunner([trims](const QString&, int, int) {
+            ++*trims;
             return RecordingFlow::TrimChoice{};
         });
         QSignalSpy finished(&service, &RecordingService::recordingFinished);
@@ -404,7 +406,7 @@ private Q_SLOTS:
         QVERIFY(service.isRecording());
         QVERIFY(flow.fromMcp());
         QVERIFY(finished.wait(20000));
-        QCOMPARE(trims, 0);
+        QCOMPARE(*trims, 0);
         QVERIFY(!flow.fromMcp());
         QCOMPARE(clipboardUrls(), QList<QUrl>({QUrl::fromLocalFile(finished.at(0).at(0).toString())}));
 
