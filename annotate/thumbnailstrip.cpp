@@ -2,6 +2,7 @@
 // pool, a delegate painting rounded tiles and the strip widget around them.
 #include "annotate/thumbnailstrip.h"
 
+#include "core/imagescale.h"
 #include "ui/palette.h"
 
 #include <QFileInfo>
@@ -123,27 +124,7 @@ QImage ThumbnailModel::decodeThumbnail(const QString& path, int bound)
     const QSize size = reader.size();
     if (size.width() < 0 || size.height() < 0)
         return reader.read();
-    const QSize target = size.scaled(bound, bound, Qt::KeepAspectRatio);
-    // The PNG reader's scaled decode of palette and 1-bit images loses the
-    // colour table (a solid red picture comes out as black and white
-    // noise): read those whole and scale afterwards.
-    switch (reader.imageFormat()) {
-    case QImage::Format_Mono:
-    case QImage::Format_MonoLSB:
-    case QImage::Format_Indexed8: {
-        QImage whole = reader.read();
-        if (whole.isNull())
-            return whole;
-        // Scaling a palette image loses its colours as well: go to true colour first.
-        whole = whole.convertToFormat(whole.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                                              : QImage::Format_RGB32);
-        return whole.scaled(whole.size().scaled(bound, bound, Qt::KeepAspectRatio), Qt::IgnoreAspectRatio,
-                            Qt::SmoothTransformation);
-    }
-    default: break;
-    }
-    reader.setScaledSize(target);
-    return reader.read();
+    return readImageScaled(reader, size.scaled(bound, bound, Qt::KeepAspectRatio));
 }
 
 void ThumbnailModel::requestThumbnail(int row) const

@@ -4,6 +4,7 @@
 #include "history/historypanel.h"
 
 #include "core/displayformats.h"
+#include "core/imagescale.h"
 #include "history/storageservice.h"
 #include "ui/button.h"
 #include "ui/iconfactory.h"
@@ -209,9 +210,7 @@ void HistoryPanel::refreshDetail()
     QImageReader reader(thumbSourceFor(*record));
     reader.setAutoTransform(true);
     const QSize size = reader.size();
-    if (size.isValid())
-        reader.setScaledSize(size.scaled(target, Qt::KeepAspectRatio));
-    const QImage image = reader.read();
+    const QImage image = readImageScaled(reader, size.isValid() ? size.scaled(target, Qt::KeepAspectRatio) : QSize());
     if (!image.isNull()) {
         m_preview->setPixmap(QPixmap::fromImage(image));
     } else {

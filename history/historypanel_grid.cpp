@@ -5,6 +5,7 @@
 
 #include "core/displayformats.h"
 #include "core/filetypes.h"
+#include "core/imagescale.h"
 #include "core/pathdisplay.h"
 #include "history/storageservice.h"
 #include "ui/iconfactory.h"
@@ -88,12 +89,10 @@ QImage decodeThumbBase(const QString& path, int width, int height, unsigned int 
 {
     QImageReader reader(path);
     reader.setAutoTransform(true);
-    if (width > 0 && height > 0) {
-        const QSize fitted = QSize(width, height).scaled(kThumbW, kThumbH, Qt::KeepAspectRatio);
-        if (fitted.isValid())
-            reader.setScaledSize(fitted);
-    }
-    QImage image = reader.read();
+    QSize fitted;
+    if (width > 0 && height > 0)
+        fitted = QSize(width, height).scaled(kThumbW, kThumbH, Qt::KeepAspectRatio);
+    QImage image = readImageScaled(reader, fitted);
     if (image.isNull())
         return {};
     QImage canvas(kThumbW, kThumbH, QImage::Format_ARGB32_Premultiplied);

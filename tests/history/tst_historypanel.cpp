@@ -19,6 +19,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -104,6 +105,7 @@ private Q_SLOTS:
     void currentSurvivesOrFallsToFirst();
     void failedThumbnailBannerAndRetry();
     void badges();
+    void onePaletteColourStaysItsColour();
     void videoThumbnailFromInternalCopy();
     void tagsParsing_data();
     void tagsParsing();
@@ -341,6 +343,36 @@ void TestHistoryPanel::badges()
             QCOMPARE(icon.pixelColor(123, 14), ui::c(ui::Role::SurfaceRaised));  // no favourite
         }
     }
+}
+
+// ImageMagick writes a one-colour picture as a 1-bit palette PNG; the grid
+// and the preview show it in its colour, not as black and white noise.
+void TestHistoryPanel::onePaletteColourStaysItsColour()
+{
+    const QString path = folder() + QStringLiteral("/red.png");
+    shotWithFile(QStringLiteral("red.png"), 800, 500);
+    QCOMPARE(test::runProgram(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("800x500"),
+                                                          QStringLiteral("xc:red"), path}),
+             0);
+    const QImage::Format format = QImageReader(path).imageFormat();
+    QVERIFY(format == QImage::Format_Mono || format == QImage::Format_MonoLSB || format == QImage::Format_Indexed8);
+    HistoryPanel panel;
+    panel.resize(1200, 760);
+    panel.show();
+    QVERIFY(waitDecodes(panel));
+    auto* grid = panel.findChild<QListWidget*>(QStringLiteral("HistoryGrid"));
+    QCOMPARE(grid->count(), 1);
+    // 800 x 500 fits the 144 x 96 tile as 144 x 90, centred.
+    const QImage icon = grid->item(0)->icon().pixmap(144, 96).toImage();
+    for (const QPoint p : {QPoint(2, 5), QPoint(72, 48), QPoint(141, 90)})
+        QCOMPARE(icon.pixelColor(p), QColor(Qt::red));
+    auto* preview = panel.findChild<QLabel*>(QStringLiteral("DetailPreview"));
+    QVERIFY(preview);
+    const QImage shown = preview->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+    QVERIFY(!shown.isNull());
+    for (const QPoint p : {QPoint(1, 1), QPoint(shown.width() / 2, shown.height() / 2),
+                           QPoint(shown.width() - 2, shown.height() - 2)})
+        QCOMPARE(shown.pixelColor(p), QColor(Qt::red));
 }
 
 void TestHistoryPanel::videoThumbnailFromInternalCopy()
