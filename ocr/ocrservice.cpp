@@ -5,6 +5,7 @@
 #include "core/configmanager.h"
 #include "core/logging.h"
 #include "ocr/aicache.h"
+#include "ocr/aistreamjob.h"
 #include "ocr/localocrengine.h"
 
 #include <QBuffer>
@@ -77,14 +78,6 @@ AiRequest buildRequest(const QString& prompt, const QPixmap& image)
 // One AI recognition: its own buffer and its end, so a late callback of the
 // transport (the error after an empty answer, an attempt that was retried
 // after it was cancelled) finds the job ended and changes nothing.
-struct OcrService::AiJob {
-    quint64 id = 0;
-    QString buffer;
-    bool ended = false;
-    QPointer<QNetworkReply> reply;
-    std::function<void(const QString&)> fail;  // ends the job with an error
-};
-
 OcrService::OcrService() = default;
 OcrService::~OcrService() = default;
 
@@ -258,45 +251,34 @@ void OcrService::endAiJob(const std::shared_ptr<AiJob>& job)
         m_ai.reset();
 }
 
+bool OcrService::refusesAiJob(const ErrorFn& onError)
+{
+    const QString reason = !AiApiService::instance().hasApiKey() ? kNoKeyText : m_ai ? kBusyText : QString();
+    if (reason.isEmpty())
+        return false;
+    if (onError)
+        onError(reason);
+    Q_EMIT recognitionFinished();
+    return true;
+}
+
 void OcrService::recognizeAi(const QPixmap& image, const QByteArray& cacheKey, DoneFn onDone, ErrorFn onError,
                              quint64 id)
 {
-    if (!AiApiService::instance().hasApiKey()) {
-        if (onError)
-            onError(kNoKeyText);
-        Q_EMIT recognitionFinished();
+    if (refusesAiJob(onError))
         return;
-    }
-    if (m_ai) {
-        if (onError)
-            onError(kBusyText);
-        Q_EMIT recognitionFinished();
-        return;
-    }
     auto job = startAiJob(id);
-    QPointer<OcrService> self(this);
-    std::weak_ptr<AiJob> weak = job;
-    job->fail = [self, weak, onError](const QString& message) {
-        auto j = weak.lock();
-        if (!self || !j || j->ended)
-            return;
+    setAiStreamFailure(this, job, [this, onError](const std::shared_ptr<AiJob>& j, const QString& message) {
         qCWarning(txService).noquote() << "OCR · failed ·" << message;
-        self->endAiJob(j);
+        endAiJob(j);
         if (onError)
             onError(message);
-        Q_EMIT self->recognitionFinished();
-    };
+        Q_EMIT recognitionFinished();
+    });
     const AiRequest request = buildRequest(ocrPrompt(), image);
     qCInfo(txService) << "OCR · start · provider =" << int(request.provider) << "· image =" << image.size();
 
-    auto onChunk = [self, weak, cacheKey, onDone](const AiChunk& chunk) {
-        auto j = weak.lock();
-        if (!self || !j || j->ended)
-            return;
-        if (!chunk.text.isEmpty())
-            j->buffer += chunk.text;
-        if (!chunk.done)
-            return;
+    sendAiStream(this, job, request, [this, cacheKey, onDone](const std::shared_ptr<AiJob>& j, const AiChunk& chunk) {
         const QString raw = j->buffer;
         QString text = raw.trimmed();
         if (raw.isEmpty()) {
@@ -322,77 +304,41 @@ void OcrService::recognizeAi(const QPixmap& image, const QByteArray& cacheKey, D
             qCWarning(txService).noquote() << "OCR · empty result. Raw buffer (first 500):" << raw.left(500);
         if (!cacheKey.isEmpty())
             AiCache::ocrCache().insert(cacheKey, new QString(text), 1);
-        self->endAiJob(j);
+        endAiJob(j);
         if (onDone)
             onDone(text);
-        Q_EMIT self->recognitionFinished();
-    };
-    auto onErr = [weak](const QString& message) {
-        if (auto j = weak.lock())
-            j->fail(message);
-    };
-    const QPointer<QNetworkReply> reply = AiApiService::instance().sendStreaming(request, onChunk, onErr);
-    if (!job->ended)
-        job->reply = reply;
+        Q_EMIT recognitionFinished();
+    });
 }
 
 void OcrService::recognizeBoxesAi(const QPixmap& image, BoxesFn onBoxes, ErrorFn onError, quint64 id)
 {
-    if (!AiApiService::instance().hasApiKey()) {
-        if (onError)
-            onError(kNoKeyText);
-        Q_EMIT recognitionFinished();
+    if (refusesAiJob(onError))
         return;
-    }
-    if (m_ai) {
-        if (onError)
-            onError(kBusyText);
-        Q_EMIT recognitionFinished();
-        return;
-    }
     auto job = startAiJob(id);
-    QPointer<OcrService> self(this);
-    std::weak_ptr<AiJob> weak = job;
-    job->fail = [self, weak, onError](const QString& message) {
-        auto j = weak.lock();
-        if (!self || !j || j->ended)
-            return;
+    setAiStreamFailure(this, job, [this, onError](const std::shared_ptr<AiJob>& j, const QString& message) {
         qCWarning(txService).noquote() << "OCR boxes · failed ·" << message;
-        self->endAiJob(j);
+        endAiJob(j);
         if (onError)
             onError(message);
-        Q_EMIT self->recognitionFinished();
-    };
+        Q_EMIT recognitionFinished();
+    });
     const AiRequest request = buildRequest(boxedOcrPrompt(), image);
     const double dpr = image.devicePixelRatio() > 0 ? image.devicePixelRatio() : 1.0;
     const QSize logical(int(std::round(image.width() / dpr)), int(std::round(image.height() / dpr)));
 
-    auto onChunk = [self, weak, logical, onBoxes](const AiChunk& chunk) {
-        auto j = weak.lock();
-        if (!self || !j || j->ended)
-            return;
-        if (!chunk.text.isEmpty())
-            j->buffer += chunk.text;
-        if (!chunk.done)
-            return;
+    sendAiStream(this, job, request, [this, logical, onBoxes](const std::shared_ptr<AiJob>& j, const AiChunk& chunk) {
         if (chunk.stopReason == QLatin1String("max_tokens")) {
             j->fail(kTruncatedText);
             return;
         }
         const QList<TextBox> boxes = parseBoxes(j->buffer, logical);
         qCInfo(txService) << "OCR boxes · done · count =" << boxes.size();
-        self->endAiJob(j);
+        endAiJob(j);
         if (onBoxes)
             onBoxes(boxes);
-        Q_EMIT self->recognitionFinished();
-    };
-    auto onErr = [weak](const QString& message) {
-        if (auto j = weak.lock())
-            j->fail(message);
-    };
-    const QPointer<QNetworkReply> reply = AiApiService::instance().sendStreaming(request, onChunk, onErr);
-    if (!job->ended)
-        job->reply = reply;
+        Q_EMIT recognitionFinished();
+    });
 }
 
 void OcrService::abort()

@@ -5,6 +5,7 @@
 // local engine, an AI vision model, or the setting's choice, which prefers
 // the local engine and falls back to AI when it fails. GUI thread only.
 
+#include "ocr/aistreamjob.h"
 #include "core/singleton.h"
 
 #include <QHash>
@@ -76,11 +77,13 @@ Q_SIGNALS:
     void recognitionFinished();
 
 private:
-    struct AiJob;
+    using AiJob = AiStreamJob;
     struct LocalJob {
         quint64 engineId = 0;
         std::shared_ptr<bool> cancelled;
     };
+    // Without a key or while an AI job runs: reports why and ends the request.
+    bool refusesAiJob(const ErrorFn& onError);
     std::shared_ptr<AiJob> startAiJob(quint64 id);
     void endAiJob(const std::shared_ptr<AiJob>& job);
     bool fallbackAllowed(bool fallback, const std::shared_ptr<bool>& cancelled) const;

@@ -5,6 +5,7 @@
 #include "core/configmanager.h"
 #include "core/logging.h"
 #include "ocr/aicache.h"
+#include "ocr/aistreamjob.h"
 
 #include <QCryptographicHash>
 #include <QNetworkReply>
@@ -38,13 +39,6 @@ QByteArray cacheKey(const QString& text, const QString& target)
 
 // One translation: its own buffer and its end, so late callbacks of the
 // transport change nothing.
-struct TranslateService::Job {
-    QString buffer;
-    bool ended = false;
-    QPointer<QNetworkReply> reply;
-    std::function<void(const QString&)> fail;
-};
-
 TranslateService::TranslateService() = default;
 TranslateService::~TranslateService() = default;
 
@@ -127,26 +121,14 @@ void TranslateService::translate(const QString& text, const QString& target, Don
     qCInfo(txService).noquote() << "Translate · start · provider =" << int(request.provider)
                                 << "· src chars =" << text.size() << "· target =" << target;
 
-    QPointer<TranslateService> self(this);
-    std::weak_ptr<Job> weak = job;
-    job->fail = [self, weak, onError](const QString& message) {
-        auto j = weak.lock();
-        if (!self || !j || j->ended)
-            return;
+    setAiStreamFailure(this, job, [this, onError](const std::shared_ptr<Job>& j, const QString& message) {
         qCWarning(txService).noquote() << "Translate · failed ·" << message;
-        self->endJob(j);
+        endJob(j);
         if (onError)
             onError(message);
-        Q_EMIT self->translateFinished();
-    };
-    auto onChunk = [self, weak, key, onDone](const AiChunk& chunk) {
-        auto j = weak.lock();
-        if (!self || !j || j->ended)
-            return;
-        if (!chunk.text.isEmpty())
-            j->buffer += chunk.text;
-        if (!chunk.done)
-            return;
+        Q_EMIT translateFinished();
+    });
+    sendAiStream(this, job, request, [this, key, onDone](const std::shared_ptr<Job>& j, const AiChunk& chunk) {
         if (chunk.stopReason == QLatin1String("max_tokens")) {
             j->fail(kTruncatedText);
             return;
@@ -159,18 +141,11 @@ void TranslateService::translate(const QString& text, const QString& target, Don
         }
         qCInfo(txService) << "Translate · done · chars =" << translation.size();
         AiCache::translateCache().insert(key, new QString(translation), 1);
-        self->endJob(j);
+        endJob(j);
         if (onDone)
             onDone(translation);
-        Q_EMIT self->translateFinished();
-    };
-    auto onErr = [weak](const QString& message) {
-        if (auto j = weak.lock())
-            j->fail(message);
-    };
-    const QPointer<QNetworkReply> reply = AiApiService::instance().sendStreaming(request, onChunk, onErr);
-    if (!job->ended)
-        job->reply = reply;
+        Q_EMIT translateFinished();
+    });
 }
 
 void TranslateService::abort()

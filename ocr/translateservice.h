@@ -5,6 +5,7 @@
 // finished ones are cached by the text's digest and the target language.
 // GUI thread only.
 
+#include "ocr/aistreamjob.h"
 #include "core/singleton.h"
 
 #include <QObject>
@@ -46,7 +47,7 @@ Q_SIGNALS:
     void translateFinished();
 
 private:
-    struct Job;
+    using Job = AiStreamJob;
     void endJob(const std::shared_ptr<Job>& job);
 
     std::shared_ptr<Job> m_job;

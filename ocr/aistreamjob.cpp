@@ -1,0 +1,41 @@
+#include "ocr/aistreamjob.h"
+
+namespace tessary {
+
+void setAiStreamFailure(QObject* context, const std::shared_ptr<AiStreamJob>& job,
+                        std::function<void(const std::shared_ptr<AiStreamJob>&, const QString&)> onFail)
+{
+    QPointer<QObject> alive(context);
+    std::weak_ptr<AiStreamJob> weak = job;
+    job->fail = [alive, weak, onFail](const QString& message) {
+        auto j = weak.lock();
+        if (!alive || !j || j->ended)
+            return;
+        onFail(j, message);
+    };
+}
+
+void sendAiStream(QObject* context, const std::shared_ptr<AiStreamJob>& job, const AiRequest& request,
+                  std::function<void(const std::shared_ptr<AiStreamJob>&, const AiChunk&)> onDone)
+{
+    QPointer<QObject> alive(context);
+    std::weak_ptr<AiStreamJob> weak = job;
+    auto onChunk = [alive, weak, onDone](const AiChunk& chunk) {
+        auto j = weak.lock();
+        if (!alive || !j || j->ended)
+            return;
+        if (!chunk.text.isEmpty())
+            j->buffer += chunk.text;
+        if (chunk.done)
+            onDone(j, chunk);
+    };
+    auto onError = [weak](const QString& message) {
+        if (auto j = weak.lock(); j && j->fail)
+            j->fail(message);
+    };
+    const QPointer<QNetworkReply> reply = AiApiService::instance().sendStreaming(request, onChunk, onError);
+    if (!job->ended)
+        job->reply = reply;
+}
+
+}  // namespace tessary

@@ -1,0 +1,38 @@
+#pragma once
+
+// One streamed AI request whose answer is read whole, as OCR and translation
+// do: the text gathered from the chunks, the reply, and the job's single way
+// to fail.
+
+#include "ai/aiapiservice.h"
+
+#include <QNetworkReply>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace tessary {
+
+struct AiStreamJob {
+    quint64 id = 0;
+    QString buffer;
+    bool ended = false;
+    QPointer<QNetworkReply> reply;
+    std::function<void(const QString&)> fail;  // ends the job with an error
+};
+
+// Sets job->fail: once, and only while context lives and the job has not
+// ended, it calls onFail with the job and the message.
+void setAiStreamFailure(QObject* context, const std::shared_ptr<AiStreamJob>& job,
+                        std::function<void(const std::shared_ptr<AiStreamJob>&, const QString&)> onFail);
+
+// Sends request and gathers its text into job->buffer. The last chunk goes to
+// onDone with the job, unless the job has ended or context is gone by then; a
+// transport error goes to job->fail.
+void sendAiStream(QObject* context, const std::shared_ptr<AiStreamJob>& job, const AiRequest& request,
+                  std::function<void(const std::shared_ptr<AiStreamJob>&, const AiChunk&)> onDone);
+
+}  // namespace tessary
