@@ -17,11 +17,13 @@
 #include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QCoreApplication>
 #include <QImageReader>
 #include <QListWidget>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QStyledItemDelegate>
+#include <QThreadPool>
 #include <QTreeWidget>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -367,6 +369,20 @@ void HistoryPanel::onTableContextMenu(const QPoint& pos)
 
 // Thumbnails ---------------------------------------------------------------
 
+// The decodes run on a pool of the page's own, as many threads as the global
+// one. Qt's raster engine splits large fills over the global pool and waits
+// for them; with two hundred decodes queued there, every repaint of the page
+// waited until the queue had drained, for seconds.
+static QThreadPool* thumbPool()
+{
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool(QCoreApplication::instance());
+        p->setObjectName(QStringLiteral("HistoryThumbnails"));
+        return p;
+    }();
+    return pool;
+}
+
 void HistoryPanel::requestThumbDecode(long long id, const QString& path, int width, int height)
 {
     auto* watcher = new QFutureWatcher<QImage>(this);
@@ -392,7 +408,7 @@ void HistoryPanel::requestThumbDecode(long long id, const QString& path, int wid
         refreshStates();
     });
     const unsigned int background = ui::c(ui::Role::SurfaceRaised).rgba();
-    watcher->setFuture(QtConcurrent::run(decodeThumbBase, path, width, height, background));
+    watcher->setFuture(QtConcurrent::run(thumbPool(), decodeThumbBase, path, width, height, background));
 }
 
 void HistoryPanel::applyDecodedThumb(long long id, const QPixmap& pixmap)

@@ -1,7 +1,8 @@
 // The history page's thumbnails: 200 listed 3840x2160 PNG shots with an
 // empty pixmap cache, the time from reload() until the last thumbnail is in
 // the grid, beside ImageMagick's "convert -thumbnail 144x96" over the same
-// files with as many processes at once as the global pool has threads.
+// files with as many processes at once as the page's decode pool has threads
+// (the ideal thread count, as for the global pool).
 // Also what the GUI thread gives up: the reload() call itself, and the longest
 // gap between two turns of the event loop while the thumbnails arrive
 // (top-level event dispatches, with a 1 ms timer keeping a free loop busy).
