@@ -11,7 +11,6 @@
 #include "app/messagedispatch.h"
 #include "app/recordinghooks.h"
 #include "app/placeholders/aichatbubble.h"
-#include "app/placeholders/gesturemanager.h"
 #include "app/startup.h"
 #include "app/startupoptions.h"
 #include "app/workflowwiring.h"
@@ -31,6 +30,7 @@
 #include "ocr/captureocr.h"
 #include "ocr/localocrengine.h"
 #include "ocr/ocrservice.h"
+#include "platform/gesturemanager.h"
 #include "history/storageservice.h"
 #include "mcp/mcpbridge.h"
 #include "mcp/mcptooldispatcher.h"
@@ -218,7 +218,13 @@ QStringList bringUpTray(const StartupOptions& options, SingleInstance& lock)
     });
 
     // 11. Gestures.
-    auto* gestures = new GestureManager(capture, app);
+    auto* gestures = new GestureManager(app);
+    GestureManager::CaptureHooks gestureHooks;
+    gestureHooks.setExternalPressPos = [capture](const QPoint& at) { capture->setExternalPressPos(at); };
+    gestureHooks.requestRegion = [capture] { capture->requestRegion(); };
+    gestureHooks.requestRegionForOcr = [capture] { capture->requestRegionForOcr(); };
+    gestureHooks.requestRegionForPin = [capture] { capture->requestRegionForPin(); };
+    gestures->setCaptureHooks(gestureHooks);
     gestures->initialize();
 
     // 12. Tray to capture.

@@ -5,10 +5,11 @@
 #include "app/hubwiring.h"
 
 #include "app/recordpagewiring.h"
-#include "app/placeholders/hiddendesktop.h"
-#include "app/placeholders/workflowpanel.h"
 #include "app/workflowwiring.h"
+#include "workflow/workflowpanel.h"
 #include "workflow/workflowstore.h"
+#include "platform/hiddendesktopservice.h"
+#include "platform/sandboxpanel.h"
 #include "capture/capturemanager.h"
 #include "capture/cheatsheetdialog.h"
 #include "core/configmanager.h"
@@ -321,8 +322,12 @@ void assembleHub()
     auto* workflow = makePanel<WorkflowPanel>(hub);
     main::hubWorkflowPanel = workflow;
     workflow->setEmbedded(true);
+    // No global hotkey is registered here, so the header does not offer one.
+    hub->setPageSubtitle(CC::Page::Workflow,
+                         QObject::tr("你操作一遍，它记下来 —— 之后在这里点「▶ 运行」重放，或者交给 AI 去跑"));
     QObject::connect(hub, &CC::workflowHotkeyListRequested, workflow, &WorkflowPanel::showHotkeyList);
     QObject::connect(hub, &CC::workflowHelpRequested, workflow, &WorkflowPanel::showHowTo);
+    hub->setPageWidget(CC::Page::Workflow, workflow);
 
     auto* mcp = makePanel<McpPanel>(hub);
     main::hubMcpPanel = mcp;
@@ -335,6 +340,10 @@ void assembleHub()
     QObject::connect(sandbox, &SandboxPanel::summaryChanged, hub, summary);
     QObject::connect(sandbox, &SandboxPanel::mcpPageRequested, hub, [] { showHubPage(CC::Page::Mcp); });
     QObject::connect(sandbox, &SandboxPanel::saveImageRequested, hub, &saveSandboxImage);
+    hub->setPageWidget(CC::Page::Sandbox, sandbox);
+    // The header's own line promises a desktop of the AI's own; here there is none.
+    if (!SandboxPanel::isSupported())
+        hub->setPageSubtitle(CC::Page::Sandbox, QObject::tr("这个平台没有独立桌面 —— AI 借你的光标操作"));
 
     auto* pinsPage = makePanel<PinsPanel>(hub);
     main::hubPinsPanel = pinsPage;

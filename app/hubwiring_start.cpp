@@ -2,7 +2,7 @@
 
 #include "app/hubwiring.h"
 
-#include "app/placeholders/hiddendesktop.h"
+#include "platform/hiddendesktopservice.h"
 #include "workflow/workflowstore.h"
 #include "capture/capturemanager.h"
 #include "core/displayformats.h"
@@ -279,9 +279,13 @@ void refreshStartPage()
     else
         hub->setMcpSummary(false, QObject::tr("还没有客户端接入 —— 点右上角「MCP 接入 →」一键写入"));
 
-    const bool running = HiddenDesktopService::instance().isRunning();
-    hub->setSandboxState(running, running ? QObject::tr("AI 正在独立桌面上操作，不碰你的键鼠")
-                                          : QObject::tr("未运行 —— AI 可在独立桌面操作，完全不碰你的键鼠"));
+    HiddenDesktopService& hidden = HiddenDesktopService::instance();
+    const bool running = hidden.isRunning();
+    if (!hidden.isSupported())
+        hub->setSandboxState(false, QObject::tr("隔离桌面 · 仅 Windows 可用 —— 这里 AI 借你的光标操作"));
+    else
+        hub->setSandboxState(running, running ? QObject::tr("AI 正在独立桌面上操作，不碰你的键鼠")
+                                              : QObject::tr("未运行 —— AI 可在独立桌面操作，完全不碰你的键鼠"));
 
     const int workflows = WorkflowStore::instance().count();
     hub->setWorkflowSummary(workflows, workflows < 1 ? QObject::tr("还没有录过 —— 在操作流页录第一条")

@@ -3,7 +3,7 @@
 // The tool dispatcher's hooks into the running tray program: the background
 // desktop, OCR, the action overlay and the pause display of user presence.
 
-#include "app/placeholders/hiddendesktop.h"
+#include "platform/hiddendesktopservice.h"
 
 namespace tessary {
 

@@ -7,6 +7,8 @@
 #include "mcp/setup/mcppanel.h"
 #include "history/historypanel.h"
 #include "history/storageservice.h"
+#include "platform/sandboxpanel.h"
+#include "workflow/workflowpanel.h"
 #include "ui/banner.h"
 #include "ui/palette.h"
 #include "ui/pill.h"
@@ -167,6 +169,32 @@ int dumpHistList(const QString& folder)
     return 0;
 }
 
+// The workflows page (embedded) and the background-desktop page.
+int dumpHubPanels(const QString& folder)
+{
+    QDir().mkpath(folder);
+    ConfigManager& config = ConfigManager::instance();
+    const QString remembered = config.theme();
+    auto workflow = std::make_unique<WorkflowPanel>();
+    workflow->setEmbedded(true);
+    workflow->resize(980, 600);
+    moveClearOfCursor(workflow.get());
+    workflow->show();
+    auto sandbox = std::make_unique<SandboxPanel>();
+    sandbox->resize(980, 700);
+    moveClearOfCursor(sandbox.get());
+    sandbox->show();
+    wait(600);
+    for (const QString& theme : kThemes) {
+        config.setTheme(theme);
+        wait(600);
+        save(workflow.get(), QStringLiteral("%1/workflow_%2.png").arg(folder, theme));
+        save(sandbox.get(), QStringLiteral("%1/sandbox_%2.png").arg(folder, theme));
+    }
+    config.setTheme(remembered);
+    return 0;
+}
+
 // The MCP page in both themes, tall enough to show every card at once.
 int dumpMcpPin(const QString& folder)
 {
@@ -234,7 +262,7 @@ int runSelected(const StartupOptions& o)
         const char* option;
         int (*run)(const QString&);
     } table[] = {
-        {o.dumpHubPanels, "--dump-hubpanels", nullptr},
+        {o.dumpHubPanels, "--dump-hubpanels", &dumpHubPanels},
         {o.dumpSofts, "--dump-softs", &dumpSofts},
         {o.dumpMcpPin, "--dump-mcppin", &dumpMcpPin},
         {o.dumpHistList, "--dump-histlist", &dumpHistList},

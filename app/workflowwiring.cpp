@@ -1,7 +1,7 @@
 #include "app/workflowwiring.h"
 
 #include "app/hubwiring.h"
-#include "app/placeholders/workflowpanel.h"
+#include "workflow/workflowpanel.h"
 #include "core/configmanager.h"
 #include "core/logging.h"
 #include "core/navigation.h"

@@ -45,6 +45,10 @@ void GlobalMouseService::setModifier(Modifier modifier)
 
 bool GlobalMouseService::installHook()
 {
+    if (m_testHook) {
+        m_hookInstalled = m_testHook();
+        return m_hookInstalled;
+    }
     qCWarning(txService) << "GlobalMouseService not implemented on this platform";
     return false;
 }
@@ -52,6 +56,23 @@ bool GlobalMouseService::installHook()
 void GlobalMouseService::uninstallHook()
 {
     m_hookInstalled = false;
+}
+
+void GlobalMouseService::commitGesture(Qt::MouseButton button, const QPoint& screenPos)
+{
+    qCInfo(txService) << "Gesture started · btn =" << int(button) << "· pos =" << screenPos;
+    Q_EMIT gestureTriggered(button, screenPos);
+}
+
+void GlobalMouseService::commitGestureEnd(Qt::MouseButton button, const QPoint& screenPos)
+{
+    qCInfo(txService) << "Gesture ended · btn =" << int(button) << "· pos =" << screenPos;
+    Q_EMIT gestureReleased(button, screenPos);
+}
+
+void GlobalMouseService::setTestHook(std::function<bool()> install)
+{
+    m_testHook = std::move(install);
 }
 
 }  // namespace tessary

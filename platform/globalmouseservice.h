@@ -5,12 +5,14 @@
 // last one removes it. X11 gives us no hook we are willing to rely on, so
 // installing always fails here: acquire answers false and no gesture or wheel
 // signal is ever emitted. The bookkeeping keeps the interface a working hook
-// would have.
+// would have; tests stand a hook in through setTestHook.
 
 #include "core/singleton.h"
 
 #include <QObject>
 #include <QPoint>
+
+#include <functional>
 
 namespace tessary {
 
@@ -48,6 +50,16 @@ public:
     bool installHook();
     void uninstallHook();
 
+    // The hook's way of reporting a gesture's press and release (global
+    // screen coordinates); each logs and emits the matching signal.
+    void commitGesture(Qt::MouseButton button, const QPoint& screenPos);
+    void commitGestureEnd(Qt::MouseButton button, const QPoint& screenPos);
+
+    // Tests only: a stand-in for the platform hook. While set, installHook
+    // answers what it returns instead of refusing; an empty function puts the
+    // platform's refusal back.
+    void setTestHook(std::function<bool()> install);
+
 Q_SIGNALS:
     void gestureTriggered(Qt::MouseButton button, const QPoint& screenPos);
     void gestureReleased(Qt::MouseButton button, const QPoint& screenPos);
@@ -57,6 +69,7 @@ private:
     bool m_hookInstalled = false;
     quint8 m_clients = 0;
     Modifier m_modifier = Modifier::Alt;
+    std::function<bool()> m_testHook;
 };
 
 }  // namespace tessary

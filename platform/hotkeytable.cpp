@@ -51,8 +51,9 @@ QList<HotkeySpec> allHotkeySpecs(ConfigManager& config)
     int nextId = hotkeyid::FirstWorkflow;
     const QList<WorkflowHotkeyEntry> workflows = g_workflowSource();
     for (const WorkflowHotkeyEntry& wf : workflows) {
+        // Stored in portable form, so the interface language does not change its meaning.
         const QKeySequence keys =
-            QKeySequence::fromString(wf.hotkey.trimmed(), QKeySequence::NativeText);
+            QKeySequence::fromString(wf.hotkey.trimmed(), QKeySequence::PortableText);
         if (keys.isEmpty())
             continue;
         g_workflowHotkeys.insert(nextId, wf.workflowId);

@@ -46,7 +46,7 @@ struct HotkeySpec {
 struct WorkflowHotkeyEntry {
     qint64 workflowId = 0;
     QString name;
-    QString hotkey;  // as stored: native text, possibly padded or empty
+    QString hotkey;  // as stored: portable text, possibly padded or empty
 };
 using WorkflowHotkeySource = std::function<QList<WorkflowHotkeyEntry>()>;
 void setWorkflowHotkeySource(WorkflowHotkeySource source);

@@ -5,12 +5,13 @@
 #include "app/hubwiring.h"
 #include "capture/cheatsheetdialog.h"
 #include "history/historypanel.h"
-#include "app/placeholders/hiddendesktop.h"
+#include "platform/hiddendesktopservice.h"
+#include "platform/sandboxpanel.h"
 #include "mcp/setup/mcppanel.h"
 #include "pins/pinspanel.h"
 #include "recording/recordpanel.h"
 #include "settings/settingspanel.h"
-#include "app/placeholders/workflowpanel.h"
+#include "workflow/workflowpanel.h"
 #include "core/application.h"
 #include "core/configmanager.h"
 #include "core/navigation.h"
@@ -306,11 +307,10 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(hub));
         QVERIFY(main::hubHistoryPanel && main::hubWorkflowPanel && main::hubMcpPanel && main::hubSandboxPanel &&
                 main::hubPinsPanel && main::hubRecordPanel && main::hubSettingsPanel);
-        // Stand-ins are kept but not attached: the hub shows its own pages.
-        for (Page p : {Page::Workflow, Page::Sandbox})
-            QVERIFY(!hub->hasPageWidget(p));
-        // The history, pins, MCP and recording pages are real and attached.
-        QVERIFY(hub->hasPageWidget(Page::History) && hub->hasPageWidget(Page::Pins) &&
+        QVERIFY(hub->hasPageWidget(Page::Sandbox));
+        // The history, workflow, pins, MCP and recording pages are real and attached.
+        QVERIFY(hub->hasPageWidget(Page::History) && hub->hasPageWidget(Page::Workflow) &&
+                hub->hasPageWidget(Page::Pins) &&
                 hub->hasPageWidget(Page::Mcp) && hub->hasPageWidget(Page::Record));
         // The settings page is real and attached.
         QVERIFY(hub->hasPageWidget(Page::Settings));
@@ -607,6 +607,26 @@ private Q_SLOTS:
             QVERIFY(sheet->isVisible());
         }
         sheet->hide();
+    }
+
+    // The background-desktop page says what this build offers, on its page
+    // and in the hub's status line, and so does the Start page's card.
+    void sandboxPageSaysWindowsOnly()
+    {
+        QPointer<ControlCenter> hub = main::hubGuard;
+        QVERIFY(hub);
+        auto labelSays = [&](const QString& text) {
+            for (QLabel* l : hub->findChildren<QLabel*>())
+                if (l->text() == text && l->isVisible())
+                    return true;
+            return false;
+        };
+        hub->showPage(Page::Start);
+        QTRY_VERIFY(labelSays(QStringLiteral("隔离桌面 · 仅 Windows 可用 —— 这里 AI 借你的光标操作")));
+        hub->showPage(Page::Sandbox);
+        QTRY_VERIFY(labelSays(QStringLiteral("隔离桌面 · 仅 Windows 可用")));
+        QVERIFY(labelSays(QStringLiteral("隔离桌面只在 Windows 上可用")));
+        hub->showPage(Page::Start);
     }
 
     void sandboxSavesToHistory()

@@ -1,0 +1,264 @@
+// Export and import of workflow files (".workflow.json"). An import is
+// checked whole and shown to the user before anything is stored; an export
+// replaces an existing file only once the new one is completely written.
+
+#include "workflow/workflowpanel.h"
+
+#include "mcp/mcptooldispatcher.h"
+#include "ui/toastnotification.h"
+#include "workflow/workflowstore.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QSaveFile>
+
+namespace tessary {
+
+namespace workflowpage {
+
+namespace {
+
+QString tr(const char* text) { return WorkflowPanel::tr(text); }
+
+bool hasControlCharacter(const QString& text)
+{
+    for (const QChar ch : text)
+        if (ch.category() == QChar::Other_Control)
+            return true;
+    return false;
+}
+
+// The steps an import names before the user agrees: what each tool does to
+// the computer when the workflow runs.
+enum class Effect { None, Launch, Clipboard, Delete, Mouse };
+
+struct ToolEffect {
+    const char* tool;
+    Effect effect;
+};
+
+constexpr ToolEffect kToolEffects[] = {
+    {"launch_app", Effect::Launch},
+    {"background_launch", Effect::Launch},
+    {"clipboard_set", Effect::Clipboard},
+    {"copy_shot_to_clipboard", Effect::Clipboard},
+    {"delete_shot", Effect::Delete},
+    {"click", Effect::Mouse},
+    {"mouse_move", Effect::Mouse},
+    {"scroll", Effect::Mouse},
+    {"drag", Effect::Mouse},
+    {"click_element_by_id", Effect::Mouse},
+    {"click_text", Effect::Mouse},
+    {"click_mark", Effect::Mouse},
+    {"click_ocr_text", Effect::Mouse},
+    {"dismiss_dialog", Effect::Mouse},
+    {"handle_file_dialog", Effect::Mouse},
+    {"background_click", Effect::Mouse},
+    {"background_scroll", Effect::Mouse},
+};
+
+Effect effectOf(const QString& tool)
+{
+    for (const ToolEffect& e : kToolEffects)
+        if (tool == QLatin1String(e.tool))
+            return e.effect;
+    return Effect::None;
+}
+
+}  // namespace
+
+QString exportFileName(const QString& workflowName)
+{
+    QString name;
+    for (const QChar ch : workflowName) {
+        if (ch == QLatin1Char('/') || ch == QLatin1Char('\\') || ch.category() == QChar::Other_Control)
+            continue;
+        name += ch;
+    }
+    while (name.startsWith(QLatin1Char('.')))
+        name.remove(0, 1);
+    name = name.trimmed();
+    if (name.isEmpty())
+        name = QStringLiteral("workflow");
+    return name + QStringLiteral(".workflow.json");
+}
+
+ImportCheck checkWorkflowFile(const QByteArray& bytes, const std::function<bool(const QString&)>& toolKnown)
+{
+    ImportCheck check;
+    if (bytes.size() > kMaxImportBytes) {
+        check.error = tr("文件超过 4 MiB，不像是一条操作流。");
+        return check;
+    }
+    QJsonParseError parseError{};
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        check.error = tr("这不是合法的 JSON:%1").arg(parseError.errorString());
+        return check;
+    }
+    if (!doc.isObject()) {
+        check.error = tr("这不是合法的 JSON:%1").arg(tr("最外层不是一个对象"));
+        return check;
+    }
+    const QJsonObject object = doc.object();
+    if (object.value(QStringLiteral("kind")).toString() != QLatin1String("tessary.workflow")) {
+        check.error = tr("这个文件不是 Tessary 操作流。");
+        return check;
+    }
+    WorkflowRecord record = WorkflowRecord::fromJson(object);
+    if (record.name.trimmed().isEmpty() || record.steps.isEmpty()) {
+        check.error = tr("文件里没有可用的步骤。");
+        return check;
+    }
+    if (record.name.size() > kMaxImportNameLength || hasControlCharacter(record.name)) {
+        check.error = tr("流程名含有换行等控制字符，或长于 %1 个字符。").arg(kMaxImportNameLength);
+        return check;
+    }
+    for (int i = 0; i < record.steps.size(); ++i) {
+        const QString& tool = record.steps.at(i).tool;
+        if (tool.isEmpty() || !toolKnown || !toolKnown(tool)) {
+            check.error = tool.isEmpty() ? tr("第 %1 步没有工具名。").arg(i + 1)
+                                         : tr("第 %1 步的工具「%2」这里没有。").arg(i + 1).arg(tool);
+            return check;
+        }
+        const QString line = QStringLiteral("%1. %2").arg(i + 1).arg(tool);
+        switch (effectOf(tool)) {
+        case Effect::Launch:
+            check.launches << line;
+            break;
+        case Effect::Clipboard:
+            check.clipboard << line;
+            break;
+        case Effect::Delete:
+            check.deletes << line;
+            break;
+        case Effect::Mouse:
+            check.mouse << line;
+            break;
+        case Effect::None:
+            break;
+        }
+    }
+    record.id = -1;
+    record.hotkey.clear();
+    check.record = record;
+    check.ok = true;
+    return check;
+}
+
+}  // namespace workflowpage
+
+namespace {
+
+constexpr int kShownSteps = 30;
+constexpr int kShownTarget = 60;
+
+QString previewText(const workflowpage::ImportCheck& check)
+{
+    const WorkflowRecord& r = check.record;
+    QString text = WorkflowPanel::tr("「%1」· %2 步：\n\n").arg(r.name).arg(r.steps.size());
+    for (int i = 0; i < r.steps.size() && i < kShownSteps; ++i) {
+        const WorkflowStep& s = r.steps.at(i);
+        // An element name is kept whole in the table; here one line per step.
+        QString target = workflowpage::targetText(s.args).simplified();
+        if (target.size() > kShownTarget)
+            target = target.left(kShownTarget) + QStringLiteral("…");
+        text += target.isEmpty() ? QStringLiteral("%1. %2\n").arg(i + 1).arg(s.tool)
+                                 : QStringLiteral("%1. %2 · %3\n").arg(i + 1).arg(s.tool, target);
+    }
+    if (r.steps.size() > kShownSteps)
+        text += WorkflowPanel::tr("…还有 %1 步\n").arg(r.steps.size() - kShownSteps);
+    auto note = [&text](const QString& what, const QStringList& lines) {
+        if (!lines.isEmpty())
+            text += QStringLiteral("\n%1：%2").arg(what, lines.join(QStringLiteral("，")));
+    };
+    if (!check.launches.isEmpty() || !check.clipboard.isEmpty() || !check.deletes.isEmpty() ||
+        !check.mouse.isEmpty())
+        text += WorkflowPanel::tr("\n运行时这些步骤会动到你的电脑：");
+    note(WorkflowPanel::tr("启动程序"), check.launches);
+    note(WorkflowPanel::tr("改写剪贴板"), check.clipboard);
+    note(WorkflowPanel::tr("删除截图"), check.deletes);
+    note(WorkflowPanel::tr("操作鼠标"), check.mouse);
+    text += WorkflowPanel::tr("\n\n只导入，不会运行。要导入吗？");
+    return text;
+}
+
+}  // namespace
+
+void WorkflowPanel::onExport()
+{
+    if (m_current.id <= 0)
+        return;
+    const QString path = saveFile(tr("导出操作流"), workflowpage::exportFileName(m_current.name),
+                                  tr("操作流 (*.json)"));
+    if (path.isEmpty())
+        return;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        message(1, tr("导出失败"), tr("写不了文件：%1").arg(file.errorString()));
+        return;
+    }
+    const QByteArray bytes = QJsonDocument(m_current.toJson()).toJson(QJsonDocument::Indented);
+    // The flush is checked here: a write that fails only when the buffer is
+    // flushed (a full disk) is not reported by commit, which would then put
+    // a short file in place of the old one.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        file.commit();  // drops the temporary file
+        message(1, tr("导出失败"), tr("写不了文件：%1").arg(reason));
+        return;
+    }
+    if (!file.commit()) {
+        message(1, tr("导出失败"), tr("写不了文件：%1").arg(file.errorString()));
+        return;
+    }
+    ToastNotification::notify(tr("Tessary · 操作流"), tr("已导出「%1」").arg(m_current.name), workflowpage::kToastMs);
+}
+
+void WorkflowPanel::onImport()
+{
+    const QString path = openFile(tr("导入操作流"), tr("操作流 (*.json)"));
+    if (path.isEmpty())
+        return;
+    const QString failTitle = tr("导入失败");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        message(1, failTitle, tr("读不了文件：%1").arg(file.errorString()));
+        return;
+    }
+    // One byte past the limit is enough to know it is too big.
+    const QByteArray bytes = file.read(workflowpage::kMaxImportBytes + 1);
+    if (file.error() != QFileDevice::NoError) {
+        message(1, failTitle, tr("读不了文件：%1").arg(file.errorString()));
+        return;
+    }
+    const auto& dispatcher = McpToolDispatcher::instance();
+    workflowpage::ImportCheck check = workflowpage::checkWorkflowFile(
+        bytes, [&dispatcher](const QString& tool) { return dispatcher.hasTool(tool); });
+    if (!check.ok) {
+        message(1, failTitle, check.error);
+        return;
+    }
+    if (!confirm(tr("导入操作流"), previewText(check), tr("导入"), tr("取消")))
+        return;
+
+    WorkflowRecord record = check.record;
+    auto& store = WorkflowStore::instance();
+    const QString base = record.name;
+    for (int n = 2; store.findByName(record.name); ++n)
+        record.name = QStringLiteral("%1 (%2)").arg(base).arg(n);
+    // The store's change notice reloads the list while the edits shown so far
+    // still count as edits; switching to the new row below reports them.
+    if (!store.save(record)) {
+        message(1, failTitle, tr("写入数据库失败。"));
+        return;
+    }
+    ToastNotification::notify(tr("Tessary · 操作流"),
+                              tr("已导入「%1」· %2 步").arg(record.name).arg(record.steps.size()), workflowpage::kToastMs);
+    switchTo(record.id);
+}
+
+}  // namespace tessary
