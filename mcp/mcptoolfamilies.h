@@ -3,8 +3,7 @@
 // What the registry needs of the tool families: one registration function a
 // family, called in catalogue order by registerBuiltinTools, and the record
 // of the latest "screenshot_window" capture that dispatch invalidates. The
-// families define these (a family not built yet has an empty stand-in that
-// registers nothing).
+// families in mcp/tools define these.
 
 #include <QSize>
 #include <QString>

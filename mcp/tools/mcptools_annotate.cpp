@@ -13,6 +13,7 @@
 #include "history/storageservice.h"
 #include "mcp/mcptools_common.h"
 #include "mcp/tools/mcptools_jsonargs.h"
+#include "mcp/tools/mcptools_toolspec.h"
 
 #include <QColor>
 #include <QImage>
@@ -216,15 +217,12 @@ QJsonObject annotateSchema()
 
 ToolSpec annotateImageToolSpec()
 {
-    ToolSpec s;
-    s.name = QStringLiteral("annotate_image");
-    s.description = QStringLiteral(
-        "Overlay annotations (rectangles, arrows, text) on a history shot. Returns the annotated PNG "
-        "image content. Use this to 'draw on the screen' for the user.");
-    s.inputSchema = annotateSchema();
-    s.tier = 1;
-    s.handler = toolAnnotateImage;
-    return s;
+    return toolSpec(
+        "annotate_image", 1,
+        QStringLiteral("Overlay annotations (rectangles, arrows, text) on a history shot. Returns "
+                       "the annotated PNG image content. Use this to 'draw on the screen' for the "
+                       "user."),
+        annotateSchema(), toolAnnotateImage);
 }
 
 }  // namespace tessary::mcptools

@@ -8,6 +8,7 @@
 #include "mcp/mcptools_common.h"
 #include "mcp/tools/mcptools_annotate.h"
 #include "mcp/tools/mcptools_jsonargs.h"
+#include "mcp/tools/mcptools_toolspec.h"
 #include "platform/automationservice.h"
 #include "platform/screencaptureservice.h"
 #include "platform/uia.h"
@@ -218,19 +219,6 @@ QJsonObject props(std::initializer_list<std::pair<const char*, QJsonValue>> pair
     return objType(pairs);
 }
 
-ToolSpec captureSpec(const char* name, const QString& description, const QJsonObject& schema,
-              QJsonObject (*handler)(const QJsonObject&), bool capturesScreen)
-{
-    ToolSpec s;
-    s.name = QString::fromLatin1(name);
-    s.description = description;
-    s.inputSchema = schema;
-    s.tier = 0;
-    s.handler = handler;
-    s.capturesScreen = capturesScreen;
-    return s;
-}
-
 }  // namespace
 
 void registerCaptureTools(McpToolDispatcher& dispatcher)
@@ -258,14 +246,14 @@ void registerCaptureTools(McpToolDispatcher& dispatcher)
                 {"after_id", objType({{"type", QStringLiteral("integer")},
                                       {"description", QStringLiteral("History id of the AFTER shot")}})}})}};
 
-    dispatcher.registerTool(captureSpec("screenshot_fullscreen",
+    dispatcher.registerTool(toolSpec("screenshot_fullscreen", 0,
                                  QStringLiteral("Capture full screen (cursor screen). Returns PNG image content."),
                                  schemaNoProps(), toolScreenshotFullscreen, true));
-    dispatcher.registerTool(captureSpec("screenshot_region",
+    dispatcher.registerTool(toolSpec("screenshot_region", 0,
                                  QStringLiteral("Capture a screen region by virtual-desktop logical coordinates."),
                                  regionSchema, toolScreenshotRegion, true));
-    dispatcher.registerTool(captureSpec(
-        "screenshot_element",
+    dispatcher.registerTool(toolSpec(
+        "screenshot_element", 0,
         QStringLiteral(
             "Capture just ONE UI element's region (not the whole window) \u2014 cheaper on tokens and "
             "better for precise before/after diff of a table cell, editor, or sub-panel. Pass an "
@@ -274,12 +262,12 @@ void registerCaptureTools(McpToolDispatcher& dispatcher)
             "Returns a PNG. On this Linux build UI elements cannot be looked up, so the tool "
             "answers that it is not supported."),
         elementSchema, toolScreenshotElement, true));
-    dispatcher.registerTool(captureSpec(
-        "get_screen_info",
+    dispatcher.registerTool(toolSpec(
+        "get_screen_info", 0,
         QStringLiteral("Get screen topology (count, geometry, DPR per screen) and current cursor position."),
-        schemaNoProps(), toolGetScreenInfo, false));
-    dispatcher.registerTool(captureSpec(
-        "compare_screenshots",
+        schemaNoProps(), toolGetScreenInfo));
+    dispatcher.registerTool(toolSpec(
+        "compare_screenshots", 0,
         QStringLiteral(
             "Compare two screenshots from history (before vs after an action) and report whether "
             "anything changed, how much (percent of pixels), and WHERE (changed bounding box) "

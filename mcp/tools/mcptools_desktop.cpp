@@ -13,6 +13,10 @@ namespace tessary::mcptools::desktop {
 
 namespace {
 
+// Time the target program gets to handle a synthetic click before the
+// pointer goes back where it was.
+constexpr int kReturnCursorSettleMs = 100;
+
 Seam& installed()
 {
     static Seam s;
@@ -72,6 +76,23 @@ void setSeam(Seam s)
         windows.list = [list] { return list(nullptr); };
     }
     setWindowSource(std::move(windows));
+    // The dialog-button helpers list and press through the same answers.
+    ElementSource elements;
+    if (s.listElements) {
+        auto list = s.listElements;
+        elements.list = [list](quint64 hwnd, int max) {
+            QString ignored;
+            return list(hwnd, max, &ignored);
+        };
+    }
+    if (s.elementAction) {
+        auto act = s.elementAction;
+        elements.invoke = [act](const QString& id) {
+            QString ignored;
+            return act(QStringLiteral("invoke"), id, QString(), &ignored);
+        };
+    }
+    setElementSource(std::move(elements));
     seamCursor() = s.cursorStart;
     installed() = std::move(s);
 }
@@ -177,6 +198,143 @@ bool elementState(const QString& id, uia::UiElementState* state, QString* error)
     return uia::getElementState(id, state, error);
 }
 
+QList<uia::UiElement> findElements(quint64 hwnd, const QString& text, const QString& automationId,
+                                   const QString& controlType, int maxCount, QString* error)
+{
+    if (seam().findElements)
+        return seam().findElements(hwnd, text, automationId, controlType, maxCount, error);
+    return uia::findElements(hwnd, text, automationId, controlType, maxCount, error);
+}
+
+bool clickByText(const QString& text, bool exactMatch, quint64 hwnd, uia::UiElement* hit,
+                 QList<uia::UiElement>* candidates, QString* error)
+{
+    if (seam().clickByText)
+        return seam().clickByText(text, exactMatch, hwnd, hit, candidates, error);
+    return uia::clickByText(text, exactMatch, hwnd, hit, candidates, error);
+}
+
+bool invokeElement(const QString& id, QString* via, QString* error)
+{
+    if (seam().elementAction) {
+        QString detail;
+        const bool ok = seam().elementAction(QStringLiteral("invoke"), id, QString(), &detail);
+        *(ok ? via : error) = detail;
+        return ok;
+    }
+    return uia::invokeElementById(id, via, error);
+}
+
+namespace {
+
+bool seamAction(const QString& operation, const QString& id, const QString& value, QString* error)
+{
+    QString detail;
+    const bool ok = seam().elementAction(operation, id, value, &detail);
+    if (!ok && error)
+        *error = detail;
+    return ok;
+}
+
+}  // namespace
+
+bool focusElement(const QString& id, QString* error)
+{
+    if (seam().elementAction)
+        return seamAction(QStringLiteral("focus"), id, QString(), error);
+    return uia::focusElementById(id, error);
+}
+
+bool setElementValue(const QString& id, const QString& value, QString* error)
+{
+    if (seam().elementAction)
+        return seamAction(QStringLiteral("set_value"), id, value, error);
+    return uia::setElementValueById(id, value, error);
+}
+
+QString elementValue(const QString& id)
+{
+    return seam().elementValue ? seam().elementValue(id) : uia::getElementValueById(id);
+}
+
+bool scrollElementIntoView(const QString& id, QString* error)
+{
+    if (seam().elementAction)
+        return seamAction(QStringLiteral("scroll_into_view"), id, QString(), error);
+    return uia::scrollElementIntoView(id, error);
+}
+
+QString elementBrief(const QString& id)
+{
+    QString label;
+    if (seam().elementBrief) {
+        quint64 ignored = 0;
+        seam().elementBrief(id, &label, &ignored);
+        return label;
+    }
+    uia::elementBriefById(id, nullptr, nullptr, &label);
+    return label;
+}
+
+quint64 elementWindow(const QString& id)
+{
+    quint64 hwnd = 0;
+    if (seam().elementBrief) {
+        QString ignored;
+        seam().elementBrief(id, &ignored, &hwnd);
+        return hwnd;
+    }
+    QRect rect;
+    QString error;
+    if (!uia::elementCaptureInfoById(id, &hwnd, &rect, &error))
+        return 0;
+    return hwnd;
+}
+
+QString readWindowText(quint64 hwnd, int maxLines, QString* error)
+{
+    if (seam().windowText) {
+        bool ok = true;
+        return seam().windowText(QStringLiteral("read"), hwnd, QString(), maxLines, &ok, error);
+    }
+    return uia::readWindowText(hwnd, maxLines, error);
+}
+
+QString selectedText(quint64 hwnd, QString* error)
+{
+    if (seam().windowText) {
+        bool ok = true;
+        return seam().windowText(QStringLiteral("selected"), hwnd, QString(), 0, &ok, error);
+    }
+    return uia::getSelectedText(hwnd, error);
+}
+
+bool selectText(quint64 hwnd, const QString& text, QString* error)
+{
+    if (seam().windowText) {
+        bool ok = false;
+        seam().windowText(QStringLiteral("select"), hwnd, text, 0, &ok, error);
+        return ok;
+    }
+    return uia::selectText(hwnd, text, error);
+}
+
+bool typeText(const QString& text)
+{
+    return seam().keyboard ? seam().keyboard(text) : automation::typeText(text);
+}
+
+bool pressEnter()
+{
+    return seam().keyboard ? seam().keyboard(QStringLiteral("\n")) : automation::pressEnter();
+}
+
+bool pressCtrlA()
+{
+    return seam().keyboard ? seam().keyboard(QStringLiteral("ctrl+a"))
+                           : automation::pressKey(QStringLiteral("a"), {QStringLiteral("ctrl")}, 1);
+}
+
 QPoint cursorPos()
 {
     if (seam().moveCursorTo)
@@ -210,6 +368,11 @@ automation::CursorBorrow borrowCursor(int x, int y)
 void returnCursor(const automation::CursorBorrow& borrow)
 {
     if (!seam().moveCursorTo) {
+        // Some programs read the pointer when they handle the button release
+        // (xterm ends its selection there): moved back at once, a double
+        // click on a word becomes a selection up to the old position.
+        if (borrow.moved && borrow.landed != borrow.origin)
+            sleepMs(kReturnCursorSettleMs);
         automation::returnCursor(borrow);
         return;
     }

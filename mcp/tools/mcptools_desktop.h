@@ -48,6 +48,26 @@ struct Seam {
     std::function<bool(const QPoint& physical, int dy, QString* description, QString* reason)>
         scrollAtPoint;
     std::function<bool(const QString& id, uia::UiElementState* state, QString* error)> elementState;
+    std::function<QList<uia::UiElement>(quint64 hwnd, const QString& text, const QString& automationId,
+                                        const QString& controlType, int maxCount, QString* error)>
+        findElements;
+    std::function<bool(const QString& text, bool exactMatch, quint64 hwnd, uia::UiElement* hit,
+                       QList<uia::UiElement>* candidates, QString* error)>
+        clickByText;
+    // Element actions by id: "invoke", "focus", "set_value" (with the value),
+    // "scroll_into_view"; *detail gets the way it was done or the error.
+    std::function<bool(const QString& operation, const QString& id, const QString& value,
+                       QString* detail)>
+        elementAction;
+    std::function<QString(const QString& id)> elementValue;
+    // The label of an element id and the window holding it (0 = unknown).
+    std::function<bool(const QString& id, QString* label, quint64* hwnd)> elementBrief;
+    // Window text: "read" (max lines), "selected", "select" (text).
+    std::function<QString(const QString& operation, quint64 hwnd, const QString& text, int maxLines,
+                          bool* ok, QString* error)>
+        windowText;
+    // Keyboard input: the text typed, "\n" for Enter, "ctrl+a" for Ctrl+A.
+    std::function<bool(const QString& keys)> keyboard;
     // Pointer input. A seam that answers clicks and wheel notches keeps a
     // cursor of its own; userMoves, when set, runs after every click and
     // wheel and answers where the user has put the cursor (cursorStart is
@@ -94,6 +114,22 @@ int invokeAtPoint(const QPoint& physical, uia::UiElement* element, QString* patt
 int probeAtPoint(const QPoint& physical, uia::UiElement* element, QString* reason);
 bool scrollAtPoint(const QPoint& physical, int dy, QString* description, QString* reason);
 bool elementState(const QString& id, uia::UiElementState* state, QString* error);
+QList<uia::UiElement> findElements(quint64 hwnd, const QString& text, const QString& automationId,
+                                   const QString& controlType, int maxCount, QString* error);
+bool clickByText(const QString& text, bool exactMatch, quint64 hwnd, uia::UiElement* hit,
+                 QList<uia::UiElement>* candidates, QString* error);
+bool invokeElement(const QString& id, QString* via, QString* error);
+bool focusElement(const QString& id, QString* error);
+bool setElementValue(const QString& id, const QString& value, QString* error);
+QString elementValue(const QString& id);
+bool scrollElementIntoView(const QString& id, QString* error);
+// The element's label (empty when unknown).
+QString elementBrief(const QString& id);
+// The window holding the element, 0 when unknown.
+quint64 elementWindow(const QString& id);
+QString readWindowText(quint64 hwnd, int maxLines, QString* error);
+QString selectedText(quint64 hwnd, QString* error);
+bool selectText(quint64 hwnd, const QString& text, QString* error);
 
 QPoint cursorPos();
 bool moveCursorTo(int x, int y);
@@ -102,6 +138,9 @@ void returnCursor(const automation::CursorBorrow& borrow);
 bool clickAtCursor(const QString& button, bool doubleClick);
 bool scrollWheel(int dy);
 bool drag(int fromX, int fromY, int toX, int toY, const QString& button, int durationMs, int steps);
+bool typeText(const QString& text);
+bool pressEnter();
+bool pressCtrlA();
 bool pointOverDesktopShell(const QPoint& physical);
 bool cursorOverDesktopShell();
 

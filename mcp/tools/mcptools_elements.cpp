@@ -1,10 +1,11 @@
 // The element tools: their declarations, the element list with its hints,
-// the element under a point and an element's live state. The action and
-// waiting tools of this set are not built yet and say so.
+// the element under a point and an element's live state. The actions, the
+// waits and the OCR tools live in files of their own.
 #include "mcp/mcptoolfamilies.h"
 #include "mcp/mcptooldispatcher.h"
 #include "mcp/mcptools_common.h"
 #include "mcp/tools/mcptools_desktop.h"
+#include "mcp/tools/mcptools_toolspec.h"
 #include "mcp/tools/mcptools_windowtools.h"
 
 #include <QGuiApplication>
@@ -321,17 +322,6 @@ QJsonObject toolGetElementState(const QJsonObject& args)
 
 namespace elementtools {
 
-QJsonObject toolTypeText(const QJsonObject&) { return notBuiltYet(QStringLiteral("type_text")); }
-QJsonObject toolClickElementById(const QJsonObject&) { return notBuiltYet(QStringLiteral("click_element_by_id")); }
-QJsonObject toolClickText(const QJsonObject&) { return notBuiltYet(QStringLiteral("click_text")); }
-QJsonObject toolClickMark(const QJsonObject&) { return notBuiltYet(QStringLiteral("click_mark")); }
-QJsonObject toolWaitForUiIdle(const QJsonObject&) { return notBuiltYet(QStringLiteral("wait_for_ui_idle")); }
-QJsonObject toolWaitForChange(const QJsonObject&) { return notBuiltYet(QStringLiteral("wait_for_change")); }
-QJsonObject toolTypeIntoElement(const QJsonObject&) { return notBuiltYet(QStringLiteral("type_into_element")); }
-QJsonObject toolFindOcrText(const QJsonObject&) { return notBuiltYet(QStringLiteral("find_ocr_text")); }
-QJsonObject toolClickOcrText(const QJsonObject&) { return notBuiltYet(QStringLiteral("click_ocr_text")); }
-QJsonObject toolScrollElementIntoView(const QJsonObject&) { return notBuiltYet(QStringLiteral("scroll_element_into_view")); }
-
 QJsonObject prop(const char* type, const QString& description = QString())
 {
     QJsonObject p{{QStringLiteral("type"), QString::fromLatin1(type)}};
@@ -358,20 +348,6 @@ QJsonObject enumProp(const QStringList& values, const QString& def, const QStrin
 QJsonObject originProp(const char* tool, const QStringList& values, const QString& description)
 {
     return enumProp(values, defaultOriginFor(QString::fromLatin1(tool)), description);
-}
-
-void add(McpToolDispatcher& d, const char* name, int tier, bool captures, const QString& description,
-         const QJsonObject& schema, QJsonObject (*handler)(const QJsonObject&))
-{
-    ToolSpec s;
-    s.name = QString::fromLatin1(name);
-    s.description = description;
-    s.inputSchema = schema;
-    s.tier = tier;
-    s.handler = handler;
-    s.capturesScreen = captures;
-    s.recordsScreen = false;
-    d.registerTool(std::move(s));
 }
 
 }  // namespace elementtools

@@ -6,6 +6,7 @@
 #include "mcp/mcptooldispatcher.h"
 #include "mcp/mcptools_common.h"
 #include "mcp/tools/mcptools_jsonargs.h"
+#include "mcp/tools/mcptools_toolspec.h"
 #include "platform/clipboardservice.h"
 
 #include <QJsonArray>
@@ -190,18 +191,6 @@ QJsonObject idSchema()
              QJsonObject{{QStringLiteral("id"), objType({{"type", QStringLiteral("integer")}})}}}};
 }
 
-ToolSpec historySpec(const char* name, const QString& description, const QJsonObject& schema, int tier,
-              QJsonObject (*handler)(const QJsonObject&))
-{
-    ToolSpec s;
-    s.name = QString::fromLatin1(name);
-    s.description = description;
-    s.inputSchema = schema;
-    s.tier = tier;
-    s.handler = handler;
-    return s;
-}
-
 }  // namespace
 
 void registerHistoryTools(McpToolDispatcher& dispatcher)
@@ -226,20 +215,19 @@ void registerHistoryTools(McpToolDispatcher& dispatcher)
                                {"minimum", 1},
                                {"maximum", 200}})}}}};
 
-    dispatcher.registerTool(historySpec(
-        "list_recent_shots",
+    dispatcher.registerTool(toolSpec(
+        "list_recent_shots", 0,
         QStringLiteral("List recent screenshots from local history (filename + meta only)."),
-        listSchema, 0, toolListRecentShots));
-    dispatcher.registerTool(historySpec(
-        "get_shot",
-        QStringLiteral("Get a previously captured shot by history id (returns image content)."), ids,
-        0, toolGetShot));
-    dispatcher.registerTool(historySpec(
-        "search_shots",
+        listSchema, toolListRecentShots));
+    dispatcher.registerTool(toolSpec(
+        "get_shot", 0,
+        QStringLiteral("Get a previously captured shot by history id (returns image content)."), ids, toolGetShot));
+    dispatcher.registerTool(toolSpec(
+        "search_shots", 0,
         QStringLiteral("Search local screenshot history by keyword (matches filename / OCR text)."),
-        searchSchema, 0, toolSearchShots));
-    dispatcher.registerTool(historySpec(
-        "delete_shot",
+        searchSchema, toolSearchShots));
+    dispatcher.registerTool(toolSpec(
+        "delete_shot", 1,
         QStringLiteral(
             "Remove a screenshot from Tessary's history by id. This also deletes Tessary's own "
             "full-resolution internal copy of the image, so it frees roughly that much disk "
@@ -247,26 +235,26 @@ void registerHistoryTools(McpToolDispatcher& dispatcher)
             "If you took the shot yourself, the earlier result already gave you that file's full "
             "path, so you can tell the user exactly which file is left behind; for older history "
             "entries MCP exposes only the file name, not the path."),
-        ids, 1, toolDeleteShot));
-    dispatcher.registerTool(historySpec("count_shots",
+        ids, toolDeleteShot));
+    dispatcher.registerTool(toolSpec("count_shots", 0,
                                  QStringLiteral("Return total number of screenshots in local history."),
-                                 schemaNoProps(), 0, toolCountShots));
-    dispatcher.registerTool(historySpec(
-        "get_shot_ocr_text",
+                                 schemaNoProps(), toolCountShots));
+    dispatcher.registerTool(toolSpec(
+        "get_shot_ocr_text", 0,
         QStringLiteral("Get the stored OCR text of a history shot (does NOT trigger new OCR). "
                        "Returns empty hint if no OCR text is stored yet."),
-        ids, 0, toolGetShotOcrText));
-    dispatcher.registerTool(historySpec(
-        "pin_shot",
+        ids, toolGetShotOcrText));
+    dispatcher.registerTool(toolSpec(
+        "pin_shot", 1,
         QStringLiteral("Pin a history shot to the desktop as a floating window (Tessary signature "
                        "feature). Requires the Tessary GUI to be running. The pin can be moved, "
                        "resized, and dismissed by the user."),
-        ids, 1, toolPinShot));
-    dispatcher.registerTool(historySpec(
-        "copy_shot_to_clipboard",
+        ids, toolPinShot));
+    dispatcher.registerTool(toolSpec(
+        "copy_shot_to_clipboard", 1,
         QStringLiteral("Copy a history shot image to the system clipboard, so the user can paste "
                        "it elsewhere."),
-        ids, 1, toolCopyShotToClipboard));
+        ids, toolCopyShotToClipboard));
 }
 
 }  // namespace tessary::mcptools

@@ -25,6 +25,8 @@ QString readButton(const QJsonObject& args)
     return (v.isString() ? v.toString() : QStringLiteral("left")).toLower();
 }
 
+}  // namespace pointertools
+
 // An armed client must not operate this program's own controls: it could
 // switch its own gates on or arm itself again.
 QJsonObject ownWindowRefusal(const QPoint& p, const QString& window)
@@ -36,8 +38,6 @@ QJsonObject ownWindowRefusal(const QPoint& p, const QString& window)
                           .arg(p.y())
                           .arg(window));
 }
-
-}  // namespace pointertools
 
 QJsonObject desktopShellRefusal(const QPoint& point)
 {

@@ -5,6 +5,7 @@
 #include "mcp/mcptooldispatcher.h"
 #include "mcp/mcptools_common.h"
 #include "mcp/tools/mcptools_desktop.h"
+#include "mcp/tools/mcptools_toolspec.h"
 #include "mcp/tools/mcptools_windowtools.h"
 
 #include <QFont>
@@ -22,11 +23,6 @@ QJsonObject schemaOf(const QJsonObject& properties, const QStringList& required)
     if (!required.isEmpty())
         s.insert(QStringLiteral("required"), QJsonArray::fromStringList(required));
     return s;
-}
-
-QJsonObject notBuiltYet(const QString& tool)
-{
-    return mcpError(QStringLiteral("%1 is not built yet in this version of tessary.").arg(tool));
 }
 
 LastShot& lastShotSlotFor(const QString& caller)
@@ -445,30 +441,6 @@ QJsonObject toolScreenshotWithMarks(const QJsonObject& args)
             .arg(compact(marks), warning);
     return QJsonObject{
         {QStringLiteral("content"), QJsonArray{pixmapToImageContent(picture), textContent(text)}}};
-}
-
-// --- not built yet -----------------------------------------------------------
-
-QJsonObject toolReadWindowText(const QJsonObject&) { return notBuiltYet(QStringLiteral("read_window_text")); }
-QJsonObject toolWaitForElement(const QJsonObject&) { return notBuiltYet(QStringLiteral("wait_for_element")); }
-QJsonObject toolDiagnoseCoordinates(const QJsonObject&) { return notBuiltYet(QStringLiteral("diagnose_coordinates")); }
-QJsonObject toolGetSelectedText(const QJsonObject&) { return notBuiltYet(QStringLiteral("get_selected_text")); }
-QJsonObject toolSelectText(const QJsonObject&) { return notBuiltYet(QStringLiteral("select_text")); }
-QJsonObject toolDismissDialog(const QJsonObject&) { return notBuiltYet(QStringLiteral("dismiss_dialog")); }
-QJsonObject toolHandleFileDialog(const QJsonObject&) { return notBuiltYet(QStringLiteral("handle_file_dialog")); }
-
-void add(McpToolDispatcher& d, const char* name, int tier, bool captures, const QString& description,
-         const QJsonObject& schema, QJsonObject (*handler)(const QJsonObject&))
-{
-    ToolSpec s;
-    s.name = QString::fromLatin1(name);
-    s.description = description;
-    s.inputSchema = schema;
-    s.tier = tier;
-    s.handler = handler;
-    s.capturesScreen = captures;
-    s.recordsScreen = false;
-    d.registerTool(std::move(s));
 }
 
 }  // namespace wintools

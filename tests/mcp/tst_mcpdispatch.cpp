@@ -353,7 +353,12 @@ void TestMcpDispatch::builtinsRegisterOnce()
     const QJsonArray second = local.toolsList();
     QCOMPARE(second.size(), first.size() + 1);
     QCOMPARE(second.last().toObject().value("name").toString(), QStringLiteral("added_later"));
-    QCOMPARE(countMessages(QStringLiteral("placeholder · background-desktop MCP tools")), 1);
+    // Every family registered once: no name twice, the background set among them.
+    QStringList names;
+    for (const QJsonValue& v : second)
+        names << v.toObject().value("name").toString();
+    QCOMPARE(names.removeDuplicates(), 0);
+    QVERIFY(names.contains(QStringLiteral("background_start")));
 }
 
 void TestMcpDispatch::catalogueShapes()

@@ -1,15 +1,20 @@
-// The fourteen history and capture tools as an AI client reaches them: the
-// official MCP SDK's client starts tessary-mcp, which talks to the running
-// tray program over its bridge. Checked with the peers nobody here wrote:
-// import, compare, pngcheck and identify for the images, sqlite3 for the
-// new shots and audit rows, xclip for the clipboard, wmctrl for the pin
-// window, xrandr for the screen layout.
+// The tools as an AI client reaches them: the official MCP SDK's client
+// starts tessary-mcp, which talks to the running tray program over its
+// bridge. History and capture; clipboard, keys, launch, recording and the
+// background desktop; the window and element tools this desktop can and
+// cannot serve. Checked with the peers nobody here wrote: import, compare,
+// pngcheck and identify for the images, gifsicle for recordings, sqlite3
+// for the new shots and audit rows, xclip for the clipboard, wmctrl,
+// xwininfo and xdotool for windows and the pointer, xrandr for the screen
+// layout, xdg-mime for the desktop's handlers.
 #include "core/identity.h"
 #include "tests/support/testenv.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,6 +23,7 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QTest>
 #include <QWidget>
 
@@ -80,6 +86,11 @@ private Q_SLOTS:
     void historyTools();
     void headlessServer();
     void gates();
+    void clipboardAndCursor();
+    void launchAndKeys();
+    void recordingTools();
+    void backgroundTools();
+    void windowToolsOnThisDesktop();
     void scaleFactor2();
     void twoMonitorsWithGap();
 
@@ -100,6 +111,16 @@ private:
     }
 
     void restartTessary(const QStringList& extraEnv);
+    // An xterm to point the window tools at; its client area as xwininfo
+    // reports it.
+    void startXterm(const QString& title);
+    QRect xwininfoRect() const;
+    QString auditTail(int rows) const
+    {
+        return sqlite(QStringLiteral("SELECT group_concat(tool || ' ' || verdict, ', ') FROM (SELECT tool, verdict "
+                                     "FROM mcp_audit ORDER BY id DESC LIMIT %1)")
+                          .arg(rows));
+    }
 
     QProcess m_tessary;
     QString m_dataFolder;
@@ -107,6 +128,8 @@ private:
     QTemporaryDir m_out;
     Pattern m_pattern;
     qint64 m_regionShot = -1;
+    QProcess m_xterm;
+    QString m_xtermId;
 };
 
 void TestMcpToolsRoad::initTestCase()
@@ -137,6 +160,10 @@ void TestMcpToolsRoad::initTestCase()
 
 void TestMcpToolsRoad::cleanupTestCase()
 {
+    if (m_xterm.state() != QProcess::NotRunning) {
+        m_xterm.kill();
+        m_xterm.waitForFinished(5000);
+    }
     if (m_tessary.state() == QProcess::NotRunning)
         return;
     runProgram(QStringLiteral(TESSARY_EXE), {QStringLiteral("--quit")}, nullptr, nullptr, 30000, m_env);
@@ -368,6 +395,342 @@ void TestMcpToolsRoad::gates()
     QCOMPARE(sqlite(QStringLiteral("SELECT count(*) FROM shots")), QString::number(count.toInt() - 1));
 }
 
+// xclip keeps serving what it was given until another owner takes it.
+static void xclipIn(const QString& target, const QByteArray& data)
+{
+    QProcess p;
+    p.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
+                                      target, QStringLiteral("-i")});
+    p.waitForStarted();
+    p.write(data);
+    p.closeWriteChannel();
+    p.waitForFinished(10000);
+}
+
+void TestMcpToolsRoad::clipboardAndCursor()
+{
+    const QString text = QStringLiteral("Grüße — 你好 \"quoted\" %1\nsecond line");
+    QStringList listed;
+    QList<CallResult> r = callTools(QJsonArray{QJsonObject{{"name", "clipboard_set"}, {"arguments", QJsonObject{{"text", text}}}},
+                                               QJsonObject{{"name", "cursor_position"}}},
+                                    &listed);
+    QCOMPARE(r.size(), 2);
+    for (const char* tool : {"clipboard_get", "clipboard_set", "press_key", "cursor_position", "launch_app",
+                             "recording_start", "recording_stop", "recording_status", "list_recordings", "get_recording",
+                             "background_start", "background_stop", "background_launch", "background_windows",
+                             "background_screenshot", "background_elements", "background_click", "background_ocr",
+                             "background_scroll", "background_type", "background_press_key"})
+        QVERIFY2(listed.contains(QLatin1String(tool)), tool);
+    QCOMPARE(r[0].texts.value(0), QStringLiteral("Clipboard set to text (%1 chars). Paste it with "
+                                                 "press_key{key:\"v\",modifiers:[\"ctrl\"]}.")
+                                      .arg(text.size()));
+    QCOMPARE(run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o")}),
+             text.trimmed());
+
+    // The cursor as xdotool reads it, the desktop as xrandr lists it.
+    const QString where = run(QStringLiteral("xdotool"), {QStringLiteral("getmouselocation")});
+    static const QRegularExpression xy(QStringLiteral("x:(-?\\d+) y:(-?\\d+)"));
+    const QRegularExpressionMatch m = xy.match(where);
+    QVERIFY2(m.hasMatch(), qPrintable(where));
+    QVERIFY2(run(QStringLiteral("xrandr"), {QStringLiteral("--listmonitors")}).contains(QStringLiteral("1920/")),
+             "one 1920x1080 monitor");
+    QCOMPARE(r[1].texts.value(0), QStringLiteral("Cursor at (%1, %2). Virtual desktop: (0,0 1920x1080)")
+                                      .arg(m.captured(1), m.captured(2)));
+
+    // Two files and a web link: only the paths count.
+    xclipIn(QStringLiteral("text/uri-list"), "file:///tmp/road%20one.txt\r\nfile:///tmp/road-two.png\r\nhttps://example.org/x\r\n");
+    r = callTools(QJsonArray{QJsonObject{{"name", "clipboard_get"}}});
+    QString answer = r.value(0).texts.value(0);
+    QVERIFY2(answer.startsWith(QStringLiteral("Clipboard has: ")) && answer.contains(QStringLiteral("2 file(s)")), qPrintable(answer));
+    // Qt offers the list as text as well; the files are the local paths only.
+    QVERIFY2(answer.contains(QStringLiteral("\"files\":[\"/tmp/road one.txt\",\"/tmp/road-two.png\"]")), qPrintable(answer));
+
+    QImage image(30, 20, QImage::Format_RGB32);
+    image.fill(Qt::magenta);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    xclipIn(QStringLiteral("image/png"), png);
+    r = callTools(QJsonArray{QJsonObject{{"name", "clipboard_get"}}});
+    QCOMPARE(r.value(0).texts.value(0), QStringLiteral("Clipboard has: image.\nJSON: {\"hasImage\":true}"));
+
+    // One audit row per call, none with the clipboard's text.
+    QCOMPARE(auditTail(4), QStringLiteral("clipboard_get auto, clipboard_get auto, cursor_position auto, clipboard_set auto"));
+    QCOMPARE(sqlite(QStringLiteral("SELECT count(*) FROM mcp_audit WHERE params LIKE '%Grüße%' OR result LIKE '%Grüße%' "
+                                   "OR params LIKE '%second line%' OR result LIKE '%second line%' OR result LIKE '%road-two%'")),
+             QStringLiteral("0"));
+}
+
+void TestMcpToolsRoad::launchAndKeys()
+{
+    setGate("ai/mcpYieldToUser", false);
+    setGate("ai/mcpAutomationAlwaysAllow", false);
+    QList<CallResult> r = callTools(QJsonArray{QJsonObject{{"name", "launch_app"}, {"arguments", QJsonObject{{"target", "xmessage"}}}}});
+    QVERIFY(r.value(0).isError);
+    QVERIFY2(r.value(0).texts.value(0).startsWith(QStringLiteral("Automation is not armed")), qPrintable(r.value(0).texts.value(0)));
+    QCOMPARE(auditTail(1), QStringLiteral("launch_app denied"));
+
+    // The desktop's handlers: a small program of ours for plain text files
+    // and for https links, noting what it was handed.
+    const QString noted = m_out.filePath(QStringLiteral("handled.txt"));
+    const QString handler = m_out.filePath(QStringLiteral("handler.sh"));
+    {
+        QFile f(handler);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '%1'\n").arg(noted).toUtf8());
+    }
+    QFile::setPermissions(handler, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString apps = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + QStringLiteral("/applications");
+    QDir().mkpath(apps);
+    {
+        QFile f(apps + QStringLiteral("/tessary-road-handler.desktop"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=Road handler\nExec=%1 %u\nNoDisplay=true\n"
+                               "MimeType=text/plain;x-scheme-handler/https;\n")
+                    .arg(handler)
+                    .toUtf8());
+    }
+    run(QStringLiteral("xdg-mime"), {QStringLiteral("default"), QStringLiteral("tessary-road-handler.desktop"), QStringLiteral("text/plain")});
+    run(QStringLiteral("xdg-mime"), {QStringLiteral("default"), QStringLiteral("tessary-road-handler.desktop"),
+                                     QStringLiteral("x-scheme-handler/https")});
+    const QString document = m_out.filePath(QStringLiteral("note.txt"));
+    {
+        QFile f(document);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("plain words\n");
+    }
+
+    setGate("ai/mcpAllowAutomation", true);
+    setGate("ai/mcpAutomationAlwaysAllow", true);
+    const QString injected = m_out.filePath(QStringLiteral("injected"));
+    const QString shellish = QStringLiteral("hi; $(touch %1) `touch %1` \"q\" 'x'\nnext").arg(injected);
+    const QString windowsBefore = run(QStringLiteral("wmctrl"), {QStringLiteral("-l")});
+    r = callTools(QJsonArray{
+        QJsonObject{{"name", "launch_app"},
+                    {"arguments", QJsonObject{{"target", "xmessage"},
+                                              {"args", QJsonArray{"-title", "RoadMessage", "-geometry", "+700+20", shellish}}}}},
+        QJsonObject{{"name", "launch_app"}, {"arguments", QJsonObject{{"target", document}}}},
+        QJsonObject{{"name", "launch_app"}, {"arguments", QJsonObject{{"target", "https://example.org/road?a=1&b=2"}}}},
+        QJsonObject{{"name", "press_key"}, {"arguments", QJsonObject{{"key", "ctrl+a"}}}}});
+    QCOMPARE(r.size(), 4);
+    QCOMPARE(r[0].texts.value(0), QStringLiteral("Launched: xmessage -title RoadMessage -geometry +700+20 ") + shellish);
+    QTRY_VERIFY_WITH_TIMEOUT(run(QStringLiteral("wmctrl"), {QStringLiteral("-l")}).contains(QStringLiteral("RoadMessage")), 10000);
+    QVERIFY(!windowsBefore.contains(QStringLiteral("RoadMessage")));
+    run(QStringLiteral("wmctrl"), {QStringLiteral("-c"), QStringLiteral("RoadMessage")});
+    QCOMPARE(r[1].texts.value(0), QStringLiteral("Launched: ") + document);
+    QCOMPARE(r[2].texts.value(0), QStringLiteral("Launched: https://example.org/road?a=1&b=2"));
+    auto handedOver = [&] {
+        QFile f(noted);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(handedOver().count(QLatin1Char('\n')) >= 2, 10000);
+    const QString handed = handedOver();
+    QVERIFY2(handed.contains(document) || handed.contains(QUrl::fromLocalFile(document).toString()), qPrintable(handed));
+    QVERIFY2(handed.contains(QStringLiteral("https://example.org/road?a=1&b=2")), qPrintable(handed));
+    QVERIFY(!QFile::exists(injected));
+
+    QVERIFY(r[3].isError);
+    QVERIFY2(r[3].texts.value(0).startsWith(QStringLiteral("pressKey failed \u2014 unknown key name 'a'? ")), qPrintable(r[3].texts.value(0)));
+    QCOMPARE(auditTail(4), QStringLiteral("press_key error, launch_app auto, launch_app auto, launch_app auto"));
+}
+
+void TestMcpToolsRoad::recordingTools()
+{
+    const QJsonObject region{{"x", 40}, {"y", 50}, {"w", 320}, {"h", 200}, {"format", "gif"}};
+    QList<CallResult> r = callTools(QJsonArray{QJsonObject{{"name", "recording_start"}, {"arguments", region}}});
+    QVERIFY(r.value(0).isError);
+    QCOMPARE(r.value(0).texts.value(0),
+             QStringLiteral("Screen RECORDING via AI is disabled (this one is OFF out of the box — recording continuously "
+                            "captures the screen, which is a different privacy weight than a single screenshot). Ask the "
+                            "user to turn on 「允许 AI 录屏」 on Tessary's 「MCP 接入」 page (「安全门控」 section). "
+                            "Stopping a running recording (recording_stop) still works either way."));
+    QCOMPARE(auditTail(1), QStringLiteral("recording_start denied"));
+
+    setGate("ai/mcpAllowRecording", true);
+    r = callTools(QJsonArray{QJsonObject{{"name", "recording_start"}, {"arguments", region}},
+                             QJsonObject{{"name", "recording_status"}}});
+    QCOMPARE(r.size(), 2);
+    QVERIFY2(r[0].texts.value(0).startsWith(QStringLiteral("Recording started — region 40,50 320x200 (logical px), format gif")),
+             qPrintable(r[0].texts.value(0)));
+    QVERIFY2(r[1].texts.value(0).contains(QStringLiteral("started by you (this MCP session)")), qPrintable(r[1].texts.value(0)));
+    QTest::qWait(1500);
+    // Stopped from another connection than the one that started it.
+    r = callTools(QJsonArray{QJsonObject{{"name", "recording_stop"}}});
+    const QString stopped = r.value(0).texts.value(0);
+    QVERIFY2(!r.value(0).isError && stopped.startsWith(QStringLiteral("Recording saved: ")), qPrintable(stopped));
+    const QString path = stopped.mid(17).section(QLatin1Char('\n'), 0, 0);
+    QVERIFY2(QFile::exists(path), qPrintable(path));
+    QVERIFY2(run(QStringLiteral("gifsicle"), {QStringLiteral("--info"), path}).contains(QStringLiteral("logical screen 320x200")),
+             qPrintable(path));
+    QCOMPARE(run(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%m %wx%h\\n"), path}).section(QLatin1Char('\n'), 0, 0),
+             QStringLiteral("GIF 320x200"));
+    static const QRegularExpression idRe(QStringLiteral("history id=(\\d+)"));
+    const qint64 id = idRe.match(stopped).captured(1).toLongLong();
+    QVERIFY2(id > 0, qPrintable(stopped));
+    QCOMPARE(sqlite(QStringLiteral("SELECT category || ' ' || width || 'x' || height FROM shots WHERE id = %1").arg(id)),
+             QStringLiteral("recording 320x200"));
+
+    r = callTools(QJsonArray{QJsonObject{{"name", "get_recording"}, {"arguments", QJsonObject{{"id", id}}}},
+                             QJsonObject{{"name", "list_recordings"}},
+                             QJsonObject{{"name", "recording_stop"}},
+                             QJsonObject{{"name", "recording_start"}, {"arguments", QJsonObject{{"x", 40}, {"y", 50}, {"w", 64}, {"h", 48}, {"max_seconds", 5}}}}});
+    QCOMPARE(r.size(), 4);
+    QVERIFY2(r[0].texts.value(0).startsWith(QStringLiteral("Recording id=%1 · %2 · ").arg(id).arg(QFileInfo(path).fileName())),
+             qPrintable(r[0].texts.value(0)));
+    QVERIFY2(r[1].texts.value(0).contains(QStringLiteral("  id=%1 · ").arg(id)), qPrintable(r[1].texts.value(0)));
+    QVERIFY(r[2].isError);
+    QVERIFY(r[2].texts.value(0).startsWith(QStringLiteral("Not recording. Either it was never started,")));
+    QVERIFY2(r[3].texts.value(0).contains(QStringLiteral("It stops automatically after 5s")), qPrintable(r[3].texts.value(0)));
+
+    // max_seconds ends it by itself, and the file lands in the history.
+    QTest::qWait(8000);
+    r = callTools(QJsonArray{QJsonObject{{"name", "recording_status"}}, QJsonObject{{"name", "list_recordings"}}});
+    QVERIFY2(r.value(0).texts.value(0).startsWith(QStringLiteral("Not recording right now.")), qPrintable(r.value(0).texts.value(0)));
+    QVERIFY2(r.value(1).texts.value(0).startsWith(QStringLiteral("2 recording(s), newest first:\n")), qPrintable(r.value(1).texts.value(0)));
+    QVERIFY(r.value(1).texts.value(0).contains(QStringLiteral(" · 64×48 · ")));
+    setGate("ai/mcpAllowRecording", false);
+}
+
+void TestMcpToolsRoad::backgroundTools()
+{
+    const QString unavailable = QStringLiteral("后台模式不可用:仅 Windows 支持(隐藏桌面是 Windows Desktop 对象特性)。");
+    const QList<QPair<QString, QJsonObject>> tools = {
+        {"background_start", {}}, {"background_stop", {}}, {"background_launch", {{"path", "/usr/bin/xterm"}}},
+        {"background_windows", {}}, {"background_screenshot", {{"hwnd", 1}}}, {"background_elements", {{"hwnd", 1}}},
+        {"background_click", {{"id", "e1"}}}, {"background_ocr", {{"hwnd", 1}}}, {"background_scroll", {{"hwnd", 1}, {"steps", 1}}},
+        {"background_type", {{"hwnd", 1}, {"text", "x"}}}, {"background_press_key", {{"hwnd", 1}, {"key", "a"}}}};
+    const QStringList tier2{"background_start", "background_stop", "background_launch", "background_click",
+                            "background_scroll", "background_type", "background_press_key"};
+    const QStringList capturing{"background_screenshot", "background_ocr"};
+    QJsonArray calls;
+    for (const auto& t : tools)
+        calls.append(QJsonObject{{"name", t.first}, {"arguments", t.second}});
+
+    // Armed, screenshots on; unarmed; screenshots off.
+    for (int round = 0; round < 3; ++round) {
+        setGate("ai/mcpAutomationAlwaysAllow", round != 1);
+        setGate("ai/mcpAllowScreenshot", round != 2);
+        const QList<CallResult> r = callTools(calls);
+        QCOMPARE(r.size(), tools.size());
+        for (const CallResult& c : r) {
+            QVERIFY2(c.isError, qPrintable(c.name));
+            const QString t = c.texts.value(0);
+            if (round == 1 && tier2.contains(c.name))
+                QVERIFY2(t.startsWith(QStringLiteral("Automation is not armed")), qPrintable(c.name + ": " + t));
+            else if (round == 2 && capturing.contains(c.name))
+                QVERIFY2(t.startsWith(QStringLiteral("Screenshot via AI is disabled by the user.")), qPrintable(c.name + ": " + t));
+            else
+                QCOMPARE(t, unavailable);
+        }
+    }
+    setGate("ai/mcpAutomationAlwaysAllow", true);
+    setGate("ai/mcpAllowScreenshot", true);
+}
+
+void TestMcpToolsRoad::startXterm(const QString& title)
+{
+    // Whatever reaches the terminal as a line lands in the file.
+    m_xterm.start(QStringLiteral("xterm"), {QStringLiteral("-title"), title, QStringLiteral("-geometry"),
+                                            QStringLiteral("60x12+600+260"), QStringLiteral("-e"), QStringLiteral("sh"),
+                                            QStringLiteral("-c"),
+                                            QStringLiteral("cat > '%1'").arg(m_out.filePath(QStringLiteral("typed.txt")))});
+    QVERIFY(m_xterm.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(!(m_xtermId = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"), title}))
+                                  .isEmpty(),
+                             15000);
+    m_xtermId = m_xtermId.section(QLatin1Char('\n'), 0, 0);
+    // Even edges, so that at scale 2 half of them are whole numbers: the
+    // size snaps to the terminal's cells (718x316 with the default font),
+    // and a move places the frame, which lies around the client area.
+    run(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), QStringLiteral("--sync"), m_xtermId,
+                                    QStringLiteral("720"), QStringLiteral("320")});
+    run(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), QStringLiteral("--sync"), m_xtermId,
+                                    QStringLiteral("600"), QStringLiteral("260")});
+    QTest::qWait(200);
+    const QPoint client = xwininfoRect().topLeft();
+    run(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), QStringLiteral("--sync"), m_xtermId,
+                                    QString::number(600 - (client.x() - 600)), QString::number(280 - (client.y() - 260))});
+    run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_xtermId});
+    QTest::qWait(300);
+}
+
+QRect TestMcpToolsRoad::xwininfoRect() const
+{
+    const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), m_xtermId});
+    auto field = [&](const char* name) {
+        const QRegularExpression re(QStringLiteral("%1:\\s+(-?\\d+)").arg(QLatin1String(name)));
+        return re.match(info).captured(1).toInt();
+    };
+    return QRect(field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height"));
+}
+
+void TestMcpToolsRoad::windowToolsOnThisDesktop()
+{
+    const QString title = QStringLiteral("RoadTerminal");
+    startXterm(title);
+    const QRect x = xwininfoRect();
+    QVERIFY(x.width() > 100);
+    const QJsonObject target{{"title_contains", title}};
+    auto with = [&](QJsonObject o) {
+        o.insert(QStringLiteral("title_contains"), title);
+        return o;
+    };
+    struct Case {
+        const char* tool;
+        QJsonObject args;
+        const char* text;
+    };
+    const QList<Case> cases = {
+        {"wait_for_change", target, "Could not capture a baseline frame for \"RoadTerminal\""},
+        {"wait_for_ui_idle", target, "Could not capture \"RoadTerminal\""},
+        {"wait_for_element", with({{"text", "OK"}}), "findElements not supported on this platform"},
+        {"read_window_text", target, "readWindowText not supported on this platform"},
+        {"get_selected_text", target, "getSelectedText not supported on this platform"},
+        {"select_text", with({{"text", "a"}}), "selectText not supported on this platform"},
+        {"click_element_by_id", {{"id", "el_1"}}, "UI element enumeration not supported on this platform"},
+        {"click_text", with({{"text", "OK"}}), "UI element enumeration not supported on this platform"},
+        {"click_mark", {{"index", 1}}, "UI element enumeration not supported on this platform"},
+        {"type_text", {{"text", "typed by nobody"}}, "typeText failed (platform unsupported, or text rejected)"},
+        {"type_into_element", {{"id", "el_1"}, {"text", "x"}}, "focus failed: focusElementById not supported on this platform"},
+        {"scroll_element_into_view", {{"id", "el_1"}}, "scrollElementIntoView not supported on this platform"},
+        {"dismiss_dialog", target, "No matching button in \"RoadTerminal\""},
+        {"handle_file_dialog", {{"path", "/tmp/typed-into-nothing\n"}, {"timeout_ms", 0}}, "No file dialog found within 0 ms"},
+        {"find_ocr_text", with({{"text", "a"}}), "captureWindow failed for OCR target"},
+        {"click_ocr_text", with({{"text", "a"}}), "captureWindow failed for OCR target"},
+    };
+    QJsonArray calls{QJsonObject{{"name", "diagnose_coordinates"}, {"arguments", target}}};
+    for (const Case& c : cases)
+        calls.append(QJsonObject{{"name", c.tool}, {"arguments", c.args}});
+    const QList<CallResult> r = callTools(calls);
+    QCOMPARE(r.size(), cases.size() + 1);
+
+    QVERIFY2(r[0].texts.value(0).startsWith(
+                 QStringLiteral("Coordinates for \"%1\" (hwnd=%2): logical rect (use THIS for click/list_visible_windows) "
+                                "(%3,%4 %5x%6); physical/UIA rect (%3,%4 %5x%6); DPR=1.00 on screen ")
+                     .arg(title, QString::number(m_xtermId.toULongLong(nullptr, 0)))
+                     .arg(x.x())
+                     .arg(x.y())
+                     .arg(x.width())
+                     .arg(x.height())),
+             qPrintable(r[0].texts.value(0) + QStringLiteral(" · xwininfo ") + QString::number(x.x()) + ","
+                        + QString::number(x.y()) + " " + QString::number(x.width()) + "x" + QString::number(x.height())));
+    for (int i = 0; i < cases.size(); ++i) {
+        const CallResult& c = r[i + 1];
+        const QString t = c.texts.value(0);
+        QVERIFY2(c.isError, qPrintable(c.name + ": " + t));
+        QVERIFY2(t.startsWith(QString::fromUtf8(cases[i].text)), qPrintable(c.name + ": " + t));
+        // At once: no wait, no timeout.
+        QVERIFY2(c.ms < 3000, qPrintable(c.name + QStringLiteral(" took %1 ms").arg(c.ms)));
+    }
+    // A service that cannot read the selection is a failure in the audit too.
+    QCOMPARE(sqlite(QStringLiteral("SELECT verdict FROM mcp_audit WHERE tool = 'get_selected_text' ORDER BY id DESC LIMIT 1")),
+             QStringLiteral("error"));
+    // The terminal in front got nothing from handle_file_dialog.
+    QTest::qWait(300);
+    QCOMPARE(QFileInfo(m_out.filePath(QStringLiteral("typed.txt"))).size(), qint64(0));
+}
+
 void TestMcpToolsRoad::restartTessary(const QStringList& extraEnv)
 {
     runProgram(QStringLiteral(TESSARY_EXE), {QStringLiteral("--quit")}, nullptr, nullptr, 30000, m_env);
@@ -392,11 +755,30 @@ void TestMcpToolsRoad::scaleFactor2()
     restartTessary({QStringLiteral("QT_SCALE_FACTOR=2")});
     const QList<CallResult> r = callTools(QJsonArray{
         QJsonObject{{"name", "screenshot_region"}, {"arguments", QJsonObject{{"x", 30}, {"y", 40}, {"w", 200}, {"h", 100}}}},
-        QJsonObject{{"name", "get_screen_info"}}});
-    QCOMPARE(r.size(), 2);
+        QJsonObject{{"name", "get_screen_info"}},
+        QJsonObject{{"name", "diagnose_coordinates"}, {"arguments", QJsonObject{{"title_contains", "RoadTerminal"}}}}});
+    QCOMPARE(r.size(), 3);
     QCOMPARE(r[0].images.size(), 1);
     QCOMPARE(run(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%wx%h"), r[0].images.first()}),
              QStringLiteral("200x100"));
+    // The terminal: xwininfo's pixels are the physical ones, half of them
+    // the logical ones.
+    const QRect x = xwininfoRect();
+    QVERIFY(!m_xtermId.isEmpty() && x.width() > 100);
+    QVERIFY2(x.x() % 2 == 0 && x.y() % 2 == 0 && x.width() % 2 == 0 && x.height() % 2 == 0,
+             qPrintable(QStringLiteral("the terminal lies on even device pixels: %1,%2 %3x%4")
+                            .arg(x.x()).arg(x.y()).arg(x.width()).arg(x.height())));
+    const QString expected = QStringLiteral("logical rect (use THIS for click/list_visible_windows) (%1,%2 %3x%4); "
+                                            "physical/UIA rect (%5,%6 %7x%8); DPR=2.00 on screen ")
+                                 .arg(x.x() / 2)
+                                 .arg(x.y() / 2)
+                                 .arg(x.width() / 2)
+                                 .arg(x.height() / 2)
+                                 .arg(x.x())
+                                 .arg(x.y())
+                                 .arg(x.width())
+                                 .arg(x.height());
+    QVERIFY2(r[2].texts.value(0).contains(expected), qPrintable(r[2].texts.value(0) + QStringLiteral("\nwanted: ") + expected));
     const QString info = r[1].texts.value(0);
     const QJsonObject layout =
         QJsonDocument::fromJson(info.mid(info.indexOf(QStringLiteral("JSON:\n")) + 6).toUtf8()).object();

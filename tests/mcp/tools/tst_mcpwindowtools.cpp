@@ -199,7 +199,7 @@ private slots:
     void cleanup();
     void catalogueOrderAndSchemas();
     void schemasCompileWithAjv();
-    void notBuiltYetAnswersAtOnce();
+    void unservedToolsAnswerAtOnce();
     void fingerprint_data();
     void fingerprint();
     void fingerprintShapes();
@@ -350,7 +350,9 @@ void TestMcpWindowTools::schemasCompileWithAjv()
     QVERIFY2(output.endsWith(QStringLiteral("30 tools checked, 0 faults")), qPrintable(output));
 }
 
-void TestMcpWindowTools::notBuiltYetAnswersAtOnce()
+// What this desktop cannot serve is said at once, as an error, never as a
+// wait or a success (the exact texts: tst_mcpwindowactions).
+void TestMcpWindowTools::unservedToolsAnswerAtOnce()
 {
     for (const char* n : {"read_window_text", "wait_for_element", "type_text", "click_mark", "wait_for_change",
                           "find_ocr_text", "scroll_element_into_view", "dismiss_dialog"}) {
@@ -358,7 +360,7 @@ void TestMcpWindowTools::notBuiltYetAnswersAtOnce()
         t.start();
         const QJsonObject r = call(QString::fromLatin1(n), {{"text", "x"}, {"path", "/tmp/a"}, {"id", "el_1"}, {"index", 1}});
         QVERIFY(isError(r));
-        QVERIFY2(firstText(r).startsWith(QString::fromLatin1(n) + " is not built yet"), qPrintable(firstText(r)));
+        QVERIFY2(!firstText(r).contains(" is not built yet"), qPrintable(firstText(r)));
         QVERIFY(t.elapsed() < 1000);
     }
 }
