@@ -378,6 +378,13 @@ void assembleHub()
     wireRecordPage(hub, record);
     hub->setPageWidget(CC::Page::Record, record);
 
+    // The hotkeys tab lists the stored workflows and checks their hotkeys.
+    SettingsPanel::setWorkflowSource([] {
+        QList<SettingsPanel::WorkflowEntry> out;
+        for (const WorkflowRecord& r : WorkflowStore::instance().list(0))
+            out.append({r.id, r.name, r.hotkey, int(r.steps.size()), r.runCount});
+        return out;
+    });
     auto* settings = makePanel<SettingsPanel>(hub);
     main::hubSettingsPanel = settings;
     hub->setPageWidget(CC::Page::Settings, settings);

@@ -95,6 +95,8 @@ public:
     ShotRecord findShot(qint64 id) const;
     ShotRecord latestShot() const;
     int totalCount() const;
+    // The number of favourite (starred) rows; 0 when not ready or on failure.
+    int favouriteCount() const;
     qint64 totalSizeBytes() const;
 
     // Conversations and messages.

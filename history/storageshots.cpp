@@ -652,6 +652,16 @@ int StorageService::totalCount() const
     return q.value(0).toInt();
 }
 
+int StorageService::favouriteCount() const
+{
+    if (!m_ready)
+        return 0;
+    QSqlQuery q(db());
+    if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM shots WHERE pinned = 1")) || !q.next())
+        return 0;
+    return q.value(0).toInt();
+}
+
 qint64 StorageService::totalSizeBytes() const
 {
     if (!m_ready)

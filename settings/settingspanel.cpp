@@ -2,8 +2,8 @@
 
 #include "core/application.h"
 #include "core/logging.h"
+#include "shell/updateservice.h"
 #include "ui/button.h"
-#include "ui/empty.h"
 #include "ui/formrow.h"
 #include "ui/iconfactory.h"
 #include "ui/palette.h"
@@ -205,7 +205,8 @@ SettingsPanel::SettingsPanel(QWidget* parent) : QWidget(parent)
     tabRow->setContentsMargins(16, 8, 16, 8);
     tabRow->setSpacing(2);
     for (const TabSpec& spec : tabSpecs()) {
-        auto* b = new QPushButton(tr(spec.title), tabs);
+        // "&" in a translated title is text, not a mnemonic.
+        auto* b = new QPushButton(tr(spec.title).replace(QLatin1Char('&'), QStringLiteral("&&")), tabs);
         b->setFlat(true);
         b->setObjectName(QStringLiteral("SettingsTab"));
         b->setAccessibleName(QStringLiteral("settings-tab-") + QLatin1String(spec.key));
@@ -224,11 +225,11 @@ SettingsPanel::SettingsPanel(QWidget* parent) : QWidget(parent)
     root->addWidget(m_stack, 1);
     m_stack->addWidget(wrapScroll(buildGeneralTab()));
     m_stack->addWidget(wrapScroll(buildHotkeysTab()));
-    m_stack->addWidget(wrapScroll(buildPlaceholderTab(TabCapture)));
+    m_stack->addWidget(wrapScroll(buildCaptureTab()));
     m_stack->addWidget(wrapScroll(buildPinTab()));
     m_stack->addWidget(wrapScroll(buildAiTab()));
-    m_stack->addWidget(wrapScroll(buildPlaceholderTab(TabPrivacy)));
-    m_stack->addWidget(wrapScroll(buildPlaceholderTab(TabAbout)));
+    m_stack->addWidget(wrapScroll(buildPrivacyTab()));
+    m_stack->addWidget(wrapScroll(buildAboutTab()));
 
     buildBottomBar(root);
     buildHead();
@@ -247,21 +248,6 @@ SettingsPanel::~SettingsPanel()
     // A capture must never outlive the page with the keyboard held.
     endHotkeyCapture();
     --g_liveInstances;
-}
-
-QWidget* SettingsPanel::buildPlaceholderTab(Tab tab)
-{
-    auto* page = new QWidget;
-    auto* col = new QVBoxLayout(page);
-    col->setContentsMargins(16, 32, 16, 16);
-    auto* empty = new ui::Empty(page);
-    empty->setIcon(IconFactory::Kind::Settings);
-    empty->setTitle(tr("这一栏还没有做好"));
-    const QString title = tr(tabSpecs().at(tab).title);
-    empty->setText(tr("「%1」的设置项还在路上；现在可以在 config.ini 里直接改。").arg(title));
-    col->addWidget(empty);
-    col->addStretch(1);
-    return page;
 }
 
 QScrollArea* SettingsPanel::wrapScroll(QWidget* page)
@@ -293,10 +279,9 @@ void SettingsPanel::buildBottomBar(QVBoxLayout* root)
     auto* reset = new ui::Button(tr("恢复默认"), ui::Button::Variant::Ghost, bar);
     reset->setLeadingIcon(IconFactory::Kind::RotateCw);
     reset->setAccessibleName(QStringLiteral("settings-reset"));
-    reset->setToolTip(tr("把全部设置项恢复成全新安装时的样子（不会删除 AI 配置档与各档 API Key）"));
+    reset->setToolTip(tr("把全部设置项恢复成全新安装时的样子，执行前会先列出清单问你一次。上传设置连同它的密钥也会恢复；"
+                         "AI 配置档、各档 API Key、网络代理和 MCP 权限开关保持不变。"));
     connect(reset, &QPushButton::clicked, this, &SettingsPanel::onResetDefaultsClicked);
-    // Hidden until resetting to factory values exists.
-    reset->hide();
     m_resetButton = reset;
     row->addWidget(reset);
     row->addStretch(1);
@@ -349,12 +334,26 @@ void SettingsPanel::buildHead()
                                          QLineEdit::LeadingPosition);
     row->addWidget(m_search);
 
-    // The about tab's own buttons arrive with that tab; the group is kept so
-    // the tab switch shows and hides it in one place.
+    // Shown on the about tab only; the tab switch shows and hides it.
     m_aboutGroup = new QWidget(m_headWidget);
     auto* about = new QHBoxLayout(m_aboutGroup);
     about->setContentsMargins(0, 0, 0, 0);
     about->setSpacing(8);
+    auto* copyInfo = new ui::Button(tr("复制构建信息"), ui::Button::Variant::Default, m_aboutGroup);
+    copyInfo->setLeadingIcon(IconFactory::Kind::Copy);
+    copyInfo->setAccessibleName(tr("复制构建信息"));
+    copyInfo->setToolTip(tr("把版本、构建日期、Qt 版本、提交与平台一次复制走"));
+    connect(copyInfo, &QPushButton::clicked, this, &SettingsPanel::copyBuildInfoToClipboard);
+    about->addWidget(copyInfo);
+    auto* check = new ui::Button(tr("检查更新"), ui::Button::Variant::Default, m_aboutGroup);
+    check->setLeadingIcon(IconFactory::Kind::Refresh);
+    check->setAccessibleName(tr("检查更新"));
+    check->setToolTip(tr("发一次 GET 请求读 update.json，请求头 User-Agent 里只有程序名和版本号"));
+    connect(check, &QPushButton::clicked, this, [this] {
+        UpdateService::instance().checkManually();
+        showInlineToast(tr("正在检查更新…"), Info);
+    });
+    about->addWidget(check);
     m_aboutGroup->hide();
     row->addWidget(m_aboutGroup);
 
@@ -431,12 +430,6 @@ void SettingsPanel::showInlineToast(const QString& text, InlineToastType kind)
     m_inlineToast->setText(text.startsWith(glyph) ? text : prefix + text);
     m_inlineToast->show();
     m_inlineToastTimer->start(k.ms);
-}
-
-void SettingsPanel::onResetDefaultsClicked()
-{
-    // Resetting to factory values is not offered yet; its button stays hidden.
-    qCInfo(txConfig) << "settings reset requested; not available in this build";
 }
 
 // Events ------------------------------------------------------------------
@@ -658,6 +651,8 @@ void SettingsPanel::refreshTheme()
     style()->polish(this);
     refreshTabSelection();
     refreshPinBorderColorButton();
+    refreshWatermarkColorButton();
+    refreshFlowChainIcons();
     if (m_searchAction)
         m_searchAction->setIcon(IconFactory::make(IconFactory::Kind::Search, ui::c(ui::Role::TextSecondary), 14));
     update();

@@ -20,6 +20,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -27,6 +28,7 @@ class QCompleter;
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QScrollArea;
 class QSlider;
@@ -39,6 +41,7 @@ class QVBoxLayout;
 namespace tessary {
 
 namespace ui {
+class Badge;
 class FormRow;
 class Segment;
 class Switch;
@@ -137,6 +140,90 @@ public:
     void refreshPinBorderColorButton();
     void refreshPinSessionStat();
 
+    // Capture tab.
+    QString currentFormatText() const;
+    void refreshFlowChainIcons();
+    void refreshOcrEngineUi();
+    // The save folder as Apply would store it: "~/" expanded, "/" separators;
+    // empty for an empty edit. False for anything but an absolute folder.
+    static bool normalizeSaveDir(const QString& text, QString* out);
+
+    // Privacy tab.
+    struct PrivacyLoc {
+        ui::Badge* sizeLabel = nullptr;
+        QLabel* countLabel = nullptr;
+        QString path;
+    };
+    void loadPrivacyTabFromConfig();
+    void writePrivacyTabToConfig();
+    void refreshPrivacySizes();
+    void refreshHistoryStat();
+    void refreshAuditStat();
+    const QList<PrivacyLoc>& privacyLocations() const { return m_privacyLocs; }
+    // The eight bullets the secret field shows while a secret is stored.
+    static QString secretMask();
+
+    // Data actions: export, reset, wipe. The dialogs they open go through a
+    // seam so that tests can answer them; empty parts use the real dialogs.
+    struct Dialogs {
+        // Yes/no question; true for the confirming button.
+        std::function<bool(QWidget* parent, const QString& title, const QString& text, const QString& yesText)>
+            confirm;
+        // The platform's save-file dialog; empty when cancelled.
+        std::function<QString(QWidget* parent, const QString& caption, const QString& proposed,
+                              const QString& filter)>
+            saveFile;
+        // A one-line text question; nullopt when cancelled.
+        std::function<std::optional<QString>(QWidget* parent, const QString& title, const QString& label)> askText;
+        // A message box; `failure` picks the warning look.
+        std::function<void(QWidget* parent, const QString& title, const QString& text, bool failure)> inform;
+        // Shows a written file in the file manager.
+        std::function<void(const QString& path)> reveal;
+    };
+    static void setDialogsForTests(const Dialogs& dialogs);
+
+    // Archive and database exports to a chosen path; false with the text the
+    // failure box shows. exported and missing count the images.
+    struct ZipExportResult {
+        bool ok = false;
+        int exported = 0;
+        int missing = 0;
+        QString error;
+    };
+    static ZipExportResult exportShotsZip(const QString& target);
+    static bool exportDatabase(const QString& target, QString* error);
+    // What the reset writes: settings key and factory value, in writing order.
+    struct FactoryValue {
+        const char* key;
+        const char* value;
+    };
+    static const QList<FactoryValue>& factoryValues();
+    // The access gates the reset leaves as they are.
+    static const QStringList& resetKeepsKeys();
+    // Empties the stores and removes the local files the wipe covers; the
+    // lines say what was done. The reset is a separate step.
+    static QStringList wipeLocalData();
+
+    // About tab.
+    struct BuildInfoRow {
+        QString label;
+        QString value;
+    };
+    static QList<BuildInfoRow> buildInfoRows();
+    void copyBuildInfoToClipboard();
+    void refreshUpdateBanner();
+    struct Component {
+        QString name;
+        QString version;
+        QString licence;
+        int tone;  // ui::Tone
+        QString use;
+        QString sourceUrl;
+        QString sourceLabel;
+    };
+    // What this build contains or runs, with the versions it really has.
+    static QList<Component> components();
+
     // Search.
     void buildSearchIndex();
     void revealSearchEntry(int index);
@@ -153,6 +240,14 @@ public Q_SLOTS:
     void onOkClicked();
     void onResetDefaultsClicked();
     void onHotkeyEditRequested();
+    void onExportShotsZip();
+    void onExportDatabase();
+    void onWipeLocalData();
+    void refreshNameTemplatePreview();
+    void refreshFlowSummary();
+    void onChooseSaveDir();
+    void refreshWatermarkColorButton();
+    void refreshS3Preview();
 
 Q_SIGNALS:
     void hotkeysChanged();
@@ -180,11 +275,21 @@ private:
     static QString checkMarkAsset();
     void refreshTheme();
     QScrollArea* wrapScroll(QWidget* page);
-    QWidget* buildPlaceholderTab(Tab tab);
     QWidget* buildGeneralTab();
     QWidget* buildHotkeysTab();
     QWidget* buildPinTab();
     QWidget* buildAiTab();
+    QWidget* buildCaptureTab();
+    QWidget* buildPrivacyTab();
+    QWidget* buildAboutTab();
+    void resetToFactory();
+    void refreshGifskiVersion();
+    void buildUploadCard(QVBoxLayout* col);
+    void buildRecordingCard(QVBoxLayout* col);
+    void buildOcrCard(QVBoxLayout* col);
+    void loadCaptureTabFromConfig();
+    bool writeCaptureTabToConfig();
+    void purgeAuditNow();
     void buildHead();
     void buildBottomBar(QVBoxLayout* root);
     void refreshAssociationStatus();
@@ -251,9 +356,82 @@ private:
     QColor m_pinBorderColor;
     QLabel* m_pinSessionStat = nullptr;
 
+    // Capture tab.
+    ui::Segment* m_format = nullptr;
+    QSlider* m_jpgQuality = nullptr;
+    QLabel* m_jpgQualityLabel = nullptr;
+    QLabel* m_flowSummary = nullptr;
+    QFrame* m_flowStrip = nullptr;
+    QList<QLabel*> m_flowIcons;
+    QLineEdit* m_nameTemplate = nullptr;
+    QLabel* m_namePreview = nullptr;
+    QLineEdit* m_saveDir = nullptr;
+    ui::Switch* m_watermarkEnabled = nullptr;
+    QLineEdit* m_watermarkText = nullptr;
+    QComboBox* m_watermarkAnchor = nullptr;
+    QSpinBox* m_watermarkOpacity = nullptr;
+    QSpinBox* m_watermarkFontSize = nullptr;
+    QPushButton* m_watermarkColorButton = nullptr;
+    QColor m_watermarkColor;
+    ui::Switch* m_copyAfter = nullptr;
+    ui::Switch* m_saveAfter = nullptr;
+    ui::Switch* m_hidePins = nullptr;
+    ui::Switch* m_globalMouse = nullptr;
+    // Upload.
+    QCheckBox* m_s3Enabled = nullptr;
+    QWidget* m_s3Form = nullptr;
+    QLineEdit* m_s3Endpoint = nullptr;
+    QLineEdit* m_s3Bucket = nullptr;
+    QLineEdit* m_s3Region = nullptr;
+    QLineEdit* m_s3AccessKey = nullptr;
+    QLineEdit* m_s3Secret = nullptr;
+    QLineEdit* m_s3Prefix = nullptr;
+    QLineEdit* m_s3PublicBase = nullptr;
+    QCheckBox* m_s3PathStyle = nullptr;
+    QCheckBox* m_s3UseHttps = nullptr;
+    QLabel* m_s3Preview = nullptr;
+    // Recording.
+    QComboBox* m_recFormat = nullptr;
+    QComboBox* m_recAudio = nullptr;
+    QComboBox* m_recGain = nullptr;
+    QComboBox* m_recBar = nullptr;
+    QSpinBox* m_gifMaxWidth = nullptr;
+    QCheckBox* m_recClicks = nullptr;
+    QCheckBox* m_recKeys = nullptr;
+    QLabel* m_audioDeviceLine = nullptr;
+    std::function<void()> refreshAudioDeviceLine;
+    // Text recognition.
+    QComboBox* m_ocrEngine = nullptr;
+    ui::Switch* m_ocrAutoCopy = nullptr;
+    QWidget* m_ocrInstallerBox = nullptr;
+    QLabel* m_ocrStatus = nullptr;
+    QProgressBar* m_ocrProgress = nullptr;
+    QPushButton* m_ocrDownload = nullptr;
+    QPushButton* m_ocrChooseDir = nullptr;
+    QPushButton* m_ocrUninstall = nullptr;
+
     // AI tab.
     aiaccess::AiServicesCard* m_aiServices = nullptr;
+    ui::Switch* m_aiResponses = nullptr;
     aiaccess::AiProxyCard* m_aiProxy = nullptr;
+
+    // Privacy tab.
+    QSpinBox* m_historyCapacity = nullptr;
+    ui::Switch* m_trimDeletesFiles = nullptr;
+    ui::Switch* m_privacyCheckUpdate = nullptr;
+    QSpinBox* m_auditRetention = nullptr;
+    ui::Switch* m_auditKeepImages = nullptr;
+    QComboBox* m_armDefault = nullptr;
+    QLabel* m_historyStat = nullptr;
+    QLabel* m_auditStat = nullptr;
+    QLabel* m_totalSize = nullptr;
+    QList<PrivacyLoc> m_privacyLocs;
+
+    // About tab.
+    QWidget* m_updateBanner = nullptr;
+    QWidget* m_componentCard = nullptr;
+    QLabel* m_gifskiVersionLabel = nullptr;
+    QLabel* m_logoLabel = nullptr;
 
     // Search.
     QList<SearchEntry> m_searchEntries;

@@ -11,6 +11,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
@@ -145,11 +146,18 @@ void SettingsPanel::loadFromConfig()
     setChecked(m_pinQrBadge, config.pinQrBadge());
     refreshPinSessionStat();
 
+    // Capture and output.
+    loadCaptureTabFromConfig();
+
     // AI.
     if (m_aiServices)
         m_aiServices->reload();
+    setChecked(m_aiResponses, config.aiUseResponsesApi());
     if (m_aiProxy)
         m_aiProxy->load();
+
+    // Privacy and data.
+    loadPrivacyTabFromConfig();
 }
 
 bool SettingsPanel::writeToConfig()
@@ -249,14 +257,22 @@ bool SettingsPanel::writeToConfig()
     if (m_pinQrBadge)
         config.setPinQrBadge(m_pinQrBadge->isChecked());
 
+    // Capture and output.
+    const bool captureOk = writeCaptureTabToConfig();
+
     // AI: the services card stores its own changes at once; the proxy waits for Apply.
+    if (m_aiResponses)
+        config.setAiUseResponsesApi(m_aiResponses->isChecked());
     if (m_aiProxy)
         m_aiProxy->save();
+
+    // Privacy and data.
+    writePrivacyTabToConfig();
 
     Q_EMIT themeChanged(theme);
     Q_EMIT settingsApplied();
     qCInfo(txConfig) << "Settings applied";
-    return true;
+    return captureOk;
 }
 
 void SettingsPanel::onApplyClicked()
@@ -287,6 +303,10 @@ void SettingsPanel::onOkClicked()
         return;
     }
     onApplyClicked();
+    // A save folder Apply refused keeps the page open on its error.
+    QString dir;
+    if (m_saveDir && !normalizeSaveDir(m_saveDir->text(), &dir))
+        return;
     Q_EMIT closeRequested();
 }
 

@@ -204,6 +204,7 @@ void UpdateService::requestManifest(bool manual)
         qCInfo(txService) << "Update check skipped · phase busy";
         return;
     }
+    m_lastFailure.clear();
     setPhase(Checking, -1);
 
     const QString address = m_testManifestUrl.isEmpty() ? manifestUrl() : m_testManifestUrl;
@@ -241,6 +242,7 @@ void UpdateService::requestManifest(bool manual)
 
 void UpdateService::failCheck(const QString& reason, bool manual)
 {
+    m_lastFailure = reason;
     setPhase(Idle, -1);
     if (manual)
         Q_EMIT checkFailed(reason);

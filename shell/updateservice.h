@@ -57,6 +57,9 @@ public:
     void skipVersion(const QString& version);
     bool isVersionSkipped(const QString& version) const;
     QDateTime lastCheckAt() const;
+    // Why the last check that got this far failed; empty after a check that
+    // succeeded (or before any check).
+    QString lastFailure() const { return m_lastFailure; }
 
     static QString currentVersion();
     static Semver parseSemver(const QString& text);
@@ -125,6 +128,7 @@ private:
 
     QNetworkAccessManager* m_nam = nullptr;
     Phase m_phase = Idle;
+    QString m_lastFailure;
     QString m_latestVersion;
     QString m_downloadUrl;
     QString m_notes;

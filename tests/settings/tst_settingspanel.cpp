@@ -123,8 +123,8 @@ private Q_SLOTS:
         QCOMPARE(SettingsPanel::tabSpecs().size(), 7);
         for (const char* name : {"settings-cancel", "settings-apply", "settings-ok"})
             QVERIFY2(named<QPushButton>(&p, QLatin1String(name)), name);
-        // Resetting to factory values is not offered yet.
-        QVERIFY(named<QPushButton>(&p, QStringLiteral("settings-reset"))->isHidden());
+        // The bottom bar offers the reset to factory values.
+        QVERIFY(!named<QPushButton>(&p, QStringLiteral("settings-reset"))->isHidden());
     }
 
     void tabSwitch_data()

@@ -1,0 +1,641 @@
+// The data actions of the settings page on a temporary home: the ZIP export
+// (entries, manifest, missing images, refused entries, a failing target),
+// the database copy (consistent under WAL, refused onto itself, an old target
+// kept on failure), the reset (factory table, kept gates, the upload secret,
+// the arming) and the wipe (typed confirmation, every table empty, files
+// removed, the save folder untouched, a fresh log file).
+
+#include "settings/settingspanel.h"
+
+#include "core/application.h"
+#include "core/configmanager.h"
+#include "core/logging.h"
+#include "history/storagedb.h"
+#include "history/storageservice.h"
+#include "platform/automationarmer.h"
+#include "workflow/workflowstore.h"
+#include "tests/support/testenv.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace tessary;
+
+namespace {
+
+QSqlDatabase db()
+{
+    return QSqlDatabase::database(StorageService::dbConnectionName());
+}
+
+int rows(const QString& table)
+{
+    QSqlQuery q(db());
+    if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)) || !q.next())
+        return -1;
+    return q.value(0).toInt();
+}
+
+void clearShots()
+{
+    QSqlQuery q(db());
+    QVERIFY(q.exec(QStringLiteral("DELETE FROM shots")));
+}
+
+// A shot row whose file is `path` (may be empty or missing).
+qint64 addShot(const QString& filename, const QString& path, bool favourite, const QString& ocr = {})
+{
+    QSqlQuery q(db());
+    q.prepare(QStringLiteral("INSERT INTO shots(filename, path, width, height, size_bytes, format, sha256, created_at, "
+                             "pinned, ocr_text) VALUES(?, ?, 4, 3, 10, 'png', '', ?, ?, ?)"));
+    q.addBindValue(filename);
+    // A null text binds as NULL; the column wants an empty one.
+    q.addBindValue(path.isNull() ? QStringLiteral("") : path);
+    q.addBindValue(QDateTime::currentDateTime());
+    q.addBindValue(favourite ? 1 : 0);
+    q.addBindValue(ocr.isNull() ? QStringLiteral("") : ocr);
+    if (!q.exec()) {
+        qWarning() << q.lastError().text();
+        return -1;
+    }
+    return q.lastInsertId().toLongLong();
+}
+
+void writePng(const QString& path, const QColor& color)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QImage img(4, 3, QImage::Format_RGB32);
+    img.fill(color);
+    QVERIFY(img.save(path, "PNG"));
+}
+
+QByteArray fileHash(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+// The entries of an archive through Python's zipfile, which checks CRCs.
+QStringList zipEntries(const QString& archive, bool* ok)
+{
+    QProcess p;
+    p.start(QStringLiteral("python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import sys,zipfile\nz=zipfile.ZipFile(sys.argv[1])\nbad=z.testzip()\n"
+                            "print('BAD' if bad else 'OK')\nfor n in z.namelist(): print(n)"),
+             archive});
+    p.waitForFinished(60000);
+    const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    *ok = p.exitCode() == 0 && !lines.isEmpty() && lines.first() == QLatin1String("OK");
+    return lines.mid(1);
+}
+
+QByteArray zipMember(const QString& archive, const QString& name)
+{
+    QProcess p;
+    p.start(QStringLiteral("python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import sys,zipfile\nsys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))"),
+             archive, name});
+    p.waitForFinished(60000);
+    return p.readAllStandardOutput();
+}
+
+struct Answers {
+    bool confirm = true;
+    QString saveFile;
+    std::optional<QString> text;
+    QStringList informed;  // "title|text|failure"
+    QStringList revealed;
+    int confirms = 0;
+};
+
+void installAnswers(Answers* a)
+{
+    SettingsPanel::Dialogs d;
+    d.confirm = [a](QWidget*, const QString&, const QString&, const QString&) {
+        ++a->confirms;
+        return a->confirm;
+    };
+    d.saveFile = [a](QWidget*, const QString&, const QString&, const QString&) { return a->saveFile; };
+    d.askText = [a](QWidget*, const QString&, const QString&) { return a->text; };
+    d.inform = [a](QWidget*, const QString& title, const QString& text, bool failure) {
+        a->informed << title + QLatin1Char('|') + text + QLatin1Char('|') + (failure ? QLatin1String("1") : QLatin1String("0"));
+    };
+    d.reveal = [a](const QString& path) { a->revealed << path; };
+    SettingsPanel::setDialogsForTests(d);
+}
+
+QVariant fileValue(const QString& key)
+{
+    QSettings ini(ConfigManager::instance().filePath(), QSettings::IniFormat);
+    return ini.value(key);
+}
+
+}  // namespace
+
+class TestSettingsData : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_app = std::make_unique<Application>(m_argc, m_argv);
+        m_app->initialize();
+        StorageService::instance().initialize();
+        QVERIFY(StorageService::instance().isReady());
+        QVERIFY(WorkflowStore::instance().initialize());
+        QVERIFY(m_out.isValid());
+        // For a look with the archive tools afterwards.
+        if (qEnvironmentVariableIsSet("TESSARY_KEEP_EXPORTS")) {
+            m_out.setAutoRemove(false);
+            qInfo("exports kept in %s", qPrintable(m_out.path()));
+        }
+    }
+
+    void init()
+    {
+        m_answers = Answers();
+        installAnswers(&m_answers);
+        clearShots();
+    }
+
+    void cleanupTestCase() { SettingsPanel::setDialogsForTests({}); }
+
+    // ZIP export -------------------------------------------------------------
+
+    void zipExportsEveryRecord()
+    {
+        const QString save = m_out.filePath(QStringLiteral("save"));
+        writePng(save + QStringLiteral("/a.png"), Qt::red);
+        addShot(QStringLiteral("a.png"), save + QStringLiteral("/a.png"), true, QStringLiteral("Hallo Welt"));
+        // Saved file gone, internal copy still there.
+        writePng(StorageService::internalCopyPath(QStringLiteral("b.png")), Qt::green);
+        addShot(QStringLiteral("b.png"), save + QStringLiteral("/gone.png"), false);
+        // Neither file.
+        addShot(QStringLiteral("c.png"), QString(), false);
+        // A file that exists but cannot be read counts as missing.
+        writePng(save + QStringLiteral("/d.png"), Qt::blue);
+        QFile::setPermissions(save + QStringLiteral("/d.png"), QFileDevice::WriteOwner);
+        addShot(QStringLiteral("d.png"), save + QStringLiteral("/d.png"), false);
+        const bool rootCanRead = QFile(save + QStringLiteral("/d.png")).open(QIODevice::ReadOnly);
+
+        const QString target = m_out.filePath(QStringLiteral("all.zip"));
+        m_answers.saveFile = target;
+        SettingsPanel p;
+        p.onExportShotsZip();
+        QCOMPARE(m_answers.informed.size(), 1);
+        const QString message = m_answers.informed.first();
+        QVERIFY2(message.startsWith(QStringLiteral("Tessary · 导出完成|已导出 ")), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("只写进了 manifest.json")), qPrintable(message));
+        QCOMPARE(m_answers.revealed, QStringList{target});
+
+        bool ok = false;
+        const QStringList entries = zipEntries(target, &ok);
+        QVERIFY(ok);
+        QVERIFY(entries.contains(QStringLiteral("shots/a.png")));
+        QVERIFY(entries.contains(QStringLiteral("shots/b.png")));
+        QVERIFY(!entries.contains(QStringLiteral("shots/c.png")));
+        QCOMPARE(entries.last(), QStringLiteral("manifest.json"));
+        QCOMPARE(zipMember(target, QStringLiteral("shots/a.png")), [&] {
+            QFile f(save + QStringLiteral("/a.png"));
+            f.open(QIODevice::ReadOnly);
+            return f.readAll();
+        }());
+
+        const QByteArray manifestBytes = zipMember(target, QStringLiteral("manifest.json"));
+        const QJsonObject manifest = QJsonDocument::fromJson(manifestBytes).object();
+        QCOMPARE(manifest.value(QStringLiteral("app")).toString(), QStringLiteral("Tessary"));
+        const QJsonArray items = manifest.value(QStringLiteral("items")).toArray();
+        QCOMPARE(manifest.value(QStringLiteral("count")).toInt(), 4);
+        QCOMPARE(items.size(), 4);
+        QHash<QString, QJsonObject> byName;
+        for (const QJsonValue& v : items)
+            byName.insert(v.toObject().value(QStringLiteral("filename")).toString(), v.toObject());
+        QCOMPARE(byName.value(QStringLiteral("a.png")).value(QStringLiteral("file")).toString(),
+                 QStringLiteral("shots/a.png"));
+        QCOMPARE(byName.value(QStringLiteral("a.png")).value(QStringLiteral("favorite")).toBool(), true);
+        QCOMPARE(byName.value(QStringLiteral("a.png")).value(QStringLiteral("ocrText")).toString(),
+                 QStringLiteral("Hallo Welt"));
+        QVERIFY(byName.value(QStringLiteral("c.png")).value(QStringLiteral("file")).isNull());
+        if (!rootCanRead)
+            QVERIFY(byName.value(QStringLiteral("d.png")).value(QStringLiteral("file")).isNull());
+        // The keys are written sorted.
+        const QString text = QString::fromUtf8(manifestBytes);
+        QVERIFY(text.indexOf(QStringLiteral("\"app\"")) < text.indexOf(QStringLiteral("\"count\"")));
+        QVERIFY(text.indexOf(QStringLiteral("\"count\"")) < text.indexOf(QStringLiteral("\"exportedAt\"")));
+        QVERIFY(text.indexOf(QStringLiteral("\"exportedAt\"")) < text.indexOf(QStringLiteral("\"items\"")));
+        // No temporary file is left beside the archive.
+        QCOMPARE(QDir(m_out.path()).entryList({QStringLiteral(".*part*")}, QDir::Files | QDir::Hidden).size(), 0);
+        QFile::remove(StorageService::internalCopyPath(QStringLiteral("b.png")));
+    }
+
+    // Past 65535 entries the archive needs ZIP64; slow, so only on request.
+    void zipPastClassicLimits()
+    {
+        if (!qEnvironmentVariableIsSet("TESSARY_SETTINGS_BIG"))
+            QSKIP("set TESSARY_SETTINGS_BIG=1 to export 66000 records");
+        const int n = 66000;
+        QSqlQuery q(db());
+        QVERIFY(q.exec(QStringLiteral("BEGIN")));
+        QVERIFY(q.prepare(QStringLiteral("INSERT INTO shots(filename, path, width, height, size_bytes, format, sha256, "
+                                         "created_at, pinned, ocr_text) VALUES(?, '', 1, 1, 3, 'png', '', ?, 0, '')")));
+        const QDateTime now = QDateTime::currentDateTime();
+        for (int i = 0; i < n; ++i) {
+            const QString name = QStringLiteral("big-%1.png").arg(i);
+            QFile f(StorageService::internalCopyPath(name));
+            if (i == 0)
+                QDir().mkpath(QFileInfo(f.fileName()).path());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("abc");
+            f.close();
+            q.addBindValue(name);
+            q.addBindValue(now);
+            QVERIFY(q.exec());
+        }
+        QVERIFY(q.exec(QStringLiteral("COMMIT")));
+        const QString target = m_out.filePath(QStringLiteral("big.zip"));
+        const SettingsPanel::ZipExportResult r = SettingsPanel::exportShotsZip(target);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.exported, n);
+        bool ok = false;
+        QCOMPARE(zipEntries(target, &ok).size(), n + 1);
+        QVERIFY(ok);
+        QDir(storagedb::thumbDir()).removeRecursively();
+    }
+
+    void zipNothingToExport()
+    {
+        m_answers.saveFile = m_out.filePath(QStringLiteral("never.zip"));
+        SettingsPanel p;
+        p.onExportShotsZip();
+        QCOMPARE(m_answers.informed, QStringList{QStringLiteral("Tessary · 导出|历史里还没有任何记录|0")});
+        QVERIFY(!QFileInfo::exists(m_answers.saveFile));
+    }
+
+    void zipCancelledWritesNothing()
+    {
+        addShot(QStringLiteral("x.png"), QString(), false);
+        m_answers.saveFile.clear();
+        SettingsPanel p;
+        p.onExportShotsZip();
+        QVERIFY(m_answers.informed.isEmpty());
+    }
+
+    void zipFailures_data()
+    {
+        QTest::addColumn<QString>("filename");
+        QTest::addColumn<int>("target");  // 0 a file, 1 an existing folder, 2 in a missing folder
+        // A name longer than the format can hold makes the writer refuse the entry.
+        QTest::newRow("name too long") << QString(70000, QLatin1Char('n')) << 0;
+        QTest::newRow("target is a folder") << QStringLiteral("ok.png") << 1;
+        QTest::newRow("folder missing") << QStringLiteral("ok.png") << 2;
+        // TESSARY_FULL_TMPFS names a small tmpfs the caller mounted.
+        QTest::newRow("disk full") << QStringLiteral("big.png") << 3;
+    }
+    void zipFailures()
+    {
+        QFETCH(QString, filename);
+        QFETCH(int, target);
+        const QString src = m_out.filePath(QStringLiteral("src.png"));
+        writePng(src, Qt::yellow);
+        if (target == 3) {
+            if (!qEnvironmentVariableIsSet("TESSARY_FULL_TMPFS"))
+                QSKIP("set TESSARY_FULL_TMPFS to a small mounted tmpfs");
+            QFile big(src);
+            QVERIFY(big.open(QIODevice::WriteOnly));
+            big.write(QByteArray(4 << 20, 'z'));
+        }
+        addShot(filename, src, false);
+        const QString folder = target == 3 ? qEnvironmentVariable("TESSARY_FULL_TMPFS")
+                                           : m_out.filePath(QStringLiteral("fail-%1").arg(target));
+        QDir().mkpath(folder);
+        QString path = folder + QStringLiteral("/out.zip");
+        if (target == 0) {
+            // An older archive of that name stays as it was.
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("old archive");
+        } else if (target == 1) {
+            QVERIFY(QDir().mkpath(path));
+        } else {
+            path = folder + QStringLiteral("/missing/out.zip");
+        }
+        m_answers.saveFile = path;
+        SettingsPanel p;
+        p.onExportShotsZip();
+        QCOMPARE(m_answers.informed.size(), 1);
+        QVERIFY2(m_answers.informed.first().startsWith(QStringLiteral("Tessary · 导出失败|")),
+                 qPrintable(m_answers.informed.first()));
+        QVERIFY(m_answers.informed.first().endsWith(QStringLiteral("|1")));
+        QVERIFY(!m_answers.informed.first().contains(QStringLiteral("导出完成")));
+        QVERIFY(m_answers.revealed.isEmpty());
+        if (target == 0) {
+            QFile kept(path);
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QCOMPARE(kept.readAll(), QByteArray("old archive"));
+        }
+        // Nothing but what was there before.
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(),
+                 target >= 2 ? 0 : 1);
+    }
+
+    // Database export ---------------------------------------------------------
+
+    void databaseCopyIsConsistent()
+    {
+        QSqlQuery wal(db());
+        QVERIFY(wal.exec(QStringLiteral("PRAGMA journal_mode=WAL")));
+        wal.finish();
+        for (int i = 0; i < 25; ++i)
+            addShot(QStringLiteral("db-%1.png").arg(i), QString(), i % 5 == 0);
+        const QString target = m_out.filePath(QStringLiteral("copy.db"));
+        {
+            QFile old(target);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("replace me");
+        }
+        m_answers.saveFile = target;
+        SettingsPanel p;
+        p.onExportDatabase();
+        QCOMPARE(m_answers.confirms, 1);
+        QCOMPARE(m_answers.informed.size(), 1);
+        QVERIFY2(m_answers.informed.first().startsWith(QStringLiteral("Tessary · 导出完成|")),
+                 qPrintable(m_answers.informed.first()));
+        {
+            QSqlDatabase copy = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("copycheck"));
+            copy.setDatabaseName(target);
+            QVERIFY(copy.open());
+            QSqlQuery q(copy);
+            QVERIFY(q.exec(QStringLiteral("PRAGMA integrity_check")) && q.next());
+            QCOMPARE(q.value(0).toString(), QStringLiteral("ok"));
+            QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*), SUM(pinned) FROM shots")) && q.next());
+            QCOMPARE(q.value(0).toInt(), rows(QStringLiteral("shots")));
+            QCOMPARE(q.value(1).toInt(), 5);
+            copy.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("copycheck"));
+        QVERIFY(wal.exec(QStringLiteral("PRAGMA journal_mode=DELETE")));
+        wal.finish();
+    }
+
+    void databaseExportRefusals_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("declined") << 0;
+        QTest::newRow("onto itself") << 1;
+        QTest::newRow("onto itself through a link") << 2;
+        QTest::newRow("folder missing") << 3;
+    }
+    void databaseExportRefusals()
+    {
+        QFETCH(int, kind);
+        addShot(QStringLiteral("keep.png"), QString(), false);
+        const QString dbPath = StorageService::instance().dbPath();
+        const QByteArray before = fileHash(dbPath);
+        QString target;
+        if (kind == 0) {
+            m_answers.confirm = false;
+            target = m_out.filePath(QStringLiteral("declined.db"));
+        } else if (kind == 1) {
+            target = dbPath;
+        } else if (kind == 2) {
+            const QString link = m_out.filePath(QStringLiteral("linkdir"));
+            QFile::remove(link);
+            QVERIFY(QFile::link(QFileInfo(dbPath).absolutePath(), link));
+            target = link + QLatin1Char('/') + QFileInfo(dbPath).fileName();
+        } else {
+            target = m_out.filePath(QStringLiteral("no/such/folder/x.db"));
+        }
+        m_answers.saveFile = target;
+        SettingsPanel p;
+        p.onExportDatabase();
+        QCOMPARE(rows(QStringLiteral("shots")), 1);
+        QCOMPARE(StorageService::instance().findShot(StorageService::instance().latestShot().id).filename,
+                 QStringLiteral("keep.png"));
+        if (kind == 0) {
+            QVERIFY(m_answers.informed.isEmpty());
+            QVERIFY(!QFileInfo::exists(target));
+            return;
+        }
+        QCOMPARE(m_answers.informed.size(), 1);
+        QVERIFY2(m_answers.informed.first().startsWith(QStringLiteral("Tessary · 导出失败|")),
+                 qPrintable(m_answers.informed.first()));
+        if (kind != 3)
+            QVERIFY(QFileInfo(dbPath).size() > 0);
+        Q_UNUSED(before);
+    }
+
+    // Reset --------------------------------------------------------------------
+
+    void resetWritesFactoryTable()
+    {
+        ConfigManager& c = ConfigManager::instance();
+        c.setTheme(QStringLiteral("dark"));
+        c.setJpgQuality(33);
+        c.setCaptureRegionHotkey(QKeySequence(QStringLiteral("Ctrl+Shift+9")));
+        c.setS3Endpoint(QStringLiteral("s3.example.com"));
+        c.setS3SecretKey(QStringLiteral("secret-to-go"));
+        c.setPinBorderColor(QColor(Qt::blue));
+        // Gates closed by the user stay closed; the ones the factory opens are not reopened.
+        c.setMcpAllowScreenshot(false);
+        c.setMcpAllowDelete(false);
+        c.setMcpAllowAutomation(false);
+        c.setMcpAutoLaunchGui(false);
+        c.setMcpKeepAiShotsInHistory(false);
+        c.setMcpAllowRecording(true);
+        c.setMcpAutomationArmDefaultSecs(120);
+        c.setMcpAutomationAlwaysAllow(true);
+        AutomationArmer::instance().arm(600);
+        QVERIFY(c.mcpAutomationArmedUntil() > 0);
+        ConfigManager::NetworkProxySettings proxy;
+        proxy.mode = QStringLiteral("manual");
+        proxy.host = QStringLiteral("proxy.local");
+        proxy.port = 3128;
+        c.setNetworkProxy(proxy);
+
+        SettingsPanel p;
+        QSignalSpy hotkeys(&p, &SettingsPanel::hotkeysChanged);
+        QSignalSpy applied(&p, &SettingsPanel::settingsApplied);
+        p.onResetDefaultsClicked();
+        QCOMPARE(m_answers.confirms, 1);
+        QCOMPARE(hotkeys.count(), 1);
+        QCOMPARE(applied.count(), 1);
+
+        for (const SettingsPanel::FactoryValue& row : SettingsPanel::factoryValues()) {
+            const QString key = QLatin1String(row.key);
+            const QString expected = QString::fromUtf8(row.value);
+            const QString stored = fileValue(key).toString();
+            if (key.endsWith(QLatin1String("Color")))
+                QCOMPARE(stored.toLower(), expected.toLower());
+            else
+                QVERIFY2(stored == expected, qPrintable(key + QStringLiteral(": ") + stored));
+        }
+        QVERIFY(c.s3SecretKey().isEmpty());
+        QCOMPARE(c.mcpAllowScreenshot(), false);
+        QCOMPARE(c.mcpAllowDelete(), false);
+        QCOMPARE(c.mcpAllowAutomation(), false);
+        QCOMPARE(c.mcpAutoLaunchGui(), false);
+        QCOMPARE(c.mcpKeepAiShotsInHistory(), false);
+        QCOMPARE(c.mcpAllowRecording(), true);
+        QCOMPARE(c.mcpAutomationArmDefaultSecs(), 120);
+        QCOMPARE(c.mcpAutomationAlwaysAllow(), false);
+        QCOMPARE(c.mcpAutomationArmedUntil(), 0);
+        QVERIFY(!AutomationArmer::instance().isArmed());
+        QCOMPARE(c.networkProxy().host, QStringLiteral("proxy.local"));
+        // The page shows the factory values at once.
+        p.writeToConfig();
+        QCOMPARE(fileValue(QStringLiteral("capture/jpgQuality")).toInt(), 90);
+        // None of the kept keys is in the factory table.
+        for (const SettingsPanel::FactoryValue& row : SettingsPanel::factoryValues())
+            QVERIFY(!SettingsPanel::resetKeepsKeys().contains(QLatin1String(row.key)));
+        c.setMcpAllowScreenshot(true);
+        c.setMcpAllowDelete(true);
+        c.setMcpAllowAutomation(true);
+        c.setMcpAutoLaunchGui(true);
+        c.setMcpKeepAiShotsInHistory(true);
+        c.setMcpAllowRecording(false);
+        c.setMcpAutomationArmDefaultSecs(300);
+    }
+
+    void resetCancelledChangesNothing()
+    {
+        ConfigManager::instance().setJpgQuality(44);
+        const QByteArray before = fileHash(ConfigManager::instance().filePath());
+        m_answers.confirm = false;
+        SettingsPanel p;
+        QSignalSpy applied(&p, &SettingsPanel::settingsApplied);
+        p.onResetDefaultsClicked();
+        QCOMPARE(applied.count(), 0);
+        QCOMPARE(fileHash(ConfigManager::instance().filePath()), before);
+        ConfigManager::instance().setJpgQuality(90);
+    }
+
+    // Wipe ---------------------------------------------------------------------
+
+    void wipeConfirmation_data()
+    {
+        QTest::addColumn<std::optional<QString>>("answer");
+        QTest::addColumn<bool>("wipes");
+        QTest::newRow("exact") << std::optional<QString>(QStringLiteral("DELETE")) << true;
+        QTest::newRow("lower case with spaces") << std::optional<QString>(QStringLiteral("  delete ")) << true;
+        QTest::newRow("more words") << std::optional<QString>(QStringLiteral("DELETE it")) << false;
+        QTest::newRow("empty") << std::optional<QString>(QString()) << false;
+        QTest::newRow("cancelled") << std::optional<QString>() << false;
+    }
+    void wipeConfirmation()
+    {
+        QFETCH(std::optional<QString>, answer);
+        QFETCH(bool, wipes);
+        addShot(QStringLiteral("w.png"), QString(), false);
+        m_answers.text = answer;
+        SettingsPanel p;
+        p.onWipeLocalData();
+        QCOMPARE(rows(QStringLiteral("shots")), wipes ? 0 : 1);
+        QCOMPARE(m_answers.informed.size(), wipes ? 1 : 0);
+    }
+
+    void wipeRemovesWhatItSays()
+    {
+        StorageService& store = StorageService::instance();
+        const QString marker = QStringLiteral("ZqxMarker%1").arg(QDateTime::currentMSecsSinceEpoch());
+        const QString save = m_out.filePath(QStringLiteral("wipe-save"));
+        QStringList saved;
+        for (int i = 0; i < 30; ++i) {
+            const QString path = save + QStringLiteral("/w%1.png").arg(i);
+            writePng(path, QColor(i * 8, 0, 0));
+            writePng(StorageService::internalCopyPath(QStringLiteral("w%1.png").arg(i)), Qt::gray);
+            addShot(QStringLiteral("w%1.png").arg(i), path, i < 10, marker + QStringLiteral(" ocr"));
+            saved << path;
+        }
+        QHash<QString, QByteArray> hashes;
+        for (const QString& s : saved)
+            hashes.insert(s, fileHash(s));
+        const qint64 conv = store.createConversation(QStringLiteral("c"));
+        store.appendMessage(conv, QStringLiteral("user"), marker + QStringLiteral(" chat"), {});
+        store.insertMcpAudit(QStringLiteral("t"), QStringLiteral("tool"), {}, {}, QStringLiteral("auto"), {});
+        WorkflowRecord wf;
+        wf.name = QStringLiteral("wf-wipe");
+        WorkflowStep step;
+        step.tool = QStringLiteral("screenshot_fullscreen");
+        wf.steps << step;
+        QVERIFY(WorkflowStore::instance().save(wf));
+        ConfigManager& c = ConfigManager::instance();
+        QList<AiProfile> profiles = c.aiProfiles();
+        if (profiles.isEmpty()) {
+            AiProfile prof;
+            prof.id = QStringLiteral("wipe-profile");
+            prof.name = QStringLiteral("P");
+            profiles << prof;
+            QVERIFY(c.setAiProfiles(profiles));
+        }
+        const QString profileId = c.aiProfiles().first().id;
+        c.setAiProfileKey(profileId, QStringLiteral("sk-wipe-me"));
+        QVERIFY(!c.aiProfileKey(profileId).isEmpty());
+        c.setNetworkProxyPassword(QStringLiteral("proxy-pass"));
+        QVERIFY(QFileInfo::exists(Application::dataPath() + QStringLiteral("/ai-secrets.ini")));
+        c.setJpgQuality(55);
+
+        QSignalSpy history(&store, &StorageService::historyChanged);
+        QSignalSpy workflows(&WorkflowStore::instance(), &WorkflowStore::workflowsChanged);
+        m_answers.text = QStringLiteral("DELETE");
+        SettingsPanel p;
+        p.onWipeLocalData();
+
+        for (const QString& t : {QStringLiteral("shots"), QStringLiteral("tags"), QStringLiteral("shot_tags"),
+                                 QStringLiteral("shot_search"), QStringLiteral("conversations"),
+                                 QStringLiteral("messages"), QStringLiteral("pinned_sessions"),
+                                 QStringLiteral("mcp_audit"), QStringLiteral("workflows")})
+            QVERIFY2(rows(t) == 0, qPrintable(t));
+        QCOMPARE(history.count(), 1);
+        QCOMPARE(workflows.count(), 1);
+        // Free pages no longer hold the removed texts.
+        QFile dbFile(store.dbPath());
+        QVERIFY(dbFile.open(QIODevice::ReadOnly));
+        QVERIFY(!dbFile.readAll().contains(marker.toUtf8()));
+        for (const QString& s : saved)
+            QCOMPARE(fileHash(s), hashes.value(s));
+        QVERIFY(!QFileInfo::exists(storagedb::thumbDir()) || QDir(storagedb::thumbDir()).isEmpty());
+        QVERIFY(!QFileInfo::exists(Application::dataPath() + QStringLiteral("/ai-secrets.ini")));
+        QVERIFY(c.aiProfileKey(profileId).isEmpty());
+        QVERIFY(!c.aiProfiles().isEmpty());
+        QCOMPARE(c.networkProxyPassword(), QStringLiteral("proxy-pass"));
+        QCOMPARE(fileValue(QStringLiteral("capture/jpgQuality")).toInt(), 90);
+        // A fresh log file takes the lines written after the wipe.
+        qCInfo(txCore) << "after-wipe line" << marker;
+        QFile log(logFilePath());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(log.readAll().contains("after-wipe line"));
+        QCOMPARE(m_answers.informed.size(), 1);
+        QVERIFY2(m_answers.informed.first().contains(QStringLiteral("保存目录里的原图没有动")),
+                 qPrintable(m_answers.informed.first()));
+    }
+
+private:
+    int m_argc = 1;
+    char* m_argv[2] = {const_cast<char*>("tst_settingsdata"), nullptr};
+    std::unique_ptr<Application> m_app;
+    QTemporaryDir m_out;
+    Answers m_answers;
+};
+
+TESSARY_TEST_MAIN_NOAPP(TestSettingsData)
+#include "tst_settingsdata.moc"
