@@ -4,6 +4,7 @@
 // in edit mode, draws with the annotation tools. Each window is independent
 // and deletes itself when closed.
 
+#include "ai/aiannotatelayer.h"
 #include "annotate/commandcanvas.h"
 #include "annotate/commandstack.h"
 
@@ -82,6 +83,9 @@ public:
     // layer (image-sized, transparent but for the annotation), id
     // "ai-annotate", then edit mode. An empty list changes nothing.
     void importAnnotationLayers(const QList<QPixmap>& layers);
+    // AI annotations drawn as layers of the image's size, one each, through
+    // importAnnotationLayers.
+    void importAiAnnotations(const QList<AiAnnotateLayer::Annotation>& annotations);
 
     // Reads an image file as the editor shows it: upright by its EXIF
     // orientation, large images allowed. Null on failure, with the reader's

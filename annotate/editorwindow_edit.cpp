@@ -389,6 +389,17 @@ void EditorWindow::importAnnotationLayers(const QList<QPixmap>& layers)
     setViewMode(Edit);
 }
 
+void EditorWindow::importAiAnnotations(const QList<AiAnnotateLayer::Annotation>& annotations)
+{
+    if (annotations.isEmpty() || m_image.isNull())
+        return;
+    QList<QPixmap> layers;
+    layers.reserve(annotations.size());
+    for (const AiAnnotateLayer::Annotation& a : annotations)
+        layers.append(AiAnnotateLayer::renderAnnotationAsLayer(a, m_image.size()));
+    importAnnotationLayers(layers);
+}
+
 // ---- file actions ----
 
 void EditorWindow::doCopyToClipboard()

@@ -4,13 +4,14 @@
 
 #include "app/bringup.h"
 
+#include "app/aiannotatehost.h"
 #include "app/aichathost.h"
 #include "app/editoropeners.h"
 #include "app/hubwiring.h"
 #include "app/mcphookwiring.h"
 #include "app/messagedispatch.h"
 #include "app/recordinghooks.h"
-#include "app/placeholders/aichatbubble.h"
+#include "ai/ui/aichatbubble.h"
 #include "app/startup.h"
 #include "app/startupoptions.h"
 #include "app/workflowwiring.h"
@@ -394,9 +395,9 @@ QStringList bringUpTray(const StartupOptions& options, SingleInstance& lock)
 
     // 33. AI, editor, upload, OCR and translation handlers.
     wireAiChatHost(capture, pins);
+    wireAiAnnotate(capture);
     QObject::connect(capture, &CaptureManager::editRequested, app,
                      [pins](const QPixmap& shot) { editCaptureInEditor(shot, pins); });
-    QObject::connect(capture, &CaptureManager::annotateRequested, app, [] { notBuiltYet("AI annotation"); });
     connectCaptureUpload(capture);
     // Without a context object: the handlers read the capture's number
     // while the signal is being emitted.

@@ -9,6 +9,7 @@
 #include <QImageReader>
 #include <QMimeData>
 #include <QMimeDatabase>
+#include <QTimer>
 #include <QUrl>
 
 namespace tessary {
@@ -22,6 +23,24 @@ void ClipboardService::setText(const QString& text)
 {
     QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
     qCInfo(txService) << "Text copied to clipboard · chars =" << text.size();
+}
+
+void ClipboardService::setSecretText(const QString& text, int clearAfterMs)
+{
+    auto* mime = new QMimeData;
+    mime->setText(text);
+    mime->setData(QString::fromLatin1(kSecretHintFormat), QByteArrayLiteral("secret"));
+    QGuiApplication::clipboard()->setMimeData(mime, QClipboard::Clipboard);
+    qCInfo(txService) << "Secret text copied to clipboard · chars =" << text.size()
+                      << "· cleared after ms =" << clearAfterMs;
+    // Only our own copy is cleared: a later copy by the user stays.
+    QTimer::singleShot(qMax(0, clearAfterMs), this, [text] {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        if (clipboard->text(QClipboard::Clipboard) != text)
+            return;
+        clipboard->clear(QClipboard::Clipboard);
+        qCInfo(txService) << "Secret text taken off the clipboard";
+    });
 }
 
 void ClipboardService::setImage(const QPixmap& pixmap)

@@ -21,6 +21,12 @@ public:
 
     QString text() const;
     void setText(const QString& text);
+    // Text that must not linger: marked for clipboard managers as a secret
+    // (they keep no history of it) and taken off the clipboard after
+    // clearAfterMs, unless something else has been copied meanwhile.
+    static constexpr int kSecretLifetimeMs = 60 * 1000;
+    static constexpr char kSecretHintFormat[] = "x-kde-passwordManagerHint";
+    void setSecretText(const QString& text, int clearAfterMs = kSecretLifetimeMs);
     void setImage(const QPixmap& pixmap);
     // The file's URL, its bytes under its MIME type (within the limit) and its
     // first decoded frame, all in one clipboard entry. False (clipboard left

@@ -489,6 +489,10 @@ void AiChatDialog::applyInnerSearch(const QString& text)
             label->setText(html);
             if (!first)
                 first = label;
+        } else if (label->property("tvMarkdown").toBool()) {
+            // A finished answer goes back through the card's Markdown
+            // renderer, with its inert resources and confirmed links.
+            markdown::showInLabel(label, source);
         } else {
             // Back to the card's own rendering of the text.
             label->setTextFormat(Qt::PlainText);

@@ -18,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QUuid>
 #include <QVBoxLayout>
 
@@ -111,6 +112,39 @@ AiServicesCard::AiServicesCard(QWidget* parent) : ui::Card(parent)
                                           tr("删除「%1」？它的密钥会一并从本机删除，无法恢复。").arg(name), tr("删除"),
                                           tr("取消"), TessaryMessageBox::Format::PlainText)
                == TessaryMessageBox::Result::Yes;
+    };
+
+    m_confirmShareKey = [this](const QString& name) {
+        const QString withKeyText = tr("连同密钥复制");
+        const QString withoutKeyText = tr("不含密钥复制");
+        TessaryMessageBox box(this, TessaryMessageBox::Warning, tr("分享模型服务"),
+                              tr("「%1」存有密钥。要把密钥一起复制吗？\n\n"
+                                 "拿到含密钥文字的人都能直接用这个服务、花你的额度；剪贴板管理器和聊天记录也可能留住它。"
+                                 "含密钥的文字 60 秒后从剪贴板清除。")
+                                  .arg(name),
+                              withKeyText, withoutKeyText, TessaryMessageBox::Format::PlainText);
+        // The keyless copy is the default: Enter, Esc and closing the box all
+        // leave the key out, and it wears the primary look.
+        QPushButton* withKey = nullptr;
+        QPushButton* withoutKey = nullptr;
+        for (QPushButton* button : box.findChildren<QPushButton*>()) {
+            if (button->text() == withKeyText)
+                withKey = button;
+            else if (button->text() == withoutKeyText)
+                withoutKey = button;
+        }
+        if (withKey && withoutKey) {
+            withKey->setDefault(false);
+            withKey->setObjectName(QString());
+            withoutKey->setObjectName(QStringLiteral("PrimaryBtn"));
+            withoutKey->setDefault(true);
+            withoutKey->setFocus();
+            for (QPushButton* button : {withKey, withoutKey}) {
+                button->style()->unpolish(button);
+                button->style()->polish(button);
+            }
+        }
+        return box.exec() == QDialog::Accepted;
     };
 
     connect(&ConfigManager::instance(), &ConfigManager::aiProfilesChanged, this, [this] {
@@ -261,7 +295,7 @@ QWidget* AiServicesCard::buildRow(const AiProfile& profile, bool current)
     test->setEnabled(!m_testing.contains(id));
     connect(test, &QPushButton::clicked, this, [this, id] { runTest(id); });
     rowLayout->addWidget(test);
-    auto* shareButton = iconButton(IconFactory::Kind::Upload, tr("分享（复制 ai.profile，含密钥）"), QStringLiteral("share"), row);
+    auto* shareButton = iconButton(IconFactory::Kind::Upload, tr("分享（复制 ai.profile，密钥默认不带）"), QStringLiteral("share"), row);
     connect(shareButton, &QPushButton::clicked, this, [this, id] { share(id); });
     rowLayout->addWidget(shareButton);
     auto* edit = iconButton(IconFactory::Kind::Pencil, tr("编辑"), QStringLiteral("edit"), row);

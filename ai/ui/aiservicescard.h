@@ -8,6 +8,7 @@
 
 #include "ai/aiprofile.h"
 #include "ai/ui/connectiontester.h"
+#include "platform/clipboardservice.h"
 #include "ui/card.h"
 
 #include <QHash>
@@ -58,7 +59,10 @@ public:
     bool triggerRowActionForTesting(int row, const QString& action);
     QString subtitleForTesting() const;
     void setConfirmRemoveForTesting(std::function<bool(const QString&)> confirm) { m_confirmRemove = std::move(confirm); }
-    void setCopyTextForTesting(std::function<void(const QString&)> copy) { m_copyText = std::move(copy); }
+    // The copy hook gets the text and whether it carries a key.
+    void setCopyTextForTesting(std::function<void(const QString&, bool)> copy) { m_copyText = std::move(copy); }
+    void setConfirmShareKeyForTesting(std::function<bool(const QString&)> confirm) { m_confirmShareKey = std::move(confirm); }
+    void setSecretLifetimeForTesting(int ms) { m_secretLifetimeMs = ms; }
 
 Q_SIGNALS:
     void notice(int kind, const QString& text);
@@ -75,7 +79,11 @@ private:
     QHash<QString, RowResult> m_results;
     QSet<QString> m_testing;
     std::function<bool(const QString&)> m_confirmRemove;
-    std::function<void(const QString&)> m_copyText;
+    std::function<void(const QString&, bool)> m_copyText;
+    // Asked, for one share of a profile that has a key, whether the key goes
+    // along; true only for an explicit yes.
+    std::function<bool(const QString&)> m_confirmShareKey;
+    int m_secretLifetimeMs = ClipboardService::kSecretLifetimeMs;
     bool m_suppressReload = false;
 
     QLabel* m_subtitle = nullptr;

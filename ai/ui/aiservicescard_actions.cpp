@@ -93,14 +93,20 @@ void AiServicesCard::share(const QString& id)
     if (!profile)
         return;
     const QString key = ConfigManager::instance().aiProfileKey(id);
-    const QString text = shareTextFor(*profile, key);
+    // The key travels only on an explicit yes for this one share.
+    const bool withKey = !key.isEmpty() && m_confirmShareKey && m_confirmShareKey(profile->name);
+    const QString text = shareTextFor(*profile, withKey ? key : QString());
     if (m_copyText)
-        m_copyText(text);
+        m_copyText(text, withKey);
+    else if (withKey)
+        ClipboardService::instance().setSecretText(text, m_secretLifetimeMs);
     else
         ClipboardService::instance().setText(text);
-    if (!key.isEmpty())
-        Q_EMIT notice(2, tr("⚠ 已复制「%1」（含明文密钥）—— 对方粘进任意支持 ai.profile 的软件就能直接用。只发给你自己的另一台机器或完全信任的人，别发到群里。")
+    if (withKey)
+        Q_EMIT notice(2, tr("⚠ 已复制「%1」（含明文密钥，60 秒后从剪贴板清除）—— 对方粘进任意支持 ai.profile 的软件就能直接用。只发给你自己的另一台机器或完全信任的人，别发到群里。")
                              .arg(profile->name));
+    else if (!key.isEmpty())
+        Q_EMIT notice(1, tr("✓ 已复制「%1」（不含密钥，对方需自己填入密钥）").arg(profile->name));
     else
         Q_EMIT notice(1, tr("✓ 已复制「%1」（这条没有密钥）").arg(profile->name));
 }

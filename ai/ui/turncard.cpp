@@ -1,7 +1,8 @@
-// The turn card: record copy, lifecycle, header, process bar, footer and a
-// plain rendering of the steps, the answer and the error.
+// The turn card: record copy, lifecycle, header, process bar, footer and the
+// icons. The steps, the answer and the notices have files of their own.
 
 #include "ai/ui/turncard.h"
+#include "ai/ui/turncard_p.h"
 
 #include "history/storageservice.h"
 #include "platform/clipboardservice.h"
@@ -63,7 +64,14 @@ private:
 using Kind = IconFactory::Kind;
 using ui::Role;
 
-QLabel* textLabel(const QString& text, const char* objectName, QWidget* parent)
+using turncard_p::repolish;
+using turncard_p::textLabel;
+
+
+
+}  // namespace
+
+QLabel* turncard_p::textLabel(const QString& text, const char* objectName, QWidget* parent)
 {
     auto* label = new QLabel(parent);
     ui::setPlainText(label, text);
@@ -71,35 +79,11 @@ QLabel* textLabel(const QString& text, const char* objectName, QWidget* parent)
     return label;
 }
 
-void repolish(QWidget* w)
+void turncard_p::repolish(QWidget* w)
 {
     w->style()->unpolish(w);
     w->style()->polish(w);
 }
-
-QString stepStateText(AiToolStep::State state)
-{
-    switch (state) {
-    case AiToolStep::State::Running: return TurnCard::tr("进行中");
-    case AiToolStep::State::Ok: return TurnCard::tr("成功");
-    case AiToolStep::State::Error: return TurnCard::tr("失败");
-    case AiToolStep::State::Denied: return TurnCard::tr("未获许可");
-    }
-    return QString();
-}
-
-const char* stepResName(AiToolStep::State state)
-{
-    switch (state) {
-    case AiToolStep::State::Running: return "TurnStepResRun";
-    case AiToolStep::State::Error: return "TurnStepResErr";
-    case AiToolStep::State::Denied: return "TurnStepResWait";
-    case AiToolStep::State::Ok: break;
-    }
-    return "TurnStepRes";
-}
-
-}  // namespace
 
 QString fmtMs(qint64 ms)
 {
@@ -127,8 +111,13 @@ QString clipLine(const QString& text, int maxChars)
 {
     QString line = text;
     line.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    if (maxChars >= 0 && line.size() > maxChars)
-        return line.left(maxChars) + QChar(0x2026);
+    if (maxChars >= 0 && line.size() > maxChars) {
+        qsizetype keep = maxChars;
+        // Never keep half of a character outside the basic plane.
+        if (keep > 0 && line.at(keep - 1).isHighSurrogate())
+            --keep;
+        return line.left(keep) + QChar(0x2026);
+    }
     return line;
 }
 
@@ -218,8 +207,11 @@ void TurnCard::buildSkeleton()
     m_chipLayout = new QHBoxLayout(m_procChips);
     m_chipLayout->setContentsMargins(0, 0, 0, 0);
     m_chipLayout->setSpacing(4);
-    bar->addWidget(m_procChips);
-    bar->addStretch(1);
+    m_chipLayout->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // Long tool names must not widen the card past the message column: the
+    // strip takes the free space of the bar and cuts its chips off there.
+    m_procChips->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    bar->addWidget(m_procChips, 1);
     m_procHint = textLabel(QString(), "TurnProcHint", nullptr);
     bar->addWidget(m_procHint);
     proc->addWidget(m_procBar);
@@ -279,14 +271,6 @@ AiTurnRound& TurnCard::lastRound()
     return m_record.rounds.last();
 }
 
-AiToolStep* TurnCard::findStep(const QString& id)
-{
-    for (AiTurnRound& round : m_record.rounds)
-        for (AiToolStep& step : round.steps)
-            if (step.id == id)
-                return &step;
-    return nullptr;
-}
 
 void TurnCard::start(const QString& model)
 {
@@ -614,94 +598,8 @@ void TurnCard::refreshProcessBar()
     refreshIcons();
 }
 
-void TurnCard::rebuildProcess()
-{
-    clearLayout(m_procBodyLayout);
-    const bool any = m_record.toolCount() > 0;
-    m_process->setVisible(any && !m_legacy);
-    if (any && !m_legacy) {
-        for (int r = 0; r < m_record.rounds.size(); ++r) {
-            const AiTurnRound& round = m_record.rounds.at(r);
-            const bool isAnswer = r == m_record.rounds.size() - 1 && round.steps.isEmpty();
-            if (!round.text.trimmed().isEmpty() && !isAnswer) {
-                auto* narr = textLabel(clipLine(round.text.trimmed(), 200), "TurnNarr", nullptr);
-                narr->setWordWrap(true);
-                m_procBodyLayout->addWidget(narr);
-            }
-            for (const AiToolStep& step : round.steps) {
-                auto* row = new QWidget;
-                row->setObjectName(QStringLiteral("TurnStepRow"));
-                row->setProperty("tvTurnStepId", step.id);
-                auto* h = new QHBoxLayout(row);
-                h->setContentsMargins(0, 2, 0, 2);
-                h->setSpacing(8);
-                const bool bad = step.state == AiToolStep::State::Error;
-                h->addWidget(textLabel(step.name, bad ? "TurnToolNameErr" : "TurnToolName", nullptr));
-                QString res = stepStateText(step.state);
-                const QString headline = step.resultHeadline();
-                if (!headline.isEmpty())
-                    res += QStringLiteral(" · ") + clipLine(headline, 120);
-                auto* resLabel = textLabel(res, stepResName(step.state), nullptr);
-                // A long result never widens the card past the message column.
-                resLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-                resLabel->setToolTip(ui::plainToolTip(clipLine(headline, 400)));
-                h->addWidget(resLabel, 1);
-                if (step.state != AiToolStep::State::Running)
-                    h->addWidget(textLabel(fmtMs(step.ms), "TurnDur", nullptr));
-                m_procBodyLayout->addWidget(row);
-            }
-        }
-    }
-    refreshProcessBar();
-}
 
-void TurnCard::rebuildAnswer()
-{
-    clearLayout(m_answerLayout);
-    m_liveAnswer = nullptr;
-    if (m_record.end == AiTurnEnd::Running) {
-        // The running round's text shows once it streams again.
-        const bool show = !m_record.rounds.isEmpty() && m_record.rounds.last().steps.isEmpty() &&
-                          !m_record.rounds.last().text.isEmpty();
-        m_answerArea->setVisible(show);
-        if (show)
-            appendText(QString());
-        return;
-    }
-    const QString answer = m_record.answerText().trimmed();
-    if (!answer.isEmpty()) {
-        auto* label = textLabel(answer, "TurnAnswer", nullptr);
-        label->setWordWrap(true);
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        m_answerLayout->addWidget(label);
-        m_answerArea->show();
-    } else if (m_record.end == AiTurnEnd::Completed && m_record.toolCount() == 0) {
-        m_answerLayout->addWidget(textLabel(tr("（模型没有返回任何内容）"), "TurnEmpty", nullptr));
-        m_answerArea->show();
-    } else {
-        m_answerArea->hide();
-    }
-}
 
-void TurnCard::rebuildNotice()
-{
-    clearLayout(m_noticeLayout);
-    m_noticeArea->hide();
-    if (m_legacy || m_record.end != AiTurnEnd::Error)
-        return;
-    auto* box = new QFrame;
-    box->setObjectName(QStringLiteral("TurnNoticeErr"));
-    auto* v = new QVBoxLayout(box);
-    v->setContentsMargins(12, 8, 12, 8);
-    const QString text = m_record.error.isEmpty() ? tr("请求失败") : m_record.error;
-    auto* label = textLabel(text, "TurnNoticeText", nullptr);
-    label->setWordWrap(true);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    v->addWidget(label);
-    m_noticeLayout->addWidget(box);
-    m_noticeLayout->addSpacing(8);
-    m_noticeArea->show();
-}
 
 QPushButton* TurnCard::makeAct(const QString& text, int iconKind)
 {
@@ -758,6 +656,8 @@ void TurnCard::rebuildBody()
 void TurnCard::refreshIcons()
 {
     for (QLabel* label : findChildren<QLabel*>()) {
+        if (label->property("tvMarkdown").toBool())
+            markdown::setLinkColour(label);
         const QVariant kind = label->property("tvTurnIconKind");
         if (!kind.isValid())
             continue;
@@ -776,28 +676,7 @@ void TurnCard::refreshIcons()
     }
 }
 
-bool TurnCard::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
-        watched->property("tvTurnProcBar").toBool()) {
-        setProcessExpanded(!m_processOpen);
-        return true;
-    }
-    return QFrame::eventFilter(watched, event);
-}
 
-QString TurnCard::toMarkdown(bool withSteps) const
-{
-    const QString text = m_record.fullText();
-    if (!withSteps || m_record.toolCount() == 0)
-        return text;
-    QStringList lines;
-    for (const AiTurnRound& round : m_record.rounds)
-        for (const AiToolStep& step : round.steps)
-            lines << QStringLiteral("- `%1` · %2 · %3").arg(step.name, stepStateText(step.state), fmtMs(step.ms));
-    return lines.join(QLatin1Char('\n')) + QStringLiteral("\n\n") + text;
-}
 
 QString TurnCard::headerTextForTesting() const
 {
@@ -810,32 +689,132 @@ QString TurnCard::headerTextForTesting() const
     return parts.join(QLatin1Char('|'));
 }
 
+namespace {
+
+// The widgets a layout holds now, at any depth of nested layouts; widgets
+// taken out by a rebuild but not yet deleted are not among them.
+QList<QWidget*> layoutWidgets(QLayout* layout)
+{
+    QList<QWidget*> out;
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (item->widget())
+            out << item->widget();
+        else if (item->layout())
+            out += layoutWidgets(item->layout());
+    }
+    return out;
+}
+
+template <typename T>
+QList<T*> liveChildren(QLayout* layout, const QString& name = QString())
+{
+    QList<T*> out;
+    for (QWidget* w : layoutWidgets(layout)) {
+        if (auto* t = qobject_cast<T*>(w); t && (name.isEmpty() || w->objectName() == name))
+            out << t;
+        out += w->findChildren<T*>(name);
+    }
+    return out;
+}
+
+}  // namespace
+
 QStringList TurnCard::stepLinesForTesting() const
 {
     QStringList out;
-    for (QWidget* row : m_procBody->findChildren<QWidget*>(QStringLiteral("TurnStepRow"))) {
+    for (QWidget* row : liveChildren<QWidget>(m_procBodyLayout, QStringLiteral("TurnStepRow"))) {
         QStringList texts;
         for (QLabel* l : row->findChildren<QLabel*>())
-            texts << l->text();
+            if (l->pixmap().isNull())
+                texts << l->text();
         out << texts.join(QLatin1Char('|'));
     }
     return out;
 }
 
+QStringList TurnCard::detailTextsForTesting() const
+{
+    QStringList out;
+    for (QWidget* frame : liveChildren<QWidget>(m_procBodyLayout, QStringLiteral("TurnDetail"))) {
+        QStringList texts;
+        for (QLabel* l : frame->findChildren<QLabel*>())
+            if (l->pixmap().isNull())
+                texts << l->text();
+        for (QPushButton* b : frame->findChildren<QPushButton*>())
+            texts << b->text();
+        out << texts.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+void TurnCard::clickStepForTesting(const QString& id)
+{
+    for (QWidget* row : liveChildren<QWidget>(m_procBodyLayout, QStringLiteral("TurnStepRow")))
+        if (row->property("tvTurnStepId").toString() == id) {
+            QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), row->mapToGlobal(QPointF(5, 5)),
+                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            eventFilter(row, &release);
+            return;
+        }
+}
+
+QStringList TurnCard::chipTextsForTesting() const
+{
+    QStringList out;
+    for (QLabel* l : liveChildren<QLabel>(m_chipLayout, QStringLiteral("TurnChip")))
+        out << l->text();
+    return out;
+}
+
+int TurnCard::thumbCountForTesting() const
+{
+    return int(liveChildren<QLabel>(m_chipLayout, QStringLiteral("TurnThumb")).size());
+}
+
+bool TurnCard::authBoxVisibleForTesting() const
+{
+    return !liveChildren<QWidget>(m_procBodyLayout, QStringLiteral("TurnAuth")).isEmpty();
+}
+
+void TurnCard::clickAuthButtonForTesting(const QString& objectName)
+{
+    for (QWidget* box : liveChildren<QWidget>(m_procBodyLayout, QStringLiteral("TurnAuth")))
+        if (auto* b = box->findChild<QPushButton*>(objectName))
+            b->click();
+}
+
 QString TurnCard::answerTextForTesting() const
 {
     QStringList out;
-    for (QLabel* l : m_answerArea->findChildren<QLabel*>())
-        out << l->text();
+    for (QLabel* l : liveChildren<QLabel>(m_answerLayout)) {
+        const QVariant raw = l->property("rawText");
+        out << (raw.isValid() ? raw.toString() : l->text());
+    }
     return out.join(QLatin1Char('\n'));
 }
 
 QString TurnCard::noticeTextForTesting() const
 {
     QStringList out;
-    for (QLabel* l : m_noticeArea->findChildren<QLabel*>())
+    for (QLabel* l : liveChildren<QLabel>(m_noticeLayout, QStringLiteral("TurnNoticeText")))
         out << l->text();
     return out.join(QLatin1Char('\n'));
+}
+
+QStringList TurnCard::noticeButtonsForTesting() const
+{
+    QStringList out;
+    for (QPushButton* b : liveChildren<QPushButton>(m_noticeLayout))
+        out << b->objectName() + QLatin1Char(':') + b->text();
+    return out;
+}
+
+void TurnCard::clickNoticeButtonForTesting(const QString& text)
+{
+    for (QPushButton* b : liveChildren<QPushButton>(m_noticeLayout))
+        if (b->text() == text)
+            b->click();
 }
 
 QStringList TurnCard::footerActionsForTesting() const

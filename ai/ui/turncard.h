@@ -19,6 +19,7 @@ class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QTimer;
+class QUrl;
 class QVBoxLayout;
 
 namespace tessary {
@@ -27,8 +28,48 @@ namespace tessary {
 QString fmtMs(qint64 ms);
 // "999", "1.0k", "1.5k".
 QString fmtTokens(int count);
-// Line feeds become spaces; longer than maxChars: the first maxChars and "…".
+// Line feeds become spaces; longer than maxChars: the first maxChars and "…"
+// (one less when the cut would split a surrogate pair).
 QString clipLine(const QString& text, int maxChars);
+
+namespace markdown {
+// The pieces of a Markdown text between its thematic breaks (outside fenced
+// code blocks, at the start or after a blank line), trimmed, empty ones left out.
+QStringList splitAtRules(const QString& text);
+// Untrusted Markdown as rich text for a label: raw HTML stays literal text,
+// images become their alt text, nothing is loaded. Links stay links.
+QString toSafeHtml(const QString& text);
+// Shows Markdown in a label through toSafeHtml; a clicked link opens only
+// after the user confirms it (see openLinkAfterConfirm). The source stays in
+// the label's "rawText" property.
+void showInLabel(QLabel* label, const QString& text);
+// Gives the label's links the brand colour of the current theme.
+void setLinkColour(QLabel* label);
+// Whether a link may be offered for opening at all: http, https, or a file
+// URL naming an existing, non-executable regular file.
+bool linkMayOpen(const QUrl& url);
+// Asks first (the full address shown as plain text), then opens with the
+// desktop's handler. Returns whether it was opened.
+bool openLinkAfterConfirm(QWidget* parent, const QString& link);
+}  // namespace markdown
+
+// The rail left of a step row: the line of the turn and the step's state icon.
+class StepRail : public QWidget {
+public:
+    StepRail(int kind, int role, bool last, QWidget* parent = nullptr);
+    ~StepRail() override;
+    int kind() const { return m_kind; }
+    int role() const { return m_role; }
+    bool isLast() const { return m_last; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int m_kind;
+    int m_role;
+    bool m_last;
+};
 
 class TurnCard : public QFrame {
     Q_OBJECT
@@ -60,6 +101,8 @@ public:
     bool isProcessOpen() const { return m_processOpen; }
     QString statusText() const;
     QString processSummary() const;
+    // "5 分钟" for 300 s, "45 秒" for 45 s: how long the box's grant lasts.
+    static QString armDurationText(int seconds);
     // The texts on screen, for automated checks of the interface.
     QString headerTextForTesting() const;
     QStringList stepLinesForTesting() const;
@@ -67,6 +110,14 @@ public:
     QString noticeTextForTesting() const;
     QStringList footerActionsForTesting() const;
     bool stopVisibleForTesting() const;
+    QStringList noticeButtonsForTesting() const;
+    void clickNoticeButtonForTesting(const QString& text);
+    bool authBoxVisibleForTesting() const;
+    void clickAuthButtonForTesting(const QString& objectName);
+    QStringList chipTextsForTesting() const;
+    int thumbCountForTesting() const;
+    void clickStepForTesting(const QString& id);
+    QStringList detailTextsForTesting() const;
     void clickFooterActionForTesting(const QString& text);
 
 signals:
@@ -94,6 +145,11 @@ private:
     void rebuildNotice();
     void rebuildFooter();
     QPushButton* makeAct(const QString& text, int iconKind);
+    QWidget* makeStepRow(const AiToolStep& step);
+    QWidget* makeStepDetail(const AiToolStep& step);
+    QWidget* makeAuthBox();
+    void addDetailSection(QVBoxLayout* layout, const QString& title, const QString& body, bool error);
+    void answerAuthBox();
     QLabel* makeIconLabel(int kind, int role, int px);
     QPixmap shotPixmap(qint64 shotId) const;
     AiToolStep* findStep(const QString& id);

@@ -535,10 +535,11 @@ private slots:
     }
 
     // Matches found in the raw text; the matched letters kept, the rest
-    // escaped; clearing gives the plain text back.
+    // escaped; clearing gives the plain text back, and a finished answer its
+    // Markdown rendering.
     void searchInConversation()
     {
-        scenario({{"name", "text"}, {"text", "ABC answer"}});
+        scenario({{"name", "text"}, {"text", "ABC **answer**"}});
         typeAndEnter(QStringLiteral("xAB <b>y</b> ab"));
         QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, 15000);
         QLabel* bubble = m_dlg->messageColumn()->findChild<QLabel*>(QStringLiteral("UserBubble"));
@@ -557,8 +558,11 @@ private slots:
         QCOMPARE(bubble->textFormat(), Qt::PlainText);
         QCOMPARE(bubble->text(), QStringLiteral("xAB <b>y</b> ab"));
         search->clear();
-        QCOMPARE(answer->text(), QStringLiteral("ABC answer"));
-        QCOMPARE(answer->textFormat(), Qt::PlainText);
+        QCOMPARE(answer->property("rawText").toString(), QStringLiteral("ABC **answer**"));
+        QCOMPARE(answer->textFormat(), Qt::RichText);
+        QVERIFY(!answer->text().contains(QStringLiteral("**")));
+        QVERIFY(answer->text().contains(QStringLiteral("font-weight")));
+        QVERIFY(!answer->text().contains(QStringLiteral("background:")));
     }
 
     void fitWidth_data()

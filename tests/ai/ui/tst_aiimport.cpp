@@ -374,6 +374,8 @@ private Q_SLOTS:
         config.setAiProfileKey("w", kKey);
         config.setActiveAiProfileId("w");
         QTRY_COMPARE(card.rowCount(), 2);
+        // The key goes along only on a yes to the card's question; here it does.
+        card.setConfirmShareKeyForTesting([](const QString&) { return true; });
         const struct {
             int row;
             QString name;

@@ -4,7 +4,9 @@
 
 #include "ai/aiapiservice.h"
 #include "ai/aiprofile.h"
+#include "ai/aiprofileshare.h"
 #include "ai/ui/aiaccess.h"
+#include "ai/ui/aiimportdialog.h"
 #include "ai/ui/aiservicedialog.h"
 #include "ai/ui/aiservicescard.h"
 #include "ai/ui/connectiontester.h"
@@ -12,12 +14,14 @@
 #include "core/application.h"
 #include "core/configmanager.h"
 #include "core/keyring.h"
+#include "platform/clipboardservice.h"
 #include "tests/support/testenv.h"
 #include "ui/banner.h"
 #include "ui/button.h"
 #include "ui/pill.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
@@ -28,6 +32,8 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
@@ -765,7 +771,8 @@ private Q_SLOTS:
         config.setActiveAiProfileId("g");
         AiServicesCard card;
         QString copied;
-        card.setCopyTextForTesting([&](const QString& t) { copied = t; });
+        card.setCopyTextForTesting([&](const QString& t, bool) { copied = t; });
+        card.setConfirmShareKeyForTesting([](const QString&) { return true; });
         QStringList asked;
         bool answer = false;
         card.setConfirmRemoveForTesting([&](const QString& name) {
@@ -805,6 +812,135 @@ private Q_SLOTS:
         QCOMPARE(notices.last().at(1).toString(), QString("已删除「Good」"));
         QCOMPARE(card.rowCount(), 2);
         QVERIFY(card.rowTextForTesting(0).contains("✗ 密钥无效"));
+    }
+
+    // Sharing a profile with a key asks each time; only a yes puts the key in
+    // the text. Both forms read back through the import dialog.
+    void shareAsksForTheKey_data()
+    {
+        QTest::addColumn<bool>("hasKey");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<bool>("withKey");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("key, declined") << true << false << false << 1 << "✓ 已复制「S」（不含密钥，对方需自己填入密钥）";
+        QTest::newRow("key, included") << true << true << true << 2
+                                       << "⚠ 已复制「S」（含明文密钥，60 秒后从剪贴板清除）—— 对方粘进任意支持 ai.profile 的软件就能直接用。只发给你自己的另一台机器或完全信任的人，别发到群里。";
+        QTest::newRow("no key, not asked") << false << true << false << 1 << "✓ 已复制「S」（这条没有密钥）";
+    }
+    void shareAsksForTheKey()
+    {
+        QFETCH(bool, hasKey);
+        QFETCH(bool, answer);
+        QFETCH(bool, withKey);
+        QFETCH(int, kind);
+        QFETCH(QString, text);
+        AiProfile p = customProfile("ok", "gpt-4o");
+        p.id = "s";
+        p.name = "S";
+        ConfigManager& config = ConfigManager::instance();
+        config.setAiProfiles({p});
+        config.setAiProfileKey("s", hasKey ? kKey : QString());
+        AiServicesCard card;
+        QString copied;
+        bool copiedAsSecret = false;
+        card.setCopyTextForTesting([&](const QString& t, bool secret) {
+            copied = t;
+            copiedAsSecret = secret;
+        });
+        QStringList asked;
+        card.setConfirmShareKeyForTesting([&](const QString& name) {
+            asked << name;
+            return answer;
+        });
+        QSignalSpy notices(&card, &AiServicesCard::notice);
+        QVERIFY(card.triggerRowActionForTesting(0, "share"));
+        QCOMPARE(asked, hasKey ? QStringList{"S"} : QStringList{});
+        QCOMPARE(copied.contains(kKey), withKey);
+        QCOMPARE(copiedAsSecret, withKey);
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.last().at(0).toInt(), kind);
+        QCOMPARE(notices.last().at(1).toString(), text);
+
+        AiImportDialog dialog;
+        dialog.pasteEdit()->setPlainText(copied);
+        dialog.reparse();
+        QCOMPARE(dialog.items().size(), 1);
+        QCOMPARE(dialog.items().first().profile.name, QString("S"));
+        QCOMPARE(dialog.items().first().profile.model, QString("gpt-4o"));
+        QCOMPARE(dialog.items().first().profile.endpoint, p.endpoint);
+        QCOMPARE(dialog.items().first().apiKey, withKey ? kKey : QString());
+    }
+
+    // The default question: Enter and Esc both copy without the key.
+    void shareQuestionDefaultsToNoKey_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("enter") << int(Qt::Key_Return);
+        QTest::newRow("escape") << int(Qt::Key_Escape);
+    }
+    void shareQuestionDefaultsToNoKey()
+    {
+        QFETCH(int, key);
+        AiProfile p = customProfile("ok", "gpt-4o");
+        p.id = "q";
+        p.name = "Q";
+        ConfigManager& config = ConfigManager::instance();
+        config.setAiProfiles({p});
+        config.setAiProfileKey("q", kKey);
+        AiServicesCard card;
+        QString copied;
+        card.setCopyTextForTesting([&](const QString& t, bool) { copied = t; });
+        QString question;
+        QTimer::singleShot(0, [&] {
+            QTRY_VERIFY(QApplication::activeModalWidget());
+            QWidget* box = QApplication::activeModalWidget();
+            question = labelsOf(box);
+            QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key(key));
+        });
+        QVERIFY(card.triggerRowActionForTesting(0, "share"));
+        QVERIFY2(question.contains("「Q」存有密钥。要把密钥一起复制吗？"), qPrintable(question));
+        QVERIFY(!copied.isEmpty());
+        QVERIFY(!copied.contains(kKey));
+    }
+
+    // A copied key goes to the real clipboard marked as a secret for
+    // clipboard managers (seen by a peer, xclip) and leaves it after its
+    // lifetime; a later copy of something else is left alone.
+    void sharedKeyLeavesTheClipboard()
+    {
+        AiProfile p = customProfile("ok", "gpt-4o");
+        p.id = "c";
+        p.name = "C";
+        ConfigManager& config = ConfigManager::instance();
+        config.setAiProfiles({p});
+        config.setAiProfileKey("c", kKey);
+        AiServicesCard card;
+        card.setConfirmShareKeyForTesting([](const QString&) { return true; });
+        card.setSecretLifetimeForTesting(3000);
+        QClipboard* clipboard = QGuiApplication::clipboard();
+
+        QVERIFY(card.triggerRowActionForTesting(0, "share"));
+        const QString shared = clipboard->text();
+        QVERIFY(shared.contains(kKey));
+        QCOMPARE(clipboard->mimeData()->data(ClipboardService::kSecretHintFormat), QByteArray("secret"));
+        const auto xclip = [](const QStringList& args) {
+            QProcess proc;
+            proc.start("xclip", QStringList{"-o", "-selection", "clipboard"} + args);
+            // We own the selection: keep our loop turning while xclip asks.
+            for (int i = 0; i < 100 && proc.state() != QProcess::NotRunning; ++i)
+                QTest::qWait(50);
+            return QString::fromUtf8(proc.readAllStandardOutput());
+        };
+        QVERIFY(xclip({"-t", "TARGETS"}).split('\n').contains(ClipboardService::kSecretHintFormat));
+        QCOMPARE(xclip({}), shared);
+        QTRY_VERIFY_WITH_TIMEOUT(clipboard->text().isEmpty(), 10000);
+
+        QVERIFY(card.triggerRowActionForTesting(0, "share"));
+        QVERIFY(clipboard->text().contains(kKey));
+        clipboard->setText("copied later");
+        QTest::qWait(3500);
+        QCOMPARE(clipboard->text(), QString("copied later"));
     }
 
     void editKeepsKeyAndDropsResult()

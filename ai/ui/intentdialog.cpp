@@ -1,0 +1,233 @@
+// The annotation intent dialog: layout, chips, keys, dragging and theme.
+
+#include "ai/ui/intentdialog.h"
+
+#include "core/application.h"
+#include "ui/palette.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tessary {
+
+namespace {
+
+const char* const kTemplate = R"(
+QDialog#IntentDialog { background-color: @bg; border: 1px solid @border; border-radius: 10px; }
+QFrame#IntentBar { background: @raised; border-bottom: 1px solid @border;
+    border-top-left-radius: 10px; border-top-right-radius: 10px; }
+QLabel { color: @text2; }
+QLabel#IntentBarText { color: @text1; font-size: 13px; }
+QLabel#IntentTitle { color: @text1; font-size: 14px; font-weight: normal; }
+QLabel#IntentSub { color: @text2; font-size: 11px; }
+QToolButton#TitleClose { background: transparent; color: @text2; border: none; font-size: 14px;
+    border-top-right-radius: 10px; }
+QToolButton#TitleClose:hover { background-color: @danger; color: #FFFFFF; }
+QLineEdit#IntentEdit { background-color: @input; color: @text1; border: 1px solid @border;
+    border-radius: 4px; padding: 6px 10px; font-size: 13px; }
+QLineEdit#IntentEdit:focus { border-color: @accent; }
+QPushButton#PresetBtn { background: transparent; color: @accent; border: 1px solid @border;
+    border-radius: 12px; padding: 3px 12px; font-size: 11px; }
+QPushButton#PresetBtn:hover { background-color: @tint; border-color: @accent; }
+QPushButton#SkipBtn { background-color: transparent; color: @text2; border: 1px solid @border;
+    border-radius: 4px; padding: 6px 22px; min-width: 64px; font-size: 12px; }
+QPushButton#SkipBtn:hover { background-color: @input; }
+QPushButton#PrimaryBtn { background-color: @primary; color: @onbrand; border: 1px solid @primary;
+    border-radius: 4px; padding: 6px 22px; min-width: 64px; font-size: 12px; }
+QPushButton#PrimaryBtn:hover { background-color: @phover; }
+)";
+
+QString hex(const QColor& c) { return c.name(QColor::HexRgb); }
+
+struct Chip {
+    const char* chip;
+    const char* intent;
+};
+const Chip kChips[] = {
+    {QT_TRANSLATE_NOOP("tessary::IntentDialog", "错误原因"),
+     QT_TRANSLATE_NOOP("tessary::IntentDialog", "标出所有错误信息和异常原因")},
+    {QT_TRANSLATE_NOOP("tessary::IntentDialog", "操作步骤"),
+     QT_TRANSLATE_NOOP("tessary::IntentDialog", "按操作流程顺序标出关键步骤")},
+    {QT_TRANSLATE_NOOP("tessary::IntentDialog", "可点击元素"),
+     QT_TRANSLATE_NOOP("tessary::IntentDialog", "只标可点击的按钮和链接")},
+    {QT_TRANSLATE_NOOP("tessary::IntentDialog", "输入字段"),
+     QT_TRANSLATE_NOOP("tessary::IntentDialog", "只标可填写的输入框和表单字段")},
+};
+
+}  // namespace
+
+IntentDialog::IntentDialog(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("IntentDialog"));
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    setWindowModality(Qt::ApplicationModal);
+    setFixedSize(460, 258);
+    applyTheme();
+    if (Application* app = Application::instance()) {
+        connect(app, &Application::effectiveThemeChanged, this, [this](bool) {
+            applyTheme();
+            style()->unpolish(this);
+            style()->polish(this);
+            update();
+        });
+    }
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    auto* bar = new QFrame(this);
+    bar->setObjectName(QStringLiteral("IntentBar"));
+    bar->setFixedHeight(kTitleHeight);
+    auto* barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(12, 0, 0, 0);
+    auto* barText = new QLabel(tr("AI 智能标注"), bar);
+    barText->setObjectName(QStringLiteral("IntentBarText"));
+    barLayout->addWidget(barText);
+    barLayout->addStretch();
+    auto* close = new QToolButton(bar);
+    close->setObjectName(QStringLiteral("TitleClose"));
+    close->setText(QStringLiteral("✕"));
+    close->setFixedSize(46, 36);
+    connect(close, &QToolButton::clicked, this, &QDialog::reject);
+    barLayout->addWidget(close);
+    root->addWidget(bar);
+
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(22, 16, 22, 16);
+    body->setSpacing(10);
+    auto* title = new QLabel(tr("告诉 AI 想重点标什么（可选）"), this);
+    title->setObjectName(QStringLiteral("IntentTitle"));
+    body->addWidget(title);
+    auto* sub = new QLabel(tr("留空或跳过 = 让 AI 自主决定；填入意图 = 针对性标注"), this);
+    sub->setObjectName(QStringLiteral("IntentSub"));
+    body->addWidget(sub);
+    body->addSpacing(2);
+    m_edit = new QLineEdit(this);
+    m_edit->setObjectName(QStringLiteral("IntentEdit"));
+    m_edit->setPlaceholderText(tr("例：标出操作步骤 / 框出错误原因 / 只标可点击元素"));
+    m_edit->setClearButtonEnabled(true);
+    m_edit->setMinimumHeight(34);
+    body->addWidget(m_edit);
+    auto* chips = new QHBoxLayout;
+    chips->setContentsMargins(0, 0, 0, 0);
+    chips->setSpacing(6);
+    for (const Chip& c : kChips) {
+        auto* chip = new QPushButton(tr(c.chip), this);
+        chip->setObjectName(QStringLiteral("PresetBtn"));
+        chip->setCursor(Qt::PointingHandCursor);
+        chip->setAutoDefault(false);
+        const QString text = tr(c.intent);
+        connect(chip, &QPushButton::clicked, this, [this, text] {
+            m_edit->setText(text);
+            m_edit->setFocus(Qt::OtherFocusReason);
+        });
+        chips->addWidget(chip);
+    }
+    chips->addStretch();
+    body->addLayout(chips);
+    root->addLayout(body);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(22, 0, 22, 16);
+    buttons->setSpacing(8);
+    buttons->addStretch();
+    auto* skip = new QPushButton(tr("跳过"), this);
+    skip->setObjectName(QStringLiteral("SkipBtn"));
+    skip->setCursor(Qt::PointingHandCursor);
+    skip->setAutoDefault(false);
+    connect(skip, &QPushButton::clicked, this, [this] {
+        m_skipped = true;
+        accept();
+    });
+    buttons->addWidget(skip);
+    auto* start = new QPushButton(tr("开始标注"), this);
+    start->setObjectName(QStringLiteral("PrimaryBtn"));
+    start->setCursor(Qt::PointingHandCursor);
+    start->setDefault(true);
+    connect(start, &QPushButton::clicked, this, &QDialog::accept);
+    buttons->addWidget(start);
+    root->addLayout(buttons);
+
+    m_edit->setFocus(Qt::OtherFocusReason);
+}
+
+IntentDialog::~IntentDialog() = default;
+
+QString IntentDialog::intent() const { return m_skipped ? QString() : m_edit->text().trimmed(); }
+
+QString IntentDialog::styleSheetFor(bool dark)
+{
+    QString css = QString::fromUtf8(kTemplate);
+    const QColor tint = ui::Color::BrandBright;
+    const QString darkTint = QStringLiteral("rgba(%1,%2,%3,%4)")
+                                 .arg(tint.red())
+                                 .arg(tint.green())
+                                 .arg(tint.blue())
+                                 .arg(QString::number(26 / 255.0, 'f', 3));
+    const QList<QPair<QString, QString>> tokens = {
+        {"@bg", hex(dark ? ui::Color::SurfaceBase : ui::Light::SurfaceBase)},
+        {"@raised", hex(dark ? ui::Color::SurfaceRaised : ui::Light::SurfaceRaised)},
+        {"@input", hex(dark ? ui::Color::SurfaceOverlay : ui::Light::SurfaceBase)},
+        {"@border", hex(dark ? ui::Color::Border : ui::Light::Border)},
+        {"@text1", hex(dark ? ui::Color::TextPrimary : ui::Light::TextPrimary)},
+        {"@text2", hex(dark ? ui::Color::TextSecondary : ui::Light::TextSecondary)},
+        {"@danger", hex(dark ? ui::Color::DangerV2 : ui::Light::Danger)},
+        {"@accent", hex(dark ? ui::Color::BrandBright : ui::Light::BrandPrimary)},
+        {"@primary", hex(dark ? ui::Color::BrandPrimary : ui::Light::BrandPrimary)},
+        {"@onbrand", dark ? hex(ui::Color::BrandOnBrand) : QStringLiteral("#FFFFFF")},
+        {"@tint", dark ? darkTint : hex(ui::Light::BrandTint)},
+        {"@phover", hex(dark ? ui::Color::BrandBright : ui::Light::BrandHover)},
+    };
+    for (const auto& t : tokens)
+        css.replace(t.first, t.second, Qt::CaseSensitive);
+    return css;
+}
+
+void IntentDialog::applyTheme() { setStyleSheet(styleSheetFor(Application::isEffectiveDark())); }
+
+void IntentDialog::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && event->position().y() < kTitleHeight) {
+        m_dragging = true;
+        m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
+        event->accept();
+        return;
+    }
+    QDialog::mousePressEvent(event);
+}
+
+void IntentDialog::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_dragging && (event->buttons() & Qt::LeftButton)) {
+        move(event->globalPosition().toPoint() - m_dragOffset);
+        event->accept();
+        return;
+    }
+    QDialog::mouseMoveEvent(event);
+}
+
+void IntentDialog::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_dragging = false;
+    QDialog::mouseReleaseEvent(event);
+}
+
+void IntentDialog::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        reject();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+}  // namespace tessary

@@ -1,0 +1,264 @@
+// The turn card's answer: the running round as plain text while it streams,
+// the final answer as Markdown cut at its rules, and the card's Markdown text
+// for the clipboard. Answers come from a remote model and are untrusted: raw
+// HTML stays text, no image is ever loaded, and a link opens only after the
+// user has seen its full address and agreed.
+
+#include "ai/ui/turncard.h"
+#include "ai/ui/turncard_p.h"
+
+#include "ui/messagebox.h"
+#include "ui/palette.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPalette>
+#include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFragment>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace tessary {
+
+namespace {
+
+// A document that never fetches anything: images, style sheets and every
+// other resource come back empty whatever their address.
+class InertDocument : public QTextDocument {
+public:
+    using QTextDocument::QTextDocument;
+
+protected:
+    QVariant loadResource(int, const QUrl&) override { return QVariant(); }
+};
+
+}  // namespace
+
+QStringList markdown::splitAtRules(const QString& text)
+{
+    static const QRegularExpression rule(QStringLiteral("^ {0,3}([-*_])(?:[ \\t]*\\1){2,}[ \\t]*$"));
+    static const QRegularExpression fence(QStringLiteral("^ {0,3}(```|~~~)"));
+    QStringList pieces;
+    QStringList current;
+    bool prevBlank = true;
+    bool inFence = false;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        const bool isFence = fence.match(line).hasMatch();
+        const bool wasInFence = inFence;
+        if (isFence)
+            inFence = !inFence;
+        const bool outside = isFence ? wasInFence : !wasInFence;
+        if (prevBlank && outside && rule.match(line).hasMatch()) {
+            pieces << current.join(QLatin1Char('\n'));
+            current.clear();
+            continue;
+        }
+        current << line;
+        prevBlank = line.trimmed().isEmpty();
+    }
+    pieces << current.join(QLatin1Char('\n'));
+    QStringList out;
+    for (const QString& piece : pieces) {
+        const QString trimmed = piece.trimmed();
+        if (!trimmed.isEmpty())
+            out << trimmed;
+    }
+    return out;
+}
+
+QString markdown::toSafeHtml(const QString& text)
+{
+    InertDocument doc;
+    doc.setMarkdown(text, QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub |
+                                                          QTextDocument::MarkdownNoHTML));
+    // Images become their alt text; collected first, replaced from the end so
+    // the earlier positions stay valid.
+    struct Img {
+        int pos;
+        int len;
+        QString alt;
+        QTextCharFormat format;
+    };
+    QList<Img> images;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment frag = it.fragment();
+            if (!frag.isValid() || !frag.charFormat().isImageFormat())
+                continue;
+            QTextCharFormat plain = frag.charFormat();
+            const QString alt = plain.property(QTextFormat::ImageAltText).toString();
+            plain.setObjectType(QTextFormat::NoObject);
+            plain.clearProperty(QTextFormat::ImageName);
+            plain.clearProperty(QTextFormat::ImageWidth);
+            plain.clearProperty(QTextFormat::ImageHeight);
+            plain.clearProperty(QTextFormat::ImageAltText);
+            plain.clearProperty(QTextFormat::ImageTitle);
+            images.append({frag.position(), frag.length(), alt, plain});
+        }
+    }
+    for (int i = int(images.size()) - 1; i >= 0; --i) {
+        const Img& img = images.at(i);
+        QTextCursor cursor(&doc);
+        cursor.setPosition(img.pos);
+        cursor.setPosition(img.pos + img.len, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        cursor.insertText(img.alt, img.format);
+    }
+    QString html = doc.toHtml();
+    // Belt and braces: a rich-text label must never see an image element.
+    static const QRegularExpression imgTag(QStringLiteral("<img\\b[^>]*>"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    html.remove(imgTag);
+    return html;
+}
+
+bool markdown::linkMayOpen(const QUrl& url)
+{
+    if (!url.isValid())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        return !url.host().isEmpty();
+    if (scheme == QLatin1String("file")) {
+        if (!url.isLocalFile())
+            return false;
+        const QFileInfo info(url.toLocalFile());
+        return info.exists() && info.isFile() && !info.isExecutable();
+    }
+    return false;
+}
+
+bool markdown::openLinkAfterConfirm(QWidget* parent, const QString& link)
+{
+    const QUrl url(link, QUrl::StrictMode);
+    if (!linkMayOpen(url)) {
+        TessaryMessageBox::info(parent, TurnCard::tr("不打开这个链接"),
+                                TurnCard::tr("只打开 http、https 链接和已存在的普通文件，这个链接不会打开：\n%1")
+                                    .arg(link));
+        return false;
+    }
+    const QString shown = url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded);
+    const auto answer = TessaryMessageBox::confirm(parent, TurnCard::tr("打开链接"),
+                                                   TurnCard::tr("这个链接来自 AI 的回答，确定要打开吗？\n%1").arg(shown),
+                                                   TurnCard::tr("打开"), TurnCard::tr("取消"));
+    if (answer != TessaryMessageBox::Result::Yes)
+        return false;
+    // Checked again: the file may have changed while the question was open.
+    if (!linkMayOpen(url))
+        return false;
+    return QDesktopServices::openUrl(url);
+}
+
+void markdown::setLinkColour(QLabel* label)
+{
+    // Rich-text anchors take the palette's link colour, not the style sheet's.
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::Link, ui::c(ui::Role::BrandBright));
+    palette.setColor(QPalette::LinkVisited, ui::c(ui::Role::BrandBright));
+    label->setPalette(palette);
+}
+
+void markdown::showInLabel(QLabel* label, const QString& text)
+{
+    setLinkColour(label);
+    label->setProperty("rawText", text);
+    label->setProperty("tvMarkdown", true);
+    label->setOpenExternalLinks(false);
+    label->setTextFormat(Qt::RichText);
+    label->setText(toSafeHtml(text));
+    if (!label->property("tvLinkHooked").toBool()) {
+        label->setProperty("tvLinkHooked", true);
+        QObject::connect(label, &QLabel::linkActivated, label,
+                         [label](const QString& link) { openLinkAfterConfirm(label->window(), link); });
+    }
+}
+
+void TurnCard::rebuildAnswer()
+{
+    clearLayout(m_answerLayout);
+    m_liveAnswer = nullptr;
+    if (m_record.end == AiTurnEnd::Running) {
+        m_answerArea->hide();
+        // The running round's text shows once it streams again.
+        if (!m_record.rounds.isEmpty() && m_record.rounds.last().steps.isEmpty() &&
+            !m_record.rounds.last().text.isEmpty())
+            appendText(QString());
+        return;
+    }
+    const QString answer =
+        (m_legacy ? (m_record.rounds.isEmpty() ? QString() : m_record.rounds.first().text) : m_record.answerText())
+            .trimmed();
+    if (!answer.isEmpty()) {
+        m_answerArea->show();
+        const QStringList pieces = markdown::splitAtRules(answer);
+        for (int i = 0; i < pieces.size(); ++i) {
+            if (i > 0) {
+                auto* holder = new QWidget;
+                auto* v = new QVBoxLayout(holder);
+                v->setContentsMargins(0, 14, 0, 14);
+                auto* rule = new QFrame;
+                rule->setObjectName(QStringLiteral("TurnRule"));
+                rule->setFixedHeight(1);
+                v->addWidget(rule);
+                m_answerLayout->addWidget(holder);
+            }
+            auto* label = new QLabel;
+            label->setObjectName(QStringLiteral("TurnAnswer"));
+            label->setWordWrap(true);
+            label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
+            markdown::showInLabel(label, pieces.at(i));
+            m_answerLayout->addWidget(label);
+        }
+        return;
+    }
+    if (m_record.end == AiTurnEnd::Completed && m_record.toolCount() == 0) {
+        m_answerLayout->addWidget(turncard_p::textLabel(tr("（模型没有返回任何内容）"), "TurnEmpty", nullptr));
+        m_answerArea->show();
+    } else {
+        m_answerArea->hide();
+    }
+}
+
+QString TurnCard::toMarkdown(bool withSteps) const
+{
+    QStringList parts;
+    if (withSteps && m_record.toolCount() > 0) {
+        parts << QStringLiteral("#### %1").arg(tr("执行过程"));
+        for (const AiTurnRound& round : m_record.rounds) {
+            if (round.steps.isEmpty())
+                continue;
+            const QString narration = round.text.trimmed();
+            if (!narration.isEmpty())
+                parts << QStringLiteral("> ") + narration;
+            for (const AiToolStep& step : round.steps) {
+                QString glyph;
+                switch (step.state) {
+                case AiToolStep::State::Ok: glyph = QStringLiteral("✓"); break;
+                case AiToolStep::State::Error: glyph = QStringLiteral("✗"); break;
+                case AiToolStep::State::Denied: glyph = QStringLiteral("⊘"); break;
+                case AiToolStep::State::Running: glyph = QStringLiteral("…"); break;
+                }
+                QString line = QStringLiteral("- %1 `%2`").arg(glyph, step.name);
+                if (!step.args.isEmpty() && step.args != QLatin1String("{}"))
+                    line += QStringLiteral(" `%1`").arg(clipLine(step.args, 120));
+                if (!step.result.isEmpty())
+                    line += QStringLiteral(" → ") + clipLine(step.resultHeadline(), 120);
+                if (step.ms > 0)
+                    line += QStringLiteral("(%1)").arg(fmtMs(step.ms));
+                parts << line;
+            }
+        }
+        parts << QString();
+    }
+    const QString answer =
+        (m_legacy ? (m_record.rounds.isEmpty() ? QString() : m_record.rounds.first().text) : m_record.answerText())
+            .trimmed();
+    parts << (answer.isEmpty() ? m_record.fullText() : answer);
+    return parts.join(QLatin1Char('\n')).trimmed();
+}
+
+}  // namespace tessary
