@@ -4207,8 +4207,8 @@ Background mode (`background_*`) posts synthetic messages: delivery is guarantee
         <translation>Test connection (sends one real message)</translation>
     </message>
     <message>
-        <source>分享（复制 ai.profile，含密钥）</source>
-        <translation>Share (copies ai.profile, including the key)</translation>
+        <source>分享（复制 ai.profile，密钥默认不带）</source>
+        <translation>Share (copies ai.profile; the key stays out unless you choose)</translation>
     </message>
     <message>
         <source>编辑</source>
@@ -4251,8 +4251,32 @@ Background mode (`background_*`) posts synthetic messages: delivery is guarantee
         <translation>✗ Test failed</translation>
     </message>
     <message>
-        <source>⚠ 已复制「%1」（含明文密钥）—— 对方粘进任意支持 ai.profile 的软件就能直接用。只发给你自己的另一台机器或完全信任的人，别发到群里。</source>
-        <translation>⚠ Copied &quot;%1&quot; (with the plain-text key) — anyone can paste it into an app that supports ai.profile and use it right away. Only send it to your own machines or people you fully trust, never to a group chat.</translation>
+        <source>⚠ 已复制「%1」（含明文密钥，60 秒后从剪贴板清除）—— 对方粘进任意支持 ai.profile 的软件就能直接用。只发给你自己的另一台机器或完全信任的人，别发到群里。</source>
+        <translation>⚠ Copied &quot;%1&quot; (with the plain-text key, cleared from the clipboard in 60 s) — anyone can paste it into an app that supports ai.profile and use it right away. Only send it to your own machines or people you fully trust, never to a group chat.</translation>
+    </message>
+    <message>
+        <source>✓ 已复制「%1」（不含密钥，对方需自己填入密钥）</source>
+        <translation>✓ Copied &quot;%1&quot; (without the key; whoever uses it enters their own)</translation>
+    </message>
+    <message>
+        <source>分享模型服务</source>
+        <translation>Share model service</translation>
+    </message>
+    <message>
+        <source>「%1」存有密钥。要把密钥一起复制吗？
+
+拿到含密钥文字的人都能直接用这个服务、花你的额度；剪贴板管理器和聊天记录也可能留住它。含密钥的文字 60 秒后从剪贴板清除。</source>
+        <translation>&quot;%1&quot; has a stored key. Copy the key along with it?
+
+Anyone who gets text with the key can use this service right away and spend your quota; clipboard managers and chat logs may keep it, too. Text with the key is cleared from the clipboard after 60 s.</translation>
+    </message>
+    <message>
+        <source>连同密钥复制</source>
+        <translation>Copy with key</translation>
+    </message>
+    <message>
+        <source>不含密钥复制</source>
+        <translation>Copy without key</translation>
     </message>
     <message>
         <source>✓ 已复制「%1」（这条没有密钥）</source>
@@ -4261,6 +4285,26 @@ Background mode (`background_*`) posts synthetic messages: delivery is guarantee
     <message>
         <source>已删除「%1」</source>
         <translation>Deleted &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>限额 · 服务端报超长时才裁剪历史</source>
+        <translation>Limits · history is trimmed only when the service reports an overflow</translation>
+    </message>
+    <message>
+        <source>窗口 %1</source>
+        <translation>Window %1</translation>
+    </message>
+    <message>
+        <source>输出 %1</source>
+        <translation>Output %1</translation>
+    </message>
+    <message>
+        <source>✓ 已导入「%1」</source>
+        <translation>✓ Imported "%1"</translation>
+    </message>
+    <message>
+        <source>✓ 已导入 %1 条模型服务</source>
+        <translation>✓ Imported %1 model services</translation>
     </message>
 </context>
 <context>
@@ -5019,6 +5063,1376 @@ Pins open on the desktop now are not affected, but they won&apos;t come back at 
         <source>桌面透明画布批注 / 穿透</source>
         <translation>Transparent desktop canvas for annotation / click-through</translation>
     </message>
+    <message>
+        <source>左上</source>
+        <translation>Top left</translation>
+    </message>
+    <message>
+        <source>上中</source>
+        <translation>Top center</translation>
+    </message>
+    <message>
+        <source>右上</source>
+        <translation>Top right</translation>
+    </message>
+    <message>
+        <source>左中</source>
+        <translation>Middle left</translation>
+    </message>
+    <message>
+        <source>居中</source>
+        <translation>Center</translation>
+    </message>
+    <message>
+        <source>右中</source>
+        <translation>Middle right</translation>
+    </message>
+    <message>
+        <source>左下</source>
+        <translation>Bottom left</translation>
+    </message>
+    <message>
+        <source>下中</source>
+        <translation>Bottom center</translation>
+    </message>
+    <message>
+        <source>右下</source>
+        <translation>Bottom right</translation>
+    </message>
+    <message>
+        <source>按下截图热键</source>
+        <translation>Press the capture hotkey</translation>
+    </message>
+    <message>
+        <source>框选</source>
+        <translation>Select a region</translation>
+    </message>
+    <message>
+        <source>复制 / 保存</source>
+        <translation>Copy / save</translation>
+    </message>
+    <message>
+        <source>进历史</source>
+        <translation>Add to history</translation>
+    </message>
+    <message>
+        <source>本页配置「复制 / 保存」及之后的每一段</source>
+        <translation>This page configures &quot;Copy / save&quot; and every step after it</translation>
+    </message>
+    <message>
+        <source>保存与输出</source>
+        <translation>Saving &amp; output</translation>
+    </message>
+    <message>
+        <source>默认格式</source>
+        <translation>Default format</translation>
+    </message>
+    <message>
+        <source>PNG 无损但体积大；JPG 体积小得多，代价是每存一次都再糊一点；BMP 完全不压缩，只在要喂给老程序时才用。</source>
+        <translation>PNG is lossless but large; JPG is far smaller, at the cost of a little more blur on every save; BMP is not compressed at all and is only worth it for feeding old programs.</translation>
+    </message>
+    <message>
+        <source>JPG 质量</source>
+        <translation>JPG quality</translation>
+    </message>
+    <message>
+        <source>文件命名</source>
+        <translation>File naming</translation>
+    </message>
+    <message>
+        <source>可用变量：</source>
+        <translation>Available variables:</translation>
+    </message>
+    <message>
+        <source>  %source%  截图方式（Region / Ai / Ocr …）</source>
+        <translation>  %source%  how it was captured (Region / Ai / Ocr …)</translation>
+    </message>
+    <message>
+        <source>  %app%     当前程序名（这个桌面上读不到，展开为空）</source>
+        <translation>  %app%     active application name (not available on this desktop, expands to nothing)</translation>
+    </message>
+    <message>
+        <source>  %title%   当前窗口标题</source>
+        <translation>  %title%   active window title</translation>
+    </message>
+    <message>
+        <source>  %seq%     序号</source>
+        <translation>  %seq%     sequence number</translation>
+    </message>
+    <message>
+        <source>非法字符会被自动去掉；重名自动加序号。</source>
+        <translation>Illegal characters are stripped automatically; duplicate names get a number appended.</translation>
+    </message>
+    <message>
+        <source>默认保存目录</source>
+        <translation>Default save folder</translation>
+    </message>
+    <message>
+        <source>空 = ~/图片/Tessary/</source>
+        <translation>Empty = ~/Pictures/Tessary/</translation>
+    </message>
+    <message>
+        <source>选择...</source>
+        <translation>Browse…</translation>
+    </message>
+    <message>
+        <source>水印</source>
+        <translation>Watermark</translation>
+    </message>
+    <message>
+        <source>水印在截图确定的那一瞬间就烙进像素里，不可逆：复制到剪贴板的、自动保存的、进历史的都会带上。</source>
+        <translation>The watermark is burnt into the pixels the moment a capture is confirmed and cannot be undone: what is copied to the clipboard, saved automatically or added to history all carries it.</translation>
+    </message>
+    <message>
+        <source>启用水印</source>
+        <translation>Enable watermark</translation>
+    </message>
+    <message>
+        <source>默认关。开启后所有输出路径一视同仁 —— 因为开它的意图通常就是「我发出去的图都要有标记」，而发出去最常见的路径正是复制粘贴。</source>
+        <translation>Off by default. When on, every output path is treated the same — whoever turns it on usually wants every image they send out to be marked, and the most common way out is copy and paste.</translation>
+    </message>
+    <message>
+        <source>水印文字</source>
+        <translation>Watermark text</translation>
+    </message>
+    <message>
+        <source>支持与文件命名同一套变量（%date% 等），展开规则见上面那张卡的说明。</source>
+        <translation>Supports the same variables as file naming (%date% and so on); see the card above for how they expand.</translation>
+    </message>
+    <message>
+        <source>位置</source>
+        <translation>Position</translation>
+    </message>
+    <message>
+        <source>九宫格锚点，距边缘固定留 12px 安全边距。config.ini 里存的是枚举名（BottomRight）不是数字 —— 一眼看懂，也不怕以后加位置时序号错位。</source>
+        <translation>One of nine anchors, always 12 px from the edge. config.ini stores the anchor&apos;s name (BottomRight), not a number — readable at a glance, and adding positions later cannot shift the numbers.</translation>
+    </message>
+    <message>
+        <source>不透明度</source>
+        <translation>Opacity</translation>
+    </message>
+    <message>
+        <source>低于 20% 在浅色截图上基本看不见。</source>
+        <translation>Below 20% it is barely visible on light captures.</translation>
+    </message>
+    <message>
+        <source>逻辑像素。高 DPI 屏上会按 DPR 放大绘制，不会糊。</source>
+        <translation>Logical pixels. On high-DPI screens it is drawn scaled by the device pixel ratio, so it stays sharp.</translation>
+    </message>
+    <message>
+        <source>带一层同色描边保证在深浅两种底上都读得出。它不是设计令牌 —— 水印是烙进你图片的内容，不随亮/暗主题翻。</source>
+        <translation>A same-colour outline keeps it readable on light and dark backgrounds. It is not a theme colour — the watermark is part of your image and does not flip with the light or dark theme.</translation>
+    </message>
+    <message>
+        <source>水印颜色</source>
+        <translation>Watermark colour</translation>
+    </message>
+    <message>
+        <source>截图行为</source>
+        <translation>Capture behavior</translation>
+    </message>
+    <message>
+        <source>框选确认之后立刻发生的几件事。</source>
+        <translation>What happens right after a selection is confirmed.</translation>
+    </message>
+    <message>
+        <source>截图后自动复制到剪贴板</source>
+        <translation>Auto-copy to clipboard after capture</translation>
+    </message>
+    <message>
+        <source>最高频路径：截完直接 Ctrl+V 粘进聊天窗口 / 文档。</source>
+        <translation>The most common path: capture, then Ctrl+V straight into a chat window or document.</translation>
+    </message>
+    <message>
+        <source>截图后自动保存到磁盘</source>
+        <translation>Auto-save to disk after capture</translation>
+    </message>
+    <message>
+        <source>关掉则只进历史库不落盘，需要时再从历史里另存。存到上面那张卡设置的默认目录。</source>
+        <translation>When off, captures only go into the history and are not written to disk; save them from the history when needed. Saved to the default folder set in the card above.</translation>
+    </message>
+    <message>
+        <source>截图前自动隐藏钉图</source>
+        <translation>Hide pins before capturing</translation>
+    </message>
+    <message>
+        <source>关掉后钉图会被一起截进去 —— 想要「所见即所得」才关它。</source>
+        <translation>When off, pins are captured along with everything else — turn it off only if you want exactly what you see.</translation>
+    </message>
+    <message>
+        <source>启用全局鼠标手势</source>
+        <translation>Enable global mouse gestures</translation>
+    </message>
+    <message>
+        <source>在任意窗口按住 Alt 拖动：左键 = 截图并钉到桌面，中键 = 普通区域截图，右键 = 截图并识别文字。会安装一个全局鼠标钩子，与托盘菜单里的同名开关是同一个。</source>
+        <translation>Hold Alt and drag in any window: left button = capture and pin to the desktop, middle button = plain region capture, right button = capture and recognize text. Installs a global mouse hook; the same switch as the one in the tray menu.</translation>
+    </message>
+    <message>
+        <source>（默认）</source>
+        <translation> (default)</translation>
+    </message>
+    <message>
+        <source>加水印</source>
+        <translation>add the watermark</translation>
+    </message>
+    <message>
+        <source>存成 %1.%2</source>
+        <translation>save as %1.%2</translation>
+    </message>
+    <message>
+        <source>按下截图热键后依次：</source>
+        <translation>After the capture hotkey, in order: </translation>
+    </message>
+    <message>
+        <source>另外：浮条上会多一个云图标，点它才上传（不会自动传）。</source>
+        <translation>Also: a cloud icon appears on the toolbar — uploading happens only when you click it, never automatically.</translation>
+    </message>
+    <message>
+        <source>选择默认保存目录</source>
+        <translation>Choose default save folder</translation>
+    </message>
+    <message>
+        <source>水印颜色 %1</source>
+        <translation>Watermark colour %1</translation>
+    </message>
+    <message>
+        <source>默认保存目录要写完整路径（以 / 或 ~/ 开头），这一项没有保存</source>
+        <translation>The default save folder needs a full path (starting with / or ~/); this setting was not saved</translation>
+    </message>
+    <message>
+        <source>分享 · 上传</source>
+        <translation>Share · Upload</translation>
+    </message>
+    <message>
+        <source>启用上传到 S3 兼容存储</source>
+        <translation>Enable uploading to S3-compatible storage</translation>
+    </message>
+    <message>
+        <source>AWS S3、MinIO、阿里云 OSS、Cloudflare R2 等 S3 兼容存储都行。图片直接传到你自己的存储，Tessary 不中转、不留副本。</source>
+        <translation>AWS S3, MinIO, Alibaba Cloud OSS, Cloudflare R2 and other S3-compatible storage all work. Images go straight to your own storage; Tessary neither relays them nor keeps a copy.</translation>
+    </message>
+    <message>
+        <source>只填域名，不要带 https:// 和桶名</source>
+        <translation>Host name only — no https:// and no bucket name</translation>
+    </message>
+    <message>
+        <source>Cloudflare R2 填 auto；填错了区域，服务端常常报成「桶不存在」。</source>
+        <translation>Cloudflare R2 takes &quot;auto&quot;; with a wrong region the server often reports the bucket as missing.</translation>
+    </message>
+    <message>
+        <source>经系统密钥库加密后存本机，不写进 config.ini</source>
+        <translation>Encrypted with a key from the system keyring and stored locally — never written to config.ini</translation>
+    </message>
+    <message>
+        <source>路径前缀</source>
+        <translation>Key prefix</translation>
+    </message>
+    <message>
+        <source>可空。写不写斜杠都行</source>
+        <translation>Optional. Leading or trailing slashes do not matter</translation>
+    </message>
+    <message>
+        <source>公开域名</source>
+        <translation>Public base URL</translation>
+    </message>
+    <message>
+        <source>留空则用 endpoint 拼链接 —— 那样会暴露桶名</source>
+        <translation>Leave empty to build links from the endpoint — which exposes the bucket name</translation>
+    </message>
+    <message>
+        <source>Path-style 寻址（MinIO 等自建服务需要）</source>
+        <translation>Path-style addressing (needed by self-hosted services such as MinIO)</translation>
+    </message>
+    <message>
+        <source>使用 HTTPS</source>
+        <translation>Use HTTPS</translation>
+    </message>
+    <message>
+        <source>公网上的存储必须开着。只有本机或内网的服务（比如本机上的 MinIO）才可以关；关掉后密钥签名和图片都以明文在网络上传输。</source>
+        <translation>Required for storage on the public internet. Turn it off only for a service on this machine or the local network (a local MinIO, for example); with it off the signed requests and the images travel in the clear.</translation>
+    </message>
+    <message>
+        <source>填完 Endpoint 和 Bucket 后这里会显示链接预览</source>
+        <translation>A link preview appears here once Endpoint and Bucket are filled in</translation>
+    </message>
+    <message>
+        <source>链接会长这样：%1</source>
+        <translation>Links will look like: %1</translation>
+    </message>
+    <message>
+        <source>GIF（体积大，任何地方都能贴）</source>
+        <translation>GIF (large, pastes anywhere)</translation>
+    </message>
+    <message>
+        <source>MP4（体积小得多，更流畅）</source>
+        <translation>MP4 (far smaller, smoother)</translation>
+    </message>
+    <message>
+        <source>不录声音</source>
+        <translation>No audio</translation>
+    </message>
+    <message>
+        <source>系统声音 + 麦克风（推荐，讲解录屏用）</source>
+        <translation>System audio + microphone (recommended for narrated recordings)</translation>
+    </message>
+    <message>
+        <source>只录系统声音（电脑正在播的）</source>
+        <translation>System audio only (what the computer is playing)</translation>
+    </message>
+    <message>
+        <source>只录麦克风</source>
+        <translation>Microphone only</translation>
+    </message>
+    <message>
+        <source>自动（推荐，声音太轻时自动补上来）</source>
+        <translation>Automatic (recommended — quiet audio is brought up for you)</translation>
+    </message>
+    <message>
+        <source>不处理（录到什么是什么）</source>
+        <translation>Leave as captured</translation>
+    </message>
+    <message>
+        <source>固定 +6 dB</source>
+        <translation>Fixed +6 dB</translation>
+    </message>
+    <message>
+        <source>固定 +12 dB</source>
+        <translation>Fixed +12 dB</translation>
+    </message>
+    <message>
+        <source>固定 +20 dB</source>
+        <translation>Fixed +20 dB</translation>
+    </message>
+    <message>
+        <source> 像素</source>
+        <translation> px</translation>
+    </message>
+    <message>
+        <source>不限制（保留原画质）</source>
+        <translation>No limit (keep full quality)</translation>
+    </message>
+    <message>
+        <source>GIF 输出的最大宽度（物理像素），超过则等比缩小。</source>
+        <translation>Maximum width of GIF output (physical pixels); wider recordings are scaled down proportionally.</translation>
+    </message>
+    <message>
+        <source>录制声音</source>
+        <translation>Record audio</translation>
+    </message>
+    <message>
+        <source>录音增益</source>
+        <translation>Audio gain</translation>
+    </message>
+    <message>
+        <source>GIF 宽度</source>
+        <translation>GIF width</translation>
+    </message>
+    <message>
+        <source>这个平台上只录 GIF：GIF 能直接粘进聊天窗口。4K 屏录 GIF 建议把宽度限到 1280 左右，体积约降到 1/9。</source>
+        <translation>This platform records GIF only: a GIF pastes straight into a chat window. On a 4K screen, limit the width to about 1280 — the file shrinks to roughly 1/9.</translation>
+    </message>
+    <message>
+        <source>这个平台上不录声音（GIF 本来也没有音轨），声音和增益两项只是占位，不起作用。</source>
+        <translation>This platform records no audio (GIF has no audio track anyway); the audio and gain settings are placeholders and have no effect.</translation>
+    </message>
+    <message>
+        <source>先挪出录制区，躲不开才排除（推荐）</source>
+        <translation>Move out of the recorded area, exclude only if that fails (recommended)</translation>
+    </message>
+    <message>
+        <source>一律系统级排除（远程桌面里会看不见它）</source>
+        <translation>Always exclude at system level (it will be invisible over remote desktop)</translation>
+    </message>
+    <message>
+        <source>不处理（全屏录制时它会入镜）</source>
+        <translation>Do nothing (it shows up in full-screen recordings)</translation>
+    </message>
+    <message>
+        <source>控制条防自录</source>
+        <translation>Keep the control bar out of recordings</translation>
+    </message>
+    <message>
+        <source>区域录制时控制条会自动挪到区域外，本来就录不进去；全屏录制无处可躲，「推荐」这一档才会挂系统级排除。系统级排除对远程桌面 / 投屏同样隐身 —— 远程操作这台机器时会「点了录制却找不到控制条」，那正是这一项的取舍所在。</source>
+        <translation>In region recordings the control bar moves outside the region, so it is never recorded; in full-screen recordings there is nowhere to hide, and only the recommended setting excludes it at system level. A system-level exclusion also hides it from remote desktop and screen sharing — when you operate this machine remotely you may &quot;start recording and find no control bar&quot;; that is the trade-off of this setting.</translation>
+    </message>
+    <message>
+        <source>下面两项会把你的操作画进成片里</source>
+        <translation>The next two options draw your actions into the recording</translation>
+    </message>
+    <message>
+        <source>点击波纹暴露你点了屏幕上的哪个位置；按键提示会把你按下的键逐个渲染进画面 —— 录制期间在别的窗口输入的内容同样会被画上去。录教程时它们很有用，录报错窗口 / 后台管理页时建议关掉。关掉之后连采集这一步都不会发生，不是采集了却不画出来。</source>
+        <translation>Click ripples reveal where you clicked on screen; key display renders each key you press into the picture — including what you type into other windows during the recording. They are useful for tutorials; turn them off when recording error dialogs or admin pages. When off, nothing is even collected — it is not collected and then hidden.</translation>
+    </message>
+    <message>
+        <source>鼠标点击时画一圈波纹</source>
+        <translation>Draw a ripple on mouse clicks</translation>
+    </message>
+    <message>
+        <source>每次左键单击在落点画一圈 1.2 秒的扩散波纹，方便观众跟上你点了哪里</source>
+        <translation>Every left click draws a 1.2-second expanding ripple where it landed, so viewers can follow where you clicked</translation>
+    </message>
+    <message>
+        <source>在画面底部显示最近按下的键</source>
+        <translation>Show recently pressed keys at the bottom</translation>
+    </message>
+    <message>
+        <source>底部居中显示最近 4 个按键（含 Ctrl / Alt 组合），每个停留 1.8 秒。⚠ 它扫的是全键盘，不区分你当时在哪个窗口打字</source>
+        <translation>Shows the last 4 keys (Ctrl / Alt combinations included) centred at the bottom, 1.8 seconds each. ⚠ It watches the whole keyboard, whichever window you are typing in</translation>
+    </message>
+    <message>
+        <source>系统声音：%1</source>
+        <translation>System audio: %1</translation>
+    </message>
+    <message>
+        <source>（读不到设备名）</source>
+        <translation>(device name unavailable)</translation>
+    </message>
+    <message>
+        <source>麦克风：%1</source>
+        <translation>Microphone: %1</translation>
+    </message>
+    <message>
+        <source>（读不到设备名 —— 是否没插麦克风？）</source>
+        <translation>(device name unavailable — is a microphone plugged in?)</translation>
+    </message>
+    <message>
+        <source>当前设备（跟随系统默认，在系统声音设置里改）—— %1</source>
+        <translation>Current devices (follows the system default; change it in the system sound settings) — %1</translation>
+    </message>
+    <message>
+        <source>文字识别</source>
+        <translation>Text recognition</translation>
+    </message>
+    <message>
+        <source>自动（本地优先，失败用 AI）</source>
+        <translation>Automatic (local first, AI on failure)</translation>
+    </message>
+    <message>
+        <source>仅本地引擎（离线，不用 Key）</source>
+        <translation>Local engine only (offline, no API key)</translation>
+    </message>
+    <message>
+        <source>仅 AI（联网，需 API Key）</source>
+        <translation>AI only (online, API key required)</translation>
+    </message>
+    <message>
+        <source>作用于：右键「识别文字」、AI 智能标注、截图后翻译、以及 MCP 的 OCR 工具。
+不作用于：截图/钉图上的「拖选复制文字」—— 那是后台自动触发的，固定只用本地引擎。</source>
+        <translation>Applies to: &quot;Recognize text&quot; in the context menu, AI smart annotation, post-capture translation and the MCP OCR tools.
+Does not apply to drag-select-to-copy text on captures and pins — that runs automatically in the background and always uses the local engine.</translation>
+    </message>
+    <message>
+        <source>识别引擎</source>
+        <translation>Recognition engine</translation>
+    </message>
+    <message>
+        <source>作用于：右键「识别文字」、AI 智能标注、截图后翻译、MCP 的 OCR 工具。
+「拖选复制文字」不受此项影响 —— 它后台自动触发，固定用本地引擎（不联网、不耗 AI 额度），未安装引擎时该功能静默关闭。</source>
+        <translation>Applies to: &quot;Recognize text&quot; in the context menu, AI smart annotation, post-capture translation and the MCP OCR tools.
+Drag-select-to-copy text is unaffected — it runs automatically in the background and always uses the local engine (offline, no AI quota). Without the engine installed, that feature is silently off.</translation>
+    </message>
+    <message>
+        <source>识别后自动复制到剪贴板</source>
+        <translation>Copy to clipboard after recognition</translation>
+    </message>
+    <message>
+        <source>关掉则只把结果存进历史、在提示里告诉你识别了多少字，由你自己去历史里挑要哪几行。</source>
+        <translation>When off, results only go into the history and a notice tells you how many characters were recognized; pick the lines you want from the history yourself.</translation>
+    </message>
+    <message>
+        <source>下载引擎</source>
+        <translation>Download engine</translation>
+    </message>
+    <message>
+        <source>指定已下载的目录…</source>
+        <translation>Point to a downloaded folder…</translation>
+    </message>
+    <message>
+        <source>已经下载并解压过引擎时用这个；程序不解压压缩包，请选解压后的目录</source>
+        <translation>Use this when you have already downloaded and unpacked the engine; the program does not unpack archives, so choose the unpacked folder</translation>
+    </message>
+    <message>
+        <source>卸载</source>
+        <translation>Uninstall</translation>
+    </message>
+    <message>
+        <source>选择解压后的引擎目录（内含引擎程序与模型）</source>
+        <translation>Choose the unpacked engine folder (with the engine program and its models)</translation>
+    </message>
+    <message>
+        <source>将删除 %1。
+删除后「本地识别」不可用，可随时重新下载。</source>
+        <translation>This deletes %1.
+Local recognition will stop working, but you can download it again any time.</translation>
+    </message>
+    <message>
+        <source>卸载本地 OCR 引擎</source>
+        <translation>Uninstall the local OCR engine</translation>
+    </message>
+    <message>
+        <source>正在下载引擎… %1/%2 个文件 · %3 / %4 MB</source>
+        <translation>Downloading the engine… %1/%2 files · %3 / %4 MB</translation>
+    </message>
+    <message>
+        <source>本地 OCR 引擎</source>
+        <translation>Local OCR engine</translation>
+    </message>
+    <message>
+        <source>引擎已安装，现在可以离线识别文字了。</source>
+        <translation>The engine is installed — text recognition now works offline.</translation>
+    </message>
+    <message>
+        <source>已安装 · 本地识别引擎（基于 Tesseract）v%1 · 占用 %2 · 离线可用，不消耗 AI 额度</source>
+        <translation>Installed · local recognition engine (Tesseract-based) v%1 · %2 on disk · works offline and uses no AI quota</translation>
+    </message>
+    <message>
+        <source>重新下载</source>
+        <translation>Download again</translation>
+    </message>
+    <message>
+        <source>未安装 —— 「本地识别」「拖选复制文字」以及 MCP 的 OCR 工具都不可用。
+本地识别引擎（基于 Tesseract）不随安装包发布；下载一次后永久离线可用，不需要 API Key。下载时显示实际大小。</source>
+        <translation>Not installed — local recognition, drag-select-to-copy text and the MCP OCR tools are all unavailable.
+The local recognition engine (Tesseract-based) does not ship with the installer. Download it once and it works offline for good, with no API key. The real size is shown while it downloads.</translation>
+    </message>
+    <message>
+        <source>正在获取引擎清单…</source>
+        <translation>Fetching the engine manifest…</translation>
+    </message>
+    <message>
+        <source>你的东西存在哪、留多久、什么时候会离开这台机器 —— 这一页把这三件事说完。</source>
+        <translation>Where your things are kept, for how long, and when anything leaves this machine — this page answers all three.</translation>
+    </message>
+    <message>
+        <source>数据位置</source>
+        <translation>Data locations</translation>
+    </message>
+    <message>
+        <source>所有东西都在这三个地方，没有第四处。</source>
+        <translation>Everything lives in these three places; there is no fourth.</translation>
+    </message>
+    <message>
+        <source>截图目录</source>
+        <translation>Capture folder</translation>
+    </message>
+    <message>
+        <source>截图与录屏的原始文件。删这里的文件不会影响历史记录里的缩略图。</source>
+        <translation>The original files of captures and recordings. Deleting files here does not affect the thumbnails in the history.</translation>
+    </message>
+    <message>
+        <source>数据库</source>
+        <translation>Database</translation>
+    </message>
+    <message>
+        <source>历史索引、OCR 文本、钉图会话、操作流、AI 对话、MCP 审计都在这一个文件里。</source>
+        <translation>The history index, OCR text, pin sessions, workflows, AI chats and the MCP audit are all in this one file.</translation>
+    </message>
+    <message>
+        <source>日志目录</source>
+        <translation>Log folder</translation>
+    </message>
+    <message>
+        <source>按天滚动。不含截图内容，但会记录窗口标题 —— 把日志发给别人之前请自己过一眼。</source>
+        <translation>One file per day. No capture contents, but window titles are logged — look through a log yourself before sending it to anyone.</translation>
+    </message>
+    <message>
+        <source>统计中…</source>
+        <translation>Counting…</translation>
+    </message>
+    <message>
+        <source>打开 %1</source>
+        <translation>Open %1</translation>
+    </message>
+    <message>
+        <source>重新统计</source>
+        <translation>Count again</translation>
+    </message>
+    <message>
+        <source>历史容量</source>
+        <translation>History capacity</translation>
+    </message>
+    <message>
+        <source>历史面板保留多少张。超出后自动裁掉最旧的，为磁盘和启动速度兜底。</source>
+        <translation>How many captures the history keeps. Beyond that the oldest are trimmed automatically, protecting disk space and start-up time.</translation>
+    </message>
+    <message>
+        <source>保留最近</source>
+        <translation>Keep the latest</translation>
+    </message>
+    <message>
+        <source>早期版本里这个上限是写死的数字，既不能改也不提示。调小时不会立刻删，下一次截图入库时才按新上限裁剪一次。</source>
+        <translation>In early versions this limit was a fixed number with no setting and no notice. Lowering it deletes nothing at once; the new limit is applied the next time a capture is added.</translation>
+    </message>
+    <message>
+        <source>始终生效</source>
+        <translation>Always on</translation>
+    </message>
+    <message>
+        <source>裁剪只在未收藏的记录里挑最旧的删，这条没有开关可关。</source>
+        <translation>Trimming only picks the oldest records among those not starred; there is no switch for this.</translation>
+    </message>
+    <message>
+        <source>收藏的不计入上限</source>
+        <translation>Favourites don&apos;t count toward the limit</translation>
+    </message>
+    <message>
+        <source>打了星的记录永远不会被自动裁掉，也不占用上面这个额度 —— 想长期留着的图记得点一下星，这是唯一保险。</source>
+        <translation>Starred records are never trimmed automatically and do not use up the limit above — star the captures you want to keep for good; it is the only safeguard.</translation>
+    </message>
+    <message>
+        <source>裁剪时同时删除磁盘原图</source>
+        <translation>Also delete the original files when trimming</translation>
+    </message>
+    <message>
+        <source>默认「关闭」：只从历史库里移除记录、回收 Tessary 自己那份内部副本，你保存目录里的原图文件原封不动。开启后才会连文件一起删 —— 这是不可逆操作，慎开。</source>
+        <translation>Off by default: only the history record and Tessary&apos;s own internal copy are removed; the original files in your save folder stay untouched. When on, the files go too — this cannot be undone, so turn it on with care.</translation>
+    </message>
+    <message>
+        <source>数据管理</source>
+        <translation>Data management</translation>
+    </message>
+    <message>
+        <source>带走或清空。两个操作都不联网。</source>
+        <translation>Take it with you or clear it. Neither uses the network.</translation>
+    </message>
+    <message>
+        <source>导出所有截图为 ZIP</source>
+        <translation>Export all captures as ZIP</translation>
+    </message>
+    <message>
+        <source>把历史里每条记录的原图（原图不在了就用 Tessary 自己那份内部副本）+ 一份 manifest.json（文件名、时间、来源、尺寸、OCR 文本、标签）打成一个包。换电脑或做备份用。包内不压缩（PNG / JPG / GIF 本来就是压缩过的），所以很快。</source>
+        <translation>Packs the original image of every history record (Tessary&apos;s internal copy when the original is gone) plus a manifest.json (file name, time, source, size, OCR text, tags) into one archive. For moving to another computer or for backups. Entries are stored uncompressed (PNG / JPG / GIF are compressed already), so it is fast.</translation>
+    </message>
+    <message>
+        <source>导出数据库</source>
+        <translation>Export database</translation>
+    </message>
+    <message>
+        <source>只导 .db 文件本体，适合排查问题时交给别人看（「会包含 OCR 文本和窗口标题」，先自行确认）。</source>
+        <translation>Only the .db file itself, for handing to someone when tracking down a problem (it contains OCR text and window titles — check it yourself first).</translation>
+    </message>
+    <message>
+        <source>清空所有本地数据</source>
+        <translation>Clear all local data</translation>
+    </message>
+    <message>
+        <source>删除历史记录、缩略图、OCR 缓存、钉图会话、操作流、AI 对话记录、MCP 审计、日志和各 AI 配置档的 API Key，并把设置恢复出厂（MCP 权限开关保持不变）。「保存目录里的原图不会被动」，需要的话请单独手动删除。此操作不可撤销，执行前会要求你输入 DELETE 二次确认。</source>
+        <translation>Deletes the history records, thumbnails, OCR cache, pin sessions, workflows, AI chats, MCP audit, logs and the API keys of the AI profiles, and returns the settings to factory values (the MCP permission switches stay as they are). The original files in the save folder are not touched; delete them yourself if you want. This cannot be undone; you will be asked to type DELETE to confirm.</translation>
+    </message>
+    <message>
+        <source>遥测与联网</source>
+        <translation>Telemetry &amp; network</translation>
+    </message>
+    <message>
+        <source>Tessary 不做用户行为统计。下面这几行就是它会用到网络的全部场合，没有别的。</source>
+        <translation>Tessary collects no usage statistics. The rows below are every occasion on which it uses the network; there are no others.</translation>
+    </message>
+    <message>
+        <source>不联网上报任何使用数据</source>
+        <translation>No usage data is ever reported</translation>
+    </message>
+    <message>
+        <source>没有埋点、没有崩溃自动上报、没有匿名统计、没有「改善用户体验计划」—— 程序里没有任何遥测代码，所以这里也没有对应的开关可关。你的截图、OCR 文本、窗口标题、操作流录制内容「永远不会离开这台机器」，除非你自己主动点了「AI 提问」或「上传图床」这两个入口。</source>
+        <translation>No tracking, no automatic crash reports, no anonymous statistics, no &quot;user experience programme&quot; — the program contains no telemetry code at all, so there is no switch for it either. Your captures, OCR text, window titles and workflow recordings never leave this machine unless you yourself use &quot;Ask AI&quot; or &quot;Upload&quot;.</translation>
+    </message>
+    <message>
+        <source>「什么时候发」：勾选了「启动时检查更新」时，每次启动一次；或你在「关于」页手动点检查。
+「发什么」：向发布服务器 GET 一个 update.json，请求里只有一个 User-Agent，内容是程序名、当前版本号和「UpdateChecker」（不带 cookie、不带 referer）。
+「发到哪」：发布服务器上一个公开的只读地址，只读不写。</source>
+        <translation>When: once per start while &quot;Check for updates at start-up&quot; is on, or when you check by hand on the About tab.
+What: one GET request for update.json whose only identifying header is the User-Agent: the program name, the current version and &quot;UpdateChecker&quot; (no cookies, no referrer).
+Where: a public, read-only address on the release server.</translation>
+    </message>
+    <message>
+        <source>配置端点 →</source>
+        <translation>Configure endpoint →</translation>
+    </message>
+    <message>
+        <source>AI 请求</source>
+        <translation>AI requests</translation>
+    </message>
+    <message>
+        <source>「什么时候发」：只在你主动用 AI 功能时（AI 对话、AI 解释、AI 识字、翻译、智能标注）。
+「发什么」：你选中的截图和你输入的提问。
+「发到哪」：「你自己配置的」 API 端点 —— 发给谁完全取决于你在 AI 页配的 profile；不配 Key 就一次都不会发。</source>
+        <translation>When: only when you use an AI feature yourself (AI chat, AI explain, AI text recognition, translation, smart annotation).
+What: the capture you chose and the question you typed.
+Where: the API endpoint you configured yourself — who receives it depends entirely on the profile on the AI tab; without a key nothing is ever sent.</translation>
+    </message>
+    <message>
+        <source>配置 S3 →</source>
+        <translation>Configure S3 →</translation>
+    </message>
+    <message>
+        <source>图床上传</source>
+        <translation>Image upload</translation>
+    </message>
+    <message>
+        <source>「什么时候发」：只在你点「分享 / 上传」那一下。「永远没有自动上传」。
+「发什么」：被上传的那一张图。
+「发到哪」：「你自己的」 S3 兼容存储（endpoint / bucket 都是你填的）。</source>
+        <translation>When: only when you click &quot;Share / Upload&quot;. Never automatically.
+What: the one image being uploaded.
+Where: your own S3-compatible storage (you entered the endpoint and bucket).</translation>
+    </message>
+    <message>
+        <source>OCR 设置 →</source>
+        <translation>OCR settings →</translation>
+    </message>
+    <message>
+        <source>本地 OCR 引擎下载</source>
+        <translation>Local OCR engine download</translation>
+    </message>
+    <message>
+        <source>「什么时候发」：只在你点「下载引擎」那一下（装一次就不再下，大小在下载时显示）。
+「发什么」：一个普通的文件下载请求，不带任何标识。
+「发到哪」：存放引擎文件的发布服务器；那里取不到时用它的备用下载地址。
+装好之后识字全程离线，一个字节都不出去。</source>
+        <translation>When: only when you click &quot;Download engine&quot; (once; the size is shown while it downloads).
+What: a plain file download request without any identifier.
+Where: the release server that stores the engine files, or its fall-back download location when that fails.
+Once installed, recognition is fully offline; not a single byte leaves the machine.</translation>
+    </message>
+    <message>
+        <source>历史遗留：早期版本的配置文件里可能还留着 privacy/crashReport 与 privacy/usageStats 两个键。它们从未连接过任何上报通道，已经在上一个版本连同代码一起删除，启动时会自动把残留的键从 config.ini 里抹掉 —— 把这类键留在配置文件里本身就会造成误解。</source>
+        <translation>Legacy: configuration files of early versions may still contain the keys privacy/crashReport and privacy/usageStats. They were never connected to any reporting channel and were removed together with their code in the previous version; start-up removes leftover keys from config.ini, because such keys alone would be misleading.</translation>
+    </message>
+    <message>
+        <source>MCP 审计</source>
+        <translation>MCP audit</translation>
+    </message>
+    <message>
+        <source>外部 AI 客户端（Claude Code / Claude Desktop / Codex）经 MCP 调用本机能力的完整流水。截屏、点击、输入、删记录 —— 每一次都记，且不可由 AI 自己清除。</source>
+        <translation>The complete record of external AI clients (Claude Code / Claude Desktop / Codex) using this computer through MCP. Screenshots, clicks, typing, deleted records — every call is logged, and the AI cannot clear it itself.</translation>
+    </message>
+    <message>
+        <source> 天</source>
+        <translation> days</translation>
+    </message>
+    <message>
+        <source>审计日志保留</source>
+        <translation>Keep the audit log for</translation>
+    </message>
+    <message>
+        <source>超期自动清理（启动时清一次，改完这个数按「确定 / 应用」也立刻清一次）。排查「AI 到底点了什么」时往回翻这份记录，比看应用日志直接。</source>
+        <translation>Older entries are removed automatically (once at start-up, and at once when you change this number and press OK / Apply). When you want to know what the AI really clicked, this record is more direct than the application log.</translation>
+    </message>
+    <message>
+        <source>记录截屏返回的图像</source>
+        <translation>Keep images returned by screenshots</translation>
+    </message>
+    <message>
+        <source>默认「关闭」：只记「谁在什么时候截了哪块区域」，不留图，否则审计库会比截图目录还大。开启后仅存一张「缩略图」（不是原图），用于事后核对 AI 当时看到了什么。</source>
+        <translation>Off by default: only who captured which area when is recorded, no image — otherwise the audit would grow larger than the capture folder. When on, only a thumbnail (not the original) is kept, to check later what the AI saw.</translation>
+    </message>
+    <message>
+        <source>鼠键控制授权时长</source>
+        <translation>Mouse &amp; keyboard authorization duration</translation>
+    </message>
+    <message>
+        <source>每次授权 AI 操作鼠键的有效期，到点自动收回。想提前收回，到控制中心的「开始」页或「MCP 接入」页点收回。⚠️ 与它同族的「始终允许（不限时）」在 控制中心 · MCP 接入 页 —— 那个开着时本项不起作用。</source>
+        <translation>How long each authorization for the AI to use mouse and keyboard lasts; it is revoked automatically when it runs out. To revoke it earlier, use the Start page or the MCP page of the hub. ⚠️ Its sibling &quot;Always allow (no time limit)&quot; is on the hub&apos;s MCP page — while that is on, this setting has no effect.</translation>
+    </message>
+    <message>
+        <source>立即清理超期</source>
+        <translation>Clean up expired now</translation>
+    </message>
+    <message>
+        <source>%1 个文件</source>
+        <translation>%1 files</translation>
+    </message>
+    <message>
+        <source>尚未创建</source>
+        <translation>Not created yet</translation>
+    </message>
+    <message>
+        <source>合计占用 %1</source>
+        <translation>%1 in total</translation>
+    </message>
+    <message>
+        <source>当前 %1 张（其中 %2 张已收藏）· 计入上限的 %3 张 · 距离上限还有 %4 张</source>
+        <translation>%1 now (%2 of them starred) · %3 count toward the limit · %4 left before the limit</translation>
+    </message>
+    <message>
+        <source>还没有任何 MCP 调用记录</source>
+        <translation>No MCP calls recorded yet</translation>
+    </message>
+    <message>
+        <source>共 %1 条</source>
+        <translation>%1 entries</translation>
+    </message>
+    <message>
+        <source> · 最近一条 %1(%2)</source>
+        <translation> · latest %1 (%2)</translation>
+    </message>
+    <message>
+        <source> · 未存任何图像</source>
+        <translation> · no images kept</translation>
+    </message>
+    <message>
+        <source> · 其中 %1 条存了缩略图</source>
+        <translation> · %1 of them keep a thumbnail</translation>
+    </message>
+    <message>
+        <source>Tessary · MCP 审计</source>
+        <translation>Tessary · MCP audit</translation>
+    </message>
+    <message>
+        <source>没有超过 %1 天的记录</source>
+        <translation>No entries older than %1 days</translation>
+    </message>
+    <message>
+        <source>清理了 %1 条超过 %2 天的记录</source>
+        <translation>Removed %1 entries older than %2 days</translation>
+    </message>
+    <message>
+        <source>高级</source>
+        <translation>Advanced</translation>
+    </message>
+    <message>
+        <source>只影响 OpenAI 兼容协议的服务。</source>
+        <translation>Only affects services using the OpenAI-compatible protocol.</translation>
+    </message>
+    <message>
+        <source>OpenAI 兼容服务走 Responses API</source>
+        <translation>Use the Responses API for OpenAI-compatible services</translation>
+    </message>
+    <message>
+        <source>开启后走 /responses，才有完整的多步工具调用（「让 AI 操作这台电脑」依赖它）。多数中转只实现了 /chat/completions，开了会 404 —— 这时「获取」依旧是绿的，因为它只查模型清单。</source>
+        <translation>When on, requests go to /responses, which enables full multi-step tool use (&quot;let AI operate this computer&quot; depends on it). Most relays only implement /chat/completions and will return 404 — &quot;Fetch&quot; still succeeds then, because it only lists models.</translation>
+    </message>
+    <message>
+        <source>打开 AI 对话页…</source>
+        <translation>Open the AI chat page…</translation>
+    </message>
+    <message>
+        <source>立即打开 AI 对话页测试当前配置</source>
+        <translation>Open the AI chat page now to test this profile</translation>
+    </message>
+    <message>
+        <source>读取历史记录时出错（列出 %1 条，库里有 %2 条）</source>
+        <translation>Error while reading the history (%1 listed, %2 in the database)</translation>
+    </message>
+    <message>
+        <source>写入 ZIP 时出错</source>
+        <translation>Error while writing the ZIP</translation>
+    </message>
+    <message>
+        <source>无法把导出的文件改名为 %1：%2</source>
+        <translation>Could not rename the exported file to %1: %2</translation>
+    </message>
+    <message>
+        <source>Tessary · 导出</source>
+        <translation>Tessary · Export</translation>
+    </message>
+    <message>
+        <source>历史里还没有任何记录</source>
+        <translation>The history has no records yet</translation>
+    </message>
+    <message>
+        <source>ZIP 压缩包 (*.zip)</source>
+        <translation>ZIP archive (*.zip)</translation>
+    </message>
+    <message>
+        <source>已导出 %1 张到
+%2</source>
+        <translation>Exported %1 images to
+%2</translation>
+    </message>
+    <message>
+        <source>已导出 %1 张到
+%2
+
+另有 %3 条记录的图片文件已不在磁盘上，只写进了 manifest.json。</source>
+        <translation>Exported %1 images to
+%2
+
+The image files of %3 more records are no longer on disk; they are only listed in manifest.json.</translation>
+    </message>
+    <message>
+        <source>Tessary · 导出完成</source>
+        <translation>Tessary · Export complete</translation>
+    </message>
+    <message>
+        <source>数据库文件还不存在</source>
+        <translation>The database file does not exist yet</translation>
+    </message>
+    <message>
+        <source>目标就是正在使用的数据库本身，换一个位置或文件名</source>
+        <translation>The target is the database in use itself; choose another folder or file name</translation>
+    </message>
+    <message>
+        <source>历史数据库没有打开</source>
+        <translation>The history database is not open</translation>
+    </message>
+    <message>
+        <source>复制数据库文件失败：%1</source>
+        <translation>Copying the database file failed: %1</translation>
+    </message>
+    <message>
+        <source>这个 .db 文件里包含：
+  · 每一张截图的 OCR 识别文本
+  · AI 对话记录
+  · MCP 审计流水（含被操作窗口的标题）
+  · 钉图会话里的图像
+
+发给别人之前请自己确认里面没有敏感内容。是否继续导出？</source>
+        <translation>This .db file contains:
+  · the OCR text of every capture
+  · AI chats
+  · the MCP audit (including titles of the windows acted on)
+  · the images of pin sessions
+
+Make sure there is nothing sensitive in it before sending it to anyone. Export anyway?</translation>
+    </message>
+    <message>
+        <source>Tessary · 导出数据库</source>
+        <translation>Tessary · Export database</translation>
+    </message>
+    <message>
+        <source>继续导出</source>
+        <translation>Export anyway</translation>
+    </message>
+    <message>
+        <source>SQLite 数据库 (*.db)</source>
+        <translation>SQLite database (*.db)</translation>
+    </message>
+    <message>
+        <source>已导出到
+%1</source>
+        <translation>Exported to
+%1</translation>
+    </message>
+    <message>
+        <source>会恢复成全新安装时的样子：
+  · 外观、语言、启动、关闭行为与全部快捷键
+  · 截图与输出、水印、录屏、文字识别
+  · 上传设置，连同已保存的上传密钥
+  · 钉图、历史容量、MCP 审计保留天数、全局鼠标手势
+  · 「始终允许 AI 操作鼠键」关闭，正在进行的授权立即收回
+
+保持不变：AI 配置档与各档 API Key、网络代理、MCP 的各项权限开关（截屏、删除、录屏、鼠键控制、自动启动界面、保留 AI 截图）和授权时长、操作流与它们的快捷键、历史记录本身。
+
+确定恢复默认？</source>
+        <translation>This returns to the state of a fresh installation:
+  · appearance, language, start-up, close behaviour and all hotkeys
+  · capture and output, watermark, recording, text recognition
+  · the upload settings, together with the stored upload secret
+  · pins, history capacity, MCP audit retention, global mouse gestures
+  · &quot;Always allow AI mouse &amp; keyboard&quot; off, a running authorization revoked at once
+
+Kept as they are: the AI profiles and their API keys, the network proxy, the MCP permission switches (screenshots, deletion, recording, mouse &amp; keyboard, starting the interface, keeping AI captures) and the authorization duration, workflows and their hotkeys, and the history itself.
+
+Restore defaults?</translation>
+    </message>
+    <message>
+        <source>Tessary · 恢复默认</source>
+        <translation>Tessary · Restore defaults</translation>
+    </message>
+    <message>
+        <source>已恢复默认设置</source>
+        <translation>Default settings restored</translation>
+    </message>
+    <message>
+        <source>历史记录、钉图会话、AI 对话、操作流和 MCP 审计已从数据库删除</source>
+        <translation>History records, pin sessions, AI chats, workflows and the MCP audit were deleted from the database</translation>
+    </message>
+    <message>
+        <source>数据库已压缩，删掉的内容不再留在文件里</source>
+        <translation>The database was compacted; deleted contents no longer remain in the file</translation>
+    </message>
+    <message>
+        <source>数据库压缩失败（%1），删掉的内容可能仍留在文件的空闲页里</source>
+        <translation>Compacting the database failed (%1); deleted contents may remain in the file&apos;s free pages</translation>
+    </message>
+    <message>
+        <source>数据库没有清空（%1），里面的记录都还在</source>
+        <translation>The database was not cleared (%1); its records are all still there</translation>
+    </message>
+    <message>
+        <source>历史数据库没有打开，数据库里的记录没有动</source>
+        <translation>The history database is not open; its records were not touched</translation>
+    </message>
+    <message>
+        <source>AI 密钥已删除（配置档保留）</source>
+        <translation>AI keys deleted (profiles kept)</translation>
+    </message>
+    <message>
+        <source>ai-secrets.ini 删不掉，AI 密钥已清空</source>
+        <translation>ai-secrets.ini could not be removed; the AI keys were emptied</translation>
+    </message>
+    <message>
+        <source>内部副本与缩略图已删除</source>
+        <translation>Internal copies and thumbnails deleted</translation>
+    </message>
+    <message>
+        <source>thumbnails 文件夹没能删干净</source>
+        <translation>The thumbnails folder could not be removed completely</translation>
+    </message>
+    <message>
+        <source>日志已删除，之后的日志写进新文件</source>
+        <translation>Logs deleted; new log lines go into a fresh file</translation>
+    </message>
+    <message>
+        <source>logs 文件夹没能删干净</source>
+        <translation>The logs folder could not be removed completely</translation>
+    </message>
+    <message>
+        <source>Tessary · 清空所有本地数据</source>
+        <translation>Tessary · Clear all local data</translation>
+    </message>
+    <message>
+        <source>将删除：历史记录与缩略图、OCR 缓存、钉图会话、操作流、AI 对话记录、MCP 审计、日志、各 AI 配置档的 API Key，并把设置恢复出厂（MCP 权限开关保持不变）。
+保存目录里的原图「不会」被动。
+
+此操作不可撤销。确认请输入 DELETE:</source>
+        <translation>This deletes: history records and thumbnails, OCR cache, pin sessions, workflows, AI chats, MCP audit, logs and the API keys of the AI profiles, and returns the settings to factory values (the MCP permission switches stay as they are).
+The original files in the save folder are not touched.
+
+This cannot be undone. Type DELETE to confirm:</translation>
+    </message>
+    <message>
+        <source>设置已恢复出厂</source>
+        <translation>Settings returned to factory values</translation>
+    </message>
+    <message>
+        <source>已清空：
+· %1
+
+保存目录里的原图没有动。</source>
+        <translation>Cleared:
+· %1
+
+The original files in the save folder were not touched.</translation>
+    </message>
+    <message>
+        <source>版本</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <source>构建日期</source>
+        <translation>Build date</translation>
+    </message>
+    <message>
+        <source>Qt 版本</source>
+        <translation>Qt version</translation>
+    </message>
+    <message>
+        <source>提交</source>
+        <translation>Commit</translation>
+    </message>
+    <message>
+        <source>平台</source>
+        <translation>Platform</translation>
+    </message>
+    <message>
+        <source>安装位置</source>
+        <translation>Installed in</translation>
+    </message>
+    <message>
+        <source>构建信息已复制，可以直接贴进问题反馈里。</source>
+        <translation>Build information copied — paste it straight into your report.</translation>
+    </message>
+    <message>
+        <source>整个界面、网络、SQL 与桌面集成层（动态链接）</source>
+        <translation>The whole interface, networking, SQL and desktop integration (dynamically linked)</translation>
+    </message>
+    <message>
+        <source>识别截图 / 钉图里的二维码与条码</source>
+        <translation>Reads QR codes and barcodes in captures and pins</translation>
+    </message>
+    <message>
+        <source>把本地加密用的密钥存进桌面密钥环</source>
+        <translation>Keeps the key for local encryption in the desktop keyring</translation>
+    </message>
+    <message>
+        <source>历史索引与磁盘持久化（随 Qt SQL 驱动使用）</source>
+        <translation>History index and storage on disk (used through Qt&apos;s SQL driver)</translation>
+    </message>
+    <message>
+        <source>全套界面图标的几何路径来源</source>
+        <translation>Source of the geometry of every interface icon</translation>
+    </message>
+    <message>
+        <source>本地离线文字识别引擎 tessary-ocr 的识别核心（独立进程）</source>
+        <translation>The recognition core of the offline text engine tessary-ocr (separate process)</translation>
+    </message>
+    <message>
+        <source>Tesseract 读图用的图像库（随 tessary-ocr 链接）</source>
+        <translation>The image library Tesseract reads images with (linked into tessary-ocr)</translation>
+    </message>
+    <message>
+        <source>检测中…</source>
+        <translation>Checking…</translation>
+    </message>
+    <message>
+        <source>可选：装了它，录屏导出 GIF 时用它编码（独立进程调用，不随本软件分发）</source>
+        <translation>Optional: when installed, GIF recordings are encoded with it (run as a separate process, not distributed with this software)</translation>
+    </message>
+    <message>
+        <source>一台电脑上的两件事：你自己截图标注，和让 AI 替你操作这台电脑。</source>
+        <translation>Two things on one computer: capturing and annotating yourself, and letting AI operate this computer for you.</translation>
+    </message>
+    <message>
+        <source>构建信息</source>
+        <translation>Build information</translation>
+    </message>
+    <message>
+        <source>提问题时把这几行一起贴上，能省掉一轮来回。</source>
+        <translation>Paste these lines with your question — it saves a round trip.</translation>
+    </message>
+    <message>
+        <source>复制全部</source>
+        <translation>Copy all</translation>
+    </message>
+    <message>
+        <source>复制全部构建信息</source>
+        <translation>Copy all build information</translation>
+    </message>
+    <message>
+        <source>更新</source>
+        <translation>Updates</translation>
+    </message>
+    <message>
+        <source>检查更新只发一次 GET 请求读 update.json，请求头 User-Agent 里只有程序名和版本号，不带 cookie，也不带任何本机信息。</source>
+        <translation>An update check sends one GET request for update.json; its User-Agent header holds only the program name and version — no cookies, no information about this computer.</translation>
+    </message>
+    <message>
+        <source>相关链接</source>
+        <translation>Links</translation>
+    </message>
+    <message>
+        <source>速查表和 MCP 接入是应用内的页面。</source>
+        <translation>The cheat sheet and MCP are pages inside the app.</translation>
+    </message>
+    <message>
+        <source>项目主页</source>
+        <translation>Project home page</translation>
+    </message>
+    <message>
+        <source>文档</source>
+        <translation>Documentation</translation>
+    </message>
+    <message>
+        <source>使用手册与 MCP 接入指南</source>
+        <translation>User guide and MCP setup guide</translation>
+    </message>
+    <message>
+        <source>也可以随时按 F1</source>
+        <translation>You can also press F1 at any time</translation>
+    </message>
+    <message>
+        <source>把这台电脑接给 AI 客户端</source>
+        <translation>Connect this computer to AI clients</translation>
+    </message>
+    <message>
+        <source>开源许可</source>
+        <translation>Open source licenses</translation>
+    </message>
+    <message>
+        <source>看本页下方的「开源依赖」表 —— 每个组件的许可证类型都在那儿</source>
+        <translation>See the &quot;Open source components&quot; table below — every component&apos;s license is listed there</translation>
+    </message>
+    <message>
+        <source>开源依赖</source>
+        <translation>Open source components</translation>
+    </message>
+    <message>
+        <source>Tessary 站在这些项目肩上。gifski 是 AGPL —— 它是可选的独立程序，装了才会用，程序只以独立进程的方式调用它，不与它链接；许可证全文在 licenses 目录里，gifski 的源码见表内「源码」列。</source>
+        <translation>Tessary stands on the shoulders of these projects. gifski is AGPL — it is an optional separate program, used only when installed, always run as its own process and never linked; the full license texts are in the licenses folder, and gifski&apos;s source is linked in the &quot;Source&quot; column.</translation>
+    </message>
+    <message>
+        <source>许可证</source>
+        <translation>License</translation>
+    </message>
+    <message>
+        <source>源码</source>
+        <translation>Source</translation>
+    </message>
+    <message>
+        <source>用途</source>
+        <translation>Use</translation>
+    </message>
+    <message>
+        <source>这一项没有可信的版本出处：Lucide 是逐个存进仓库的图标路径，不经过构建系统，填一个数字就是编的。</source>
+        <translation>This entry has no trustworthy version source: Lucide is icon paths stored one by one in the repository, outside the build system, so any number would be made up.</translation>
+    </message>
+    <message>
+        <source>打开 %1 —— gifski 的源码</source>
+        <translation>Open %1 — the source of gifski</translation>
+    </message>
+    <message>
+        <source>%1 的源码</source>
+        <translation>%1 source code</translation>
+    </message>
+    <message>
+        <source>这一项的许可证没有要求我们提供源码获取途径。想看它的源码，点下方「开源软件声明」，里面有项目主页。</source>
+        <translation>This component&apos;s license does not require us to provide a way to obtain its source. To see its source, click &quot;Open Source Software Notice&quot; below — the project home page is listed there.</translation>
+    </message>
+    <message>
+        <source>共 %1 个第三方组件 · 许可证类型见上表</source>
+        <translation>%1 third-party components · licenses in the table above</translation>
+    </message>
+    <message>
+        <source>开源软件声明</source>
+        <translation>Open Source Software Notice</translation>
+    </message>
+    <message>
+        <source>查看开源软件声明全文</source>
+        <translation>View the full open source software notice</translation>
+    </message>
+    <message>
+        <source>每个组件的声明与协议链接</source>
+        <translation>Notices and license links of every component</translation>
+    </message>
+    <message>
+        <source>还没有检查过</source>
+        <translation>Never checked</translation>
+    </message>
+    <message>
+        <source>上次检查 今天 %1</source>
+        <translation>Last checked today %1</translation>
+    </message>
+    <message>
+        <source>上次检查 %1</source>
+        <translation>Last checked %1</translation>
+    </message>
+    <message>
+        <source>更新内容：%1</source>
+        <translation>What&apos;s new: %1</translation>
+    </message>
+    <message>
+        <source>检查更新失败</source>
+        <translation>Update check failed</translation>
+    </message>
+    <message>
+        <source>当前 v%1 · %2 · %3</source>
+        <translation>Current v%1 · %2 · %3</translation>
+    </message>
+    <message>
+        <source>已是最新版本</source>
+        <translation>You&apos;re up to date</translation>
+    </message>
+    <message>
+        <source>当前 v%1 · %2</source>
+        <translation>Current v%1 · %2</translation>
+    </message>
+    <message>
+        <source>尚未检查过更新</source>
+        <translation>Not checked for updates yet</translation>
+    </message>
+    <message>
+        <source>正在检查更新</source>
+        <translation>Checking for updates</translation>
+    </message>
+    <message>
+        <source>当前 v%1 · 正在读取 update.json。</source>
+        <translation>Current v%1 · reading update.json.</translation>
+    </message>
+    <message>
+        <source>有新版本 v%1</source>
+        <translation>New version v%1</translation>
+    </message>
+    <message>
+        <source>新版本已下载</source>
+        <translation>New version downloaded</translation>
+    </message>
+    <message>
+        <source>当前 v%1 · %2 · 安装包已放在下载位置，需要你自己安装。</source>
+        <translation>Current v%1 · %2 · the package is in the download folder; install it yourself.</translation>
+    </message>
+    <message>
+        <source>把全部设置项恢复成全新安装时的样子，执行前会先列出清单问你一次。上传设置连同它的密钥也会恢复；AI 配置档、各档 API Key、网络代理和 MCP 权限开关保持不变。</source>
+        <translation>Restores every setting to a fresh installation, after listing what changes and asking once. The upload settings and their secret are reset too; the AI profiles, their API keys, the network proxy and the MCP permission switches stay as they are.</translation>
+    </message>
+    <message>
+        <source>复制构建信息</source>
+        <translation>Copy build info</translation>
+    </message>
+    <message>
+        <source>把版本、构建日期、Qt 版本、提交与平台一次复制走</source>
+        <translation>Copy version, build date, Qt version, commit and platform in one go</translation>
+    </message>
+    <message>
+        <source>发一次 GET 请求读 update.json，请求头 User-Agent 里只有程序名和版本号</source>
+        <translation>Sends one GET request for update.json; its User-Agent header holds only the program name and version</translation>
+    </message>
+    <message>
+        <source>标注</source>
+        <translation>Annotate</translation>
+    </message>
+    <message>
+        <source>字号</source>
+        <translation>Font size</translation>
+    </message>
+    <message>
+        <source>颜色</source>
+        <translation>Colour</translation>
+    </message>
+    <message>
+        <source>正在安装…</source>
+        <translation>Installing…</translation>
+    </message>
+    <message>
+        <source>打开</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>导出…</source>
+        <translation>Export…</translation>
+    </message>
+    <message>
+        <source>另存为…</source>
+        <translation>Save as…</translation>
+    </message>
+    <message>
+        <source>检查更新</source>
+        <translation>Check for updates</translation>
+    </message>
+    <message>
+        <source>1 分钟</source>
+        <translation>1 minute</translation>
+    </message>
+    <message>
+        <source>5 分钟</source>
+        <translation>5 minutes</translation>
+    </message>
+    <message>
+        <source>15 分钟</source>
+        <translation>15 minutes</translation>
+    </message>
+    <message>
+        <source>30 分钟</source>
+        <translation>30 minutes</translation>
+    </message>
+    <message>
+        <source>%1 秒（自定义）</source>
+        <translation>%1 s (custom)</translation>
+    </message>
+    <message>
+        <source>Tessary · 导出失败</source>
+        <translation>Tessary · Export failed</translation>
+    </message>
+    <message>
+        <source>Tessary</source>
+        <translation>Tessary</translation>
+    </message>
+    <message>
+        <source>未安装</source>
+        <translation>Not installed</translation>
+    </message>
+    <message>
+        <source>MCP 接入</source>
+        <translation>MCP access</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>正在检查更新…</source>
+        <translation>Checking for updates…</translation>
+    </message>
 </context>
 <context>
     <name>tessary::EditorWindow</name>
@@ -5732,6 +7146,160 @@ Continue?</translation>
         <source>重新生成</source>
         <translation>Regenerate</translation>
     </message>
+    <message>
+        <source>第 %1 轮</source>
+        <translation>Round %1</translation>
+    </message>
+    <message>
+        <source> · 本轮 %1 个工具，依次执行</source>
+        <translation> · %1 tools, run one after another</translation>
+    </message>
+    <message>
+        <source>执行中…</source>
+        <translation>Running…</translation>
+    </message>
+    <message>
+        <source>
+… 还有 %1 行，点「复制」拿到完整内容</source>
+        <translation>
+… %1 more lines. Use Copy to get everything</translation>
+    </message>
+    <message>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>去 MCP 页开启</source>
+        <translation>Turn on in MCP</translation>
+    </message>
+    <message>
+        <source>编辑</source>
+        <translation>Edit</translation>
+    </message>
+    <message>
+        <source>不打开这个链接</source>
+        <translation>Link not opened</translation>
+    </message>
+    <message>
+        <source>只打开 http、https 链接和已存在的普通文件，这个链接不会打开：
+%1</source>
+        <translation>Only http and https links and existing ordinary files are opened. This link will not be opened:
+%1</translation>
+    </message>
+    <message>
+        <source>打开链接</source>
+        <translation>Open link</translation>
+    </message>
+    <message>
+        <source>这个链接来自 AI 的回答，确定要打开吗？
+%1</source>
+        <translation>This link comes from the AI's answer. Open it?
+%1</translation>
+    </message>
+    <message>
+        <source>打开</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>没有操作电脑的许可 · 未执行</source>
+        <translation>No permission to use the computer · not run</translation>
+    </message>
+    <message>
+        <source>读屏未开启 · 未执行</source>
+        <translation>Screen reading is turned off · not run</translation>
+    </message>
+    <message>
+        <source>录屏未开启 · 未执行</source>
+        <translation>Screen recording is turned off · not run</translation>
+    </message>
+    <message>
+        <source>删除未开启 · 未执行</source>
+        <translation>Delete is turned off · not run</translation>
+    </message>
+    <message>
+        <source>未获许可 · 未执行</source>
+        <translation>Not permitted · not run</translation>
+    </message>
+    <message>
+        <source>你在第 %1 轮停止了这次回复，已收到的内容和工具结果都保留了。</source>
+        <translation>You stopped this reply at round %1. Everything received so far, including tool results, is kept.</translation>
+    </message>
+    <message>
+        <source>达到单次输出上限，回答没写完。</source>
+        <translation>Hit the output limit for one reply, so the answer is incomplete.</translation>
+    </message>
+    <message>
+        <source>继续生成</source>
+        <translation>Keep writing</translation>
+    </message>
+    <message>
+        <source>这次任务已连续跑了 %1 轮，按批次自动暂停，防止单次无限消耗 token。</source>
+        <translation>This task has run %1 rounds in a row and paused at the batch limit so it can't use tokens without end.</translation>
+    </message>
+    <message>
+        <source>接着跑一批</source>
+        <translation>Run another batch</translation>
+    </message>
+    <message>
+        <source>同一个动作连续几轮都得到同样的结果，判断为卡住，已停下。可能某一步没成功——换个说法，或告诉它屏幕上现在是什么样。</source>
+        <translation>The same action got the same result several rounds in a row, so it stopped as stuck. A step may not have worked — rephrase, or tell it what the screen shows now.</translation>
+    </message>
+    <message>
+        <source>补充说明后继续</source>
+        <translation>Add details and continue</translation>
+    </message>
+    <message>
+        <source>重试</source>
+        <translation>Retry</translation>
+    </message>
+    <message>
+        <source>去 AI 设置</source>
+        <translation>AI settings</translation>
+    </message>
+    <message>
+        <source>复制错误</source>
+        <translation>Copy error</translation>
+    </message>
+    <message>
+        <source>%1 秒</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>%1 分钟</source>
+        <translation>%1 min</translation>
+    </message>
+    <message>
+        <source>AI 需要操作鼠标键盘的许可才能做这一步</source>
+        <translation>AI needs permission to use your mouse and keyboard for this step</translation>
+    </message>
+    <message>
+        <source>授权后 %1 内，这里的 AI 对话和外部 MCP 客户端都可以点击、输入、切换窗口。随时可以用输入栏的「允许操作电脑」按钮、主窗口的提示条或 MCP 页收回。</source>
+        <translation>For %1 after you allow it, this AI chat and external MCP clients can click, type and switch windows. Take it back anytime with "Allow computer control" below the input box, the main window's banner or the MCP page.</translation>
+    </message>
+    <message>
+        <source>授权 %1 并继续</source>
+        <translation>Allow for %1 and continue</translation>
+    </message>
+    <message>
+        <source>一直允许</source>
+        <translation>Always allow</translation>
+    </message>
+    <message>
+        <source>不允许</source>
+        <translation>Don't allow</translation>
+    </message>
+    <message>
+        <source>一直允许操作电脑</source>
+        <translation>Always allow computer control</translation>
+    </message>
+    <message>
+        <source>一直允许后，这里的 AI 对话和所有外部 MCP 客户端都可以随时点击、输入、切换窗口，没有时间限制，程序重启后仍然有效，直到你在 MCP 页或用「允许操作电脑」按钮关掉。确定吗？</source>
+        <translation>With "Always allow", this AI chat and every external MCP client can click, type and switch windows at any time, with no time limit, even after the program restarts, until you turn it off on the MCP page or with "Allow computer control". Are you sure?</translation>
+    </message>
 </context>
 <context>
     <name>tessary::AiChatDialog</name>
@@ -5910,10 +7478,6 @@ Continue?</translation>
 </context>
 <context>
     <name>QObject</name>
-    <message>
-        <source>Tessary · 需要 AI Key</source>
-        <translation>Tessary · API Key Required</translation>
-    </message>
     <message>
         <source>问 AI 需要 API Key，正在打开设置…</source>
         <translation>Ask-AI needs an API key — opening Settings…</translation>
@@ -6126,21 +7690,6 @@ Continue?</translation>
     </message>
 </context>
 <context>
-    <name>tessary::RecordPanel</name>
-    <message>
-        <source>在内置播放器里打开</source>
-        <translation>Open in the built-in player</translation>
-    </message>
-    <message>
-        <source>删除</source>
-        <translation>Delete</translation>
-    </message>
-    <message>
-        <source>取消</source>
-        <translation>Cancel</translation>
-    </message>
-</context>
-<context>
     <name>AiActionOverlay</name>
     <message>
         <source>你正在操作 · AI 已暂停 %1s</source>
@@ -6168,6 +7717,21 @@ Continue?</translation>
     <message>
         <source>AI 可以继续操作了</source>
         <translation>AI can continue now</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::RecordPanel</name>
+    <message>
+        <source>在内置播放器里打开</source>
+        <translation>Open in the built-in player</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
     </message>
 </context>
 <context>
@@ -6403,6 +7967,1106 @@ Continue?</translation>
     <message>
         <source>用 3-5 条要点总结这张截图的关键信息</source>
         <translation>Summarize the key information in this screenshot in 3-5 bullet points</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::TrayService</name>
+    <message>
+        <source>控制中心…</source>
+        <translation>Control Center…</translation>
+    </message>
+    <message>
+        <source>应用总入口：历史 / 钉图 / 操作流 / 设置集中在一处</source>
+        <translation>The app's main window: history, pins, workflows and settings in one place</translation>
+    </message>
+    <message>
+        <source>Tessary · 正在录制</source>
+        <translation>Tessary · Recording</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>MCP 是什么</source>
+        <translation>What is MCP</translation>
+    </message>
+    <message>
+        <source>MCP（Model Context Protocol）是 AI 客户端调用外部工具的一套约定。
+
+Tessary 在这里是**被调用的那一方**：它把截屏、翻历史、在图上标注、钉图、查看和摆放窗口、移动和点按鼠标这些能力打包成工具，交给你自己的 AI 客户端（Claude Code / Cursor / Codex 等）。
+
+接上之后，你可以直接对 AI 说「看一下我屏幕」「把刚才那张截图标出来」，它就会通过这条通道调用 Tessary 来做。
+
+这条通道上的每一次调用都会写进本机审计（不上传），并且受本页的门控开关约束 —— 关掉的能力，AI 调到就直接被拒。</source>
+        <translation>MCP (Model Context Protocol) is a convention by which AI clients call outside tools.
+
+Here Tessary is **the side being called**: it packages capturing the screen, browsing the history, annotating images, pinning, looking at and arranging windows, and moving and clicking the mouse as tools for your own AI client (Claude Code / Cursor / Codex and others).
+
+Once connected, you can simply tell the AI "look at my screen" or "mark up the screenshot I just took", and it calls Tessary through this channel to do it.
+
+Every call on this channel is written to the local audit log (never uploaded) and is bound by the switches on this page — a capability that is switched off is refused as soon as the AI calls it.</translation>
+    </message>
+    <message>
+        <source>Tessary · 清空所有钉图</source>
+        <translation>Tessary · Close all pins</translation>
+    </message>
+    <message>
+        <source>将关闭桌面上全部 %1 张钉图，并清空已保存的会话记录。
+钉图本体不会另存到磁盘，关掉就没有了。是否继续？</source>
+        <translation>This closes all %1 pins on the desktop and clears the saved session.
+Pins aren't saved to disk on their own: once closed, they're gone. Continue?</translation>
+    </message>
+    <message>
+        <source>全部关闭</source>
+        <translation>Close all</translation>
+    </message>
+    <message>
+        <source>Tessary · 钉图会话</source>
+        <translation>Tessary · Pin session</translation>
+    </message>
+    <message>
+        <source>上次会话里没有钉图</source>
+        <translation>The last session had no pins</translation>
+    </message>
+    <message>
+        <source>正在还原 %1 张钉图</source>
+        <translation>Restoring %1 pins</translation>
+    </message>
+    <message>
+        <source>桌面上没有钉图可保存</source>
+        <translation>No pins on the desktop to save</translation>
+    </message>
+    <message>
+        <source>已保存当前布局（%1 张）</source>
+        <translation>Saved the current layout (%1 pins)</translation>
+    </message>
+    <message>
+        <source>Tessary · 清空会话记录</source>
+        <translation>Tessary · Clear saved session</translation>
+    </message>
+    <message>
+        <source>将删除磁盘库里保存的钉图会话。
+桌面上现在开着的钉图不受影响，但下次启动就不会自动回来了。是否继续？</source>
+        <translation>This deletes the pin session saved on disk.
+Pins open on the desktop now stay, but they won't come back on the next start. Continue?</translation>
+    </message>
+    <message>
+        <source>清空记录</source>
+        <translation>Clear session</translation>
+    </message>
+    <message>
+        <source>Tessary · 隔离桌面</source>
+        <translation>Tessary · Background desktop</translation>
+    </message>
+    <message>
+        <source>「%1」已存进历史</source>
+        <translation>"%1" saved to the history</translation>
+    </message>
+    <message>
+        <source>存进历史失败</source>
+        <translation>Couldn't save to the history</translation>
+    </message>
+    <message>
+        <source>这个桌面平台不支持以管理员身份重新启动</source>
+        <translation>This desktop platform can't restart as administrator</translation>
+    </message>
+    <message>
+        <source>MP4 · 录制系统声音 · 录完可剪</source>
+        <translation>MP4 · records system sound · trim afterwards</translation>
+    </message>
+    <message>
+        <source>MP4 · 无声 · 录完可剪</source>
+        <translation>MP4 · no sound · trim afterwards</translation>
+    </message>
+    <message>
+        <source>GIF · 无声 · 录完可剪</source>
+        <translation>GIF · no sound · trim afterwards</translation>
+    </message>
+    <message>
+        <source>GIF · 无声</source>
+        <translation>GIF · no sound</translation>
+    </message>
+    <message>
+        <source>%1 个全局热键已注册</source>
+        <translation>%1 global hotkeys registered</translation>
+    </message>
+    <message>
+        <source>%1/%2 个全局热键已注册（这个桌面平台暂不支持全局快捷键）</source>
+        <translation>%1/%2 global hotkeys registered (this desktop platform doesn't support global hotkeys yet)</translation>
+    </message>
+    <message>
+        <source>Tessary · 窗口截图</source>
+        <translation>Tessary · Window capture</translation>
+    </message>
+    <message>
+        <source>这个桌面平台不支持单独截取一个窗口 —— 请改用区域截图框选它</source>
+        <translation>This desktop platform can't capture a single window — use a region capture and frame it instead</translation>
+    </message>
+    <message>
+        <source>没有可截的窗口</source>
+        <translation>No windows to capture</translation>
+    </message>
+    <message>
+        <source>%1  （已最小化）</source>
+        <translation>%1  (minimized)</translation>
+    </message>
+    <message>
+        <source>没有找到可截的窗口</source>
+        <translation>No windows found to capture</translation>
+    </message>
+    <message>
+        <source>按窗口标题 / 程序名筛选…</source>
+        <translation>Filter by window title / program name…</translation>
+    </message>
+    <message>
+        <source>刚刚</source>
+        <translation>just now</translation>
+    </message>
+    <message>
+        <source>%1 分钟前</source>
+        <translation>%1 min ago</translation>
+    </message>
+    <message>
+        <source>%1 小时前</source>
+        <translation>%1 h ago</translation>
+    </message>
+    <message>
+        <source>%1 天前</source>
+        <translation>%1 days ago</translation>
+    </message>
+    <message>
+        <source>已收藏</source>
+        <translation>Favorited</translation>
+    </message>
+    <message>
+        <source>还没有客户端接入 —— 点右上角「MCP 接入 →」一键写入</source>
+        <translation>No client connected yet — click "MCP access →" at the top right to set one up in one step</translation>
+    </message>
+    <message>
+        <source>隔离桌面 · 仅 Windows 可用 —— 这里 AI 借你的光标操作</source>
+        <translation>Background desktop · Windows only — here the AI works with your cursor</translation>
+    </message>
+    <message>
+        <source>你操作一遍，它记下来 —— 之后在这里点「▶ 运行」重放，或者交给 AI 去跑</source>
+        <translation>Do it once and it is recorded — then replay it here with "▶ Run", or hand it to the AI</translation>
+    </message>
+    <message>
+        <source>这个平台没有独立桌面 —— AI 借你的光标操作</source>
+        <translation>No separate desktop on this platform — the AI works with your cursor</translation>
+    </message>
+    <message>
+        <source>AI 正在独立桌面上操作，不碰你的键鼠</source>
+        <translation>The AI is working on a separate desktop, away from your mouse and keyboard</translation>
+    </message>
+    <message>
+        <source>未运行 —— AI 可在独立桌面操作，完全不碰你的键鼠</source>
+        <translation>Not running — the AI can work on a separate desktop without touching your mouse and keyboard</translation>
+    </message>
+    <message>
+        <source>还没有录过 —— 在操作流页录第一条</source>
+        <translation>Nothing recorded yet — record the first one on the Workflows page</translation>
+    </message>
+    <message>
+        <source>录一遍，以后一键重放</source>
+        <translation>Record once, replay with one click</translation>
+    </message>
+    <message>
+        <source>桌面上没有钉图</source>
+        <translation>No pins on the desktop</translation>
+    </message>
+    <message>
+        <source>%1 个钉图在桌面上</source>
+        <translation>%1 pins on the desktop</translation>
+    </message>
+</context>
+<context>
+    <name>tessary</name>
+    <message>
+        <source>没有标题或进程名包含「%1」的窗口</source>
+        <translation>No window has "%1" in its title or process name</translation>
+    </message>
+    <message numerus="yes">
+        <source>还有 %n 个窗口未显示 —— 在上面输入关键词筛选</source>
+        <translation>
+            <numerusform>%n more window not shown — type a keyword above to filter</numerusform>
+            <numerusform>%n more windows not shown — type a keyword above to filter</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>tessary::GestureManager</name>
+    <message>
+        <source>Tessary · 全局鼠标手势</source>
+        <translation>Tessary · Global mouse gestures</translation>
+    </message>
+    <message>
+        <source>这个平台不支持全局鼠标手势，开关已记下，但不会生效</source>
+        <translation>Global mouse gestures are not available on this platform; the switch is kept but has no effect</translation>
+    </message>
+    <message>
+        <source>Tessary · 全局鼠标已启用</source>
+        <translation>Tessary · Global mouse gestures enabled</translation>
+    </message>
+    <message>
+        <source>在任何窗口上按住 &lt;b&gt;Alt&lt;/b&gt; 再按住鼠标键拖动即可触发：&lt;br&gt;&lt;br&gt;&amp;nbsp;&amp;nbsp;&lt;b&gt;Alt + 左键&lt;/b&gt;拖 → 截图并钉到桌面&lt;br&gt;&amp;nbsp;&amp;nbsp;&lt;b&gt;Alt + 中键&lt;/b&gt;拖 → 截图并复制到剪贴板&lt;br&gt;&amp;nbsp;&amp;nbsp;&lt;b&gt;Alt + 右键&lt;/b&gt;拖 → 截图并 OCR 复制文字&lt;br&gt;&lt;br&gt;按下即开始选区，松开鼠标即确认。&lt;br&gt;随时可在托盘菜单中关闭此功能。</source>
+        <translation>Hold &lt;b&gt;Alt&lt;/b&gt; over any window, then press and drag a mouse button:&lt;br&gt;&lt;br&gt;&amp;nbsp;&amp;nbsp;&lt;b&gt;Alt + left&lt;/b&gt; drag → capture and pin to desktop&lt;br&gt;&amp;nbsp;&amp;nbsp;&lt;b&gt;Alt + middle&lt;/b&gt; drag → capture and copy to clipboard&lt;br&gt;&amp;nbsp;&amp;nbsp;&lt;b&gt;Alt + right&lt;/b&gt; drag → capture and copy recognized text&lt;br&gt;&lt;br&gt;Pressing starts the selection; releasing confirms it.&lt;br&gt;You can turn this off any time from the tray menu.</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::SandboxPanel</name>
+    <message>
+        <source>隔离桌面只在 Windows 上可用</source>
+        <translation>The isolated desktop is available on Windows only</translation>
+    </message>
+    <message>
+        <source>它依赖 Windows 的桌面对象（CreateDesktop）：一块独立的桌面自带独立的光标与输入队列，AI 在里面操作时完全碰不到你的键鼠。macOS 与 Linux 没有等价的机制。
+
+在这两个平台上，AI 走的是普通模式 —— 它借用你的光标去点，那段时间请不要同时操作电脑，否则会互相打架。</source>
+        <translation>It relies on the Windows desktop object (CreateDesktop): a separate desktop with its own cursor and input queue, so the AI never touches your keyboard and mouse while it works there. macOS and Linux have nothing equivalent.
+
+On these platforms the AI works in normal mode — it borrows your cursor to click, so please do not use the computer at the same time, or the two of you end up fighting over it.</translation>
+    </message>
+    <message>
+        <source>这不是缺失的功能，是平台能力的边界。</source>
+        <translation>This is not a missing feature but the limit of what the platform offers.</translation>
+    </message>
+    <message>
+        <source>隔离桌面 · 仅 Windows 可用</source>
+        <translation>Isolated desktop · Windows only</translation>
+    </message>
+    <message>
+        <source>仅 Windows 可用 · macOS / Linux 走普通模式</source>
+        <translation>Windows only · macOS / Linux use normal mode</translation>
+    </message>
+    <message>
+        <source>隔离桌面运行中 %1 · %2 个窗口 · 你的鼠标键盘未被占用 · %3</source>
+        <translation>Isolated desktop running %1 · %2 windows · your mouse and keyboard are free · %3</translation>
+    </message>
+    <message>
+        <source>隔离桌面未运行 · 你的鼠标键盘未被占用 · %1</source>
+        <translation>Isolated desktop not running · your mouse and keyboard are free · %1</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::WorkflowPanel</name>
+    <message>
+        <source>Tessary · 操作流</source>
+        <translation>Tessary · Workflows</translation>
+    </message>
+    <message>
+        <source>录制记的是**经 MCP 工具调用**发生的桌面动作，也就是 AI 通过 MCP 工具（点击 / 输入 / 切窗口）做的那些。
+
+你自己用鼠标键盘直接操作**不会**被记下来 —— 与点的是哪个程序无关，点 Tessary 自己的界面同样不记。</source>
+        <translation>Recording captures desktop actions that happen **through MCP tool calls**, that is, what an AI does through the MCP tools (click / type / switch windows).
+
+What you do yourself with mouse and keyboard is **not** recorded — whatever program you click, and clicks on Tessary's own interface are not recorded either.</translation>
+    </message>
+    <message>
+        <source>操作流</source>
+        <translation>Workflows</translation>
+    </message>
+    <message>
+        <source>正在回放「%1」…</source>
+        <translation>Replaying "%1"…</translation>
+    </message>
+    <message>
+        <source>第 %1/%2 步 · %3</source>
+        <translation>Step %1/%2 · %3</translation>
+    </message>
+    <message>
+        <source>回放完成 · %1</source>
+        <translation>Replay finished · %1</translation>
+    </message>
+    <message>
+        <source>回放中断 · %1</source>
+        <translation>Replay stopped · %1</translation>
+    </message>
+    <message>
+        <source>Tessary · 回放完成</source>
+        <translation>Tessary · Replay Finished</translation>
+    </message>
+    <message>
+        <source>Tessary · 回放中断</source>
+        <translation>Tessary · Replay Stopped</translation>
+    </message>
+    <message>
+        <source>操作流 — Tessary</source>
+        <translation>Workflows — Tessary</translation>
+    </message>
+    <message>
+        <source>录制新操作流</source>
+        <translation>Record new workflow</translation>
+    </message>
+    <message>
+        <source>导入 .json</source>
+        <translation>Import .json</translation>
+    </message>
+    <message>
+        <source>导入 .json 操作流</source>
+        <translation>Import .json workflow</translation>
+    </message>
+    <message>
+        <source>把别人分享的 .json 操作流装进来</source>
+        <translation>Bring in a .json workflow shared by someone else</translation>
+    </message>
+    <message>
+        <source>录制原理：认得出控件就记控件，认不出才记坐标</source>
+        <translation>How recording works: controls are recorded when they can be identified, coordinates only when they cannot</translation>
+    </message>
+    <message>
+        <source>录下来的是经 MCP 工具调用发生的动作（AI 或回放引擎发出的那些），不是你自己的鼠标键盘，点 Tessary 自己的界面也不记。基于控件的步骤（click_element_by_id / type_into_element…）会同时记下控件名，窗口挪了位置、换了分辨率，回放时按名字重新找到它。只给了坐标的动作（click 的 x/y、拖拽、滚动）按坐标记，布局或分辨率变了可能点偏。你开的录制用上面的「停止并保存」结束；AI 开的录制由 AI 自己结束。</source>
+        <translation>What is recorded are actions made through MCP tool calls (those from the AI or the replay engine), not your own mouse and keyboard, and not clicks on Tessary's own interface. Element-based steps (click_element_by_id / type_into_element…) also store the element name, so a replay finds the element again by name after the window moved or the resolution changed. Actions given only by coordinates (click's x/y, drag, scroll) are stored as coordinates and may miss after a layout or resolution change. A take you started ends with "Stop and save" above; a take the AI started is ended by the AI.</translation>
+    </message>
+    <message>
+        <source>▶ 运行</source>
+        <translation>▶ Run</translation>
+    </message>
+    <message>
+        <source>删除流程</source>
+        <translation>Delete workflow</translation>
+    </message>
+    <message>
+        <source>导出…</source>
+        <translation>Export…</translation>
+    </message>
+    <message>
+        <source>导入…</source>
+        <translation>Import…</translation>
+    </message>
+    <message>
+        <source>正在回放，回放结束后才能开始录制</source>
+        <translation>A replay is running; recording can start when it ends</translation>
+    </message>
+    <message>
+        <source>开始把工具调用记成一条可重放的流程</source>
+        <translation>Start recording tool calls as a replayable workflow</translation>
+    </message>
+    <message>
+        <source>不用写脚本、也不用跟 AI 说话 —— 但只有**经 MCP 工具**发生的动作（点击 / 输入 / 切窗口）才会被记下来。</source>
+        <translation>No script and no chat with the AI — but only actions that happen **through MCP tools** (click / type / switch windows) are recorded. </translation>
+    </message>
+    <message>
+        <source>录完直接落到左边列表里。</source>
+        <translation>The take lands straight in the list on the left.</translation>
+    </message>
+    <message>
+        <source>停止并保存 · 已记 %1 步</source>
+        <translation>Stop and save · %1 step(s)</translation>
+    </message>
+    <message>
+        <source>停下并把已录的步骤存成一条操作流</source>
+        <translation>Stop and store the recorded steps as a workflow</translation>
+    </message>
+    <message>
+        <source>正在录制 · 刚刚：%1。右上角角标里也能随时停。</source>
+        <translation>Recording · just now: %1. You can also stop from the corner badge at any time.</translation>
+    </message>
+    <message>
+        <source>正在录制 —— 还没有任何一步进来。</source>
+        <translation>Recording — no step has come in yet.</translation>
+    </message>
+    <message>
+        <source>AI 正在录制 · 已记 %1 步</source>
+        <translation>AI recording · %1 step(s)</translation>
+    </message>
+    <message>
+        <source>这条录制是 AI 开的，由它自己结束；要收回 AI 的鼠键控制权，请在控制中心的「开始」页或 MCP 页撤销自动化授权。</source>
+        <translation>The AI started this take and ends it itself. To take mouse and keyboard control back from the AI, revoke automation on the hub's Start page or on the MCP page.</translation>
+    </message>
+    <message>
+        <source>AI 正在录制操作流 —— 录完会自动出现在左边列表里。</source>
+        <translation>The AI is recording a workflow — it will appear in the list on the left when done.</translation>
+    </message>
+    <message>
+        <source>已开始录制 —— 右上角有常驻提示，随时可以停</source>
+        <translation>Recording started — a badge at the top right lets you stop at any time</translation>
+    </message>
+    <message>
+        <source>已保存 · %1 步。可以在右侧改名和调整步骤。</source>
+        <translation>Saved · %1 step(s). Rename it and adjust the steps on the right.</translation>
+    </message>
+    <message>
+        <source>保存失败</source>
+        <translation>Save failed</translation>
+    </message>
+    <message>
+        <source>已录到 %1 步，但写库失败了。录制还在继续，步骤都还在 —— 稍后再点一次「停止并保存」。</source>
+        <translation>%1 step(s) recorded, but writing to the database failed. The take goes on and keeps its steps — click "Stop and save" again in a moment.</translation>
+    </message>
+    <message>
+        <source>这次录制里没有一步进来，所以没有东西可存。</source>
+        <translation>Not a single step came in during this take, so there is nothing to save.</translation>
+    </message>
+    <message>
+        <source>没录到任何步骤</source>
+        <translation>No steps recorded</translation>
+    </message>
+    <message>
+        <source>■ 停止回放</source>
+        <translation>■ Stop replay</translation>
+    </message>
+    <message>
+        <source>无法运行</source>
+        <translation>Cannot run</translation>
+    </message>
+    <message>
+        <source>已有流程正在回放，或这条流程没有步骤。</source>
+        <translation>Another workflow is already replaying, or this one has no steps.</translation>
+    </message>
+    <message>
+        <source>删除操作流</source>
+        <translation>Delete workflow</translation>
+    </message>
+    <message>
+        <source>确定删除「%1」？此操作不可撤销。</source>
+        <translation>Delete "%1"? This cannot be undone.</translation>
+    </message>
+    <message>
+        <source>已删除「%1」</source>
+        <translation>Deleted "%1"</translation>
+    </message>
+    <message>
+        <source>1. 点「录制新操作流」，然后正常操作 —— 记的是「你点了哪个控件」，不是「你点了哪个坐标」，所以窗口挪了位置、换了分辨率照样能回放。
+
+2. 录完在右侧填个名字（这个名字也是 AI 侧 workflow_run 的调用句柄）。
+
+3. 之后两条路重放：在这里点「▶ 运行」，或者直接叫 AI 跑它。也可以绑一个热键 —— 这个平台上不注册全局热键，绑定会保存下来，但按下去不会触发。
+
+———— 边界 ————
+
+%1</source>
+        <translation>1. Click "Record new workflow", then work as usual — what is recorded is "which control you clicked", not "which coordinates", so replay still works after the window moved or the resolution changed.
+
+2. When done, give it a name on the right (the name is also what the AI passes to workflow_run).
+
+3. Replay it by clicking "▶ Run" here, or ask the AI to run it. You can also bind a hotkey — global hotkeys are not registered on this platform, so the binding is kept but pressing it does nothing.
+
+———— Limits ————
+
+%1</translation>
+    </message>
+    <message>
+        <source>操作流怎么用</source>
+        <translation>How to use workflows</translation>
+    </message>
+    <message>
+        <source>流程名（唯一，AI 按它调用）</source>
+        <translation>Workflow name (unique — the AI calls it by this)</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>这条流程是干嘛的（可空）</source>
+        <translation>What this workflow does (optional)</translation>
+    </message>
+    <message>
+        <source>说明</source>
+        <translation>Notes</translation>
+    </message>
+    <message>
+        <source>热键</source>
+        <translation>Hotkey</translation>
+    </message>
+    <message>
+        <source>按下想用的组合键。建议带 Ctrl / Alt —— 单个字母或 F 键容易和别的程序撞车。这个平台上不注册全局热键：绑定会保存下来，但按下去不会触发。</source>
+        <translation>Press the combination you want. Include Ctrl or Alt — a bare letter or F-key easily collides with other programs. Global hotkeys are not registered on this platform: the binding is kept, but pressing it does nothing.</translation>
+    </message>
+    <message>
+        <source>清除</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>解除绑定（流程本身不受影响）</source>
+        <translation>Unbind (the workflow itself is unaffected)</translation>
+    </message>
+    <message>
+        <source>#</source>
+        <translation>#</translation>
+    </message>
+    <message>
+        <source>动作</source>
+        <translation>Action</translation>
+    </message>
+    <message>
+        <source>目标</source>
+        <translation>Target</translation>
+    </message>
+    <message>
+        <source>参数</source>
+        <translation>Arguments</translation>
+    </message>
+    <message>
+        <source>上移</source>
+        <translation>Move up</translation>
+    </message>
+    <message>
+        <source>下移</source>
+        <translation>Move down</translation>
+    </message>
+    <message>
+        <source>删除这一步</source>
+        <translation>Delete step</translation>
+    </message>
+    <message>
+        <source>保存改动</source>
+        <translation>Save changes</translation>
+    </message>
+    <message>
+        <source>点这里，按下想用的组合键</source>
+        <translation>Click here, then press the combination you want</translation>
+    </message>
+    <message>
+        <source>从未</source>
+        <translation>never</translation>
+    </message>
+    <message>
+        <source>创建于 %1 · 上次运行 %2 · 共运行 %3 次</source>
+        <translation>Created %1 · last run %2 · %3 run(s) total</translation>
+    </message>
+    <message>
+        <source>已调整顺序 —— 点「保存改动」生效</source>
+        <translation>Order changed — click "Save changes" to apply</translation>
+    </message>
+    <message>
+        <source>不能删</source>
+        <translation>Cannot delete</translation>
+    </message>
+    <message>
+        <source>这是最后一步。流程至少要有一步 —— 要整个不要，请用「删除流程」。</source>
+        <translation>This is the last step, and a workflow needs at least one. To get rid of it entirely, use "Delete workflow".</translation>
+    </message>
+    <message>
+        <source>已删除第 %1 步 —— 点「保存改动」生效</source>
+        <translation>Step %1 deleted — click "Save changes" to apply</translation>
+    </message>
+    <message>
+        <source>名称不能为空</source>
+        <translation>Name required</translation>
+    </message>
+    <message>
+        <source>流程名是 AI 调用它的句柄，必须填。</source>
+        <translation>The name is how the AI refers to this workflow — it cannot be blank.</translation>
+    </message>
+    <message>
+        <source>多半是名称「%1」已被另一条流程占用。换个名字再试。</source>
+        <translation>Most likely the name "%1" is already taken by another workflow. Try a different one.</translation>
+    </message>
+    <message>
+        <source>改动已保存</source>
+        <translation>Changes saved</translation>
+    </message>
+    <message>
+        <source>
+
+这个平台上不注册全局热键：绑定会保存下来，但按下去不会触发。流程可以在这里点「▶ 运行」，或者让 AI 用 workflow_run 跑。</source>
+        <translation>
+
+Global hotkeys are not registered on this platform: bindings are kept, but pressing them does nothing. Run a workflow here with "▶ Run", or let the AI run it with workflow_run.</translation>
+    </message>
+    <message>
+        <source>全部热键</source>
+        <translation>All hotkeys</translation>
+    </message>
+    <message>
+        <source>还没有操作流，自然也没有热键。
+
+先用「录制新操作流」录一条，再在右侧「热键」那一行按下想用的组合键。</source>
+        <translation>No workflows yet, so no hotkeys either.
+
+Record one with "Record new workflow" first, then press the combination you want in the "Hotkey" row on the right.</translation>
+    </message>
+    <message>
+        <source>已绑热键 %1 条：
+
+%2</source>
+        <translation>%1 hotkey(s) bound:
+
+%2</translation>
+    </message>
+    <message>
+        <source>
+
+另有 %1 条未绑 —— 选中它，在右侧「热键」行按下组合键。</source>
+        <translation>
+
+%1 more unbound — select one and press a combination in the "Hotkey" row on the right.</translation>
+    </message>
+    <message>
+        <source>%1 条操作流，**都还没绑热键**。
+
+选中左侧任一条，在右侧「热键」那一行按下想用的组合键即可。</source>
+        <translation>%1 workflow(s), **none has a hotkey yet**.
+
+Select any of them on the left and press the combination you want in the "Hotkey" row on the right.</translation>
+    </message>
+    <message>
+        <source>文件超过 4 MiB，不像是一条操作流。</source>
+        <translation>The file is larger than 4 MiB; that is not a workflow.</translation>
+    </message>
+    <message>
+        <source>这不是合法的 JSON:%1</source>
+        <translation>This is not valid JSON: %1</translation>
+    </message>
+    <message>
+        <source>最外层不是一个对象</source>
+        <translation>the top level is not an object</translation>
+    </message>
+    <message>
+        <source>这个文件不是 Tessary 操作流。</source>
+        <translation>This file is not a Tessary workflow.</translation>
+    </message>
+    <message>
+        <source>文件里没有可用的步骤。</source>
+        <translation>The file contains no usable steps.</translation>
+    </message>
+    <message>
+        <source>流程名含有换行等控制字符，或长于 %1 个字符。</source>
+        <translation>The workflow name holds a line break or another control character, or is longer than %1 characters.</translation>
+    </message>
+    <message>
+        <source>第 %1 步没有工具名。</source>
+        <translation>Step %1 has no tool name.</translation>
+    </message>
+    <message>
+        <source>第 %1 步的工具「%2」这里没有。</source>
+        <translation>Step %1 uses the tool "%2", which this program does not have.</translation>
+    </message>
+    <message>
+        <source>「%1」· %2 步：
+
+</source>
+        <translation>"%1" · %2 step(s):
+
+</translation>
+    </message>
+    <message>
+        <source>…还有 %1 步
+</source>
+        <translation>…and %1 more step(s)
+</translation>
+    </message>
+    <message>
+        <source>
+运行时这些步骤会动到你的电脑：</source>
+        <translation>
+When run, these steps act on your computer:</translation>
+    </message>
+    <message>
+        <source>启动程序</source>
+        <translation>start programs</translation>
+    </message>
+    <message>
+        <source>改写剪贴板</source>
+        <translation>change the clipboard</translation>
+    </message>
+    <message>
+        <source>删除截图</source>
+        <translation>delete captures</translation>
+    </message>
+    <message>
+        <source>操作鼠标</source>
+        <translation>use the mouse</translation>
+    </message>
+    <message>
+        <source>
+
+只导入，不会运行。要导入吗？</source>
+        <translation>
+
+Importing does not run anything. Import it?</translation>
+    </message>
+    <message>
+        <source>导出操作流</source>
+        <translation>Export workflow</translation>
+    </message>
+    <message>
+        <source>操作流 (*.json)</source>
+        <translation>Workflow (*.json)</translation>
+    </message>
+    <message>
+        <source>导出失败</source>
+        <translation>Export failed</translation>
+    </message>
+    <message>
+        <source>写不了文件：%1</source>
+        <translation>Cannot write the file: %1</translation>
+    </message>
+    <message>
+        <source>已导出「%1」</source>
+        <translation>Exported "%1"</translation>
+    </message>
+    <message>
+        <source>导入操作流</source>
+        <translation>Import workflow</translation>
+    </message>
+    <message>
+        <source>导入失败</source>
+        <translation>Import failed</translation>
+    </message>
+    <message>
+        <source>读不了文件：%1</source>
+        <translation>Cannot read the file: %1</translation>
+    </message>
+    <message>
+        <source>导入</source>
+        <translation>Import</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>写入数据库失败。</source>
+        <translation>Failed to write to the database.</translation>
+    </message>
+    <message>
+        <source>已导入「%1」· %2 步</source>
+        <translation>Imported "%1" · %2 step(s)</translation>
+    </message>
+    <message>
+        <source>还没有操作流。
+
+点上面的「录制新操作流」开录，
+或者用「导入…」把别人
+分享的流程装进来。</source>
+        <translation>No workflows yet.
+
+Click "Record new workflow" above to start,
+or use "Import…" to bring in
+a workflow someone shared.</translation>
+    </message>
+    <message>
+        <source>已保存的操作流</source>
+        <translation>Saved workflows</translation>
+    </message>
+    <message>
+        <source>按名称 / 步骤里的工具名搜</source>
+        <translation>Search by name / tool in the steps</translation>
+    </message>
+    <message>
+        <source>%1 条</source>
+        <translation>%1 item(s)</translation>
+    </message>
+    <message>
+        <source>%1 / %2 条</source>
+        <translation>%1 / %2 item(s)</translation>
+    </message>
+    <message>
+        <source>没有匹配「%1」的操作流。
+
+搜索同时匹配流程名称和步骤里的工具名。</source>
+        <translation>No workflow matches "%1".
+
+The search looks at workflow names and at the tool names in their steps.</translation>
+    </message>
+    <message>
+        <source>未保存的改动已丢弃 —— 这条流程在别处被改动、删除了，或不在当前列表里。</source>
+        <translation>Unsaved changes dropped — this workflow was changed or deleted elsewhere, or is no longer in the list.</translation>
+    </message>
+    <message>
+        <source>已换到另一条流程 ——「%1」未保存的改动已丢弃</source>
+        <translation>Switched to another workflow — unsaved changes to "%1" were dropped</translation>
+    </message>
+    <message>
+        <source>放弃未保存的改动？</source>
+        <translation>Discard unsaved changes?</translation>
+    </message>
+    <message>
+        <source>「%1」还有没保存的改动。换到另一条流程会丢掉它们。</source>
+        <translation>"%1" has unsaved changes. Switching to another workflow discards them.</translation>
+    </message>
+    <message>
+        <source>丢掉改动</source>
+        <translation>Discard changes</translation>
+    </message>
+    <message>
+        <source>留在这里</source>
+        <translation>Stay here</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::AiChatBubble</name>
+    <message>
+        <source>问 AI 关于这张图</source>
+        <translation>Ask AI about this image</translation>
+    </message>
+    <message>
+        <source>点击下方按钮开始 · Esc 关闭</source>
+        <translation>Click a button below to start · Esc to close</translation>
+    </message>
+    <message>
+        <source>解释</source>
+        <translation>Explain</translation>
+    </message>
+    <message>
+        <source>翻译</source>
+        <translation>Translate</translation>
+    </message>
+    <message>
+        <source>总结</source>
+        <translation>Summarize</translation>
+    </message>
+    <message>
+        <source>OCR</source>
+        <translation>OCR</translation>
+    </message>
+    <message>
+        <source>停止生成</source>
+        <translation>Stop generating</translation>
+    </message>
+    <message>
+        <source>详细解释这张图里的内容。如果是代码,逐行说明;如果是报错,定位原因;如果是 UI,描述结构和交互。</source>
+        <translation>Explain this image in detail. If it is code, walk through it line by line; if it is an error, pinpoint the cause; if it is a UI, describe its structure and interactions.</translation>
+    </message>
+    <message>
+        <source>把图中所有文字翻译成中文(若图中是中文则翻译成英文)。仅输出译文,保持原始换行,不要解释。</source>
+        <translation>Translate all text in the image into Chinese (or into English if the text is already Chinese). Output the translation only, keep the original line breaks, and add no commentary.</translation>
+    </message>
+    <message>
+        <source>用 3-5 句话总结这张图的核心信息。要点先行,不要废话。</source>
+        <translation>Summarize the key information in this image in 3-5 sentences. Lead with the main point and skip the filler.</translation>
+    </message>
+    <message>
+        <source>提取图中所有可见文字,按原始排版返回。仅返回文字本身,不要任何说明。</source>
+        <translation>Extract all visible text from the image, preserving the original layout. Return the text only, with no commentary.</translation>
+    </message>
+    <message>
+        <source>请描述这张图。</source>
+        <translation>Describe this image.</translation>
+    </message>
+    <message>
+        <source>Tessary · 需要 AI Key</source>
+        <translation>Tessary · API Key Required</translation>
+    </message>
+    <message>
+        <source>请先在设置中填入 API Key</source>
+        <translation>Please enter an API key in Settings first</translation>
+    </message>
+    <message>
+        <source>已停止</source>
+        <translation>Stopped</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::IntentDialog</name>
+    <message>
+        <source>错误原因</source>
+        <translation>Error causes</translation>
+    </message>
+    <message>
+        <source>标出所有错误信息和异常原因</source>
+        <translation>Mark every error message and the cause behind it</translation>
+    </message>
+    <message>
+        <source>操作步骤</source>
+        <translation>Steps to follow</translation>
+    </message>
+    <message>
+        <source>按操作流程顺序标出关键步骤</source>
+        <translation>Mark the key steps in the order they are performed</translation>
+    </message>
+    <message>
+        <source>可点击元素</source>
+        <translation>Clickable elements</translation>
+    </message>
+    <message>
+        <source>只标可点击的按钮和链接</source>
+        <translation>Mark only clickable buttons and links</translation>
+    </message>
+    <message>
+        <source>输入字段</source>
+        <translation>Input fields</translation>
+    </message>
+    <message>
+        <source>只标可填写的输入框和表单字段</source>
+        <translation>Mark only editable inputs and form fields</translation>
+    </message>
+    <message>
+        <source>AI 智能标注</source>
+        <translation>AI Smart Annotation</translation>
+    </message>
+    <message>
+        <source>告诉 AI 想重点标什么（可选）</source>
+        <translation>Tell the AI what to focus on (optional)</translation>
+    </message>
+    <message>
+        <source>留空或跳过 = 让 AI 自主决定；填入意图 = 针对性标注</source>
+        <translation>Leave blank or skip to let the AI decide; state an intent for targeted annotation</translation>
+    </message>
+    <message>
+        <source>例：标出操作步骤 / 框出错误原因 / 只标可点击元素</source>
+        <translation>e.g. mark the steps / highlight the cause of the error / only mark clickable elements</translation>
+    </message>
+    <message>
+        <source>跳过</source>
+        <translation>Skip</translation>
+    </message>
+    <message>
+        <source>开始标注</source>
+        <translation>Start annotating</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>Tessary · AI 标注</source>
+        <translation>Tessary · AI Annotation</translation>
+    </message>
+    <message>
+        <source>正在 OCR 识别文字位置…</source>
+        <translation>Locating text via OCR…</translation>
+    </message>
+    <message>
+        <source>AI 推理 UI 元素分类中…</source>
+        <translation>AI is classifying UI elements…</translation>
+    </message>
+    <message>
+        <source>AI 标注需要 AI API Key，正在打开设置…</source>
+        <translation>AI annotation needs an API key — opening Settings…</translation>
+    </message>
+    <message>
+        <source>AI 没识别到关键元素 · 可在编辑器手工标注</source>
+        <translation>The AI found no key elements — you can annotate manually in the editor</translation>
+    </message>
+    <message>
+        <source>已生成 %1 处标注 · 可在编辑器调整</source>
+        <translation>%1 annotations generated — adjust them in the editor</translation>
+    </message>
+    <message>
+        <source>Tessary · AI 标注失败</source>
+        <translation>Tessary · AI Annotation Failed</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::LicenseNotices</name>
+    <message>
+        <source>以上许可证全文随安装包一并附于程序安装目录的 licenses 文件夹中。</source>
+        <translation>The full texts of the licenses above ship with the installer, in the licenses folder of the installation.</translation>
+    </message>
+    <message>
+        <source>以上许可证全文在这台电脑的 %1 文件夹里。</source>
+        <translation>The full texts of the licenses above are in the folder %1 on this computer.</translation>
+    </message>
+    <message>
+        <source>Tessary 使用了以下第三方开源组件，谨此致谢。各组件版权归各自作者所有。</source>
+        <translation>Tessary uses the open-source components listed below, with thanks. Each component&apos;s rights remain with its authors.</translation>
+    </message>
+    <message>
+        <source>以动态链接方式使用，未修改 Qt 库本身；您有权依据 LGPL v3 替换相应 Qt 动态库。</source>
+        <translation>Used via dynamic linking without modifying the Qt libraries themselves; you are entitled to replace the corresponding Qt shared libraries under LGPL v3.</translation>
+    </message>
+    <message>
+        <source>动态链接，用于识别截图与钉图里的二维码和条码。</source>
+        <translation>Dynamically linked; reads QR codes and barcodes in captures and pins.</translation>
+    </message>
+    <message>
+        <source>动态链接，用于把加密密钥存进桌面的密钥环。</source>
+        <translation>Dynamically linked; keeps the encryption key in the desktop keyring.</translation>
+    </message>
+    <message>
+        <source>公有领域</source>
+        <translation>Public domain</translation>
+    </message>
+    <message>
+        <source>随 Qt 的 SQL 驱动使用，保存历史记录。</source>
+        <translation>Used through Qt&apos;s SQL driver to store the history.</translation>
+    </message>
+    <message>
+        <source>界面图标的几何路径。</source>
+        <translation>The geometry of the interface icons.</translation>
+    </message>
+    <message>
+        <source>本地文字识别引擎 tessary-ocr 动态链接它（还有 Leptonica，BSD 许可）。</source>
+        <translation>Dynamically linked by the local text engine tessary-ocr (together with Leptonica, BSD license).</translation>
+    </message>
+    <message>
+        <source>可选的外部程序，装了才会用：以独立可执行程序方式调用（未与本软件链接，也不随本软件分发），用于高质量 GIF 编码；下方链接指向它的源码。</source>
+        <translation>An optional external program, used only when installed: run as a separate executable (not linked with this software and not distributed with it) for high-quality GIF encoding; the link below points to its source.</translation>
+    </message>
+    <message>
+        <source>开源许可声明</source>
+        <translation>Open Source License Notice</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::promo</name>
+    <message>
+        <source>本地文字识别引擎背后的开源 OCR 库</source>
+        <translation>The open-source OCR library behind the local text engine</translation>
+    </message>
+    <message>
+        <source>Tessary 的本地识别引擎 tessary-ocr 建在 Tesseract 之上，识别全程离线。识别哪种文字取决于系统里装了哪些语言数据：Debian / Ubuntu 上简体中文是 tesseract-ocr-chi-sim，英文是 tesseract-ocr-eng。</source>
+        <translation>Tessary&apos;s local engine tessary-ocr is built on Tesseract and recognizes text fully offline. Which scripts it reads depends on the language data installed on the system: on Debian / Ubuntu, simplified Chinese is tesseract-ocr-chi-sim and English is tesseract-ocr-eng.</translation>
+    </message>
+    <message>
+        <source>可选语言</source>
+        <translation>Languages available</translation>
+    </message>
+    <message>
+        <source>离线</source>
+        <translation>Offline</translation>
+    </message>
+    <message>
+        <source>离线识别</source>
+        <translation>Offline recognition</translation>
+    </message>
+    <message>
+        <source>图片不出这台电脑，不消耗 AI 额度。</source>
+        <translation>Images never leave this computer and use no AI quota.</translation>
+    </message>
+    <message>
+        <source>按需装语言</source>
+        <translation>Languages on demand</translation>
+    </message>
+    <message>
+        <source>用系统的包管理器装对应的语言数据包即可。</source>
+        <translation>Install the matching language data package with the system&apos;s package manager.</translation>
+    </message>
+    <message>
+        <source>复制安装命令</source>
+        <translation>Copy install command</translation>
+    </message>
+    <message>
+        <source>可选的高质量 GIF 编码器</source>
+        <translation>Optional high-quality GIF encoder</translation>
+    </message>
+    <message>
+        <source>装了 gifski，录屏导出 GIF 时 Tessary 会调用它编码，调色板更细、色带更少；没装就用程序自带的 GIF 编码器。它是独立程序（AGPL-3.0），Tessary 只在导出时启动它，不与它链接，也不随本软件分发。</source>
+        <translation>With gifski installed, Tessary encodes GIF recordings with it — finer palettes, less banding; without it the built-in GIF encoder is used. It is a separate program (AGPL-3.0); Tessary only starts it when exporting, never links it and does not distribute it.</translation>
+    </message>
+    <message>
+        <source>更好的调色板</source>
+        <translation>Better palettes</translation>
+    </message>
+    <message>
+        <source>逐帧挑选颜色，渐变和截图里的文字更干净。</source>
+        <translation>Picks colours per frame, so gradients and text in captures come out cleaner.</translation>
+    </message>
+    <message>
+        <source>装上就生效</source>
+        <translation>Works once installed</translation>
+    </message>
+    <message>
+        <source>Tessary 在 PATH 里找到 gifski 就用它，不用另外设置。</source>
+        <translation>Tessary uses gifski as soon as it finds it on PATH; nothing else to set up.</translation>
+    </message>
+    <message>
+        <source>%1 已复制到剪贴板</source>
+        <translation>%1 copied to clipboard</translation>
+    </message>
+    <message>
+        <source>下载页</source>
+        <translation>Downloads</translation>
+    </message>
+    <message>
+        <source>推荐应用</source>
+        <translation>Recommended apps</translation>
+    </message>
+    <message>
+        <source>访问主页</source>
+        <translation>Visit home page</translation>
     </message>
 </context>
 </TS>
