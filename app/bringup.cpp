@@ -1,6 +1,6 @@
 // The tray program's bring-up: what is created, in which order, and what is
 // connected to what. What each handler does belongs to the subsystem that
-// owns it; handlers of subsystems not built yet only log (placeholders/).
+// owns it; a handler whose hook is not installed only logs.
 
 #include "app/bringup.h"
 
@@ -68,7 +68,7 @@ namespace {
 
 void notBuiltYet(const char* what)
 {
-    qCInfo(txCore) << "placeholder ·" << what << "· not available in this build yet";
+    qCInfo(txCore) << "not available ·" << what << "· its hook is not installed";
 }
 
 void toggleScreenAnnotation()

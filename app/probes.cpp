@@ -2,6 +2,11 @@
 
 #include "app/startupoptions.h"
 #include "ai/ui/aichatdialog.h"
+#include "ai/ui/aiimportdialog.h"
+#include "ai/ui/aiservicedialog.h"
+#include "ai/aispec.h"
+#include "ai/verifier.h"
+#include "settings/settingspanel.h"
 #include "core/configmanager.h"
 #include "core/logging.h"
 #include "mcp/setup/mcppanel.h"
@@ -15,6 +20,12 @@
 
 #include <QCursor>
 #include <QDir>
+#include <QFrame>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
@@ -254,9 +265,98 @@ int dumpAiChat(const QString& folder)
     return 0;
 }
 
+// The settings page at its AI tab, the chat window with its demonstration
+// exchange, a service editor showing a failed model-list fetch and the
+// import dialog with a three-profile bundle, in both themes.
+int dumpAiSet(const QString& folder)
+{
+    QDir().mkpath(folder);
+    ConfigManager& config = ConfigManager::instance();
+    const QString remembered = config.theme();
+
+    auto settings = std::make_unique<SettingsPanel>();
+    settings->showTab(SettingsPanel::TabAI);
+    settings->resize(1100, 760);
+    moveClearOfCursor(settings.get());
+    settings->show();
+
+    auto chat = std::make_unique<AiChatDialog>();
+    chat->openEmpty();
+    chat->buildProbeStateForDump();
+    chat->setMinimumSize(0, 0);
+    chat->resize(980, 760);
+    moveClearOfCursor(chat.get());
+    chat->show();
+
+    AiProfile profile;
+    profile.name = QStringLiteral("公司网关");
+    profile.preset = aiprofile::kCustomPresetKey;
+    profile.provider = QStringLiteral("custom");
+    profile.endpoint = QStringLiteral("https://gateway.example.com");
+    profile.model = QStringLiteral("gpt-5.1");
+    auto service = std::make_unique<aiaccess::AiServiceDialog>(profile, QString(), false);
+    aiprofile::VerifyResult failed;
+    failed.error.code = aiprofile::VerifyError::Code::NotFound;
+    failed.error.requestedUrl = profile.endpoint + QStringLiteral("/models");
+    failed.error.suggestedUrl = profile.endpoint + QStringLiteral("/v1");
+    service->presentFetch(failed);
+    moveClearOfCursor(service.get());
+    service->show();
+
+    auto import = std::make_unique<aiaccess::AiImportDialog>();
+    const QJsonArray profiles{
+        QJsonObject{{QStringLiteral("name"), QStringLiteral("团队账号")}, {QStringLiteral("authType"), QStringLiteral("oauth")}},
+        QJsonObject{{QStringLiteral("name"), QStringLiteral("Anthropic 工作")},
+                    {QStringLiteral("provider"), QStringLiteral("anthropic")},
+                    {QStringLiteral("apiKey"), QStringLiteral("sk-ant-demo-0000")},
+                    {QStringLiteral("baseURL"), QStringLiteral("https://api.anthropic.com")},
+                    {QStringLiteral("model"), QStringLiteral("claude-sonnet-4-5")}},
+        QJsonObject{{QStringLiteral("name"), QStringLiteral("本地网关")},
+                    {QStringLiteral("provider"), QStringLiteral("openai")},
+                    {QStringLiteral("apiKey"), QStringLiteral("sk-demo-0000")},
+                    {QStringLiteral("baseURL"), QStringLiteral("https://llm.example.net/v1")}}};
+    const QJsonObject bundle{{QStringLiteral("kind"), QStringLiteral("ai.profile.bundle")},
+                             {QStringLiteral("v"), 1},
+                             {QStringLiteral("data"), QJsonObject{{QStringLiteral("profiles"), profiles}}}};
+    import->pasteEdit()->setPlainText(QString::fromUtf8(QJsonDocument(bundle).toJson()));
+    import->reparse();
+    moveClearOfCursor(import.get());
+    import->show();
+    wait(900);
+
+    const int avatars = int(chat->findChildren<QLabel*>(QStringLiteral("MsgAvatar")).size());
+    const int cards = int(chat->findChildren<QFrame*>(QStringLiteral("TurnCard")).size());
+    const int auths = int(chat->findChildren<QFrame*>(QStringLiteral("TurnAuth")).size());
+    qCInfo(txCore, "dump-aiset: MsgAvatar=%d TurnCard=%d TurnAuth=%d", avatars, cards, auths);
+    if (avatars < 1 || cards < 1 || auths < 1) {
+        qCWarning(txCore, "dump-aiset: probe state incomplete (MsgAvatar=%d TurnCard=%d TurnAuth=%d)", avatars,
+                  cards, auths);
+        return 1;
+    }
+    for (const QString& theme : kThemes) {
+        config.setTheme(theme);
+        wait(1000);
+        save(settings.get(), QStringLiteral("%1/aiset_settings_%2.png").arg(folder, theme));
+        save(chat.get(), QStringLiteral("%1/aiset_chat_%2.png").arg(folder, theme));
+        save(service.get(), QStringLiteral("%1/aiset_service_%2.png").arg(folder, theme));
+        save(import.get(), QStringLiteral("%1/aiset_import_%2.png").arg(folder, theme));
+        int i = 0;
+        for (QLabel* l : chat->findChildren<QLabel*>(QStringLiteral("PermIcon")))
+            save(l, QStringLiteral("%1/permicon%2_%3.png").arg(folder).arg(i++).arg(theme));
+        i = 0;
+        for (QLabel* l : chat->findChildren<QLabel*>(QStringLiteral("MsgAvatar")))
+            save(l, QStringLiteral("%1/avatar%2_%3.png").arg(folder).arg(i++).arg(theme));
+        i = 0;
+        for (QFrame* f : chat->findChildren<QFrame*>(QStringLiteral("TurnCard")))
+            save(f, QStringLiteral("%1/turncard%2_%3.png").arg(folder).arg(i++).arg(theme));
+    }
+    config.setTheme(remembered);
+    return 0;
+}
+
 int runSelected(const StartupOptions& o)
 {
-    // The probes of panels that this build does not have yet answer 1.
+    // The first probe named runs; the others are ignored.
     const struct {
         const QString& folder;
         const char* option;
@@ -266,16 +366,13 @@ int runSelected(const StartupOptions& o)
         {o.dumpSofts, "--dump-softs", &dumpSofts},
         {o.dumpMcpPin, "--dump-mcppin", &dumpMcpPin},
         {o.dumpHistList, "--dump-histlist", &dumpHistList},
-        {o.dumpAiSet, "--dump-aiset", nullptr},
+        {o.dumpAiSet, "--dump-aiset", &dumpAiSet},
         {o.dumpAiChat, "--dump-aichat", &dumpAiChat},
     };
     for (const auto& entry : table) {
         if (entry.folder.isEmpty())
             continue;
-        if (!entry.run) {
-            qCWarning(txCore) << "dump:" << entry.option << "renders panels this build does not have yet";
-            return 1;
-        }
+        qCInfo(txCore) << "dump:" << entry.option << "→" << entry.folder;
         return entry.run(entry.folder);
     }
     return -1;

@@ -127,6 +127,7 @@ private Q_SLOTS:
     void headlessMcpServerEndsWithItsInput();
     void trayClickCapturesAndMenuQuits();
     void softsProbeRendersBothThemes();
+    void aiSettingsProbeRendersItsWindows();
 };
 
 void TestStartModes::secondStartHandsOverAndQuitEnds()
@@ -419,6 +420,31 @@ void TestStartModes::softsProbeRendersBothThemes()
     QVERIFY(!QString::fromLocal8Bit(err).contains(QStringLiteral("OK: ")));
     // The theme the user had is back.
     QVERIFY(QString::fromLocal8Bit(err).trimmed().endsWith(QStringLiteral("user choice = \"light\" · effective = light")));
+}
+
+// The AI settings probe: the settings page, the chat window with its fixed
+// exchange, the service editor and the import dialog, per theme.
+void TestStartModes::aiSettingsProbeRendersItsWindows()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("aiset"));
+    QByteArray err;
+    QCOMPARE(run({QStringLiteral("--dump-aiset"), folder}, nullptr, &err), 0);
+    const QString log = QString::fromLocal8Bit(err);
+    QVERIFY2(log.contains(QStringLiteral("dump-aiset: MsgAvatar=")), qPrintable(log));
+    QVERIFY(!log.contains(QStringLiteral("probe state incomplete")));
+    for (const char* theme : {"dark", "light"}) {
+        for (const char* window : {"settings", "chat", "service", "import"}) {
+            const QImage img(folder + QStringLiteral("/aiset_%1_%2.png").arg(QLatin1String(window), QLatin1String(theme)));
+            QVERIFY2(img.width() > 300 && img.height() > 200, window);
+        }
+        QVERIFY(QFile::exists(folder + QStringLiteral("/turncard0_%1.png").arg(QLatin1String(theme))));
+        QVERIFY(QFile::exists(folder + QStringLiteral("/avatar0_%1.png").arg(QLatin1String(theme))));
+    }
+    const QImage dark(folder + QStringLiteral("/aiset_settings_dark.png"));
+    const QImage light(folder + QStringLiteral("/aiset_settings_light.png"));
+    QVERIFY(qGray(dark.pixel(4, dark.height() - 4)) < 100);
+    QVERIFY(qGray(light.pixel(4, light.height() - 4)) > 180);
 }
 
 TESSARY_TEST_MAIN(TestStartModes)
