@@ -24,6 +24,9 @@ public:
     HotkeyService();
     ~HotkeyService() override;
 
+    // Whether this desktop gives the program global hotkeys at all; not on
+    // this platform, so nothing shows a key as if it worked from anywhere.
+    static bool isAvailable() { return false; }
     // Takes the combination under id; false (with a warning) on this platform.
     bool registerHotkey(int id, const QKeySequence& keys);
     // Gives an id back; an id that is not held is ignored silently.

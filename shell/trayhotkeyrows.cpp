@@ -1,11 +1,13 @@
-// The tray rows that carry a global hotkey: the key the user configured shows
-// at the row's right and follows the setting, and a self-check makes sure no
-// hotkey meant for the tray was left without its row.
+// The tray rows that carry a global hotkey: the key the user configured goes
+// with the row and follows the setting (shown at its right where the desktop
+// has global hotkeys), and a self-check makes sure no hotkey meant for the
+// tray was left without its row.
 
 #include "shell/trayservice.h"
 
 #include "core/configmanager.h"
 #include "core/logging.h"
+#include "platform/hotkeyservice.h"
 
 #include <QAction>
 #include <QMenu>
@@ -50,10 +52,12 @@ const HotkeyRow* findRow(const char* id)
     return nullptr;
 }
 
+// The row carries its key; it shows it only where global hotkeys exist, since
+// here pressing it outside the program does nothing.
 void showKeys(QAction* action, const QKeySequence& keys)
 {
     action->setShortcut(keys);
-    action->setShortcutVisibleInContextMenu(!keys.isEmpty());
+    action->setShortcutVisibleInContextMenu(!keys.isEmpty() && HotkeyService::isAvailable());
 }
 
 }  // namespace

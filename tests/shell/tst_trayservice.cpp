@@ -5,6 +5,7 @@
 #include "core/application.h"
 #include "core/configmanager.h"
 #include "shell/trayservice.h"
+#include "platform/hotkeyservice.h"
 #include "tests/platform/platformtest.h"
 #include "tests/support/testenv.h"
 #include "ui/iconfactory.h"
@@ -315,7 +316,9 @@ private Q_SLOTS:
         m_tray->initialize();
         QMenu* menu = m_tray->menu();
         QCOMPARE(rowByPath(menu, "区域截图")->shortcut(), QKeySequence(QStringLiteral("F6")));
-        QVERIFY(rowByPath(menu, "区域截图")->isShortcutVisibleInContextMenu());
+        // No global hotkeys on this desktop: the key is not shown as if it worked.
+        QCOMPARE(rowByPath(menu, "区域截图")->isShortcutVisibleInContextMenu(), HotkeyService::isAvailable());
+        QVERIFY(!HotkeyService::isAvailable());
         QCOMPARE(rowByPath(menu, "钉图会话/全部显示")->shortcut(), QKeySequence(QStringLiteral("F9")));
         QVERIFY(rowByPath(menu, "滚动截图…")->shortcut().isEmpty());
 
