@@ -307,7 +307,7 @@ QWidget* SettingsPanel::buildAboutTab()
     if (!docs.isEmpty())
         addLink(tr("文档"), IconFactory::Kind::FileText, tr("使用手册与 MCP 接入指南"),
                 [docs] { QDesktopServices::openUrl(QUrl(docs)); });
-    addLink(tr("快捷键速查"), IconFactory::Kind::Keyboard, tr("也可以随时按 F1"),
+    addLink(tr("快捷键速查"), IconFactory::Kind::Keyboard, tr("托盘菜单里也有"),
             [this] { Q_EMIT cheatsheetRequested(); });
     addLink(tr("MCP 接入"), IconFactory::Kind::Plug, tr("把这台电脑接给 AI 客户端"), [this] { Q_EMIT mcpPageRequested(); });
     addLink(tr("开源许可"), IconFactory::Kind::ScanLine,

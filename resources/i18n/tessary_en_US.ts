@@ -6218,8 +6218,8 @@ The original files in the save folder were not touched.</translation>
         <translation>User guide and MCP setup guide</translation>
     </message>
     <message>
-        <source>也可以随时按 F1</source>
-        <translation>You can also press F1 at any time</translation>
+        <source>托盘菜单里也有</source>
+        <translation>Also in the tray menu</translation>
     </message>
     <message>
         <source>把这台电脑接给 AI 客户端</source>
