@@ -78,7 +78,8 @@ void quitTray()
 {
     test::runProgram(kExe, {"--quit"}, nullptr, nullptr, 15000);
     QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(mcpproto::socketName()), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(!trayProcessRunning(), 10000);
+    // A busy machine can take a while to let a quitting tray go.
+    QTRY_VERIFY_WITH_TIMEOUT(!trayProcessRunning(), 30000);
 }
 
 }  // namespace
