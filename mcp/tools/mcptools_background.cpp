@@ -54,6 +54,21 @@ quint64 bgHandle(const QJsonObject& arguments)
     return quint64(d);
 }
 
+// What every tool aimed at one background window checks first: the platform,
+// the running background mode and the window handle. The refusal, or none
+// with *hwnd set.
+std::optional<QJsonObject> bgWindowTarget(const QJsonObject& arguments, quint64* hwnd)
+{
+    if (auto r = bgUnavailable())
+        return r;
+    if (!bgRunning())
+        return mcpError(kNotRunning);
+    *hwnd = bgHandle(arguments);
+    if (*hwnd == 0)
+        return mcpError(kMissingHwnd);
+    return std::nullopt;
+}
+
 QString bgStringArg(const QJsonObject& arguments, const char* key)
 {
     return arguments.value(QLatin1String(key)).toString();
@@ -178,13 +193,9 @@ QJsonObject toolBackgroundWindows(const QJsonObject&)
 
 QJsonObject toolBackgroundScreenshot(const QJsonObject& arguments)
 {
-    if (auto r = bgUnavailable())
+    quint64 hwnd = 0;
+    if (auto r = bgWindowTarget(arguments, &hwnd))
         return *r;
-    if (!bgRunning())
-        return mcpError(kNotRunning);
-    const quint64 hwnd = bgHandle(arguments);
-    if (hwnd == 0)
-        return mcpError(kMissingHwnd);
     QString error;
     const QImage image = bgCaptureBg(hwnd, &error);
     if (image.isNull())
@@ -195,13 +206,9 @@ QJsonObject toolBackgroundScreenshot(const QJsonObject& arguments)
 
 QJsonObject toolBackgroundElements(const QJsonObject& arguments)
 {
-    if (auto r = bgUnavailable())
+    quint64 hwnd = 0;
+    if (auto r = bgWindowTarget(arguments, &hwnd))
         return *r;
-    if (!bgRunning())
-        return mcpError(kNotRunning);
-    const quint64 hwnd = bgHandle(arguments);
-    if (hwnd == 0)
-        return mcpError(kMissingHwnd);
     const int maxCount = arguments.contains(QStringLiteral("max"))
                              ? argInt(arguments, QStringLiteral("max"), 120)
                              : 120;
@@ -334,13 +341,9 @@ QJsonObject toolBackgroundClick(const QJsonObject& arguments)
 
 QJsonObject toolBackgroundScroll(const QJsonObject& arguments)
 {
-    if (auto r = bgUnavailable())
+    quint64 hwnd = 0;
+    if (auto r = bgWindowTarget(arguments, &hwnd))
         return *r;
-    if (!bgRunning())
-        return mcpError(kNotRunning);
-    const quint64 hwnd = bgHandle(arguments);
-    if (hwnd == 0)
-        return mcpError(kMissingHwnd);
     if (!arguments.contains(QStringLiteral("steps")))
         return mcpError(QStringLiteral("Missing 'steps'(正数向上滚,负数向下滚)"));
     const int steps = argInt(arguments, QStringLiteral("steps"), 0);
@@ -418,13 +421,9 @@ QJsonObject toolBackgroundType(const QJsonObject& arguments)
 
 QJsonObject toolBackgroundPressKey(const QJsonObject& arguments)
 {
-    if (auto r = bgUnavailable())
+    quint64 hwnd = 0;
+    if (auto r = bgWindowTarget(arguments, &hwnd))
         return *r;
-    if (!bgRunning())
-        return mcpError(kNotRunning);
-    const quint64 hwnd = bgHandle(arguments);
-    if (hwnd == 0)
-        return mcpError(kMissingHwnd);
     const QString key = bgStringArg(arguments, "key").trimmed();
     if (key.isEmpty())
         return mcpError(QStringLiteral("Missing 'key' (如 enter/tab/esc/f5/a)"));
