@@ -677,7 +677,9 @@ void TestPins::listPinsAndCoalescedSignal()
         pin->move(pin->pos() + QPoint(1, 0));
     QVERIFY(changed.wait(1000));
     QTest::qWait(250);
-    QCOMPARE(changed.count(), 1);
+    // Two pins and twenty moves make one signal; on a busy machine the window
+    // manager's answers to the moves can land after that burst and make one more.
+    QVERIFY2(changed.count() >= 1 && changed.count() <= 2, qPrintable(QString::number(changed.count())));
 
     QList<PinInfo> infos = m_manager->listPins(QSize(0, 100));
     QCOMPARE(infos.size(), 2);

@@ -155,8 +155,14 @@ class TestPinText : public QObject {
     // The pointer enters the pin (the window manager sends the crossing).
     bool hover(PinWindow* pin, const QPoint& local = QPoint(5, 5))
     {
-        QCursor::setPos(pin->mapToGlobal(local));
-        return QTest::qWaitFor([pin] { return pin->isHovered(); }, 5000);
+        // The window manager may still be placing the pin: point at it again
+        // until it says it is hovered.
+        for (int attempt = 0; attempt < 30; ++attempt) {
+            QCursor::setPos(pin->mapToGlobal(local));
+            if (QTest::qWaitFor([pin] { return pin->isHovered(); }, 500))
+                return true;
+        }
+        return false;
     }
     void leave()
     {
@@ -303,8 +309,8 @@ private Q_SLOTS:
         m_app = std::make_unique<test::OcrAppDir>();
         LocalOcrEngine::instance().refresh();
         ConfigManager::instance().setPinAutoOcr(true);
-        leave();
         closeToasts();
+        leave();
         pin = showPin();
         QVERIFY(pin);
         QVERIFY(hover(pin));

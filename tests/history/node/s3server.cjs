@@ -4,6 +4,15 @@
 // stops when its standard input closes (so it never outlives its test).
 //   node s3server.cjs <folder> [bucket...]
 'use strict';
+// The pinned server's router calls Array.prototype.toReversed, which Node.js
+// has from version 20 on; Debian 12's Node.js is 18.
+if (!Array.prototype.toReversed) {
+  Object.defineProperty(Array.prototype, 'toReversed', {
+    value: function toReversed() { return this.slice().reverse(); },
+    writable: true,
+    configurable: true,
+  });
+}
 const S3rver = require('@20minutes/s3rver');
 
 const [directory, ...buckets] = process.argv.slice(2);
