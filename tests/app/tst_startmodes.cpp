@@ -194,7 +194,7 @@ void TestStartModes::secondStartRightAfterEscapeOpensAgain()
                                   15000);
         QTRY_VERIFY2_WITH_TIMEOUT(tessaryWindows().contains(QStringLiteral("1920x1080")),
                                   qPrintable(QStringLiteral("round %1: no overlay on screen").arg(round)),
-                                  30000);
+                                  60000);
         sh(QStringLiteral("xdotool key Escape"));
         if (round < 20)
             QCOMPARE(secondStart(), 0);

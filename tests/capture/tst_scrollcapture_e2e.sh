@@ -116,15 +116,21 @@ panel_click() {
 # machine is.
 win_sum() { import -window "$xterm_win" rgb:- 2>/dev/null | md5sum | cut -c1-32; }
 scroll_lines() {
-  local before now last i
+  local before now last i same=0
   xdotool windowactivate --sync "$xterm_win"
   before=$(win_sum)
   xdotool key --delay 15 --repeat "$1" j
   sleep 0.2
   last=""
-  for i in $(seq 100); do
+  # Moved, then the same picture three times in a row.
+  for i in $(seq 150); do
     now=$(win_sum)
-    [ "$now" != "$before" ] && [ "$now" = "$last" ] && break
+    if [ "$now" != "$before" ] && [ "$now" = "$last" ]; then
+      same=$((same + 1))
+      [ "$same" -ge 2 ] && break
+    else
+      same=0
+    fi
     last=$now
     sleep 0.1
   done
