@@ -78,10 +78,11 @@ run_case() {
   echo text | xclip -selection clipboard >/dev/null 2>&1
   "$exe" >"$work/$name.tray.log" 2>&1 & pids+=($!)
   sleep 4
-  # Tray icon (top right, in trayer) → "区域截图", the menu's first row.
+  # Tray icon (top right, in trayer) → "区域截图", the menu's first row,
+  # reached with the keyboard so the menu's width does not matter.
   xdotool mousemove 1904 9 click 3
   sleep 0.8
-  xdotool mousemove 1750 56 click 1
+  xdotool key --delay 60 Down Return
   sleep 1.5
   xdotool mousemove 300 200 mousedown 1 mousemove 500 350 mousemove 700 500 mouseup 1
   sleep 0.8

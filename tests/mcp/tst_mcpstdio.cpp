@@ -55,10 +55,25 @@ qint64 auditCount(const QString& tool)
     return out.trimmed().toLongLong();
 }
 
+// A tray program of this test's own session: other tests running beside
+// this one start the same program, each with a home folder of its own.
 bool trayProcessRunning()
 {
-    return test::runProgram("pgrep", {"-f", kExe + " --ensure-running"}) == 0 ||
-           test::runProgram("pgrep", {"-f", kExe + " --minimized"}) == 0;
+    const QByteArray home = "HOME=" + qgetenv("HOME");
+    const QDir proc(QStringLiteral("/proc"));
+    for (const QString& pid : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile cmdline(proc.filePath(pid + QStringLiteral("/cmdline")));
+        if (!cmdline.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> argv = cmdline.readAll().split('\0');
+        if (argv.isEmpty() || !argv.first().endsWith("/tessary")
+            || !(argv.contains("--ensure-running") || argv.contains("--minimized")))
+            continue;
+        QFile environ(proc.filePath(pid + QStringLiteral("/environ")));
+        if (environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(home))
+            return true;
+    }
+    return false;
 }
 
 QByteArray bridgeCall(const QByteArray& line)
