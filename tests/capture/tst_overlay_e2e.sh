@@ -29,7 +29,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-pgrep -x picom >/dev/null || pgrep -x xcompmgr >/dev/null || { picom --backend xrender >/dev/null 2>&1 & pids+=($!); sleep 1; }
+# A compositor of this display's own: one that another test's session runs
+# on its display does not count.
+[ -n "${TESSARY_SESSION_COMPOSITOR:-}" ] || { picom --backend xrender >/dev/null 2>&1 & pids+=($!); sleep 1; }
 
 convert -size 1920x1080 xc:'#5a5a5a' "$work/flat.png"
 display -geometry +0+0 -borderwidth 0 "$work/flat.png" >/dev/null 2>&1 & pids+=($!)

@@ -3,7 +3,7 @@
 // resources read back through pngcheck and ImageMagick with one audit row per
 // request (sqlite3), the transport's stripped environment, and tool calls
 // with the tray program running, absent and not allowed to start ("[need_gui]"
-// with no process left, pgrep), absent and started on demand; a tray killed
+// with no process left, the process list), absent and started on demand; a tray killed
 // with -9 listens again on its next start.
 #include "core/configmanager.h"
 #include "core/identity.h"
