@@ -107,6 +107,23 @@ winquery::WindowInfo foreground()
     return seam().foreground ? seam().foreground() : winquery::foregroundWindow();
 }
 
+bool hasTargetKeys(const QJsonObject& args)
+{
+    return args.contains(QStringLiteral("hwnd")) || args.contains(QStringLiteral("title_contains"));
+}
+
+bool targetOrForeground(const QJsonObject& args, winquery::WindowInfo* window, QString* error,
+                        const QString& noForeground)
+{
+    if (hasTargetKeys(args))
+        return resolveTargetWindow(args, window, error, nullptr);
+    *window = foreground();
+    if (window->hwnd != 0)
+        return true;
+    *error = noForeground;
+    return false;
+}
+
 winquery::WindowInfo windowInfo(quint64 hwnd)
 {
     return seam().lookup ? seam().lookup(hwnd) : winquery::windowInfo(hwnd);

@@ -97,6 +97,13 @@ const Seam& seam();
 
 // Windows.
 winquery::WindowInfo foreground();
+// Whether the arguments name a window ("hwnd" or "title_contains" given).
+bool hasTargetKeys(const QJsonObject& args);
+// The window the arguments name, else the foreground window; false with
+// *error when the named window is not found or there is no foreground window
+// (then *error is noForeground).
+bool targetOrForeground(const QJsonObject& args, winquery::WindowInfo* window, QString* error,
+                        const QString& noForeground);
 winquery::WindowInfo windowInfo(quint64 hwnd);
 // Visible windows topmost first; *stacked false when the window manager
 // keeps no stacking order (then its own order).

@@ -165,15 +165,10 @@ QJsonObject toolHandleFileDialog(const QJsonObject& args)
 QJsonObject toolDismissDialog(const QJsonObject& args)
 {
     winquery::WindowInfo w;
-    if (args.contains(QStringLiteral("hwnd")) || args.contains(QStringLiteral("title_contains"))) {
-        QString error;
-        if (!resolveTargetWindow(args, &w, &error, nullptr))
-            return mcpError(error);
-    } else {
-        w = desktop::foreground();
-        if (w.hwnd == 0)
-            return mcpError(QStringLiteral("No foreground window (the dialog should be focused)."));
-    }
+    QString error;
+    if (!desktop::targetOrForeground(args, &w, &error,
+                                     QStringLiteral("No foreground window (the dialog should be focused).")))
+        return mcpError(error);
     const QJsonValue bv = args.value(QStringLiteral("button_text"));
     const QString button = bv.isString() ? bv.toString().trimmed() : QString();
     const QStringList names =

@@ -50,16 +50,8 @@ QString textArg(const QJsonObject& args)
 bool ocrFindInWindow(const QJsonObject& args, const QString& needle, bool contains,
                      winquery::WindowInfo* window, QList<OcrHit>* hits, QString* error)
 {
-    if (args.contains(QStringLiteral("hwnd")) || args.contains(QStringLiteral("title_contains"))) {
-        if (!resolveTargetWindow(args, window, error, nullptr))
-            return false;
-    } else {
-        *window = desktop::foreground();
-        if (window->hwnd == 0) {
-            *error = QStringLiteral("No foreground window");
-            return false;
-        }
-    }
+    if (!desktop::targetOrForeground(args, window, error, QStringLiteral("No foreground window")))
+        return false;
     const McpToolDispatcher::OcrHook& hook = ocrHook();
     if (!hook) {
         *error = QStringLiteral(

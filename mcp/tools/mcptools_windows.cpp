@@ -165,15 +165,9 @@ QJsonObject toolActivateWindow(const QJsonObject& args)
 QJsonObject toolWindowControl(const QJsonObject& args)
 {
     winquery::WindowInfo w;
-    if (args.contains(QStringLiteral("hwnd")) || args.contains(QStringLiteral("title_contains"))) {
-        QString error;
-        if (!resolveTargetWindow(args, &w, &error, nullptr))
-            return mcpError(error);
-    } else {
-        w = desktop::foreground();
-        if (w.hwnd == 0)
-            return mcpError(QStringLiteral("No foreground window"));
-    }
+    QString error;
+    if (!desktop::targetOrForeground(args, &w, &error, QStringLiteral("No foreground window")))
+        return mcpError(error);
     const QJsonValue a = args.value(QStringLiteral("action"));
     const QString action = a.isString() ? a.toString().toLower() : QString();
     static const QStringList kActions = {

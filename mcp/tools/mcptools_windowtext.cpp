@@ -12,17 +12,12 @@ namespace tessary::mcptools {
 
 namespace {
 
-bool hasTargetKeys(const QJsonObject& args)
-{
-    return args.contains(QStringLiteral("hwnd")) || args.contains(QStringLiteral("title_contains"));
-}
-
 // The handle the text services get: the resolved window, or 0 without
 // target keys. False with *error when the keys name no window.
 bool textTarget(const QJsonObject& args, quint64* hwnd, QString* error)
 {
     *hwnd = 0;
-    if (!hasTargetKeys(args))
+    if (!desktop::hasTargetKeys(args))
         return true;
     winquery::WindowInfo w;
     if (!resolveTargetWindow(args, &w, error, nullptr))
@@ -92,15 +87,9 @@ QJsonObject toolSelectText(const QJsonObject& args)
 QJsonObject toolDiagnoseCoordinates(const QJsonObject& args)
 {
     winquery::WindowInfo w;
-    if (hasTargetKeys(args)) {
-        QString error;
-        if (!resolveTargetWindow(args, &w, &error, nullptr))
-            return mcpError(error);
-    } else {
-        w = desktop::foreground();
-        if (w.hwnd == 0)
-            return mcpError(QStringLiteral("No foreground window"));
-    }
+    QString error;
+    if (!desktop::targetOrForeground(args, &w, &error, QStringLiteral("No foreground window")))
+        return mcpError(error);
     // This platform lists windows in device pixels (what X11 reports).
     const QRect r = desktop::toLogicalRect(w.hwnd, w.rect);
     const int lw = r.right() - r.left() + 1;
@@ -169,7 +158,7 @@ QJsonObject toolWaitForElement(const QJsonObject& args)
     };
 
     quint64 hwnd = 0;
-    if (hasTargetKeys(args)) {
+    if (desktop::hasTargetKeys(args)) {
         const QString title = trimmedString(args, "title_contains");
         for (;;) {
             winquery::WindowInfo w;
