@@ -179,6 +179,19 @@ bool HiddenDesktopService::onDeskOr(quint64 hwnd, QString* jobError) const
     return false;
 }
 
+bool HiddenDesktopService::elementOnDeskOr(const QString& id, QString* jobError) const
+{
+    // An element id reaches any window; only one whose window is on this
+    // desktop may be acted on, and one that cannot be resolved is refused.
+    QRect rect;
+    QString label;
+    quint64 hwnd = 0;
+    if (uia::elementBriefById(id, &rect, &hwnd, &label) && isOnThisDesk(hwnd))
+        return true;
+    *jobError = kNotOnThisDeskText;
+    return false;
+}
+
 void HiddenDesktopService::listWindows(std::function<void(const QList<vdesk::DeskWindow>&)> callback)
 {
     if (!m_running) {
@@ -334,16 +347,8 @@ bool HiddenDesktopService::invokeElementSync(const QString& id, QString* actionU
     QString jobError;
     QString action;
     if (!runSync([&] {
-            // An element id reaches any window; only one whose window is on
-            // this desktop may be acted on, and one that cannot be resolved
-            // is refused.
-            QRect rect;
-            QString label;
-            quint64 hwnd = 0;
-            if (!uia::elementBriefById(id, &rect, &hwnd, &label) || !onDeskOr(hwnd, &jobError)) {
-                jobError = kNotOnThisDeskText;
+            if (!elementOnDeskOr(id, &jobError))
                 return;
-            }
             ok = uia::invokeElementById(id, &action, &jobError);
         }, error))
         return false;
@@ -358,13 +363,8 @@ bool HiddenDesktopService::setElementValueSync(const QString& id, const QString&
     bool ok = false;
     QString jobError;
     if (!runSync([&] {
-            QRect rect;
-            QString label;
-            quint64 hwnd = 0;
-            if (!uia::elementBriefById(id, &rect, &hwnd, &label) || !onDeskOr(hwnd, &jobError)) {
-                jobError = kNotOnThisDeskText;
+            if (!elementOnDeskOr(id, &jobError))
                 return;
-            }
             ok = uia::setElementValueById(id, value, &jobError);
         }, error))
         return false;

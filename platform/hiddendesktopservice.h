@@ -99,6 +99,8 @@ private:
     bool runSync(const std::function<void()>& job, QString* error);
     // The job's test that hwnd belongs to this desktop.
     bool onDeskOr(quint64 hwnd, QString* jobError) const;
+    // The same for the window of the element with this id.
+    bool elementOnDeskOr(const QString& id, QString* jobError) const;
     // Deletes what a stopped worker leaves once its thread has finished.
     static void freeFinished(DesktopWorkerThread* thread, QObject* worker, void* desk);
 
