@@ -70,10 +70,20 @@ void closeToasts()
             w->hide();
 }
 
+// Whether any toast on screen shows title (and text): one of an earlier step
+// may still be fading out beside it.
 bool toastShows(const QString& title, const QString& text = QString())
 {
-    const QStringList t = toastTexts();
-    return t.contains(title) && (text.isEmpty() || t.contains(text));
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!qobject_cast<ToastNotification*>(w) || !w->isVisible())
+            continue;
+        QStringList t;
+        for (QLabel* l : w->findChildren<QLabel*>())
+            t << l->text();
+        if (t.contains(title) && (text.isEmpty() || t.contains(text)))
+            return true;
+    }
+    return false;
 }
 
 QPixmap picture(int seed)
