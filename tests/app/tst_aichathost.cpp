@@ -27,17 +27,29 @@ using namespace tessary;
 
 namespace {
 
-bool overlayShown()
+CaptureOverlay* shownOverlay()
 {
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (qobject_cast<CaptureOverlay*>(w) && w->isVisible())
-            return true;
-    return false;
+        if (auto* overlay = qobject_cast<CaptureOverlay*>(w); overlay && overlay->isVisible())
+            return overlay;
+    return nullptr;
 }
 
+bool overlayShown() { return shownOverlay() != nullptr; }
+
+// Escape on the keyboard once the overlay has the focus; a busy window
+// manager can take its time to hand it over, and a key pressed before that
+// goes elsewhere, so a press that changed nothing is sent to the overlay.
 void pressEscape()
 {
+    CaptureOverlay* overlay = shownOverlay();
+    if (!overlay)
+        return;
+    QTest::qWaitFor([overlay] { return overlay->isActiveWindow(); }, 5000);
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+    QPointer<CaptureOverlay> guard(overlay);
+    if (!QTest::qWaitFor([guard] { return !guard || !guard->isVisible(); }, 3000) && guard)
+        QTest::keyClick(guard.data(), Qt::Key_Escape);
 }
 
 }  // namespace
@@ -64,6 +76,17 @@ private Q_SLOTS:
     {
         delete main::hubGuard.data();
         delete m_dlg.data();
+    }
+
+    // A failed case leaves no overlay behind for the next one.
+    void cleanup()
+    {
+        while (CaptureOverlay* overlay = shownOverlay()) {
+            QTest::keyClick(overlay, Qt::Key_Escape);
+            QTest::qWait(200);
+            if (shownOverlay() == overlay)
+                overlay->close();
+        }
     }
 
     void cancelledPickBringsTheWindowBack()

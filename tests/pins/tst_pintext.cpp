@@ -165,9 +165,15 @@ class TestPinText : public QObject {
     // The pointer enters the pin (the window manager sends the crossing).
     bool hover(PinWindow* pin, const QPoint& local = QPoint(5, 5))
     {
-        // The window manager may still be placing the pin: point at it again
-        // until it says it is hovered.
+        // The window manager may still be placing the pin, and a crossing
+        // it makes while framing the window reaches the pin as a virtual
+        // one that does not count: step outside and back in again until the
+        // pin says it is hovered.
         for (int attempt = 0; attempt < 30; ++attempt) {
+            if (attempt > 0) {
+                QCursor::setPos(pin->mapToGlobal(QPoint(-40, -40)));
+                QTest::qWait(50);
+            }
             QCursor::setPos(pin->mapToGlobal(local));
             if (QTest::qWaitFor([pin] { return pin->isHovered(); }, 500))
                 return true;
