@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -153,7 +154,7 @@ bool ScrollCaptureService::start(const QRect& region)
         qCWarning(txService) << "Region too small:" << region;
         return false;
     }
-    QImage frame = m_frameSource ? m_frameSource(region) : grabRegion(region);
+    QImage frame = m_frameSource ? m_frameSource(region) : settledGrab(region);
     if (frame.isNull()) {
         qCWarning(txService) << "ScrollCapture · first frame grab failed · region =" << region;
         return false;
@@ -194,6 +195,28 @@ bool ScrollCaptureService::beginWithFrame(const QRect& region, QImage frame)
     Q_EMIT previewUpdated(buildPreviewThumbnail(accumulatedView()));
     (void)GlobalMouseService::instance().acquire(GlobalMouseService::Client::ScrollCapture);
     return true;
+}
+
+// The picker has only just been unmapped. Without a compositing manager its
+// pixels stay on the screen until the windows below repaint what it covered,
+// which on a busy machine can take a while: the first frame is the first grab
+// that a grab a moment later confirms, so it cannot carry the picker's frame
+// and handles. A region that never holds still (a video) is taken as it is
+// after a short while.
+QImage ScrollCaptureService::settledGrab(const QRect& region) const
+{
+    constexpr int kPauseMs = 60;
+    constexpr int kMaxGrabs = 10;
+    QImage frame = grabRegion(region);
+    for (int i = 1; i < kMaxGrabs && !frame.isNull(); ++i) {
+        QThread::msleep(kPauseMs);
+        QImage again = grabRegion(region);
+        if (again == frame)
+            break;
+        qCDebug(txService) << "ScrollCapture · region still changing after the picker closed · grab" << i;
+        frame = std::move(again);
+    }
+    return frame;
 }
 
 QImage ScrollCaptureService::grabRegion(const QRect& region) const

@@ -101,6 +101,7 @@ public Q_SLOTS:
 private:
     bool beginWithFrame(const QRect& region, QImage frame);
     QImage grabRegion(const QRect& region) const;
+    QImage settledGrab(const QRect& region) const;
     StitchResult captureFrame(bool isFinal);
     StitchResult processFrame(QImage frame, bool isFinal);
     bool ensureCanvasRows(int rows);

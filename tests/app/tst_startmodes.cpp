@@ -108,6 +108,17 @@ QString tessaryWindows()
     return sh(QStringLiteral("for w in $(xdotool search --onlyvisible --classname tessary); do "
                              "xwininfo -id $w | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w \"x\" h}'; done"));
 }
+// Escape for the full-screen overlay: pressed once the overlay holds the
+// keyboard focus, since a busy window manager hands it over late and a key
+// pressed before that goes to another window.
+void escapeOverlay()
+{
+    const QString focusedSize = QStringLiteral(
+        "xwininfo -id $(xdotool getwindowfocus) | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w \"x\" h}'");
+    if (!QTest::qWaitFor([&] { return sh(focusedSize) == QLatin1String("1920x1080"); }, 15000))
+        qWarning("the overlay never got the keyboard focus; Escape goes to %s", qPrintable(sh(focusedSize)));
+    sh(QStringLiteral("xdotool key Escape"));
+}
 }  // namespace
 
 class TestStartModes : public QObject {
@@ -139,8 +150,8 @@ void TestStartModes::secondStartHandsOverAndQuitEnds()
     QCOMPARE(run({}, nullptr, &err), 0);
     QVERIFY(QString::fromLocal8Bit(err).contains(QStringLiteral("Already running · forwarded command: capture-region")));
     // The running instance opens the capture overlay over the whole screen.
-    QTRY_VERIFY_WITH_TIMEOUT(tessaryWindows().contains(QStringLiteral("1920x1080")), 10000);
-    sh(QStringLiteral("xdotool key Escape"));
+    QTRY_VERIFY_WITH_TIMEOUT(tessaryWindows().contains(QStringLiteral("1920x1080")), 30000);
+    escapeOverlay();
     QTRY_VERIFY_WITH_TIMEOUT(!tessaryWindows().contains(QStringLiteral("1920x1080")), 10000);
 
     // The same message from a tool nobody here wrote, sent once: a request
@@ -149,8 +160,8 @@ void TestStartModes::secondStartHandsOverAndQuitEnds()
                               {QStringLiteral("-c"),
                                QStringLiteral("printf 'capture-region\\n' | socat - UNIX-CONNECT:\"$XDG_RUNTIME_DIR/Tessary.SingleInstance.v1\"")}),
              0);
-    QTRY_VERIFY_WITH_TIMEOUT(tessaryWindows().contains(QStringLiteral("1920x1080")), 10000);
-    sh(QStringLiteral("xdotool key Escape"));
+    QTRY_VERIFY_WITH_TIMEOUT(tessaryWindows().contains(QStringLiteral("1920x1080")), 30000);
+    escapeOverlay();
     QTRY_VERIFY_WITH_TIMEOUT(!tessaryWindows().contains(QStringLiteral("1920x1080")), 10000);
 
     QCOMPARE(run({QStringLiteral("--quit")}), 0);
@@ -195,7 +206,7 @@ void TestStartModes::secondStartRightAfterEscapeOpensAgain()
         QTRY_VERIFY2_WITH_TIMEOUT(tessaryWindows().contains(QStringLiteral("1920x1080")),
                                   qPrintable(QStringLiteral("round %1: no overlay on screen").arg(round)),
                                   60000);
-        sh(QStringLiteral("xdotool key Escape"));
+        escapeOverlay();
         if (round < 20)
             QCOMPARE(secondStart(), 0);
     }
@@ -386,8 +397,8 @@ void TestStartModes::trayClickCapturesAndMenuQuits()
 
     // A click on the icon opens the capture overlay over the whole screen.
     sh(QStringLiteral("xdotool mousemove %1 %2 click 1").arg(xy[0], xy[1]));
-    QTRY_VERIFY_WITH_TIMEOUT(tessaryWindows().contains(QStringLiteral("1920x1080")), 10000);
-    sh(QStringLiteral("xdotool key Escape"));
+    QTRY_VERIFY_WITH_TIMEOUT(tessaryWindows().contains(QStringLiteral("1920x1080")), 30000);
+    escapeOverlay();
     QTRY_VERIFY_WITH_TIMEOUT(!tessaryWindows().contains(QStringLiteral("1920x1080")), 10000);
 
     // The menu's last entry ends the program cleanly.

@@ -114,10 +114,18 @@ panel_click() {
 # scroll_lines <n>: less moves n lines down (keys go to the focused xterm),
 # then waits until the xterm has repainted and holds still, however busy the
 # machine is.
+# focus_xterm: the keyboard to the scrolled xterm, through the window manager;
+# should it not answer (once seen on a loaded machine), the focus is set
+# directly and what the window manager shows is logged.
+focus_xterm() {
+  xdotool windowactivate --sync "$xterm_win" 2>/dev/null && return 0
+  echo "note: windowactivate refused; WM check window: $(xprop -root _NET_SUPPORTING_WM_CHECK 2>&1)"
+  xdotool windowfocus --sync "$xterm_win"
+}
 win_sum() { import -window "$xterm_win" rgb:- 2>/dev/null | md5sum | cut -c1-32; }
 scroll_lines() {
   local before now last i same=0
-  xdotool windowactivate --sync "$xterm_win"
+  focus_xterm
   before=$(win_sum)
   xdotool key --delay 15 --repeat "$1" j
   sleep 0.2
@@ -167,7 +175,8 @@ expect_reference() {
 }
 
 even() { echo $(($1 + ($1 & 1))); }
-stitched_lines() { grep -c 'ScrollCapture stitched frame' "$data"/logs/app-*.log 2>/dev/null || echo 0; }
+# (one count over every day's log; grep -c prints 0 and fails when none match)
+stitched_lines() { cat "$data"/logs/app-*.log 2>/dev/null | grep -c 'ScrollCapture stitched frame'; }
 
 # ---- 1. a whole session: five steps of 20 rows, Capture each time, Done ----
 # Well inside the xterm: the picker snaps edges near a window's edges.
@@ -238,7 +247,7 @@ fi
   || fail "session 1: $(stitched_lines) frames stitched for 5 clicks"
 
 # ---- 2. a second session: two steps, Undo, a step again, Done ----
-xdotool windowactivate --sync "$xterm_win"; xdotool key g; sleep 0.4
+focus_xterm; xdotool key g; sleep 0.4
 touch "$work/mark2"
 open_scroll_picker
 drag_region "$rx" "$ry" "$rw" "$rh"
@@ -262,7 +271,7 @@ fi
 [ "$(stitched_lines)" = 8 ] && pass "session 2: no doubled Capture" || fail "session 2: $(stitched_lines) frames in all, want 8"
 
 # ---- 3. Cancel: nothing saved, nothing recorded ----
-xdotool windowactivate --sync "$xterm_win"; xdotool key g; sleep 0.4
+focus_xterm; xdotool key g; sleep 0.4
 touch "$work/mark3"
 open_scroll_picker
 drag_region "$rx" "$ry" "$rw" "$rh"
