@@ -45,7 +45,8 @@ void pressEscape()
     CaptureOverlay* overlay = shownOverlay();
     if (!overlay)
         return;
-    QTest::qWaitFor([overlay] { return overlay->isActiveWindow(); }, 5000);
+    // (Not focused after all: the press below finds out and takes the other way.)
+    (void)QTest::qWaitFor([overlay] { return overlay->isActiveWindow(); }, 5000);
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
     QPointer<CaptureOverlay> guard(overlay);
     if (!QTest::qWaitFor([guard] { return !guard || !guard->isVisible(); }, 3000) && guard)

@@ -50,7 +50,7 @@ private slots:
         if (m_svc && m_svc->isRecording())
             m_svc->stop();
         if (m_svc)
-            QTest::qWaitFor([this] { return !m_svc->isBusy(); }, 5000);
+            (void)QTest::qWaitFor([this] { return !m_svc->isBusy(); }, 5000);
         m_svc.reset();
     }
 

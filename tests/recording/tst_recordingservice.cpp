@@ -151,7 +151,7 @@ void TestRecordingService::cleanup()
 {
     if (m_svc && m_svc->isRecording()) {
         m_svc->stop();
-        QTest::qWaitFor([this] { return !m_svc->isBusy(); }, 5000);
+        (void)QTest::qWaitFor([this] { return !m_svc->isBusy(); }, 5000);
     }
     m_svc.reset();
     m_grabberHolder.reset();

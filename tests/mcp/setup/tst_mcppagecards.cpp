@@ -47,7 +47,8 @@ void pageShots(const QString& name)
         McpPanel page;
         page.resize(1180, 2300);
         page.show();
-        QTest::qWaitForWindowExposed(&page);
+        if (!QTest::qWaitForWindowExposed(&page))
+            qWarning("page not exposed; the picture may be blank");
         QTest::qWait(100);
         page.grab().save(QStringLiteral("%1/%2-%3.png").arg(dir, name, dark ? QStringLiteral("dark") : QStringLiteral("light")));
     }
