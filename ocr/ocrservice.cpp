@@ -75,9 +75,6 @@ AiRequest buildRequest(const QString& prompt, const QPixmap& image)
 
 }  // namespace
 
-// One AI recognition: its own buffer and its end, so a late callback of the
-// transport (the error after an empty answer, an attempt that was retried
-// after it was cancelled) finds the job ended and changes nothing.
 OcrService::OcrService() = default;
 OcrService::~OcrService() = default;
 

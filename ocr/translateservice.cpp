@@ -37,8 +37,6 @@ QByteArray cacheKey(const QString& text, const QString& target)
 
 }  // namespace
 
-// One translation: its own buffer and its end, so late callbacks of the
-// transport change nothing.
 TranslateService::TranslateService() = default;
 TranslateService::~TranslateService() = default;
 
