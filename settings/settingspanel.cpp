@@ -8,6 +8,7 @@
 #include "ui/iconfactory.h"
 #include "ui/palette.h"
 #include "ui/qsstemplate.h"
+#include "ui/switch.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>
@@ -130,6 +131,31 @@ QLabel* makeSectionSub(const QString& text)
     l->setTextFormat(Qt::PlainText);
     l->setWordWrap(true);
     return l;
+}
+
+QLabel* makeHint(const QString& text, bool wrap)
+{
+    auto* l = new QLabel(text);
+    l->setObjectName(QStringLiteral("HintLabel"));
+    l->setTextFormat(Qt::PlainText);
+    l->setWordWrap(wrap);
+    return l;
+}
+
+QLabel* makeFormLabel(const QString& text)
+{
+    auto* l = new QLabel(text);
+    l->setObjectName(QStringLiteral("FormLabel"));
+    l->setTextFormat(Qt::PlainText);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    return l;
+}
+
+ui::Switch* makeSwitch(const char* accessibleName)
+{
+    auto* s = new ui::Switch;
+    s->setAccessibleName(QLatin1String(accessibleName));
+    return s;
 }
 
 QString hintCss(ui::Role role)

@@ -448,6 +448,11 @@ ui::FormRow* addRow(QVBoxLayout* layout, const QString& label, const QString& hi
 QFrame* makeCard(const QString& title, QVBoxLayout** body, const QString& subtitle = {});
 QWidget* makeCheckRow(QCheckBox* box, const QString& hint);
 QLabel* makeSectionSub(const QString& text);
+// A plain-text "HintLabel".
+QLabel* makeHint(const QString& text = {}, bool wrap = true);
+// The left-hand label of a grid row ("FormLabel").
+QLabel* makeFormLabel(const QString& text);
+ui::Switch* makeSwitch(const char* accessibleName);
 QString hintCss(ui::Role role);
 
 }  // namespace tessary

@@ -52,31 +52,6 @@ const AnchorItem kWatermarkAnchorKeys[] = {
 };
 constexpr int kAnchorCount = int(sizeof(kWatermarkAnchorKeys) / sizeof(kWatermarkAnchorKeys[0]));
 
-QLabel* hintLabel(const QString& text = {}, bool wrap = true)
-{
-    auto* l = new QLabel(text);
-    l->setObjectName(QStringLiteral("HintLabel"));
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(wrap);
-    return l;
-}
-
-QLabel* formLabel(const QString& text)
-{
-    auto* l = new QLabel(text);
-    l->setObjectName(QStringLiteral("FormLabel"));
-    l->setTextFormat(Qt::PlainText);
-    l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    return l;
-}
-
-ui::Switch* captureSwitch(const char* accessibleName)
-{
-    auto* s = new ui::Switch;
-    s->setAccessibleName(QLatin1String(accessibleName));
-    return s;
-}
-
 // The sample values of a file name: now, a region capture, sequence 1. The
 // process-wide counter is left alone.
 NameContext sampleContext(bool withWindow)
@@ -170,7 +145,7 @@ QWidget* SettingsPanel::buildCaptureTab()
     note->setWordWrap(false);
     steps->addWidget(note);
     strip->addLayout(steps);
-    m_flowSummary = hintLabel();
+    m_flowSummary = makeHint();
     m_flowSummary->setAccessibleName(QStringLiteral("capture-flow-summary"));
     m_flowSummary->setTextInteractionFlags(Qt::TextSelectableByMouse);
     strip->addWidget(m_flowSummary);
@@ -189,9 +164,9 @@ QWidget* SettingsPanel::buildCaptureTab()
 
     auto* formatCell = new QVBoxLayout;
     formatCell->setSpacing(2);
-    formatCell->addWidget(formLabel(tr("默认格式")));
-    QLabel* formatHint = hintLabel(tr("PNG 无损但体积大；JPG 体积小得多，代价是每存一次都再糊一点；BMP 完全不压缩，"
-                                      "只在要喂给老程序时才用。"));
+    formatCell->addWidget(makeFormLabel(tr("默认格式")));
+    QLabel* formatHint = makeHint(tr("PNG 无损但体积大；JPG 体积小得多，代价是每存一次都再糊一点；BMP 完全不压缩，"
+                                     "只在要喂给老程序时才用。"));
     ui::fitWrappedLabelToWidth(formatHint, ui::FormRow::textColumnWidth());
     formatCell->addWidget(formatHint);
     grid->addLayout(formatCell, 0, 0, Qt::AlignTop);
@@ -207,7 +182,7 @@ QWidget* SettingsPanel::buildCaptureTab()
     m_format->setCurrentIndex(0);
     grid->addWidget(m_format, 0, 1, Qt::AlignLeft | Qt::AlignTop);
 
-    grid->addWidget(formLabel(tr("JPG 质量")), 1, 0);
+    grid->addWidget(makeFormLabel(tr("JPG 质量")), 1, 0);
     auto* quality = new QWidget;
     quality->setMaximumWidth(360);
     auto* qrow = new QHBoxLayout(quality);
@@ -215,7 +190,7 @@ QWidget* SettingsPanel::buildCaptureTab()
     m_jpgQuality = new QSlider(Qt::Horizontal);
     m_jpgQuality->setRange(10, 100);
     m_jpgQuality->setAccessibleName(QStringLiteral("capture-jpg-quality"));
-    m_jpgQualityLabel = hintLabel(QStringLiteral("10"), false);
+    m_jpgQualityLabel = makeHint(QStringLiteral("10"), false);
     m_jpgQualityLabel->setFixedWidth(36);
     connect(m_jpgQuality, &QSlider::valueChanged, m_jpgQualityLabel,
             [this](int v) { m_jpgQualityLabel->setText(QString::number(v)); });
@@ -223,7 +198,7 @@ QWidget* SettingsPanel::buildCaptureTab()
     qrow->addWidget(m_jpgQualityLabel);
     grid->addWidget(quality, 1, 1, Qt::AlignLeft);
 
-    QLabel* nameLabel = formLabel(tr("文件命名"));
+    QLabel* nameLabel = makeFormLabel(tr("文件命名"));
     grid->addWidget(nameLabel, 2, 0, Qt::AlignTop);
     auto* nameBox = new QWidget;
     nameBox->setMaximumWidth(500);
@@ -242,14 +217,14 @@ QWidget* SettingsPanel::buildCaptureTab()
                                            tr("  %title%   当前窗口标题"), tr("  %seq%     序号"),
                                            tr("非法字符会被自动去掉；重名自动加序号。")}
                                    .join(QLatin1Char('\n')));
-    m_namePreview = hintLabel({}, false);
+    m_namePreview = makeHint({}, false);
     m_namePreview->setAccessibleName(QStringLiteral("capture-name-preview"));
     m_namePreview->setTextInteractionFlags(Qt::TextSelectableByMouse);
     ncol->addWidget(m_nameTemplate);
     ncol->addWidget(m_namePreview);
     grid->addWidget(nameBox, 2, 1, Qt::AlignLeft);
 
-    grid->addWidget(formLabel(tr("默认保存目录")), 3, 0);
+    grid->addWidget(makeFormLabel(tr("默认保存目录")), 3, 0);
     auto* dirBox = new QWidget;
     dirBox->setMaximumWidth(420);
     auto* drow = new QHBoxLayout(dirBox);
@@ -273,7 +248,7 @@ QWidget* SettingsPanel::buildCaptureTab()
     // Watermark.
     col->addWidget(makeCard(tr("水印"), &body,
                             tr("水印在截图确定的那一瞬间就烙进像素里，不可逆：复制到剪贴板的、自动保存的、进历史的都会带上。")));
-    m_watermarkEnabled = captureSwitch("watermark-enabled");
+    m_watermarkEnabled = makeSwitch("watermark-enabled");
     addRow(body, tr("启用水印"),
            tr("默认关。开启后所有输出路径一视同仁 —— 因为开它的意图通常就是「我发出去的图都要有标记」，"
               "而发出去最常见的路径正是复制粘贴。"),
@@ -330,16 +305,16 @@ QWidget* SettingsPanel::buildCaptureTab()
 
     // Capture behaviour.
     col->addWidget(makeCard(tr("截图行为"), &body, tr("框选确认之后立刻发生的几件事。")));
-    m_copyAfter = captureSwitch("capture-copy-after");
+    m_copyAfter = makeSwitch("capture-copy-after");
     addRow(body, tr("截图后自动复制到剪贴板"), tr("最高频路径：截完直接 Ctrl+V 粘进聊天窗口 / 文档。"), m_copyAfter,
            false);
-    m_saveAfter = captureSwitch("capture-save-after");
+    m_saveAfter = makeSwitch("capture-save-after");
     addRow(body, tr("截图后自动保存到磁盘"),
            tr("关掉则只进历史库不落盘，需要时再从历史里另存。存到上面那张卡设置的默认目录。"), m_saveAfter, true);
-    m_hidePins = captureSwitch("capture-hide-pins");
+    m_hidePins = makeSwitch("capture-hide-pins");
     addRow(body, tr("截图前自动隐藏钉图"), tr("关掉后钉图会被一起截进去 —— 想要「所见即所得」才关它。"), m_hidePins,
            true);
-    m_globalMouse = captureSwitch("capture-global-mouse");
+    m_globalMouse = makeSwitch("capture-global-mouse");
     addRow(body, tr("启用全局鼠标手势"),
            tr("在任意窗口按住 Alt 拖动：左键 = 截图并钉到桌面，中键 = 普通区域截图，右键 = 截图并识别文字。"
               "会安装一个全局鼠标钩子，与托盘菜单里的同名开关是同一个。"),

@@ -34,24 +34,6 @@ namespace {
 
 constexpr char kSampleObjectName[] = "Tessary_2026-08-21.png";
 
-QLabel* cardHint(const QString& text = {})
-{
-    auto* l = new QLabel(text);
-    l->setObjectName(QStringLiteral("HintLabel"));
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    return l;
-}
-
-QLabel* gridLabel(const QString& text)
-{
-    auto* l = new QLabel(text);
-    l->setObjectName(QStringLiteral("FormLabel"));
-    l->setTextFormat(Qt::PlainText);
-    l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    return l;
-}
-
 QComboBox* cardCombo(const char* accessibleName, const QList<QPair<QString, QString>>& items)
 {
     auto* box = new QComboBox;
@@ -98,14 +80,14 @@ void SettingsPanel::buildUploadCard(QVBoxLayout* col)
         edit->setAccessibleName(QLatin1String(name));
         if (!placeholder.isEmpty())
             edit->setPlaceholderText(placeholder);
-        grid->addWidget(gridLabel(label), row, 0, Qt::AlignTop);
+        grid->addWidget(makeFormLabel(label), row, 0, Qt::AlignTop);
         if (hint.isEmpty()) {
             grid->addWidget(edit, row, 1);
         } else {
             auto* cell = new QVBoxLayout;
             cell->setSpacing(2);
             cell->addWidget(edit);
-            cell->addWidget(cardHint(hint));
+            cell->addWidget(makeHint(hint));
             grid->addLayout(cell, row, 1);
         }
         ++row;
@@ -138,7 +120,7 @@ void SettingsPanel::buildUploadCard(QVBoxLayout* col)
     m_s3UseHttps->setToolTip(tr("公网上的存储必须开着。只有本机或内网的服务（比如本机上的 MinIO）才可以关；"
                                 "关掉后密钥签名和图片都以明文在网络上传输。"));
     grid->addWidget(m_s3UseHttps, row++, 0, 1, 2);
-    m_s3Preview = cardHint();
+    m_s3Preview = makeHint();
     m_s3Preview->setWordWrap(false);
     m_s3Preview->setAccessibleName(QStringLiteral("s3-preview"));
     m_s3Preview->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -212,14 +194,14 @@ void SettingsPanel::buildRecordingCard(QVBoxLayout* col)
                                                {tr("录音增益"), m_recGain},
                                                {tr("GIF 宽度"), m_gifMaxWidth}};
     for (int i = 0; i < rows.size(); ++i) {
-        grid->addWidget(gridLabel(rows.at(i).first), i, 0);
+        grid->addWidget(makeFormLabel(rows.at(i).first), i, 0);
         grid->addWidget(rows.at(i).second, i, 1, Qt::AlignLeft);
     }
     // Only GIF is recorded here and there is no audio capture: the hints say so.
-    body->addWidget(cardHint(tr("这个平台上只录 GIF：GIF 能直接粘进聊天窗口。4K 屏录 GIF 建议把宽度限到 1280 左右，"
+    body->addWidget(makeHint(tr("这个平台上只录 GIF：GIF 能直接粘进聊天窗口。4K 屏录 GIF 建议把宽度限到 1280 左右，"
                                 "体积约降到 1/9。")));
-    body->addWidget(cardHint(tr("这个平台上不录声音（GIF 本来也没有音轨），声音和增益两项只是占位，不起作用。")));
-    m_audioDeviceLine = cardHint();
+    body->addWidget(makeHint(tr("这个平台上不录声音（GIF 本来也没有音轨），声音和增益两项只是占位，不起作用。")));
+    m_audioDeviceLine = makeHint();
     m_audioDeviceLine->setAccessibleName(QStringLiteral("rec-audio-device"));
     body->addWidget(m_audioDeviceLine);
 
@@ -228,10 +210,10 @@ void SettingsPanel::buildRecordingCard(QVBoxLayout* col)
     m_recBar = cardCombo("rec-bar-capture", {{tr("先挪出录制区，躲不开才排除（推荐）"), QStringLiteral("auto")},
                                              {tr("一律系统级排除（远程桌面里会看不见它）"), QStringLiteral("always")},
                                              {tr("不处理（全屏录制时它会入镜）"), QStringLiteral("off")}});
-    grid2->addWidget(gridLabel(tr("控制条防自录")), 0, 0);
+    grid2->addWidget(makeFormLabel(tr("控制条防自录")), 0, 0);
     grid2->addWidget(m_recBar, 0, 1, Qt::AlignLeft);
     body->addLayout(grid2);
-    body->addWidget(cardHint(tr("区域录制时控制条会自动挪到区域外，本来就录不进去；全屏录制无处可躲，「推荐」这一档才会挂"
+    body->addWidget(makeHint(tr("区域录制时控制条会自动挪到区域外，本来就录不进去；全屏录制无处可躲，「推荐」这一档才会挂"
                                 "系统级排除。系统级排除对远程桌面 / 投屏同样隐身 —— 远程操作这台机器时会「点了录制却找不到"
                                 "控制条」，那正是这一项的取舍所在。")));
 
@@ -287,9 +269,9 @@ void SettingsPanel::buildOcrCard(QVBoxLayout* col)
                                            {tr("仅 AI（联网，需 API Key）"), QStringLiteral("ai")}});
     m_ocrEngine->setToolTip(tr("作用于：右键「识别文字」、AI 智能标注、截图后翻译、以及 MCP 的 OCR 工具。\n"
                                "不作用于：截图/钉图上的「拖选复制文字」—— 那是后台自动触发的，固定只用本地引擎。"));
-    grid->addWidget(gridLabel(tr("识别引擎")), 0, 0);
+    grid->addWidget(makeFormLabel(tr("识别引擎")), 0, 0);
     grid->addWidget(m_ocrEngine, 0, 1, Qt::AlignLeft);
-    body->addWidget(cardHint(tr("作用于：右键「识别文字」、AI 智能标注、截图后翻译、MCP 的 OCR 工具。\n"
+    body->addWidget(makeHint(tr("作用于：右键「识别文字」、AI 智能标注、截图后翻译、MCP 的 OCR 工具。\n"
                                 "「拖选复制文字」不受此项影响 —— 它后台自动触发，固定用本地引擎（不联网、不耗 AI 额度），"
                                 "未安装引擎时该功能静默关闭。")));
     m_ocrAutoCopy = new ui::Switch;
@@ -301,7 +283,7 @@ void SettingsPanel::buildOcrCard(QVBoxLayout* col)
     auto* box = new QVBoxLayout(m_ocrInstallerBox);
     box->setContentsMargins(0, 8, 0, 0);
     box->setSpacing(8);
-    m_ocrStatus = cardHint();
+    m_ocrStatus = makeHint();
     m_ocrStatus->setAccessibleName(QStringLiteral("ocr-engine-status"));
     box->addWidget(m_ocrStatus);
     m_ocrProgress = new QProgressBar;

@@ -30,13 +30,6 @@ QComboBox* makeCombo(int maxWidth, const QList<QPair<QString, QString>>& items)
     return box;
 }
 
-ui::Switch* makeSwitch(const char* accessibleName)
-{
-    auto* s = new ui::Switch;
-    s->setAccessibleName(QLatin1String(accessibleName));
-    return s;
-}
-
 }  // namespace
 
 QWidget* SettingsPanel::buildGeneralTab()

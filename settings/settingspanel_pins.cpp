@@ -24,13 +24,6 @@ namespace tessary {
 
 namespace {
 
-ui::Switch* pinSwitch(const char* accessibleName)
-{
-    auto* s = new ui::Switch;
-    s->setAccessibleName(QLatin1String(accessibleName));
-    return s;
-}
-
 QComboBox* pinCombo(int maxWidth, const char* accessibleName, const QList<QPair<QString, QString>>& items)
 {
     auto* box = new QComboBox;
@@ -88,9 +81,9 @@ QWidget* SettingsPanel::buildPinTab()
                            {QStringLiteral("200%"), QStringLiteral("200")}});
     addRow(body, tr("默认缩放"), tr("按原图像素的百分比。选「适应屏幕」时超过屏幕 80% 的大图会自动缩到装得下。"), m_pinZoom,
            true);
-    m_pinRounded = pinSwitch("pin-rounded");
+    m_pinRounded = makeSwitch("pin-rounded");
     addRow(body, tr("圆角"), tr("关闭则是直角硬边，贴在深色桌面上更像一张纸。"), m_pinRounded, true);
-    m_pinBorder = pinSwitch("pin-border");
+    m_pinBorder = makeSwitch("pin-border");
     m_pinBorderColorButton = new QPushButton;
     m_pinBorderColorButton->setFixedWidth(96);
     m_pinBorderColorButton->setCursor(Qt::PointingHandCursor);
@@ -108,7 +101,7 @@ QWidget* SettingsPanel::buildPinTab()
             refreshPinBorderColorButton();
         }
     });
-    m_pinShadow = pinSwitch("pin-shadow");
+    m_pinShadow = makeSwitch("pin-shadow");
     addRow(body, tr("投影"),
            tr("出厂为关。早先的版本总是画投影；桌面上钉图一多（十张以上）投影会加重合成负担。"), m_pinShadow, true);
 
@@ -123,9 +116,9 @@ QWidget* SettingsPanel::buildPinTab()
            tr("出厂选「原位置」：钉图浮在截取它的那块屏幕区域上（在截图所在的屏幕上，方便前后对比）；来自剪贴板或历史的"
               "钉图没有这个位置，退回屏幕中心。不想让钉图盖住截取区域就选「屏幕中心」。"),
            m_pinPosition, false);
-    m_pinOnTop = pinSwitch("pin-default-ontop");
+    m_pinOnTop = makeSwitch("pin-default-ontop");
     addRow(body, tr("默认置顶"), tr("关掉后钉图会被别的窗口盖住 —— 一般只有拿它当「桌面便签」时才关。"), m_pinOnTop, true);
-    m_pinClickThrough = pinSwitch("pin-default-clickthrough");
+    m_pinClickThrough = makeSwitch("pin-default-clickthrough");
     addRow(body, tr("默认点击穿透"),
            tr("开启后点击会落到钉图下面的窗口上；穿透中的钉图用 F9 或控制中心的「钉图」页叫回来。"), m_pinClickThrough,
            true);
@@ -144,20 +137,20 @@ QWidget* SettingsPanel::buildPinTab()
            makePercentSlider(&m_pinWheelStep, 1, 50, "pin-wheel-step"), false);
     addRow(body, tr("Ctrl+[ / ] 透明度步长"), tr("在钉图上按一下增减多少透明度。"),
            makePercentSlider(&m_pinOpacityStep, 1, 50, "pin-opacity-step"), true);
-    m_pinTabFocus = pinSwitch("pin-tab-focus");
+    m_pinTabFocus = makeSwitch("pin-tab-focus");
     addRow(body, tr("Tab 在钉图间切换焦点"),
            tr("开启后按 Tab 依次点亮一张张钉图（提到最前、边框高亮）；关闭则 Tab 交给系统。"), m_pinTabFocus, true);
-    m_pinDragBlank = pinSwitch("pin-drag-blank");
+    m_pinDragBlank = makeSwitch("pin-drag-blank");
     addRow(body, tr("拖动空白处移动窗口"),
            tr("钉图上可以选字时：在文字上拖是选字，在空白处拖是移动窗口。关闭后拖动一律选字，移动要按住 Alt。"),
            m_pinDragBlank, true);
 
     col->addWidget(makeCard(tr("会话"), &body, tr("把桌面上的钉图布局跨重启保留下来。")));
-    m_pinSaveSession = pinSwitch("pin-save-session");
+    m_pinSaveSession = makeSwitch("pin-save-session");
     addRow(body, tr("退出时保存钉图会话"),
            tr("钉图的布局写进历史数据库的钉图会话表；关闭则什么都不写（隐私选项）。已保存的记录用下面的按钮删除。"),
            m_pinSaveSession, false);
-    m_pinRestoreOnStart = pinSwitch("pin-restore-on-start");
+    m_pinRestoreOnStart = makeSwitch("pin-restore-on-start");
     addRow(body, tr("启动时恢复钉图"),
            tr("钉图一张张回到上次的位置；原来的屏幕不在了就挪进可见区域。与控制中心「钉图」页上的开关是同一个。"),
            m_pinRestoreOnStart, true);
@@ -201,12 +194,12 @@ QWidget* SettingsPanel::buildPinTab()
     });
 
     col->addWidget(makeCard(tr("识别"), &body, tr("钉图上的两项后台识别。都在本地跑，不联网。")));
-    m_pinAutoOcr = pinSwitch("pin-auto-ocr");
+    m_pinAutoOcr = makeSwitch("pin-auto-ocr");
     addRow(body, tr("自动本地识字（无感选字）"),
            tr("鼠标第一次进入钉图时在后台跑一次本地 OCR；在你拖过文字之前什么都不画，拖过的文字高亮、松手即复制。"
               "失败时不打扰；关闭则根本不跑 OCR。"),
            m_pinAutoOcr, false);
-    m_pinQrBadge = pinSwitch("pin-qr-badge");
+    m_pinQrBadge = makeSwitch("pin-qr-badge");
     addRow(body, tr("二维码自动识别角标"),
            tr("图里检测到二维码时，在钉图角落浮一个小角标，点一下复制内容或打开链接。识别走本地 ZXing，不联网；关掉后连扫都不扫。"),
            m_pinQrBadge, true);

@@ -35,15 +35,6 @@ namespace tessary {
 
 namespace {
 
-QLabel* privacyHint(const QString& text = {}, bool wrap = false)
-{
-    auto* l = new QLabel(text);
-    l->setObjectName(QStringLiteral("HintLabel"));
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(wrap);
-    return l;
-}
-
 QPushButton* neutralButton(const QString& text, const char* accessibleName)
 {
     auto* b = new QPushButton(text);
@@ -51,13 +42,6 @@ QPushButton* neutralButton(const QString& text, const char* accessibleName)
     b->setAccessibleName(QLatin1String(accessibleName));
     b->setCursor(Qt::PointingHandCursor);
     return b;
-}
-
-ui::Switch* privacySwitch(const char* accessibleName)
-{
-    auto* s = new ui::Switch;
-    s->setAccessibleName(QLatin1String(accessibleName));
-    return s;
 }
 
 // Every regular file below a folder, hidden entries skipped, links to folders
@@ -113,7 +97,7 @@ QWidget* SettingsPanel::buildPrivacyTab()
         row->addTextExtra(path);
         auto* size = new ui::Badge(tr("统计中…"), ui::Tone::Neutral);
         size->setAccessibleName(QStringLiteral("privacy-size-%1").arg(i));
-        QLabel* count = privacyHint();
+        QLabel* count = makeHint({}, false);
         count->setAccessibleName(QStringLiteral("privacy-count-%1").arg(i));
         auto* open = new ui::Button(tr("打开"), ui::Button::Variant::Default);
         open->setSizeVariant(ui::Button::SizeVariant::Small);
@@ -133,7 +117,7 @@ QWidget* SettingsPanel::buildPrivacyTab()
         m_privacyLocs.append({size, count, loc.path});
     }
     auto* totalRow = new QHBoxLayout;
-    m_totalSize = privacyHint();
+    m_totalSize = makeHint({}, false);
     m_totalSize->setAccessibleName(QStringLiteral("privacy-total-size"));
     totalRow->addWidget(m_totalSize, 1);
     QPushButton* recount = neutralButton(tr("重新统计"), "privacy-recount-sizes");
@@ -157,13 +141,13 @@ QWidget* SettingsPanel::buildPrivacyTab()
     addRow(body, tr("收藏的不计入上限"),
            tr("打了星的记录永远不会被自动裁掉，也不占用上面这个额度 —— 想长期留着的图记得点一下星，这是唯一保险。"),
            always, true);
-    m_trimDeletesFiles = privacySwitch("history-trim-deletes-files");
+    m_trimDeletesFiles = makeSwitch("history-trim-deletes-files");
     addRow(body, tr("裁剪时同时删除磁盘原图"),
            tr("默认「关闭」：只从历史库里移除记录、回收 Tessary 自己那份内部副本，你保存目录里的原图文件原封不动。"
               "开启后才会连文件一起删 —— 这是不可逆操作，慎开。"),
            m_trimDeletesFiles, true);
     auto* histRow = new QHBoxLayout;
-    m_historyStat = privacyHint({}, true);
+    m_historyStat = makeHint();
     m_historyStat->setAccessibleName(QStringLiteral("privacy-history-stat"));
     histRow->addWidget(m_historyStat, 1);
     QPushButton* openHistory = neutralButton(tr("打开历史"), "privacy-open-history");
@@ -206,7 +190,7 @@ QWidget* SettingsPanel::buildPrivacyTab()
                        "所以这里也没有对应的开关可关。你的截图、OCR 文本、窗口标题、操作流录制内容「永远不会离开这台机器」，"
                        "除非你自己主动点了「AI 提问」或「上传图床」这两个入口。"));
     body->addWidget(banner);
-    m_privacyCheckUpdate = privacySwitch("net-check-update");
+    m_privacyCheckUpdate = makeSwitch("net-check-update");
     addRow(body, tr("检查更新"),
            tr("「什么时候发」：勾选了「启动时检查更新」时，每次启动一次；或你在「关于」页手动点检查。\n"
               "「发什么」：向发布服务器 GET 一个 update.json，请求里只有一个 User-Agent，内容是程序名、当前版本号和"
@@ -235,10 +219,9 @@ QWidget* SettingsPanel::buildPrivacyTab()
     connect(gotoAi, &QPushButton::clicked, this, [this] { showTab(TabAI); });
     connect(gotoS3, &QPushButton::clicked, this, [this] { showTab(TabCapture); });
     connect(gotoOcr, &QPushButton::clicked, this, [this] { showTab(TabCapture); });
-    body->addWidget(privacyHint(tr("历史遗留：早期版本的配置文件里可能还留着 privacy/crashReport 与 privacy/usageStats 两个键。"
-                                   "它们从未连接过任何上报通道，已经在上一个版本连同代码一起删除，启动时会自动把残留的键从 "
-                                   "config.ini 里抹掉 —— 把这类键留在配置文件里本身就会造成误解。"),
-                                true));
+    body->addWidget(makeHint(tr("历史遗留：早期版本的配置文件里可能还留着 privacy/crashReport 与 privacy/usageStats 两个键。"
+                                "它们从未连接过任何上报通道，已经在上一个版本连同代码一起删除，启动时会自动把残留的键从 "
+                                "config.ini 里抹掉 —— 把这类键留在配置文件里本身就会造成误解。")));
 
     // MCP audit.
     col->addWidget(makeCard(tr("MCP 审计"), &body,
@@ -252,7 +235,7 @@ QWidget* SettingsPanel::buildPrivacyTab()
            tr("超期自动清理（启动时清一次，改完这个数按「确定 / 应用」也立刻清一次）。排查「AI 到底点了什么」时往回翻"
               "这份记录，比看应用日志直接。"),
            m_auditRetention, false);
-    m_auditKeepImages = privacySwitch("mcp-audit-keep-images");
+    m_auditKeepImages = makeSwitch("mcp-audit-keep-images");
     addRow(body, tr("记录截屏返回的图像"),
            tr("默认「关闭」：只记「谁在什么时候截了哪块区域」，不留图，否则审计库会比截图目录还大。开启后仅存一张"
               "「缩略图」（不是原图），用于事后核对 AI 当时看到了什么。"),
@@ -268,7 +251,7 @@ QWidget* SettingsPanel::buildPrivacyTab()
               "⚠️ 与它同族的「始终允许（不限时）」在 控制中心 · MCP 接入 页 —— 那个开着时本项不起作用。"),
            m_armDefault, true);
     auto* auditRow = new QHBoxLayout;
-    m_auditStat = privacyHint({}, true);
+    m_auditStat = makeHint();
     m_auditStat->setAccessibleName(QStringLiteral("mcp-audit-stat"));
     auditRow->addWidget(m_auditStat, 1);
     QPushButton* purge = neutralButton(tr("立即清理超期"), "mcp-audit-purge-now");
