@@ -204,8 +204,11 @@ SettingsPanel::ZipExportResult SettingsPanel::exportShotsZip(const QString& targ
     QJsonArray items;
     {
         ZipWriter zip(temp);
+        const auto zipError = [&zip] {
+            return zip.errorString().isEmpty() ? tr("写入 ZIP 时出错") : zip.errorString();
+        };
         if (!zip.isOpen()) {
-            result.error = zip.errorString().isEmpty() ? tr("写入 ZIP 时出错") : zip.errorString();
+            result.error = zipError();
             QFile::remove(temp);
             return result;
         }
@@ -233,7 +236,7 @@ SettingsPanel::ZipExportResult SettingsPanel::exportShotsZip(const QString& targ
             if (readable) {
                 const QString entry = QStringLiteral("shots/") + shot.filename;
                 if (!zip.addFile(source, entry)) {
-                    result.error = zip.errorString().isEmpty() ? tr("写入 ZIP 时出错") : zip.errorString();
+                    result.error = zipError();
                     failed = true;
                     break;
                 }
@@ -253,12 +256,12 @@ SettingsPanel::ZipExportResult SettingsPanel::exportShotsZip(const QString& targ
             top.insert(QStringLiteral("count"), items.size());
             top.insert(QStringLiteral("items"), items);
             if (!zip.addData(QJsonDocument(top).toJson(QJsonDocument::Indented), QStringLiteral("manifest.json"))) {
-                result.error = zip.errorString().isEmpty() ? tr("写入 ZIP 时出错") : zip.errorString();
+                result.error = zipError();
                 failed = true;
             }
         }
         if (!failed && !zip.close()) {
-            result.error = zip.errorString().isEmpty() ? tr("写入 ZIP 时出错") : zip.errorString();
+            result.error = zipError();
             failed = true;
         }
         if (failed) {
@@ -627,12 +630,9 @@ void SettingsPanel::onWipeLocalData()
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QStringList done = wipeLocalData();
+    // The reset reloads the page, its sizes and statistics included.
     resetToFactory();
     done << tr("设置已恢复出厂");
-    refreshPrivacySizes();
-    refreshHistoryStat();
-    refreshAuditStat();
-    refreshPinSessionStat();
     QApplication::restoreOverrideCursor();
     qCInfo(txConfig).noquote() << "local data wiped:" << done.join(QStringLiteral("; "));
     inform(this, tr("Tessary"), tr("已清空：\n· %1\n\n保存目录里的原图没有动。").arg(done.join(QStringLiteral("\n· "))));
