@@ -14,6 +14,7 @@
 #include "settings/promo.h"
 #include "shell/updateservice.h"
 #include "ui/banner.h"
+#include "tests/settings/settingstest.h"
 #include "tests/support/testenv.h"
 
 #include <QAbstractButton>
@@ -34,15 +35,7 @@ using namespace tessary;
 
 namespace {
 
-template <typename T>
-T* named(QWidget* root, const QString& name)
-{
-    for (T* w : root->findChildren<T*>()) {
-        if (w->accessibleName() == name)
-            return w;
-    }
-    return nullptr;
-}
+using settingstest::named;
 
 QStringList bannerTexts(SettingsPanel& p)
 {

@@ -14,6 +14,7 @@
 #include "history/storageservice.h"
 #include "platform/automationarmer.h"
 #include "workflow/workflowstore.h"
+#include "tests/settings/settingstest.h"
 #include "tests/support/testenv.h"
 
 #include <QCryptographicHash>
@@ -39,10 +40,8 @@ using namespace tessary;
 
 namespace {
 
-QSqlDatabase db()
-{
-    return QSqlDatabase::database(StorageService::dbConnectionName());
-}
+using settingstest::db;
+using settingstest::fileValue;
 
 int rows(const QString& table)
 {
@@ -142,12 +141,6 @@ void installAnswers(Answers* a)
     };
     d.reveal = [a](const QString& path) { a->revealed << path; };
     SettingsPanel::setDialogsForTests(d);
-}
-
-QVariant fileValue(const QString& key)
-{
-    QSettings ini(ConfigManager::instance().filePath(), QSettings::IniFormat);
-    return ini.value(key);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "ui/formrow.h"
 #include "ui/palette.h"
 #include "ui/switch.h"
+#include "tests/settings/settingstest.h"
 #include "tests/support/testenv.h"
 
 #include <QAbstractButton>
@@ -44,15 +45,7 @@ using KeyPresses = QList<QPair<int, int>>;  // key, modifiers
 
 namespace {
 
-template <typename T>
-T* named(QWidget* root, const QString& name)
-{
-    for (T* w : root->findChildren<T*>()) {
-        if (w->accessibleName() == name)
-            return w;
-    }
-    return nullptr;
-}
+using settingstest::named;
 
 QPushButton* hotkeyButton(SettingsPanel& p, const QString& key)
 {

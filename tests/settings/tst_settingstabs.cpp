@@ -14,6 +14,7 @@
 #include "ocr/ocrengineinstaller.h"
 #include "ui/pill.h"
 #include "ui/switch.h"
+#include "tests/settings/settingstest.h"
 #include "tests/support/testenv.h"
 
 #include <QApplication>
@@ -42,21 +43,9 @@ using namespace tessary;
 
 namespace {
 
-template <typename T>
-T* named(QWidget* root, const QString& name)
-{
-    for (T* w : root->findChildren<T*>()) {
-        if (w->accessibleName() == name)
-            return w;
-    }
-    return nullptr;
-}
-
-QVariant fileValue(const QString& key)
-{
-    QSettings ini(ConfigManager::instance().filePath(), QSettings::IniFormat);
-    return ini.value(key);
-}
+using settingstest::db;
+using settingstest::fileValue;
+using settingstest::named;
 
 QString fileText()
 {
@@ -64,11 +53,6 @@ QString fileText()
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(f.readAll());
-}
-
-QSqlDatabase db()
-{
-    return QSqlDatabase::database(StorageService::dbConnectionName());
 }
 
 void clearShots()
