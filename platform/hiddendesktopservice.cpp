@@ -258,101 +258,70 @@ QList<vdesk::DeskWindow> HiddenDesktopService::listWindowsSync()
     return result;
 }
 
-QList<uia::UiElement> HiddenDesktopService::listElementsSync(quint64 hwnd, int maxCount, QString* error)
+template <typename T, typename Allowed, typename Op>
+T HiddenDesktopService::runChecked(const Allowed& allowed, const Op& op, QString* error)
 {
-    QList<uia::UiElement> result;
+    T result{};
     QString jobError;
-    // Element listing reads the window it is given, so it is kept to this
-    // desktop like every other operation that names a window.
     if (!runSync([&] {
-            if (onDeskOr(hwnd, &jobError))
-                result = uia::listClickableElements(hwnd, maxCount, &jobError);
+            if (allowed(&jobError))
+                result = op(&jobError);
         }, error))
-        return {};
+        return T{};
     setError(error, jobError);
     return result;
 }
 
+template <typename T, typename Op>
+T HiddenDesktopService::runOnWindow(quint64 hwnd, const Op& op, QString* error)
+{
+    return runChecked<T>([this, hwnd](QString* jobError) { return onDeskOr(hwnd, jobError); }, op, error);
+}
+
+QList<uia::UiElement> HiddenDesktopService::listElementsSync(quint64 hwnd, int maxCount, QString* error)
+{
+    // Element listing reads the window it is given, so it is kept to this
+    // desktop like every other operation that names a window.
+    return runOnWindow<QList<uia::UiElement>>(
+        hwnd, [&](QString* e) { return uia::listClickableElements(hwnd, maxCount, e); }, error);
+}
+
 QImage HiddenDesktopService::captureWindowSync(quint64 hwnd, QString* error)
 {
-    QImage result;
-    QString jobError;
-    if (!runSync([&] {
-            if (onDeskOr(hwnd, &jobError))
-                result = vdesk::captureWindow(hwnd, &jobError);
-        }, error))
-        return {};
-    setError(error, jobError);
-    return result;
+    return runOnWindow<QImage>(hwnd, [&](QString* e) { return vdesk::captureWindow(hwnd, e); }, error);
 }
 
 bool HiddenDesktopService::clickPointSync(quint64 hwnd, int x, int y, vdesk::MouseButton button,
                                           bool doubleClick, QString* error)
 {
-    bool ok = false;
-    QString jobError;
-    if (!runSync([&] {
-            if (onDeskOr(hwnd, &jobError))
-                ok = vdesk::postClick(hwnd, x, y, button, doubleClick, &jobError);
-        }, error))
-        return false;
-    setError(error, jobError);
-    return ok;
+    return runOnWindow<bool>(
+        hwnd, [&](QString* e) { return vdesk::postClick(hwnd, x, y, button, doubleClick, e); }, error);
 }
 
 bool HiddenDesktopService::pressKeySync(quint64 hwnd, const QString& key, bool ctrl, bool shift, bool alt,
                                         int repeat, QString* error)
 {
-    bool ok = false;
-    QString jobError;
-    if (!runSync([&] {
-            if (onDeskOr(hwnd, &jobError))
-                ok = vdesk::postKey(hwnd, key, ctrl, shift, alt, repeat, &jobError);
-        }, error))
-        return false;
-    setError(error, jobError);
-    return ok;
+    return runOnWindow<bool>(
+        hwnd, [&](QString* e) { return vdesk::postKey(hwnd, key, ctrl, shift, alt, repeat, e); }, error);
 }
 
 bool HiddenDesktopService::typeTextSync(quint64 hwnd, const QString& text, QString* error)
 {
-    bool ok = false;
-    QString jobError;
-    if (!runSync([&] {
-            if (onDeskOr(hwnd, &jobError))
-                ok = vdesk::postText(hwnd, text, &jobError);
-        }, error))
-        return false;
-    setError(error, jobError);
-    return ok;
+    return runOnWindow<bool>(hwnd, [&](QString* e) { return vdesk::postText(hwnd, text, e); }, error);
 }
 
 bool HiddenDesktopService::scrollPointSync(quint64 hwnd, int x, int y, int steps, bool horizontal,
                                            QString* error)
 {
-    bool ok = false;
-    QString jobError;
-    if (!runSync([&] {
-            if (onDeskOr(hwnd, &jobError))
-                ok = vdesk::postScroll(hwnd, x, y, steps, horizontal, &jobError);
-        }, error))
-        return false;
-    setError(error, jobError);
-    return ok;
+    return runOnWindow<bool>(
+        hwnd, [&](QString* e) { return vdesk::postScroll(hwnd, x, y, steps, horizontal, e); }, error);
 }
 
 bool HiddenDesktopService::invokeElementSync(const QString& id, QString* actionUsed, QString* error)
 {
-    bool ok = false;
-    QString jobError;
     QString action;
-    if (!runSync([&] {
-            if (!elementOnDeskOr(id, &jobError))
-                return;
-            ok = uia::invokeElementById(id, &action, &jobError);
-        }, error))
-        return false;
-    setError(error, jobError);
+    const bool ok = runChecked<bool>([this, &id](QString* e) { return elementOnDeskOr(id, e); },
+                                     [&](QString* e) { return uia::invokeElementById(id, &action, e); }, error);
     if (actionUsed && ok)
         *actionUsed = action;
     return ok;
@@ -360,16 +329,8 @@ bool HiddenDesktopService::invokeElementSync(const QString& id, QString* actionU
 
 bool HiddenDesktopService::setElementValueSync(const QString& id, const QString& value, QString* error)
 {
-    bool ok = false;
-    QString jobError;
-    if (!runSync([&] {
-            if (!elementOnDeskOr(id, &jobError))
-                return;
-            ok = uia::setElementValueById(id, value, &jobError);
-        }, error))
-        return false;
-    setError(error, jobError);
-    return ok;
+    return runChecked<bool>([this, &id](QString* e) { return elementOnDeskOr(id, e); },
+                            [&](QString* e) { return uia::setElementValueById(id, value, e); }, error);
 }
 
 quint64 HiddenDesktopService::launchAppSync(const QString& target, const QList<QString>& arguments,

@@ -97,6 +97,14 @@ Q_SIGNALS:
 private:
     // Runs job on the worker and waits; false (with the error) when it cannot.
     bool runSync(const std::function<void()>& job, QString* error);
+    // runSync of op once allowed has let it through on the worker; the
+    // refusal or op's own error goes to error, and T() is the answer when
+    // nothing ran.
+    template <typename T, typename Allowed, typename Op>
+    T runChecked(const Allowed& allowed, const Op& op, QString* error);
+    // The same for an operation on a window of this desktop.
+    template <typename T, typename Op>
+    T runOnWindow(quint64 hwnd, const Op& op, QString* error);
     // The job's test that hwnd belongs to this desktop.
     bool onDeskOr(quint64 hwnd, QString* jobError) const;
     // The same for the window of the element with this id.
