@@ -34,6 +34,12 @@ const FixedHotkey kFixedHotkeys[] = {
 
 }  // namespace
 
+QKeySequence workflowHotkeyKeys(const QString& stored)
+{
+    // Stored in portable form, so the interface language does not change its meaning.
+    return QKeySequence::fromString(stored.trimmed(), QKeySequence::PortableText);
+}
+
 void setWorkflowHotkeySource(WorkflowHotkeySource source)
 {
     g_workflowSource = std::move(source);
@@ -51,9 +57,7 @@ QList<HotkeySpec> allHotkeySpecs(ConfigManager& config)
     int nextId = hotkeyid::FirstWorkflow;
     const QList<WorkflowHotkeyEntry> workflows = g_workflowSource();
     for (const WorkflowHotkeyEntry& wf : workflows) {
-        // Stored in portable form, so the interface language does not change its meaning.
-        const QKeySequence keys =
-            QKeySequence::fromString(wf.hotkey.trimmed(), QKeySequence::PortableText);
+        const QKeySequence keys = workflowHotkeyKeys(wf.hotkey);
         if (keys.isEmpty())
             continue;
         g_workflowHotkeys.insert(nextId, wf.workflowId);

@@ -48,6 +48,8 @@ struct WorkflowHotkeyEntry {
     QString name;
     QString hotkey;  // as stored: portable text, possibly padded or empty
 };
+// The keys of a workflow hotkey as stored; empty when none is bound.
+QKeySequence workflowHotkeyKeys(const QString& stored);
 using WorkflowHotkeySource = std::function<QList<WorkflowHotkeyEntry>()>;
 void setWorkflowHotkeySource(WorkflowHotkeySource source);
 

@@ -4,7 +4,6 @@
 
 #include "workflow/workflowpanel.h"
 
-#include "core/application.h"
 #include "core/logging.h"
 #include "ui/banner.h"
 #include "ui/button.h"
@@ -45,8 +44,6 @@ int g_liveInstances = 0;
 WorkflowPanel::Dialogs g_dialogs;
 
 const char* const kRecordSlot = "panel-record-btn";
-
-QString toastTitle() { return WorkflowPanel::tr("Tessary · 操作流"); }
 
 }  // namespace
 
@@ -128,8 +125,7 @@ WorkflowPanel::WorkflowPanel(QWidget* parent) : QWidget(parent)
     });
     connect(&recorder, &WorkflowRecorder::recordingChanged, this, [this](bool) { updateRecordUi(); });
     connect(&recorder, &WorkflowRecorder::stepRecorded, this, [this](int) { updateRecordUi(); });
-    if (auto* app = Application::instance())
-        connect(app, &Application::effectiveThemeChanged, this, [this](bool) { applyTheme(); });
+    ui::subscribeTheme(this, [this] { applyTheme(); });
 
     applyTheme();
     updateRecordUi();
@@ -302,7 +298,7 @@ void WorkflowPanel::onToggleRecord()
     auto& recorder = WorkflowRecorder::instance();
     if (!recorder.isRecording()) {
         recorder.start(QString(), WorkflowRecorder::Initiator::User);
-        ToastNotification::notify(toastTitle(), tr("已开始录制 —— 右上角有常驻提示，随时可以停"), workflowpage::kToastMs);
+        toast(tr("已开始录制 —— 右上角有常驻提示，随时可以停"));
         return;
     }
     if (recorder.initiator() != WorkflowRecorder::Initiator::User)
@@ -310,8 +306,7 @@ void WorkflowPanel::onToggleRecord()
     const int n = recorder.stepCount();
     const qint64 id = recorder.stopAndSave(QString(), QString());
     if (id > 0) {
-        ToastNotification::notify(toastTitle(), tr("已保存 · %1 步。可以在右侧改名和调整步骤。").arg(n),
-                                  workflowpage::kToastMs);
+        toast(tr("已保存 · %1 步。可以在右侧改名和调整步骤。").arg(n));
         switchTo(id);
     } else if (n > 0) {
         // The recorder keeps a refused take, so the user can simply stop again.
@@ -365,7 +360,7 @@ void WorkflowPanel::onDelete()
         return;
     if (!WorkflowStore::instance().remove(m_current.id))
         return;
-    ToastNotification::notify(toastTitle(), tr("已删除「%1」").arg(name), workflowpage::kToastMs);
+    toast(tr("已删除「%1」").arg(name));
     m_current = WorkflowRecord();
     m_stepsEdited = false;
     reload();
@@ -482,6 +477,11 @@ void WorkflowPanel::applyTheme()
     m_recHint->setMaximumHeight(twoLines);
     refreshCardIcon();
     updateRecordUi();
+}
+
+void WorkflowPanel::toast(const QString& text)
+{
+    ToastNotification::notify(tr("Tessary · 操作流"), text, workflowpage::kToastMs);
 }
 
 void WorkflowPanel::message(int kind, const QString& title, const QString& text, bool rich)

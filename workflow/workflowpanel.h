@@ -143,6 +143,8 @@ private:
     void fitStepColumns();
     void onHotkeyChanged();
 
+    // An outcome toast under the page's title.
+    void toast(const QString& text);
     void message(int kind, const QString& title, const QString& text, bool rich = false);
     bool confirm(const QString& title, const QString& text, const QString& yes = {},
                  const QString& no = {});

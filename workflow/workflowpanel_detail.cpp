@@ -4,9 +4,9 @@
 
 #include "workflow/workflowpanel.h"
 
+#include "platform/hotkeytable.h"
 #include "ui/button.h"
 #include "ui/plaintext.h"
-#include "ui/toastnotification.h"
 #include "workflow/workflowstore.h"
 
 #include <QEvent>
@@ -48,21 +48,10 @@ QString targetText(const QJsonObject& args)
 
 QString hotkeyForDisplay(const QString& stored)
 {
-    return QKeySequence::fromString(stored.trimmed(), QKeySequence::PortableText)
-        .toString(QKeySequence::NativeText);
+    return workflowHotkeyKeys(stored).toString(QKeySequence::NativeText);
 }
 
 }  // namespace workflowpage
-
-namespace {
-
-QKeySequence storedKeys(const QString& stored)
-{
-    return QKeySequence::fromString(stored.trimmed(), QKeySequence::PortableText);
-}
-
-
-}  // namespace
 
 void WorkflowPanel::buildRightDetail()
 {
@@ -170,7 +159,7 @@ bool WorkflowPanel::hasUnsavedEdits() const
         return false;
     return m_stepsEdited || m_nameEdit->text() != m_current.name ||
            m_notesEdit->text() != m_current.description ||
-           m_hotkeyEdit->keySequence() != storedKeys(m_current.hotkey);
+           m_hotkeyEdit->keySequence() != workflowHotkeyKeys(m_current.hotkey);
 }
 
 void WorkflowPanel::showDetail(qint64 id)
@@ -186,7 +175,7 @@ void WorkflowPanel::showDetail(qint64 id)
     m_notesEdit->setText(m_current.description);
     {
         const QSignalBlocker block(m_hotkeyEdit);
-        m_hotkeyEdit->setKeySequence(storedKeys(m_current.hotkey));
+        m_hotkeyEdit->setKeySequence(workflowHotkeyKeys(m_current.hotkey));
     }
     if (auto* inner = m_hotkeyEdit->findChild<QLineEdit*>())
         inner->setPlaceholderText(tr("点这里，按下想用的组合键"));
@@ -314,7 +303,7 @@ bool WorkflowPanel::commitEdits()
 void WorkflowPanel::saveClicked()
 {
     if (commitEdits())
-        ToastNotification::notify(tr("Tessary · 操作流"), tr("改动已保存"), workflowpage::kToastMs);
+        toast(tr("改动已保存"));
 }
 
 void WorkflowPanel::showHotkeyList()

@@ -5,7 +5,6 @@
 #include "workflow/workflowpanel.h"
 
 #include "mcp/mcptooldispatcher.h"
-#include "ui/toastnotification.h"
 #include "workflow/workflowstore.h"
 
 #include <QFile>
@@ -215,7 +214,7 @@ void WorkflowPanel::onExport()
         message(1, tr("导出失败"), tr("写不了文件：%1").arg(file.errorString()));
         return;
     }
-    ToastNotification::notify(tr("Tessary · 操作流"), tr("已导出「%1」").arg(m_current.name), workflowpage::kToastMs);
+    toast(tr("已导出「%1」").arg(m_current.name));
 }
 
 void WorkflowPanel::onImport()
@@ -256,8 +255,7 @@ void WorkflowPanel::onImport()
         message(1, failTitle, tr("写入数据库失败。"));
         return;
     }
-    ToastNotification::notify(tr("Tessary · 操作流"),
-                              tr("已导入「%1」· %2 步").arg(record.name).arg(record.steps.size()), workflowpage::kToastMs);
+    toast(tr("已导入「%1」· %2 步").arg(record.name).arg(record.steps.size()));
     switchTo(record.id);
 }
 
