@@ -45,8 +45,6 @@ QPushButton#PrimaryBtn { background-color: @primary; color: @onbrand; border: 1p
 QPushButton#PrimaryBtn:hover { background-color: @phover; }
 )";
 
-QString hex(const QColor& c) { return c.name(QColor::HexRgb); }
-
 struct Chip {
     const char* chip;
     const char* intent;
@@ -71,14 +69,12 @@ IntentDialog::IntentDialog(QWidget* parent) : QDialog(parent)
     setWindowModality(Qt::ApplicationModal);
     setFixedSize(460, 258);
     applyTheme();
-    if (Application* app = Application::instance()) {
-        connect(app, &Application::effectiveThemeChanged, this, [this](bool) {
-            applyTheme();
-            style()->unpolish(this);
-            style()->polish(this);
-            update();
-        });
-    }
+    ui::subscribeTheme(this, [this] {
+        applyTheme();
+        style()->unpolish(this);
+        style()->polish(this);
+        update();
+    });
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -167,12 +163,9 @@ QString IntentDialog::intent() const { return m_skipped ? QString() : m_edit->te
 QString IntentDialog::styleSheetFor(bool dark)
 {
     QString css = QString::fromUtf8(kTemplate);
-    const QColor tint = ui::Color::BrandBright;
-    const QString darkTint = QStringLiteral("rgba(%1,%2,%3,%4)")
-                                 .arg(tint.red())
-                                 .arg(tint.green())
-                                 .arg(tint.blue())
-                                 .arg(QString::number(26 / 255.0, 'f', 3));
+    QColor darkTint = ui::Color::BrandBright;
+    darkTint.setAlpha(26);
+    using ui::hex;
     const QList<QPair<QString, QString>> tokens = {
         {"@bg", hex(dark ? ui::Color::SurfaceBase : ui::Light::SurfaceBase)},
         {"@raised", hex(dark ? ui::Color::SurfaceRaised : ui::Light::SurfaceRaised)},
@@ -184,7 +177,7 @@ QString IntentDialog::styleSheetFor(bool dark)
         {"@accent", hex(dark ? ui::Color::BrandBright : ui::Light::BrandPrimary)},
         {"@primary", hex(dark ? ui::Color::BrandPrimary : ui::Light::BrandPrimary)},
         {"@onbrand", dark ? hex(ui::Color::BrandOnBrand) : QStringLiteral("#FFFFFF")},
-        {"@tint", dark ? darkTint : hex(ui::Light::BrandTint)},
+        {"@tint", dark ? ui::rgba(darkTint) : hex(ui::Light::BrandTint)},
         {"@phover", hex(dark ? ui::Color::BrandBright : ui::Light::BrandHover)},
     };
     for (const auto& t : tokens)
