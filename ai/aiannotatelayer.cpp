@@ -19,23 +19,13 @@ namespace {
 // Rounding half away from zero.
 int roundAway(double v) { return int(std::lround(v)); }
 
-QFont::Weight weightForStroke(int stroke)
-{
-    if (stroke <= 2)
-        return QFont::Normal;
-    if (stroke == 3)
-        return QFont::DemiBold;
-    if (stroke <= 5)
-        return QFont::Bold;
-    return QFont::Black;
-}
-
 void drawCallout(QPainter& p, const AiAnnotateLayer::Annotation& a, const QSize& size,
                  const AiAnnotateLayer::Metrics& m, const AiAnnotateLayer::Palette& pal)
 {
     QFont font(QStringLiteral("Segoe UI"));
     font.setPixelSize(m.fontPx);
-    font.setWeight(weightForStroke(m.calloutStroke));
+    // The weight renderCallout gives the same step, so the backing box fits its text.
+    font.setWeight(toolFontWeight(m.calloutStroke));
     const QFontMetrics fm(font);
     const QString text = a.label.isEmpty() ? QStringLiteral("标注") : a.label;
     const int bw = std::max(40, fm.horizontalAdvance(text) + 20);
