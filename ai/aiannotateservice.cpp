@@ -13,7 +13,7 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QJsonValue>
-#include <QNetworkReply>
+#include <QPointer>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -48,6 +48,7 @@ struct AiAnnotateService::Run {
     DoneFn onDone;
     ErrorFn onError;
     QList<OcrService::TextBox> boxes;  // device pixels
+    QString answer;                    // the model's text so far
     quint64 ocrId = 0;
     quint64 requestId = 0;
     bool modelStage = false;
@@ -82,7 +83,6 @@ void AiAnnotateService::annotate(const QPixmap& image, const QString& intent, Do
     run->intent = intent;
     run->onDone = std::move(onDone);
     run->onError = std::move(onError);
-    m_buffer.clear();
     m_run = run;
     Q_EMIT annotationStarted();
     qCInfo(txService) << "Annotate · start · image =" << image.size();
@@ -151,16 +151,16 @@ void AiAnnotateService::startModelStage(const std::shared_ptr<Run>& run,
     QPointer<AiAnnotateService> self(this);
     const QSize size = run->image.size();
     // A refusal calls the error callback inside sendStreaming, before the
-    // reply and the id are known: the run has ended by then.
-    m_reply = AiApiService::instance().sendStreaming(
+    // id is known: the run has ended by then.
+    AiApiService::instance().sendStreaming(
         request,
         [self, run, size](const AiChunk& chunk) {
             if (!self || run->ended)
                 return;
             if (!chunk.text.isEmpty())
-                self->m_buffer += chunk.text;
+                run->answer += chunk.text;
             if (chunk.done) {
-                std::optional<QList<Annotation>> result = parseAnnotations(self->m_buffer, size, run->boxes);
+                std::optional<QList<Annotation>> result = parseAnnotations(run->answer, size, run->boxes);
                 self->finish(run, std::move(result), QString());
             }
         },
@@ -171,8 +171,6 @@ void AiAnnotateService::startModelStage(const std::shared_ptr<Run>& run,
             self->finish(run, std::nullopt, message);
         },
         &run->requestId);
-    if (run->ended)
-        m_reply = nullptr;
 }
 
 void AiAnnotateService::finish(const std::shared_ptr<Run>& run, std::optional<QList<Annotation>> result,
@@ -181,8 +179,7 @@ void AiAnnotateService::finish(const std::shared_ptr<Run>& run, std::optional<QL
     if (run->ended)
         return;
     run->ended = true;
-    m_buffer.clear();
-    m_reply = nullptr;
+    run->answer.clear();
     if (m_run == run)
         m_run.reset();
     Q_EMIT stageChanged(Stage::Done);
@@ -210,11 +207,9 @@ void AiAnnotateService::abort()
         return;
     if (run->modelStage) {
         // cancel() reaches the request through its retries too, and reports
-        // nothing: the run ends here.
+        // nothing: the run ends here. Without an id nothing was sent yet.
         if (run->requestId)
             AiApiService::instance().cancel(run->requestId);
-        else if (m_reply)
-            m_reply->abort();
         finish(run, std::nullopt, kAbortedText);
         return;
     }

@@ -14,15 +14,12 @@
 #include <QList>
 #include <QObject>
 #include <QPixmap>
-#include <QPointer>
 #include <QSize>
 #include <QString>
 
 #include <functional>
 #include <memory>
 #include <optional>
-
-class QNetworkReply;
 
 namespace tessary {
 
@@ -71,8 +68,6 @@ private:
     void finish(const std::shared_ptr<Run>& run, std::optional<QList<Annotation>> result,
                 const QString& error);
 
-    QPointer<QNetworkReply> m_reply;
-    QString m_buffer;
     std::shared_ptr<Run> m_run;
 };
 
