@@ -102,21 +102,37 @@ QString sh(const QString& script)
     test::runProgram(QStringLiteral("sh"), {QStringLiteral("-c"), script}, &out);
     return QString::fromLocal8Bit(out).trimmed();
 }
+// A question to the X server through xdotool and xwininfo, asked again while
+// it ends on an X error: xdotool's search gives up halfway, listing nothing,
+// when a window vanishes under it, as the overlays of these tests do.
+QString xquery(const QString& script)
+{
+    QByteArray out;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        QByteArray err;
+        out.clear();
+        test::runProgram(QStringLiteral("sh"), {QStringLiteral("-c"), script}, &out, &err);
+        if (!err.contains("X Error"))
+            break;
+    }
+    return QString::fromLocal8Bit(out).trimmed();
+}
+// xwininfo's answer about one window, cut down to "WxH".
+const QString kSizeOnly = QStringLiteral(" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w \"x\" h}'");
 // The mapped top-level windows of tessary, as "WxH" per line.
 QString tessaryWindows()
 {
-    return sh(QStringLiteral("for w in $(xdotool search --onlyvisible --classname tessary); do "
-                             "xwininfo -id $w | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w \"x\" h}'; done"));
+    return xquery(QStringLiteral("for w in $(xdotool search --onlyvisible --classname tessary); do "
+                             "xwininfo -id $w") + kSizeOnly + QStringLiteral("; done"));
 }
 // Escape for the full-screen overlay: pressed once the overlay holds the
 // keyboard focus, since a busy window manager hands it over late and a key
 // pressed before that goes to another window.
 void escapeOverlay()
 {
-    const QString focusedSize = QStringLiteral(
-        "xwininfo -id $(xdotool getwindowfocus) | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w \"x\" h}'");
-    if (!QTest::qWaitFor([&] { return sh(focusedSize) == QLatin1String("1920x1080"); }, 15000))
-        qWarning("the overlay never got the keyboard focus; Escape goes to %s", qPrintable(sh(focusedSize)));
+    const QString focusedSize = QStringLiteral("xwininfo -id $(xdotool getwindowfocus)") + kSizeOnly;
+    if (!QTest::qWaitFor([&] { return xquery(focusedSize) == QLatin1String("1920x1080"); }, 15000))
+        qWarning("the overlay never got the keyboard focus; Escape goes to %s", qPrintable(xquery(focusedSize)));
     sh(QStringLiteral("xdotool key Escape"));
 }
 }  // namespace
@@ -387,7 +403,7 @@ void TestStartModes::trayClickCapturesAndMenuQuits()
     // The icon sits in the tray host's panel; find it as a user would see it.
     QString where;
     QTRY_VERIFY_WITH_TIMEOUT(
-        !(where = sh(QStringLiteral("for w in $(xdotool search --classname tessary); do "
+        !(where = xquery(QStringLiteral("for w in $(xdotool search --classname tessary); do "
                                     "xwininfo -id $w | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} "
                                     "/Width:/{w=$2} /Height:/{h=$2} END{ if (w<=32 && h<=32 && w>8) print x+w/2, y+h/2 }'; "
                                     "done | head -n1"))).isEmpty(),

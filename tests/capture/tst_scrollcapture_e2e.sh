@@ -36,6 +36,18 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# xsearch ARGS: xdotool search, asked again while it ends on an X error; it
+# gives up halfway (and lists nothing) when a window vanishes under it.
+xsearch() {
+  local out rc i
+  for i in 1 2 3 4 5; do
+    out=$(xdotool search "$@" 2>"$work/xsearch.err"); rc=$?
+    grep -q 'X Error' "$work/xsearch.err" || break
+    sleep 0.1
+  done
+  [ -z "$out" ] || printf '%s\n' "$out"
+  return $rc
+}
 differs() { compare -metric AE "$1" "$2" null: 2>&1; }
 size_of() { identify -format '%wx%h' "$1" 2>/dev/null; }
 # waits up to $1 tenths of a second for the command after it to succeed
@@ -63,8 +75,8 @@ DISPLAY=$refdpy import -window root "$work/reference.png"
 
 # ---- the program and the scrolled xterm ----
 xterm "${font[@]}" -geometry 80x50+120+80 -title scrolltext -e less -S "$work/text.txt" >/dev/null 2>&1 & pids+=($!)
-until_ok 50 xdotool search --name '^scrolltext$' >/dev/null || { echo "xterm did not start"; exit 97; }
-xterm_win=$(xdotool search --name '^scrolltext$' | head -1)
+until_ok 50 xsearch --name '^scrolltext$' >/dev/null || { echo "xterm did not start"; exit 97; }
+xterm_win=$(xsearch --name '^scrolltext$' | head -1)
 sleep 0.5
 # Where the xterm's text starts on the screen.
 eval "$(xwininfo -id "$xterm_win" | awk '/Absolute upper-left X/{print "cx="$NF} /Absolute upper-left Y/{print "cy="$NF}')"
@@ -102,7 +114,7 @@ drag_region() {
 # its window name; the buttons sit at fixed distances from its right edge.
 panel_click() {
   local win geo px py pw ph off
-  win=$(xdotool search --name '^Tessary · 滚动截图$' | head -1)
+  win=$(xsearch --name '^Tessary · 滚动截图$' | head -1)
   [ -n "$win" ] || { fail "no panel for $1"; return 1; }
   eval "$(xdotool getwindowgeometry --shell "$win")"
   case $1 in
@@ -111,9 +123,6 @@ panel_click() {
   xdotool mousemove $((X + WIDTH - off * scale)) $((Y + HEIGHT / 2)) click 1
 }
 
-# scroll_lines <n>: less moves n lines down (keys go to the focused xterm),
-# then waits until the xterm has repainted and holds still, however busy the
-# machine is.
 # focus_xterm: the keyboard to the scrolled xterm, through the window manager;
 # should it not answer (once seen on a loaded machine), the focus is set
 # directly and what the window manager shows is logged.
@@ -123,6 +132,9 @@ focus_xterm() {
   xdotool windowfocus --sync "$xterm_win"
 }
 win_sum() { import -window "$xterm_win" rgb:- 2>/dev/null | md5sum | cut -c1-32; }
+# scroll_lines <n>: less moves n lines down (keys go to the focused xterm),
+# then waits until the xterm has repainted and holds still, however busy the
+# machine is.
 scroll_lines() {
   local before now last i same=0
   focus_xterm
@@ -144,16 +156,14 @@ scroll_lines() {
   done
 }
 
+stitched_more_than() { [ "$(stitched_lines)" -gt "$1" ]; }
 # capture_step: Capture on the panel, then wait until the program has taken
 # and stitched that frame.
 capture_step() {
-  local before i
+  local before
   before=$(stitched_lines)
   panel_click capture
-  for i in $(seq 100); do
-    [ "$(stitched_lines)" -gt "$before" ] && break
-    sleep 0.1
-  done
+  until_ok 100 stitched_more_than "$before"
   sleep 0.2
 }
 
@@ -190,7 +200,7 @@ drag_region "$rx" "$ry" "$rw" "$rh"
 import -window root "$shots/scroll-mask.png"
 # The mask: a shaped window over the screen with the region cut out, which
 # takes no input.
-mask_win=$(xdotool search --onlyvisible --name '^Tessary · 滚动截图遮罩$' 2>/dev/null | head -1)
+mask_win=$(xsearch --onlyvisible --name '^Tessary · 滚动截图遮罩$' | head -1)
 if [ -n "$mask_win" ]; then
   xwininfo -shape -id "$mask_win" >"$work/mask-shape.txt" 2>&1
   grep -q 'Window shape extents' "$work/mask-shape.txt" && pass "mask: bounding shape set" || fail "mask: not shaped"
@@ -280,13 +290,13 @@ panel_click cancel
 sleep 2
 [ -z "$(newest_shot "$work/mark3")" ] && pass "cancel: no file" || fail "cancel: a file was saved"
 [ "$(history_rows)" = 2 ] && pass "cancel: no history row" || fail "cancel: history rows $(history_rows)"
-[ -z "$(xdotool search --onlyvisible --name '^Tessary · 滚动截图$' 2>/dev/null)" ] && pass "cancel: the panel is gone" \
+[ -z "$(xsearch --onlyvisible --name '^Tessary · 滚动截图$')" ] && pass "cancel: the panel is gone" \
   || fail "cancel: the panel stays"
 
 # ---- 4. a region of full screen height: the panel lies inside it ----
 xterm "${font[@]}" -geometry 80x92+700+0 -title tallscroll -e less -S "$work/text.txt" >/dev/null 2>&1 & pids+=($!)
-until_ok 50 xdotool search --name '^tallscroll$' >/dev/null || fail "tall xterm did not start"
-tall_win=$(xdotool search --name '^tallscroll$' | head -1)
+until_ok 50 xsearch --name '^tallscroll$' >/dev/null || fail "tall xterm did not start"
+tall_win=$(xsearch --name '^tallscroll$' | head -1)
 sleep 0.5
 # Its title bar above the screen: the first text row starts at the top.
 eval "$(xwininfo -id "$tall_win" | awk '/Absolute upper-left X/{print "tcx="$NF} /Absolute upper-left Y/{print "tcy="$NF}')"
