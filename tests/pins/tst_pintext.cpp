@@ -47,39 +47,44 @@ public Q_SLOTS:
     void open(const QUrl& url) { urls.append(url); }
 };
 
+QList<QWidget*> shownToasts()
+{
+    QList<QWidget*> out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<ToastNotification*>(w) && w->isVisible())
+            out << w;
+    return out;
+}
+
+QStringList labelTexts(QWidget* toast)
+{
+    QStringList texts;
+    for (QLabel* l : toast->findChildren<QLabel*>())
+        if (!l->text().isEmpty())
+            texts << l->text();
+    return texts;
+}
+
 // Title and text of the toast on screen; empty when none.
 QStringList toastTexts()
 {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (!qobject_cast<ToastNotification*>(w) || !w->isVisible())
-            continue;
-        QStringList texts;
-        for (QLabel* l : w->findChildren<QLabel*>())
-            if (!l->text().isEmpty())
-                texts << l->text();
-        return texts;
-    }
-    return {};
+    const QList<QWidget*> toasts = shownToasts();
+    return toasts.isEmpty() ? QStringList() : labelTexts(toasts.first());
 }
 
 // Closes the toasts earlier steps left on screen.
 void closeToasts()
 {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (qobject_cast<ToastNotification*>(w))
-            w->hide();
+    for (QWidget* w : shownToasts())
+        w->hide();
 }
 
 // Whether any toast on screen shows title (and text): one of an earlier step
 // may still be fading out beside it.
 bool toastShows(const QString& title, const QString& text = QString())
 {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (!qobject_cast<ToastNotification*>(w) || !w->isVisible())
-            continue;
-        QStringList t;
-        for (QLabel* l : w->findChildren<QLabel*>())
-            t << l->text();
+    for (QWidget* w : shownToasts()) {
+        const QStringList t = labelTexts(w);
         if (t.contains(title) && (text.isEmpty() || t.contains(text)))
             return true;
     }
