@@ -59,6 +59,15 @@ void save(QWidget* widget, const QString& path)
 
 // Keeps hover states out of a rendering: no mouse events, and a corner of
 // the screen's free area that the cursor is not over.
+// Every child of root with that object name, numbered in the order found:
+// pattern has the number as %2 and the theme as %3.
+void saveEach(QWidget* root, const QString& objectName, const QString& pattern, const QString& theme)
+{
+    int i = 0;
+    for (QWidget* w : root->findChildren<QWidget*>(objectName))
+        save(w, pattern.arg(i++).arg(theme));
+}
+
 void moveClearOfCursor(QWidget* window)
 {
     window->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -340,15 +349,9 @@ int dumpAiSet(const QString& folder)
         save(chat.get(), QStringLiteral("%1/aiset_chat_%2.png").arg(folder, theme));
         save(service.get(), QStringLiteral("%1/aiset_service_%2.png").arg(folder, theme));
         save(import.get(), QStringLiteral("%1/aiset_import_%2.png").arg(folder, theme));
-        int i = 0;
-        for (QLabel* l : chat->findChildren<QLabel*>(QStringLiteral("PermIcon")))
-            save(l, QStringLiteral("%1/permicon%2_%3.png").arg(folder).arg(i++).arg(theme));
-        i = 0;
-        for (QLabel* l : chat->findChildren<QLabel*>(QStringLiteral("MsgAvatar")))
-            save(l, QStringLiteral("%1/avatar%2_%3.png").arg(folder).arg(i++).arg(theme));
-        i = 0;
-        for (QFrame* f : chat->findChildren<QFrame*>(QStringLiteral("TurnCard")))
-            save(f, QStringLiteral("%1/turncard%2_%3.png").arg(folder).arg(i++).arg(theme));
+        saveEach(chat.get(), QStringLiteral("PermIcon"), QStringLiteral("%1/permicon%2_%3.png").arg(folder), theme);
+        saveEach(chat.get(), QStringLiteral("MsgAvatar"), QStringLiteral("%1/avatar%2_%3.png").arg(folder), theme);
+        saveEach(chat.get(), QStringLiteral("TurnCard"), QStringLiteral("%1/turncard%2_%3.png").arg(folder), theme);
     }
     config.setTheme(remembered);
     return 0;
