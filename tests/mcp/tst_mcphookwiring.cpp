@@ -14,7 +14,6 @@
 #include "platform/userpresenceservice.h"
 #include "tests/ocr/ocrtestenv.h"
 #include "tests/support/testenv.h"
-#include "ui/toastnotification.h"
 
 #include <QCursor>
 #include <QElapsedTimer>
@@ -34,19 +33,6 @@ namespace {
 using Box = McpToolDispatcher::OcrTextBox;
 
 // The texts of the toast on screen now.
-QStringList toastTexts()
-{
-    QStringList out;
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (!qobject_cast<ToastNotification*>(w) || !w->isVisible())
-            continue;
-        for (QLabel* l : w->findChildren<QLabel*>())
-            if (!l->text().isEmpty())
-                out << l->text();
-    }
-    return out;
-}
-
 // Whether the X server shows the window (our own connection).
 bool mappedOnServer(WId id)
 {
@@ -331,13 +317,13 @@ private Q_SLOTS:
         QCOMPARE(m_overlay->state(), AiActionOverlay::Yielding);
         QCOMPARE(m_overlay->target().topLeft(), cursor);
         QCOMPARE(m_overlay->labelText(), QStringLiteral("你正在操作 · AI 已暂停"));
-        QTRY_VERIFY(toastTexts().contains(QStringLiteral("已暂停 AI 操作")));
-        QVERIFY(toastTexts().contains(QStringLiteral("检测到你在操作 · 停手约 2.5 秒后自动继续")));
+        QTRY_VERIFY(test::toastTexts().contains(QStringLiteral("已暂停 AI 操作")));
+        QVERIFY(test::toastTexts().contains(QStringLiteral("检测到你在操作 · 停手约 2.5 秒后自动继续")));
 
         Q_EMIT UserPresenceService::instance().yieldingEnded();
         QVERIFY(!m_overlay->isVisible());
-        QTRY_VERIFY(toastTexts().contains(QStringLiteral("已恢复")));
-        QVERIFY(toastTexts().contains(QStringLiteral("AI 可以继续操作了")));
+        QTRY_VERIFY(test::toastTexts().contains(QStringLiteral("已恢复")));
+        QVERIFY(test::toastTexts().contains(QStringLiteral("AI 可以继续操作了")));
 
         // The end of a pause leaves an action shown meanwhile alone.
         Q_EMIT UserPresenceService::instance().yieldingStarted();

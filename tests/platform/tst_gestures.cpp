@@ -5,7 +5,6 @@
 #include "platform/gesturemanager.h"
 #include "platform/globalmouseservice.h"
 #include "tests/support/testenv.h"
-#include "ui/toastnotification.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -37,16 +36,6 @@ QList<QMessageBox*> onboardingBoxes()
         if (auto* box = qobject_cast<QMessageBox*>(w); box && box->objectName() == "GestureOnboardingBox" &&
                                                          !box->testAttribute(Qt::WA_WState_Hidden))
             out << box;
-    return out;
-}
-
-QStringList toastTexts()
-{
-    QStringList out;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (qobject_cast<ToastNotification*>(w) && w->isVisible())
-            for (QLabel* l : w->findChildren<QLabel*>())
-                out << l->text();
     return out;
 }
 
@@ -84,9 +73,7 @@ private:
         for (QMessageBox* b : onboardingBoxes())
             b->close();
         // A toast of the test before stays up for seconds; it is not this test's.
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<ToastNotification*>(w))
-                w->hide();
+        test::hideToasts();
         g_log.clear();
     }
 
@@ -157,15 +144,15 @@ private Q_SLOTS:
         GestureManager gm;
         gm.initialize();
         QVERIFY(g_log.contains("GestureManager: failed to enable global mouse"));
-        QVERIFY(!toastTexts().contains("这个平台不支持全局鼠标手势，开关已记下，但不会生效"));
+        QVERIFY(!test::toastTexts().contains("这个平台不支持全局鼠标手势，开关已记下，但不会生效"));
 
         config.setGlobalMouseEnabled(false);
         g_log.clear();
         config.setGlobalMouseEnabled(true);
         QVERIFY(g_log.contains("GlobalMouseService not implemented on this platform"));
         QVERIFY(g_log.contains("GestureManager: failed to enable global mouse"));
-        QTRY_VERIFY(toastTexts().contains("这个平台不支持全局鼠标手势，开关已记下，但不会生效"));
-        QVERIFY(toastTexts().contains("Tessary · 全局鼠标手势"));
+        QTRY_VERIFY(test::toastTexts().contains("这个平台不支持全局鼠标手势，开关已记下，但不会生效"));
+        QVERIFY(test::toastTexts().contains("Tessary · 全局鼠标手势"));
         QVERIFY(config.globalMouseEnabled());
         QVERIFY(!config.globalMouseOnboardingShown());
         QVERIFY(onboardingBoxes().isEmpty());
@@ -184,7 +171,7 @@ private Q_SLOTS:
         QCOMPARE(onboardingBoxes().size(), 1);
         QVERIFY(config.globalMouseOnboardingShown());
         QVERIFY(mouse().hasClient(GlobalMouseService::Client::Gestures));
-        QVERIFY(toastTexts().filter("这个平台不支持").isEmpty());
+        QVERIFY(test::toastTexts().filter("这个平台不支持").isEmpty());
         onboardingBoxes().first()->close();
         QTRY_VERIFY(onboardingBoxes().isEmpty());
 

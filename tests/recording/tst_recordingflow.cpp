@@ -14,7 +14,6 @@
 #include "tests/recording/gifpeers.h"
 #include "tests/recording/recordingtest.h"
 #include "tests/support/testenv.h"
-#include "ui/toastnotification.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -37,21 +36,9 @@ using Ranges = QList<QPair<int, int>>;
 
 namespace {
 
-QStringList toastTexts()
-{
-    QStringList out;
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (!qobject_cast<ToastNotification*>(w) || !w->isVisible())
-            continue;
-        for (QLabel* l : w->findChildren<QLabel*>())
-            out << l->text();
-    }
-    return out;
-}
-
 bool toastSays(const QString& fragment)
 {
-    for (const QString& t : toastTexts())
+    for (const QString& t : test::toastTexts())
         if (t.contains(fragment))
             return true;
     return false;
@@ -157,9 +144,7 @@ private Q_SLOTS:
             s.stop();
         QVERIFY(QTest::qWaitFor([&s] { return !s.isBusy(); }, 15000));
         RecordingFlow::instance().setTrimRunner({});
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<ToastNotification*>(w))
-                w->hide();
+        test::hideToasts();
     }
 
     void cleanupTestCase()

@@ -1,6 +1,7 @@
 #include "tests/support/testenv.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -90,6 +91,36 @@ int runProgram(const QString& program, const QStringList& args, QByteArray* out,
     if (err)
         *err = p.readAllStandardError();
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+namespace {
+
+// Found by class name: the toast's own library is not linked here.
+bool isShownToast(const QWidget* w)
+{
+    return w->inherits("tessary::ToastNotification") && w->isVisible();
+}
+
+}  // namespace
+
+QStringList toastTexts()
+{
+    QStringList out;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!isShownToast(w))
+            continue;
+        for (QLabel* l : w->findChildren<QLabel*>())
+            if (!l->text().isEmpty())
+                out << l->text();
+    }
+    return out;
+}
+
+void hideToasts()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (isShownToast(w))
+            w->hide();
 }
 
 }  // namespace tessary::test

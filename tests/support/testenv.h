@@ -26,6 +26,12 @@ int runProgram(const QString& program, const QStringList& args, QByteArray* out 
                QByteArray* err = nullptr, int timeoutMs = 30000,
                const QStringList& extraEnv = {}, const QString& workDir = {});
 
+// The texts of the toasts on screen: every label of every visible toast.
+QStringList toastTexts();
+
+// Hides every toast, so that a step does not read one an earlier step left up.
+void hideToasts();
+
 }  // namespace tessary::test
 
 // Like QTEST_MAIN, with the isolated home and a plain QApplication.

@@ -9,7 +9,6 @@
 #include "workflow/workflowpanel.h"
 #include "workflow/workflowplayer.h"
 #include "workflow/workflowrecorder.h"
-#include "ui/toastnotification.h"
 
 #include <unistd.h>
 
@@ -56,23 +55,6 @@ QJsonArray oneStep(const QString& tool = QStringLiteral("click"))
 QByteArray bytesOf(const QJsonObject& o) { return QJsonDocument(o).toJson(); }
 
 // The toasts on screen; the page's outcome toasts land here.
-QStringList toastTexts()
-{
-    QStringList out;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (qobject_cast<ToastNotification*>(w) && w->isVisible())
-            for (QLabel* l : w->findChildren<QLabel*>())
-                out << l->text();
-    return out;
-}
-
-void hideToasts()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (qobject_cast<ToastNotification*>(w))
-            w->hide();
-}
-
 QLineEdit* nameField(QWidget& page) { return page.findChild<QLineEdit*>(QStringLiteral("WfName")); }
 
 }  // namespace
@@ -580,7 +562,7 @@ void TestWorkflowPanel::exportWritesFile()
     QVERIFY(o.contains("version"));
     QVERIFY(!o.contains("hotkey"));
     QCOMPARE(o.value("steps").toArray().size(), 1);
-    QVERIFY(!toastTexts().filter(QStringLiteral("已导出「../Out/put」")).isEmpty());
+    QVERIFY(!test::toastTexts().filter(QStringLiteral("已导出「../Out/put」")).isEmpty());
 }
 
 void TestWorkflowPanel::exportFailures_data()
@@ -636,14 +618,14 @@ void TestWorkflowPanel::exportFailures()
     } else {
         target = folder;  // the rename over a folder fails at the commit
     }
-    hideToasts();
+    test::hideToasts();
     m_saveAnswer = target;
     page.onExport();
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QCOMPARE(m_boxes.last().title, QStringLiteral("导出失败"));
     QVERIFY2(m_boxes.last().text.startsWith(QStringLiteral("写不了文件：")), qPrintable(m_boxes.last().text));
     QVERIFY(m_boxes.last().text.size() > QStringLiteral("写不了文件：").size());
-    QVERIFY(toastTexts().filter(QStringLiteral("已导出")).isEmpty());
+    QVERIFY(test::toastTexts().filter(QStringLiteral("已导出")).isEmpty());
     QVERIFY(old.open(QIODevice::ReadOnly));
     QCOMPARE(old.readAll(), QByteArray("old"));
     old.close();

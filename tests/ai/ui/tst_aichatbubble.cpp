@@ -52,17 +52,6 @@ int count(const QString& text, const QString& needle)
 }
 
 // The texts of the toasts on screen.
-QStringList toastTexts()
-{
-    QStringList out;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->inherits("tessary::ToastNotification") && w->isVisible())
-            for (QLabel* l : w->findChildren<QLabel*>())
-                if (!l->text().isEmpty())
-                    out << l->text();
-    return out;
-}
-
 }  // namespace
 
 class TestAiChatBubble : public QObject {
@@ -279,7 +268,7 @@ private Q_SLOTS:
         QVERIFY(!bubble->isBusyForTesting());
         QVERIFY(buttonNamed(bubble, QStringLiteral("ai-bubble-explain"))->isEnabled());
         QVERIFY(!buttonNamed(bubble, QStringLiteral("ai-bubble-stop"))->isEnabled());
-        QTRY_VERIFY(toastTexts().contains(QStringLiteral("请先在设置中填入 API Key")));
+        QTRY_VERIFY(test::toastTexts().contains(QStringLiteral("请先在设置中填入 API Key")));
         QTest::qWait(100);
         QCOMPARE(m_server.log().size(), 0);
     }
