@@ -72,13 +72,6 @@ QStringList toastTexts()
     return toasts.isEmpty() ? QStringList() : labelTexts(toasts.first());
 }
 
-// Closes the toasts earlier steps left on screen.
-void closeToasts()
-{
-    for (QWidget* w : shownToasts())
-        w->hide();
-}
-
 // Whether any toast on screen shows title (and text): one of an earlier step
 // may still be fading out beside it.
 bool toastShows(const QString& title, const QString& text = QString())
@@ -170,16 +163,22 @@ class TestPinText : public QObject {
     // The pointer enters the pin (the window manager sends the crossing).
     bool hover(PinWindow* pin, const QPoint& local = QPoint(5, 5))
     {
-        // The window manager may still be placing the pin, and a crossing
-        // it makes while framing the window reaches the pin as a virtual
-        // one that does not count: step outside and back in again until the
-        // pin says it is hovered.
+        // The pointer is placed by the X server's idea of where the pin is:
+        // on a busy machine Qt's own can lag behind (once it read 0,0 for a
+        // pin shown at 300,300). A crossing the window manager makes while
+        // framing the window reaches the pin as a virtual one that does not
+        // count, so each retry steps outside and back in.
+        const QString window = QString::number(pin->winId());
+        const auto pointAt = [&window](const QPoint& p) {
+            test::runProgram(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"), window,
+                                                         QString::number(p.x()), QString::number(p.y())});
+        };
         for (int attempt = 0; attempt < 30; ++attempt) {
             if (attempt > 0) {
-                QCursor::setPos(pin->mapToGlobal(QPoint(-40, -40)));
+                pointAt(QPoint(-40, -40));
                 QTest::qWait(50);
             }
-            QCursor::setPos(pin->mapToGlobal(local));
+            pointAt(local);
             if (QTest::qWaitFor([pin] { return pin->isHovered(); }, 500))
                 return true;
         }
@@ -330,7 +329,7 @@ private Q_SLOTS:
         m_app = std::make_unique<test::OcrAppDir>();
         LocalOcrEngine::instance().refresh();
         ConfigManager::instance().setPinAutoOcr(true);
-        closeToasts();
+        test::hideToasts();
         leave();
         pin = showPin();
         QVERIFY(pin);
