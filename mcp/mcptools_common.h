@@ -20,6 +20,7 @@
 #include <QList>
 #include <QPixmap>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -28,6 +29,13 @@
 #include <utility>
 
 namespace tessary::mcptools {
+
+// The centre of a rectangle with inclusive edges; the sums are taken in 64
+// bits so that no edge overflows, and halved toward zero.
+inline QPoint centreOf(const QRect& r)
+{
+    return QPoint(int((qint64(r.left()) + r.right()) / 2), int((qint64(r.top()) + r.bottom()) / 2));
+}
 
 // Results.
 QJsonObject textContent(const QString& text);

@@ -39,12 +39,6 @@ bool press(const QString& id)
 }
 
 
-// Halves of sums taken in 64 bits, toward zero.
-QPoint centreOf(const QRect& r)
-{
-    return QPoint(int((qint64(r.left()) + r.right()) / 2), int((qint64(r.top()) + r.bottom()) / 2));
-}
-
 qint64 areaOf(const QRect& r)
 {
     return (qint64(r.right()) - r.left() + 1) * (qint64(r.bottom()) - r.top() + 1);

@@ -5,7 +5,9 @@
 #include "mcp/mcptoolfamilies.h"
 #include "mcp/mcptooldispatcher.h"
 #include "mcp/mcptools_common.h"
+#include "mcp/tools/mcptools_jsonargs.h"
 #include "mcp/tools/mcptools_toolspec.h"
+#include "mcp/tools/mcptools_windowtools.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -69,11 +71,6 @@ std::optional<QJsonObject> bgWindowTarget(const QJsonObject& arguments, quint64*
     return std::nullopt;
 }
 
-QString bgStringArg(const QJsonObject& arguments, const char* key)
-{
-    return arguments.value(QLatin1String(key)).toString();
-}
-
 // Only the JSON value true is true.
 bool bgJsonTrue(const QJsonObject& arguments, const char* key)
 {
@@ -131,15 +128,10 @@ QJsonObject toolBackgroundLaunch(const QJsonObject& arguments)
 {
     if (auto r = bgUnavailable())
         return *r;
-    const QString path = bgStringArg(arguments, "path").trimmed();
+    const QString path = jsonString(arguments, QStringLiteral("path")).trimmed();
     if (path.isEmpty())
         return mcpError(QStringLiteral("Missing 'path' (要启动的 exe 绝对路径)"));
-    QStringList args;
-    const QJsonValue given = arguments.value(QStringLiteral("args"));
-    if (given.isArray()) {
-        for (const QJsonValue& v : given.toArray())
-            args << v.toString();
-    }
+    const QStringList args = jsonStringList(arguments, QStringLiteral("args"));
     const Hooks& h = backgroundHooks();
     QString error;
     const quint64 pid = h.launchApp ? h.launchApp(path, args, &error) : 0;
@@ -252,7 +244,7 @@ QJsonObject toolBackgroundOcr(const QJsonObject& arguments)
     const quint64 hwnd = bgHandle(arguments);
     if (hwnd == 0)
         return mcpError(kMissingHwnd);
-    const QString filter = bgStringArg(arguments, "text").trimmed();
+    const QString filter = jsonString(arguments, QStringLiteral("text")).trimmed();
     QString error;
     const QImage image = bgCaptureBg(hwnd, &error);
     if (image.isNull())
@@ -269,10 +261,9 @@ QJsonObject toolBackgroundOcr(const QJsonObject& arguments)
     for (const McpToolDispatcher::OcrTextBox& b : boxes) {
         if (!filter.isEmpty() && !b.text.contains(filter, Qt::CaseInsensitive))
             continue;
-        const qint64 x = (qint64(b.rect.left()) + b.rect.right()) / 2;
-        const qint64 y = (qint64(b.rect.top()) + b.rect.bottom()) / 2;
+        const QPoint c = centreOf(b.rect);
         lines += QStringLiteral("  \"") + b.text
-                 + QStringLiteral("\" → (%1,%2)\n").arg(QString::number(x), QString::number(y));
+                 + QStringLiteral("\" → (%1,%2)\n").arg(QString::number(c.x()), QString::number(c.y()));
         ++counted;
     }
     if (counted == 0) {
@@ -297,7 +288,7 @@ QJsonObject toolBackgroundClick(const QJsonObject& arguments)
         return *r;
     if (!bgRunning())
         return mcpError(kNotRunning);
-    const QString id = bgStringArg(arguments, "id").trimmed();
+    const QString id = jsonString(arguments, QStringLiteral("id")).trimmed();
     const bool hasPoint = arguments.contains(QStringLiteral("x")) && arguments.contains(QStringLiteral("y"));
     const quint64 hwnd = bgHandle(arguments);
     const Hooks& h = backgroundHooks();
@@ -379,10 +370,10 @@ QJsonObject toolBackgroundType(const QJsonObject& arguments)
         return *r;
     if (!bgRunning())
         return mcpError(kNotRunning);
-    const QString id = bgStringArg(arguments, "id").trimmed();
+    const QString id = jsonString(arguments, QStringLiteral("id")).trimmed();
     if (!arguments.contains(QStringLiteral("text")))
         return mcpError(QStringLiteral("Missing 'text'"));
-    const QString text = bgStringArg(arguments, "text");
+    const QString text = jsonString(arguments, QStringLiteral("text"));
     const QString shown = text.left(60);
     const Hooks& h = backgroundHooks();
     QString error;
@@ -424,7 +415,7 @@ QJsonObject toolBackgroundPressKey(const QJsonObject& arguments)
     quint64 hwnd = 0;
     if (auto r = bgWindowTarget(arguments, &hwnd))
         return *r;
-    const QString key = bgStringArg(arguments, "key").trimmed();
+    const QString key = jsonString(arguments, QStringLiteral("key")).trimmed();
     if (key.isEmpty())
         return mcpError(QStringLiteral("Missing 'key' (如 enter/tab/esc/f5/a)"));
     const bool ctrl = bgJsonTrue(arguments, "ctrl");
@@ -462,15 +453,6 @@ QJsonObject bgProp(const char* type, const QString& description,
     return o;
 }
 
-QJsonObject bgSchema(const QJsonObject& properties, const QStringList& required = {})
-{
-    QJsonObject s{{QStringLiteral("type"), QStringLiteral("object")},
-                  {QStringLiteral("properties"), properties}};
-    if (!required.isEmpty())
-        s.insert(QStringLiteral("required"), QJsonArray::fromStringList(required));
-    return s;
-}
-
 // Said once in every description: the tools exist for the catalogue's sake
 // but cannot work on this platform.
 const QString kHereUnavailable =
@@ -483,7 +465,7 @@ void registerBackgroundTools(McpToolDispatcher& dispatcher)
 {
     const QString fromWindows = QStringLiteral("Window handle from background_windows");
     const QJsonObject hwndOnly =
-        bgSchema(objType({{"hwnd", bgProp("integer", fromWindows)}}), {QStringLiteral("hwnd")});
+        schemaOf(objType({{"hwnd", bgProp("integer", fromWindows)}}), {QStringLiteral("hwnd")});
 
     dispatcher.registerTool(toolSpec(
         "background_start", 2,
@@ -514,7 +496,7 @@ void registerBackgroundTools(McpToolDispatcher& dispatcher)
             "background desktop \u2014 ask the user to close the running instance first, or for "
             "Chromium-based apps pass \"--user-data-dir=<temp folder>\" in args.")
             + kHereUnavailable,
-        bgSchema(objType({{"path", bgProp("string", QStringLiteral("Absolute path of the program file to start"))},
+        schemaOf(objType({{"path", bgProp("string", QStringLiteral("Absolute path of the program file to start"))},
                         {"args", bgProp("array", QStringLiteral("Command-line arguments"),
                                       {{"items", QJsonObject{{QStringLiteral("type"), QStringLiteral("string")}}}})}}),
                {QStringLiteral("path")}),
@@ -545,7 +527,7 @@ void registerBackgroundTools(McpToolDispatcher& dispatcher)
             "background_click with an id. Returns nothing for canvas / custom-drawn interfaces "
             "that expose no UI Automation elements \u2014 fall back to background_screenshot then.")
             + kHereUnavailable,
-        bgSchema(objType({{"hwnd", bgProp("integer", fromWindows)},
+        schemaOf(objType({{"hwnd", bgProp("integer", fromWindows)},
                         {"max", bgProp("integer", QStringLiteral("Maximum number of elements, 120 by default"),
                                      {{"default", 120}})}}),
                {QStringLiteral("hwnd")}),
@@ -565,7 +547,7 @@ void registerBackgroundTools(McpToolDispatcher& dispatcher)
             "(the background desktop has its own cursor and input queue), so the user cannot be "
             "disturbed. Element ids expire when background_elements is run again.")
             + kHereUnavailable,
-        bgSchema(objType(
+        schemaOf(objType(
             {{"id", bgProp("string", QStringLiteral("Preferred: element id from background_elements"))},
              {"hwnd", bgProp("integer", QStringLiteral("Coordinate mode: window handle from background_windows"))},
              {"x", bgProp("integer", QStringLiteral("Coordinate mode: X relative to the window's top-left "
@@ -591,7 +573,7 @@ void registerBackgroundTools(McpToolDispatcher& dispatcher)
             "background_elements when the app does expose UI Automation elements: that path is "
             "programmatic and its success is definite.")
             + kHereUnavailable,
-        bgSchema(objType({{"hwnd", bgProp("integer", fromWindows)},
+        schemaOf(objType({{"hwnd", bgProp("integer", fromWindows)},
                         {"text", bgProp("string", QStringLiteral("Optional substring filter (case-insensitive); "
                                                                "omitted, all text is returned"))}}),
                {QStringLiteral("hwnd")}),
@@ -607,7 +589,7 @@ void registerBackgroundTools(McpToolDispatcher& dispatcher)
             "guarantees that the message was delivered, not that the app scrolled \u2014 verify "
             "with background_screenshot.")
             + kHereUnavailable,
-        bgSchema(objType({{"hwnd", bgProp("integer", fromWindows)},
+        schemaOf(objType({{"hwnd", bgProp("integer", fromWindows)},
                         {"steps", bgProp("integer", QStringLiteral("Wheel notches: positive up, negative down"))},
                         {"x", bgProp("integer", QStringLiteral("Optional X relative to the window's top-left "
                                                              "(centre by default)"))},
@@ -632,7 +614,7 @@ void registerBackgroundTools(McpToolDispatcher& dispatcher)
             "type. Being real keystrokes, mode 2 does fire autocomplete and validation; it only "
             "guarantees delivery \u2014 verify with background_screenshot.")
             + kHereUnavailable,
-        bgSchema(objType({{"id", bgProp("string", QStringLiteral("Preferred: element id from background_elements"))},
+        schemaOf(objType({{"id", bgProp("string", QStringLiteral("Preferred: element id from background_elements"))},
                         {"hwnd", bgProp("integer", QStringLiteral("Keystroke mode: window from background_windows; "
                                                                 "typing goes to its focused control"))},
                         {"text", bgProp("string", QStringLiteral("Text to enter; a line feed becomes the Enter "
@@ -653,7 +635,7 @@ void registerBackgroundTools(McpToolDispatcher& dispatcher)
             "(background_elements + background_click). Like every synthesized-message tool it "
             "only guarantees delivery \u2014 verify with background_screenshot.")
             + kHereUnavailable,
-        bgSchema(objType({{"hwnd", bgProp("integer", fromWindows)},
+        schemaOf(objType({{"hwnd", bgProp("integer", fromWindows)},
                         {"key", bgProp("string", QStringLiteral("Key name, e.g. enter / tab / esc / down / f5 / a"))},
                         {"ctrl", bgProp("boolean", QStringLiteral("Unreliable, see the description"), {{"default", false}})},
                         {"shift", bgProp("boolean", QStringLiteral("Unreliable, see the description"), {{"default", false}})},

@@ -129,6 +129,11 @@ winquery::WindowInfo windowInfo(quint64 hwnd)
     return seam().lookup ? seam().lookup(hwnd) : winquery::windowInfo(hwnd);
 }
 
+bool windowGone(const winquery::WindowInfo& w)
+{
+    return w.hwnd == 0 || w.minimized;
+}
+
 QList<winquery::WindowInfo> listWindows(bool* stacked)
 {
     bool dummy = false;
@@ -474,6 +479,13 @@ void sleepMs(int ms)
         seam().sleepMs(ms);
     else if (ms > 0)
         QThread::msleep(ulong(ms));
+}
+
+void sleepUntil(int ms, qint64 deadline)
+{
+    const qint64 left = deadline - nowMs();
+    if (left > 0)
+        sleepMs(int(qMin<qint64>(ms, left)));
 }
 
 QString ownWindowAt(const QPoint& logical)

@@ -105,6 +105,8 @@ bool hasTargetKeys(const QJsonObject& args);
 bool targetOrForeground(const QJsonObject& args, winquery::WindowInfo* window, QString* error,
                         const QString& noForeground);
 winquery::WindowInfo windowInfo(quint64 hwnd);
+// A window that was closed or minimised (a capture would restore it).
+bool windowGone(const winquery::WindowInfo& window);
 // Visible windows topmost first; *stacked false when the window manager
 // keeps no stacking order (then its own order).
 QList<winquery::WindowInfo> listWindows(bool* stacked);
@@ -157,6 +159,8 @@ QPoint clampToVirtualDesktop(const QPoint& p);
 
 qint64 nowMs();
 void sleepMs(int ms);
+// Sleeps ms, but never past the deadline (a time of nowMs()).
+void sleepUntil(int ms, qint64 deadline);
 
 // The name of this program's input-taking window under the point (a dialog,
 // the hub, a pin ...), empty when the point is on no such window.

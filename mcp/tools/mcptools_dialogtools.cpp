@@ -2,20 +2,14 @@
 // dialog, and pressing the confirming button of a message box.
 #include "mcp/mcptools_common.h"
 #include "mcp/tools/mcptools_desktop.h"
+#include "mcp/tools/mcptools_jsonargs.h"
 #include "mcp/tools/mcptools_windowtools.h"
-
-#include <algorithm>
 
 namespace tessary::mcptools {
 
 namespace {
 
 const QString kNativeDialogClass = QStringLiteral("#32770");
-
-bool gone(const winquery::WindowInfo& w)
-{
-    return w.hwnd == 0 || w.minimized;
-}
 
 const uia::UiElement* fileNameField(const QList<uia::UiElement>& elements, bool anyEdit)
 {
@@ -41,8 +35,7 @@ const uia::UiElement* fileNameField(const QList<uia::UiElement>& elements, bool 
 
 QJsonObject toolHandleFileDialog(const QJsonObject& args)
 {
-    const QJsonValue pv = args.value(QStringLiteral("path"));
-    const QString path = pv.isString() ? pv.toString() : QString();
+    const QString path = jsonString(args, QStringLiteral("path"));
     if (path.isEmpty())
         return mcpError(QStringLiteral("Missing 'path'"));
     const QJsonValue av = args.value(QStringLiteral("action"));
@@ -52,11 +45,6 @@ QJsonObject toolHandleFileDialog(const QJsonObject& args)
     // Search, field and the 2 s confirm watch together stay inside the
     // sidecar's reply wait.
     const qint64 callEnd = callStart + callBudgetMs(args);
-    auto sleepBefore = [](int ms, qint64 until) {
-        const qint64 left = until - desktop::nowMs();
-        if (left > 0)
-            desktop::sleepMs(int(qMin<qint64>(ms, left)));
-    };
 
     // 1. The dialog: the foreground one, or a file dialog behind others.
     winquery::WindowInfo dialog;
@@ -88,7 +76,7 @@ QJsonObject toolHandleFileDialog(const QJsonObject& args)
                                            "action that opens the picker actually ran, then call again (timeout_ms "
                                            "waits longer).")
                                 .arg(timeout));
-        sleepBefore(150, callStart + timeout);
+        desktop::sleepUntil(150, callStart + timeout);
     }
 
     // 2. The file-name field, written and read back.
@@ -104,7 +92,7 @@ QJsonObject toolHandleFileDialog(const QJsonObject& args)
         const uia::UiElement* field = fileNameField(elements, false);
         if (!field || field->id.isEmpty()) {
             if (!late) {
-                sleepBefore(150, fieldEnd);
+                desktop::sleepUntil(150, fieldEnd);
                 continue;
             }
             field = fileNameField(elements, true);
@@ -118,7 +106,7 @@ QJsonObject toolHandleFileDialog(const QJsonObject& args)
             if (!desktop::typeText(path))
                 return mcpError(QStringLiteral("Focused filename field but couldn't set the path."));
         }
-        sleepBefore(200, fieldEnd + 200);
+        desktop::sleepUntil(200, fieldEnd + 200);
         readBack = desktop::elementValue(id).trimmed();
         if (readBack == path.trimmed()) {
             ok = true;
@@ -127,7 +115,7 @@ QJsonObject toolHandleFileDialog(const QJsonObject& args)
         tried = true;
         if (desktop::nowMs() >= fieldEnd)
             break;
-        sleepBefore(150, fieldEnd);
+        desktop::sleepUntil(150, fieldEnd);
     }
     if (!tried && !ok)
         return mcpError(QStringLiteral("Could not find the filename field in the dialog (is it a native Open/Save dialog?)."));
@@ -149,7 +137,7 @@ QJsonObject toolHandleFileDialog(const QJsonObject& args)
                             .arg(path, action));
     const qint64 watchStart = desktop::nowMs();
     for (;;) {
-        if (gone(desktop::windowInfo(dialog.hwnd)))
+        if (desktop::windowGone(desktop::windowInfo(dialog.hwnd)))
             return mcpOkText(QStringLiteral("File dialog: set path to '%1', clicked \"%2\" — the dialog closed.%3")
                                  .arg(path, pressed, note));
         if (desktop::nowMs() - watchStart > 1999)
@@ -158,7 +146,7 @@ QJsonObject toolHandleFileDialog(const QJsonObject& args)
                                            "box), or the click did not confirm. Look with screenshot_window{hwnd:%4} "
                                            "before retrying.%5")
                                 .arg(path, pressed, dialog.title, QString::number(dialog.hwnd), note));
-        sleepBefore(100, watchStart + 2000);
+        desktop::sleepUntil(100, watchStart + 2000);
     }
 }
 
@@ -169,8 +157,7 @@ QJsonObject toolDismissDialog(const QJsonObject& args)
     if (!desktop::targetOrForeground(args, &w, &error,
                                      QStringLiteral("No foreground window (the dialog should be focused).")))
         return mcpError(error);
-    const QJsonValue bv = args.value(QStringLiteral("button_text"));
-    const QString button = bv.isString() ? bv.toString().trimmed() : QString();
+    const QString button = jsonString(args, QStringLiteral("button_text")).trimmed();
     const QStringList names =
         !button.isEmpty()
             ? QStringList{button}
@@ -192,11 +179,10 @@ QJsonObject toolDismissDialog(const QJsonObject& args)
                                             "1.5 s. Treat this as unverified — check with screenshot_window{hwnd:%3} "
                                             "before moving on.")
                                  .arg(pressed, w.title, QString::number(w.hwnd)));
-        if (gone(desktop::windowInfo(w.hwnd)) || countButtonsByNames(w.hwnd, names) < before)
+        if (desktop::windowGone(desktop::windowInfo(w.hwnd)) || countButtonsByNames(w.hwnd, names) < before)
             return mcpOkText(QStringLiteral("Dismissed dialog \"%1\" by clicking \"%2\" — confirmed it went away.")
                                  .arg(w.title, pressed));
-        const qint64 left = start + 1500 - desktop::nowMs();
-        desktop::sleepMs(int(std::clamp<qint64>(left, 0, 150)));
+        desktop::sleepUntil(150, start + 1500);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "mcp/mcptools_common.h"
 #include "mcp/tools/mcptools_desktop.h"
 #include "mcp/tools/mcptools_fingerprint.h"
+#include "mcp/tools/mcptools_jsonargs.h"
 #include "mcp/tools/mcptools_windowtools.h"
 
 namespace tessary::mcptools {
@@ -16,12 +17,6 @@ public:
     ~BorrowGuard() { desktop::returnCursor(borrow); }
     automation::CursorBorrow borrow;
 };
-
-QString stringArg(const QJsonObject& args, const char* key)
-{
-    const QJsonValue v = args.value(QLatin1String(key));
-    return v.isString() ? v.toString() : QString();
-}
 
 quint64 elementWindowOrForeground(const QString& id)
 {
@@ -48,8 +43,7 @@ QJsonObject rawPixelClickElement(const QString& id, const QString& label)
     const QRect r = desktop::toLogicalRect(elementWindowOrForeground(id), state.rect);
     if (r.right() < r.left() || r.bottom() < r.top())
         return noRect;
-    const QPoint p = desktop::clampToVirtualDesktop(QPoint(int((qint64(r.left()) + r.right()) / 2),
-                                                           int((qint64(r.top()) + r.bottom()) / 2)));
+    const QPoint p = desktop::clampToVirtualDesktop(centreOf(r));
     if (desktop::pointOverDesktopShell(desktop::toPhysical(p)))
         return desktopShellRefusal(p);
     const QString own = desktop::ownWindowAt(p);
@@ -72,7 +66,7 @@ QJsonObject rawPixelClickElement(const QString& id, const QString& label)
 
 QJsonObject toolClickElementById(const QJsonObject& args)
 {
-    const QString id = stringArg(args, "id");
+    const QString id = jsonString(args, QStringLiteral("id"));
     if (id.isEmpty())
         return mcpError(QStringLiteral("Missing 'id'"));
     const QString name = desktop::elementBrief(id);
@@ -95,13 +89,7 @@ QJsonObject toolClickMark(const QJsonObject& args)
 {
     if (!args.contains(QStringLiteral("index")))
         return mcpError(QStringLiteral("Missing 'index'"));
-    const QJsonValue v = args.value(QStringLiteral("index"));
-    int index = -1;
-    if (v.isDouble()) {
-        const double d = v.toDouble();
-        if (d == double(qint64(d)) && d >= 0 && d <= 2147483647.0)
-            index = int(d);
-    }
+    const int index = jsonInt(args, QStringLiteral("index"), -1);
     if (index < 0)
         return mcpError(QStringLiteral("Invalid index"));
     const QString id = QStringLiteral("el_%1").arg(index);
@@ -118,7 +106,7 @@ QJsonObject toolClickMark(const QJsonObject& args)
 
 QJsonObject toolClickText(const QJsonObject& args)
 {
-    const QString text = stringArg(args, "text");
+    const QString text = jsonString(args, QStringLiteral("text"));
     if (text.isEmpty())
         return mcpError(QStringLiteral("Missing 'text'"));
     const bool contains = args.value(QStringLiteral("match")).toString() == QLatin1String("contains");
@@ -149,7 +137,7 @@ QJsonObject toolClickText(const QJsonObject& args)
 
 QJsonObject toolTypeText(const QJsonObject& args)
 {
-    const QString text = stringArg(args, "text");
+    const QString text = jsonString(args, QStringLiteral("text"));
     if (text.isEmpty())
         return mcpError(QStringLiteral("text is required and must be non-empty"));
     const bool submit = argBool(args, QStringLiteral("submit"), false);
@@ -165,7 +153,7 @@ QJsonObject toolTypeText(const QJsonObject& args)
 
 QJsonObject toolTypeIntoElement(const QJsonObject& args)
 {
-    const QString text = stringArg(args, "text");
+    const QString text = jsonString(args, QStringLiteral("text"));
     const bool clear = argBool(args, QStringLiteral("clear"), true);
     const bool submit = argBool(args, QStringLiteral("submit"), false);
     QString id;

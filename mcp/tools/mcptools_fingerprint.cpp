@@ -13,11 +13,6 @@ constexpr int kGrid = 48;
 constexpr int kSide = 384;  // 8 x 8 pixels a cell
 constexpr int kThreshold = 9;
 
-bool gone(const winquery::WindowInfo& w)
-{
-    return w.hwnd == 0 || w.minimized;
-}
-
 }  // namespace
 
 QList<quint16> changeFingerprint(const QPixmap& image)
@@ -82,7 +77,7 @@ ClickVerifier beginClickVerify(quint64 hwnd)
     ClickVerifier v;
     if (hwnd == 0)
         return v;
-    if (gone(desktop::windowInfo(hwnd)))
+    if (desktop::windowGone(desktop::windowInfo(hwnd)))
         return v;
     v.hwnd = hwnd;
     v.baseline = changeFingerprint(desktop::captureWindow(hwnd, nullptr, FramePolicy::ForComparison));
@@ -96,7 +91,7 @@ QString finishClickVerify(const ClickVerifier& verifier, const QString& label)
         return QString();
     desktop::sleepMs(150);
     // A window that closed or hid itself has reacted.
-    if (gone(desktop::windowInfo(verifier.hwnd)))
+    if (desktop::windowGone(desktop::windowInfo(verifier.hwnd)))
         return QString();
     const QList<quint16> after =
         changeFingerprint(desktop::captureWindow(verifier.hwnd, nullptr, FramePolicy::ForComparison));

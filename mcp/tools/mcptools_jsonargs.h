@@ -1,12 +1,14 @@
 #pragma once
 
-// Argument readers of the history and capture families, which take plain
-// JSON numbers only: a string of digits, a fraction or a number out of range
-// counts as absent (the registry's argInt would also read "10").
+// Strict argument readers: plain JSON numbers only, so a string of digits, a
+// fraction or a number out of range counts as absent (the registry's argInt
+// would also read "10"); strings only where a string was given.
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
+#include <QStringList>
 
 #include <cmath>
 #include <limits>
@@ -48,6 +50,19 @@ inline int jsonInt(const QJsonObject& arguments, const QString& key, int default
 inline QString jsonString(const QJsonObject& arguments, const QString& key)
 {
     return arguments.value(key).toString();
+}
+
+// The items of a JSON array as strings (an item that is no string reads as
+// the empty string); anything but an array gives no items.
+inline QStringList jsonStringList(const QJsonObject& arguments, const QString& key)
+{
+    QStringList out;
+    const QJsonValue v = arguments.value(key);
+    if (v.isArray()) {
+        for (const QJsonValue& item : v.toArray())
+            out << item.toString();
+    }
+    return out;
 }
 
 }  // namespace tessary::mcptools

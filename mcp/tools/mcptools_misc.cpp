@@ -4,8 +4,10 @@
 #include "mcp/mcptoolfamilies.h"
 #include "mcp/mcptooldispatcher.h"
 #include "mcp/mcptools_common.h"
+#include "mcp/tools/mcptools_jsonargs.h"
 #include "mcp/tools/mcptools_misc.h"
 #include "mcp/tools/mcptools_toolspec.h"
+#include "mcp/tools/mcptools_windowtools.h"
 #include "platform/automationservice.h"
 
 #include <QClipboard>
@@ -21,11 +23,6 @@
 namespace tessary::mcptools {
 
 namespace {
-
-QString miscStringArg(const QJsonObject& arguments, const char* key)
-{
-    return arguments.value(QLatin1String(key)).toString();
-}
 
 bool miscStartsWithNoCase(const QString& text, const char* prefix)
 {
@@ -76,7 +73,7 @@ QJsonObject toolClipboardSet(const QJsonObject& arguments)
 {
     if (!arguments.contains(QStringLiteral("text")))
         return mcpError(QStringLiteral("Missing 'text'"));
-    const QString text = miscStringArg(arguments, "text");
+    const QString text = jsonString(arguments, QStringLiteral("text"));
     if (QClipboard* clipboard = QGuiApplication::clipboard())
         clipboard->setText(text, QClipboard::Clipboard);
     return mcpOkText(QStringLiteral("Clipboard set to text (%1 chars). Paste it with "
@@ -86,7 +83,7 @@ QJsonObject toolClipboardSet(const QJsonObject& arguments)
 
 QJsonObject toolPressKey(const QJsonObject& arguments)
 {
-    QString key = miscStringArg(arguments, "key").trimmed();
+    QString key = jsonString(arguments, QStringLiteral("key")).trimmed();
     if (key.isEmpty())
         return mcpError(QStringLiteral("Missing 'key'"));
     QStringList modifiers;
@@ -137,15 +134,10 @@ QJsonObject toolCursorPosition(const QJsonObject&)
 
 QJsonObject toolLaunchApp(const QJsonObject& arguments)
 {
-    const QString target = miscStringArg(arguments, "target").trimmed();
+    const QString target = jsonString(arguments, QStringLiteral("target")).trimmed();
     if (target.isEmpty())
         return mcpError(QStringLiteral("Missing 'target'"));
-    QStringList args;
-    const QJsonValue given = arguments.value(QStringLiteral("args"));
-    if (given.isArray()) {
-        for (const QJsonValue& v : given.toArray())
-            args << v.toString();
-    }
+    const QStringList args = jsonStringList(arguments, QStringLiteral("args"));
     const bool forceNew = argBool(arguments, QStringLiteral("force_new"), false);
     const bool isUrl = miscStartsWithNoCase(target, "http://") || miscStartsWithNoCase(target, "https://")
                        || miscStartsWithNoCase(target, "file://");
@@ -177,13 +169,6 @@ QJsonObject miscArrayOfStrings(const QString& description, const QJsonArray& all
     if (!allowed.isEmpty())
         items.insert(QStringLiteral("enum"), allowed);
     return objType({{"type", QStringLiteral("array")}, {"items", items}, {"description", description}});
-}
-
-QJsonObject miscSchemaOf(const QJsonObject& properties, const char* required)
-{
-    return {{QStringLiteral("type"), QStringLiteral("object")},
-            {QStringLiteral("properties"), properties},
-            {QStringLiteral("required"), QJsonArray{QLatin1String(required)}}};
 }
 
 }  // namespace
@@ -224,8 +209,8 @@ void registerMiscTools(McpToolDispatcher& dispatcher)
         QStringLiteral("Set the system clipboard to a text string. Pair with "
                        "press_key{key:'v',modifiers:['ctrl']} for RELIABLE long-text input (more "
                        "robust than type_text for large or special-character text)."),
-        miscSchemaOf(objType({{"text", miscStringProp(QStringLiteral("Text to place on the clipboard"))}}),
-                 "text"),
+        schemaOf(objType({{"text", miscStringProp(QStringLiteral("Text to place on the clipboard"))}}),
+                 {QStringLiteral("text")}),
         toolClipboardSet));
 
     dispatcher.registerTool(toolSpec(
@@ -239,7 +224,7 @@ void registerMiscTools(McpToolDispatcher& dispatcher)
             "it first (activate_window or click). Gated like click: automation must be switched "
             "on by the user and armed. On this Linux build key injection is not available: every "
             "call answers an error and no key is pressed."),
-        miscSchemaOf(
+        schemaOf(
             objType({{"key", miscStringProp(QStringLiteral(
                                  "Key name: enter/tab/esc/space/backspace/delete/insert/home/end/"
                                  "pageup/pagedown/up/down/left/right/f1..f12/a..z/0..9"))},
@@ -250,7 +235,7 @@ void registerMiscTools(McpToolDispatcher& dispatcher)
                      {"repeat", objType({{"type", QStringLiteral("integer")},
                                          {"description",
                                           QStringLiteral("Times to press the key, 1..20 (default 1)")}})}}),
-            "key"),
+            {QStringLiteral("key")}),
         toolPressKey));
 
     dispatcher.registerTool(toolSpec(
@@ -275,7 +260,7 @@ void registerMiscTools(McpToolDispatcher& dispatcher)
             "shell; an existing non-executable file opens in its default application, an "
             "http(s) link in the default browser. Prefer this tool over clicking taskbar or "
             "desktop icons by coordinates."),
-        miscSchemaOf(
+        schemaOf(
             objType({{"target", miscStringProp(QStringLiteral(
                                     "Application name (e.g. qq/notepad/chrome, looked up on PATH), "
                                     "program or file path, or URL"))},
@@ -287,7 +272,7 @@ void registerMiscTools(McpToolDispatcher& dispatcher)
                                 QStringLiteral("Defaults to false. Meant to force a new instance "
                                                "instead of focusing a running one; on this "
                                                "platform a new instance is always started")}})}}),
-            "target"),
+            {QStringLiteral("target")}),
         toolLaunchApp));
 }
 

@@ -3,6 +3,7 @@
 #include "mcp/mcptooldispatcher.h"
 #include "mcp/mcptools_common.h"
 #include "mcp/tools/mcptools_desktop.h"
+#include "mcp/tools/mcptools_jsonargs.h"
 #include "mcp/tools/mcptools_windowtools.h"
 
 #include <QJsonDocument>
@@ -39,12 +40,6 @@ bool matches(const QString& box, const QString& needle, bool contains)
     return contains ? b.contains(n) : b == n;
 }
 
-QString textArg(const QJsonObject& args)
-{
-    const QJsonValue v = args.value(QStringLiteral("text"));
-    return v.isString() ? v.toString().trimmed() : QString();
-}
-
 }  // namespace
 
 bool ocrFindInWindow(const QJsonObject& args, const QString& needle, bool contains,
@@ -74,8 +69,7 @@ bool ocrFindInWindow(const QJsonObject& args, const QString& needle, bool contai
         OcrHit hit;
         hit.text = box.text;
         hit.rect = r;
-        hit.click = QPoint(int((qint64(r.left()) + r.right()) / 2), int((qint64(r.top()) + r.bottom()) / 2))
-                    + origin;
+        hit.click = centreOf(r) + origin;
         hits->append(hit);
     }
     return true;
@@ -83,7 +77,7 @@ bool ocrFindInWindow(const QJsonObject& args, const QString& needle, bool contai
 
 QJsonObject toolFindOcrText(const QJsonObject& args)
 {
-    const QString text = textArg(args);
+    const QString text = jsonString(args, QStringLiteral("text")).trimmed();
     if (text.isEmpty())
         return mcpError(QStringLiteral("Missing 'text'"));
     winquery::WindowInfo window;
@@ -111,7 +105,7 @@ QJsonObject toolFindOcrText(const QJsonObject& args)
 
 QJsonObject toolClickOcrText(const QJsonObject& args)
 {
-    const QString text = textArg(args);
+    const QString text = jsonString(args, QStringLiteral("text")).trimmed();
     if (text.isEmpty())
         return mcpError(QStringLiteral("Missing 'text'"));
     const bool contains = argBool(args, QStringLiteral("contains"), true);

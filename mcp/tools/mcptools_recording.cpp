@@ -9,6 +9,7 @@
 #include "mcp/mcptools_common.h"
 #include "mcp/tools/mcptools_jsonargs.h"
 #include "mcp/tools/mcptools_toolspec.h"
+#include "mcp/tools/mcptools_windowtools.h"
 #include "platform/automationservice.h"
 
 #include <QCursor>
@@ -300,12 +301,6 @@ QJsonObject recIntegerProp(std::initializer_list<std::pair<const char*, QJsonVal
     return o;
 }
 
-QJsonObject recObjectSchema(const QJsonObject& properties)
-{
-    return {{QStringLiteral("type"), QStringLiteral("object")},
-            {QStringLiteral("properties"), properties}};
-}
-
 }  // namespace
 
 void registerRecordingTools(McpToolDispatcher& dispatcher)
@@ -327,7 +322,7 @@ void registerRecordingTools(McpToolDispatcher& dispatcher)
             "front. The user sees an on-screen recording indicator the whole time. The recording "
             "stops by itself after max_seconds even if recording_stop is never called, and the "
             "file is still saved. On this build the file is always a GIF."),
-        recObjectSchema(objType(
+        schemaOf(objType(
             {{"x", recIntegerProp()},
              {"y", recIntegerProp()},
              {"w", recIntegerProp()},
@@ -361,7 +356,7 @@ void registerRecordingTools(McpToolDispatcher& dispatcher)
             "plainly when nothing is being recorded (e.g. the user already stopped it, or it hit "
             "its time limit) \u2014 then list_recordings finds the file. On a time-out the "
             "recording is not lost; encoding is simply still running."),
-        recObjectSchema(objType({{"timeout_ms",
+        schemaOf(objType({{"timeout_ms",
                                recIntegerProp({{"default", 60000},
                                             {"minimum", 5000},
                                             {"maximum", 300000},
@@ -382,12 +377,12 @@ void registerRecordingTools(McpToolDispatcher& dispatcher)
         QStringLiteral("List screen recordings in Tessary's history, newest first \u2014 the video "
                        "counterpart of list_recent_shots. Shows id, time, filename, resolution, "
                        "size and duration. A duration of 0 means UNKNOWN, not zero."),
-        recObjectSchema(objType(
+        schemaOf(objType(
             {{"count", recIntegerProp({{"default", 10}, {"minimum", 1}, {"maximum", 100}})}})),
         toolListRecordings));
 
-    QJsonObject getSchema = recObjectSchema(objType({{"id", recIntegerProp()}}));
-    getSchema.insert(QStringLiteral("required"), QJsonArray{QStringLiteral("id")});
+    const QJsonObject getSchema =
+        schemaOf(objType({{"id", recIntegerProp()}}), {QStringLiteral("id")});
     dispatcher.registerTool(toolSpec(
         "get_recording", 0,
         QStringLiteral(

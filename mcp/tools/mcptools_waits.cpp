@@ -20,19 +20,6 @@ namespace {
 
 constexpr int kCells = 48 * 48;
 
-bool windowGone(const winquery::WindowInfo& w)
-{
-    return w.hwnd == 0 || w.minimized;
-}
-
-// Sleeps ms, but never past the deadline.
-void sleepUntil(int ms, qint64 deadline)
-{
-    const qint64 left = deadline - desktop::nowMs();
-    if (left > 0)
-        desktop::sleepMs(int(qMin<qint64>(ms, left)));
-}
-
 }  // namespace
 
 int callBudgetMs(const QJsonObject& args)
@@ -113,7 +100,7 @@ QJsonObject toolWaitForChange(const QJsonObject& args)
         desktop::sleepMs(60);
         ++samples;
         const winquery::WindowInfo now = desktop::windowInfo(w.hwnd);
-        if (windowGone(now))
+        if (desktop::windowGone(now))
             return mcpOkText(QStringLiteral("CHANGED after %1ms — the window \"%2\" was CLOSED or MINIMISED (no "
                                             "image: capturing it would restore it, undoing exactly what just "
                                             "happened). If you clicked something that closes or hides the window, "
@@ -132,7 +119,7 @@ QJsonObject toolWaitForChange(const QJsonObject& args)
         }
     }
     if (changed && settleRead > 0)
-        sleepUntil(settle, deadline);
+        desktop::sleepUntil(settle, deadline);
     FrameConfidence confidence = FrameConfidence::Good;
     const QPixmap final = desktop::captureWindow(w.hwnd, &confidence, FramePolicy::ForDisplay);
     if (final.isNull())
@@ -239,7 +226,7 @@ QJsonObject toolWaitForUiIdle(const QJsonObject& args)
         }
         if (t - start >= timeout)
             break;
-        sleepUntil(samples < 3 ? 45 : 90, start + timeout);
+        desktop::sleepUntil(samples < 3 ? 45 : 90, start + timeout);
     }
     const qint64 elapsed = desktop::nowMs() - start;
     if (!settled && compared == 0)

@@ -2,6 +2,7 @@
 // diagnosis of a window, and the wait for an element.
 #include "mcp/mcptools_common.h"
 #include "mcp/tools/mcptools_desktop.h"
+#include "mcp/tools/mcptools_jsonargs.h"
 #include "mcp/tools/mcptools_windowtools.h"
 
 #include <QGuiApplication>
@@ -24,12 +25,6 @@ bool textTarget(const QJsonObject& args, quint64* hwnd, QString* error)
         return false;
     *hwnd = w.hwnd;
     return true;
-}
-
-QString trimmedString(const QJsonObject& args, const char* key)
-{
-    const QJsonValue v = args.value(QLatin1String(key));
-    return v.isString() ? v.toString().trimmed() : QString();
 }
 
 }  // namespace
@@ -69,8 +64,7 @@ QJsonObject toolGetSelectedText(const QJsonObject& args)
 
 QJsonObject toolSelectText(const QJsonObject& args)
 {
-    const QJsonValue v = args.value(QStringLiteral("text"));
-    const QString text = v.isString() ? v.toString() : QString();
+    const QString text = jsonString(args, QStringLiteral("text"));
     if (text.trimmed().isEmpty())
         return mcpError(QStringLiteral("Missing 'text'"));
     quint64 hwnd = 0;
@@ -101,7 +95,7 @@ QJsonObject toolDiagnoseCoordinates(const QJsonObject& args)
     const int pw = pBottomRight.x() - pTopLeft.x() + 1;
     const int ph = pBottomRight.y() - pTopLeft.y() + 1;
     const double dpr = lw >= 1 ? double(pw) / double(lw) : 0.0;
-    const QPoint test(int((qint64(r.left()) + r.right()) / 2), int((qint64(r.top()) + r.bottom()) / 2));
+    const QPoint test = centreOf(r);
     const QPoint testPhysical = desktop::toPhysical(test);
     QString screenName;
     double screenDpr = 0.0;
@@ -136,11 +130,11 @@ QJsonObject toolDiagnoseCoordinates(const QJsonObject& args)
 
 QJsonObject toolWaitForElement(const QJsonObject& args)
 {
-    QString text = trimmedString(args, "text");
+    QString text = jsonString(args, QStringLiteral("text")).trimmed();
     if (text.isEmpty())
-        text = trimmedString(args, "name");
-    const QString automationId = trimmedString(args, "automation_id");
-    const QString controlType = trimmedString(args, "control_type");
+        text = jsonString(args, QStringLiteral("name")).trimmed();
+    const QString automationId = jsonString(args, QStringLiteral("automation_id")).trimmed();
+    const QString controlType = jsonString(args, QStringLiteral("control_type")).trimmed();
     if (text.isEmpty() && automationId.isEmpty() && controlType.isEmpty())
         return mcpError(QStringLiteral("Provide at least one of: text/name, automation_id, control_type"));
     const QJsonValue c = args.value(QStringLiteral("condition"));
@@ -151,15 +145,10 @@ QJsonObject toolWaitForElement(const QJsonObject& args)
     // The timeout, kept inside what the sidecar waits for a reply.
     const qint64 end = start + qMin(timeout, callBudgetMs(args));
     auto elapsed = [start] { return desktop::nowMs() - start; };
-    auto pause = [&] {
-        const qint64 left = end - desktop::nowMs();
-        if (left > 0)
-            desktop::sleepMs(int(qMin<qint64>(poll, left)));
-    };
 
     quint64 hwnd = 0;
     if (desktop::hasTargetKeys(args)) {
-        const QString title = trimmedString(args, "title_contains");
+        const QString title = jsonString(args, QStringLiteral("title_contains")).trimmed();
         for (;;) {
             winquery::WindowInfo w;
             QString error;
@@ -174,7 +163,7 @@ QJsonObject toolWaitForElement(const QJsonObject& args)
                 return mcpError(error);
             if (desktop::nowMs() >= end)
                 return mcpError(error + QStringLiteral(" (waited %1 ms for that window to appear)").arg(elapsed()));
-            pause();
+            desktop::sleepUntil(poll, end);
         }
     }
     for (;;) {
@@ -203,7 +192,7 @@ QJsonObject toolWaitForElement(const QJsonObject& args)
         if (desktop::nowMs() >= end)
             return mcpOkText(QStringLiteral("TIMEOUT: condition '%1' NOT met after %2ms (%3 match(es) now).")
                                  .arg(condition, QString::number(elapsed()), QString::number(matches.size())));
-        pause();
+        desktop::sleepUntil(poll, end);
     }
 }
 
