@@ -10,6 +10,7 @@
 #include "mcp/mcptooldispatcher.h"
 #include "mcp/mcptools_common.h"
 #include "tests/mcp/mcptest.h"
+#include "tests/mcp/tools/toolstest.h"
 #include "tests/support/testenv.h"
 
 #include <QJsonDocument>
@@ -17,6 +18,7 @@
 
 using namespace tessary;
 using namespace tessary::mcptest;
+using namespace tessary::toolstest;
 
 namespace {
 
@@ -134,24 +136,6 @@ Dispatcher::BgWindow bgWindow(quint64 hwnd, const QString& title, const QRect& r
     w.rect = rect;
     w.pid = pid;
     return w;
-}
-
-QJsonObject call(const QString& tool, const QJsonObject& arguments = {})
-{
-    return Dispatcher::instance().dispatch(QStringLiteral("external_mcp"), tool, arguments);
-}
-
-bool isError(const QJsonObject& r)
-{
-    return r.value(QStringLiteral("isError")).toBool();
-}
-
-void writeRawKey(const QString& key, const QVariant& value)
-{
-    QSettings ini(ConfigManager::instance().filePath(), QSettings::IniFormat);
-    ini.setValue(key, value);
-    ini.sync();
-    QTest::qWait(260);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "mcp/mcptools_common.h"
 #include "mcp/tools/mcptools_misc.h"
 #include "tests/mcp/mcptest.h"
+#include "tests/mcp/tools/toolstest.h"
 #include "tests/support/testenv.h"
 
 #include <QBuffer>
@@ -32,20 +33,11 @@
 
 using namespace tessary;
 using namespace tessary::mcptest;
+using namespace tessary::toolstest;
 
 namespace {
 
 using Dispatcher = McpToolDispatcher;
-
-QJsonObject call(const QString& tool, const QJsonObject& arguments = {})
-{
-    return Dispatcher::instance().dispatch(QStringLiteral("external_mcp"), tool, arguments);
-}
-
-bool isError(const QJsonObject& r)
-{
-    return r.value(QStringLiteral("isError")).toBool();
-}
 
 QString sqlite(const QString& sql)
 {
@@ -54,14 +46,6 @@ QString sqlite(const QString& sql)
     if (test::runProgram(QStringLiteral("sqlite3"), {StorageService::instance().dbPath(), sql}, &out, &err) != 0)
         qWarning() << "sqlite3 failed" << err;
     return QString::fromUtf8(out).trimmed();
-}
-
-void writeRawKey(const QString& key, const QVariant& value)
-{
-    QSettings ini(ConfigManager::instance().filePath(), QSettings::IniFormat);
-    ini.setValue(key, value);
-    ini.sync();
-    QTest::qWait(260);
 }
 
 QString xclipOut(const QString& target = QString())

@@ -9,6 +9,7 @@
 #include "mcp/mcptooldispatcher.h"
 #include "mcp/mcptools_common.h"
 #include "mcp/tools/mcptools_desktop.h"
+#include "tests/mcp/tools/toolstest.h"
 #include "tests/ocr/ocrtestenv.h"
 #include "tests/support/testenv.h"
 
@@ -23,22 +24,13 @@
 #include <memory>
 
 using namespace tessary;
+using namespace tessary::toolstest;
 namespace desktop = tessary::mcptools::desktop;
 
 namespace {
 
 const QString kTitle = QStringLiteral("OcrRoadWords");
 const QStringList kWords{QStringLiteral("alpha"), QStringLiteral("bravo"), QStringLiteral("charlie")};
-
-QJsonObject call(const QString& tool, const QJsonObject& arguments)
-{
-    return McpToolDispatcher::instance().dispatch(QStringLiteral("external_mcp"), tool, arguments);
-}
-
-QString text(const QJsonObject& r)
-{
-    return r.value(QStringLiteral("content")).toArray().last().toObject().value(QStringLiteral("text")).toString();
-}
 
 QString output(const QString& program, const QStringList& args)
 {
@@ -82,11 +74,7 @@ void TestMcpOcrRoad::initTestCase()
         ini.setValue(QStringLiteral("ai/mcpShowActionOverlay"), false);
     }
     McpToolDispatcher::instance().registerBuiltinTools();
-    McpToolDispatcher::PresenceChecks p;
-    p.shouldYield = [](int) { return false; };
-    p.isSecureContext = [] { return false; };
-    p.msSinceLastUserInput = [] { return qint64(100000); };
-    McpToolDispatcher::setPresenceChecks(p);
+    userAway();
     wireMcpHooks();
     QVERIFY(mcptools::ocrHook());
 
@@ -144,8 +132,8 @@ void TestMcpOcrRoad::findListsWordsInsideTheirBoxes()
 
     for (const QString& word : kWords) {
         const QJsonObject r = call(QStringLiteral("find_ocr_text"), {{"title_contains", kTitle}, {"text", word}});
-        const QString t = text(r);
-        QVERIFY2(!r.value(QStringLiteral("isError")).toBool(), qPrintable(t));
+        const QString t = lastText(r);
+        QVERIFY2(!isError(r), qPrintable(t));
         QVERIFY2(t.startsWith(QStringLiteral("1 OCR match(es) for \"%1\" in \"%2\":\n").arg(word, kTitle)), qPrintable(t));
         const QJsonArray hits = QJsonDocument::fromJson(t.mid(t.lastIndexOf(QStringLiteral("JSON: ")) + 6).toUtf8()).array();
         QCOMPARE(hits.size(), 1);
@@ -160,15 +148,15 @@ void TestMcpOcrRoad::findListsWordsInsideTheirBoxes()
         QVERIFY2(inside, qPrintable(t));
     }
     const QJsonObject none = call(QStringLiteral("find_ocr_text"), {{"title_contains", kTitle}, {"text", "zebra"}});
-    QCOMPARE(text(none), QStringLiteral("No OCR text matching \"zebra\" in window \"%1\".").arg(kTitle));
+    QCOMPARE(lastText(none), QStringLiteral("No OCR text matching \"zebra\" in window \"%1\".").arg(kTitle));
 }
 
 void TestMcpOcrRoad::doubleClickSelectsThatWord()
 {
     const QJsonObject r =
         call(QStringLiteral("click_ocr_text"), {{"title_contains", kTitle}, {"text", kWords[1]}, {"double", true}});
-    QVERIFY2(!r.value(QStringLiteral("isError")).toBool(), qPrintable(text(r)));
-    QVERIFY2(text(r).startsWith(QStringLiteral("Double-clicked OCR text \"")), qPrintable(text(r)));
+    QVERIFY2(!isError(r), qPrintable(lastText(r)));
+    QVERIFY2(lastText(r).startsWith(QStringLiteral("Double-clicked OCR text \"")), qPrintable(lastText(r)));
     QTRY_COMPARE_WITH_TIMEOUT(output(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
                                                                 QStringLiteral("primary")}),
                               kWords[1], 5000);

@@ -11,6 +11,7 @@
 #include "mcp/tools/mcptools_fingerprint.h"
 #include "mcp/tools/mcptools_windowtools.h"
 #include "tests/mcp/mcptest.h"
+#include "tests/mcp/tools/toolstest.h"
 #include "tests/support/testenv.h"
 
 #include <QDateTime>
@@ -24,31 +25,10 @@
 
 using namespace tessary;
 using namespace tessary::mcptest;
+using namespace tessary::toolstest;
 namespace desktop = tessary::mcptools::desktop;
 
 namespace {
-
-QJsonObject call(const QString& tool, const QJsonObject& arguments = {})
-{
-    return McpToolDispatcher::instance().dispatch(QStringLiteral("external_mcp"), tool, arguments);
-}
-
-bool isError(const QJsonObject& r)
-{
-    return r.value(QStringLiteral("isError")).toBool();
-}
-
-QString lastText(const QJsonObject& r)
-{
-    return r.value(QStringLiteral("content")).toArray().last().toObject().value(QStringLiteral("text")).toString();
-}
-
-QJsonValue jsonTail(const QString& text)
-{
-    const int at = text.lastIndexOf(QStringLiteral("\nJSON: "));
-    const QJsonDocument d = QJsonDocument::fromJson(text.mid(at + 7).toUtf8());
-    return d.isArray() ? QJsonValue(d.array()) : QJsonValue(d.object());
-}
 
 QPixmap solid(int w, int h, QColor c)
 {
@@ -318,16 +298,8 @@ void TestMcpWindowActions::initTestCase()
     ConfigManager::instance().load();
     StorageService::instance().initialize();
     McpToolDispatcher::instance().registerBuiltinTools();
-    McpToolDispatcher::PresenceChecks p;
-    p.shouldYield = [](int) { return false; };
-    p.isSecureContext = [] { return false; };
-    p.msSinceLastUserInput = [] { return qint64(100000); };
-    McpToolDispatcher::setPresenceChecks(p);
-    ConfigManager& c = ConfigManager::instance();
-    c.setMcpAllowAutomation(true);
-    c.setMcpAutomationAlwaysAllow(true);
-    c.setMcpAllowScreenshot(true);
-    c.setMcpAutomationArmedUntil(QDateTime::currentSecsSinceEpoch() + 3600);
+    userAway();
+    armAutomation();
 }
 
 void TestMcpWindowActions::init()

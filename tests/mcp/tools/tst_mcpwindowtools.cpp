@@ -12,6 +12,7 @@
 #include "mcp/tools/mcptools_fingerprint.h"
 #include "mcp/tools/mcptools_windowtools.h"
 #include "tests/mcp/mcptest.h"
+#include "tests/mcp/tools/toolstest.h"
 #include "tests/support/testenv.h"
 #include "platform/automationservice.h"
 
@@ -27,20 +28,10 @@
 
 using namespace tessary;
 using namespace tessary::mcptest;
+using namespace tessary::toolstest;
 namespace desktop = tessary::mcptools::desktop;
 
 namespace {
-
-QJsonObject call(const QString& tool, const QJsonObject& arguments = {},
-                 const QString& source = QStringLiteral("external_mcp"))
-{
-    return McpToolDispatcher::instance().dispatch(source, tool, arguments);
-}
-
-bool isError(const QJsonObject& r)
-{
-    return r.value(QStringLiteral("isError")).toBool();
-}
 
 QJsonArray content(const QJsonObject& r)
 {
@@ -56,11 +47,6 @@ bool hasImage(const QJsonObject& r)
     return false;
 }
 
-QString lastText(const QJsonObject& r)
-{
-    return content(r).last().toObject().value(QStringLiteral("text")).toString();
-}
-
 QImage imageOf(const QJsonObject& r)
 {
     for (const QJsonValue& v : content(r)) {
@@ -70,14 +56,6 @@ QImage imageOf(const QJsonObject& r)
                                     "PNG");
     }
     return QImage();
-}
-
-QJsonValue jsonTail(const QString& text)
-{
-    const int at = text.lastIndexOf(QStringLiteral("\nJSON: "));
-    const QByteArray j = text.mid(at + 7).toUtf8();
-    const QJsonDocument d = QJsonDocument::fromJson(j);
-    return d.isArray() ? QJsonValue(d.array()) : QJsonValue(d.object());
 }
 
 QPixmap solid(int w, int h, QColor c)
@@ -230,16 +208,8 @@ void TestMcpWindowTools::initTestCase()
     ConfigManager::instance().load();
     StorageService::instance().initialize();
     McpToolDispatcher::instance().registerBuiltinTools();
-    McpToolDispatcher::PresenceChecks p;
-    p.shouldYield = [](int) { return false; };
-    p.isSecureContext = [] { return false; };
-    p.msSinceLastUserInput = [] { return qint64(100000); };
-    McpToolDispatcher::setPresenceChecks(p);
-    ConfigManager& c = ConfigManager::instance();
-    c.setMcpAllowAutomation(true);
-    c.setMcpAutomationAlwaysAllow(true);
-    c.setMcpAllowScreenshot(true);
-    c.setMcpAutomationArmedUntil(QDateTime::currentSecsSinceEpoch() + 3600);
+    userAway();
+    armAutomation();
     QTest::qWait(230);
 }
 
