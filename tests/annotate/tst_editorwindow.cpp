@@ -817,7 +817,12 @@ void TestEditorWindow::saveAs()
             return;
         driver.stop();
         suggested = dialog->selectedFiles().value(0);
-        dialog->selectFile(target);
+        // selectFile() leaves the name field alone while it has the focus, which depends on
+        // how soon the window manager activates the dialog; type the whole path instead.
+        if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            name->setText(target);
+        else
+            dialog->selectFile(target);
         static_cast<QDialog*>(dialog)->accept();
     });
     driver.start(50);
