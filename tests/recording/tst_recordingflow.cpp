@@ -310,10 +310,12 @@ private Q_SLOTS:
         RecordingFlow& flow = RecordingFlow::instance();
         RecordingService& service = RecordingService::instance();
         int frames = 0;
+        int rate = 0;
         int generationInTrim = -1;
         bool refusedInTrim = false;
-        flow.setTrimRunner([&](const QString& dir, int n, int) -> RecordingFlow::TrimChoice {
+        flow.setTrimRunner([&](const QString& dir, int n, int fps) -> RecordingFlow::TrimChoice {
             frames = n;
+            rate = fps;
             const bool waiting = service.isBusy() && !service.isRecording() && flow.trimDialogOpen();
             generationInTrim = flow.generation();
             flow.requestRecording(QStringLiteral("screen"));
@@ -347,7 +349,10 @@ private Q_SLOTS:
         int sum = 0;
         for (int d : gif.delaysCs)
             sum += d;
-        QCOMPARE(sum, 4 * 100 / 10);  // kept frames over the rate, in hundredths
+        // The kept frames over the rate the frames really came at (a busy machine
+        // grabs fewer than asked), in hundredths; gifski rounds each delay.
+        QVERIFY(rate > 0);
+        QVERIFY2(qAbs(sum - 4 * 100 / rate) <= 4, qPrintable(QStringLiteral("sum %1 at %2 fps").arg(sum).arg(rate)));
         QVERIFY(!flow.fromMcp());
     }
 

@@ -18,12 +18,7 @@ const QString kExe = QStringLiteral(TESSARY_EXE);
 // The visible top-level windows titled "控制中心", as X ids.
 QStringList hubWindows()
 {
-    QByteArray out;
-    test::runProgram(QStringLiteral("xdotool"),
-                     {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                      QStringLiteral("^控制中心$")},
-                     &out, nullptr, 5000);
-    return QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return test::xdotoolSearch({QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QStringLiteral("^控制中心$")});
 }
 
 bool waitForHubWindows(int count, int ms = 15000)

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QProcess>
+#include <QThread>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -91,6 +92,20 @@ int runProgram(const QString& program, const QStringList& args, QByteArray* out,
     if (err)
         *err = p.readAllStandardError();
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+QStringList xdotoolSearch(const QStringList& args)
+{
+    QByteArray out;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        QByteArray err;
+        out.clear();
+        runProgram(QStringLiteral("xdotool"), QStringList{QStringLiteral("search")} + args, &out, &err, 5000);
+        if (!err.contains("X Error"))
+            break;
+        QThread::msleep(50);
+    }
+    return QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 namespace {

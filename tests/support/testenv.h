@@ -26,6 +26,11 @@ int runProgram(const QString& program, const QStringList& args, QByteArray* out 
                QByteArray* err = nullptr, int timeoutMs = 30000,
                const QStringList& extraEnv = {}, const QString& workDir = {});
 
+// The window ids "xdotool search ARGS" lists, asked again while it ends on an
+// X error: the search gives up halfway, listing nothing, when a window it is
+// looking at vanishes under it, which busy programs' windows often do.
+QStringList xdotoolSearch(const QStringList& args);
+
 // The texts of the toasts on screen: every label of every visible toast.
 QStringList toastTexts();
 
