@@ -32,7 +32,11 @@ cleanup() {
   sleep 1
   for p in "${pids[@]}" "${refpids[@]}"; do kill "$p" 2>/dev/null; done
   wait 2>/dev/null
-  [ -n "${TESSARY_KEEP_TEST_HOME:-}" ] || rm -rf "$work"
+  if [ -n "${TESSARY_KEEP_TEST_HOME:-}" ] || [ "$failures" -gt 0 ]; then
+    echo "kept: $work"
+  else
+    rm -rf "$work"
+  fi
 }
 trap cleanup EXIT
 
@@ -181,7 +185,24 @@ expect_reference() {
   convert "$work/reference.png" -crop "${rw}x${h}+$((rx - cx))+$((ry - cy))" +repage "$work/want-$name.png"
   local ae
   ae=$(differs "$file" "$work/want-$name.png")
-  [ "$ae" = 0 ] && pass "$name: equals the full text (AE 0)" || fail "$name: differs from the reference by $ae pixels"
+  if [ "$ae" = 0 ]; then
+    pass "$name: equals the full text (AE 0)"
+  else
+    fail "$name: differs from the reference by $ae pixels"
+    explain_difference "$file" "$work/want-$name.png"
+  fi
+}
+
+# explain_difference <got> <want>: which text rows of the stitched image differ,
+# and what the program logged while stitching.
+explain_difference() {
+  local rows="" y w h
+  w=$(identify -format '%w' "$1"); h=$(identify -format '%h' "$1")
+  for ((y = 0; y < h; y += line)); do
+    [ "$(compare -metric AE "$1[${w}x$line+0+$y]" "$2[${w}x$line+0+$y]" null: 2>&1)" = 0 ] || rows+=" $((y / line))"
+  done
+  echo "  text rows that differ (of $((h / line))):$rows"
+  grep -h 'ScrollCapture' "$data"/logs/app-*.log 2>/dev/null | tail -20 | sed 's/^/  log: /'
 }
 
 even() { echo $(($1 + ($1 & 1))); }
