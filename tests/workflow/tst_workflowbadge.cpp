@@ -119,8 +119,9 @@ void TestWorkflowBadge::cornerBlinkAndFocus()
     badge.setLastTool(QStringLiteral("background_list_windows_and_more"));
     QCOMPARE(badge.x(), area.right() - badge.width() - 16);
 
+    // The dot blinks (it may have blinked already on a busy machine: that it
+    // starts visible is checked right after a show, below).
     auto* dot = badge.findChild<QLabel*>("WfRecDot");
-    QCOMPARE(dot->styleSheet(), QString());
     QTRY_COMPARE_WITH_TIMEOUT(dot->styleSheet(), QStringLiteral("color: transparent;"), 1500);
     QTRY_COMPARE_WITH_TIMEOUT(dot->styleSheet(), QString(), 1500);
     QTRY_COMPARE_WITH_TIMEOUT(dot->styleSheet(), QStringLiteral("color: transparent;"), 1500);
