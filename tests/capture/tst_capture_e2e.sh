@@ -12,9 +12,7 @@ export HOME=$work/home
 export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share XDG_CACHE_HOME=$HOME/.cache
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
 
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "PASS: $*"; }
+. "$(dirname "$0")/../support/e2e.sh"
 
 pids=()
 cleanup() {
@@ -31,7 +29,7 @@ convert -size 1200x800 plasma:fractal -seed 7 "$work/pattern.png"
 display -geometry +100+100 "$work/pattern.png" >/dev/null 2>&1 & pids+=($!)
 sleep 1.5
 "$exe" >"$work/tray.log" 2>&1 & pids+=($!)
-sleep 4
+wait_for_tray
 
 # Grabs the root, starts the program again, drags (300,200)-(700,500) and runs
 # the action; leaves the expected region in crop-<name>.png.
@@ -39,16 +37,12 @@ capture() {
   local name=$1; shift
   import -window root "$work/root-$name.png"
   "$exe" >>"$work/second.log" 2>&1
-  sleep 1.5
+  wait_for_overlay
   xdotool mousemove 300 200 mousedown 1 mousemove 500 350 mousemove 700 500 mouseup 1
   sleep 0.5
   "$@"
   sleep 2.5
   convert "$work/root-$name.png" -crop 401x301+300+200 +repage "$work/crop-$name.png"
-}
-
-differs() {  # prints the number of differing pixels
-  compare -metric AE "$1" "$2" null: 2>&1
 }
 
 echo text | xclip -selection clipboard >/dev/null 2>&1

@@ -15,9 +15,7 @@ export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share XDG_CACHE_
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
 shots=${TESSARY_E2E_SHOTS:-$work}
 
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "PASS: $*"; }
+. "$(dirname "$0")/../support/e2e.sh"
 
 pids=()
 cleanup() {
@@ -37,7 +35,7 @@ convert -size 1920x1080 xc:'#5a5a5a' "$work/flat.png"
 display -geometry +0+0 -borderwidth 0 "$work/flat.png" >/dev/null 2>&1 & pids+=($!)
 sleep 1.5
 "$exe" >"$work/tray.log" 2>&1 & pids+=($!)
-sleep 4
+wait_for_tray
 
 newest() { find "$HOME" -path '*/Screenshots/*' -name '*.png' -newer "$1" | head -1; }
 pixel() { convert "$1" -format "%[pixel:p{$2,$3}]" info: 2>/dev/null; }
@@ -45,7 +43,7 @@ pixel() { convert "$1" -format "%[pixel:p{$2,$3}]" info: 2>/dev/null; }
 # ---- objects, undo, redo, nudge ----
 touch "$work/mark1"
 "$exe" >>"$work/second.log" 2>&1
-sleep 1.5
+wait_for_overlay
 xdotool mousemove 300 200 mousedown 1 mousemove 500 350 mousemove 699 499 mouseup 1
 sleep 0.8
 xdotool key t; sleep 0.4
@@ -95,7 +93,7 @@ fi
 xterm -geometry 60x20+1200+600 -bg '#0078D4' -fg '#0078D4' -e sleep 60 & pids+=($!)
 sleep 1.5
 "$exe" >>"$work/second.log" 2>&1
-sleep 1.5
+wait_for_overlay
 xdotool mousemove 1400 700; sleep 0.3
 xdotool mousemove 1401 701; sleep 0.3
 import -window root "$shots/overlay-magnifier.png"

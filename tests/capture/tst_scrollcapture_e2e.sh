@@ -21,9 +21,6 @@ mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
 shots=${TESSARY_E2E_SHOTS:-$work}
 scale=${TESSARY_E2E_SCALE:-1}
 
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "PASS: $*"; }
 
 pids=()
 refpids=()
@@ -39,23 +36,9 @@ cleanup() {
   fi
 }
 trap cleanup EXIT
+. "$(dirname "$0")/../support/e2e.sh"
 
-# xsearch ARGS: xdotool search, asked again while it ends on an X error; it
-# gives up halfway (and lists nothing) when a window vanishes under it.
-xsearch() {
-  local out rc i
-  for i in 1 2 3 4 5; do
-    out=$(xdotool search "$@" 2>"$work/xsearch.err"); rc=$?
-    grep -q 'X Error' "$work/xsearch.err" || break
-    sleep 0.1
-  done
-  [ -z "$out" ] || printf '%s\n' "$out"
-  return $rc
-}
-differs() { compare -metric AE "$1" "$2" null: 2>&1; }
 size_of() { identify -format '%wx%h' "$1" 2>/dev/null; }
-# waits up to $1 tenths of a second for the command after it to succeed
-until_ok() { local n=$1 i; shift; for i in $(seq "$n"); do "$@" && return 0; sleep 0.1; done; return 1; }
 
 # The text: numbered lines, each different, wider than the region.
 for i in $(seq 1 240); do
@@ -91,16 +74,13 @@ if [ "$scale" != 1 ]; then
 else
   "$exe" >"$work/tray.log" 2>&1 & pids+=($!)
 fi
-sleep 4
+wait_for_tray
 data=$XDG_DATA_HOME/Morvane/Tessary
 
-# Tray icon (top right, in trayer) → "滚动截图…", the fifth row, reached with
-# the keyboard so the menu's size at any scale does not matter.
+# The tray menu's "滚动截图…", its fifth row, opens the region picker.
 open_scroll_picker() {
-  xdotool mousemove 1904 9 click 3
-  sleep 0.8
-  xdotool key --delay 60 Down Down Down Down Down Return
-  sleep 1.5
+  open_from_tray 5 || fail "the region picker did not open"
+  sleep 0.5
 }
 
 # drag_region <x> <y> <w> <h>: the region picker's drag (to the last pixel

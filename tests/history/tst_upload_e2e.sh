@@ -18,9 +18,7 @@ shots=${TESSARY_UPLOAD_SHOTS:-$work/shots}
 mkdir -p "$shots"
 py=/usr/bin/python3
 
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "PASS: $*"; }
+. "$(dirname "$0")/../support/e2e.sh"
 
 pids=()
 servers=()
@@ -30,7 +28,7 @@ cleanup() {
   sleep 0.5
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
   wait 2>/dev/null
-  [ -n "${TESSARY_KEEP_TEST_HOME:-}" ] || rm -rf "$work"
+  [ -n "${TESSARY_KEEP_TEST_HOME:-}" ] || [ "$failures" -gt 0 ] || rm -rf "$work"
 }
 trap cleanup EXIT
 
@@ -77,13 +75,9 @@ run_case() {
   fi
   echo text | xclip -selection clipboard >/dev/null 2>&1
   "$exe" >"$work/$name.tray.log" 2>&1 & pids+=($!)
-  sleep 4
-  # Tray icon (top right, in trayer) → "区域截图", the menu's first row,
-  # reached with the keyboard so the menu's width does not matter.
-  xdotool mousemove 1904 9 click 3
-  sleep 0.8
-  xdotool key --delay 60 Down Return
-  sleep 1.5
+  wait_for_tray
+  # The tray menu's "区域截图", its first row.
+  open_from_tray 1 || fail "$name: the capture overlay did not open"
   xdotool mousemove 300 200 mousedown 1 mousemove 500 350 mousemove 700 500 mouseup 1
   sleep 0.8
   # The toolbar's upload button ("上传并复制链接") for this selection.
@@ -105,7 +99,6 @@ finish_case() {
 }
 
 history_copy() { ls -t "$data"/thumbnails/*.png 2>/dev/null | head -1; }
-differs() { compare -metric AE "$1" "$2" null: 2>&1; }
 
 common=("enabled=1" "endpoint=127.0.0.1:$PORT_s3" "bucket=shots" "access=S3RVER" "pathStyle=1" "https=0" "prefix=caps")
 

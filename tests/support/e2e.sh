@@ -1,0 +1,75 @@
+# Shared pieces of the end-to-end scripts, sourced by each once it has set
+# $work (its scratch folder) and its XDG folders. They drive the real program
+# with xdotool the way a user would, and wait for what the screen shows rather
+# than for fixed times, since a loaded machine can be many times slower.
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "PASS: $*"; }
+
+# differs <a> <b>: the number of pixels in which two pictures differ.
+differs() { compare -metric AE "$1" "$2" null: 2>&1; }
+
+# until_ok <n> <command...>: waits up to n tenths of a second for the command
+# to succeed.
+until_ok() {
+  local n=$1 i
+  shift
+  for i in $(seq "$n"); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
+
+# xsearch ARGS: xdotool search, asked again while it ends on an X error; it
+# gives up halfway (and lists nothing) when a window vanishes under it.
+xsearch() {
+  local out rc i
+  for i in 1 2 3 4 5; do
+    out=$(xdotool search "$@" 2>"$work/xsearch.err"); rc=$?
+    grep -q 'X Error' "$work/xsearch.err" || break
+    sleep 0.1
+  done
+  [ -z "$out" ] || printf '%s\n' "$out"
+  return $rc
+}
+
+# The program's own log for the current data folder.
+program_log_has() { cat "$XDG_DATA_HOME"/Morvane/Tessary/logs/app-*.log 2>/dev/null | grep -q "$1"; }
+
+# wait_for_tray: the program just started has set up its tray icon (and had a
+# moment to be docked by the tray).
+wait_for_tray() {
+  until_ok 300 program_log_has 'System tray initialized' || echo "note: no tray set-up in the log after 30 s"
+  sleep 1
+}
+
+# overlay_focused: a window of the program's as large as the screen holds the
+# keyboard focus (the capture overlay or the region picker, which take it
+# when they open).
+screen_size() { xdotool getdisplaygeometry | tr ' ' x; }
+overlay_focused() {
+  local win
+  win=$(xdotool getwindowfocus 2>/dev/null) || return 1
+  xprop -id "$win" WM_CLASS 2>/dev/null | grep -q '"tessary"' || return 1
+  [ "$(xdotool getwindowgeometry "$win" 2>/dev/null | awk '/Geometry:/{print $2}')" = "$(screen_size)" ]
+}
+# wait_for_overlay: up to 15 s for it.
+wait_for_overlay() { until_ok 150 overlay_focused || echo "note: no full-screen window has the focus after 15 s"; }
+
+# open_from_tray <row>: the tray icon's menu (the icon sits at the top right,
+# in trayer), the row-th entry reached with the keyboard so the menu's size at
+# any scale does not matter, until a full-screen window has the focus. Tried
+# again when the menu or the keys came too early for a busy program.
+open_from_tray() {
+  local row=$1 try keys=()
+  for ((try = 0; try < row; try++)); do keys+=(Down); done
+  for try in 1 2 3; do
+    xdotool mousemove 1904 9 click 3
+    sleep 0.8
+    xdotool key --delay 60 "${keys[@]}" Return
+    until_ok 100 overlay_focused && { sleep 0.3; return 0; }
+    echo "note: the tray menu's entry $row opened nothing focused (try $try)"
+    xdotool key Escape
+    sleep 1
+  done
+  return 1
+}
