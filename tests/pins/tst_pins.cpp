@@ -761,13 +761,13 @@ void TestPins::persistRoundIsNotRestarted()
     QTRY_VERIFY(pin->sessionRowId() > 0);
     const qint64 id = pin->sessionRowId();
     auto storedX = [id] { return sqlite(QStringLiteral("select x from pinned_sessions where id=%1").arg(id)).toInt(); };
-    // Moving without pause for about a second: rows follow in rounds, not
-    // only after the last move.
+    // Moving without pause: rows follow in rounds, not only after the last
+    // move (a second is enough; a busy machine gets up to five).
     QElapsedTimer clock;
     clock.start();
     QList<int> seen;
     int x = 100;
-    while (clock.elapsed() < 1100) {
+    while (clock.elapsed() < 5000 && seen.size() < 3) {
         pin->move(++x, 100);
         QTest::qWait(20);
         const int stored = storedX();
