@@ -654,9 +654,14 @@ void TestPins::focusCycles()
     QTRY_VERIFY(c->hasFocus());
     QTest::keyClick(c, Qt::Key_Tab, Qt::ShiftModifier);
     QTRY_VERIFY(b->hasFocus());
+    // The window manager's answers to the three switches above may still be on
+    // their way on a busy machine: b is to be the active window for a while.
+    QVERIFY(QTest::qWaitForWindowActive(b));
+    QTest::qWait(200);
+    QTRY_VERIFY(b->hasFocus());
     ConfigManager::instance().setPinTabSwitchFocus(false);
     QTest::keyClick(b, Qt::Key_Tab);
-    QTest::qWait(50);
+    QTest::qWait(200);
     QVERIFY(b->hasFocus());
     ConfigManager::instance().setPinTabSwitchFocus(true);
     a->close();

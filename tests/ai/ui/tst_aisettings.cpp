@@ -331,12 +331,14 @@ private Q_SLOTS:
     {
         AiServiceDialog dialog(blank(), QString(), true);
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        // The focus goes to the address field once the dialog is active, which a
+        // busy window manager makes it late.
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
         const auto w = dialog.partsForTesting();
         w.picker->choose(aiprofile::kCustomPresetKey);
         QVERIFY(dialog.baseNeedVisible());
         QVERIFY(w.baseCaption->text().contains("*</span>"));
-        QVERIFY(w.base->hasFocus());
+        QTRY_VERIFY(w.base->hasFocus());
         QVERIFY(!w.save->isEnabled() && !w.fetch->isEnabled() && !w.test->isEnabled());
         QCOMPARE(w.save->toolTip(), QString("先填接口地址"));
         QTest::keyClicks(w.base, m_host + "/ok/v1");
