@@ -55,20 +55,33 @@ overlay_focused() {
 # wait_for_overlay: up to 15 s for it.
 wait_for_overlay() { until_ok 150 overlay_focused || echo "note: no full-screen window has the focus after 15 s"; }
 
+# The program's mapped windows, one id a line.
+program_windows() { xsearch --onlyvisible --classname tessary | sort; }
+# a_window_since <list>: the program has mapped a window not in the list.
+a_window_since() { [ -n "$(comm -13 <(printf '%s\n' "$1") <(program_windows))" ]; }
+# focused_is_ours: the keyboard focus is on a window of the program.
+focused_is_ours() { xprop -id "$(xdotool getwindowfocus 2>/dev/null)" WM_CLASS 2>/dev/null | grep -q '"tessary"'; }
+
 # open_from_tray <row>: the tray icon's menu (the icon sits at the top right,
 # in trayer), the row-th entry reached with the keyboard so the menu's size at
-# any scale does not matter, until a full-screen window has the focus. Tried
-# again when the menu or the keys came too early for a busy program.
+# any scale does not matter, until a full-screen window has the focus. The
+# keys wait until the menu is on the screen: sent earlier, they would go to
+# the window that has the focus. Tried again when a busy program answered
+# nothing.
 open_from_tray() {
-  local row=$1 try keys=()
+  local row=$1 try before keys=()
   for ((try = 0; try < row; try++)); do keys+=(Down); done
   for try in 1 2 3; do
+    before=$(program_windows)
     xdotool mousemove 1904 9 click 3
-    sleep 0.8
-    xdotool key --delay 60 "${keys[@]}" Return
-    until_ok 100 overlay_focused && { sleep 0.3; return 0; }
+    if until_ok 100 a_window_since "$before"; then
+      sleep 0.3
+      xdotool key --delay 60 "${keys[@]}" Return
+      until_ok 100 overlay_focused && { sleep 0.3; return 0; }
+    fi
     echo "note: the tray menu's entry $row opened nothing focused (try $try)"
-    xdotool key Escape
+    # A menu still open is closed; keys go to no other program's window.
+    focused_is_ours && xdotool key Escape
     sleep 1
   done
   return 1
