@@ -331,11 +331,12 @@ void TestStartModes::noTrayShowsTheBoxAndExitsOne()
                          QStringLiteral("XDG_RUNTIME_DIR=") + dir.path()});
     // The box appears; a user dismisses it with Enter.
     const QString script = QStringLiteral(
-        "for i in $(seq 1 100); do w=$(xdotool search --name '^Tessary$' 2>/dev/null | head -n1); "
+        "for i in $(seq 1 300); do w=$(xdotool search --name '^Tessary$' 2>/dev/null | head -n1); "
         "[ -n \"$w\" ] && break; sleep 0.1; done; [ -n \"$w\" ] || exit 3; "
         "xdotool windowfocus --sync $w; sleep 0.3; xdotool key Return");
+    // (up to 30 s for the box: the program starts on a busy machine)
     const int rc = test::runProgram(QStringLiteral("sh"), {QStringLiteral("-c"), script}, nullptr,
-                                    nullptr, 20000, {QStringLiteral("DISPLAY=") + display});
+                                    nullptr, 60000, {QStringLiteral("DISPLAY=") + display});
     QCOMPARE(rc, 0);
     QVERIFY(lonely.process().waitForFinished(10000));
     QCOMPARE(lonely.process().exitCode(), 1);

@@ -910,31 +910,35 @@ private Q_SLOTS:
         QFETCH(int, seconds);
         ControlCenter& hub = *m_hub;
         hub.bringToFront();
-        QVERIFY(QTest::qWaitForWindowExposed(&hub));
+        // A late activation of the hub closes a menu already open.
+        QVERIFY(QTest::qWaitForWindowActive(&hub));
         QPushButton* card = byDescription(&hub, QStringLiteral("hub-capture-delayed"));
         QSignalSpy delayed(&hub, &ControlCenter::captureDelayedRequested);
         QStringList entries;
         QString sheet;
         QPoint at;
-        QTimer::singleShot(0, this, [&] {
-            auto* timer = new QTimer(this);
-            timer->setInterval(20);
-            connect(timer, &QTimer::timeout, this, [&, timer] {
-                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-                if (!menu || !menu->isVisible())
-                    return;
-                timer->stop();
-                timer->deleteLater();
-                for (QAction* a : menu->actions())
-                    entries << a->text();
-                sheet = menu->styleSheet();
-                at = menu->pos();
-                QAction* chosen = menu->actions().at(row);
-                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
-            });
-            timer->start();
+        // The menu runs its own loop; a timer reads it and picks the row. It is
+        // opened again should a busy window manager have closed it before the
+        // timer saw it (then nothing was chosen).
+        QTimer reader;
+        reader.setInterval(20);
+        connect(&reader, &QTimer::timeout, this, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu || !menu->isVisible())
+                return;
+            reader.stop();
+            for (QAction* a : menu->actions())
+                entries << a->text();
+            sheet = menu->styleSheet();
+            at = menu->pos();
+            QAction* chosen = menu->actions().at(row);
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
         });
-        QTest::mouseClick(card, Qt::LeftButton);
+        for (int attempt = 0; attempt < 3 && entries.isEmpty() && delayed.isEmpty(); ++attempt) {
+            reader.start();
+            QTest::mouseClick(card, Qt::LeftButton);
+            reader.stop();
+        }
         QCOMPARE(entries, QStringList({"3 秒后", "5 秒后", "10 秒后"}));
         QCOMPARE(sheet, ControlCenter::hubStyleSheet());
         QCOMPARE(at, card->mapToGlobal(QPoint(0, card->height())));

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs a command inside a private desktop session, the way the tests need it:
 #   a fresh temporary HOME with its own XDG folders,
-#   Xvfb on a free display (1920x1080x24), openbox, a tray host (trayer),
+#   Xvfb on a free display (1920x1080x24, no key auto-repeat), openbox, a
+#   tray host (trayer),
 #   a D-Bus session bus with an unlocked gnome-keyring.
 # Everything started here is stopped again, whatever the command's outcome;
 # the command's exit code is passed on.
@@ -84,6 +85,10 @@ for _ in $(seq 1 100); do
   xwininfo -root -tree 2>/dev/null | grep -q '"trayer"' && break
   sleep 0.05
 done
+# No key auto-repeat: the server repeats a synthetic key too, so a key that a
+# starved xdotool holds for over 660 ms between press and release would
+# arrive many times. (Set last: openbox sets the keyboard up as it starts.)
+xset r off
 
 "$@"
 exit $?
