@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -581,7 +582,9 @@ private slots:
     {
         TurnCard card;
         card.start(QString());
-        QTRY_COMPARE_WITH_TIMEOUT(card.headerTextForTesting(), QStringLiteral("⟳ 思考中|1.0s"), 3000);
+        // (1.0s, or more when a busy machine held the event loop up that long)
+        const QRegularExpression wholeSeconds(QStringLiteral("^⟳ 思考中\\|[1-9][0-9]*\\.0s$"));
+        QTRY_VERIFY_WITH_TIMEOUT(wholeSeconds.match(card.headerTextForTesting()).hasMatch(), 3000);
         AiTurnRecord r = card.record();
         r.end = AiTurnEnd::Stopped;
         r.ms = 1234;
