@@ -851,17 +851,11 @@ void TestEditorWindow::contextMenu()
     QFETCH(bool, withPath);
     EditorWindow* w = withPath ? open(m_folder + QStringLiteral("/a.png")) : openPixmap(solid(QSize(50, 50), Qt::red));
     QStringList entries;
-    QTimer driver;
-    connect(&driver, &QTimer::timeout, this, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu || !menu->isVisible())
-            return;
-        driver.stop();
+    test::onNextMenu([&](QMenu* menu) {
         for (QAction* a : menu->actions())
             entries << (a->isSeparator() ? QStringLiteral("-") : a->text() + (a->isEnabled() ? "" : " (off)"));
         menu->close();
     });
-    driver.start(50);
     QContextMenuEvent event(QContextMenuEvent::Mouse, w->canvasRect().center(), w->mapToGlobal(w->canvasRect().center()));
     QCoreApplication::sendEvent(w, &event);
     QStringList expected = {"打开图片…", "-", withPath ? "上一张" : "上一张 (off)", withPath ? "下一张" : "下一张 (off)",

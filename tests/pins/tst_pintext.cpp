@@ -27,10 +27,8 @@
 #include <QPointer>
 #include <QTest>
 #include <QTextEdit>
-#include <QTimer>
 #include <QToolButton>
 
-#include <functional>
 #include <memory>
 
 using namespace tessary;
@@ -91,21 +89,7 @@ QPixmap picture(int seed)
     return QPixmap::fromImage(img);
 }
 
-// Runs `pick` on the next popup menu once it is open.
-void onNextMenu(std::function<void(QMenu*)> pick)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, pick] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu || !menu->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        pick(menu);
-    });
-    timer->start();
-}
+using test::onNextMenu;
 
 void chooseEntry(QMenu* menu, const QString& text)
 {

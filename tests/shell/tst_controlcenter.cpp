@@ -20,6 +20,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -917,16 +918,10 @@ private Q_SLOTS:
         QStringList entries;
         QString sheet;
         QPoint at;
-        // The menu runs its own loop; a timer reads it and picks the row. It is
-        // opened again should a busy window manager have closed it before the
-        // timer saw it (then nothing was chosen).
-        QTimer reader;
-        reader.setInterval(20);
-        connect(&reader, &QTimer::timeout, this, [&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu || !menu->isVisible())
-                return;
-            reader.stop();
+        // The menu is read and its row picked once it is open. It is opened
+        // again should a busy window manager have closed it before it was seen
+        // (then nothing was chosen).
+        QPointer<QTimer> reader = test::onNextMenu([&](QMenu* menu) {
             for (QAction* a : menu->actions())
                 entries << a->text();
             sheet = menu->styleSheet();
@@ -934,11 +929,9 @@ private Q_SLOTS:
             QAction* chosen = menu->actions().at(row);
             QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
         });
-        for (int attempt = 0; attempt < 3 && entries.isEmpty() && delayed.isEmpty(); ++attempt) {
-            reader.start();
+        for (int attempt = 0; attempt < 3 && entries.isEmpty() && delayed.isEmpty(); ++attempt)
             QTest::mouseClick(card, Qt::LeftButton);
-            reader.stop();
-        }
+        delete reader;  // still waiting only when no menu was ever seen
         QCOMPARE(entries, QStringList({"3 秒后", "5 秒后", "10 秒后"}));
         QCOMPARE(sheet, ControlCenter::hubStyleSheet());
         QCOMPARE(at, card->mapToGlobal(QPoint(0, card->height())));

@@ -2,8 +2,10 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QMenu>
 #include <QProcess>
 #include <QThread>
+#include <QTimer>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -106,6 +108,22 @@ QStringList xdotoolSearch(const QStringList& args)
         QThread::msleep(50);
     }
     return QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QTimer* onNextMenu(std::function<void(QMenu*)> pick)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, pick = std::move(pick)] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || !menu->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        pick(menu);
+    });
+    timer->start();
+    return timer;
 }
 
 namespace {

@@ -8,6 +8,11 @@
 #include <QString>
 #include <QTest>
 
+#include <functional>
+
+class QMenu;
+class QTimer;
+
 namespace tessary::test {
 
 // Points HOME and the XDG_* folders at a new temporary folder; returns it.
@@ -30,6 +35,12 @@ int runProgram(const QString& program, const QStringList& args, QByteArray* out 
 // X error: the search gives up halfway, listing nothing, when a window it is
 // looking at vanishes under it, which busy programs' windows often do.
 QStringList xdotoolSearch(const QStringList& args);
+
+// Runs `pick` on the next popup menu once it is open (menus run their own
+// event loop, so a test reads and answers them from a timer). The timer is
+// returned for a caller that may have to give up on the menu; it deletes
+// itself once it has run `pick`.
+QTimer* onNextMenu(std::function<void(QMenu*)> pick);
 
 // The texts of the toasts on screen: every label of every visible toast.
 QStringList toastTexts();
