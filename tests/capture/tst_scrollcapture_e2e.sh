@@ -21,7 +21,6 @@ mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
 shots=${TESSARY_E2E_SHOTS:-$work}
 scale=${TESSARY_E2E_SCALE:-1}
 
-
 pids=()
 refpids=()
 cleanup() {

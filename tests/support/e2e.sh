@@ -42,6 +42,11 @@ wait_for_tray() {
   sleep 1
 }
 
+# is_ours <window>: the window is one of the program's.
+is_ours() { xprop -id "$1" WM_CLASS 2>/dev/null | grep -q '"tessary"'; }
+# focused_is_ours: the keyboard focus is on a window of the program.
+focused_is_ours() { is_ours "$(xdotool getwindowfocus 2>/dev/null)"; }
+
 # overlay_focused: a window of the program's as large as the screen holds the
 # keyboard focus (the capture overlay or the region picker, which take it
 # when they open).
@@ -49,7 +54,7 @@ screen_size() { xdotool getdisplaygeometry | tr ' ' x; }
 overlay_focused() {
   local win
   win=$(xdotool getwindowfocus 2>/dev/null) || return 1
-  xprop -id "$win" WM_CLASS 2>/dev/null | grep -q '"tessary"' || return 1
+  is_ours "$win" || return 1
   [ "$(xdotool getwindowgeometry "$win" 2>/dev/null | awk '/Geometry:/{print $2}')" = "$(screen_size)" ]
 }
 # wait_for_overlay: up to 15 s for it.
@@ -59,8 +64,6 @@ wait_for_overlay() { until_ok 150 overlay_focused || echo "note: no full-screen 
 program_windows() { xsearch --onlyvisible --classname tessary | sort; }
 # a_window_since <list>: the program has mapped a window not in the list.
 a_window_since() { [ -n "$(comm -13 <(printf '%s\n' "$1") <(program_windows))" ]; }
-# focused_is_ours: the keyboard focus is on a window of the program.
-focused_is_ours() { xprop -id "$(xdotool getwindowfocus 2>/dev/null)" WM_CLASS 2>/dev/null | grep -q '"tessary"'; }
 
 # open_from_tray <row>: the tray icon's menu (the icon sits at the top right,
 # in trayer), the row-th entry reached with the keyboard so the menu's size at
