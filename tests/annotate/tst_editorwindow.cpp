@@ -819,10 +819,9 @@ void TestEditorWindow::saveAs()
         suggested = dialog->selectedFiles().value(0);
         // selectFile() leaves the name field alone while it has the focus, which depends on
         // how soon the window manager activates the dialog; type the whole path instead.
-        if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-            name->setText(target);
-        else
-            dialog->selectFile(target);
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        name->setText(target);
         static_cast<QDialog*>(dialog)->accept();
     });
     driver.start(50);
