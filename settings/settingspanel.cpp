@@ -54,6 +54,15 @@ ToastKind toastKind(SettingsPanel::InlineToastType kind)
     return {"ℹ ", ui::Role::Info, 3000};
 }
 
+// A plain-text label that the style sheet finds by its object name.
+QLabel* plainLabel(const QString& text, const char* objectName)
+{
+    auto* l = new QLabel(text);
+    l->setObjectName(QLatin1String(objectName));
+    l->setTextFormat(Qt::PlainText);
+    return l;
+}
+
 bool isValueControl(QObject* o)
 {
     return qobject_cast<QComboBox*>(o) || qobject_cast<QAbstractSpinBox*>(o) || qobject_cast<QSlider*>(o);
@@ -86,16 +95,10 @@ QFrame* makeCard(const QString& title, QVBoxLayout** body, const QString& subtit
         auto* head = new QVBoxLayout;
         head->setContentsMargins(0, 0, 0, 2);
         head->setSpacing(2);
-        if (!title.isEmpty()) {
-            auto* t = new QLabel(title);
-            t->setObjectName(QStringLiteral("CardTitle"));
-            t->setTextFormat(Qt::PlainText);
-            head->addWidget(t);
-        }
+        if (!title.isEmpty())
+            head->addWidget(plainLabel(title, "CardTitle"));
         if (!subtitle.isEmpty()) {
-            auto* s = new QLabel(subtitle);
-            s->setObjectName(QStringLiteral("CardSub"));
-            s->setTextFormat(Qt::PlainText);
+            QLabel* s = plainLabel(subtitle, "CardSub");
             s->setWordWrap(true);
             head->addWidget(s);
         }
@@ -114,9 +117,7 @@ QWidget* makeCheckRow(QCheckBox* box, const QString& hint)
     col->setSpacing(3);
     col->addWidget(box);
     if (!hint.isEmpty()) {
-        auto* h = new QLabel(hint);
-        h->setObjectName(QStringLiteral("CheckHint"));
-        h->setTextFormat(Qt::PlainText);
+        QLabel* h = plainLabel(hint, "CheckHint");
         h->setWordWrap(true);
         h->setContentsMargins(26, 0, 0, 0);
         col->addWidget(h);
@@ -126,27 +127,21 @@ QWidget* makeCheckRow(QCheckBox* box, const QString& hint)
 
 QLabel* makeSectionSub(const QString& text)
 {
-    auto* l = new QLabel(text);
-    l->setObjectName(QStringLiteral("SectionSub"));
-    l->setTextFormat(Qt::PlainText);
+    QLabel* l = plainLabel(text, "SectionSub");
     l->setWordWrap(true);
     return l;
 }
 
 QLabel* makeHint(const QString& text, bool wrap)
 {
-    auto* l = new QLabel(text);
-    l->setObjectName(QStringLiteral("HintLabel"));
-    l->setTextFormat(Qt::PlainText);
+    QLabel* l = plainLabel(text, "HintLabel");
     l->setWordWrap(wrap);
     return l;
 }
 
 QLabel* makeFormLabel(const QString& text)
 {
-    auto* l = new QLabel(text);
-    l->setObjectName(QStringLiteral("FormLabel"));
-    l->setTextFormat(Qt::PlainText);
+    QLabel* l = plainLabel(text, "FormLabel");
     l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     return l;
 }
