@@ -20,11 +20,20 @@ namespace tessary {
 
 namespace {
 
-constexpr char kBufferProperty[] = "tvMessageBuffer";
 constexpr char kDoneProperty[] = "tvMessageDone";
 // A peer that connects and sends nothing (the exit poller does exactly that)
 // is dropped after this long, so it can never hold a connection open.
 constexpr int kIdleDropMs = 5000;
+
+// The reader of one connection, a child of its socket, so both go together.
+class MessageReader : public QObject {
+public:
+    MessageReader(ConnectionBudget& budget, QObject* socket)
+        : QObject(socket), reader(budget, SingleInstance::kMaxMessageBytes)
+    {
+    }
+    BoundedLineReader reader;
+};
 
 }  // namespace
 
@@ -37,8 +46,8 @@ SingleInstance::SingleInstance(QObject* parent) : QObject(parent) {}
 
 SingleInstance::~SingleInstance()
 {
-    if (m_server)
-        m_server->close();
+    // The connections' readers hold the budget: they go first.
+    delete m_server;
 }
 
 QString SingleInstance::socketName()
@@ -139,44 +148,68 @@ void SingleInstance::onNewConnection()
             socket->deleteLater();
             continue;
         }
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket, false); });
-        connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
-            readFrom(socket, true);
+        auto* holder = new MessageReader(m_budget, socket);
+        if (!holder->reader.admitted()) {
+            qCWarning(txCore) << "SingleInstance ·" << kMaxConnections
+                              << "connections open already · a new one refused";
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        // Bytes not taken yet stay within one message in the socket too.
+        socket->setReadBufferSize(kMaxMessageBytes + 1);
+        connect(socket, &QLocalSocket::readyRead, this,
+                [this, socket, holder] { readFrom(socket, holder->reader, false); });
+        connect(socket, &QLocalSocket::disconnected, this, [this, socket, holder] {
+            readFrom(socket, holder->reader, true);
             socket->deleteLater();
         });
         QTimer::singleShot(kIdleDropMs, socket, [socket] {
             if (!socket->property(kDoneProperty).toBool())
                 socket->abort();
         });
+        if (socket->bytesAvailable() > 0)
+            readFrom(socket, holder->reader, false);
     }
 }
 
-void SingleInstance::readFrom(QLocalSocket* socket, bool finished)
+void SingleInstance::readFrom(QLocalSocket* socket, BoundedLineReader& reader, bool finished)
 {
     // One message per connection, framed by its line feed or by the end of the
     // connection: a long "edit:" path that arrives in two reads is still one
     // message.
     if (socket->property(kDoneProperty).toBool()) {
-        socket->readAll();
+        if (socket->isOpen())
+            socket->readAll();
         return;
     }
-    QByteArray buffer = socket->property(kBufferProperty).toByteArray() + socket->readAll();
-    if (buffer.size() > kMaxMessageBytes) {
+    QByteArray message;
+    switch (reader.next(*socket, &message)) {
+    case BoundedLineReader::Next::Line:
+        break;
+    case BoundedLineReader::Next::More:
+        if (!finished)
+            return;
+        message = reader.takeRest();
+        break;
+    case BoundedLineReader::Next::TooLong:
         qCWarning(txCore) << "SingleInstance · message over" << kMaxMessageBytes << "bytes refused";
         socket->setProperty(kDoneProperty, true);
         socket->abort();
         return;
-    }
-    const int newline = buffer.indexOf('\n');
-    if (newline < 0 && !finished) {
-        socket->setProperty(kBufferProperty, buffer);
+    case BoundedLineReader::Next::OverBudget:
+        qCWarning(txCore) << "SingleInstance · open connections hold" << m_budget.bufferedBytes()
+                          << "bytes unfinished · this one refused";
+        socket->setProperty(kDoneProperty, true);
+        socket->abort();
         return;
     }
     socket->setProperty(kDoneProperty, true);
-    socket->setProperty(kBufferProperty, QByteArray());
-    if (newline >= 0)
-        buffer.truncate(newline);
-    const QString text = QString::fromUtf8(buffer).trimmed();
+    reader.clear();
+    // One message per connection: a peer that stays on holds no place.
+    if (!finished)
+        socket->disconnectFromServer();
+    const QString text = QString::fromUtf8(message).trimmed();
     if (text.isEmpty())
         return;
     if (text.contains(QChar::ReplacementCharacter)) {

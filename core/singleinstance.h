@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/boundedlines.h"
+
 #include <QObject>
 #include <QString>
 
@@ -16,6 +18,10 @@ class SingleInstance : public QObject {
 public:
     // Longest message accepted; anything longer is refused unread.
     static constexpr int kMaxMessageBytes = 64 * 1024;
+    // Connections open at once, and the bytes all of them may hold together
+    // before their line ends; a peer past either is dropped.
+    static constexpr int kMaxConnections = 32;
+    static constexpr qsizetype kMaxBufferedBytes = 512 * 1024;
 
     explicit SingleInstance(QObject* parent = nullptr);
     ~SingleInstance() override;
@@ -35,6 +41,9 @@ public:
     static QString socketFolder(QString* error = nullptr);
     static QString socketPath();
 
+    // What the open connections hold now.
+    const ConnectionBudget& budget() const { return m_budget; }
+
 Q_SIGNALS:
     void messageReceived(const QString& command);
 
@@ -43,8 +52,9 @@ private Q_SLOTS:
 
 private:
     bool probe(const QString& command);
-    void readFrom(QLocalSocket* socket, bool finished);
+    void readFrom(QLocalSocket* socket, BoundedLineReader& reader, bool finished);
 
+    ConnectionBudget m_budget{kMaxConnections, kMaxBufferedBytes};
     QLocalServer* m_server = nullptr;
     bool m_owner = false;
 };

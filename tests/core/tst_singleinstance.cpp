@@ -46,6 +46,7 @@ private Q_SLOTS:
     void messageFraming_data();
     void messageFraming();
     void oversizedAndMalformedAreRefused();
+    void manyConnectionsAreBoundedTogether();
     void socatMessageIsActedOn();
     void staleSocketIsRecovered();
     void waitForPreviousExit();
@@ -164,6 +165,47 @@ void TestSingleInstance::oversizedAndMalformedAreRefused()
     // The instance keeps serving after all of that.
     sendRaw({"capture-region\n"});
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 2000);
+}
+
+void TestSingleInstance::manyConnectionsAreBoundedTogether()
+{
+    SingleInstance owner;
+    QVERIFY(owner.tryAcquire(QStringLiteral("noop")));
+    QSignalSpy spy(&owner, &SingleInstance::messageReceived);
+    // More peers than the instance takes, each sending most of a message and
+    // no line feed: together far past what it holds for all of them.
+    const int peers = SingleInstance::kMaxConnections + 8;
+    const QByteArray part(SingleInstance::kMaxMessageBytes - 100, 'x');
+    std::vector<std::unique_ptr<QLocalSocket>> sockets;
+    for (int i = 0; i < peers; ++i) {
+        auto s = std::make_unique<QLocalSocket>();
+        s->connectToServer(SingleInstance::socketPath());
+        QVERIFY(s->waitForConnected(2000));
+        s->write("edit:" + part);
+        sockets.push_back(std::move(s));
+    }
+    auto dropped = [&] {
+        int n = 0;
+        for (const auto& s : sockets)
+            n += s->state() == QLocalSocket::UnconnectedState;
+        return n;
+    };
+    const qsizetype fitting = SingleInstance::kMaxBufferedBytes / (part.size() + 5);
+    QTRY_VERIFY_WITH_TIMEOUT(dropped() >= peers - fitting, 10000);
+    QVERIFY(owner.budget().openConnections() <= SingleInstance::kMaxConnections);
+    QVERIFY(owner.budget().bufferedBytes() <= SingleInstance::kMaxBufferedBytes);
+    QCOMPARE(spy.count(), 0);
+    // Once they go (those still held end their message by leaving), their
+    // bytes and places are free again and a real message is taken.
+    const int held = peers - dropped();
+    sockets.clear();
+    QTRY_COMPARE_WITH_TIMEOUT(owner.budget().openConnections(), 0, 5000);
+    QCOMPARE(owner.budget().bufferedBytes(), 0);
+    QVERIFY(spy.count() <= held);
+    const int before = int(spy.count());
+    sendRaw({"capture-region\n"});
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), before + 1, 2000);
+    QCOMPARE(spy.last().at(0).toString(), QStringLiteral("capture-region"));
 }
 
 void TestSingleInstance::socatMessageIsActedOn()
