@@ -18,9 +18,7 @@
 #include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QSlider>
-#include <QStyle>
 #include <QThread>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -31,6 +29,17 @@ namespace tessary {
 namespace {
 
 constexpr int kBarHeight = 36;
+
+// Modal to the whole program; its band counts the edge row in and lets the
+// mouse events go on to QDialog as well.
+ui::FramelessDialog::Options colorPickerOptions()
+{
+    ui::FramelessDialog::Options options;
+    options.modality = Qt::ApplicationModal;
+    options.bandEdge = ui::FramelessDialog::BandEdge::Inclusive;
+    options.bandEvents = ui::FramelessDialog::BandEvents::PassedOnToDialog;
+    return options;
+}
 
 ColorPickerDialog::ScreenGrabber& grabberSlot()
 {
@@ -103,22 +112,32 @@ struct Swatch {
 
 }  // namespace
 
-// Hue across, saturation down, at the current brightness.
-class ColorPickerDialog::SvPad : public QWidget {
+// Picks where it is pressed and wherever it is dragged with the button held.
+// (Named, not anonymous: the pad and the strip are nested in a named class.)
+class ColorPickArea : public QWidget {
 public:
-    explicit SvPad(QWidget* parent) : QWidget(parent) {}
-    std::function<void(int, int)> onChange;
-    int hue = 0;
-    int sat = 255;
-    int val = 255;
+    using QWidget::QWidget;
 
 protected:
+    virtual void pickAt(const QPointF& pos) = 0;
     void mousePressEvent(QMouseEvent* event) override { pickAt(event->position()); }
     void mouseMoveEvent(QMouseEvent* event) override
     {
         if (event->buttons() & Qt::LeftButton)
             pickAt(event->position());
     }
+};
+
+// Hue across, saturation down, at the current brightness.
+class ColorPickerDialog::SvPad : public ColorPickArea {
+public:
+    explicit SvPad(QWidget* parent) : ColorPickArea(parent) {}
+    std::function<void(int, int)> onChange;
+    int hue = 0;
+    int sat = 255;
+    int val = 255;
+
+protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
@@ -145,7 +164,7 @@ protected:
     }
 
 private:
-    void pickAt(const QPointF& pos)
+    void pickAt(const QPointF& pos) override
     {
         const int w = width();
         const int h = height();
@@ -160,21 +179,15 @@ private:
 };
 
 // Brightness from top (full) to bottom (black) at the current hue and saturation.
-class ColorPickerDialog::HueBar : public QWidget {
+class ColorPickerDialog::HueBar : public ColorPickArea {
 public:
-    explicit HueBar(QWidget* parent) : QWidget(parent) {}
+    explicit HueBar(QWidget* parent) : ColorPickArea(parent) {}
     std::function<void(int)> onChange;
     int hue = 0;
     int sat = 255;
     int val = 255;
 
 protected:
-    void mousePressEvent(QMouseEvent* event) override { pickAt(event->position()); }
-    void mouseMoveEvent(QMouseEvent* event) override
-    {
-        if (event->buttons() & Qt::LeftButton)
-            pickAt(event->position());
-    }
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
@@ -194,7 +207,7 @@ protected:
     }
 
 private:
-    void pickAt(const QPointF& pos)
+    void pickAt(const QPointF& pos) override
     {
         const int h = height();
         const int y = std::clamp(qRound(pos.y()), 0, h - 1);
@@ -227,44 +240,23 @@ QColor ColorPickerDialog::pick(const QColor& initial, QWidget* parent, const QSt
 
 ColorPickerDialog::ColorPickerDialog(const QColor& initial, QWidget* parent, const QString& title,
                                      bool showAlpha)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
+    : FramelessDialog(parent, colorPickerOptions()),
       m_current(initial.isValid() ? initial : QColor(Qt::white)),
       m_old(m_current)
 {
     setObjectName(QStringLiteral("ColorPickerDialog"));
-    setWindowModality(Qt::ApplicationModal);
-    applyTheme();
-    ui::subscribeTheme(this, [this] {
-        applyTheme();
-        style()->unpolish(this);
-        style()->polish(this);
-        update();
-    });
+    setRestyle([this] { applyTheme(); });
 
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-
-    auto* bar = new QFrame(this);
-    bar->setObjectName(QStringLiteral("CpBar"));
-    bar->setFixedHeight(kBarHeight);
-    auto* barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(12, 0, 0, 0);
-    barLayout->setSpacing(8);
-    auto* barText = new QLabel(title.isEmpty() ? tr("选择颜色") : title, bar);
-    barText->setObjectName(QStringLiteral("CpBarText"));
-    barText->setTextFormat(Qt::PlainText);
-    auto* close = new QToolButton(bar);
-    close->setObjectName(QStringLiteral("TitleClose"));
-    close->setText(QString(QChar(0x2715)));
-    close->setFixedSize(40, kBarHeight);
-    close->setCursor(Qt::PointingHandCursor);
-    close->setAccessibleName(tr("关闭"));
-    connect(close, &QToolButton::clicked, this, &QDialog::reject);
-    barLayout->addWidget(barText);
-    barLayout->addStretch();
-    barLayout->addWidget(close);
-    root->addWidget(bar);
+    QVBoxLayout* root = rootLayout();
+    TitleBandSpec band(title.isEmpty() ? tr("选择颜色") : title, QStringLiteral("CpBar"),
+                       QStringLiteral("CpBarText"));
+    band.textFormat = Qt::PlainText;
+    band.height = kBarHeight;
+    band.spacing = 8;
+    band.closeSize = QSize(40, kBarHeight);
+    band.pointingHandClose = true;
+    band.closeAccessibleName = tr("关闭");
+    addTitleBand(band);
 
     auto* body = new QVBoxLayout;
     body->setContentsMargins(16, 14, 16, 14);
@@ -591,37 +583,6 @@ void ColorPickerDialog::centerOnOwnerWindow(QWidget* owner)
                               std::min(topLeft.y(), available.bottom() - height() + 1)));
     }
     move(topLeft);
-}
-
-void ColorPickerDialog::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton && event->position().y() <= kBarHeight) {
-        m_dragging = true;
-        m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
-    }
-    QDialog::mousePressEvent(event);
-}
-
-void ColorPickerDialog::mouseMoveEvent(QMouseEvent* event)
-{
-    if (m_dragging && (event->buttons() & Qt::LeftButton))
-        move(event->globalPosition().toPoint() - m_dragOffset);
-    QDialog::mouseMoveEvent(event);
-}
-
-void ColorPickerDialog::mouseReleaseEvent(QMouseEvent* event)
-{
-    m_dragging = false;
-    QDialog::mouseReleaseEvent(event);
-}
-
-void ColorPickerDialog::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        reject();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 }  // namespace tessary

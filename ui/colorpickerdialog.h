@@ -4,10 +4,10 @@
 // saturation pad, a brightness strip, old/new preview, preset swatches, a hex
 // field, a screen eyedropper and an optional opacity slider. Callers use pick().
 
+#include "ui/framelessdialog.h"
+
 #include <QColor>
-#include <QDialog>
 #include <QPixmap>
-#include <QPoint>
 
 #include <functional>
 
@@ -18,7 +18,7 @@ class QSlider;
 
 namespace tessary {
 
-class ColorPickerDialog : public QDialog {
+class ColorPickerDialog : public ui::FramelessDialog {
     Q_OBJECT
 public:
     // Grabs a rectangle of the screen in global coordinates. The widget kit sits
@@ -46,12 +46,6 @@ public:
     class SvPad;
     class HueBar;
 
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
     // Where the eyedropper samples: the next click anywhere on the screen, or
     // the pointer position at once when the pointer cannot be grabbed.
@@ -66,8 +60,6 @@ private:
     QSlider* m_alpha = nullptr;
     QLabel* m_alphaValue = nullptr;
     QPushButton* m_dropper = nullptr;
-    bool m_dragging = false;
-    QPoint m_dragOffset;
 };
 
 }  // namespace tessary

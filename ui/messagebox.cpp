@@ -3,14 +3,10 @@
 #include "core/application.h"
 #include "ui/palette.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QStyle>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace tessary {
@@ -18,6 +14,14 @@ namespace tessary {
 namespace {
 
 constexpr int kTitleBarHeight = 36;
+
+// True rounded corners over a translucent window; the band's edge row does not drag.
+ui::FramelessDialog::Options messageBoxOptions()
+{
+    ui::FramelessDialog::Options options;
+    options.frame = ui::FramelessDialog::Frame::PaintedRounded;
+    return options;
+}
 
 const char* const kMsgQss = R"(QDialog#TessaryMessageBox {
     background-color: @bg;
@@ -136,44 +140,21 @@ QPixmap glyphPixmap(TessaryMessageBox::Kind kind)
 TessaryMessageBox::TessaryMessageBox(QWidget* parent, Kind kind, const QString& title,
                                      const QString& text, const QString& okText,
                                      const QString& cancelText, Format format)
-    : QDialog(parent), m_kind(kind)
+    : FramelessDialog(parent, messageBoxOptions()), m_kind(kind)
 {
     setObjectName(QStringLiteral("TessaryMessageBox"));
-    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
     setModal(true);
     setMinimumWidth(420);
-    applyTheme();
-    ui::subscribeTheme(this, [this] {
-        applyTheme();
-        style()->unpolish(this);
-        style()->polish(this);
-        update();
-    });
+    setRestyle([this] { applyTheme(); });
 
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-
-    auto* bar = new QFrame(this);
-    bar->setObjectName(QStringLiteral("MsgTitleBar"));
-    bar->setFixedHeight(kTitleBarHeight);
-    auto* barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(12, 0, 0, 0);
-    auto* titleLabel = new QLabel(bar);
-    titleLabel->setObjectName(QStringLiteral("MsgTitleText"));
+    QVBoxLayout* root = rootLayout();
+    TitleBandSpec band(title, QStringLiteral("MsgTitleBar"),
+                       QStringLiteral("MsgTitleText"));
+    band.height = kTitleBarHeight;
+    band.closeSize = QSize(46, kTitleBarHeight);
     // Titles name files and windows often enough: never markup.
-    titleLabel->setTextFormat(Qt::PlainText);
-    titleLabel->setText(title);
-    barLayout->addWidget(titleLabel);
-    barLayout->addStretch();
-    auto* close = new QToolButton(bar);
-    close->setObjectName(QStringLiteral("TitleClose"));
-    close->setText(QString(QChar(0x2715)));
-    close->setFixedSize(46, kTitleBarHeight);
-    connect(close, &QToolButton::clicked, this, &QDialog::reject);
-    barLayout->addWidget(close);
-    root->addWidget(bar);
+    band.textFormat = Qt::PlainText;
+    addTitleBand(band);
 
     auto* body = new QHBoxLayout;
     body->setContentsMargins(20, 20, 20, 16);
@@ -268,35 +249,6 @@ QString TessaryMessageBox::msgDarkQss()
 QString TessaryMessageBox::msgLightQss()
 {
     return fillMsgQss(false);
-}
-
-void TessaryMessageBox::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton && event->position().y() < kTitleBarHeight) {
-        m_dragging = true;
-        m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
-    }
-}
-
-void TessaryMessageBox::mouseReleaseEvent(QMouseEvent*)
-{
-    m_dragging = false;
-}
-
-void TessaryMessageBox::mouseMoveEvent(QMouseEvent* event)
-{
-    if (m_dragging && (event->buttons() & Qt::LeftButton))
-        move(event->globalPosition().toPoint() - m_dragOffset);
-}
-
-void TessaryMessageBox::paintEvent(QPaintEvent*)
-{
-    const bool dark = Application::isEffectiveDark();
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setPen(QPen(dark ? ui::Color::Border : ui::Light::Border, 1));
-    painter.setBrush(dark ? ui::Color::SurfaceBase : ui::Light::SurfaceBase);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
 }
 
 }  // namespace tessary

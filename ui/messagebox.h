@@ -4,12 +4,11 @@
 // the current theme, with a draggable title bar, a round glyph for the kind of
 // message, the text and one or two buttons.
 
-#include <QDialog>
-#include <QPoint>
+#include "ui/framelessdialog.h"
 
 namespace tessary {
 
-class TessaryMessageBox : public QDialog {
+class TessaryMessageBox : public ui::FramelessDialog {
     Q_OBJECT
 public:
     enum Kind { Info = 0, Warning = 1, Critical = 2, Question = 3 };
@@ -41,18 +40,10 @@ public:
     static QString msgDarkQss();
     static QString msgLightQss();
 
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-
 private:
     static void show_(QWidget* parent, Kind kind, const QString& title, const QString& text,
                       Format format);
 
-    QPoint m_dragOffset;
-    bool m_dragging = false;
     Kind m_kind;
 };
 
