@@ -11,10 +11,8 @@
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace tessary {
@@ -68,40 +66,23 @@ void CheatsheetDialog::setMp4Support(std::function<bool()> supported)
     mp4Support() = std::move(supported);
 }
 
-CheatsheetDialog::CheatsheetDialog(QWidget* parent) : QDialog(parent)
+CheatsheetDialog::CheatsheetDialog(QWidget* parent) : FramelessDialog(parent)
 {
     setObjectName(QStringLiteral("CheatsheetDialog"));
-    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setFixedSize(580, 820);
-    applyTheme();
-    ui::subscribeTheme(this, [this] { applyTheme(); });
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-
-    auto* titleBar = new QFrame(this);
-    titleBar->setObjectName(QStringLiteral("CheatsheetTitleBar"));
-    titleBar->setFixedHeight(36);
-    auto* titleLayout = new QHBoxLayout(titleBar);
-    titleLayout->setContentsMargins(12, 0, 0, 0);
-    titleLayout->setSpacing(0);
-    m_titleIcon = new QLabel(titleBar);
+    QVBoxLayout* outer = rootLayout();
+    TitleBandSpec spec(tr("快捷键速查"), QStringLiteral("CheatsheetTitleBar"),
+                       QStringLiteral("CheatTitleText"));
+    spec.spacing = 0;
+    // Only informs: closing it is the same as "got it".
+    spec.closeAction = CloseAction::Accept;
+    const TitleBand band = addTitleBand(spec);
+    m_titleIcon = new QLabel(band.band);
     m_titleIcon->setFixedSize(16, 16);
-    titleLayout->addWidget(m_titleIcon);
-    titleLayout->addSpacing(8);
-    auto* title = new QLabel(tr("快捷键速查"), titleBar);
-    title->setObjectName(QStringLiteral("CheatTitleText"));
-    titleLayout->addWidget(title);
-    titleLayout->addStretch();
-    auto* close = new QToolButton(titleBar);
-    close->setObjectName(QStringLiteral("TitleClose"));
-    close->setText(QStringLiteral("✕"));
-    close->setFixedSize(46, 36);
-    connect(close, &QToolButton::clicked, this, &QDialog::accept);
-    titleLayout->addWidget(close);
-    outer->addWidget(titleBar);
-    applyTheme();  // the icon label exists now
+    band.row->insertWidget(0, m_titleIcon);
+    band.row->insertSpacing(1, 8);
+    setRestyle([this] { applyTheme(); });
 
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -211,25 +192,6 @@ void CheatsheetDialog::applyTheme()
         const QIcon icon = IconFactory::make(IconFactory::Kind::Keyboard, ui::c(ui::Role::TextSecondary), 16);
         m_titleIcon->setPixmap(icon.pixmap(16, 16));
     }
-}
-
-void CheatsheetDialog::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton && event->position().y() < 36) {
-        m_dragging = true;
-        m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
-    }
-}
-
-void CheatsheetDialog::mouseReleaseEvent(QMouseEvent*)
-{
-    m_dragging = false;
-}
-
-void CheatsheetDialog::mouseMoveEvent(QMouseEvent* event)
-{
-    if (m_dragging && (event->buttons() & Qt::LeftButton))
-        move(event->globalPosition().toPoint() - m_dragOffset);
 }
 
 }  // namespace tessary

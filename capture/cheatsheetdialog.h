@@ -5,8 +5,7 @@
 // tools and the keys of a pinned image. It only shows text. The hotkey rows
 // keep the keys of the moment the dialog was built.
 
-#include <QDialog>
-#include <QPoint>
+#include "ui/framelessdialog.h"
 
 #include <functional>
 
@@ -14,7 +13,7 @@ class QLabel;
 
 namespace tessary {
 
-class CheatsheetDialog : public QDialog {
+class CheatsheetDialog : public ui::FramelessDialog {
     Q_OBJECT
 public:
     explicit CheatsheetDialog(QWidget* parent = nullptr);
@@ -26,15 +25,8 @@ public:
     // so start-up installs the answer. Unset means GIF only.
     static void setMp4Support(std::function<bool()> supported);
 
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-
 private:
     QLabel* m_titleIcon = nullptr;
-    QPoint m_dragOffset;
-    bool m_dragging = false;
 };
 
 }  // namespace tessary

@@ -9,21 +9,19 @@
 #include "ocr/localocrengine.h"
 #include "ocr/translateservice.h"
 #include "platform/clipboardservice.h"
+#include "ui/framelessdialog.h"
 #include "ui/palette.h"
 #include "ui/plaintext.h"
 #include "ui/toastnotification.h"
 
 #include <QDesktopServices>
 #include <QDialog>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QTextEdit>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -33,40 +31,6 @@ namespace tessary {
 namespace {
 
 const QColor kTextAccent(0xFF, 0x9F, 0x45);
-
-// The result dialog's title bar moves the frameless dialog.
-class DragBar : public QFrame {
-public:
-    DragBar(QWidget* window, QWidget* parent) : QFrame(parent), m_window(window) {}
-
-protected:
-    void mousePressEvent(QMouseEvent* e) override
-    {
-        if (e->button() != Qt::LeftButton)
-            return QFrame::mousePressEvent(e);
-        m_dragging = true;
-        m_offset = e->globalPosition().toPoint() - m_window->frameGeometry().topLeft();
-        e->accept();
-    }
-    void mouseMoveEvent(QMouseEvent* e) override
-    {
-        if (!(e->buttons() & Qt::LeftButton) || !m_dragging)
-            return QFrame::mouseMoveEvent(e);
-        m_window->move(e->globalPosition().toPoint() - m_offset);
-        e->accept();
-    }
-    void mouseReleaseEvent(QMouseEvent* e) override
-    {
-        if (e->button() == Qt::LeftButton)
-            m_dragging = false;
-        QFrame::mouseReleaseEvent(e);
-    }
-
-private:
-    QWidget* m_window;
-    bool m_dragging = false;
-    QPoint m_offset;
-};
 
 }  // namespace
 
@@ -349,44 +313,34 @@ void PinWindow::recognizeText(OcrService::Engine engine)
 
 QDialog* PinWindow::showTextResultDialog(const QString& title, const QString& text)
 {
-    auto* dlg = new QDialog(this);
+    auto* dlg = new ui::FramelessDialog(this);
     dlg->setObjectName(QStringLiteral("ResultDlg"));
     dlg->setAttribute(Qt::WA_DeleteOnClose, true);
-    dlg->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     dlg->resize(480, 380);
     using ui::Role;
-    dlg->setStyleSheet(
-        QStringLiteral(
-            "#ResultDlg{background:%1;border:1px solid %2;}#ResultTitleBar{background:%3;"
-            "border-top-left-radius:8px;border-top-right-radius:8px;}#ResultTitleText{color:%4;"
-            "font-size:13px;font-weight:normal;}QToolButton#ResClose{background:transparent;color:%5;"
-            "border:none;font-size:14px;border-radius:6px;}QToolButton#ResClose:hover{background:%6;"
-            "color:#FFFFFF;}QTextEdit{background:%1;color:%4;border:1px solid %2;border-radius:4px;  "
-            "font-family:'Segoe UI',sans-serif;font-size:13px;padding:6px;selection-background-color:%7;}")
-            .arg(ui::c(Role::SurfaceBase).name(), ui::c(Role::Border).name(), ui::c(Role::SurfaceRaised).name(),
-                 ui::c(Role::TextPrimary).name(), ui::c(Role::TextSecondary).name(), ui::c(Role::Danger).name(),
-                 ui::c(Role::BrandPrimary).name()));
-    auto* outer = new QVBoxLayout(dlg);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    auto* bar = new DragBar(dlg, dlg);
-    bar->setObjectName(QStringLiteral("ResultTitleBar"));
-    bar->setFixedHeight(36);
-    auto* barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(12, 0, 4, 0);
-    auto* titleLabel = new QLabel(bar);
-    titleLabel->setObjectName(QStringLiteral("ResultTitleText"));
-    ui::setPlainText(titleLabel, title);
-    barLayout->addWidget(titleLabel);
-    barLayout->addStretch();
-    auto* close = new QToolButton(bar);
-    close->setObjectName(QStringLiteral("ResClose"));
-    close->setText(QStringLiteral("✕"));
-    close->setFixedSize(40, 36);
-    close->setCursor(Qt::PointingHandCursor);
-    connect(close, &QToolButton::clicked, dlg, &QDialog::close);
-    barLayout->addWidget(close);
-    outer->addWidget(bar);
+    dlg->setRestyle([dlg] {
+        dlg->setStyleSheet(
+            QStringLiteral(
+                "#ResultDlg{background:%1;border:1px solid %2;}#ResultTitleBar{background:%3;"
+                "border-top-left-radius:8px;border-top-right-radius:8px;}#ResultTitleText{color:%4;"
+                "font-size:13px;font-weight:normal;}QToolButton#ResClose{background:transparent;color:%5;"
+                "border:none;font-size:14px;border-radius:6px;}QToolButton#ResClose:hover{background:%6;"
+                "color:#FFFFFF;}QTextEdit{background:%1;color:%4;border:1px solid %2;border-radius:4px;  "
+                "font-family:'Segoe UI',sans-serif;font-size:13px;padding:6px;selection-background-color:%7;}")
+                .arg(ui::c(Role::SurfaceBase).name(), ui::c(Role::Border).name(), ui::c(Role::SurfaceRaised).name(),
+                     ui::c(Role::TextPrimary).name(), ui::c(Role::TextSecondary).name(), ui::c(Role::Danger).name(),
+                     ui::c(Role::BrandPrimary).name()));
+    });
+    ui::FramelessDialog::TitleBandSpec band(title, QStringLiteral("ResultTitleBar"),
+                                            QStringLiteral("ResultTitleText"));
+    band.textFormat = Qt::PlainText;
+    band.margins = QMargins(12, 0, 4, 0);
+    band.closeName = QStringLiteral("ResClose");
+    band.closeSize = QSize(40, 36);
+    band.pointingHandClose = true;
+    band.closeAction = ui::FramelessDialog::CloseAction::Close;
+    dlg->addTitleBand(band);
+    QVBoxLayout* outer = dlg->rootLayout();
     auto* inner = new QVBoxLayout;
     inner->setContentsMargins(12, 12, 12, 12);
     auto* edit = new QTextEdit(dlg);

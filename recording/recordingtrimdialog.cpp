@@ -6,15 +6,9 @@
 #include "ui/iconfactory.h"
 #include "ui/palette.h"
 
-#include <QCursor>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
-#include <QScreen>
-#include <QStyle>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -22,38 +16,21 @@
 
 namespace tessary {
 
-DragTitleBar::DragTitleBar(QWidget* target, QWidget* parent) : QFrame(parent), m_target(target) {}
+namespace {
 
-void DragTitleBar::mousePressEvent(QMouseEvent* event)
+// Modal to nothing but itself: exec() still waits for it, and the tray stays
+// usable (its quit, and a new request that is refused meanwhile).
+ui::FramelessDialog::Options trimDialogOptions()
 {
-    if (event->button() == Qt::LeftButton && m_target) {
-        m_offset = event->globalPosition().toPoint() - m_target->frameGeometry().topLeft();
-        m_dragging = true;
-        event->accept();
-        return;
-    }
-    QFrame::mousePressEvent(event);
+    ui::FramelessDialog::Options options;
+    options.modality = Qt::WindowModal;
+    return options;
 }
 
-void DragTitleBar::mouseMoveEvent(QMouseEvent* event)
-{
-    if (m_dragging && (event->buttons() & Qt::LeftButton) && m_target) {
-        m_target->move(event->globalPosition().toPoint() - m_offset);
-        event->accept();
-        return;
-    }
-    QFrame::mouseMoveEvent(event);
-}
-
-void DragTitleBar::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton)
-        m_dragging = false;
-    QFrame::mouseReleaseEvent(event);
-}
+}  // namespace
 
 RecordingTrimDialog::RecordingTrimDialog(const QString& sourcePath, int frameCount, int fps, QWidget* parent)
-    : QDialog(parent)
+    : FramelessDialog(parent, trimDialogOptions())
 {
     m_playback = new VideoPlayback(sourcePath, frameCount, fps, this);
     m_n = m_playback->frameCount();
@@ -62,47 +39,18 @@ RecordingTrimDialog::RecordingTrimDialog(const QString& sourcePath, int frameCou
     m_keep = {{0, m_n - 1}};
 
     setWindowTitle(tr("剪辑录制片段"));
-    // Modal to nothing but itself: exec() still waits for it, and the tray
-    // stays usable (its quit, and a new request that is refused meanwhile).
-    setWindowModality(Qt::WindowModal);
-    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setMinimumSize(820, 600);
 
-    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    if (screen) {
-        const QRect a = screen->availableGeometry();
-        const int w = std::min(1040, 9 * a.width() / 10);
-        const int h = std::min(780, 9 * a.height() / 10);
-        resize(w, h);
-        const QPoint centre((a.left() + a.right()) / 2, (a.top() + a.bottom()) / 2);
-        move(centre - QPoint(width() / 2, height() / 2));
-    } else {
-        resize(1040, 780);
-    }
+    placeOnPointerScreen(QSize(1040, 780), 0.9, 0.9);
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-
-    auto* title = new DragTitleBar(this, this);
-    title->setObjectName(QStringLiteral("TrimTitleBar"));
-    title->setFixedHeight(40);
-    auto* tl = new QHBoxLayout(title);
-    tl->setContentsMargins(16, 0, 6, 0);
-    auto* titleText = new QLabel(tr("剪辑录制片段"), title);
-    titleText->setObjectName(QStringLiteral("TrimTitleText"));
-    tl->addWidget(titleText);
-    tl->addStretch();
-    auto* close = new QToolButton(title);
-    close->setObjectName(QStringLiteral("TitleClose"));
-    close->setText(QStringLiteral("✕"));
-    close->setFixedSize(40, 40);
-    close->setCursor(Qt::PointingHandCursor);
-    connect(close, &QToolButton::clicked, this, &QDialog::reject);
-    tl->addWidget(close);
-    outer->addWidget(title);
+    QVBoxLayout* outer = rootLayout();
+    TitleBandSpec band(tr("剪辑录制片段"), QStringLiteral("TrimTitleBar"),
+                       QStringLiteral("TrimTitleText"));
+    band.height = 40;
+    band.margins = QMargins(16, 0, 6, 0);
+    band.closeSize = QSize(40, 40);
+    band.pointingHandClose = true;
+    addTitleBand(band);
 
     auto* body = new QWidget(this);
     auto* bl = new QVBoxLayout(body);
@@ -163,8 +111,7 @@ RecordingTrimDialog::RecordingTrimDialog(const QString& sourcePath, int frameCou
     bl->addLayout(row);
     outer->addWidget(body, 1);
 
-    applyThemeStyle();
-    ui::subscribeTheme(this, [this] { applyThemeStyle(); });
+    setRestyle([this] { applyThemeStyle(); });
 
     connect(m_bar, &TrimRangeBar::scrubbing, this, &RecordingTrimDialog::showFrame);
     connect(m_bar, &TrimRangeBar::seeked, m_playback, &VideoPlayback::seekTo);
@@ -289,13 +236,10 @@ QString RecordingTrimDialog::buildStyle()
 void RecordingTrimDialog::applyThemeStyle()
 {
     setStyleSheet(buildStyle());
-    style()->unpolish(this);
-    style()->polish(this);
     for (ui::Button* b : findChildren<ui::Button*>())
         b->refreshTheme();
     if (m_warning)
         applyDurationWarningStyle();
-    update();
 }
 
 void RecordingTrimDialog::renderPreview()

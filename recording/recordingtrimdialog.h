@@ -5,12 +5,10 @@
 // It changes no file; the caller reads the keep ranges and whether the user
 // chose to copy.
 
-#include <QDialog>
-#include <QFrame>
+#include "ui/framelessdialog.h"
+
 #include <QList>
 #include <QPair>
-#include <QPoint>
-#include <QPointer>
 
 class QLabel;
 
@@ -22,24 +20,7 @@ class Button;
 class TrimRangeBar;
 class VideoPlayback;
 
-// A title strip that drags its window.
-class DragTitleBar : public QFrame {
-    Q_OBJECT
-public:
-    explicit DragTitleBar(QWidget* target, QWidget* parent = nullptr);
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
-private:
-    QPointer<QWidget> m_target;
-    bool m_dragging = false;
-    QPoint m_offset;
-};
-
-class RecordingTrimDialog : public QDialog {
+class RecordingTrimDialog : public ui::FramelessDialog {
     Q_OBJECT
 public:
     using Range = QPair<int, int>;

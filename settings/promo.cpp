@@ -360,39 +360,20 @@ QList<QPair<int, int>> PromoDetailDialog::tagCells(const QList<int>& widths)
     return cells;
 }
 
-PromoDetailDialog::PromoDetailDialog(const PromoInfo& entry, QWidget* parent) : QDialog(parent)
+PromoDetailDialog::PromoDetailDialog(const PromoInfo& entry, QWidget* parent)
+    : FramelessDialog(parent, Options{Qt::WindowModal})
 {
     setObjectName(QStringLiteral("PromoDialog"));
-    setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::Dialog);
-    setWindowModality(Qt::WindowModal);
     setFixedSize(480, 740);
-    auto restyle = [this] {
-        setStyleSheet(filled(kDialogStyle) + ui::scrollBarQss());
-        style()->unpolish(this);
-        style()->polish(this);
-        update();
-    };
-    restyle();
-    ui::subscribeTheme(this, restyle);
+    setRestyle([this] { setStyleSheet(filled(kDialogStyle) + ui::scrollBarQss()); });
 
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-
-    auto* bar = new QFrame;
-    bar->setObjectName(QStringLiteral("PromoBar"));
-    bar->setFixedHeight(36);
-    auto* barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(12, 0, 0, 0);
-    barRow->addWidget(label(entry.name, "PromoBarText"));
-    barRow->addStretch(1);
-    auto* close = new QToolButton;
-    close->setObjectName(QStringLiteral("PromoClose"));
-    close->setText(QStringLiteral("✕"));
-    close->setFixedSize(46, 36);
-    connect(close, &QToolButton::clicked, this, &QDialog::close);
-    barRow->addWidget(close);
-    root->addWidget(bar);
+    QVBoxLayout* root = rootLayout();
+    TitleBandSpec band(entry.name, QStringLiteral("PromoBar"),
+                       QStringLiteral("PromoBarText"));
+    band.textFormat = Qt::PlainText;
+    band.closeName = QStringLiteral("PromoClose");
+    band.closeAction = CloseAction::Close;
+    addTitleBand(band);
 
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("PromoScroll"));
@@ -509,34 +490,6 @@ PromoDetailDialog::PromoDetailDialog(const PromoInfo& entry, QWidget* parent) : 
         bottom->addWidget(site);
     }
     root->addLayout(bottom);
-}
-
-void PromoDetailDialog::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton && event->position().y() < 36) {
-        m_dragging = true;
-        m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
-        event->accept();
-        return;
-    }
-    QDialog::mousePressEvent(event);
-}
-
-void PromoDetailDialog::mouseMoveEvent(QMouseEvent* event)
-{
-    if (m_dragging && (event->buttons() & Qt::LeftButton)) {
-        move(event->globalPosition().toPoint() - m_dragOffset);
-        event->accept();
-        return;
-    }
-    QDialog::mouseMoveEvent(event);
-}
-
-void PromoDetailDialog::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton)
-        m_dragging = false;
-    QDialog::mouseReleaseEvent(event);
 }
 
 }  // namespace tessary::promo

@@ -5,8 +5,9 @@
 // detail dialog. The project's own addresses are build settings, empty by
 // default; whatever needs an empty address is not shown.
 
+#include "ui/framelessdialog.h"
+
 #include <QColor>
-#include <QDialog>
 #include <QFrame>
 #include <QList>
 #include <QPixmap>
@@ -72,22 +73,13 @@ private:
     std::function<void()> m_action;
 };
 
-class PromoDetailDialog : public QDialog {
+class PromoDetailDialog : public ui::FramelessDialog {
     Q_OBJECT
 public:
     explicit PromoDetailDialog(const PromoInfo& entry, QWidget* parent = nullptr);
 
     // The tag flow's placement of n tags of the given text widths: (row, column) each.
     static QList<QPair<int, int>> tagCells(const QList<int>& widths);
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
-private:
-    bool m_dragging = false;
-    QPoint m_dragOffset;
 };
 
 }  // namespace tessary::promo

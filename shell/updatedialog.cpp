@@ -114,22 +114,13 @@ QStringList UpdateDialog::splitNotes(const QString& notes)
 
 UpdateDialog::UpdateDialog(const QString& version, const QString& notes, const QString& downloadUrl,
                            const QString& pubDate, QWidget* parent)
-    : QDialog(parent), m_downloadUrl(downloadUrl), m_version(version)
+    : FramelessDialog(parent), m_downloadUrl(downloadUrl), m_version(version)
 {
     setObjectName(QStringLiteral("UpdateDialog"));
-    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setFixedSize(440, 380);
-    applyThemeQss();
 
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-
-    m_titleBar = new ui::TitleBar(this);
-    m_titleBar->setTitle(tr("发现新版本"));
-    m_titleBar->setButtons(ui::TitleBar::Close);
-    connect(m_titleBar, &ui::TitleBar::closeRequested, this, &QDialog::reject);
-    root->addWidget(m_titleBar);
+    QVBoxLayout* root = rootLayout();
+    m_titleBar = addTitleBar(tr("发现新版本"));
 
     auto* content = new QVBoxLayout;
     content->setContentsMargins(20, 18, 20, 16);
@@ -234,12 +225,11 @@ UpdateDialog::UpdateDialog(const QString& version, const QString& notes, const Q
     connect(m_left, &QPushButton::clicked, this, &UpdateDialog::onLeftClicked);
     connect(m_middle, &QPushButton::clicked, this, &UpdateDialog::onMiddleClicked);
     connect(m_right, &QPushButton::clicked, this, &UpdateDialog::onActionClicked);
-    ui::subscribeTheme(this, [this] {
+    // The phase's button colours come from the theme too.
+    setRestyle([this] {
         applyThemeQss();
         applyPhase(UpdateService::instance().phase(), -1);
     });
-
-    applyPhase(svc.phase(), -1);
 }
 
 void UpdateDialog::showProgressLine(const QString& text, bool danger)

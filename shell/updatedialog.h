@@ -6,6 +6,7 @@
 // every opener goes through showOrFocus.
 
 #include "shell/updateservice.h"
+#include "ui/framelessdialog.h"
 #include "ui/iconfactory.h"
 
 #include <QColor>
@@ -41,7 +42,7 @@ private:
     QColor m_colour;
 };
 
-class UpdateDialog : public QDialog {
+class UpdateDialog : public ui::FramelessDialog {
     Q_OBJECT
 public:
     // Opens the dialog with the service's offer, or raises the open one.

@@ -61,22 +61,14 @@ QString importTemplateText()
 
 }  // namespace
 
-AiImportDialog::AiImportDialog(QWidget* parent) : QDialog(parent)
+AiImportDialog::AiImportDialog(QWidget* parent) : FramelessDialog(parent)
 {
     m_tester = new ConnectionTester(this);
     setObjectName(QStringLiteral("AiImportDialog"));
-    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setModal(true);
 
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-
-    auto* titleBar = new ui::TitleBar(this);
-    titleBar->setTitle(tr("粘贴导入"));
-    titleBar->setButtons(ui::TitleBar::Close);
-    connect(titleBar, &ui::TitleBar::closeRequested, this, &QDialog::reject);
-    root->addWidget(titleBar);
+    QVBoxLayout* root = rootLayout();
+    addTitleBar(tr("粘贴导入"));
 
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -156,33 +148,11 @@ AiImportDialog::AiImportDialog(QWidget* parent) : QDialog(parent)
     connect(clear, &QPushButton::clicked, m_paste, &QPlainTextEdit::clear);
     connect(m_importButton, &QPushButton::clicked, this, &AiImportDialog::onImport);
 
-    ui::subscribeTheme(this, [this] { applyTheme(); });
-    applyTheme();
-    placeOnScreen();
+    setRestyle([this] { applyTheme(); });
+    placeOnPointerScreen(QSize(600, 640), 0.95, 0.9);
 }
 
 AiImportDialog::~AiImportDialog() = default;
-
-void AiImportDialog::placeOnScreen()
-{
-    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    if (!screen) {
-        resize(600, 640);
-        move((1280 - 600) / 2, (800 - 640) / 2);
-        return;
-    }
-    const QRect area = screen->availableGeometry();
-    const int w = qMin(int(area.width() * 0.95), 600);
-    const int h = qMin(int(area.height() * 0.9), 640);
-    const int right = area.left() + area.width() - 1;
-    const int bottom = area.top() + area.height() - 1;
-    const int x = qMax(area.left(), qMin(area.left() + (area.width() - w) / 2, right - w));
-    const int y = qMax(area.top(), qMin(area.top() + (area.height() - h) / 2, bottom - h));
-    resize(w, h);
-    move(x, y);
-}
 
 void AiImportDialog::onTyped()
 {

@@ -6,8 +6,8 @@
 // reads items() after an accepted exec() and stores them with their keys.
 
 #include "ai/aiprofileshare.h"
+#include "ui/framelessdialog.h"
 
-#include <QDialog>
 #include <QList>
 #include <QString>
 
@@ -25,7 +25,7 @@ namespace tessary::aiaccess {
 
 class ConnectionTester;
 
-class AiImportDialog : public QDialog {
+class AiImportDialog : public ui::FramelessDialog {
     Q_OBJECT
 public:
     // Re-parsing follows this long after the last change of the paste area.
@@ -53,7 +53,6 @@ private:
     void showError(const QString& message);
     void clearPreview();
     void applyTheme();
-    void placeOnScreen();
     void onTyped();
     void onImport();
 

@@ -67,17 +67,15 @@ QString missingExtraReason(const QString& presetKey, const aiprofile::Spec& spec
 }
 
 AiServiceDialog::AiServiceDialog(const AiProfile& profile, const QString& key, bool creating, QWidget* parent)
-    : QDialog(parent), m_profile(profile), m_storedKey(key), m_creating(creating)
+    : FramelessDialog(parent), m_profile(profile), m_storedKey(key), m_creating(creating)
 {
     m_tester = new ConnectionTester(this);
     setObjectName(QStringLiteral("AiServiceDialog"));
-    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setModal(true);
     buildUi();
     loadFrom(profile);
-    ui::subscribeTheme(this, [this] { applyTheme(); });
-    applyTheme();
-    placeOnScreen();
+    setRestyle([this] { applyTheme(); });
+    placeOnPointerScreen(QSize(580, 720), 0.95, 0.9);
 }
 
 AiServiceDialog::~AiServiceDialog() = default;
@@ -117,17 +115,10 @@ QWidget* AiServiceDialog::makeBlock(const QString& caption, QLabel** captionOut,
 
 void AiServiceDialog::buildUi()
 {
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-
-    m_titleBar = new ui::TitleBar(this);
-    m_titleBar->setTitle(m_creating ? tr("新建模型服务") : tr("编辑模型服务"));
+    QVBoxLayout* root = rootLayout();
+    m_titleBar = addTitleBar(m_creating ? tr("新建模型服务") : tr("编辑模型服务"));
     if (!m_creating)
         m_titleBar->setSubtitle(m_profile.name);
-    m_titleBar->setButtons(ui::TitleBar::Close);
-    connect(m_titleBar, &ui::TitleBar::closeRequested, this, &QDialog::reject);
-    root->addWidget(m_titleBar);
 
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -322,28 +313,6 @@ void AiServiceDialog::loadFrom(const AiProfile& profile)
     refreshPresetMeta();
     refreshLimits();
     clearOutcome();
-}
-
-void AiServiceDialog::placeOnScreen()
-{
-    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
-    const int w = qMin(580, int(area.width() * 0.95));
-    const int h = qMin(720, int(area.height() * 0.9));
-    QRect r(0, 0, w, h);
-    r.moveCenter(area.center());
-    if (r.right() > area.right())
-        r.moveRight(area.right());
-    if (r.bottom() > area.bottom())
-        r.moveBottom(area.bottom());
-    if (r.left() < area.left())
-        r.moveLeft(area.left());
-    if (r.top() < area.top())
-        r.moveTop(area.top());
-    resize(w, h);
-    move(r.topLeft());
 }
 
 void AiServiceDialog::onPresetChosen(const QString& key)

@@ -9,8 +9,8 @@
 #include "ai/aiprofile.h"
 #include "ai/tokenlimits.h"
 #include "ai/ui/connectiontester.h"
+#include "ui/framelessdialog.h"
 
-#include <QDialog>
 #include <QHash>
 #include <QString>
 
@@ -38,7 +38,7 @@ namespace tessary::aiaccess {
 class FieldFix;
 class ProviderPicker;
 
-class AiServiceDialog : public QDialog {
+class AiServiceDialog : public ui::FramelessDialog {
     Q_OBJECT
 public:
     AiServiceDialog(const AiProfile& profile, const QString& key, bool creating, QWidget* parent = nullptr);
@@ -87,7 +87,6 @@ private:
     QWidget* makeBlock(const QString& caption, QLabel** captionOut, QLabel** sideNote, QVBoxLayout** body);
     void buildLimitColumn(QGridLayout* grid, int column, const QString& caption);
     void loadFrom(const AiProfile& profile);
-    void placeOnScreen();
 
     void onPresetChosen(const QString& key);
     void refreshPresetMeta();

@@ -1,19 +1,14 @@
-// The annotation intent dialog: layout, chips, keys, dragging and theme.
+// The annotation intent dialog: layout, chips and theme.
 
 #include "ai/ui/intentdialog.h"
 
 #include "core/application.h"
 #include "ui/palette.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
-#include <QStyle>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace tessary {
@@ -62,40 +57,18 @@ const Chip kChips[] = {
 
 }  // namespace
 
-IntentDialog::IntentDialog(QWidget* parent) : QDialog(parent)
+IntentDialog::IntentDialog(QWidget* parent)
+    : FramelessDialog(parent, Options{Qt::ApplicationModal})
 {
     setObjectName(QStringLiteral("IntentDialog"));
-    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    setWindowModality(Qt::ApplicationModal);
     setFixedSize(460, 258);
-    applyTheme();
-    ui::subscribeTheme(this, [this] {
-        applyTheme();
-        style()->unpolish(this);
-        style()->polish(this);
-        update();
-    });
+    setRestyle([this] { applyTheme(); });
 
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-
-    auto* bar = new QFrame(this);
-    bar->setObjectName(QStringLiteral("IntentBar"));
-    bar->setFixedHeight(kTitleHeight);
-    auto* barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(12, 0, 0, 0);
-    auto* barText = new QLabel(tr("AI 智能标注"), bar);
-    barText->setObjectName(QStringLiteral("IntentBarText"));
-    barLayout->addWidget(barText);
-    barLayout->addStretch();
-    auto* close = new QToolButton(bar);
-    close->setObjectName(QStringLiteral("TitleClose"));
-    close->setText(QStringLiteral("✕"));
-    close->setFixedSize(46, 36);
-    connect(close, &QToolButton::clicked, this, &QDialog::reject);
-    barLayout->addWidget(close);
-    root->addWidget(bar);
+    QVBoxLayout* root = rootLayout();
+    TitleBandSpec band(tr("AI 智能标注"), QStringLiteral("IntentBar"),
+                       QStringLiteral("IntentBarText"));
+    band.height = kTitleHeight;
+    addTitleBand(band);
 
     auto* body = new QVBoxLayout;
     body->setContentsMargins(22, 16, 22, 16);
@@ -186,41 +159,5 @@ QString IntentDialog::styleSheetFor(bool dark)
 }
 
 void IntentDialog::applyTheme() { setStyleSheet(styleSheetFor(Application::isEffectiveDark())); }
-
-void IntentDialog::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton && event->position().y() < kTitleHeight) {
-        m_dragging = true;
-        m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
-        event->accept();
-        return;
-    }
-    QDialog::mousePressEvent(event);
-}
-
-void IntentDialog::mouseMoveEvent(QMouseEvent* event)
-{
-    if (m_dragging && (event->buttons() & Qt::LeftButton)) {
-        move(event->globalPosition().toPoint() - m_dragOffset);
-        event->accept();
-        return;
-    }
-    QDialog::mouseMoveEvent(event);
-}
-
-void IntentDialog::mouseReleaseEvent(QMouseEvent* event)
-{
-    m_dragging = false;
-    QDialog::mouseReleaseEvent(event);
-}
-
-void IntentDialog::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        reject();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
 
 }  // namespace tessary

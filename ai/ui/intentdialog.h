@@ -4,17 +4,15 @@
 // field, four ready-made intents, "skip" (let the model decide) and "start".
 // Frameless and application-modal; dragged by its own title band.
 
-#include <QDialog>
-#include <QPoint>
+#include "ui/framelessdialog.h"
+
 #include <QString>
 
 class QLineEdit;
-class QMouseEvent;
-class QKeyEvent;
 
 namespace tessary {
 
-class IntentDialog : public QDialog {
+class IntentDialog : public ui::FramelessDialog {
     Q_OBJECT
 public:
     explicit IntentDialog(QWidget* parent = nullptr);
@@ -28,16 +26,8 @@ public:
     static QString styleSheetFor(bool dark);
     static constexpr int kTitleHeight = 36;
 
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
     QLineEdit* m_edit = nullptr;
-    QPoint m_dragOffset;
-    bool m_dragging = false;
     bool m_skipped = false;
 };
 
