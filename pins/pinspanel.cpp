@@ -64,27 +64,11 @@ void polishPageCard(QWidget* w)
 
 }  // namespace
 
-PinsPanel::PinsPanel(QWidget* parent) : QWidget(parent)
+PinsPanel::PinsPanel(QWidget* parent)
+    : HubPage({QStringLiteral("PinsPanelRoot"), QStringLiteral("PinsScroll")}, parent)
 {
-    setObjectName(QStringLiteral("PinsPanelRoot"));
-    setAttribute(Qt::WA_StyledBackground, true);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("PinsScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->viewport()->setAutoFillBackground(false);
-    outer->addWidget(scroll);
-    auto* content = new QWidget(scroll);
-    content->setAttribute(Qt::WA_StyledBackground, true);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(12);
-    scroll->setWidget(content);
+    QWidget* content = this->content();
+    QVBoxLayout* column = this->column();
 
     m_banner = new ui::Banner(ui::Banner::Kind::Info, content);
     m_banner->setIcon(IconFactory::Kind::Info);
@@ -215,8 +199,7 @@ PinsPanel::PinsPanel(QWidget* parent) : QWidget(parent)
     column->addWidget(m_sessionCard);
     column->addStretch();
 
-    refreshTheme();
-    ui::subscribeTheme(this, [this] { refreshTheme(); });
+    setRestyle([this] { refreshTheme(); });
     setSessionInfo(m_session);
 }
 
@@ -452,12 +435,12 @@ bool PinsPanel::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_grid && event->type() == QEvent::Resize)
         syncGridHeight();
-    return QWidget::eventFilter(watched, event);
+    return HubPage::eventFilter(watched, event);
 }
 
 void PinsPanel::resizeEvent(QResizeEvent* event)
 {
-    QWidget::resizeEvent(event);
+    HubPage::resizeEvent(event);
     syncGridHeight();
 }
 

@@ -6,6 +6,7 @@
 // summary and reports every request as a signal for the hub's wiring.
 
 #include "pins/pinmanager.h"
+#include "ui/hubpage.h"
 
 #include <QDateTime>
 #include <QList>
@@ -29,7 +30,7 @@ class FlowLayout;
 class Switch;
 }  // namespace ui
 
-class PinsPanel : public QWidget {
+class PinsPanel : public ui::HubPage {
     Q_OBJECT
 public:
     struct SessionInfo {

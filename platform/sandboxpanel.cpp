@@ -11,28 +11,11 @@
 
 namespace tessary {
 
-SandboxPanel::SandboxPanel(QWidget* parent) : QWidget(parent)
+SandboxPanel::SandboxPanel(QWidget* parent)
+    : HubPage({QStringLiteral("SandboxPanelRoot"), QStringLiteral("SbScroll"), QMargins(16, 16, 16, 16), 16},
+              parent)
 {
-    setObjectName(QStringLiteral("SandboxPanelRoot"));
-    setAttribute(Qt::WA_StyledBackground);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("SbScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->viewport()->setAutoFillBackground(false);
-    outer->addWidget(scroll);
-
-    auto* content = new QWidget;
-    content->setAttribute(Qt::WA_StyledBackground);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(16);
-    scroll->setWidget(content);
+    QVBoxLayout* column = this->column();
 
     // Nothing on this platform reports a background desktop, so the working
     // page is not part of this build: wherever the service says otherwise the
@@ -52,8 +35,7 @@ SandboxPanel::SandboxPanel(QWidget* parent) : QWidget(parent)
         refreshStatus();
         refreshWindows();
     });
-    applyTheme();
-    ui::subscribeTheme(this, [this] { applyTheme(); });
+    setRestyle([this] { applyTheme(); });
     refreshStatus();
 }
 
@@ -176,7 +158,7 @@ bool SandboxPanel::previewIsLive() const
 
 void SandboxPanel::showEvent(QShowEvent* event)
 {
-    QWidget::showEvent(event);
+    HubPage::showEvent(event);
     refreshStatus();
     refreshWindows();
     refreshSummary();
@@ -184,7 +166,7 @@ void SandboxPanel::showEvent(QShowEvent* event)
 
 void SandboxPanel::hideEvent(QHideEvent* event)
 {
-    QWidget::hideEvent(event);
+    HubPage::hideEvent(event);
     m_previewTimer->stop();
     m_uptimeTimer->stop();
 }

@@ -8,6 +8,7 @@
 // summary line, sent whenever the page is shown.
 
 #include "platform/vdesk.h"
+#include "ui/hubpage.h"
 
 #include <QImage>
 #include <QList>
@@ -21,7 +22,7 @@ namespace ui {
 class Empty;
 }
 
-class SandboxPanel : public QWidget {
+class SandboxPanel : public ui::HubPage {
     Q_OBJECT
 public:
     explicit SandboxPanel(QWidget* parent = nullptr);

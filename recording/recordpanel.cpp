@@ -64,36 +64,17 @@ bool RecordPanel::Options::operator==(const Options& o) const
            afterAction == o.afterAction;
 }
 
-RecordPanel::RecordPanel(QWidget* parent) : QWidget(parent)
+RecordPanel::RecordPanel(QWidget* parent)
+    : HubPage({QStringLiteral("RecordPanelRoot"), QStringLiteral("RecScroll")}, parent)
 {
     static const int registered = registerTypes();
     Q_UNUSED(registered);
 
-    setObjectName(QStringLiteral("RecordPanelRoot"));
-    setAttribute(Qt::WA_StyledBackground, true);
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("RecScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->viewport()->setAutoFillBackground(false);
-    root->addWidget(scroll);
-
-    auto* content = new QWidget(scroll);
-    content->setAttribute(Qt::WA_StyledBackground, true);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(12);
+    QVBoxLayout* column = this->column();
     column->addWidget(buildStartCard());
     column->addWidget(buildOptionsCard());
     column->addWidget(buildClipsCard());
     column->addStretch(1);
-    scroll->setWidget(content);
 
     connectControls();
 
@@ -101,10 +82,8 @@ RecordPanel::RecordPanel(QWidget* parent) : QWidget(parent)
     m_monitorTimer->setInterval(kMonitorPollMs);
     connect(m_monitorTimer, &QTimer::timeout, this, [this] { syncMonitor(); });
     m_monitorTimer->start();
-    ui::subscribeTheme(this, [this] { refreshTheme(); });
-
     setOptions(Options());
-    refreshTheme();
+    setRestyle([this] { refreshTheme(); });
     rebuildClips();
     refreshStatus();
 }
@@ -223,14 +202,14 @@ void RecordPanel::syncMonitor()
 
 void RecordPanel::showEvent(QShowEvent* event)
 {
-    QWidget::showEvent(event);
+    HubPage::showEvent(event);
     syncMonitor();
     refreshStatus();
 }
 
 void RecordPanel::hideEvent(QHideEvent* event)
 {
-    QWidget::hideEvent(event);
+    HubPage::hideEvent(event);
     syncMonitor();
 }
 

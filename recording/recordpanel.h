@@ -6,6 +6,8 @@
 // setters and reports every decision as a signal (app/recordpagewiring.cpp
 // connects them to the settings, the recorder and the history).
 
+#include "ui/hubpage.h"
+
 #include <QList>
 #include <QMetaType>
 #include <QPixmap>
@@ -35,7 +37,7 @@ class Segment;
 class Switch;
 }  // namespace ui
 
-class RecordPanel : public QWidget {
+class RecordPanel : public ui::HubPage {
     Q_OBJECT
 public:
     enum class Scope : int { Region = 0, FullScreen = 1, Window = 2 };

@@ -4,6 +4,7 @@
 #include "core/logging.h"
 #include "shell/updateservice.h"
 #include "ui/button.h"
+#include "ui/floatingnotice.h"
 #include "ui/formrow.h"
 #include "ui/iconfactory.h"
 #include "ui/palette.h"
@@ -213,11 +214,9 @@ SettingsPanel::SettingsPanel(QWidget* parent) : QWidget(parent)
     m_inlineToast->setAlignment(Qt::AlignCenter);
     m_inlineToast->setContentsMargins(16, 8, 16, 8);
     m_inlineToast->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_inlineToast->hide();
-    root->addWidget(m_inlineToast);
-    m_inlineToastTimer = new QTimer(this);
-    m_inlineToastTimer->setSingleShot(true);
-    connect(m_inlineToastTimer, &QTimer::timeout, m_inlineToast, &QWidget::hide);
+    // Floats over the foot of the tab pages: a result never pushes the tabs or
+    // the controls under the pointer down.
+    m_inlineNotice = new ui::FloatingNotice(m_inlineToast, this, ui::FloatingNotice::Edge::Bottom);
 
     auto* tabs = new QFrame(this);
     tabs->setObjectName(QStringLiteral("SettingsTabs"));
@@ -244,6 +243,7 @@ SettingsPanel::SettingsPanel(QWidget* parent) : QWidget(parent)
 
     m_stack = new QStackedWidget(this);
     root->addWidget(m_stack, 1);
+    m_inlineNotice->setAnchor(m_stack);
     m_stack->addWidget(wrapScroll(buildGeneralTab()));
     m_stack->addWidget(wrapScroll(buildHotkeysTab()));
     m_stack->addWidget(wrapScroll(buildCaptureTab()));
@@ -449,8 +449,7 @@ void SettingsPanel::showInlineToast(const QString& text, InlineToastType kind)
     const QString prefix = QString::fromUtf8(k.prefix);
     const QString glyph = prefix.trimmed();
     m_inlineToast->setText(text.startsWith(glyph) ? text : prefix + text);
-    m_inlineToast->show();
-    m_inlineToastTimer->start(k.ms);
+    m_inlineNotice->showFor(k.ms);
 }
 
 // Events ------------------------------------------------------------------

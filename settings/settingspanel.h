@@ -42,6 +42,7 @@ namespace tessary {
 
 namespace ui {
 class Badge;
+class FloatingNotice;
 class FormRow;
 class Segment;
 class Switch;
@@ -307,7 +308,7 @@ private:
     QStackedWidget* m_stack = nullptr;
     int m_currentTab = -1;
     QLabel* m_inlineToast = nullptr;
-    QTimer* m_inlineToastTimer = nullptr;
+    ui::FloatingNotice* m_inlineNotice = nullptr;
     QWidget* m_headWidget = nullptr;
     QLineEdit* m_search = nullptr;
     QAction* m_searchAction = nullptr;

@@ -84,35 +84,11 @@ void Dot::paintEvent(QPaintEvent*)
 
 using namespace mcppanel;
 
-McpPanel::McpPanel(QWidget* parent) : QWidget(parent)
+McpPanel::McpPanel(QWidget* parent)
+    : HubPage({QStringLiteral("McpPanelRoot"), QStringLiteral("McpScroll"), QMargins(16, 16, 16, 16), 12, true},
+              parent)
 {
-    setObjectName(QStringLiteral("McpPanelRoot"));
-    setAttribute(Qt::WA_StyledBackground);
-
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-
-    m_banner = new ui::Banner(ui::Banner::Kind::Info, this);
-    m_banner->hide();
-    outer->addWidget(m_banner);
-    m_bannerTimer = new QTimer(this);
-    m_bannerTimer->setSingleShot(true);
-    connect(m_bannerTimer, &QTimer::timeout, m_banner, &QWidget::hide);
-
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("McpScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->viewport()->setAutoFillBackground(false);
-
-    auto* content = new QWidget;
-    content->setAttribute(Qt::WA_StyledBackground);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(12);
+    QVBoxLayout* column = this->column();
     for (QWidget* part : {static_cast<QWidget*>(buildStatusCard()), buildClientSection(),
                           static_cast<QWidget*>(buildDiagCard()), static_cast<QWidget*>(buildGateCard()),
                           static_cast<QWidget*>(buildAutomationCard()), static_cast<QWidget*>(buildAuditCard())}) {
@@ -120,11 +96,8 @@ McpPanel::McpPanel(QWidget* parent) : QWidget(parent)
             column->addWidget(part);
     }
     column->addStretch(1);
-    scroll->setWidget(content);
-    outer->addWidget(scroll, 1);
 
-    applyTheme();
-    ui::subscribeTheme(this, [this] { applyTheme(); });
+    setRestyle([this] { applyTheme(); });
 
     refreshClients();
     refreshAudit();
@@ -140,7 +113,7 @@ McpPanel::~McpPanel() = default;
 
 void McpPanel::showEvent(QShowEvent* event)
 {
-    QWidget::showEvent(event);
+    HubPage::showEvent(event);
     refreshClients();
 }
 
@@ -324,8 +297,6 @@ QHBoxLayout* McpPanel::addCardHead(ui::Card* card, const QString& title, const Q
 
 void McpPanel::showToast(const QString& text, ToastKind kind)
 {
-    if (!m_banner)
-        return;
     ui::Banner::Kind k = ui::Banner::Kind::Info;
     switch (kind) {
     case ToastKind::Success:
@@ -341,10 +312,7 @@ void McpPanel::showToast(const QString& text, ToastKind kind)
         k = ui::Banner::Kind::Info;
         break;
     }
-    m_banner->setKind(k);
-    m_banner->setText(text);
-    m_banner->show();
-    m_bannerTimer->start(5000);
+    showNotice(k, text, 5000);
 }
 
 QString McpPanel::panelStyleSheet()

@@ -7,6 +7,7 @@
 
 #include "mcp/setup/mcpprobe.h"
 #include "mcp/setup/mcpsetup.h"
+#include "ui/hubpage.h"
 
 #include <QHash>
 #include <QList>
@@ -40,7 +41,7 @@ class Switch;
 // would take for a formula gets a leading single quote first.
 QString csvField(const QString& text);
 
-class McpPanel : public QWidget {
+class McpPanel : public ui::HubPage {
     Q_OBJECT
 public:
     enum class ToastKind { Success = 0, Warning = 1, Error = 2, Info = 3 };
@@ -88,8 +89,6 @@ private:
     int armSecs() const;
 
     QString m_summary;
-    ui::Banner* m_banner = nullptr;
-    QTimer* m_bannerTimer = nullptr;
     ui::Pill* m_modePill = nullptr;
     ui::Badge* m_toolsBadge = nullptr;
     ui::Badge* m_protocolBadge = nullptr;

@@ -12,6 +12,7 @@
 #include "ui/empty.h"
 #include "ui/flowlayout.h"
 #include "ui/formrow.h"
+#include "ui/hubpage.h"
 #include "ui/iconfactory.h"
 #include "ui/kbd.h"
 #include "ui/levelmeter.h"
@@ -356,6 +357,29 @@ bool renderTheme(const QString& folder, bool dark)
         picker.show();
         QTest::qWait(300);
         ok = picker.grab().save(folder + QStringLiteral("/colorpicker-%1.png").arg(mode)) && ok;
+    }
+    {
+        // A hub page of cards with its notice floating over the foot.
+        ui::HubPage page({QStringLiteral("GalleryPage"), QStringLiteral("GalleryScroll"), QMargins(16, 16, 16, 16),
+                          12, true});
+        page.setHeading(QStringLiteral("页面标题"), QStringLiteral("页面的一行说明"));
+        for (int i = 0; i < 4; ++i) {
+            auto* card = new Card(page.content());
+            card->setHeader(QStringLiteral("卡片 %1").arg(i + 1), QStringLiteral("说明文字"));
+            card->body()->addWidget(new Button(QStringLiteral("操作"), Button::Variant::Default, card));
+            page.column()->addWidget(card);
+        }
+        page.column()->addStretch(1);
+        page.setStyleSheet(QStringLiteral("#GalleryPage{background:%1;}#HubPageTitle{color:%2;font-size:16px;}"
+                                          "#HubPageSubtitle{color:%3;}")
+                               .arg(c(Role::SurfaceBase).name(), c(Role::TextPrimary).name(),
+                                    c(Role::TextSecondary).name()));
+        page.resize(640, 520);
+        page.show();
+        QTest::qWaitForWindowExposed(&page);
+        page.showNotice(Banner::Kind::Success, QStringLiteral("✓ 已添加「示例服务」"), 60000);
+        QTest::qWait(300);
+        ok = page.grab().save(folder + QStringLiteral("/hubpage-%1.png").arg(mode)) && ok;
     }
     delete gallery;
     return ok;

@@ -1,0 +1,75 @@
+#pragma once
+
+// The base of a hub page: the page's root (named, styled background), a
+// scroll area without frame over a transparent viewport, the content column,
+// an optional heading (title and subtitle) at its top, the theme restyle run
+// once and on every theme change, and a notice banner that floats over the
+// page's foot for a while without moving what is under the pointer.
+
+#include "ui/banner.h"
+
+#include <QMargins>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QScrollArea;
+class QTimer;
+class QVBoxLayout;
+
+namespace tessary::ui {
+
+class FloatingNotice;
+
+class HubPage : public QWidget {
+    Q_OBJECT
+public:
+    struct Options {
+        // Object names the page's style sheet and tests address.
+        QString rootName;
+        QString scrollName;
+        QMargins margins{16, 16, 16, 16};
+        int spacing = 12;
+        // A page that shows transient notices asks for the banner up front.
+        bool notices = false;
+    };
+
+    explicit HubPage(const Options& options, QWidget* parent = nullptr);
+    ~HubPage() override;
+
+    // The page's own column, holding the scroll area; the content column
+    // inside the scroll area.
+    QVBoxLayout* pageLayout() const { return m_outer; }
+    QScrollArea* scrollArea() const { return m_scroll; }
+    QWidget* content() const { return m_content; }
+    QVBoxLayout* column() const { return m_column; }
+
+    // A title and subtitle at the top of the content column (plain text).
+    void setHeading(const QString& title, const QString& subtitle = {});
+    QLabel* headingTitle() const { return m_title; }
+    QLabel* headingSubtitle() const { return m_subtitle; }
+
+    // Runs restyle now and after every theme change.
+    void setRestyle(std::function<void()> restyle);
+
+    // The floating notice: shown for ms milliseconds, replacing the one shown.
+    void showNotice(Banner::Kind kind, const QString& text, int ms = 5000);
+    Banner* noticeBanner() const { return m_notice; }
+
+private:
+    void ensureNotice();
+
+    QVBoxLayout* m_outer = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QWidget* m_content = nullptr;
+    QVBoxLayout* m_column = nullptr;
+    QLabel* m_title = nullptr;
+    QLabel* m_subtitle = nullptr;
+    Banner* m_notice = nullptr;
+    FloatingNotice* m_floating = nullptr;
+    std::function<void()> m_restyle;
+};
+
+}  // namespace tessary::ui
