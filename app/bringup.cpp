@@ -421,7 +421,9 @@ QStringList bringUpTray(const StartupOptions& options, SingleInstance& lock)
         qCInfo(txCore) << "Tessary ready · v" << QCoreApplication::applicationVersion() << "· cold-start ="
                        << startup::stopwatch().elapsed() << "ms";
 
-    // 36. No handle-count monitor: this platform has no handle limit.
+    // 36. No handle-count monitor: this platform has no handle limit. The hub
+    // is put together in idle time from here on, so its first opening is quick.
+    prepareHubInIdle();
 
     // 37. The update check, when enabled.
     scheduleStartupUpdateCheck(&update);

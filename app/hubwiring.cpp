@@ -36,6 +36,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QKeySequence>
+#include <QTimer>
 
 namespace tessary {
 
@@ -281,24 +282,16 @@ void connectHubRequests(ControlCenter* hub)
             g_services.pins->restoreAll();
     });
     QObject::connect(hub, &CC::mcpHelpRequested, hub, [hub] { explainMcp(hub); });
-    QObject::connect(hub, &CC::pageAttachRequested, hub, [](CC::Page page) {
-        if (page == CC::Page::Ai)
-            call(g_attachAiToHub);
-    });
 }
 
-void assembleHub()
+// The hub is put together in steps: its frame with the Start page, then one
+// page's panel a step (the table below). Opening the hub runs the steps left,
+// except while start-up prepares the hub in idle time: then only the page
+// being shown is built at once and the others follow in their idle turns, so
+// an early opening does not wait for every page.
+void attachHistoryPage(ControlCenter* hub)
 {
     using CC = ControlCenter;
-    auto* hub = new ControlCenter(nullptr);
-    main::hubGuard = hub;
-    // What the recording card offers follows what this build can record.
-    hub->setMediaSupport(mp4RecordingSupported(), audioCaptureSupported());
-    // The version and update state at the right of the title bar.
-    hub->addTitleBarTrailing(new UpdateBadge(hub));
-    connectHubRequests(hub);
-    auto summary = [hub](const QString& text) { hub->setPanelSummary(text); };
-
     auto* history = makePanel<HistoryPanel>(hub);
     main::hubHistoryPanel = history;
     QObject::connect(history, &HistoryPanel::openInViewerRequested, hub,
@@ -313,12 +306,16 @@ void assembleHub()
         if (g_openVideoPlayer)
             g_openVideoPlayer(path, fps);
     });
-    QObject::connect(history, &HistoryPanel::summaryChanged, hub, summary);
+    QObject::connect(history, &HistoryPanel::summaryChanged, hub, [hub](const QString& text) { hub->setPanelSummary(text); });
     QObject::connect(history, &HistoryPanel::capacitySettingsRequested, hub,
                      [] { openSettings(SettingsPanel::TabPrivacy); });
     history->setEmbedded(true);
     hub->setPageWidget(CC::Page::History, history);
+}
 
+void attachWorkflowPage(ControlCenter* hub)
+{
+    using CC = ControlCenter;
     auto* workflow = makePanel<WorkflowPanel>(hub);
     main::hubWorkflowPanel = workflow;
     workflow->setEmbedded(true);
@@ -328,23 +325,35 @@ void assembleHub()
     QObject::connect(hub, &CC::workflowHotkeyListRequested, workflow, &WorkflowPanel::showHotkeyList);
     QObject::connect(hub, &CC::workflowHelpRequested, workflow, &WorkflowPanel::showHowTo);
     hub->setPageWidget(CC::Page::Workflow, workflow);
+}
 
+void attachMcpPage(ControlCenter* hub)
+{
+    using CC = ControlCenter;
     auto* mcp = makePanel<McpPanel>(hub);
     main::hubMcpPanel = mcp;
     hub->setPageWidget(CC::Page::Mcp, mcp);
-    QObject::connect(mcp, &McpPanel::summaryChanged, hub, summary);
+    QObject::connect(mcp, &McpPanel::summaryChanged, hub, [hub](const QString& text) { hub->setPanelSummary(text); });
     QObject::connect(hub, &CC::mcpSelfTestRequested, mcp, &McpPanel::runSelfTest);
+}
 
+void attachSandboxPage(ControlCenter* hub)
+{
+    using CC = ControlCenter;
     auto* sandbox = makePanel<SandboxPanel>(hub);
     main::hubSandboxPanel = sandbox;
-    QObject::connect(sandbox, &SandboxPanel::summaryChanged, hub, summary);
+    QObject::connect(sandbox, &SandboxPanel::summaryChanged, hub, [hub](const QString& text) { hub->setPanelSummary(text); });
     QObject::connect(sandbox, &SandboxPanel::mcpPageRequested, hub, [] { showHubPage(CC::Page::Mcp); });
     QObject::connect(sandbox, &SandboxPanel::saveImageRequested, hub, &saveSandboxImage);
     hub->setPageWidget(CC::Page::Sandbox, sandbox);
     // The header's own line promises a desktop of the AI's own; here there is none.
     if (!SandboxPanel::isSupported())
         hub->setPageSubtitle(CC::Page::Sandbox, QObject::tr("这个平台没有独立桌面 —— AI 借你的光标操作"));
+}
 
+void attachPinsPage(ControlCenter* hub)
+{
+    using CC = ControlCenter;
     auto* pinsPage = makePanel<PinsPanel>(hub);
     main::hubPinsPanel = pinsPage;
     if (PinManager* pins = g_services.pins) {
@@ -355,7 +364,7 @@ void assembleHub()
         QObject::connect(pinsPage, &PinsPanel::showAllRequested, pins, &PinManager::restoreAll);
         QObject::connect(pinsPage, &PinsPanel::hideAllRequested, pins, &PinManager::hideAll);
     }
-    QObject::connect(pinsPage, &PinsPanel::summaryChanged, hub, summary);
+    QObject::connect(pinsPage, &PinsPanel::summaryChanged, hub, [hub](const QString& text) { hub->setPanelSummary(text); });
     QObject::connect(pinsPage, &PinsPanel::closeAllRequested, hub, &closeAllPinsAsked);
     QObject::connect(pinsPage, &PinsPanel::pasteFromClipboardRequested, hub, &pinFromAnywhere);
     QObject::connect(pinsPage, &PinsPanel::pinActionRequested, hub, &pinAction);
@@ -368,16 +377,24 @@ void assembleHub()
     QObject::connect(pinsPage, &PinsPanel::pinSettingsRequested, hub, [] { openSettings(SettingsPanel::TabPin); });
     hub->setPageWidget(CC::Page::Pins, pinsPage);
     refreshPinsPage();
+}
 
+void attachRecordPage(ControlCenter* hub)
+{
+    using CC = ControlCenter;
     auto* record = makePanel<RecordPanel>(hub);
     main::hubRecordPanel = record;
     QObject::connect(record, &RecordPanel::openHistoryRequested, hub, [] { showHubPage(CC::Page::History); });
     QObject::connect(record, &RecordPanel::openOutputDirRequested, &TrayService::instance(),
                      &TrayService::openSaveDirRequested);
-    QObject::connect(record, &RecordPanel::summaryChanged, hub, summary);
+    QObject::connect(record, &RecordPanel::summaryChanged, hub, [hub](const QString& text) { hub->setPanelSummary(text); });
     wireRecordPage(hub, record);
     hub->setPageWidget(CC::Page::Record, record);
+}
 
+void attachSettingsPage(ControlCenter* hub)
+{
+    using CC = ControlCenter;
     // The hotkeys tab lists the stored workflows and checks their hotkeys.
     SettingsPanel::setWorkflowSource([] {
         QList<SettingsPanel::WorkflowEntry> out;
@@ -405,10 +422,75 @@ void assembleHub()
     QObject::connect(settings, &SettingsPanel::configFileRequested, hub, &revealConfigFile);
     QObject::connect(settings, &SettingsPanel::workflowRunRequested, hub,
                      [](qint64 id) { runWorkflowByRef(QString::number(id)); });
-    call(g_attachAiToHub);
-    // The panels above stay unattached until their pages are built, so the
-    // hub keeps its own placeholder pages; the settings head is told anyway.
+    // The settings head is told at once, whichever page is showing.
     settings->showTab(settings->currentTab());
+}
+
+void attachAiPage(ControlCenter*)
+{
+    call(g_attachAiToHub);
+}
+
+struct PageStep {
+    ControlCenter::Page page;
+    void (*attach)(ControlCenter* hub);
+    // Runs again on every request for its page: the chat window can leave
+    // the hub for a window of its own and come back.
+    bool everyRequest;
+};
+
+// In the order idle time builds them.
+const PageStep kPageSteps[] = {
+    {ControlCenter::Page::History, attachHistoryPage, false},
+    {ControlCenter::Page::Workflow, attachWorkflowPage, false},
+    {ControlCenter::Page::Mcp, attachMcpPage, false},
+    {ControlCenter::Page::Sandbox, attachSandboxPage, false},
+    {ControlCenter::Page::Pins, attachPinsPage, false},
+    {ControlCenter::Page::Record, attachRecordPage, false},
+    {ControlCenter::Page::Settings, attachSettingsPage, false},
+    {ControlCenter::Page::Ai, attachAiPage, true},
+};
+constexpr int kPageStepCount = int(sizeof(kPageSteps) / sizeof(kPageSteps[0]));
+bool g_stepDone[kPageStepCount] = {};
+bool g_preparingInIdle = false;
+
+// Runs the page's step unless it ran for this hub already (or runs on
+// every request); true when it ran.
+bool runPageStep(ControlCenter* hub, ControlCenter::Page page)
+{
+    for (int i = 0; i < kPageStepCount; ++i) {
+        if (kPageSteps[i].page != page || (g_stepDone[i] && !kPageSteps[i].everyRequest))
+            continue;
+        g_stepDone[i] = true;
+        kPageSteps[i].attach(hub);
+        return true;
+    }
+    return false;
+}
+
+bool runNextPageStep(ControlCenter* hub)
+{
+    for (int i = 0; i < kPageStepCount; ++i) {
+        if (!g_stepDone[i])
+            return runPageStep(hub, kPageSteps[i].page);
+    }
+    return false;
+}
+
+void assembleFrame()
+{
+    using CC = ControlCenter;
+    auto* hub = new ControlCenter(nullptr);
+    main::hubGuard = hub;
+    for (bool& done : g_stepDone)
+        done = false;
+    // What the recording card offers follows what this build can record.
+    hub->setMediaSupport(mp4RecordingSupported(), audioCaptureSupported());
+    // The version and update state at the right of the title bar.
+    hub->addTitleBarTrailing(new UpdateBadge(hub));
+    connectHubRequests(hub);
+    // A page shown before its step ran is built at once.
+    QObject::connect(hub, &CC::pageAttachRequested, hub, [hub](CC::Page page) { runPageStep(hub, page); });
 
     AutomationArmer& armer = AutomationArmer::instance();
     QObject::connect(&armer, &AutomationArmer::armedChanged, hub, [] { refreshStartPage(); });
@@ -420,7 +502,36 @@ void assembleHub()
     QObject::connect(&WorkflowStore::instance(), &WorkflowStore::workflowsChanged, hub, [] { refreshStartPage(); });
     QObject::connect(&HiddenDesktopService::instance(), &HiddenDesktopService::runningChanged, hub,
                      [] { refreshStartPage(); });
-    qCInfo(txUi) << "hub assembled";
+}
+
+// Runs every step left; the idle preparation has nothing more to do.
+void finishHub()
+{
+    bool ran = false;
+    if (!main::hubGuard) {
+        assembleFrame();
+        ran = true;
+    }
+    while (runNextPageStep(main::hubGuard))
+        ran = true;
+    g_preparingInIdle = false;
+    if (ran)
+        qCInfo(txUi) << "hub assembled";
+}
+
+// One step per turn of the event loop, each after the events waiting for it.
+void prepareNextStepInIdle()
+{
+    if (!g_preparingInIdle)
+        return;
+    if (!main::hubGuard) {
+        assembleFrame();
+    } else if (!runNextPageStep(main::hubGuard)) {
+        g_preparingInIdle = false;
+        qCInfo(txUi) << "hub assembled";
+        return;
+    }
+    QTimer::singleShot(0, QCoreApplication::instance(), &prepareNextStepInIdle);
 }
 
 void restartAsAdmin()
@@ -489,10 +600,22 @@ void refreshPinsPage()
     page->setSessionInfo(info);
 }
 
+void prepareHubInIdle()
+{
+    if (main::hubGuard || g_preparingInIdle)
+        return;
+    g_preparingInIdle = true;
+    QTimer::singleShot(0, QCoreApplication::instance(), &prepareNextStepInIdle);
+}
+
 void openHub()
 {
+    // While idle time is still preparing the hub, the page opened is built
+    // at once by the hub's own request and the rest keep their turns.
     if (!main::hubGuard)
-        assembleHub();
+        assembleFrame();
+    if (!g_preparingInIdle)
+        finishHub();
     refreshStartPage();
     ControlCenter* hub = main::hubGuard;
     if (!hub)

@@ -1,0 +1,89 @@
+// The hub prepared in idle time after start-up: an opening while it is still
+// being put together shows the page asked for at once (its panel built on the
+// spot) without waiting for the others, which follow in their idle turns; the
+// same pages, one panel each, as an assembly without preparation.
+#include "app/hubwiring.h"
+#include "core/application.h"
+#include "history/historypanel.h"
+#include "history/storageservice.h"
+#include "mcp/setup/mcppanel.h"
+#include "pins/pinmanager.h"
+#include "pins/pinspanel.h"
+#include "platform/sandboxpanel.h"
+#include "recording/recordpanel.h"
+#include "settings/settingspanel.h"
+#include "tests/support/testenv.h"
+#include "workflow/workflowpanel.h"
+
+#include <memory>
+
+using namespace tessary;
+using Page = ControlCenter::Page;
+
+class TestHubPrepare : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_app = std::make_unique<Application>(m_argc, m_argv);
+        m_app->initialize();
+        StorageService::instance().initialize();
+        QVERIFY(StorageService::instance().isReady());
+        m_pins = new PinManager(m_app.get());
+        HubServices services;
+        services.pins = m_pins;
+        wireHub(services);
+    }
+    void cleanupTestCase()
+    {
+        delete main::hubGuard.data();
+        m_app.reset();
+    }
+
+    void openingWhilePreparing()
+    {
+        QVERIFY(!main::hubGuard);
+        prepareHubInIdle();
+        // Nothing is built before the event loop's next turn.
+        QVERIFY(!main::hubGuard);
+
+        // Opened on the MCP page before any turn came: the frame and that
+        // page are built at once, the others wait for their turns.
+        g_openHubAtPage(QStringLiteral("mcp"));
+        ControlCenter* hub = main::hubGuard;
+        QVERIFY(hub);
+        QCOMPARE(hub->currentPage(), Page::Mcp);
+        QVERIFY(main::hubMcpPanel);
+        QVERIFY(!main::hubSettingsPanel && !main::hubHistoryPanel);
+        QCOMPARE(hub->pageWidget(Page::Mcp), static_cast<QWidget*>(main::hubMcpPanel.data()));
+        QVERIFY(QTest::qWaitForWindowExposed(hub));
+
+        // The rest follow, each attached once.
+        QTRY_VERIFY_WITH_TIMEOUT(main::hubSettingsPanel && main::hubRecordPanel, 20000);
+        QVERIFY(main::hubHistoryPanel && main::hubWorkflowPanel && main::hubSandboxPanel && main::hubPinsPanel);
+        for (Page page : {Page::History, Page::Workflow, Page::Mcp, Page::Sandbox, Page::Pins, Page::Record,
+                          Page::Settings})
+            QVERIFY2(hub->hasPageWidget(page), QMetaEnum::fromType<Page>().valueToKey(int(page)));
+        QCOMPARE(hub->findChildren<McpPanel*>().size(), 1);
+        QCOMPARE(SettingsPanel::liveInstanceCount(), 1);
+        QCOMPARE(hub->currentPage(), Page::Mcp);
+
+        // Later openings build nothing more.
+        QPointer<SettingsPanel> settings = main::hubSettingsPanel;
+        g_openHubAtPage(QStringLiteral("settings"));
+        QCOMPARE(main::hubSettingsPanel.data(), settings.data());
+        QCOMPARE(hub->currentPage(), Page::Settings);
+        QCOMPARE(SettingsPanel::liveInstanceCount(), 1);
+    }
+
+private:
+    int m_argc = 1;
+    char m_arg0[16] = "tst_hubprepare";
+    char* m_argv[2] = {m_arg0, nullptr};
+    std::unique_ptr<Application> m_app;
+    PinManager* m_pins = nullptr;
+};
+
+TESSARY_TEST_MAIN_NOAPP(TestHubPrepare)
+#include "tst_hubprepare.moc"
