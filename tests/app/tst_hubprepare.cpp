@@ -4,6 +4,7 @@
 // same pages, one panel each, as an assembly without preparation.
 #include "app/hubwiring.h"
 #include "core/application.h"
+#include "core/navigation.h"
 #include "history/historypanel.h"
 #include "history/storageservice.h"
 #include "mcp/setup/mcppanel.h"
