@@ -339,22 +339,29 @@ void LocalOcrEngine::handleLine(const QByteArray& line)
     }
     if (!m_current)
         return;
+    const std::optional<Answer> answer = readAnswer(line);
+    if (!answer || answer->code == -1)
+        return;  // no answer, or the engine's "still working" notice
+    finishCurrent(answer->code, answer->text, answer->boxes, answer->error);
+}
+
+std::optional<LocalOcrEngine::Answer> LocalOcrEngine::readAnswer(const QByteArray& line)
+{
     QJsonParseError perr{};
     const QJsonDocument doc = QJsonDocument::fromJson(line, &perr);
     if (perr.error != QJsonParseError::NoError || !doc.isObject())
-        return;
+        return std::nullopt;
     const QJsonObject obj = doc.object();
     if (!obj.contains(QStringLiteral("code")))
-        return;
+        return std::nullopt;
+    Answer answer;
     const QJsonValue codeValue = obj.value(QStringLiteral("code"));
-    int code = 0;
     if (codeValue.isDouble()) {
         const double d = codeValue.toDouble();
         if (d == double(qint64(d)))
-            code = int(d);
+            answer.code = int(d);
     }
-    if (code == 100) {
-        QList<Box> boxes;
+    if (answer.code == 100) {
         QStringList lines;
         for (const QJsonValue& v : obj.value(QStringLiteral("data")).toArray()) {
             const QJsonObject item = v.toObject();
@@ -363,17 +370,15 @@ void LocalOcrEngine::handleLine(const QByteArray& line)
             const QRect rect = rectFromCorners(item.value(QStringLiteral("box")).toArray());
             if (text.isEmpty())
                 continue;
-            boxes.append(Box{text, rect, score});
+            answer.boxes.append(Box{text, rect, score});
             lines.append(text);
         }
-        finishCurrent(100, lines.join(QLatin1Char('\n')), boxes, QString());
-        return;
+        answer.text = lines.join(QLatin1Char('\n'));
+        return answer;
     }
     const QJsonValue data = obj.value(QStringLiteral("data"));
-    const QString error = data.isString() ? data.toString() : QStringLiteral("本地 OCR 失败 code=%1").arg(code);
-    if (code == -1)
-        return;  // the engine's "still working" notice
-    finishCurrent(code, QString(), {}, error);
+    answer.error = data.isString() ? data.toString() : QStringLiteral("本地 OCR 失败 code=%1").arg(answer.code);
+    return answer;
 }
 
 void LocalOcrEngine::finishCurrent(int code, const QString& text, const QList<Box>& boxes, const QString& error)

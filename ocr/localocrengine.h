@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QProcess;
@@ -46,6 +47,18 @@ public:
     static constexpr int kRequestTimeoutMs = 20000;
     static constexpr int kStartTimeoutMs = 30000;
     static constexpr int kMaxFailedStarts = 3;
+
+    // One line of the engine's answer to a request: its code (100 text,
+    // 101 none, -1 still working, anything else a failure), the text lines
+    // with their boxes, or the failure text. None when the line is no answer
+    // (not a JSON object, or without "code").
+    struct Answer {
+        int code = 0;
+        QString text;
+        QList<Box> boxes;
+        QString error;
+    };
+    static std::optional<Answer> readAnswer(const QByteArray& line);
 
     LocalOcrEngine();
     ~LocalOcrEngine() override;

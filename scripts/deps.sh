@@ -1,5 +1,5 @@
 # Debian 12 packages Tessary needs, installed with apt-get when missing.
-# Sourced by run.sh and test.sh: tessary_install_deps run|test
+# Sourced by run.sh, test.sh and fuzz/run.sh: tessary_install_deps run|test|fuzz
 
 # Building and running the program.
 TESSARY_RUN_PACKAGES=(
@@ -26,9 +26,13 @@ TESSARY_TEST_PACKAGES=(
   python3-pyatspi at-spi2-core
 )
 
+# The fuzz targets (fuzz/run.sh): clang with libFuzzer and the sanitizers.
+TESSARY_FUZZ_PACKAGES=(clang libclang-rt-dev)
+
 tessary_install_deps() {
   local wanted=("${TESSARY_RUN_PACKAGES[@]}")
   if [ "${1:-}" = test ]; then wanted+=("${TESSARY_TEST_PACKAGES[@]}"); fi
+  if [ "${1:-}" = fuzz ]; then wanted+=("${TESSARY_FUZZ_PACKAGES[@]}"); fi
   # The build fetches the Lucide icons with npm; an npm that came with a Node.js
   # from elsewhere will do, Debian's package only where there is none.
   if ! command -v npm >/dev/null 2>&1; then wanted+=(npm); fi

@@ -248,6 +248,54 @@ void UpdateService::failCheck(const QString& reason, bool manual)
         Q_EMIT checkFailed(reason);
 }
 
+UpdateService::Manifest UpdateService::readManifest(const QByteArray& body) const
+{
+    Manifest m;
+    QJsonParseError perr;
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &perr);
+    if (perr.error != QJsonParseError::NoError || !doc.isObject()) {
+        m.error = tr("更新清单格式错误：%1").arg(perr.errorString());
+        qCWarning(txService).noquote() << "Update manifest parse failed:" << m.error << "· body ="
+                                       << QString::fromUtf8(body.left(200));
+        return m;
+    }
+    const QJsonObject obj = doc.object();
+    m.version = stringMember(obj, "version");
+    m.notes = stringMember(obj, "notes");
+    m.url = stringMember(obj, "download_url").trimmed();
+    m.pubDate = stringMember(obj, "pub_date");
+    const QJsonValue sizeValue = obj.value(QLatin1String("size"));
+    if (sizeValue.isDouble()) {
+        const double d = std::trunc(sizeValue.toDouble());
+        m.size = d <= 0 || !std::isfinite(d) ? 0 : d >= 9.0e18 ? std::numeric_limits<qint64>::max() : qint64(d);
+    }
+    m.sha256 = stringMember(obj, "sha256").trimmed().toLower();
+
+    if (m.version.isEmpty()) {
+        m.error = tr("更新清单缺少 version 字段");
+        return m;
+    }
+    m.cmp = compareVersion(m.version, currentVersion());
+    qCInfo(txService).noquote() << QStringLiteral("Update check · local=%1 remote=%2 cmp=%3")
+                                       .arg(currentVersion(), m.version)
+                                       .arg(m.cmp);
+    if (m.cmp <= 0)
+        return m;
+    // Nothing from a manifest whose address or checksum we would not use is kept.
+    if (!isAcceptableDownloadUrl(m.url)) {
+        m.refusal = tr("更新清单格式错误：%1").arg(tr("下载地址不是有效的 https 地址"));
+        qCWarning(txService).noquote() << "Update manifest refused:" << m.refusal
+                                       << "· download_url =" << m.url.left(200);
+        return m;
+    }
+    static const QRegularExpression sHex(QStringLiteral("^[0-9a-f]{64}$"));
+    if (!m.sha256.isEmpty() && !sHex.match(m.sha256).hasMatch()) {
+        m.refusal = tr("更新清单格式错误：%1").arg(tr("sha256 不是 64 位十六进制"));
+        qCWarning(txService).noquote() << "Update manifest refused:" << m.refusal;
+    }
+    return m;
+}
+
 void UpdateService::onManifestFinished(QNetworkReply* reply, bool manual, bool tooLarge, bool timedOut)
 {
     reply->deleteLater();
@@ -269,69 +317,32 @@ void UpdateService::onManifestFinished(QNetworkReply* reply, bool manual, bool t
         return;
     }
 
-    const QByteArray body = reply->readAll();
-    QJsonParseError perr;
-    const QJsonDocument doc = QJsonDocument::fromJson(body, &perr);
-    if (perr.error != QJsonParseError::NoError || !doc.isObject()) {
-        const QString reason = tr("更新清单格式错误：%1").arg(perr.errorString());
-        qCWarning(txService).noquote() << "Update manifest parse failed:" << reason << "· body ="
-                                       << QString::fromUtf8(body.left(200));
-        failCheck(reason, manual);
+    const Manifest m = readManifest(reply->readAll());
+    if (!m.error.isEmpty()) {
+        failCheck(m.error, manual);
         return;
     }
-    const QJsonObject obj = doc.object();
-    const QString version = stringMember(obj, "version");
-    const QString notes = stringMember(obj, "notes");
-    const QString url = stringMember(obj, "download_url").trimmed();
-    const QString pubDate = stringMember(obj, "pub_date");
-    const QJsonValue sizeValue = obj.value(QLatin1String("size"));
-    qint64 size = 0;
-    if (sizeValue.isDouble()) {
-        const double d = std::trunc(sizeValue.toDouble());
-        size = d <= 0 || !std::isfinite(d) ? 0 : d >= 9.0e18 ? std::numeric_limits<qint64>::max() : qint64(d);
-    }
-    const QString sha = stringMember(obj, "sha256").trimmed().toLower();
-
-    if (version.isEmpty()) {
-        failCheck(tr("更新清单缺少 version 字段"), manual);
-        return;
-    }
-    const int cmp = compareVersion(version, currentVersion());
-    qCInfo(txService).noquote() << QStringLiteral("Update check · local=%1 remote=%2 cmp=%3")
-                                       .arg(currentVersion(), version)
-                                       .arg(cmp);
-    if (cmp <= 0) {
+    if (m.cmp <= 0) {
         setPhase(Idle, -1);
         if (manual)
             Q_EMIT noUpdate(currentVersion());
         return;
     }
-    // Nothing from a manifest whose address or checksum we would not use is kept.
-    if (!isAcceptableDownloadUrl(url)) {
-        const QString reason = tr("更新清单格式错误：%1").arg(tr("下载地址不是有效的 https 地址"));
-        qCWarning(txService).noquote() << "Update manifest refused:" << reason << "· download_url =" << url.left(200);
-        failCheck(reason, manual);
+    if (!m.refusal.isEmpty()) {
+        failCheck(m.refusal, manual);
         return;
     }
-    static const QRegularExpression sHex(QStringLiteral("^[0-9a-f]{64}$"));
-    if (!sha.isEmpty() && !sHex.match(sha).hasMatch()) {
-        const QString reason = tr("更新清单格式错误：%1").arg(tr("sha256 不是 64 位十六进制"));
-        qCWarning(txService).noquote() << "Update manifest refused:" << reason;
-        failCheck(reason, manual);
-        return;
-    }
-
-    m_latestVersion = version;
-    m_downloadUrl = url;
-    m_notes = notes;
-    m_pubDate = pubDate;
-    m_packageSize = size;
-    m_packageSha256 = sha;
+    m_latestVersion = m.version;
+    m_downloadUrl = m.url;
+    m_notes = m.notes;
+    m_pubDate = m.pubDate;
+    m_packageSize = m.size;
+    m_packageSha256 = m.sha256;
     setPhase(Available, -1);
-    if (manual || !isVersionSkipped(version)) {
-        Q_EMIT updateAvailable(version, notes, url, pubDate);
+    if (manual || !isVersionSkipped(m.version)) {
+        Q_EMIT updateAvailable(m.version, m.notes, m.url, m.pubDate);
     } else {
-        qCInfo(txService).noquote() << QStringLiteral("Update %1 available but skipped by user").arg(version);
+        qCInfo(txService).noquote() << QStringLiteral("Update %1 available but skipped by user").arg(m.version);
     }
 }
 

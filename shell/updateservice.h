@@ -71,6 +71,17 @@ public:
     // The manifest address in force (built-in, or the developer override).
     static QString manifestUrl();
 
+    // A manifest body as the server sent it, read and checked. `error`: the
+    // body is no manifest; `refusal`: it announces a newer version (cmp > 0)
+    // at an address or with a checksum we would not use.
+    struct Manifest {
+        QString error, refusal;
+        QString version, notes, url, pubDate, sha256;
+        qint64 size = 0;
+        int cmp = 0;  // compareVersion(version, currentVersion())
+    };
+    Manifest readManifest(const QByteArray& body) const;
+
     qint64 downloadEtaSeconds() const;
 
     Phase phase() const { return m_phase; }

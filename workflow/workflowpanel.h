@@ -11,6 +11,7 @@
 // workflowpanel_list.cpp, the detail pane in workflowpanel_detail.cpp and the
 // file exchange in workflowpanel_io.cpp.
 
+#include "workflow/workflowimport.h"
 #include "workflow/workflowrecord.h"
 
 #include <QByteArray>
@@ -50,21 +51,6 @@ QString targetText(const QJsonObject& args);
 QString exportFileName(const QString& workflowName);
 // The hotkey text as stored (portable form) for display in this language.
 QString hotkeyForDisplay(const QString& stored);
-
-// One checked workflow file: the record to store, or the reason it is refused.
-struct ImportCheck {
-    bool ok = false;
-    QString error;  // the box text when refused
-    WorkflowRecord record;
-    // Steps that do something a user should know about before importing.
-    QStringList launches, clipboard, deletes, mouse;
-};
-inline constexpr qint64 kMaxImportBytes = 4 * 1024 * 1024;
-inline constexpr int kMaxImportNameLength = 200;
-// Checks everything before anything is stored; toolKnown answers whether the
-// dispatcher offers a tool of that name.
-ImportCheck checkWorkflowFile(const QByteArray& bytes,
-                              const std::function<bool(const QString&)>& toolKnown);
 
 }  // namespace workflowpage
 

@@ -1,0 +1,100 @@
+// An AI client's existing configuration file, as the user left it, taken
+// through what the MCP page does to it: write our entry, check it, write it
+// again, remove it. Built twice: TESSARY_FUZZ_TOML 0 for the three JSON
+// layouts (the first byte picks one), 1 for Codex's TOML. A write that fails
+// must leave the file as it was; one that succeeds must read back as ours,
+// and a removal as gone.
+
+#include "fuzz/fuzzsupport.h"
+#include "mcp/setup/mcpsetup.h"
+#include "mcp/setup/mcpsetup_p.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace tessary;
+using namespace tessary::mcpsetup;
+
+namespace {
+
+QTemporaryDir* g_dir = nullptr;
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        fuzz::fail("cannot write the input file");
+    f.write(bytes);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzz::quietQt();
+    fuzz::makeApplication();
+    // A private folder in memory where there is one; the program and its
+    // sidecar stand in it, so the entry we write points at a real file.
+    const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+    g_dir = new QTemporaryDir(base + QStringLiteral("/tessary-fuzz-XXXXXX"));
+    QDir().mkpath(g_dir->path() + QStringLiteral("/bin"));
+    writeAll(g_dir->path() + QStringLiteral("/bin/tessary"), "#!/bin/sh\n");
+    writeAll(g_dir->path() + QStringLiteral("/bin/tessary-mcp"), "#!/bin/sh\n");
+    detail::setProgramPathOverride(g_dir->path() + QStringLiteral("/bin/tessary"));
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+#if TESSARY_FUZZ_TOML
+    const ClientFormat format = ClientFormat::TomlCodex;
+    const QByteArray original = fuzz::bytes(data, size);
+    QString text;
+    if (decodeUtf8Strict(original, &text)) {
+        const TomlDoc doc = tomlParse(text);
+        for (const TomlAssignment& a : doc.assignments)
+            tomlReadStringValue(a.valueText);
+    }
+#else
+    if (size == 0)
+        return 0;
+    const ClientFormat format = ClientFormat(data[0] % 3);
+    const QByteArray original = fuzz::bytes(data + 1, size - 1);
+#endif
+    const QString folder = g_dir->path() + QStringLiteral("/home");
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    const QString path = folder + QStringLiteral("/config");
+    writeAll(path, original);
+
+    const IntegrationCheck before = checkIntegration(path, format);
+    const InstallResult installed = installToFile(path, format);
+    if (!installed.ok) {
+        TESSARY_FUZZ_CHECK(!installed.error.isEmpty());
+        TESSARY_FUZZ_CHECK(readAll(path) == original);
+        return 0;
+    }
+    const QByteArray written = readAll(path);
+    TESSARY_FUZZ_CHECK(checkIntegration(path, format).status == IntegrationStatus::Installed);
+    if (!installed.backupPath.isEmpty())
+        TESSARY_FUZZ_CHECK(readAll(installed.backupPath) == original);
+
+    // Writing it again finds it in place and leaves the file as it is.
+    const InstallResult again = installToFile(path, format);
+    TESSARY_FUZZ_CHECK(again.ok);
+    TESSARY_FUZZ_CHECK(readAll(path) == written);
+
+    const InstallResult removed = removeFromFile(path, format);
+    TESSARY_FUZZ_CHECK(removed.ok);
+    const IntegrationStatus after = checkIntegration(path, format).status;
+    TESSARY_FUZZ_CHECK(after == IntegrationStatus::NotInstalled);
+    (void)before;
+    return 0;
+}

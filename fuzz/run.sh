@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets (clang, libFuzzer, ASan + UBSan) and runs each on
+# its seed corpus for a fixed time, several at once.
+#
+#   fuzz/run.sh                      every target, 5 s each
+#   fuzz/run.sh 600                  every target, 10 minutes each
+#   fuzz/run.sh 600 fuzz_sidecar     one target
+#
+# FUZZ_BUILD_DIR picks the build folder; FUZZ_JOBS how many run at once
+# (default: the number of cores). New inputs a run finds go to a scratch
+# folder, not into the tree; a crash, leak or sanitizer finding fails the
+# run and leaves its input in $FUZZ_BUILD_DIR/findings/<target>/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+here=$(pwd)
+seconds=${1:-5}
+shift || true
+
+. scripts/deps.sh
+tessary_install_deps fuzz
+
+build=${FUZZ_BUILD_DIR:-/var/tmp/tessary-fuzz-$(printf %s "$here" | sha1sum | cut -c1-8)}
+jobs=${FUZZ_JOBS:-$(nproc)}
+launcher=()
+if command -v ccache >/dev/null 2>&1; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+export CCACHE_DIR=${CCACHE_DIR:-/var/tmp/tessary-ccache}
+cmake -S fuzz -B "$build" -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" >/dev/null
+cmake --build "$build" -j"$(nproc)"
+
+if [ $# -gt 0 ]; then targets=("$@"); else mapfile -t targets <"$build/targets.txt"; fi
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+run_one() {
+  local t=$1 work="$scratch/$1" findings="$build/findings/$1"
+  mkdir -p "$work" "$findings"
+  # The seeds are read, never written: new inputs land in the scratch folder.
+  if (cd "$findings" && "$build/$t" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
+        -print_final_stats=1 -artifact_prefix="$findings/" "$work" "$here/fuzz/corpus/$t") \
+        >"$scratch/$t.log" 2>&1; then
+    echo ok >"$scratch/$t.status"
+  else
+    echo failed >"$scratch/$t.status"
+  fi
+}
+running=0
+for t in "${targets[@]}"; do
+  run_one "$t" &
+  running=$((running + 1))
+  if [ "$running" -ge "$jobs" ]; then wait -n; running=$((running - 1)); fi
+done
+wait
+
+passed=0 failed=0
+printf '%-24s %12s %10s %8s  %s\n' target runs exec/s cov result
+for t in "${targets[@]}"; do
+  log="$scratch/$t.log"
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+  speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
+  cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
+  status=$(cat "$scratch/$t.status")
+  printf '%-24s %12s %10s %8s  %s\n' "$t" "${runs:-?}" "${speed:-?}" "${cov:-?}" "$status"
+  if [ "$status" = ok ]; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    echo "---- $t" >&2
+    grep -E -A40 '^==[0-9]+==ERROR|runtime error|fuzz invariant broken|deadly signal|Test unit written' "$log" | head -80 >&2 || tail -40 "$log" >&2
+  fi
+done
+echo "fuzz: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
