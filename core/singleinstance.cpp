@@ -209,14 +209,20 @@ void SingleInstance::readFrom(QLocalSocket* socket, BoundedLineReader& reader, b
     // One message per connection: a peer that stays on holds no place.
     if (!finished)
         socket->disconnectFromServer();
+    if (const std::optional<QString> text = messageText(message))
+        Q_EMIT messageReceived(*text);
+}
+
+std::optional<QString> SingleInstance::messageText(const QByteArray& message)
+{
     const QString text = QString::fromUtf8(message).trimmed();
     if (text.isEmpty())
-        return;
+        return std::nullopt;
     if (text.contains(QChar::ReplacementCharacter)) {
         qCWarning(txCore) << "SingleInstance · malformed message refused";
-        return;
+        return std::nullopt;
     }
-    Q_EMIT messageReceived(text);
+    return text;
 }
 
 bool SingleInstance::waitForPreviousExit(int ms)

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 class QLocalServer;
 class QLocalSocket;
 
@@ -32,6 +34,10 @@ public:
     bool isOwner() const { return m_owner; }
     // Waits until no instance answers, at most `ms`; true when it is gone.
     bool waitForPreviousExit(int ms);
+
+    // The text of one received message: trimmed, and none when it is empty
+    // or not valid UTF-8.
+    static std::optional<QString> messageText(const QByteArray& message);
 
     // "Tessary.SingleInstance.v1" (".dev" appended for a developer instance).
     static QString socketName();

@@ -16,6 +16,10 @@ struct Seen {
     bool operator==(const Seen& o) const { return event == o.event && data == o.data && id == o.id; }
 };
 
+// An event's fields may point into the read they came from: deep copies.
+QByteArray own(const QByteArray& b) { return QByteArray(b.constData(), b.size()); }
+Seen seen(const SseCutter::Event& e) { return {own(e.event), own(e.data), own(e.id)}; }
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -31,14 +35,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QList<Seen> whole;
     SseCutter one;
     TESSARY_FUZZ_CHECK(one.feed(pieces.all(), [&](const SseCutter::Event& e) {
-        whole.append({e.event, e.data, e.id});
+        whole.append(seen(e));
     }));
 
     QList<Seen> cut;
     SseCutter many;
     pieces.each([&](const QByteArray& piece) {
         TESSARY_FUZZ_CHECK(many.feed(piece, [&](const SseCutter::Event& e) {
-            cut.append({e.event, e.data, e.id});
+            cut.append(seen(e));
         }));
     });
     TESSARY_FUZZ_CHECK(whole == cut);

@@ -6,12 +6,14 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QIODevice>
 #include <QtGlobal>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace tessary::fuzz {
 
@@ -77,6 +79,29 @@ private:
     uint32_t m_seed;
     const uint8_t* m_data;
     size_t m_size;
+};
+
+// A socket's receive side: bytes arrive with arrive() and are read in
+// order, as many as asked for.
+class Pipe : public QIODevice {
+public:
+    Pipe() { open(QIODevice::ReadOnly); }
+    void arrive(const QByteArray& bytes) { m_pending += bytes; }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return m_pending.size() + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char* data, qint64 max) override
+    {
+        const qint64 n = std::min<qint64>(max, m_pending.size());
+        std::memcpy(data, m_pending.constData(), size_t(n));
+        m_pending.remove(0, qsizetype(n));
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_pending;
 };
 
 inline QByteArray bytes(const uint8_t* data, size_t size)

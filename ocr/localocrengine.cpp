@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <climits>
+#include <cmath>
 
 namespace tessary {
 
@@ -27,7 +28,11 @@ namespace {
 const QString kCancelled = QStringLiteral("本地 OCR 已取消");
 const QString kExited = QStringLiteral("本地 OCR 引擎已退出");
 
+// No picture is this large; the bound also keeps every extent within int.
+constexpr double kMaxCoordinate = (1 << 30) - 1;
+
 // Corner points → the axis-aligned rectangle, null without a usable extent.
+// A corner off any picture (not finite, or beyond the bound) is skipped.
 QRect rectFromCorners(const QJsonArray& box)
 {
     if (box.isEmpty())
@@ -37,8 +42,12 @@ QRect rectFromCorners(const QJsonArray& box)
         const QJsonArray pt = v.toArray();
         if (pt.size() < 2)
             continue;
-        const int x = int(pt.at(0).toDouble());
-        const int y = int(pt.at(1).toDouble());
+        const double px = pt.at(0).toDouble();
+        const double py = pt.at(1).toDouble();
+        if (!(std::fabs(px) <= kMaxCoordinate && std::fabs(py) <= kMaxCoordinate))
+            continue;
+        const int x = int(px);
+        const int y = int(py);
         minX = std::min(minX, x);
         minY = std::min(minY, y);
         maxX = std::max(maxX, x);
@@ -357,8 +366,9 @@ std::optional<LocalOcrEngine::Answer> LocalOcrEngine::readAnswer(const QByteArra
     Answer answer;
     const QJsonValue codeValue = obj.value(QStringLiteral("code"));
     if (codeValue.isDouble()) {
+        // Only a whole number within int is a code; 2^32 + 100 is not 100.
         const double d = codeValue.toDouble();
-        if (d == double(qint64(d)))
+        if (d >= INT_MIN && d <= INT_MAX && d == std::trunc(d))
             answer.code = int(d);
     }
     if (answer.code == 100) {

@@ -211,6 +211,43 @@ private Q_SLOTS:
         QVERIFY(pngsIn(m_app->ocrDir()).isEmpty());
     }
 
+    // The engine's numbers are never converted out of range: a code beyond
+    // int is no code (2^32 + 100 must not read as 100), a corner off any
+    // picture is no corner, and no box is wider than int.
+    void outOfRangeNumbers_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QRect>("rect");
+        QTest::newRow("code 2^32 + 100") << QByteArray(R"({"code":4294967396})") << 0 << QRect();
+        QTest::newRow("code 1e300") << QByteArray(R"({"code":1e300})") << 0 << QRect();
+        QTest::newRow("code -1e19") << QByteArray(R"({"code":-1e19})") << 0 << QRect();
+        QTest::newRow("code 100.5") << QByteArray(R"({"code":100.5})") << 0 << QRect();
+        QTest::newRow("corner at 1e300")
+            << QByteArray(R"({"code":100,"data":[{"text":"a","box":[[0,0],[1e300,1e300]]}]})") << 100 << QRect();
+        QTest::newRow("corners wider than int")
+            << QByteArray(R"({"code":100,"data":[{"text":"a","box":[[-1500000000,0],[1500000000,10]]}]})")
+            << 100 << QRect();
+        QTest::newRow("one corner off, three on")
+            << QByteArray(R"({"code":100,"data":[{"text":"a","box":[[10,5],[120,5],[-1e12,30],[10,30]]}]})")
+            << 100 << QRect(10, 5, 110, 25);
+    }
+    void outOfRangeNumbers()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(int, code);
+        QFETCH(QRect, rect);
+        const std::optional<LocalOcrEngine::Answer> answer = LocalOcrEngine::readAnswer(line);
+        QVERIFY(answer);
+        QCOMPARE(answer->code, code);
+        if (code == 100) {
+            QCOMPARE(answer->boxes.size(), 1);
+            QCOMPARE(answer->boxes[0].rect, rect);
+        } else {
+            QCOMPARE(answer->error, QStringLiteral("本地 OCR 失败 code=0"));
+        }
+    }
+
     // Refusals answer before recognize returns; a null picture uses no file
     // number.
     void immediateRefusals()
