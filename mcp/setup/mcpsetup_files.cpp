@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSaveFile>
 #include <QStringDecoder>
 
@@ -112,7 +114,8 @@ bool jsonNumbersSurvive(const QByteArray& json, QString* firstLost)
 {
     // Qt keeps integers that fit into 64 bits exactly and everything else as
     // a double. A larger integer, or a number beyond a double's range, would
-    // come back as a different value; the caller refuses to write such a file.
+    // mostly come back as a different value; the caller refuses to write
+    // such a file.
     const char* p = json.constData();
     const qsizetype n = json.size();
     for (qsizetype i = 0; i < n; ++i) {
@@ -143,6 +146,14 @@ bool jsonNumbersSurvive(const QByteArray& json, QString* firstLost)
         bool ok = false;
         if (integral) {
             literal.toLongLong(&ok);
+            if (!ok) {
+                // Qt writes a whole double beyond 64 bits as such a long
+                // integer; one that it would write back digit for digit
+                // (as in a file we wrote ourselves) keeps its value.
+                const double v = literal.toDouble(&ok);
+                ok = ok && std::isfinite(v)
+                     && QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact) == '[' + literal + ']';
+            }
         } else {
             const double v = literal.toDouble(&ok);
             ok = ok && std::isfinite(v);

@@ -94,6 +94,10 @@ private slots:
              IntegrationStatus::Unreadable, Outcome::Refused, "原文件 JSON 解析失败：“"},
             {"servers is null", R"({"@KEY@": null, "a": 1})", Outcome::Refused, IntegrationStatus::Unreadable,
              Outcome::Refused, "原文件 JSON 解析失败：“"},
+            // Qt writes this double as 10000000000000040000: the file we
+            // wrote must still be one we can take our entry out of.
+            {"a double written as a long integer", R"({"n": 10000000000000040000.0016, "@KEY@": {}})",
+             Outcome::OkBackup, IntegrationStatus::NotInstalled, Outcome::NothingToDo, ""},
             {"integer beyond 64 bits", R"({"id": 123456789012345678901234, "@KEY@": {}})", Outcome::Refused,
              IntegrationStatus::NotInstalled, Outcome::NothingToDo, "原文件含有无法原样保留的数值 123456789012345678901234"},
             {"integer beyond 64 bits with our entry",
@@ -387,6 +391,9 @@ private slots:
         QTest::newRow("fits") << QByteArray(R"({"a": [9223372036854775807, -9223372036854775808, 1.5e308]})") << "";
         QTest::newRow("too big") << QByteArray(R"({"a": 9223372036854775808})") << "9223372036854775808";
         QTest::newRow("too small") << QByteArray(R"([-9223372036854775809])") << "-9223372036854775809";
+        QTest::newRow("long integer as Qt writes it") << QByteArray(R"({"a": 10000000000000040000})") << "";
+        QTest::newRow("long integer Qt would round")
+            << QByteArray(R"({"a": 10000000000000040001})") << "10000000000000040001";
         QTest::newRow("in a string") << QByteArray("{\"a\": \"99999999999999999999999 \\\" 1e999\"}") << "";
         QTest::newRow("in a key") << QByteArray(R"({"99999999999999999999999": 1})") << "";
         QTest::newRow("overflowing double") << QByteArray(R"({"a": -1E+999})") << "-1E+999";
