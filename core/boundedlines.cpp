@@ -73,14 +73,16 @@ QByteArray BoundedLineReader::takeRest()
     return rest;
 }
 
-bool BoundedLineReader::takeLine(QByteArray* line)
+bool BoundedLineReader::takeLine(QByteArray* line, bool* tooLong)
 {
     const qsizetype lf = m_buffer.indexOf('\n', std::max(m_start, m_scanned));
     if (lf < 0) {
         m_scanned = m_buffer.size();
         return false;
     }
-    if (line)
+    // The read that ended a skipped line may hold whole lines of any length.
+    *tooLong = lf - m_start > m_maxLine;
+    if (line && !*tooLong)
         *line = m_buffer.mid(m_start, lf - m_start);
     m_budget.release(lf + 1 - m_start);
     m_start = lf + 1;
@@ -108,8 +110,8 @@ BoundedLineReader::Next BoundedLineReader::next(QIODevice& device, QByteArray* l
                 continue;
             }
             clear();
-        } else if (takeLine(line)) {
-            return Next::Line;
+        } else if (bool tooLong = false; takeLine(line, &tooLong)) {
+            return tooLong ? Next::TooLong : Next::Line;
         } else if (buffered() > m_maxLine) {
             clear();
             m_skipping = true;

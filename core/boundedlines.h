@@ -71,7 +71,8 @@ public:
     qsizetype buffered() const { return m_buffer.size() - m_start; }
 
 private:
-    bool takeLine(QByteArray* line);
+    // The next whole line, dropped (*tooLong) when it is past the limit.
+    bool takeLine(QByteArray* line, bool* tooLong);
 
     ConnectionBudget& m_budget;
     qsizetype m_maxLine;

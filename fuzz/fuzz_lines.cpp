@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const QByteArray segment = stream.mid(from, lf < 0 ? -1 : lf - from);
             if (lf < 0) {
                 if (segment.size() > maxLine)
-                    expected.append({true, {}});
+                    expected.append(Got{true, {}});
                 else
                     rest = segment;
                 break;
@@ -70,10 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 switch (reader.next(pipe, &line)) {
                 case BoundedLineReader::Next::Line:
                     TESSARY_FUZZ_CHECK(line.size() <= maxLine && !line.contains('\n'));
-                    got.append({false, line});
+                    got.append(Got{false, line});
                     continue;
                 case BoundedLineReader::Next::TooLong:
-                    got.append({true, {}});
+                    got.append(Got{true, {}});
                     continue;
                 case BoundedLineReader::Next::More:
                     return;

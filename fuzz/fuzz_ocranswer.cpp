@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!answer)
             continue;
         if (answer->code != 100) {
-            TESSARY_FUZZ_CHECK(answer->boxes.isEmpty() && !answer->error.isEmpty());
+            // (An empty failure text is the engine's; the reader shows its own.)
+            TESSARY_FUZZ_CHECK(answer->boxes.isEmpty() && answer->text.isEmpty());
             continue;
         }
         for (const LocalOcrEngine::Box& box : answer->boxes) {

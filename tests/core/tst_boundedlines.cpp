@@ -88,6 +88,15 @@ void TestBoundedLines::longLineIsSkippedToItsEnd()
     QCOMPARE(drain(reader, pipe, &tooLong), QList<QByteArray>{"after"});
     QCOMPARE(tooLong, 1);
     QCOMPARE(reader.takeRest(), QByteArray());
+    // Lines that arrive in the read that ends a skipped line are held to the
+    // limit too: the long one counts, the short ones come through.
+    pipe.push(QByteArray(150, 'c'));
+    QCOMPARE(drain(reader, pipe, &tooLong), QList<QByteArray>{});
+    QCOMPARE(tooLong, 2);
+    pipe.push("c\n" + QByteArray(101, 'd') + "\nshort\n" + QByteArray(100, 'e') + "\n");
+    QCOMPARE(drain(reader, pipe, &tooLong), (QList<QByteArray>{"short", QByteArray(100, 'e')}));
+    QCOMPARE(tooLong, 3);
+    QCOMPARE(budget.bufferedBytes(), 0);
 }
 
 void TestBoundedLines::budgetIsSharedAndGivenBack()
