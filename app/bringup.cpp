@@ -32,6 +32,7 @@
 #include "ocr/localocrengine.h"
 #include "ocr/ocrservice.h"
 #include "platform/gesturemanager.h"
+#include "core/pathdisplay.h"
 #include "history/storageservice.h"
 #include "mcp/mcpbridge.h"
 #include "mcp/mcptooldispatcher.h"
@@ -117,6 +118,23 @@ void connectRecording(CaptureManager* capture)
     QObject::connect(&tray, &TrayService::recordingRequested, &flow,
                      [] { RecordingFlow::instance().requestRecording(); });
     g_openVideoPlayer = [](const QString& path, int fps) { openVideoPlayer(path, fps); };
+}
+
+// A history database or settings file that failed its check was kept under
+// a new name and replaced; the user learns what happened and where it is.
+void tellFilesSetAside()
+{
+    QStringList lines;
+    const StorageService& store = StorageService::instance();
+    if (!store.movedAsidePath().isEmpty())
+        lines << QObject::tr("历史库文件读不了（%1），已原样移到 %2，并新建了一个空的历史库。已保存的截图文件都还在。")
+                     .arg(store.movedAsideReason(), pathdisplay::forDisplay(store.movedAsidePath()));
+    const ConfigManager& config = ConfigManager::instance();
+    if (!config.rejectedFilePath().isEmpty())
+        lines << QObject::tr("config.ini 不是设置文件（%1），已改名保留为 %2，这次用默认设置启动。")
+                     .arg(config.rejectedReason(), pathdisplay::forDisplay(config.rejectedFilePath()));
+    if (!lines.isEmpty())
+        ToastNotification::notify(QObject::tr("Tessary · 有文件被移到一边"), lines.join(QLatin1Char('\n')), 15000);
 }
 
 }  // namespace
@@ -408,7 +426,8 @@ QStringList bringUpTray(const StartupOptions& options, SingleInstance& lock)
     // The engine process goes with the event loop, not after main returns.
     QObject::connect(app, &QCoreApplication::aboutToQuit, [] { LocalOcrEngine::instance().shutdown(); });
 
-    // 34. The start-up notice.
+    // 34. The start-up notice, after what start-up had to set aside.
+    tellFilesSetAside();
     const StartupNotice notice =
         startupNotice(failedHotkeys, options.silent, restoredPins,
                       config.captureRegionHotkey().toString(QKeySequence::PortableText));

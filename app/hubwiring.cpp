@@ -500,6 +500,10 @@ void assembleFrame()
     });
     QObject::connect(&StorageService::instance(), &StorageService::historyChanged, hub, [] { refreshStartPage(); });
     QObject::connect(&WorkflowStore::instance(), &WorkflowStore::workflowsChanged, hub, [] { refreshStartPage(); });
+    QObject::connect(&ConfigManager::instance(), &ConfigManager::localDataReset, hub, [] {
+        refreshStartPage();
+        refreshPinsPage();
+    });
     QObject::connect(&HiddenDesktopService::instance(), &HiddenDesktopService::runningChanged, hub,
                      [] { refreshStartPage(); });
 }

@@ -70,6 +70,10 @@ void prepareEnvironment()
     QCoreApplication::setApplicationName(identity::applicationName());
     const QString ini = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
                         QStringLiteral("/config.ini");
+    // A file that is no settings file is set aside by the settings store
+    // later; it is not parsed here either.
+    if (!ConfigManager::insaneFileReason(ini).isEmpty())
+        return;
     const QSettings settings(ini, QSettings::IniFormat);
     const QString factor =
         scaleFactorFor(settings.value(QStringLiteral("ui/scale"), QStringLiteral("auto")).toString());

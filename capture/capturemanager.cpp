@@ -3,7 +3,9 @@
 #include "capture/captureoverlay.h"
 #include "core/configmanager.h"
 #include "core/logging.h"
+#include "core/pathdisplay.h"
 #include "history/historymanager.h"
+#include "history/storageservice.h"
 #include "platform/clipboardservice.h"
 #include "ui/toastnotification.h"
 
@@ -73,6 +75,20 @@ CaptureManager::CaptureManager(PinHooks pins, HistoryManager* history, QObject* 
     // application deletes the managers they use.
     if (QCoreApplication* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &CaptureManager::finishBackgroundWork);
+    // Whatever recorded the capture (the overlay, an MCP tool, a recording),
+    // a history entry that could not be written is told, once per burst.
+    connect(&StorageService::instance(), &StorageService::shotNotRecorded, this,
+            [](const QString& savedFile, const QString& reason) {
+                ToastNotification::notify(tr("Tessary · 没记进历史"), notRecordedText(savedFile, reason),
+                                          8000);
+            });
+}
+
+QString CaptureManager::notRecordedText(const QString& savedFile, const QString& reason)
+{
+    if (savedFile.isEmpty())
+        return tr("这张截图没能记进历史：%1").arg(reason);
+    return tr("截图文件已保存到 %1，但没能记进历史：%2").arg(pathdisplay::forDisplay(savedFile), reason);
 }
 
 CaptureManager::~CaptureManager()

@@ -107,6 +107,8 @@ public:
 
     // The file-dialog filter of the image formats this program can write.
     static QString imageSaveFilter();
+    // The toast text of a capture whose history entry could not be written.
+    static QString notRecordedText(const QString& savedFile, const QString& reason);
 
 public Q_SLOTS:
     void requestRegion();

@@ -241,8 +241,11 @@ void CaptureManager::handleProducedPixmap(const QPixmap& pixmap, const char* sou
                 if (!r.saved)
                     QFile::remove(savePath);  // the reserved empty file
             }
+            // The entry takes the saved file's name, so the history and the
+            // disk know the capture by one name.
             if (history)
-                r.prepared = history->prepareCapture(image, dpr, QString(), category);
+                r.prepared = history->prepareCapture(image, dpr, QString(), category,
+                                                     r.saved ? savePath : QString());
             return r;
         }));
 }
@@ -261,8 +264,10 @@ void CaptureManager::finishProduced(QFutureWatcher<PostProcessResult>* watcher)
     watcher->disconnect(this);
     watcher->deleteLater();
 
+    // A capture that could not be prepared is committed too: the store
+    // then tells why it has no history entry.
     qint64 shotId = -1;
-    if (m_historyManager && r.prepared.ok)
+    if (m_historyManager)
         shotId = m_historyManager->commitCapture(r.prepared);
     if (shotId <= 0)
         shotId = -1;

@@ -445,11 +445,71 @@ void ConfigManager::keepMalformedCopy() const
     }
 }
 
+namespace {
+
+// A real settings file is a few kilobytes, some hundred with many AI
+// profiles; one past this size is not ours, and parsing it would cost
+// seconds and hundreds of megabytes at every start.
+constexpr qint64 kSaneSettingsBytes = 4 * 1024 * 1024;
+// How much of the file the binary check reads.
+constexpr qint64 kBinaryProbeBytes = 64 * 1024;
+
+}  // namespace
+
+QString ConfigManager::insaneFileReason(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QString();
+    if (!info.isFile())
+        return QStringLiteral("not a regular file");
+    if (info.size() > kSaneSettingsBytes)
+        return QStringLiteral("%1 bytes, far more than any settings file").arg(info.size());
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();  // unreadable is not insane; the load says what it can
+    const QByteArray head = file.read(kBinaryProbeBytes);
+    // Text has no NUL bytes and few control characters; any encoding of
+    // hand-edited text passes, whatever it holds.
+    if (head.contains('\0'))
+        return QStringLiteral("binary data (NUL bytes), not text");
+    qsizetype controls = 0;
+    for (char c : head) {
+        const uchar u = uchar(c);
+        if (u < 0x20 && u != '\t' && u != '\n' && u != '\r' && u != '\f')
+            ++controls;
+    }
+    if (!head.isEmpty() && controls * 20 > head.size())
+        return QStringLiteral("binary data (%1 control bytes in the first %2), not text")
+            .arg(controls)
+            .arg(head.size());
+    return QString();
+}
+
+void ConfigManager::setInsaneFileAside(const QString& why)
+{
+    const QString aside = m_path + QStringLiteral(".rejected-") +
+                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QFile::remove(aside);
+    if (!QFile::rename(m_path, aside)) {
+        qCWarning(txConfig).noquote() << "Settings file" << m_path << "is not a settings file ·" << why
+                                      << "· and could not be moved aside; read as it is";
+        return;
+    }
+    QFile::setPermissions(aside, QFile::ReadOwner | QFile::WriteOwner);
+    m_rejectedPath = aside;
+    m_rejectedReason = why;
+    qCWarning(txConfig).noquote() << "Settings file" << m_path << "is not a settings file ·" << why
+                                  << "· kept as" << aside << "· the defaults are used";
+}
+
 void ConfigManager::load()
 {
     if (m_loaded)
         return;
     m_path = filePath();
+    if (const QString why = insaneFileReason(m_path); !why.isEmpty())
+        setInsaneFileAside(why);
     QString error;
     if (!ensureFile(&error))
         qCWarning(txConfig).noquote() << "Settings file" << m_path << "not usable ·" << error;

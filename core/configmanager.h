@@ -87,6 +87,14 @@ public:
     // The settings file: always the path; configFilePath() is empty before load.
     QString filePath() const;
     QString configFilePath() const;
+    // Why the file at path is not a settings file worth parsing (far larger
+    // than any real one, or binary); empty for any text file of a sane size,
+    // however odd its contents. Reading stops at the first bytes it needs.
+    static QString insaneFileReason(const QString& path);
+    // Set when load() found such a file: it was kept under this name and
+    // the defaults were used instead.
+    QString rejectedFilePath() const { return m_rejectedPath; }
+    QString rejectedReason() const { return m_rejectedReason; }
     // Writes again whatever an earlier write could not put on disk and makes
     // sure the file exists. Writes no value this process did not change.
     bool save();
@@ -164,6 +172,9 @@ Q_SIGNALS:
     void restorePinsHotkeyChanged(const QKeySequence& keys);
     void aiChatHotkeyChanged(const QKeySequence& keys);
     void aiProfilesChanged();
+    // Sent after the reset to factory values (also the last step of wiping
+    // local data): open views reload whatever they show from the stores.
+    void localDataReset();
     void networkProxyChanged();
     void killSwitchHotkeyChanged(const QKeySequence& keys);
     void cheatsheetHotkeyChanged(const QKeySequence& keys);
@@ -186,6 +197,7 @@ private:
                    const QStringList& removals = {});
     bool ensureFile(QString* error) const;
     void keepMalformedCopy() const;
+    void setInsaneFileAside(const QString& why);
     bool writeProfilesLocked(QSettings& ini) const;
     bool writeProfiles();
 
@@ -207,6 +219,8 @@ private:
     bool m_profilesUnwritten = false;
     bool m_loaded = false;
     QString m_path;
+    QString m_rejectedPath;
+    QString m_rejectedReason;
 };
 
 }  // namespace tessary

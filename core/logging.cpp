@@ -7,6 +7,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <utility>
 #include <sys/stat.h>
 
 namespace tessary {
@@ -95,13 +96,19 @@ void initLogger()
     g_logPath = folder + QStringLiteral("/app-") +
                 QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log");
     {
+        // Called again (after the logs were wiped) it lets go of the old
+        // file, which may no longer have a name, and goes on in a new one.
         QMutexLocker lock(&g_logMutex);
-        g_logFile = new QFile(g_logPath);
-        const bool existed = g_logFile->exists();
-        if (g_logFile->open(QIODevice::Append | QIODevice::Text) && !existed)
-            g_logFile->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        auto* file = new QFile(g_logPath);
+        const bool existed = file->exists();
+        if (file->open(QIODevice::Append | QIODevice::Text) && !existed)
+            file->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        delete std::exchange(g_logFile, file);
     }
-    qInstallMessageHandler(msgHandler);
+    static bool sInstalled = false;
+    if (!sInstalled)
+        qInstallMessageHandler(msgHandler);
+    sInstalled = true;
     qCInfo(txCore) << "Logger initialized →" << g_logPath;
 }
 

@@ -16,7 +16,8 @@ const QLoggingCategory& txUi();
 
 // Opens today's file "logs/app-yyyyMMdd.log" under the data folder for
 // appending and installs the one message handler. Call once per process,
-// after the application's names are set.
+// after the application's names are set; a later call (after the logs were
+// deleted) closes the file in use and goes on in a new one.
 void initLogger();
 
 // The path initLogger() opened (empty before it ran).

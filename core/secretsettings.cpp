@@ -77,19 +77,21 @@ bool flush(QSettings& ini, const SecretSlot& slot)
     return false;
 }
 
-void warnUnreadable(Secret which, const QString& id)
+void warnUnreadable(Secret which, const QString& id, const QString& sealed)
 {
+    const QString why = SecretStore::whyUnsealFails(sealed);
     switch (which) {
     case Secret::AiKey:
-        qCWarning(txCore) << "ai-secrets: profile" << id
-                          << "DPAPI 解密失败 — 可能跨用户拷贝过来,需重新填 Key";
+        qCWarning(txCore).noquote() << "ai-secrets: the key of profile" << id
+                                    << "cannot be opened ·" << why << "· enter the key again";
         break;
     case Secret::S3Key:
-        qCWarning(txCore)
-            << "upload-secrets: S3 密钥解密失败 —— 可能是跨用户拷贝过来的配置,需要重新填";
+        qCWarning(txCore).noquote() << "upload-secrets: the S3 secret key cannot be opened ·" << why
+                                    << "· enter it again";
         break;
     case Secret::ProxyPassword:
-        qCWarning(txCore) << "network-secrets: 代理密码解密失败 —— 可能跨用户拷贝过来，需要重新填";
+        qCWarning(txCore).noquote() << "network-secrets: the proxy password cannot be opened ·" << why
+                                    << "· enter it again";
         break;
     }
 }
@@ -113,7 +115,7 @@ QString readSecret(Secret which, const QString& id = {})
             }
             return value;
         }
-        warnUnreadable(which, id);
+        warnUnreadable(which, id, sealed);
     }
     if (plain.isEmpty())
         return plain;

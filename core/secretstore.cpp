@@ -324,6 +324,30 @@ QString unprotect(const QString& sealed)
     return out;
 }
 
+QString whyUnsealFails(const QString& sealed)
+{
+    const QByteArray envelope = QByteArray::fromBase64(sealed.toLatin1());
+    if (envelope.size() < kMinEnvelope || envelope.at(0) != kEnvelopeVersion)
+        return QStringLiteral("the stored text is not a sealed value (damaged or edited by hand)");
+    keyring::LookupResult r = keyring::lookup(QString::fromLatin1(SecretStore::kKekAccount));
+    wipe(r.secret);
+    switch (r.status) {
+    case keyring::LookupStatus::Failed:
+        return QStringLiteral("the desktop keyring (Secret Service) did not answer (%1), and the key "
+                              "derived from this machine and account does not open it either")
+            .arg(r.error);
+    case keyring::LookupStatus::Missing:
+        return QStringLiteral("the desktop keyring holds no Tessary key (the keyring was reset, or "
+                              "the file comes from another account or machine), and the key derived "
+                              "from this machine and account does not open it");
+    case keyring::LookupStatus::Found:
+        break;
+    }
+    return QStringLiteral("neither the desktop keyring's Tessary key nor the key derived from this "
+                          "machine and account opens it: it was sealed for another account or "
+                          "machine, or its bytes were changed");
+}
+
 }  // namespace SecretStore
 
 // ---------------------------------------------------------- DeviceFingerprint

@@ -31,6 +31,11 @@ bool isSupported();
 QString protect(const QString& secret);
 // Empty text on every failure (bad Base64, wrong key, changed bytes, ...).
 QString unprotect(const QString& sealed);
+// Why a sealed text does not open here, in words true on this platform:
+// not sealed at all, the keyring not answering or holding no key of ours,
+// or sealed under a key this account and machine do not have. For the log;
+// asks the keyring once, never creates a key.
+QString whyUnsealFails(const QString& sealed);
 
 // Which key new secrets are sealed under: the keyring's KEK, or only the
 // device-bound fallback key (the keyring failed, holds no usable key, or

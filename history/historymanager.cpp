@@ -32,9 +32,9 @@ QString HistoryManager::name() const
 }
 
 PreparedShot HistoryManager::prepareCapture(const QImage& image, double dpr, const QString& path,
-                                            const QString& category) const
+                                            const QString& category, const QString& savedFile) const
 {
-    return StorageService::instance().prepareShotBlob(image, dpr, path, QString(), category);
+    return StorageService::instance().prepareShotBlob(image, dpr, path, QString(), category, savedFile);
 }
 
 qint64 HistoryManager::commitCapture(const PreparedShot& shot)

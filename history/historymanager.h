@@ -30,8 +30,9 @@ public:
     QString name() const override;
 
     // Any thread: writes the internal copy and hashes the pixels, no SQL.
+    // savedFile is the capture's own file on disk, whose name the entry takes.
     PreparedShot prepareCapture(const QImage& image, double dpr, const QString& path,
-                                const QString& category) const;
+                                const QString& category, const QString& savedFile = QString()) const;
     // GUI thread.
     qint64 commitCapture(const PreparedShot& shot);
     void recordCapture(const QPixmap& pixmap, const QString& path, const QString& category);

@@ -139,6 +139,8 @@ HistoryPanel::HistoryPanel(QWidget* parent) : QWidget(parent, Qt::Window | Qt::F
 
     applyTheme();
     connect(&StorageService::instance(), &StorageService::historyChanged, this, &HistoryPanel::onHistoryChanged);
+    // After a reset or wipe the banner's setting and count changed too.
+    connect(&ConfigManager::instance(), &ConfigManager::localDataReset, this, &HistoryPanel::onHistoryChanged);
     if (Application* app = Application::instance())
         connect(app, &Application::effectiveThemeChanged, this, [this](bool) { applyTheme(); });
     reload();
@@ -441,6 +443,7 @@ void HistoryPanel::reload()
     // the reload makes current.
     if (!m_committingTags)
         commitTagsQuietly();
+    refreshCapacityBanner();
     m_reloadPending = false;
     m_records = StorageService::instance().listShots(m_filter);
 

@@ -35,12 +35,14 @@ struct PreparedShot {
     QString filename;
     QString internalPath;
     QString path;
+    QString savedFile;  // the capture's own file on disk, when it has one
     int width = 0;
     int height = 0;
     qint64 sizeBytes = 0;
     QString sha256;
     QString category = QStringLiteral("screenshot");
     QDateTime createdAt;
+    QString error;  // why no entry could be prepared for a real image (ok false)
 };
 
 struct HistoryFilter {

@@ -3,6 +3,8 @@
 #include "core/application.h"
 #include "core/logging.h"
 
+#include <QCoreApplication>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -108,6 +110,121 @@ QDateTime readTime(const QVariant& value)
 QString errorText(const QSqlQuery& query)
 {
     return query.lastError().text();
+}
+
+bool prepare(QSqlQuery& query, const QString& sql, QSqlError* error)
+{
+    if (query.prepare(sql))
+        return true;
+    if (error)
+        *error = query.lastError();
+    return false;
+}
+
+int resultCode(const QSqlError& error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    return ok ? (code & 0xff) : 0;  // extended codes carry the primary one in the low byte
+}
+
+bool isBusy(const QSqlError& error)
+{
+    const int code = resultCode(error);
+    return code == 5 || code == 6;
+}
+
+bool isDamaged(const QSqlError& error)
+{
+    const int code = resultCode(error);
+    return code == 11 || code == 26;
+}
+
+QString explain(const QSqlError& error)
+{
+    const auto tr = [](const char* text) {
+        return QCoreApplication::translate("tessary::StorageService", text);
+    };
+    QString words;
+    switch (resultCode(error)) {
+    case 5:
+    case 6:
+        words = tr("历史库被另一个程序锁住，等了几秒仍没放开");
+        break;
+    case 8:
+        words = tr("历史库所在的位置只读，写不进去");
+        break;
+    case 10:
+        words = tr("读写历史库文件时出错");
+        break;
+    case 11:
+    case 26:
+        words = tr("历史库文件已损坏，下次启动时会移到一边并新建");
+        break;
+    case 13:
+        words = tr("磁盘已满");
+        break;
+    case 14:
+        words = tr("打不开历史库文件");
+        break;
+    default:
+        break;
+    }
+    const QString raw = error.text().trimmed();
+    if (words.isEmpty())
+        return raw.isEmpty() ? tr("历史库写入失败") : raw;
+    return raw.isEmpty() ? words : QStringLiteral("%1（%2）").arg(words, raw);
+}
+
+namespace {
+
+bool execOn(QSqlDatabase& database, const char* sql, QSqlError* error)
+{
+    QSqlQuery q(database);
+    if (q.exec(QLatin1String(sql)))
+        return true;
+    if (error)
+        *error = q.lastError();
+    return false;
+}
+
+}  // namespace
+
+bool runWrite(const char* what, const WriteBody& body, QSqlError* error)
+{
+    QSqlError last;
+    for (int attempt = 1; attempt <= kWriteAttempts; ++attempt) {
+        QSqlDatabase database = db();
+        last = QSqlError();
+        // IMMEDIATE takes the write lock up front, waiting the busy timeout
+        // for it; a deferred transaction could fail half-way instead.
+        if (execOn(database, "BEGIN IMMEDIATE", &last)) {
+            if (body(&last) && execOn(database, "COMMIT", &last))
+                return true;
+            QSqlQuery rollback(database);
+            rollback.exec(QStringLiteral("ROLLBACK"));
+        } else if (!isBusy(last)) {
+            // Inside a transaction of the caller's (a batch): the write
+            // joins it, as a savepoint so it still lands whole or not at
+            // all; the caller's commit decides, so there is nothing to retry.
+            if (!execOn(database, "SAVEPOINT history_write", &last))
+                break;
+            if (body(&last)) {
+                execOn(database, "RELEASE history_write", nullptr);
+                return true;
+            }
+            execOn(database, "ROLLBACK TO history_write", nullptr);
+            execOn(database, "RELEASE history_write", nullptr);
+            break;
+        }
+        if (!isBusy(last) || attempt == kWriteAttempts)
+            break;
+        qCInfo(txService).noquote() << what << "· database busy, running the whole write again ·"
+                                    << last.text();
+    }
+    if (error)
+        *error = last;
+    return false;
 }
 
 }  // namespace tessary::storagedb

@@ -5,7 +5,10 @@
 
 #include <QDateTime>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
+
+#include <functional>
 
 class QSqlQuery;
 class QVariant;
@@ -13,6 +16,11 @@ class QVariant;
 namespace tessary::storagedb {
 
 inline constexpr char kConnectionName[] = "tessary_history";
+
+// How long one statement waits for another program's lock on the file, and
+// how often a whole write is tried when that wait ran out.
+inline constexpr int kBusyTimeoutMs = 5000;
+inline constexpr int kWriteAttempts = 2;
 
 // The named connection, opened when it is closed.
 QSqlDatabase db();
@@ -40,5 +48,26 @@ QDateTime readTime(const QVariant& value);
 
 // The driver's error text of a query, for warnings.
 QString errorText(const QSqlQuery& query);
+
+// Prepares a statement. A failure keeps the driver's reason in *error: run
+// anyway, the statement would only report a parameter count mismatch.
+bool prepare(QSqlQuery& query, const QString& sql, QSqlError* error = nullptr);
+
+// SQLite's primary result code behind a driver error (0 when there is none).
+int resultCode(const QSqlError& error);
+// Another connection holds the lock (SQLITE_BUSY or SQLITE_LOCKED).
+bool isBusy(const QSqlError& error);
+// The file is no database, or its structure is damaged.
+bool isDamaged(const QSqlError& error);
+// A failed write as the user should read it: what happened in words, then
+// the driver's own text.
+QString explain(const QSqlError& error);
+
+// Runs `body` as one write transaction (BEGIN IMMEDIATE … COMMIT). When
+// another program kept the database locked past the busy timeout, the whole
+// write is rolled back and run again, kWriteAttempts times in all; `what`
+// names it in the log. On failure *error holds the last driver error.
+using WriteBody = std::function<bool(QSqlError* error)>;
+bool runWrite(const char* what, const WriteBody& body, QSqlError* error);
 
 }  // namespace tessary::storagedb

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QDateTime>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -61,7 +62,7 @@ const SchemaStep kSchema[] = {
      "FOREIGN KEY(shot_id) REFERENCES shots(id) ON DELETE CASCADE, "
      "FOREIGN KEY(tag_id) REFERENCES tags(id))"},
     {"CREATE INDEX IF NOT EXISTS idx_shots_created ON shots(created_at DESC)"},
-    {"CREATE VIRTUAL TABLE IF NOT EXISTS shot_search USING fts5(filename, ocr_text)"},
+    {"CREATE VIRTUAL TABLE IF NOT EXISTS shot_search USING fts5(filename, ocr_text, prefix='2 3')"},
     {"CREATE TABLE IF NOT EXISTS conversations ("
      "id INTEGER PRIMARY KEY AUTOINCREMENT, "
      "title TEXT NOT NULL, "
@@ -156,6 +157,121 @@ QString StorageService::dbConnectionName()
     return QString::fromLatin1(storagedb::kConnectionName);
 }
 
+namespace {
+
+// The header and the size of an existing file, checked before SQLite opens
+// it: what is no database or was cut short is caught here, before any
+// statement could read garbage as history. Empty when the file looks sound
+// (or does not exist yet).
+QString fileProblem(const QString& path)
+{
+    QFile file(path);
+    if (!file.exists() || file.size() == 0)
+        return QString();
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();  // a permission problem, not damage: the open reports it
+    const QByteArray head = file.read(100);
+    const qint64 size = file.size();
+    if (head.size() < 100 || !head.startsWith(QByteArrayLiteral("SQLite format 3\0")))
+        return QStringLiteral("not an SQLite database");
+    const auto be32 = [&head](int at) {
+        return (quint32(quint8(head[at])) << 24) | (quint32(quint8(head[at + 1])) << 16) |
+               (quint32(quint8(head[at + 2])) << 8) | quint32(quint8(head[at + 3]));
+    };
+    const quint32 rawPage = (quint32(quint8(head[16])) << 8) | quint32(quint8(head[17]));
+    const quint32 pageSize = rawPage == 1 ? 65536u : rawPage;
+    if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0)
+        return QStringLiteral("the header is damaged (page size %1)").arg(rawPage);
+    // With a journal or write-ahead log beside it, the file may rightly be
+    // shorter until SQLite has replayed that; it judges such a file itself.
+    if (QFile::exists(path + QStringLiteral("-wal")) || QFile::exists(path + QStringLiteral("-journal")))
+        return QString();
+    const quint32 pages = be32(28);
+    if (pages > 0 && be32(92) == be32(24)) {
+        const qint64 expected = qint64(pages) * pageSize;
+        if (size < expected)
+            return QStringLiteral("the file is cut short (%1 of %2 bytes)").arg(size).arg(expected);
+    }
+    if (size % pageSize != 0)
+        return QStringLiteral("the file is cut short (%1 bytes, pages of %2)").arg(size).arg(pageSize);
+    return QString();
+}
+
+// A file in the folder that nothing uses: "history.db.damaged-<stamp>",
+// numbered when that is taken.
+QString asideName(const QString& path)
+{
+    const QString stem =
+        path + QStringLiteral(".damaged-") +
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString candidate = stem;
+    for (int n = 2; QFileInfo::exists(candidate) && n < 1000; ++n)
+        candidate = QStringLiteral("%1-%2").arg(stem).arg(n);
+    return candidate;
+}
+
+}  // namespace
+
+bool StorageService::openConnection(QString* error)
+{
+    const QString name = dbConnectionName();
+    QSqlDatabase database = QSqlDatabase::contains(name)
+                                ? QSqlDatabase::database(name, false)
+                                : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    database.setDatabaseName(dbPath());
+    // Another program's write lock is waited for this long before a
+    // statement gives up (the writes then try once more as a whole).
+    database.setConnectOptions(
+        QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(storagedb::kBusyTimeoutMs));
+    makeOwnerOnlyFile(dbPath());
+    if (database.open())
+        return true;
+    *error = database.lastError().text();
+    database = QSqlDatabase();
+    QSqlDatabase::removeDatabase(name);
+    return false;
+}
+
+QString StorageService::prepareSchema()
+{
+    // The write-ahead log: a commit appends to the log instead of rewriting
+    // pages and syncing twice, readers never wait for a writer, and with
+    // synchronous=NORMAL a commit survives a crash of the program (only a
+    // power cut can lose the newest ones, never the file).
+    storagedb::exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+    storagedb::exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+
+    // Damage inside the file (flipped bytes in its pages) shows here; a
+    // database whose tables cannot be read must not pass for an empty history.
+    {
+        QSqlQuery check(storagedb::db());
+        if (!check.exec(QStringLiteral("PRAGMA quick_check"))) {
+            if (storagedb::isDamaged(check.lastError()))
+                return check.lastError().text();
+        } else if (check.next() && check.value(0).toString() != QLatin1String("ok")) {
+            return check.value(0).toString();
+        }
+    }
+
+    for (const SchemaStep& step : kSchema) {
+        if (step.table && storagedb::hasColumn(QLatin1String(step.table),
+                                               QLatin1String(step.column)))
+            continue;
+        QSqlQuery q(storagedb::db());
+        if (!q.exec(QLatin1String(step.sql))) {
+            if (storagedb::isDamaged(q.lastError()))
+                return q.lastError().text();
+            qCWarning(txService).noquote()
+                << "SQL failed:" << step.sql << "·" << storagedb::errorText(q);
+            continue;
+        }
+        if (step.followUp)
+            storagedb::exec(QLatin1String(step.followUp));
+    }
+    migrateSearchIndex();
+    return QString();
+}
+
 void StorageService::initialize()
 {
     if (m_ready)
@@ -166,39 +282,110 @@ void StorageService::initialize()
 
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE"))) {
         qCWarning(txService) << "QSQLITE driver unavailable · history disabled";
+        m_openError = QStringLiteral("QSQLITE driver unavailable");
         return;
     }
+    static bool sPostRoutine = false;
+    if (QCoreApplication::instance() && !sPostRoutine) {
+        qAddPostRoutine(removeConnection);
+        sPostRoutine = true;
+    }
 
-    const QString name = dbConnectionName();
-    {
-        QSqlDatabase database = QSqlDatabase::contains(name)
-                                    ? QSqlDatabase::database(name, false)
-                                    : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        if (QCoreApplication::instance())
-            qAddPostRoutine(removeConnection);
-        database.setDatabaseName(dbPath());
-        makeOwnerOnlyFile(dbPath());
-        if (!database.open()) {
+    QString problem = fileProblem(dbPath());
+    QString error;
+    if (problem.isEmpty()) {
+        if (!openConnection(&error)) {
+            qCWarning(txService).noquote() << "Failed to open history.db ·" << error;
+            m_openError = error;
+            return;
+        }
+        problem = prepareSchema();
+        if (!problem.isEmpty())
+            removeConnection();
+    }
+    if (!problem.isEmpty()) {
+        // The damaged file and its companions keep their bytes under a new
+        // name; the history starts again in a fresh file. The internal
+        // copies stay in their folder.
+        const QString aside = asideName(dbPath());
+        if (!QFile::rename(dbPath(), aside)) {
             qCWarning(txService).noquote()
-                << "Failed to open history.db ·" << database.lastError().text();
-            database = QSqlDatabase();
-            QSqlDatabase::removeDatabase(name);
+                << "history.db failed its check (" << problem
+                << ") and could not be moved aside · history disabled";
+            m_openError = problem;
+            return;
+        }
+        for (const char* companion : {"-wal", "-shm", "-journal"}) {
+            const QString from = dbPath() + QLatin1String(companion);
+            if (QFile::exists(from))
+                QFile::rename(from, aside + QLatin1String(companion));
+        }
+        m_movedAside = aside;
+        m_movedAsideReason = problem;
+        qCWarning(txService).noquote() << "history.db failed its check ·" << problem
+                                       << "· moved aside to" << aside << "· a fresh history is started";
+        if (!openConnection(&error)) {
+            qCWarning(txService).noquote() << "Failed to open history.db ·" << error;
+            m_openError = error;
+            return;
+        }
+        const QString again = prepareSchema();
+        if (!again.isEmpty()) {
+            qCWarning(txService).noquote() << "the fresh history.db fails its check too ·" << again;
+            removeConnection();
+            m_openError = again;
             return;
         }
     }
 
-    for (const SchemaStep& step : kSchema) {
-        if (step.table && storagedb::hasColumn(QLatin1String(step.table),
-                                               QLatin1String(step.column)))
-            continue;
-        storagedb::exec(QLatin1String(step.sql));
-        if (step.followUp)
-            storagedb::exec(QLatin1String(step.followUp));
-    }
-
     m_ready = true;
+    m_openError.clear();
     qCInfo(txService).noquote() << "StorageService initialized · db =" << dbPath() << "· total ="
                                 << totalCount();
+}
+
+QString StorageService::notOpenReason() const
+{
+    const QString words = QCoreApplication::translate("tessary::StorageService", "历史库没有打开");
+    return m_openError.isEmpty() ? words : QStringLiteral("%1（%2）").arg(words, m_openError);
+}
+
+void StorageService::migrateSearchIndex()
+{
+    // The index keeps prefixes of two and three characters besides whole
+    // words, so the prefix searches of the search field read one list
+    // instead of merging every word that starts alike. Options of an FTS5
+    // table are fixed when it is made: an older file gets a new table with
+    // every row copied across, all in one transaction.
+    QSqlQuery q(storagedb::db());
+    if (!q.exec(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'shot_search'")) ||
+        !q.next())
+        return;
+    const QString sql = q.value(0).toString();
+    q.finish();
+    if (sql.contains(QLatin1String("prefix"), Qt::CaseInsensitive))
+        return;
+    QSqlError failure;
+    const bool ok = storagedb::runWrite("search index upgrade", [](QSqlError* error) {
+        for (const char* step : {
+                 "DROP TABLE IF EXISTS shot_search_upgrade",
+                 "CREATE VIRTUAL TABLE shot_search_upgrade USING fts5(filename, ocr_text, prefix='2 3')",
+                 "INSERT INTO shot_search_upgrade(rowid, filename, ocr_text) "
+                 "SELECT rowid, filename, ocr_text FROM shot_search",
+                 "DROP TABLE shot_search",
+                 "ALTER TABLE shot_search_upgrade RENAME TO shot_search"}) {
+            QSqlQuery s(storagedb::db());
+            if (!s.exec(QLatin1String(step))) {
+                *error = s.lastError();
+                return false;
+            }
+        }
+        return true;
+    }, &failure);
+    if (ok)
+        qCInfo(txService) << "search index upgraded to keep prefixes";
+    else
+        qCWarning(txService).noquote() << "search index upgrade failed:" << failure.text();
 }
 
 }  // namespace tessary

@@ -68,17 +68,35 @@ public:
     // already ready. A failure leaves the history off; a later call retries.
     void initialize();
     bool isReady() const { return m_ready; }
+    // Set when the file at dbPath() failed its check at start and was moved
+    // aside (to this path) for a fresh one; the reason in words of SQLite.
+    QString movedAsidePath() const { return m_movedAside; }
+    QString movedAsideReason() const { return m_movedAsideReason; }
+    // Why the last shot or audit row could not be written, as the user
+    // should read it; empty after a write that went through.
+    QString lastWriteError() const { return m_lastWriteError; }
     QString dbPath() const;
     static QString dbConnectionName();
 
     // Shots.
+    // savedFile: the capture's own file on disk when it has one; the entry
+    // then takes that file's name. A given path is such a file too.
     PreparedShot prepareShotBlob(const QImage& image, double dpr, const QString& path,
-                                 const QString& sourceLabel, const QString& category) const;
+                                 const QString& sourceLabel, const QString& category,
+                                 const QString& savedFile = QString()) const;
+    // -1 when nothing was recorded; a real capture that could not be (its
+    // copy or its row failed) is also told through shotNotRecorded.
     qint64 commitPreparedShot(const PreparedShot& shot);
+    // Tells, through shotNotRecorded once per burst, that a capture did not
+    // reach the history; for callers whose own step before the store failed.
+    void noteShotNotRecorded(const QString& savedFile, const QString& reason);
     qint64 insertShot(const QPixmap& pixmap, const QString& path, const QString& sourceLabel,
                       const QString& category);
     QString writeThumbnailImage(const QImage& image, const QString& fileName) const;
     static QByteArray encodePng(const QImage& image);
+    // The history's own PNG copy of an entry: the entry's name in the
+    // internal-copy folder, with ".png" added when the name ends otherwise
+    // (a GIF recording, a JPEG capture).
     static QString internalCopyPath(const QString& fileName);
     QPixmap loadShotPixmap(const ShotRecord& record) const;
     // True when the delete ran, also when no row had the id; rowRemoved
@@ -130,13 +148,32 @@ public:
 
 Q_SIGNALS:
     void historyChanged();
+    // A capture's history row could not be written, not even after waiting
+    // for a lock. Sent for the first failure of a burst only (again after a
+    // write went through, or a minute later). savedFile is the capture's
+    // own file on disk, empty when the history's copy was its only file.
+    void shotNotRecorded(const QString& savedFile, const QString& reason);
+    // Everything in the store was deleted at once (the wipe of local data):
+    // views of conversations, pins, the audit and the history reload whole.
+    void storeCleared();
 
 private:
+    bool openConnection(QString* error);
+    QString prepareSchema();
+    void migrateSearchIndex();
+    void noteWrite(bool ok, const QString& reason = QString());
+    QString notOpenReason() const;
+
     void enforceCapacityLimit(QStringList* filesToRemove);
     QList<ShotRecord> queryShots(const QString& where, const QVariantList& values,
                                  const QString& order, int limit) const;
 
     bool m_ready = false;
+    QString m_movedAside;
+    QString m_movedAsideReason;
+    QString m_lastWriteError;
+    QString m_openError;  // why initialize() left the store closed
+    qint64 m_failureToldAt = -1;  // ms since epoch; -1 while no burst is going on
 };
 
 }  // namespace tessary

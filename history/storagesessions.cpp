@@ -335,18 +335,31 @@ void StorageService::insertMcpAudit(const QString& source, const QString& tool,
 {
     if (!m_ready)
         return;
-    QSqlQuery q(db());
-    q.prepare(QStringLiteral("INSERT INTO mcp_audit(source, tool, params, result, verdict, "
-                             "created_at, thumb) VALUES(?,?,?,?,?,?,?)"));
-    q.addBindValue(source.isNull() ? QStringLiteral("") : source);
-    q.addBindValue(tool.isNull() ? QStringLiteral("") : tool);
-    q.addBindValue(textOrNull(params));
-    q.addBindValue(textOrNull(result));
-    q.addBindValue(verdict.isNull() ? QStringLiteral("") : verdict);
-    q.addBindValue(QDateTime::currentDateTime());
-    q.addBindValue(blobOrNull(thumb));
-    if (!q.exec())
-        qCWarning(txService).noquote() << "insertMcpAudit failed:" << errorText(q);
+    // One row a call: waited for like a shot when another program holds the
+    // file, so the log of what AI clients did keeps every call.
+    QSqlError failure;
+    const bool ok = storagedb::runWrite("insertMcpAudit", [&](QSqlError* error) {
+        QSqlQuery q(db());
+        if (!storagedb::prepare(q,
+                                QStringLiteral("INSERT INTO mcp_audit(source, tool, params, result, "
+                                               "verdict, created_at, thumb) VALUES(?,?,?,?,?,?,?)"),
+                                error))
+            return false;
+        q.addBindValue(source.isNull() ? QStringLiteral("") : source);
+        q.addBindValue(tool.isNull() ? QStringLiteral("") : tool);
+        q.addBindValue(textOrNull(params));
+        q.addBindValue(textOrNull(result));
+        q.addBindValue(verdict.isNull() ? QStringLiteral("") : verdict);
+        q.addBindValue(QDateTime::currentDateTime());
+        q.addBindValue(blobOrNull(thumb));
+        if (q.exec())
+            return true;
+        *error = q.lastError();
+        return false;
+    }, &failure);
+    if (!ok)
+        qCWarning(txService).noquote() << "insertMcpAudit failed:" << failure.text();
+    noteWrite(ok, ok ? QString() : storagedb::explain(failure));
 }
 
 int StorageService::purgeMcpAuditOlderThan(int days)

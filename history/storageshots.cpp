@@ -8,6 +8,7 @@
 #include "history/storagedb.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -40,39 +41,55 @@ const char kShotColumns[] =
 // the text far below SQLite's statement limits.
 constexpr int kTagChunk = 500;
 
-// Names of two entries prepared in the same millisecond would collide; the
-// name is reserved by creating its file exclusively, with a counter after the
-// stamp when it is taken.
+// Names of two entries prepared in the same millisecond would collide, and
+// so would two saved files of one name in different folders; the name is
+// reserved by creating its copy exclusively, with a counter after the stem
+// when it is taken.
 constexpr int kMaxNameAttempts = 1000;
 
-QString reserveCopyName(const QString& stem)
+QString reserveCopyName(const QString& stem, const QString& suffix, QString* error)
 {
-    if (!storagedb::ensurePrivateDir(storagedb::thumbDir()))
+    if (!storagedb::ensurePrivateDir(storagedb::thumbDir())) {
+        *error = QStringLiteral("cannot create the folder");
         return QString();
+    }
     for (int i = 0; i < kMaxNameAttempts; ++i) {
-        const QString name = i == 0 ? stem + QStringLiteral(".png")
-                                    : QStringLiteral("%1_%2.png").arg(stem).arg(i + 1);
+        const QString name = i == 0 ? QStringLiteral("%1.%2").arg(stem, suffix)
+                                    : QStringLiteral("%1_%2.%3").arg(stem).arg(i + 1).arg(suffix);
         QFile file(StorageService::internalCopyPath(name));
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             return name;
-        if (!file.exists())
+        if (!file.exists()) {
+            *error = file.errorString();
             return QString();  // not a collision: the folder refuses new files
+        }
     }
+    *error = QStringLiteral("no free name for %1").arg(stem);
     return QString();
 }
 
 // Written to a temporary name and renamed, so a reader never sees half a
 // copy and a failed write leaves nothing behind under the real name.
-bool writeCopy(const QImage& image, const QString& path)
+bool writeCopy(const QImage& image, const QString& path, QString* error = nullptr)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = file.errorString();
         return false;
+    }
     if (!image.save(&file, "PNG")) {
+        if (error)
+            *error = file.error() != QFileDevice::NoError ? file.errorString()
+                                                          : QStringLiteral("PNG encoding failed");
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    if (file.commit())
+        return true;
+    if (error)
+        *error = file.errorString();
+    return false;
 }
 
 // SHA-256 over the pixels as 32-bit ARGB, not premultiplied, each pixel
@@ -100,23 +117,92 @@ QString pixelHash(const QImage& source)
     return QString::fromLatin1(hash.result().toHex());
 }
 
-// The user's text never reaches MATCH raw: each word becomes an FTS5 string
-// (inner quotes doubled) and the last one a prefix. Empty when no word is
-// left, which falls back to a substring match.
-QString ftsQuery(const QString& text)
+// Characters FTS5's default tokenizer keeps inside a word: letters, digits
+// and private-use characters. Everything else separates words.
+bool isTokenChar(QChar c)
 {
-    QString cleaned = text;
-    cleaned.remove(QLatin1Char('"')).remove(QLatin1Char('\'')).remove(QLatin1Char('*'));
-    static const QRegularExpression sSpace(QStringLiteral("\\s+"));
-    const QStringList words = cleaned.split(sSpace, Qt::SkipEmptyParts);
-    QStringList quoted;
-    for (QString word : words) {
-        word.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-        quoted << QLatin1Char('"') + word + QLatin1Char('"');
+    return c.isLetterOrNumber() || c.category() == QChar::Other_PrivateUse;
+}
+
+// Scripts written without spaces between words: a run of them is one token
+// to the index, so a word inside the run is found only as a substring.
+bool isUnspacedScript(QChar c)
+{
+    switch (c.script()) {
+    case QChar::Script_Han:
+    case QChar::Script_Hiragana:
+    case QChar::Script_Katakana:
+    case QChar::Script_Thai:
+    case QChar::Script_Lao:
+    case QChar::Script_Khmer:
+    case QChar::Script_Myanmar:
+        return true;
+    default:
+        return false;
     }
-    if (quoted.isEmpty())
-        return QString();
-    return quoted.join(QLatin1Char(' ')) + QLatin1Char('*');
+}
+
+// A word the index can answer: nothing but token characters of spaced scripts.
+bool isIndexWord(const QString& word)
+{
+    for (QChar c : word) {
+        if (!isTokenChar(c) || isUnspacedScript(c))
+            return false;
+    }
+    return true;
+}
+
+// A LIKE pattern that matches the text anywhere, with %, _ and the escape
+// character itself taken literally (ESCAPE '\\').
+QString containsPattern(const QString& text)
+{
+    QString escaped;
+    escaped.reserve(text.size() + 2);
+    escaped += QLatin1Char('%');
+    for (QChar c : text) {
+        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('\\'))
+            escaped += QLatin1Char('\\');
+        escaped += c;
+    }
+    escaped += QLatin1Char('%');
+    return escaped;
+}
+
+// The conditions of a search text, every piece of it bound, never spliced.
+// Words of letters and digits go to the index (all must occur; the last word
+// of the text is a prefix); any other word (with punctuation such as quotes,
+// %, _ or dots, or in a script without spaces) must occur as it is, as a
+// substring of the name or the OCR text.
+void searchConditions(const QString& text, QStringList* conditions, QVariantList* values)
+{
+    static const QRegularExpression sSpace(QStringLiteral("\\s+"));
+    const QStringList words = text.split(sSpace, Qt::SkipEmptyParts);
+    const QString like = QStringLiteral("(filename LIKE ? ESCAPE '\\' OR ocr_text LIKE ? ESCAPE '\\')");
+    if (words.isEmpty()) {
+        *conditions << like;
+        *values << containsPattern(text) << containsPattern(text);
+        return;
+    }
+    QStringList terms;
+    QStringList likes;
+    QVariantList likeValues;
+    for (int i = 0; i < words.size(); ++i) {
+        const QString& word = words.at(i);
+        if (isIndexWord(word)) {
+            // Quoted, so no word is read as an operator (AND, NEAR, column:).
+            terms << QLatin1Char('"') + word + QLatin1Char('"') +
+                         (i == words.size() - 1 ? QStringLiteral("*") : QString());
+        } else {
+            likes << like;
+            likeValues << containsPattern(word) << containsPattern(word);
+        }
+    }
+    if (!terms.isEmpty()) {
+        *conditions << QStringLiteral("id IN (SELECT rowid FROM shot_search WHERE shot_search MATCH ?)");
+        *values << terms.join(QLatin1Char(' '));
+    }
+    *conditions << likes;
+    *values << likeValues;
 }
 
 ShotRecord readShot(const QSqlQuery& q)
@@ -170,7 +256,10 @@ QString StorageService::internalCopyPath(const QString& fileName)
 {
     if (fileName.isEmpty())
         return QString();
-    return storagedb::thumbDir() + QLatin1Char('/') + fileName;
+    const QString path = storagedb::thumbDir() + QLatin1Char('/') + fileName;
+    if (fileName.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
+        return path;
+    return path + QStringLiteral(".png");
 }
 
 QString StorageService::writeThumbnailImage(const QImage& image, const QString& fileName) const
@@ -195,36 +284,54 @@ QByteArray StorageService::encodePng(const QImage& image)
 }
 
 PreparedShot StorageService::prepareShotBlob(const QImage& image, double dpr, const QString& path,
-                                             const QString& sourceLabel,
-                                             const QString& category) const
+                                             const QString& sourceLabel, const QString& category,
+                                             const QString& savedFile) const
 {
     PreparedShot p;
     if (image.isNull())
         return p;
 
     p.createdAt = QDateTime::currentDateTime();
-    const QString stamp = p.createdAt.toString(QStringLiteral("yyyyMMdd_HHmmss_zzz"));
-    const QString stem = sourceLabel.isEmpty()
-                             ? QStringLiteral("Tessary_%1").arg(stamp)
-                             : QStringLiteral("Tessary_%1_%2").arg(sourceLabel.toUpper(), stamp);
+    // A capture with a file of its own is known by that file's name, in the
+    // history as on disk; only one without gets a generated name.
+    p.savedFile = savedFile.isEmpty() ? path : savedFile;
+    const QFileInfo saved(p.savedFile);
+    QString stem;
+    QString suffix = QStringLiteral("png");
+    if (!p.savedFile.isEmpty() && !saved.completeBaseName().isEmpty()) {
+        stem = saved.completeBaseName();
+        if (!saved.suffix().isEmpty())
+            suffix = saved.suffix();
+    } else {
+        const QString stamp = p.createdAt.toString(QStringLiteral("yyyyMMdd_HHmmss_zzz"));
+        stem = sourceLabel.isEmpty() ? QStringLiteral("Tessary_%1").arg(stamp)
+                                     : QStringLiteral("Tessary_%1_%2").arg(sourceLabel.toUpper(), stamp);
+    }
 
-    const QString reserved = reserveCopyName(stem);
+    QString copyError;
+    const QString reserved = reserveCopyName(stem, suffix, &copyError);
     bool written = false;
     if (!reserved.isEmpty()) {
         p.filename = reserved;
         p.internalPath = internalCopyPath(reserved);
-        written = writeCopy(image, p.internalPath);
+        written = writeCopy(image, p.internalPath, &copyError);
         if (!written)
             QFile::remove(p.internalPath);  // give the reserved name back
     } else {
-        p.filename = stem + QStringLiteral(".png");
+        p.filename = QStringLiteral("%1.%2").arg(stem, suffix);
         p.internalPath = internalCopyPath(p.filename);
     }
     // Without a file of the user's own, the copy is the entry: no copy, no entry.
     if (!written && path.isEmpty()) {
-        qCWarning(txService).noquote()
-            << "prepareShotBlob failed: cannot write the internal copy" << p.internalPath;
-        return PreparedShot();
+        qCWarning(txService).noquote() << "prepareShotBlob failed: cannot write the internal copy"
+                                       << p.internalPath << "·" << copyError;
+        PreparedShot failed;
+        failed.savedFile = p.savedFile;
+        failed.filename = p.filename;
+        failed.error = QCoreApplication::translate("tessary::StorageService",
+                                                   "历史副本写不进 %1：%2")
+                           .arg(storagedb::thumbDir(), copyError);
+        return failed;
     }
 
     p.path = path.isEmpty() ? p.internalPath : path;
@@ -240,51 +347,64 @@ PreparedShot StorageService::prepareShotBlob(const QImage& image, double dpr, co
 
 qint64 StorageService::commitPreparedShot(const PreparedShot& p)
 {
-    if (!m_ready || !p.ok)
+    if (!p.ok && !p.error.isEmpty())
+        noteShotNotRecorded(p.savedFile, p.error);
+    if (!p.ok)
         return -1;
+    if (!m_ready) {
+        noteShotNotRecorded(p.savedFile, notOpenReason());
+        return -1;
+    }
 
-    QSqlDatabase database = db();
     // The row, its index row and the trimming land together: an entry never
-    // exists without its index row, and the insert costs one disk sync.
-    const bool inTransaction = database.transaction();
-
-    QSqlQuery ins(database);
-    ins.prepare(QStringLiteral(
-        "INSERT INTO shots(filename, path, width, height, size_bytes, format, sha256, "
-        "created_at, pinned, category) VALUES(?, ?, ?, ?, ?, ?, ?, ?, 0, ?)"));
-    ins.addBindValue(p.filename);
-    ins.addBindValue(p.path);
-    ins.addBindValue(p.width);
-    ins.addBindValue(p.height);
-    ins.addBindValue(p.sizeBytes);
-    ins.addBindValue(QStringLiteral("png"));
-    ins.addBindValue(p.sha256);
-    ins.addBindValue(p.createdAt);
-    ins.addBindValue(p.category);
-    if (!ins.exec()) {
-        qCWarning(txService).noquote() << "commitPreparedShot failed:" << errorText(ins);
-        if (inTransaction)
-            database.rollback();
-        return -1;
-    }
-    const qint64 id = ins.lastInsertId().toLongLong();
-
-    QSqlQuery idx(database);
-    idx.prepare(QStringLiteral(
-        "INSERT INTO shot_search(rowid, filename, ocr_text) VALUES (?, ?, '')"));
-    idx.addBindValue(id);
-    idx.addBindValue(p.filename);
-    idx.exec();
-
+    // exists without its index row, and the insert costs one commit.
+    qint64 id = -1;
     QStringList filesToRemove;
-    enforceCapacityLimit(&filesToRemove);
+    QSqlError failure;
+    const bool ok = storagedb::runWrite("commitPreparedShot", [&](QSqlError* error) {
+        filesToRemove.clear();
+        QSqlQuery ins(db());
+        if (!storagedb::prepare(ins,
+                                QStringLiteral("INSERT INTO shots(filename, path, width, height, "
+                                               "size_bytes, format, sha256, created_at, pinned, "
+                                               "category) VALUES(?, ?, ?, ?, ?, ?, ?, ?, 0, ?)"),
+                                error))
+            return false;
+        ins.addBindValue(p.filename);
+        ins.addBindValue(p.path);
+        ins.addBindValue(p.width);
+        ins.addBindValue(p.height);
+        ins.addBindValue(p.sizeBytes);
+        ins.addBindValue(QStringLiteral("png"));
+        ins.addBindValue(p.sha256);
+        ins.addBindValue(p.createdAt);
+        ins.addBindValue(p.category);
+        if (!ins.exec()) {
+            *error = ins.lastError();
+            return false;
+        }
+        id = ins.lastInsertId().toLongLong();
 
-    if (inTransaction && !database.commit()) {
-        qCWarning(txService).noquote()
-            << "commitPreparedShot failed:" << database.lastError().text();
-        database.rollback();
+        QSqlQuery idx(db());
+        idx.prepare(QStringLiteral(
+            "INSERT INTO shot_search(rowid, filename, ocr_text) VALUES (?, ?, '')"));
+        idx.addBindValue(id);
+        idx.addBindValue(p.filename);
+        if (!idx.exec() && storagedb::isBusy(idx.lastError())) {
+            *error = idx.lastError();
+            return false;
+        }
+        enforceCapacityLimit(&filesToRemove);
+        return true;
+    }, &failure);
+
+    if (!ok) {
+        qCWarning(txService).noquote() << "commitPreparedShot failed:" << failure.text()
+                                       << "· entry" << p.filename << "not recorded";
+        noteShotNotRecorded(p.savedFile, storagedb::explain(failure));
         return -1;
     }
+    noteWrite(true);
     // Files go only once the rows that named them are gone for good.
     for (const QString& file : filesToRemove) {
         if (QFile::remove(file) && !storagedb::isInsideThumbDir(file))
@@ -296,11 +416,37 @@ qint64 StorageService::commitPreparedShot(const PreparedShot& p)
     return id;
 }
 
+void StorageService::noteWrite(bool ok, const QString& reason)
+{
+    if (ok) {
+        m_lastWriteError.clear();
+        m_failureToldAt = -1;
+    } else {
+        m_lastWriteError = reason;
+    }
+}
+
+void StorageService::noteShotNotRecorded(const QString& savedFile, const QString& reason)
+{
+    noteWrite(false, reason);
+    // One notice per burst: a run of failures is told once, and again only
+    // after a write went through or a minute has passed.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (m_failureToldAt >= 0 && now - m_failureToldAt < 60000)
+        return;
+    m_failureToldAt = now;
+    Q_EMIT shotNotRecorded(storagedb::isInsideThumbDir(savedFile) ? QString() : savedFile, reason);
+}
+
 qint64 StorageService::insertShot(const QPixmap& pixmap, const QString& path,
                                   const QString& sourceLabel, const QString& category)
 {
-    if (!m_ready || pixmap.isNull())
+    if (pixmap.isNull())
         return -1;
+    if (!m_ready) {
+        noteShotNotRecorded(path, notOpenReason());
+        return -1;
+    }
     return commitPreparedShot(
         prepareShotBlob(pixmap.toImage(), pixmap.devicePixelRatio(), path, sourceLabel, category));
 }
@@ -588,18 +734,8 @@ QList<ShotRecord> StorageService::listShots(const HistoryFilter& filter) const
         break;
     }
 
-    if (!filter.text.isEmpty()) {
-        const QString match = ftsQuery(filter.text);
-        if (!match.isEmpty()) {
-            conditions << QStringLiteral(
-                "id IN (SELECT rowid FROM shot_search WHERE shot_search MATCH ?)");
-            values << match;
-        } else {
-            conditions << QStringLiteral("(filename LIKE ? OR ocr_text LIKE ?)");
-            const QString like = QStringLiteral("%%%1%%").arg(filter.text);
-            values << like << like;
-        }
-    }
+    if (!filter.text.isEmpty())
+        searchConditions(filter.text, &conditions, &values);
 
     if (!filter.tag.isEmpty()) {
         conditions << QStringLiteral("id IN (SELECT shot_id FROM shot_tags st JOIN tags t ON "

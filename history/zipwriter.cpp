@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -123,6 +124,9 @@ ZipWriter::ZipWriter(const QString& path) : m_path(path)
                 .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
         auto file = std::make_unique<QFile>(temp);
         if (file->open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+            // The archive holds captures and their texts: owner only, from
+            // the first byte on.
+            file->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
             m_tempPath = temp;
             m_file = std::move(file);
         } else if (QFile::exists(temp)) {
@@ -144,6 +148,37 @@ ZipWriter::~ZipWriter()
         m_file->close();
         QFile::remove(m_tempPath);  // only still there when close failed
     }
+}
+
+bool ZipWriter::isSafeEntryName(const QString& name)
+{
+    if (name.isEmpty() || name.contains(QLatin1Char('\\')) || name.startsWith(QLatin1Char('/')))
+        return false;
+    if (name.size() >= 2 && name.at(1) == QLatin1Char(':'))
+        return false;  // "C:" and the like
+    for (const QStringView part : QStringView(name).split(QLatin1Char('/'))) {
+        if (part.isEmpty() || part == u"." || part == u"..")
+            return false;
+        for (QChar c : part) {
+            if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+                return false;
+        }
+    }
+    return true;
+}
+
+QString ZipWriter::safeBaseName(const QString& fileName, const QString& fallback)
+{
+    QString base = fileName;
+    const qsizetype cut = std::max(base.lastIndexOf(QLatin1Char('/')), base.lastIndexOf(QLatin1Char('\\')));
+    if (cut >= 0)
+        base = base.mid(cut + 1);
+    if (base.size() >= 2 && base.at(1) == QLatin1Char(':'))
+        base = base.mid(2);
+    base.removeIf([](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
+    if (base.isEmpty() || base == QLatin1String(".") || base == QLatin1String(".."))
+        return fallback;
+    return base;
 }
 
 bool ZipWriter::isOpen() const { return m_file && !m_closed; }
@@ -224,6 +259,10 @@ bool ZipWriter::addFile(const QString& path, const QString& name)
 
 bool ZipWriter::writeEntry(const QByteArray& name, const QString& shownName, quint64 size, const Source& source)
 {
+    if (!isSafeEntryName(shownName)) {
+        m_error = zipText("条目名不安全，解压时会跑到目标文件夹之外：%1").arg(shownName.left(120));
+        return false;
+    }
     if (name.size() > kMaxNameBytes) {
         m_error = zipText("条目名有 %1 字节,超过 ZIP 的上限 65535:%2…")
                       .arg(name.size())

@@ -57,6 +57,15 @@ public:
     ZipWriter(const ZipWriter&) = delete;
     ZipWriter& operator=(const ZipWriter&) = delete;
 
+    // An entry name every unpacker keeps inside its target folder: relative,
+    // "/" between parts, no empty, "." or ".." part, no backslash and no
+    // drive letter. The writer refuses any other name.
+    static bool isSafeEntryName(const QString& name);
+    // The last part of a stored file name (after any "/" or "\\", without a
+    // drive), usable as one part of an entry name; `fallback` when nothing
+    // usable is left.
+    static QString safeBaseName(const QString& fileName, const QString& fallback);
+
     bool isOpen() const;
     bool addFile(const QString& path, const QString& name);
     bool addData(const QByteArray& data, const QString& name);

@@ -89,16 +89,44 @@ QList<Persisted> persistResultImages(const QJsonObject& result)
         Persisted record;
         record.path = QFileInfo(file.fileName()).absoluteFilePath();
         if (ConfigManager::instance().mcpKeepAiShotsInHistory()) {
-            const qint64 id = StorageService::instance().insertShot(
-                QPixmap::fromImage(picture), record.path, QStringLiteral("AI"), QStringLiteral("ai"));
-            if (id > 0)
+            // The entry is named after this file, so the history and the
+            // folder show the same name.
+            StorageService& store = StorageService::instance();
+            const qint64 id = store.insertShot(QPixmap::fromImage(picture), record.path,
+                                               QStringLiteral("AI"), QStringLiteral("ai"));
+            if (id > 0) {
                 record.shotId = id;
+            } else {
+                record.historyError = store.lastWriteError();
+                if (record.historyError.isEmpty())
+                    record.historyError = QStringLiteral("the history store did not accept it");
+                qCWarning(txService).noquote()
+                    << "aishot: saved" << record.path << "but not recorded in history ·" << record.historyError;
+            }
+        } else {
+            record.historyOff = true;
         }
         saved.append(record);
     }
     if (!saved.isEmpty())
         sweepAiDir();
     return saved;
+}
+
+QString noteFor(const Persisted& p)
+{
+    if (p.shotId > 0)
+        return QStringLiteral("Saved to history as shot id=%1 (also on disk at %2) — pass this id to "
+                              "annotate_image / pin_shot / copy_shot_to_clipboard / get_shot.")
+            .arg(QString::number(p.shotId), p.path);
+    if (p.historyOff)
+        return QStringLiteral("Saved to disk at %1, but NOT added to history because \"keep AI shots in "
+                              "history\" is off in 设置 → MCP — so id-based tools (annotate_image / "
+                              "pin_shot / copy_shot_to_clipboard) cannot act on this image.")
+            .arg(p.path);
+    return QStringLiteral("Saved to disk at %1, but NOT added to history: %2 — so id-based tools "
+                          "(annotate_image / pin_shot / copy_shot_to_clipboard) cannot act on this image.")
+        .arg(p.path, p.historyError);
 }
 
 int sweepAiDir()

@@ -251,15 +251,7 @@ QJsonObject McpBridge::answerToolCall(const QString& name, const QJsonObject& ar
         return result;
     QJsonArray content = result.value(QStringLiteral("content")).toArray();
     for (const aishot::Persisted& p : saved) {
-        const QString note =
-            p.shotId > 0
-                ? QStringLiteral("Saved to history as shot id=%1 (also on disk at %2) — pass this id to "
-                                 "annotate_image / pin_shot / copy_shot_to_clipboard / get_shot.")
-                      .arg(QString::number(p.shotId), p.path)
-                : QStringLiteral("Saved to disk at %1, but NOT added to history because \"keep AI shots in "
-                                 "history\" is off in 设置 → MCP — so id-based tools (annotate_image / "
-                                 "pin_shot / copy_shot_to_clipboard) cannot act on this image.")
-                      .arg(p.path);
+        const QString note = aishot::noteFor(p);
         content.append(QJsonObject{{QStringLiteral("type"), QStringLiteral("text")},
                                    {QStringLiteral("text"), note}});
     }

@@ -525,9 +525,8 @@ void SettingsPanel::changeEvent(QEvent* event)
 QString SettingsPanel::checkMarkAsset()
 {
     const QColor ink = ui::onBrandText();
-    const QString path = Application::dataPath() + QStringLiteral("/_check_%1@48.png").arg(ink.name().mid(1));
+    const QString path = IconFactory::cacheFile(QStringLiteral("_check_%1@48.png").arg(ink.name().mid(1)));
     if (!QFile::exists(path)) {
-        QDir().mkpath(Application::dataPath());
         IconFactory::make(IconFactory::Kind::Check, ink, 48).pixmap(48, 48).save(path, "PNG");
     }
     return path;

@@ -28,10 +28,16 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -125,6 +131,88 @@ QString siblingTempPath(const QString& target)
     }
 }
 
+// The temporary files of an export in progress are listed in the data
+// folder, so that those an export killed half-way left behind go with the
+// next export. Only names of the form siblingTempPath makes (and the
+// companions SQLite and the ZIP writer put beside them) are ever removed.
+QString pendingListPath()
+{
+    return Application::dataPath() + QStringLiteral("/exports-pending");
+}
+
+QStringList pendingTemps()
+{
+    QFile list(pendingListPath());
+    if (!list.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(list.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+void writePending(const QStringList& temps)
+{
+    if (temps.isEmpty()) {
+        QFile::remove(pendingListPath());
+        return;
+    }
+    QSaveFile list(pendingListPath());
+    if (list.open(QIODevice::WriteOnly)) {
+        list.write(temps.join(QLatin1Char('\n')).toUtf8() + '\n');
+        list.commit();
+    }
+}
+
+// Removes a temporary export file with its companions: SQLite's journal,
+// log and shared memory, and the ZIP writer's hidden ".part" beside it.
+void removeTemp(const QString& temp)
+{
+    static const QRegularExpression sOurs(QStringLiteral("^\\..+\\.part-[0-9a-f]{8}$"));
+    const QFileInfo info(temp);
+    if (!info.isAbsolute() || !sOurs.match(info.fileName()).hasMatch())
+        return;
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+        QFile::remove(temp + QLatin1String(suffix));
+    const QString writerPrefix = QLatin1Char('.') + info.fileName() + QLatin1Char('.');
+    const QDir folder = info.absoluteDir();
+    for (const QString& name : folder.entryList({writerPrefix + QStringLiteral("*.part")},
+                                                QDir::Files | QDir::Hidden | QDir::System))
+        QFile::remove(folder.filePath(name));
+}
+
+void sweepStaleExports()
+{
+    const QStringList stale = pendingTemps();
+    for (const QString& temp : stale) {
+        removeTemp(temp);
+        qCInfo(txConfig).noquote() << "export: removed what an interrupted export left:" << temp;
+    }
+    writePending({});
+}
+
+// One export's temporary file: listed while it exists, removed with its
+// companions when the export ends, however it ends.
+class PendingTemp {
+public:
+    explicit PendingTemp(const QString& target) : m_path(siblingTempPath(target))
+    {
+        QStringList temps = pendingTemps();
+        temps << m_path;
+        writePending(temps);
+    }
+    ~PendingTemp()
+    {
+        removeTemp(m_path);
+        QStringList temps = pendingTemps();
+        temps.removeAll(m_path);
+        writePending(temps);
+    }
+    PendingTemp(const PendingTemp&) = delete;
+    PendingTemp& operator=(const PendingTemp&) = delete;
+    const QString& path() const { return m_path; }
+
+private:
+    QString m_path;
+};
+
 // rename(2) replaces an existing target atomically; QFile::rename does not.
 bool replaceFile(const QString& from, const QString& to, QString* error)
 {
@@ -144,6 +232,20 @@ QString canonicalTarget(const QString& path)
         return info.canonicalFilePath();
     const QString dir = QFileInfo(info.absolutePath()).canonicalFilePath();
     return dir.isEmpty() ? info.absoluteFilePath() : dir + QLatin1Char('/') + info.fileName();
+}
+
+// An entry name not yet in the archive: "-2", "-3", … before the suffix
+// when two stored names come down to the same base name.
+QString uniqueEntryName(const QString& wanted, QSet<QString>* used)
+{
+    QString name = wanted;
+    const QFileInfo info(wanted);
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    const QString stem = wanted.left(wanted.size() - suffix.size());
+    for (int n = 2; used->contains(name); ++n)
+        name = QStringLiteral("%1-%2%3").arg(stem).arg(n).arg(suffix);
+    used->insert(name);
+    return name;
 }
 
 // Every shot id, newest first, straight from the table: no listing limit.
@@ -200,8 +302,11 @@ SettingsPanel::ZipExportResult SettingsPanel::exportShotsZip(const QString& targ
         result.error = tr("读取历史记录时出错（列出 %1 条，库里有 %2 条）").arg(shots.size()).arg(total);
         return result;
     }
-    const QString temp = siblingTempPath(target);
+    sweepStaleExports();
+    const PendingTemp pending(target);
+    const QString& temp = pending.path();
     QJsonArray items;
+    QSet<QString> entryNames;
     {
         ZipWriter zip(temp);
         const auto zipError = [&zip] {
@@ -209,7 +314,6 @@ SettingsPanel::ZipExportResult SettingsPanel::exportShotsZip(const QString& targ
         };
         if (!zip.isOpen()) {
             result.error = zipError();
-            QFile::remove(temp);
             return result;
         }
         bool failed = false;
@@ -234,7 +338,13 @@ SettingsPanel::ZipExportResult SettingsPanel::exportShotsZip(const QString& targ
             const QFileInfo info(source);
             const bool readable = !source.isEmpty() && info.isFile() && info.isReadable();
             if (readable) {
-                const QString entry = QStringLiteral("shots/") + shot.filename;
+                // The entry is named after the file's base name alone, so an
+                // unpacker writes it inside "shots/" whatever the database
+                // holds; the manifest keeps the stored name as it is.
+                const QString entry = uniqueEntryName(
+                    QStringLiteral("shots/") +
+                        ZipWriter::safeBaseName(shot.filename, QStringLiteral("shot-%1.png").arg(shot.id)),
+                    &entryNames);
                 if (!zip.addFile(source, entry)) {
                     result.error = zipError();
                     failed = true;
@@ -271,13 +381,10 @@ SettingsPanel::ZipExportResult SettingsPanel::exportShotsZip(const QString& targ
             zip.close();
         }
     }
-    if (!result.error.isEmpty()) {
-        QFile::remove(temp);
+    if (!result.error.isEmpty())
         return result;
-    }
     QString why;
     if (!replaceFile(temp, target, &why)) {
-        QFile::remove(temp);
         result.exported = 0;
         result.error = tr("无法把导出的文件改名为 %1：%2").arg(pathdisplay::forDisplay(target), why);
         return result;
@@ -336,23 +443,25 @@ bool SettingsPanel::exportDatabase(const QString& target, QString* error)
     if (!db.isOpen())
         return fail(tr("历史数据库没有打开"));
     // VACUUM INTO writes a consistent copy whatever the journal mode, WAL
-    // included; the path is bound, never pasted into the statement.
-    const QString temp = siblingTempPath(target);
+    // included; the path is bound, never pasted into the statement. The copy
+    // goes into an empty owner-only file made first, since it holds every
+    // capture's text and the chats.
+    sweepStaleExports();
+    const PendingTemp pending(target);
+    const QString& temp = pending.path();
+    const int fd = ::open(QFile::encodeName(temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return fail(tr("复制数据库文件失败：%1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+    ::close(fd);
     QSqlQuery q(db);
-    if (!q.prepare(QStringLiteral("VACUUM INTO ?"))) {
+    if (!q.prepare(QStringLiteral("VACUUM INTO ?")))
         return fail(tr("复制数据库文件失败：%1").arg(q.lastError().text()));
-    }
     q.addBindValue(temp);
-    if (!q.exec()) {
-        const QString why = q.lastError().text();
-        QFile::remove(temp);
-        return fail(tr("复制数据库文件失败：%1").arg(why));
-    }
+    if (!q.exec())
+        return fail(tr("复制数据库文件失败：%1").arg(q.lastError().text()));
     QString why;
-    if (!replaceFile(temp, target, &why)) {
-        QFile::remove(temp);
+    if (!replaceFile(temp, target, &why))
         return fail(tr("复制数据库文件失败：%1").arg(why));
-    }
     return true;
 }
 
@@ -514,6 +623,7 @@ void SettingsPanel::resetToFactory()
     Q_EMIT hotkeysChanged();
     Q_EMIT settingsApplied();
     qCInfo(txConfig) << "Settings reset to factory values";
+    Q_EMIT config.localDataReset();
 }
 
 void SettingsPanel::onResetDefaultsClicked()
@@ -575,7 +685,10 @@ QStringList SettingsPanel::wipeLocalData()
             done << tr("历史记录、钉图会话、AI 对话、操作流和 MCP 审计已从数据库删除");
             // Deleted rows linger in free pages until the file is rebuilt.
             QSqlQuery vacuum(db);
-            if (vacuum.exec(QStringLiteral("VACUUM")))
+            // The write-ahead log still holds the old pages until it is
+            // copied back and emptied.
+            if (vacuum.exec(QStringLiteral("VACUUM")) &&
+                vacuum.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")))
                 done << tr("数据库已压缩，删掉的内容不再留在文件里");
             else
                 done << tr("数据库压缩失败（%1），删掉的内容可能仍留在文件的空闲页里").arg(vacuum.lastError().text());
@@ -607,6 +720,12 @@ QStringList SettingsPanel::wipeLocalData()
         done << tr("内部副本与缩略图已删除");
     else
         done << tr("thumbnails 文件夹没能删干净");
+
+    // Icons drawn for style sheets; drawn again when next needed.
+    const QString cache = dataDir + QStringLiteral("/cache");
+    if (QFileInfo::exists(cache))
+        QDir(cache).removeRecursively();
+    sweepStaleExports();
 
     const QString logs = dataDir + QStringLiteral("/logs");
     if (!QFileInfo::exists(logs) || QDir(logs).removeRecursively()) {

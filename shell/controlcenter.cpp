@@ -372,6 +372,17 @@ void ControlCenter::queueGrow()
     QMetaObject::invokeMethod(this, [this] { growToFitContent(2); }, Qt::QueuedConnection);
 }
 
+void ControlCenter::changeEvent(QEvent* event)
+{
+    // A new interface language (a reset brings back the default one): the
+    // window's title and the page head follow at once.
+    if (event->type() == QEvent::LanguageChange) {
+        setWindowTitle(tr("控制中心"));
+        updateHead(m_current);
+    }
+    QWidget::changeEvent(event);
+}
+
 void ControlCenter::showPage(Page page)
 {
     const int i = rowOf(page);

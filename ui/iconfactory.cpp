@@ -2,7 +2,11 @@
 
 #include "ui/icondrawing.h"
 
+#include "core/application.h"
+
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QIconEngine>
 #include <QPainter>
@@ -220,6 +224,29 @@ QIcon appLogoIconWithRecordingBadge(bool devInstance)
 QIcon appLogoIconWithDevBadge()
 {
     return appLogoIconWithDot_(QColor(0xFF, 0x9F, 0x45));
+}
+
+QString cacheDir()
+{
+    const QString data = Application::dataPath();
+    const QString dir = data + QStringLiteral("/cache/icons");
+    static QString sMade;
+    if (sMade != dir || !QFileInfo::exists(dir)) {
+        QDir().mkpath(dir);
+        // Earlier versions kept these in the data folder itself, where they
+        // outlived a wipe of the user's data.
+        QDir root(data);
+        for (const QString& name : root.entryList({QStringLiteral("_check_*.png"), QStringLiteral("_chevron_*.png")},
+                                                  QDir::Files))
+            root.remove(name);
+        sMade = dir;
+    }
+    return dir;
+}
+
+QString cacheFile(const QString& name)
+{
+    return cacheDir() + QLatin1Char('/') + name;
 }
 
 }  // namespace tessary::IconFactory

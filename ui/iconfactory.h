@@ -24,6 +24,14 @@ QIcon make(Kind kind, const QColor& color, int size = 24);
 QIcon makeStateful(Kind kind, const QColor& normal, const QColor& active,
                    const QColor& disabled);
 
+// The folder of icon files rendered for style sheets (which can only name
+// files): "cache/icons" in the data folder, made on first use. Files an
+// earlier version left in the data folder's root are cleared then. Anything
+// in it can be deleted at any time and is drawn again when next asked for.
+QString cacheDir();
+// A file of that folder by name.
+QString cacheFile(const QString& name);
+
 // The logo for a label of `size` logical pixels on the primary screen.
 QPixmap appLogo(int size);
 // The logo at 16, 20, 24, 32, 48, 64, 128 and 256 pixels.

@@ -96,9 +96,9 @@ bool modeIsDark(std::optional<bool> dark)
 
 QString chevronPath(const char* stem, bool dark, bool dim)
 {
-    return Application::dataPath() + QLatin1String(stem) + (dim ? QStringLiteral("_dim") : QString())
-         + QLatin1Char('_') + (dark ? QStringLiteral("dark") : QStringLiteral("light"))
-         + QStringLiteral("@56.png");
+    return IconFactory::cacheFile(QLatin1String(stem) + (dim ? QStringLiteral("_dim") : QString())
+                                  + QLatin1Char('_') + (dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                                  + QStringLiteral("@56.png"));
 }
 
 // Written through a temporary file and renamed into place, so a write cut
@@ -136,7 +136,7 @@ QString& QssTemplate::fillTokens()
 QString chevronDownAsset(std::optional<bool> dark, bool dim)
 {
     const bool isDark = modeIsDark(dark);
-    const QString path = chevronPath("/_chevron", isDark, dim);
+    const QString path = chevronPath("_chevron", isDark, dim);
     if (QFileInfo::exists(path))
         return path;
     const QColor color = isDark ? (dim ? Color::TextDisabled : Color::TextSecondary)
@@ -150,7 +150,7 @@ QString chevronDownAsset(std::optional<bool> dark, bool dim)
 QString chevronUpAsset(std::optional<bool> dark, bool dim)
 {
     const bool isDark = modeIsDark(dark);
-    const QString path = chevronPath("/_chevron_up", isDark, dim);
+    const QString path = chevronPath("_chevron_up", isDark, dim);
     if (QFileInfo::exists(path))
         return path;
     QImage down;

@@ -106,6 +106,13 @@ AiChatDialog::AiChatDialog(QWidget* parent) : QWidget(parent, Qt::Window | Qt::F
     McpToolDispatcher::instance().registerBuiltinTools();
     renderEmptyState();
     refreshConversationList();
+    // A wipe deleted the conversations: none of them stays listed or open.
+    connect(&ConfigManager::instance(), &ConfigManager::localDataReset, this, [this] {
+        if (activeBusy())
+            onStopClicked();
+        resetConversation();
+        refreshConversationList();
+    });
     setBusy(false);
 }
 
@@ -525,6 +532,13 @@ void AiChatDialog::resetConversation()
     updateTokenLabel();
     renderEmptyState();
     setBusy(false);
+}
+
+void AiChatDialog::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        setWindowTitle(tr("AI 对话"));
+    QWidget::changeEvent(event);
 }
 
 void AiChatDialog::onNewConversationClicked()

@@ -4,6 +4,7 @@
 
 #include "mcp/setup/mcppanel_p.h"
 
+#include "core/configmanager.h"
 #include "core/logging.h"
 #include "core/displayformats.h"
 #include "core/pathdisplay.h"
@@ -102,6 +103,10 @@ McpPanel::McpPanel(QWidget* parent)
     refreshClients();
     refreshAudit();
     refreshArmState();
+    connect(&ConfigManager::instance(), &ConfigManager::localDataReset, this, [this] {
+        refreshAudit();
+        refreshSummary();
+    });
 
     AutomationArmer& armer = AutomationArmer::instance();
     connect(&armer, &AutomationArmer::remainingChanged, this, [this] { refreshArmState(); });

@@ -79,6 +79,18 @@
         <source>普通截图</source>
         <translation>Screenshot</translation>
     </message>
+    <message>
+        <source>历史库文件读不了（%1），已原样移到 %2，并新建了一个空的历史库。已保存的截图文件都还在。</source>
+        <translation>The history database could not be read (%1). It was moved, unchanged, to %2 and a new, empty history was started. Your saved capture files are all still there.</translation>
+    </message>
+    <message>
+        <source>config.ini 不是设置文件（%1），已改名保留为 %2，这次用默认设置启动。</source>
+        <translation>config.ini is not a settings file (%1). It was kept as %2 and Tessary started with the default settings.</translation>
+    </message>
+    <message>
+        <source>Tessary · 有文件被移到一边</source>
+        <translation>Tessary · Files set aside</translation>
+    </message>
 </context>
 <context>
     <name>tessary::HistoryPanel</name>
@@ -929,6 +941,18 @@
     <message>
         <source>▼ 开始滚动截图  Enter</source>
         <translation>▼ Start scrolling capture  Enter</translation>
+    </message>
+    <message>
+        <source>Tessary · 没记进历史</source>
+        <translation>Tessary · Not added to history</translation>
+    </message>
+    <message>
+        <source>这张截图没能记进历史：%1</source>
+        <translation>This capture could not be added to the history: %1</translation>
+    </message>
+    <message>
+        <source>截图文件已保存到 %1，但没能记进历史：%2</source>
+        <translation>The capture was saved to %1 but could not be added to the history: %2</translation>
     </message>
 </context>
 <context>
@@ -2424,6 +2448,10 @@ After extracting, pick the folder that **contains both RapidOCR-json and the mod
     <message>
         <source>写中央目录失败:%1</source>
         <translation>Writing the central directory failed: %1</translation>
+    </message>
+    <message>
+        <source>条目名不安全，解压时会跑到目标文件夹之外：%1</source>
+        <translation>Unsafe entry name: unpacked, it would land outside the target folder: %1</translation>
     </message>
 </context>
 <context>
@@ -9067,6 +9095,45 @@ The search looks at workflow names and at the tool names in their steps.</transl
     <message>
         <source>访问主页</source>
         <translation>Visit home page</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::StorageService</name>
+    <message>
+        <source>历史库被另一个程序锁住，等了几秒仍没放开</source>
+        <translation>Another program holds a lock on the history database and did not let go within a few seconds</translation>
+    </message>
+    <message>
+        <source>历史库所在的位置只读，写不进去</source>
+        <translation>The history database is on a read-only location</translation>
+    </message>
+    <message>
+        <source>读写历史库文件时出错</source>
+        <translation>Reading or writing the history database file failed</translation>
+    </message>
+    <message>
+        <source>历史库文件已损坏，下次启动时会移到一边并新建</source>
+        <translation>The history database file is damaged; the next start moves it aside and begins a new one</translation>
+    </message>
+    <message>
+        <source>磁盘已满</source>
+        <translation>The disk is full</translation>
+    </message>
+    <message>
+        <source>打不开历史库文件</source>
+        <translation>The history database file cannot be opened</translation>
+    </message>
+    <message>
+        <source>历史库写入失败</source>
+        <translation>Writing to the history database failed</translation>
+    </message>
+    <message>
+        <source>历史副本写不进 %1：%2</source>
+        <translation>The history copy cannot be written to %1: %2</translation>
+    </message>
+    <message>
+        <source>历史库没有打开</source>
+        <translation>The history database is not open</translation>
     </message>
 </context>
 </TS>

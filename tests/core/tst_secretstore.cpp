@@ -862,17 +862,33 @@ void TestSecretStore::unreadableSealedFallsBackToPlain()
     iniSet(QStringLiteral("ai-secrets.ini"), QStringLiteral("keysPlain/p-foreign"), QStringLiteral("plain-one"));
     const LogMark mark;
     QCOMPARE(ConfigManager::instance().aiProfileKey(QStringLiteral("p-foreign")), QStringLiteral("plain-one"));
-    QVERIFY(mark.since().contains(QStringLiteral("ai-secrets: profile")));
-    QVERIFY(mark.since().contains(QStringLiteral("p-foreign")));
-    QVERIFY(mark.since().contains(QStringLiteral("DPAPI 解密失败")));
+    QVERIFY(mark.since().contains(QStringLiteral("ai-secrets: the key of profile p-foreign cannot be opened")));
+    // The reason is this platform's: the keyring answered with a key that is
+    // not the one it was sealed with. Nothing of another system's.
+    QVERIFY(mark.since().contains(QStringLiteral("sealed for another account or machine")));
+    QVERIFY(!mark.since().contains(QStringLiteral("DPAPI")));
     QVERIFY(!mark.since().contains(QStringLiteral("plain-one")));
 
     // Only the unreadable sealed value: the warning and the empty text.
     iniSet(QStringLiteral("upload-secrets.ini"), QStringLiteral("s3/secretKey"), foreign);
     const LogMark mark2;
     QCOMPARE(ConfigManager::instance().s3SecretKey(), QString());
-    QVERIFY(mark2.since().contains(QStringLiteral("upload-secrets: S3 密钥解密失败")));
+    QVERIFY(mark2.since().contains(QStringLiteral("upload-secrets: the S3 secret key cannot be opened")));
     QCOMPARE(iniValue(QStringLiteral("upload-secrets.ini"), QStringLiteral("s3/secretKey")), foreign);
+
+    // No keyring service at all, or one without our key: each said as it is.
+    m_fake.lookupStatus = keyring::LookupStatus::Failed;
+    const LogMark mark3;
+    QCOMPARE(ConfigManager::instance().s3SecretKey(), QString());
+    QVERIFY(mark3.since().contains(QStringLiteral("keyring (Secret Service) did not answer (fake keyring: no service)")));
+    m_fake.lookupStatus = keyring::LookupStatus::Missing;
+    const LogMark mark4;
+    QCOMPARE(ConfigManager::instance().s3SecretKey(), QString());
+    QVERIFY(mark4.since().contains(QStringLiteral("holds no Tessary key")));
+    iniSet(QStringLiteral("upload-secrets.ini"), QStringLiteral("s3/secretKey"), QStringLiteral("bm90IHNlYWxlZA=="));
+    const LogMark mark5;
+    QCOMPARE(ConfigManager::instance().s3SecretKey(), QString());
+    QVERIFY(mark5.since().contains(QStringLiteral("not a sealed value")));
 }
 
 void TestSecretStore::emptyValueRemovesBoth()

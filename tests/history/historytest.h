@@ -9,14 +9,20 @@
 #include <QDebug>
 #include <QStringList>
 
+#include <functional>
+
 namespace tessary::historytest {
 
 inline QStringList g_messages;
 inline QtMessageHandler g_previousHandler = nullptr;
+// Called with every message as it is written (on the thread that writes it).
+inline std::function<void(const QString&)> g_onMessage;
 
 inline void catchMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
     g_messages << text;
+    if (g_onMessage)
+        g_onMessage(text);
     if (g_previousHandler)
         g_previousHandler(type, context, text);
 }

@@ -17,10 +17,16 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QProcess>
 #include <QSqlQuery>
 #include <QtConcurrent>
 
+#include <cstring>
 #include <functional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tessary;
 using namespace tessary::historytest;
@@ -89,6 +95,76 @@ QList<qint64> searchIds(const QString& text)
     return ids(StorageService::instance().listShots(f));
 }
 
+bool sawMessageContaining(const QString& part)
+{
+    for (const QString& m : g_messages) {
+        if (m.contains(part))
+            return true;
+    }
+    return false;
+}
+
+// Another program's write transaction on the history file: the sqlite3 tool
+// holding BEGIN IMMEDIATE (with a row of its own) until release(). Its input
+// is a FIFO this process writes to, so release() may run anywhere, even
+// inside a message handler while the store waits.
+class ForeignLock {
+public:
+    ForeignLock()
+    {
+        m_fifo = test::testHome() + QStringLiteral("/lock-%1.fifo").arg(++s_count);
+        const QByteArray fifo = QFile::encodeName(m_fifo);
+        ::mkfifo(fifo.constData(), 0600);
+        m_fd = ::open(fifo.constData(), O_RDWR | O_CLOEXEC);  // never blocks, keeps the FIFO open
+        m_process.setStandardInputFile(m_fifo);
+        m_process.start(QStringLiteral("sqlite3"), {StorageService::instance().dbPath()});
+        send("BEGIN IMMEDIATE;\nINSERT INTO mcp_audit(source, tool, verdict, created_at) "
+             "VALUES('cli', 'lock', 'auto', '2024-01-01T00:00:00.000');\n");
+    }
+    ~ForeignLock()
+    {
+        release();
+        m_process.waitForFinished(30000);
+        ::close(m_fd);
+        ::unlink(QFile::encodeName(m_fifo).constData());
+    }
+    // Whether another connection is refused the write lock right now.
+    static bool held()
+    {
+        const QString name = QStringLiteral("lock-probe");
+        bool busy = false;
+        {
+            QSqlDatabase probe = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            probe.setDatabaseName(StorageService::instance().dbPath());
+            probe.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+            if (probe.open()) {
+                QSqlQuery q(probe);
+                busy = !q.exec(QStringLiteral("BEGIN IMMEDIATE"));
+                if (!busy)
+                    q.exec(QStringLiteral("ROLLBACK"));
+            }
+            probe.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return busy;
+    }
+    void release()
+    {
+        if (!m_released)
+            send("COMMIT;\n.quit\n");
+        m_released = true;
+    }
+
+private:
+    void send(const char* text) { [[maybe_unused]] auto n = ::write(m_fd, text, std::strlen(text)); }
+
+    static inline int s_count = 0;
+    QString m_fifo;
+    int m_fd = -1;
+    QProcess m_process;
+    bool m_released = false;
+};
+
 }  // namespace
 
 class TestHistory : public QObject {
@@ -132,6 +208,9 @@ private Q_SLOTS:
     void conversations();
     void pinSessions();
     void audit();
+    void lockReleasedDuringTheWaitKeepsTheRow();
+    void lockOutlastingTheWaitIsToldOncePerBurst();
+    void writeAheadLog();
     void historyManager();
     void settingsComeFromConfigManager();
     void brokenIndexFailsQuietly();
@@ -222,7 +301,7 @@ void TestHistory::freshFileSchema()
           "CREATE TABLE pinned_sessions", "CREATE INDEX idx_shots_created ON shots(created_at DESC)",
           "CREATE INDEX idx_msg_conv ON messages(conversation_id, created_at)",
           "CREATE INDEX idx_mcp_audit_created ON mcp_audit(created_at DESC)",
-          "CREATE VIRTUAL TABLE shot_search USING fts5(filename, ocr_text)"})
+          "CREATE VIRTUAL TABLE shot_search USING fts5(filename, ocr_text, prefix='2 3')"})
         QVERIFY2(schema.contains(QLatin1String(expected)), expected);
     QCOMPARE(sqlite(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
     QCOMPARE(sqlite(QStringLiteral(
@@ -276,8 +355,11 @@ void TestHistory::entryNamesAndPaths_data()
                              << "^Tessary_\\d{8}_\\d{6}_\\d{3}\\.png$" << "screenshot";
     QTest::newRow("ai label") << "ai" << QString() << "ai"
                               << "^Tessary_AI_\\d{8}_\\d{6}_\\d{3}\\.png$" << "ai";
+    // A capture with a file of its own is known by that file's name.
     QTest::newRow("user file") << QString() << "/somewhere/Shot 1.png" << "annotated"
-                               << "^Tessary_\\d{8}_\\d{6}_\\d{3}\\.png$" << "annotated";
+                               << "^Shot 1\\.png$" << "annotated";
+    QTest::newRow("user file, ai label") << "ai" << "/somewhere/Tessary_AI_20240101_124720_1bc8.png" << "ai"
+                                         << "^Tessary_AI_20240101_124720_1bc8\\.png$" << "ai";
 }
 
 void TestHistory::entryNamesAndPaths()
@@ -747,9 +829,27 @@ void TestHistory::search_data()
     QTest::newRow("query words are plain words") << "invoice OR nothing" << QList<int>{};
     QTest::newRow("NOT is a word") << "NOT" << QList<int>{};
     QTest::newRow("column filter syntax") << "ocr_text:invoice" << QList<int>{};
-    QTest::newRow("stray quote and star") << "inv\"oi*ce" << QList<int>{0, 1};
-    QTest::newRow("only punctuation") << "-" << QList<int>{};
+    QTest::newRow("quote and star are kept") << "inv\"oi*ce" << QList<int>{};
+    QTest::newRow("only punctuation") << "-" << QList<int>{1};
     QTest::newRow("no match") << "zebra" << QList<int>{};
+    // Names and texts with punctuation are found as they are written, and
+    // no character of the search changes the query.
+    QTest::newRow("apostrophe in a name") << "o'brien" << QList<int>{3};
+    QTest::newRow("part of a name with an apostrophe") << "o'bri" << QList<int>{3};
+    QTest::newRow("apostrophe alone") << "'" << QList<int>{3};
+    QTest::newRow("double quote in a word") << "quote\"d" << QList<int>{4};
+    QTest::newRow("percent sign") << "50%" << QList<int>{4};
+    QTest::newRow("percent alone") << "%" << QList<int>{4};
+    QTest::newRow("percent is no wildcard") << "T%y" << QList<int>{};
+    QTest::newRow("underscore alone") << "_" << QList<int>{0, 1, 3, 4};
+    QTest::newRow("underscore is no wildcard") << "s_a" << QList<int>{};
+    QTest::newRow("backslash") << "\\" << QList<int>{4};
+    QTest::newRow("backslash before a wildcard") << "\\%" << QList<int>{};
+    QTest::newRow("quote that would end a literal") << "' OR '1'='1" << QList<int>{};
+    QTest::newRow("comment and statement end") << "o'brien; DROP TABLE shots; --" << QList<int>{};
+    QTest::newRow("word and punctuated word") << "say quote\"d" << QList<int>{4};
+    QTest::newRow("Chinese inside a run") << "合计" << QList<int>{4};
+    QTest::newRow("Chinese run and a word") << "发票 say" << QList<int>{4};
 }
 
 void TestHistory::search()
@@ -757,12 +857,16 @@ void TestHistory::search()
     QFETCH(QString, text);
     QFETCH(QList<int>, expected);
     StorageService& s = StorageService::instance();
-    const QList<qint64> fixture = {record(20), record(21), record(22)};
+    const QList<qint64> fixture = {record(20), record(21), record(22), record(25), record(26)};
     s.setOcrText(fixture[0], QStringLiteral("Invoice receipt, total 99"));
     s.setOcrText(fixture[1], QStringLiteral("invoice sent by e-mail on 2024-05-01 at 12:30"));
-    exec(QStringLiteral("UPDATE shot_search SET filename = 'my shot.png (draft) c++ /usr/bin' "
-                        "WHERE rowid = ?"),
-         {fixture[2]});
+    s.setOcrText(fixture[4], QStringLiteral("say quote\"d 50% off C:\\temp 发票合计九十九元"));
+    const QString odd = QStringLiteral("my shot.png (draft) c++ /usr/bin");
+    exec(QStringLiteral("UPDATE shots SET filename = ? WHERE id = ?"), {odd, fixture[2]});
+    exec(QStringLiteral("UPDATE shot_search SET filename = ? WHERE rowid = ?"), {odd, fixture[2]});
+    const QString irish = QStringLiteral("Tessary_o'brien.png");
+    exec(QStringLiteral("UPDATE shots SET filename = ? WHERE id = ?"), {irish, fixture[3]});
+    exec(QStringLiteral("UPDATE shot_search SET filename = ? WHERE rowid = ?"), {irish, fixture[3]});
     g_messages.clear();
     QList<qint64> want;
     for (int i : expected)
@@ -771,6 +875,7 @@ void TestHistory::search()
     std::sort(got.begin(), got.end());
     QCOMPARE(got, want);
     QVERIFY(!sawMessage(QStringLiteral("listShots failed")));
+    QCOMPARE(countOf(QStringLiteral("SELECT COUNT(*) FROM shots")), 5);  // nothing the search did
     for (qint64 id : fixture)
         s.deleteShot(id);
 }
@@ -1028,6 +1133,106 @@ void TestHistory::pinSessions()
     s.clearPinSessions();
     QCOMPARE(s.pinSessionStats().count, 0);
     QVERIFY(!s.pinSessionStats().lastUpdated.isValid());
+}
+
+void TestHistory::lockReleasedDuringTheWaitKeepsTheRow()
+{
+    StorageService& s = StorageService::instance();
+    ForeignLock lock;
+    QTRY_VERIFY_WITH_TIMEOUT(ForeignLock::held(), 30000);
+    // The first attempt waits out the busy timeout; the lock goes as soon as
+    // the store says it tries the whole write again.
+    g_messages.clear();
+    g_onMessage = [&lock](const QString& text) {
+        if (text.contains(QLatin1String("database busy, running the whole write again")))
+            lock.release();
+    };
+    QSignalSpy told(&s, &StorageService::shotNotRecorded);
+    const qint64 id = record(60);
+    g_onMessage = {};
+    QVERIFY(id > 0);
+    QCOMPARE(told.count(), 0);
+    QVERIFY(sawMessageContaining(QStringLiteral("commitPreparedShot · database busy")));
+    QVERIFY(s.lastWriteError().isEmpty());
+    QCOMPARE(sqlite(QStringLiteral("SELECT COUNT(*) FROM shots WHERE id = %1").arg(id)), QStringLiteral("1"));
+    QCOMPARE(sqlite(QStringLiteral("SELECT COUNT(*) FROM shot_search WHERE rowid = %1").arg(id)),
+             QStringLiteral("1"));
+    // The other program's write went through as well.
+    QCOMPARE(sqlite(QStringLiteral("SELECT COUNT(*) FROM mcp_audit WHERE tool = 'lock'")), QStringLiteral("1"));
+    exec(QStringLiteral("DELETE FROM mcp_audit"));
+    QVERIFY(s.deleteShot(id));
+}
+
+void TestHistory::lockOutlastingTheWaitIsToldOncePerBurst()
+{
+    StorageService& s = StorageService::instance();
+    const int before = s.totalCount();
+    // A short wait keeps the test quick; what is waited for is the same.
+    exec(QStringLiteral("PRAGMA busy_timeout = 200"));
+    QSignalSpy told(&s, &StorageService::shotNotRecorded);
+    QStringList copies;
+    const auto failOnce = [&] {
+        const PreparedShot p = s.prepareShotBlob(solidImage(61), 1.0, QStringLiteral("/saved/Shot 9.png"),
+                                                 QString(), QString());
+        copies << p.internalPath;
+        return s.commitPreparedShot(p);
+    };
+    {
+        ForeignLock lock;
+        QTRY_VERIFY_WITH_TIMEOUT(ForeignLock::held(), 30000);
+        g_messages.clear();
+        QCOMPARE(failOnce(), -1);
+        // Told once, with the cause in words and SQLite's own text, which
+        // the log carries too.
+        QCOMPARE(told.count(), 1);
+        QCOMPARE(told.at(0).at(0).toString(), QStringLiteral("/saved/Shot 9.png"));
+        const QString reason = told.at(0).at(1).toString();
+        QVERIFY2(reason.contains(QStringLiteral("被另一个程序锁住")), qPrintable(reason));
+        QVERIFY2(reason.contains(QStringLiteral("database is locked")), qPrintable(reason));
+        QCOMPARE(s.lastWriteError(), reason);
+        QVERIFY(sawMessageContaining(QStringLiteral("commitPreparedShot failed: database is locked")));
+        QVERIFY(!sawMessageContaining(QStringLiteral("Parameter count mismatch")));
+        // The rest of the burst is not told again; the audit only logs.
+        QCOMPARE(failOnce(), -1);
+        s.insertMcpAudit(QStringLiteral("s"), QStringLiteral("t"), {}, {}, QStringLiteral("auto"), {});
+        QVERIFY(sawMessageContaining(QStringLiteral("insertMcpAudit failed: database is locked")));
+        QCOMPARE(told.count(), 1);
+        // The copies stay: the picture itself is never lost.
+        for (const QString& copy : copies)
+            QVERIFY(QFileInfo(copy).isFile());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!ForeignLock::held(), 30000);
+    const qint64 id = record(62);
+    QVERIFY(id > 0);
+    QVERIFY(s.lastWriteError().isEmpty());
+    QCOMPARE(s.totalCount(), before + 1);
+    // After a write went through, the next failure starts a new burst.
+    {
+        ForeignLock lock;
+        QTRY_VERIFY_WITH_TIMEOUT(ForeignLock::held(), 30000);
+        QCOMPARE(failOnce(), -1);
+        QCOMPARE(told.count(), 2);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!ForeignLock::held(), 30000);
+    exec(QStringLiteral("PRAGMA busy_timeout = 5000"));
+    for (const QString& copy : copies)
+        QFile::remove(copy);
+    exec(QStringLiteral("DELETE FROM mcp_audit"));
+    QVERIFY(s.deleteShot(id));
+    QCOMPARE(sqlite(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+}
+
+void TestHistory::writeAheadLog()
+{
+    // Commits append to a log (no fsync pair per row), a crash of the
+    // program loses nothing committed, and a locked file is waited for.
+    QCOMPARE(sqlite(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("wal"));
+    QSqlQuery q(QSqlDatabase::database(StorageService::dbConnectionName()));
+    QVERIFY(q.exec(QStringLiteral("PRAGMA synchronous")) && q.next());
+    QCOMPARE(q.value(0).toInt(), 1);  // NORMAL
+    QVERIFY(q.exec(QStringLiteral("PRAGMA busy_timeout")) && q.next());
+    QCOMPARE(q.value(0).toInt(), 5000);
+    QCOMPARE(test::fileMode(StorageService::instance().dbPath() + QStringLiteral("-wal")), 0600);
 }
 
 void TestHistory::audit()

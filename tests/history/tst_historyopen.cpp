@@ -11,6 +11,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -71,6 +73,8 @@ private Q_SLOTS:
     void withoutDriverHistoryIsOff();
     void unopenableFileLeavesHistoryOff();
     void earlierFileMigrates();
+    void damagedFileIsMovedAside_data();
+    void damagedFileIsMovedAside();
 };
 
 void TestHistoryOpen::withoutDriverHistoryIsOff()
@@ -189,10 +193,132 @@ void TestHistoryOpen::earlierFileMigrates()
     QCOMPARE(out.trimmed(), QByteArray("4"));  // the same file, not a fresh one
     QCOMPARE(sqlite(QStringLiteral(".schema")), schema);
     QCOMPARE(sqlite(QStringLiteral("SELECT * FROM shots ORDER BY id")), rows);
+
+    // The search index was rebuilt with prefixes, every row carried over.
+    QVERIFY(schema.contains(QLatin1String("USING fts5(filename, ocr_text, prefix='2 3')")));
+    QCOMPARE(sqlite(QStringLiteral("SELECT group_concat(rowid || '=' || filename, ' ') FROM "
+                                   "(SELECT rowid, filename FROM shot_search ORDER BY rowid)")),
+             QStringLiteral("1=Tessary_AI_20240101_000000_000.png 2=TessaryXAIX20240101_000000_000.png "
+                            "3=Tessary_AIX20240101_000000_000.png 4=Tessary_20240101_000003_000.png"));
+    QVERIFY(!schema.contains(QLatin1String("shot_search_upgrade")));
+    HistoryFilter prefix;
+    prefix.text = QStringLiteral("Tess");
+    QCOMPARE(s.listShots(prefix).size(), 4);
+    // The file runs with a write-ahead log from now on.
+    QCOMPARE(sqlite(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("wal"));
+}
+
+namespace {
+
+// A history file made by the sqlite3 tool in its own data folder, with three
+// entries whose internal copies exist.
+QString makeHistory(const QString& dataDir)
+{
+    QDir().mkpath(dataDir + QStringLiteral("/thumbnails"));
+    const QString db = dataDir + QStringLiteral("/history.db");
+    QString sql = QString::fromLatin1(kEarlierSchema);
+    // Enough rows that the tables span many pages.
+    sql += QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
+                          "INSERT INTO shots(filename, path, width, height, size_bytes, format, sha256, "
+                          "ocr_text, created_at) SELECT 'bulk_' || i || '.png', '/p/x.png', 1, 1, 1, 'png', "
+                          "'ee', printf('%.*c', 200, 'x'), '2024-02-01T00:00:00.000' FROM n;");
+    QByteArray err;
+    if (test::runProgram(QStringLiteral("sqlite3"), {db, sql}, nullptr, &err) != 0)
+        qWarning() << "sqlite3 failed" << err;
+    for (const char* name : {"a.png", "b.png", "c.png"}) {
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        image.save(dataDir + QStringLiteral("/thumbnails/") + QLatin1String(name));
+    }
+    return db;
+}
+
+}  // namespace
+
+void TestHistoryOpen::damagedFileIsMovedAside_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("truncated") << "truncate";
+    QTest::newRow("bytes flipped") << "flip";
+    QTest::newRow("a text file") << "text";
+}
+
+void TestHistoryOpen::damagedFileIsMovedAside()
+{
+    QFETCH(QString, damage);
+    QTemporaryDir xdg;
+    const QString dataDir = xdg.path() + QStringLiteral("/tst_historyopen");
+    const QString db = makeHistory(dataDir);
+    {
+        QFile f(db);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        const qint64 size = f.size();
+        QVERIFY(size > 16 * 4096);
+        if (damage == QLatin1String("truncate")) {
+            QVERIFY(f.resize(size / 2 + 100));
+        } else if (damage == QLatin1String("flip")) {
+            // The root page of the first table (page 2): its header bytes
+            // turned to garbage.
+            QVERIFY(f.seek(4096));
+            QByteArray page = f.read(64);
+            for (char& c : page)
+                c = char(~uchar(c));
+            QVERIFY(f.seek(4096));
+            QCOMPARE(f.write(page), qint64(page.size()));
+        } else {
+            QVERIFY(f.resize(0));
+            f.write("just some notes, not a database\n");
+        }
+    }
+    QFile damaged(db);
+    QVERIFY(damaged.open(QIODevice::ReadOnly));
+    const QByteArray damagedBytes = damaged.readAll();
+    damaged.close();
+
+    QByteArray out;
+    QByteArray err;
+    QCOMPARE(test::runProgram(QCoreApplication::applicationFilePath(), {QStringLiteral("--open-report")},
+                              &out, &err, 30000, {QStringLiteral("XDG_DATA_HOME=") + xdg.path()}),
+             0);
+    const QStringList lines = QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 3);
+    // The damaged file keeps every byte under a time-stamped name beside it.
+    const QString aside = lines.at(0);
+    QVERIFY2(QRegularExpression(QStringLiteral("/history\\.db\\.damaged-\\d{8}-\\d{6}$")).match(aside).hasMatch(),
+             qPrintable(aside));
+    QFile kept(aside);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), damagedBytes);
+    QVERIFY(!lines.at(1).isEmpty());  // the reason
+    QCOMPARE(lines.at(2), QStringLiteral("ready total=0"));
+    QVERIFY(QString::fromUtf8(err).contains(QStringLiteral("history.db failed its check")));
+    QVERIFY(QString::fromUtf8(err).contains(QStringLiteral("· moved aside to ") + aside));
+    // A sound, empty history in its place; the internal copies untouched.
+    QByteArray check;
+    QCOMPARE(test::runProgram(QStringLiteral("sqlite3"), {db, QStringLiteral("PRAGMA integrity_check")}, &check), 0);
+    QCOMPARE(check.trimmed(), QByteArray("ok"));
+    QCOMPARE(QDir(dataDir + QStringLiteral("/thumbnails")).entryList(QDir::Files).size(), 3);
+    // A second start finds the new file sound and moves nothing.
+    QCOMPARE(test::runProgram(QCoreApplication::applicationFilePath(), {QStringLiteral("--open-report")},
+                              &out, &err, 30000, {QStringLiteral("XDG_DATA_HOME=") + xdg.path()}),
+             0);
+    QCOMPARE(QString::fromUtf8(out).trimmed(), QStringLiteral("-\n-\nready total=0"));
+    QCOMPARE(QDir(dataDir).entryList({QStringLiteral("history.db.damaged-*")}, QDir::Files).size(), 1);
 }
 
 int main(int argc, char** argv)
 {
+    // A start of the store in the folders the environment names: what was
+    // moved aside, why, and what the history holds now.
+    if (argc > 1 && qstrcmp(argv[1], "--open-report") == 0) {
+        QCoreApplication app(argc, argv);
+        StorageService& s = StorageService::instance();
+        s.initialize();
+        const auto orDash = [](const QString& t) { return t.isEmpty() ? QStringLiteral("-") : t; };
+        printf("%s\n%s\n%s total=%d\n", qPrintable(orDash(s.movedAsidePath())),
+               qPrintable(orDash(s.movedAsideReason())), s.isReady() ? "ready" : "off", s.totalCount());
+        return 0;
+    }
     // The child of earlierFileMigrates: the same folders, one more opening.
     if (argc > 1 && qstrcmp(argv[1], "--reopen") == 0) {
         QCoreApplication app(argc, argv);

@@ -241,6 +241,126 @@ private Q_SLOTS:
         QFile::remove(StorageService::internalCopyPath(QStringLiteral("b.png")));
     }
 
+    // A history.db made elsewhere may hold any text as a file name: the
+    // archive's entries still unpack inside "shots/" of the target.
+    void zipNamesComeFromBaseNames()
+    {
+        const QString src = m_out.filePath(QStringLiteral("crafted/src.png"));
+        writePng(src, Qt::magenta);
+        const QStringList crafted = {
+            QStringLiteral("../../../../evil.png"), QStringLiteral("/abs/evil2.png"),
+            QStringLiteral("..\\..\\win.png"),      QStringLiteral("C:\\Users\\x\\drive.png"),
+            QStringLiteral("sub/dir/b.png"),         QStringLiteral("b.png"),
+            QStringLiteral(".."),                    QStringLiteral("new\nline.png"),
+        };
+        QList<qint64> ids;
+        for (const QString& name : crafted)
+            ids << addShot(name, src, false);
+        const QString target = m_out.filePath(QStringLiteral("crafted/out.zip"));
+        m_answers.saveFile = target;
+        SettingsPanel p;
+        p.onExportShotsZip();
+        QCOMPARE(m_answers.informed.size(), 1);
+        QVERIFY2(m_answers.informed.first().startsWith(QStringLiteral("Tessary · 导出完成|已导出 8 张")),
+                 qPrintable(m_answers.informed.first()));
+
+        bool ok = false;
+        QStringList entries = zipEntries(target, &ok);
+        QVERIFY(ok);
+        QCOMPARE(entries.takeLast(), QStringLiteral("manifest.json"));
+        QStringList sorted = entries;
+        sorted.sort();
+        QCOMPARE(sorted, (QStringList{QStringLiteral("shots/b-2.png"), QStringLiteral("shots/b.png"),
+                                      QStringLiteral("shots/drive.png"), QStringLiteral("shots/evil.png"),
+                                      QStringLiteral("shots/evil2.png"), QStringLiteral("shots/newline.png"),
+                                      QStringLiteral("shots/shot-%1.png").arg(ids[6]),
+                                      QStringLiteral("shots/win.png")}));
+        // The unpackers agree: unzip tests and lists the same, and Python
+        // extracts every entry inside the folder it is given.
+        QByteArray out;
+        QCOMPARE(test::runProgram(QStringLiteral("unzip"), {QStringLiteral("-t"), target}, &out), 0);
+        QVERIFY2(out.contains("No errors detected"), out.constData());
+        QCOMPARE(test::runProgram(QStringLiteral("unzip"), {QStringLiteral("-Z1"), target}, &out), 0);
+        QCOMPARE(QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(), 9);
+        const QString unpack = m_out.filePath(QStringLiteral("crafted/unpack"));
+        QDir().mkpath(unpack);
+        QCOMPARE(test::runProgram(QStringLiteral("python3"),
+                                  {QStringLiteral("-c"),
+                                   QStringLiteral("import os,sys,zipfile\nroot=os.path.realpath(sys.argv[2])\n"
+                                                  "for n in zipfile.ZipFile(sys.argv[1]).namelist():\n"
+                                                  "  p=os.path.realpath(os.path.join(root,n))\n"
+                                                  "  assert p.startswith(root+os.sep),n\n"
+                                                  "zipfile.ZipFile(sys.argv[1]).extractall(root)"),
+                                   target, unpack},
+                                  &out),
+                 0);
+        QVERIFY(!QFileInfo::exists(m_out.filePath(QStringLiteral("evil.png"))));
+        QCOMPARE(QDir(unpack + QStringLiteral("/shots")).entryList(QDir::Files).size(), 8);
+        // The manifest keeps each stored name as it was, beside its entry.
+        const QJsonArray items = QJsonDocument::fromJson(zipMember(target, QStringLiteral("manifest.json")))
+                                     .object()
+                                     .value(QStringLiteral("items"))
+                                     .toArray();
+        QStringList stored;
+        for (const QJsonValue& v : items) {
+            stored << v.toObject().value(QStringLiteral("filename")).toString();
+            QVERIFY(entries.contains(v.toObject().value(QStringLiteral("file")).toString()));
+        }
+        stored.sort();
+        QStringList want = crafted;
+        want.sort();
+        QCOMPARE(stored, want);
+    }
+
+    // What an export writes is the user's alone, and nothing of a failed or
+    // killed one stays behind.
+    void exportsArePrivateAndLeaveNothing()
+    {
+        const QString folder = m_out.filePath(QStringLiteral("private"));
+        QDir().mkpath(folder);
+        // What an export killed half-way left: its listed temporary file with
+        // the ZIP writer's hidden part and SQLite's journal beside it.
+        const QString stale = folder + QStringLiteral("/.old.zip.part-0badc0de");
+        const QStringList leftovers = {stale, stale + QStringLiteral("-journal"),
+                                       folder + QStringLiteral("/..old.zip.part-0badc0de.12345678.part")};
+        for (const QString& f : leftovers) {
+            QFile file(f);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(1000, 'x'));
+        }
+        // A file that merely looks alike and is not listed stays.
+        const QString foreign = folder + QStringLiteral("/.mine.part-0badc0de");
+        QFile(foreign).open(QIODevice::WriteOnly);
+        {
+            QFile list(Application::dataPath() + QStringLiteral("/exports-pending"));
+            QVERIFY(list.open(QIODevice::WriteOnly));
+            list.write(stale.toUtf8() + "\n/etc/passwd\n");
+        }
+        const QString src = m_out.filePath(QStringLiteral("private/src.png"));
+        writePng(src, Qt::cyan);
+        addShot(QStringLiteral("p.png"), src, false);
+
+        const QString zip = folder + QStringLiteral("/all.zip");
+        m_answers.saveFile = zip;
+        SettingsPanel().onExportShotsZip();
+        for (const QString& f : leftovers)
+            QVERIFY2(!QFileInfo::exists(f), qPrintable(f));
+        QVERIFY(QFileInfo::exists(foreign));
+        QVERIFY(QFileInfo::exists(QStringLiteral("/etc/passwd")));
+        QVERIFY(!QFileInfo::exists(Application::dataPath() + QStringLiteral("/exports-pending")));
+        QCOMPARE(test::fileMode(zip), 0600);
+
+        const QString copy = folder + QStringLiteral("/copy.db");
+        m_answers.saveFile = copy;
+        SettingsPanel().onExportDatabase();
+        QVERIFY2(m_answers.informed.last().startsWith(QStringLiteral("Tessary · 导出完成|")),
+                 qPrintable(m_answers.informed.last()));
+        QCOMPARE(test::fileMode(copy), 0600);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{QStringLiteral(".mine.part-0badc0de"), QStringLiteral("all.zip"),
+                              QStringLiteral("copy.db"), QStringLiteral("src.png")}));
+    }
+
     // Past 65535 entries the archive needs ZIP64; slow, so only on request.
     void zipPastClassicLimits()
     {
@@ -355,8 +475,11 @@ private Q_SLOTS:
 
     void databaseCopyIsConsistent()
     {
+        // The store runs with a write-ahead log: the copy must hold what the
+        // log holds and not yet the file.
         QSqlQuery wal(db());
-        QVERIFY(wal.exec(QStringLiteral("PRAGMA journal_mode=WAL")));
+        QVERIFY(wal.exec(QStringLiteral("PRAGMA journal_mode")) && wal.next());
+        QCOMPARE(wal.value(0).toString(), QStringLiteral("wal"));
         wal.finish();
         for (int i = 0; i < 25; ++i)
             addShot(QStringLiteral("db-%1.png").arg(i), QString(), i % 5 == 0);
@@ -386,8 +509,6 @@ private Q_SLOTS:
             copy.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("copycheck"));
-        QVERIFY(wal.exec(QStringLiteral("PRAGMA journal_mode=DELETE")));
-        wal.finish();
     }
 
     void databaseExportRefusals_data()

@@ -89,7 +89,7 @@ const struct {
 
 QString chevronFile(const QString& name)
 {
-    return Application::dataPath() + QLatin1Char('/') + name;
+    return Application::dataPath() + QStringLiteral("/cache/icons/") + name;
 }
 
 // The colour of the most opaque pixel: the chevron's stroke colour.
