@@ -249,7 +249,11 @@ QString StorageService::prepareSchema()
             if (storagedb::isDamaged(check.lastError()))
                 return check.lastError().text();
         } else if (check.next() && check.value(0).toString() != QLatin1String("ok")) {
-            return check.value(0).toString();
+            // Its report runs over lines; the first few say enough.
+            QString report = check.value(0).toString().simplified();
+            if (report.size() > 200)
+                report = report.left(200) + QStringLiteral("…");
+            return QStringLiteral("damaged inside: ") + report;
         }
     }
 

@@ -153,9 +153,6 @@ Q_SIGNALS:
     // write went through, or a minute later). savedFile is the capture's
     // own file on disk, empty when the history's copy was its only file.
     void shotNotRecorded(const QString& savedFile, const QString& reason);
-    // Everything in the store was deleted at once (the wipe of local data):
-    // views of conversations, pins, the audit and the history reload whole.
-    void storeCleared();
 
 private:
     bool openConnection(QString* error);

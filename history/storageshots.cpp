@@ -198,7 +198,11 @@ void searchConditions(const QString& text, QStringList* conditions, QVariantList
         }
     }
     if (!terms.isEmpty()) {
-        *conditions << QStringLiteral("id IN (SELECT rowid FROM shot_search WHERE shot_search MATCH ?)");
+        // "+id" keeps SQLite from fetching every hit by its id and sorting
+        // them all: it walks the shots in the listing's order instead and
+        // stops at the limit, so a prefix that matches half the history
+        // costs what a rare word costs.
+        *conditions << QStringLiteral("+id IN (SELECT rowid FROM shot_search WHERE shot_search MATCH ?)");
         *values << terms.join(QLatin1Char(' '));
     }
     *conditions << likes;

@@ -1,4 +1,5 @@
-// The history store with 100,000 entries: median time of a full-text search,
+// The history store with 100,000 entries: median time of a full-text search
+// (with the prefix index and, for comparison, without it),
 // of listShots with the default filter and of one recorded entry including
 // the capacity trimming it causes. Each figure is set beside a baseline
 // measured in the same run: a substring scan for the search, the bare select
@@ -130,16 +131,38 @@ int main(int argc, char** argv)
     } searches[] = {{"common word", QStringLiteral("invoice")},
                     {"one word", QStringLiteral("kamen")},
                     {"prefix", QStringLiteral("trasol")},
+                    {"short prefix", QStringLiteral("tr")},
+                    {"3-letter prefix", QStringLiteral("kam")},
                     {"two words", QStringLiteral("kato rimen")},
                     {"file name day", day},
                     {"no hit", QStringLiteral("shot.png")}};
+    // The search runs against the store's index with prefixes of two and
+    // three characters (prefix idx) and, swapped in under the same name, a copy
+    // of it without them as earlier files had (plain idx), each beside the
+    // substring scan of the same text in the same run.
+    QSqlDatabase db = QSqlDatabase::database(StorageService::dbConnectionName());
+    QSqlQuery setup(db);
+    setup.exec(QStringLiteral("CREATE VIRTUAL TABLE shot_search_plain USING fts5(filename, ocr_text)"));
+    setup.exec(QStringLiteral("INSERT INTO shot_search_plain(rowid, filename, ocr_text) "
+                              "SELECT rowid, filename, ocr_text FROM shot_search"));
+    const auto swapIndexes = [&db] {
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("ALTER TABLE shot_search RENAME TO shot_search_swap"));
+        q.exec(QStringLiteral("ALTER TABLE shot_search_plain RENAME TO shot_search"));
+        q.exec(QStringLiteral("ALTER TABLE shot_search_swap RENAME TO shot_search_plain"));
+    };
+    std::printf("%-25s %10s %10s %10s   ratio to scan: %s\n", "search", "plain idx", "prefix idx", "scan",
+                "plain  prefix");
     for (const auto& c : searches) {
         HistoryFilter f;
         f.text = c.text;
         int found = 0;
-        const double fts = medianMs(31, [&] { found = s.listShots(f).size(); });
+        const double after = medianMs(31, [&] { found = s.listShots(f).size(); });
+        swapIndexes();
+        const double before = medianMs(31, [&] { s.listShots(f); });
+        swapIndexes();
         // Baseline: the substring scan a search without the index would need.
-        QSqlQuery like(QSqlDatabase::database(StorageService::dbConnectionName()));
+        QSqlQuery like(db);
         like.prepare(QStringLiteral("SELECT id FROM shots WHERE filename LIKE ? OR ocr_text LIKE ? "
                                     "ORDER BY created_at DESC LIMIT 1000"));
         const QString pattern = QStringLiteral("%%1%").arg(f.text);
@@ -150,8 +173,8 @@ int main(int argc, char** argv)
             while (like.next()) {
             }
         });
-        std::printf("search %-15s %8.2f ms  (%4d hits)   substring scan %8.2f ms   ratio %.3f\n",
-                    c.label, fts, found, scan, fts / scan);
+        std::printf("%-15s %4d hits %8.2f ms %7.2f ms %7.2f ms   %6.3f %6.3f\n", c.label, found, before,
+                    after, scan, before / scan, after / scan);
     }
 
     HistoryFilter all;

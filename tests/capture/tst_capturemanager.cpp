@@ -243,6 +243,7 @@ private Q_SLOTS:
     void regionPickerModes_data();
     void regionPickerModes();
     void enterSavesUnderTheTemplateAndRecordsHistory();
+    void historyFailureIsToldOnce();
     void copyButtonCopiesWhateverTheSetting();
     void sameNameGetsNumberedSuffixes();
     void twoCapturesInOneSecond();
@@ -614,7 +615,31 @@ void TestCaptureManager::enterSavesUnderTheTemplateAndRecordsHistory()
     QCOMPARE(parts.value(0), QStringLiteral("screenshot"));
     QVERIFY2(parts.value(1) != saved && QFileInfo::exists(parts.value(1)), qPrintable(row));
     QCOMPARE(parts.value(2), QStringLiteral("%1x%2").arg(expected.width()).arg(expected.height()));
+    // One name for the capture: the history knows it by the saved file's.
+    QCOMPARE(sqlite(QStringLiteral("SELECT filename FROM shots ORDER BY id DESC LIMIT 1")), files.first());
     QCOMPARE(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), expected);
+}
+
+// A history that cannot take the row: the file is saved, and the user is told
+// so with the cause, once for the whole run of failures.
+void TestCaptureManager::historyFailureIsToldOnce()
+{
+    sqlite(QStringLiteral("ALTER TABLE shots RENAME TO shots_aside"));
+    manager().publishCapturedPixmap(QPixmap::fromImage(patternImage(QSize(30, 20))), QStringLiteral("scroll"));
+    waitForBackground();
+    const QStringList files = filesIn(folderOf("Screenshots"));
+    QCOMPARE(files.size(), 1);
+    const ToastText toast = currentToast();
+    QCOMPARE(toast.title, QString::fromUtf8("Tessary · 没记进历史"));
+    QVERIFY2(toast.text.startsWith(QString::fromUtf8("截图文件已保存到 ")) && toast.text.contains(files.first()) &&
+                 toast.text.contains(QStringLiteral("no such table: shots")),
+             qPrintable(toast.text));
+    closeToasts();
+    manager().publishCapturedPixmap(QPixmap::fromImage(patternImage(QSize(31, 20))), QStringLiteral("scroll"));
+    waitForBackground();
+    QCOMPARE(filesIn(folderOf("Screenshots")).size(), 2);
+    QCOMPARE(currentToast().title, QStringLiteral("Tessary · scroll"));  // the thumbnail, nothing more
+    sqlite(QStringLiteral("ALTER TABLE shots_aside RENAME TO shots"));
 }
 
 // With copying after capture off, Enter leaves the clipboard alone but the

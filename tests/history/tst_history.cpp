@@ -1037,6 +1037,10 @@ void TestHistory::conversations()
     QCOMPARE(list[0].id, newer);
     QCOMPARE(list[1].title, QStringLiteral("(新对话)"));
 
+    // Both a minute old, so the message below is later whatever the clock's
+    // resolution (writes take well under a millisecond).
+    exec(QStringLiteral("UPDATE conversations SET updated_at = ?"),
+         {QDateTime::currentDateTime().addSecs(-60)});
     const qint64 m1 = s.appendMessage(older, QStringLiteral("user"), QStringLiteral("hello"),
                                       QByteArray("\x89PNG", 4));
     const qint64 m2 = s.appendAssistantTurn(older, QStringLiteral("hi"), QString());
