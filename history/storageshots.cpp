@@ -173,7 +173,7 @@ QString containsPattern(const QString& text)
 // of the text is a prefix); any other word (with punctuation such as quotes,
 // %, _ or dots, or in a script without spaces) must occur as it is, as a
 // substring of the name or the OCR text.
-void searchConditions(const QString& text, QStringList* conditions, QVariantList* values)
+void searchConditions(const QString& text, int limit, QStringList* conditions, QVariantList* values)
 {
     static const QRegularExpression sSpace(QStringLiteral("\\s+"));
     const QStringList words = text.split(sSpace, Qt::SkipEmptyParts);
@@ -198,12 +198,21 @@ void searchConditions(const QString& text, QStringList* conditions, QVariantList
         }
     }
     if (!terms.isEmpty()) {
-        // "+id" keeps SQLite from fetching every hit by its id and sorting
-        // them all: it walks the shots in the listing's order instead and
-        // stops at the limit, so a prefix that matches half the history
-        // costs what a rare word costs.
-        *conditions << QStringLiteral("+id IN (SELECT rowid FROM shot_search WHERE shot_search MATCH ?)");
-        *values << terms.join(QLatin1Char(' '));
+        const QString match = terms.join(QLatin1Char(' '));
+        // Few hits are fetched by id and sorted. Many (a short prefix can
+        // match half the history) would all be fetched and sorted for a page
+        // of them: then "+id" has SQLite walk the shots in the listing's
+        // order instead and stop at the limit. Counting stops at the bound.
+        const int bound = std::max(4 * limit, 2000);
+        QSqlQuery count(db());
+        count.prepare(QStringLiteral("SELECT COUNT(*) FROM (SELECT rowid FROM shot_search WHERE "
+                                     "shot_search MATCH ? LIMIT ?)"));
+        count.addBindValue(match);
+        count.addBindValue(bound);
+        const bool many = count.exec() && count.next() && count.value(0).toInt() >= bound;
+        *conditions << (many ? QStringLiteral("+id IN (SELECT rowid FROM shot_search WHERE shot_search MATCH ?)")
+                             : QStringLiteral("id IN (SELECT rowid FROM shot_search WHERE shot_search MATCH ?)"));
+        *values << match;
     }
     *conditions << likes;
     *values << likeValues;
@@ -739,7 +748,7 @@ QList<ShotRecord> StorageService::listShots(const HistoryFilter& filter) const
     }
 
     if (!filter.text.isEmpty())
-        searchConditions(filter.text, &conditions, &values);
+        searchConditions(filter.text, std::clamp(filter.limit, 1, 100000), &conditions, &values);
 
     if (!filter.tag.isEmpty()) {
         conditions << QStringLiteral("id IN (SELECT shot_id FROM shot_tags st JOIN tags t ON "
