@@ -122,7 +122,10 @@ void connectRecording(CaptureManager* capture)
 
 // A history database or settings file that failed its check was kept under
 // a new name and replaced; the user learns what happened and where it is.
-void tellFilesSetAside()
+// Says what start-up had to set aside, with the start-up notice folded in:
+// one toast replaces the one before, so two in a row would hide the first.
+// Returns false when nothing was set aside and the notice is still to show.
+bool tellFilesSetAside(const StartupNotice& notice)
 {
     QStringList lines;
     const StorageService& store = StorageService::instance();
@@ -133,8 +136,12 @@ void tellFilesSetAside()
     if (!config.rejectedFilePath().isEmpty())
         lines << QObject::tr("config.ini 不是设置文件（%1），已改名保留为 %2，这次用默认设置启动。")
                      .arg(config.rejectedReason(), pathdisplay::forDisplay(config.rejectedFilePath()));
-    if (!lines.isEmpty())
-        ToastNotification::notify(QObject::tr("Tessary · 有文件被移到一边"), lines.join(QLatin1Char('\n')), 15000);
+    if (lines.isEmpty())
+        return false;
+    if (!notice.title.isEmpty())
+        lines << notice.text;
+    ToastNotification::notify(QObject::tr("Tessary · 有文件被移到一边"), lines.join(QLatin1Char('\n')), 15000);
+    return true;
 }
 
 }  // namespace
@@ -427,11 +434,10 @@ QStringList bringUpTray(const StartupOptions& options, SingleInstance& lock)
     QObject::connect(app, &QCoreApplication::aboutToQuit, [] { LocalOcrEngine::instance().shutdown(); });
 
     // 34. The start-up notice, after what start-up had to set aside.
-    tellFilesSetAside();
     const StartupNotice notice =
         startupNotice(failedHotkeys, options.silent, restoredPins,
                       config.captureRegionHotkey().toString(QKeySequence::PortableText));
-    if (!notice.title.isEmpty())
+    if (!tellFilesSetAside(notice) && !notice.title.isEmpty())
         tray.showMessage(notice.title, notice.text);
 
     // 35. Ready.

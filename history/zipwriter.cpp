@@ -441,9 +441,9 @@ bool ZipWriter::close()
         QFile::remove(m_tempPath);
         return false;
     }
+    // The archive keeps the owner-only mode it was made with: it holds
+    // captures and their text.
     const bool synced = m_file->flush();
-    m_file->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                           | QFileDevice::ReadOther);
     m_file->close();
     if (!synced || std::rename(QFile::encodeName(m_tempPath).constData(), QFile::encodeName(m_path).constData()) != 0) {
         m_error = zipText("无法写入 %1:%2").arg(m_path, QString::fromLocal8Bit(std::strerror(errno)));

@@ -163,12 +163,13 @@ void writePending(const QStringList& temps)
 
 // Removes a temporary export file with its companions: SQLite's journal,
 // log and shared memory, and the ZIP writer's hidden ".part" beside it.
-void removeTemp(const QString& temp)
+// Anything else listed is left alone; returns whether the name was ours.
+bool removeTemp(const QString& temp)
 {
     static const QRegularExpression sOurs(QStringLiteral("^\\..+\\.part-[0-9a-f]{8}$"));
     const QFileInfo info(temp);
     if (!info.isAbsolute() || !sOurs.match(info.fileName()).hasMatch())
-        return;
+        return false;
     for (const char* suffix : {"", "-journal", "-wal", "-shm"})
         QFile::remove(temp + QLatin1String(suffix));
     const QString writerPrefix = QLatin1Char('.') + info.fileName() + QLatin1Char('.');
@@ -176,14 +177,17 @@ void removeTemp(const QString& temp)
     for (const QString& name : folder.entryList({writerPrefix + QStringLiteral("*.part")},
                                                 QDir::Files | QDir::Hidden | QDir::System))
         QFile::remove(folder.filePath(name));
+    return true;
 }
 
 void sweepStaleExports()
 {
     const QStringList stale = pendingTemps();
     for (const QString& temp : stale) {
-        removeTemp(temp);
-        qCInfo(txConfig).noquote() << "export: removed what an interrupted export left:" << temp;
+        if (removeTemp(temp))
+            qCInfo(txConfig).noquote() << "export: removed what an interrupted export left:" << temp;
+        else
+            qCWarning(txConfig).noquote() << "export: list of unfinished exports names a file that is no export's, left alone:" << temp;
     }
     writePending({});
 }

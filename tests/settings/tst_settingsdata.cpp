@@ -331,10 +331,13 @@ private Q_SLOTS:
         // A file that merely looks alike and is not listed stays.
         const QString foreign = folder + QStringLiteral("/.mine.part-0badc0de");
         QFile(foreign).open(QIODevice::WriteOnly);
+        // A listed name that is no export's own stays too.
+        const QString keep = folder + QStringLiteral("/keep.txt");
+        QFile(keep).open(QIODevice::WriteOnly);
         {
             QFile list(Application::dataPath() + QStringLiteral("/exports-pending"));
             QVERIFY(list.open(QIODevice::WriteOnly));
-            list.write(stale.toUtf8() + "\n/etc/passwd\n");
+            list.write(stale.toUtf8() + '\n' + keep.toUtf8() + '\n');
         }
         const QString src = m_out.filePath(QStringLiteral("private/src.png"));
         writePng(src, Qt::cyan);
@@ -346,7 +349,7 @@ private Q_SLOTS:
         for (const QString& f : leftovers)
             QVERIFY2(!QFileInfo::exists(f), qPrintable(f));
         QVERIFY(QFileInfo::exists(foreign));
-        QVERIFY(QFileInfo::exists(QStringLiteral("/etc/passwd")));
+        QVERIFY(QFileInfo::exists(keep));
         QVERIFY(!QFileInfo::exists(Application::dataPath() + QStringLiteral("/exports-pending")));
         QCOMPARE(test::fileMode(zip), 0600);
 
@@ -358,7 +361,8 @@ private Q_SLOTS:
         QCOMPARE(test::fileMode(copy), 0600);
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
                  (QStringList{QStringLiteral(".mine.part-0badc0de"), QStringLiteral("all.zip"),
-                              QStringLiteral("copy.db"), QStringLiteral("src.png")}));
+                              QStringLiteral("copy.db"), QStringLiteral("keep.txt"),
+                              QStringLiteral("src.png")}));
     }
 
     // Past 65535 entries the archive needs ZIP64; slow, so only on request.

@@ -107,7 +107,7 @@ QColor strokeColor(const QImage& image)
 
 void clearChevrons()
 {
-    QDir dir(Application::dataPath());
+    QDir dir(Application::dataPath() + QStringLiteral("/cache/icons"));
     for (const QString& name : dir.entryList({QStringLiteral("_chevron*")}, QDir::Files))
         dir.remove(name);
 }
@@ -286,7 +286,7 @@ void TestQssTemplate::chevronWrittenCompletely()
     stale.close();
     QCOMPARE(ui::chevronDownAsset(true, true), path);
     QVERIFY(!QImage(path).isNull());
-    QDir dir(Application::dataPath());
+    QDir dir(QFileInfo(path).absolutePath());
     QStringList names = dir.entryList({QStringLiteral("_chevron*")}, QDir::Files);
     names.sort();
     QCOMPARE(names, QStringList({QStringLiteral("_chevron_dim_dark@56.png"),
