@@ -234,14 +234,8 @@ bool StorageService::openConnection(QString* error)
 
 QString StorageService::prepareSchema()
 {
-    // The write-ahead log: a commit appends to the log instead of rewriting
-    // pages and syncing twice, readers never wait for a writer, and with
-    // synchronous=NORMAL a commit survives a crash of the program (only a
-    // power cut can lose the newest ones, never the file).
-    storagedb::exec(QStringLiteral("PRAGMA journal_mode = WAL"));
-    storagedb::exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
-
-    // Damage inside the file (flipped bytes in its pages) shows here; a
+    // Damage inside the file (flipped bytes in its pages) shows here, before
+    // anything writes to it, so a damaged file is set aside as it was found; a
     // database whose tables cannot be read must not pass for an empty history.
     {
         QSqlQuery check(storagedb::db());
@@ -256,6 +250,13 @@ QString StorageService::prepareSchema()
             return QStringLiteral("damaged inside: ") + report;
         }
     }
+
+    // The write-ahead log: a commit appends to the log instead of rewriting
+    // pages and syncing twice, readers never wait for a writer, and with
+    // synchronous=NORMAL a commit survives a crash of the program (only a
+    // power cut can lose the newest ones, never the file).
+    storagedb::exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+    storagedb::exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
 
     for (const SchemaStep& step : kSchema) {
         if (step.table && storagedb::hasColumn(QLatin1String(step.table),
