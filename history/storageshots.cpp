@@ -119,16 +119,16 @@ QString pixelHash(const QImage& source)
 
 // Characters FTS5's default tokenizer keeps inside a word: letters, digits
 // and private-use characters. Everything else separates words.
-bool isTokenChar(QChar c)
+bool isTokenChar(char32_t c)
 {
-    return c.isLetterOrNumber() || c.category() == QChar::Other_PrivateUse;
+    return QChar::isLetterOrNumber(c) || QChar::category(c) == QChar::Other_PrivateUse;
 }
 
 // Scripts written without spaces between words: a run of them is one token
 // to the index, so a word inside the run is found only as a substring.
-bool isUnspacedScript(QChar c)
+bool isUnspacedScript(char32_t c)
 {
-    switch (c.script()) {
+    switch (QChar::script(c)) {
     case QChar::Script_Han:
     case QChar::Script_Hiragana:
     case QChar::Script_Katakana:
@@ -140,16 +140,6 @@ bool isUnspacedScript(QChar c)
     default:
         return false;
     }
-}
-
-// A word the index can answer: nothing but token characters of spaced scripts.
-bool isIndexWord(const QString& word)
-{
-    for (QChar c : word) {
-        if (!isTokenChar(c) || isUnspacedScript(c))
-            return false;
-    }
-    return true;
 }
 
 // A LIKE pattern that matches the text anywhere, with %, _ and the escape
@@ -169,36 +159,55 @@ QString containsPattern(const QString& text)
 }
 
 // The conditions of a search text, every piece of it bound, never spliced.
-// Words of letters and digits go to the index (all must occur; the last word
-// of the text is a prefix); any other word (with punctuation such as quotes,
-// %, _ or dots, or in a script without spaces) must occur as it is, as a
-// substring of the name or the OCR text.
+// Asterisks are dropped ("a*b" is the word ab, never a wildcard). Each word
+// then goes to the index as a quoted phrase, so no word is read as an
+// operator (AND, NEAR, column:) and the index splits it at punctuation as it
+// split the names and texts ("o'brien" is o brien, "(draft" is draft); all
+// words must occur, and the last is a prefix while it is still being typed,
+// that is while it ends in a letter or digit. A word in a script without
+// spaces must occur as a substring, and so must a word of punctuation only,
+// as written ("%", "-"). A text of nothing but asterisks and spaces is a
+// substring as written.
 void searchConditions(const QString& text, int limit, QStringList* conditions, QVariantList* values)
 {
     static const QRegularExpression sSpace(QStringLiteral("\\s+"));
-    const QStringList words = text.split(sSpace, Qt::SkipEmptyParts);
     const QString like = QStringLiteral("(filename LIKE ? ESCAPE '\\' OR ocr_text LIKE ? ESCAPE '\\')");
-    if (words.isEmpty()) {
+    QStringList phrases;
+    QStringList likes;
+    QVariantList likeValues;
+    bool lastIsPrefix = false;
+    for (const QString& word : text.split(sSpace, Qt::SkipEmptyParts)) {
+        QString stripped = word;
+        stripped.remove(QLatin1Char('*'));
+        if (stripped.isEmpty())
+            continue;
+        bool unspaced = false;
+        bool tokens = false;
+        bool endsInToken = false;
+        for (char32_t c : stripped.toUcs4()) {
+            unspaced = unspaced || isUnspacedScript(c);
+            endsInToken = isTokenChar(c);
+            tokens = tokens || endsInToken;
+        }
+        if (unspaced || !tokens) {
+            const QString pattern = containsPattern(unspaced ? stripped : word);
+            likes << like;
+            likeValues << pattern << pattern;
+            continue;
+        }
+        stripped.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        phrases << QLatin1Char('"') + stripped + QLatin1Char('"');
+        lastIsPrefix = endsInToken;
+    }
+    if (phrases.isEmpty() && likes.isEmpty()) {
         *conditions << like;
         *values << containsPattern(text) << containsPattern(text);
         return;
     }
-    QStringList terms;
-    QStringList likes;
-    QVariantList likeValues;
-    for (int i = 0; i < words.size(); ++i) {
-        const QString& word = words.at(i);
-        if (isIndexWord(word)) {
-            // Quoted, so no word is read as an operator (AND, NEAR, column:).
-            terms << QLatin1Char('"') + word + QLatin1Char('"') +
-                         (i == words.size() - 1 ? QStringLiteral("*") : QString());
-        } else {
-            likes << like;
-            likeValues << containsPattern(word) << containsPattern(word);
-        }
-    }
-    if (!terms.isEmpty()) {
-        const QString match = terms.join(QLatin1Char(' '));
+    if (!phrases.isEmpty()) {
+        if (lastIsPrefix)
+            phrases.last() += QLatin1Char('*');
+        const QString match = phrases.join(QLatin1Char(' '));
         // Few hits are fetched by id and sorted. Many (a short prefix can
         // match half the history) would all be fetched and sorted for a page
         // of them: then "+id" has SQLite walk the shots in the listing's

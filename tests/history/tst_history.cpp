@@ -825,11 +825,15 @@ void TestHistory::search_data()
     QTest::newRow("colon") << "12:30" << QList<int>{1};
     QTest::newRow("parenthesis") << "(draft" << QList<int>{2};
     QTest::newRow("slash") << "usr/bin" << QList<int>{2};
-    QTest::newRow("plus") << "c++" << QList<int>{2};
+    // The index keeps letters and digits only: c++ is the word c, which "C:\temp" also has.
+    QTest::newRow("plus") << "c++" << QList<int>{2, 4};
     QTest::newRow("query words are plain words") << "invoice OR nothing" << QList<int>{};
     QTest::newRow("NOT is a word") << "NOT" << QList<int>{};
     QTest::newRow("column filter syntax") << "ocr_text:invoice" << QList<int>{};
-    QTest::newRow("quote and star are kept") << "inv\"oi*ce" << QList<int>{};
+    QTest::newRow("quote splits a word") << "inv\"oice" << QList<int>{};
+    QTest::newRow("star is dropped") << "inv*oi*ce" << QList<int>{0, 1};
+    QTest::newRow("star is no wildcard") << "i*ce" << QList<int>{};
+    QTest::newRow("a finished word is no prefix") << "invoic." << QList<int>{};
     QTest::newRow("only punctuation") << "-" << QList<int>{1};
     QTest::newRow("no match") << "zebra" << QList<int>{};
     // Names and texts with punctuation are found as they are written, and
