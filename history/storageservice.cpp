@@ -62,6 +62,10 @@ const SchemaStep kSchema[] = {
      "FOREIGN KEY(shot_id) REFERENCES shots(id) ON DELETE CASCADE, "
      "FOREIGN KEY(tag_id) REFERENCES tags(id))"},
     {"CREATE INDEX IF NOT EXISTS idx_shots_created ON shots(created_at DESC)"},
+    // The capacity trimming after each new entry counts the non-favourites
+    // and takes the oldest of them: without this index both read every row
+    // whole, OCR text and all.
+    {"CREATE INDEX IF NOT EXISTS idx_shots_pinned ON shots(pinned)"},
     {"CREATE VIRTUAL TABLE IF NOT EXISTS shot_search USING fts5(filename, ocr_text, prefix='2 3')"},
     {"CREATE TABLE IF NOT EXISTS conversations ("
      "id INTEGER PRIMARY KEY AUTOINCREMENT, "

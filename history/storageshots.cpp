@@ -211,8 +211,10 @@ void searchConditions(const QString& text, int limit, QStringList* conditions, Q
         // Few hits are fetched by id and sorted. Many (a short prefix can
         // match half the history) would all be fetched and sorted for a page
         // of them: then "+id" has SQLite walk the shots in the listing's
-        // order instead and stop at the limit. Counting stops at the bound.
-        const int bound = std::max(4 * limit, 2000);
+        // order instead and stop at the limit. Sorting whole rows costs more
+        // than walking from about two pages of hits on. Counting stops at
+        // the bound.
+        const int bound = std::max(2 * limit, 2000);
         QSqlQuery count(db());
         count.prepare(QStringLiteral("SELECT COUNT(*) FROM (SELECT rowid FROM shot_search WHERE "
                                      "shot_search MATCH ? LIMIT ?)"));
@@ -478,15 +480,15 @@ void StorageService::enforceCapacityLimit(QStringList* filesToRemove)
     int capacity = historysettings::capacity();
     if (capacity <= 0)
         capacity = 100;
-    // Counting all rows is cheap (no row is decoded); counting the
-    // non-favourites reads every row, so it is done only when trimming is
-    // possible at all.
-    QSqlQuery all(db());
-    if (all.exec(QStringLiteral("SELECT COUNT(*) FROM shots")) && all.next() &&
-        all.value(0).toLongLong() <= capacity)
-        return;
+    // The non-favourites (pinned = 0) are counted as all rows less the rest:
+    // a bare count reads only the pages of the smallest index, and the other
+    // ranges of idx_shots_pinned hold just the few favourites, where counting
+    // the zeros themselves would visit every row.
     QSqlQuery count(db());
-    if (!count.exec(QStringLiteral("SELECT COUNT(*) FROM shots WHERE pinned = 0")) ||
+    if (!count.exec(QStringLiteral(
+            "SELECT (SELECT COUNT(*) FROM shots) - (SELECT COUNT(*) FROM shots WHERE pinned > 0) "
+            "- (SELECT COUNT(*) FROM shots WHERE pinned < 0) "
+            "- (SELECT COUNT(*) FROM shots WHERE pinned IS NULL)")) ||
         !count.next())
         return;
     const qint64 n = count.value(0).toLongLong();

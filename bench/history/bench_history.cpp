@@ -2,8 +2,10 @@
 // (with the prefix index and, for comparison, without it),
 // of listShots with the default filter and of one recorded entry including
 // the capacity trimming it causes. Each figure is set beside a baseline
-// measured in the same run: a substring scan for the search, the bare select
-// for the listing, and an insert that trims nothing for the recording.
+// measured in the same run: for the search the same listing found by a
+// substring scan instead (same columns, records and tags; the ids alone are
+// shown too), the bare select for the listing, and an insert that trims
+// nothing for the recording.
 //
 // The created_at texts are turned into local date-times; with TZ unset glibc
 // re-reads the zone file on each conversion, which dominates the listing.
@@ -12,6 +14,7 @@
 //
 //   tests/support/session.sh <build>/bench/history/bench_history [rows]
 #include "history/historysettings.h"
+#include "history/storagedb.h"
 #include "history/storageservice.h"
 #include "tests/support/testenv.h"
 
@@ -104,6 +107,58 @@ void populate(int rows)
     db.commit();
 }
 
+// What listShots would do for a search without the index: the same page,
+// found by a substring scan, read into records with their tags.
+int scanListing(const QString& text, int limit)
+{
+    QSqlDatabase db = QSqlDatabase::database(StorageService::dbConnectionName());
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral(
+        "SELECT id, filename, path, width, height, size_bytes, format, sha256, ocr_text, "
+        "created_at, pinned, category, duration_ms, fps FROM shots WHERE (filename LIKE ? OR "
+        "ocr_text LIKE ?) ORDER BY created_at DESC, id DESC LIMIT ?"));
+    const QString pattern = QStringLiteral("%%1%").arg(text);
+    q.addBindValue(pattern);
+    q.addBindValue(pattern);
+    q.addBindValue(limit);
+    q.exec();
+    QList<ShotRecord> rows;
+    QStringList ids;
+    while (q.next()) {
+        ShotRecord r;
+        r.id = q.value(0).toLongLong();
+        r.filename = q.value(1).toString();
+        r.path = q.value(2).toString();
+        r.width = q.value(3).toInt();
+        r.height = q.value(4).toInt();
+        r.sizeBytes = q.value(5).toLongLong();
+        r.format = q.value(6).toString();
+        r.sha256 = q.value(7).toString();
+        r.ocrText = q.value(8).toString();
+        r.createdAt = storagedb::readTime(q.value(9));
+        r.pinned = q.value(10).toLongLong() != 0;
+        r.category = q.value(11).toString();
+        r.durationMs = q.value(12).toInt();
+        r.fps = q.value(13).toInt();
+        ids << QString::number(r.id);
+        rows << r;
+    }
+    QHash<qint64, int> indexOf;
+    for (int i = 0; i < rows.size(); ++i)
+        indexOf.insert(rows[i].id, i);
+    for (int start = 0; start < ids.size(); start += 500) {
+        QSqlQuery t(db);
+        t.setForwardOnly(true);
+        t.exec(QStringLiteral("SELECT st.shot_id, t.name FROM shot_tags st JOIN tags t ON "
+                              "t.id = st.tag_id WHERE st.shot_id IN (%1)")
+                   .arg(ids.mid(start, 500).join(QLatin1Char(','))));
+        while (t.next())
+            rows[indexOf.value(t.value(0).toLongLong())].tags << t.value(1).toString();
+    }
+    return rows.size();
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -151,8 +206,8 @@ int main(int argc, char** argv)
         q.exec(QStringLiteral("ALTER TABLE shot_search_plain RENAME TO shot_search"));
         q.exec(QStringLiteral("ALTER TABLE shot_search_swap RENAME TO shot_search_plain"));
     };
-    std::printf("%-25s %10s %10s %10s   ratio to scan: %s\n", "search", "plain idx", "prefix idx", "scan",
-                "plain  prefix");
+    std::printf("%-25s %10s %10s %10s %10s   ratio to scan listing: %s\n", "search", "plain idx",
+                "prefix idx", "scan list", "scan ids", "plain  prefix");
     for (const auto& c : searches) {
         HistoryFilter f;
         f.text = c.text;
@@ -161,20 +216,23 @@ int main(int argc, char** argv)
         swapIndexes();
         const double before = medianMs(31, [&] { s.listShots(f); });
         swapIndexes();
-        // Baseline: the substring scan a search without the index would need.
+        int scanned = 0;
+        const double scan = medianMs(31, [&] { scanned = scanListing(f.text, f.limit); });
+        // The scan's ids alone, without reading the records.
         QSqlQuery like(db);
         like.prepare(QStringLiteral("SELECT id FROM shots WHERE filename LIKE ? OR ocr_text LIKE ? "
                                     "ORDER BY created_at DESC LIMIT 1000"));
         const QString pattern = QStringLiteral("%%1%").arg(f.text);
-        const double scan = medianMs(11, [&] {
+        const double scanIds = medianMs(11, [&] {
             like.addBindValue(pattern);
             like.addBindValue(pattern);
             like.exec();
             while (like.next()) {
             }
         });
-        std::printf("%-15s %4d hits %8.2f ms %7.2f ms %7.2f ms   %6.3f %6.3f\n", c.label, found, before,
-                    after, scan, before / scan, after / scan);
+        std::printf("%-15s %4d hits %8.2f ms %7.2f ms %7.2f ms %7.2f ms   %6.3f %6.3f%s\n", c.label,
+                    found, before, after, scan, scanIds, before / scan, after / scan,
+                    scanned == found ? "" : "  (scan found a different count)");
     }
 
     HistoryFilter all;

@@ -299,6 +299,7 @@ void TestHistory::freshFileSchema()
     for (const char* expected :
          {"CREATE TABLE tags", "CREATE TABLE shot_tags", "CREATE TABLE conversations",
           "CREATE TABLE pinned_sessions", "CREATE INDEX idx_shots_created ON shots(created_at DESC)",
+          "CREATE INDEX idx_shots_pinned ON shots(pinned)",
           "CREATE INDEX idx_msg_conv ON messages(conversation_id, created_at)",
           "CREATE INDEX idx_mcp_audit_created ON mcp_audit(created_at DESC)",
           "CREATE VIRTUAL TABLE shot_search USING fts5(filename, ocr_text, prefix='2 3')"})
@@ -586,6 +587,8 @@ void TestHistory::trimmingKeepsFavourites()
         favourites << record(200 + i);
         QVERIFY(s.setPinned(favourites.last(), true));
     }
+    // Any value but 0 is a favourite, also one written by another program.
+    exec(QStringLiteral("UPDATE shots SET pinned = 2 WHERE id = ?"), {favourites.last()});
     QList<qint64> plain;
     for (int i = 0; i < 20; ++i)
         plain << record(300 + i);
