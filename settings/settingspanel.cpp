@@ -10,8 +10,8 @@
 #include "ui/palette.h"
 #include "ui/qsstemplate.h"
 #include "ui/switch.h"
+#include "ui/wheelguard.h"
 
-#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -24,13 +24,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 namespace tessary {
 
@@ -62,11 +60,6 @@ QLabel* plainLabel(const QString& text, const char* objectName)
     l->setObjectName(QLatin1String(objectName));
     l->setTextFormat(Qt::PlainText);
     return l;
-}
-
-bool isValueControl(QObject* o)
-{
-    return qobject_cast<QComboBox*>(o) || qobject_cast<QAbstractSpinBox*>(o) || qobject_cast<QSlider*>(o);
 }
 
 }  // namespace
@@ -280,11 +273,8 @@ QScrollArea* SettingsPanel::wrapScroll(QWidget* page)
     area->viewport()->setAutoFillBackground(false);
     area->setStyleSheet(scrollAreaStyle());
     area->setWidget(page);
-    const auto controls = page->findChildren<QWidget*>();
-    for (QWidget* w : controls) {
-        if (isValueControl(w) && w->focusPolicy() == Qt::WheelFocus)
-            w->setFocusPolicy(Qt::StrongFocus);
-    }
+    // Reading the page with the wheel never changes a setting, focused or not.
+    ui::guardWheel(page, ui::WheelPolicy::PageAlwaysScrolls);
     return area;
 }
 
@@ -454,39 +444,9 @@ void SettingsPanel::showInlineToast(const QString& text, InlineToastType kind)
 
 // Events ------------------------------------------------------------------
 
-bool SettingsPanel::handleWheel(QObject* watched, QEvent* event)
-{
-    auto* w = qobject_cast<QWidget*>(watched);
-    if (!w || !isAncestorOf(w))
-        return false;
-    // The wheel lands on the control or on a child of it (a combo's line edit).
-    QWidget* control = w;
-    while (control && control != this && !isValueControl(control))
-        control = control->parentWidget();
-    if (!control || control == this)
-        return false;
-    auto* wheel = static_cast<QWheelEvent*>(event);
-    QScrollArea* area = nullptr;
-    for (QWidget* p = control->parentWidget(); p; p = p->parentWidget()) {
-        if ((area = qobject_cast<QScrollArea*>(p)))
-            break;
-    }
-    const int delta = wheel->angleDelta().y();
-    if (area && area->verticalScrollBar() && delta != 0) {
-        QScrollBar* bar = area->verticalScrollBar();
-        const int step = int(double(delta) / 120.0 * bar->singleStep() * QApplication::wheelScrollLines());
-        bar->setValue(bar->value() - step);
-    }
-    return true;
-}
-
 bool SettingsPanel::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
-    case QEvent::Wheel:
-        if (handleWheel(watched, event))
-            return true;
-        break;
     case QEvent::KeyPress:
     case QEvent::ShortcutOverride:
         if (!m_capturingKey.isEmpty()) {

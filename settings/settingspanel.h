@@ -6,10 +6,10 @@
 // puts into its page header.
 //
 // The page edits a copy: controls are filled from the settings store when the
-// page is built and on Cancel, and Apply / OK write every control back. While
-// it lives the page filters the application's events: wheel turns over its
-// value controls scroll the page instead, and a hotkey capture takes the
-// key presses.
+// page is built and on Cancel, and Apply / OK write back the controls the
+// user changed. Wheel turns over its value controls scroll the page instead
+// (the widget kit's wheel guard); while it lives the page filters the
+// application's key presses for a hotkey capture.
 
 #include <QColor>
 #include <QHash>
@@ -301,7 +301,6 @@ private:
     void setHotkeyRowSequence(HotkeyRow& row, const QKeySequence& seq);
     void onSearchEdited(const QString& text);
     void fillSearchModel(const QList<int>& entries);
-    bool handleWheel(QObject* watched, QEvent* event);
 
     // Frame.
     QList<QPushButton*> m_tabButtons;

@@ -10,6 +10,7 @@
 #include "ui/palette.h"
 #include "ui/plaintext.h"
 #include "ui/titlebar.h"
+#include "ui/wheelguard.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -266,6 +267,9 @@ void ControlCenter::buildMain(QHBoxLayout* row)
 
     // The pages, one per table row.
     m_stack = new QStackedWidget(main);
+    // Every page, built in or attached later: the wheel scrolls it and
+    // changes a value control only once that control has the focus.
+    ui::guardWheel(m_stack);
     const QList<NavSpec>& specs = navSpecs();
     for (int i = 0; i < specs.size(); ++i) {
         QWidget* page = nullptr;

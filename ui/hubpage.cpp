@@ -2,6 +2,7 @@
 
 #include "ui/floatingnotice.h"
 #include "ui/palette.h"
+#include "ui/wheelguard.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -32,6 +33,7 @@ HubPage::HubPage(const Options& options, QWidget* parent) : QWidget(parent)
     m_column->setContentsMargins(options.margins);
     m_column->setSpacing(options.spacing);
     m_scroll->setWidget(m_content);
+    guardWheel(this);
 
     if (options.notices)
         ensureNotice();

@@ -1,7 +1,8 @@
 #pragma once
 
 // The base of a hub page: the page's root (named, styled background), a
-// scroll area without frame over a transparent viewport, the content column,
+// scroll area without frame over a transparent viewport (its value controls
+// take the wheel only once focused, ui/wheelguard.h), the content column,
 // an optional heading (title and subtitle) at its top, the theme restyle run
 // once and on every theme change, and a notice banner that floats over the
 // page's foot for a while without moving what is under the pointer.

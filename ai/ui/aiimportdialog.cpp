@@ -13,6 +13,7 @@
 #include "ui/palette.h"
 #include "ui/pill.h"
 #include "ui/titlebar.h"
+#include "ui/wheelguard.h"
 
 #include <QComboBox>
 #include <QCursor>
@@ -79,6 +80,7 @@ AiImportDialog::AiImportDialog(QWidget* parent) : FramelessDialog(parent)
     col->setContentsMargins(20, 16, 20, 16);
     col->setSpacing(12);
     scroll->setWidget(body);
+    ui::guardWheel(body);
     root->addWidget(scroll, 1);
 
     auto* info = new ui::Banner(ui::Banner::Kind::Info, body);

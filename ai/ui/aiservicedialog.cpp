@@ -14,6 +14,7 @@
 #include "ui/palette.h"
 #include "ui/pill.h"
 #include "ui/titlebar.h"
+#include "ui/wheelguard.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -129,6 +130,7 @@ void AiServiceDialog::buildUi()
     bodyLayout->setContentsMargins(20, 16, 20, 16);
     bodyLayout->setSpacing(16);
     scroll->setWidget(body);
+    ui::guardWheel(body);
     root->addWidget(scroll, 1);
 
     QVBoxLayout* col = nullptr;
