@@ -78,8 +78,12 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Polish && watched->isWidgetType()) {
-            // A control added to a guarded page later, before it is first shown.
+        if ((event->type() == QEvent::Polish || event->type() == QEvent::Show) && watched->isWidgetType()) {
+            // A control added to a guarded page later. Qt hands the focus to a
+            // wheel-focus control before any filter sees the wheel event, so
+            // this must happen before the control can be reached: at its
+            // polish, or at its first show when it was polished before it
+            // joined the page.
             auto* w = static_cast<QWidget*>(watched);
             if (isWheelValueControl(w) && w->focusPolicy() == Qt::WheelFocus && policyOf(w))
                 w->setFocusPolicy(Qt::StrongFocus);

@@ -3,6 +3,7 @@
 // and the page lets a focused control take the wheel. Controls added to the
 // page later are guarded too; unguarded windows keep Qt's behaviour.
 #include "tests/support/testenv.h"
+#include "ui/hubpage.h"
 #include "ui/wheelguard.h"
 
 #include <QApplication>
@@ -146,9 +147,16 @@ private Q_SLOTS:
         later->addItems({QStringLiteral("a"), QStringLiteral("b")});
         QCOMPARE(later->focusPolicy(), Qt::WheelFocus);
         page.content->layout()->addWidget(later);
+        // Polished (sized) before it joined the guarded page, as a control
+        // built inside a row that is added to the page afterwards.
+        auto* early = new QSpinBox;
+        (void)early->sizeHint();
+        QCOMPARE(early->focusPolicy(), Qt::WheelFocus);
+        page.content->layout()->addWidget(early);
         page.area->show();
         QVERIFY(QTest::qWaitForWindowExposed(page.area.get()));
         QCOMPARE(later->focusPolicy(), Qt::StrongFocus);
+        QCOMPARE(early->focusPolicy(), Qt::StrongFocus);
         page.area->ensureWidgetVisible(later);
         QApplication::processEvents();
         wheelDown(later);
@@ -208,6 +216,34 @@ private Q_SLOTS:
         wheelDown(combo);
         QCOMPARE(combo->currentIndex(), 0);
         QVERIFY(page.bar()->value() > scrolled);
+    }
+
+    void hubPageGuardsItsControls()
+    {
+        // Every hub page is guarded by its base, controls added after it was
+        // built included.
+        ui::HubPage page(ui::HubPage::Options{});
+        page.resize(300, 300);
+        page.column()->addSpacing(600);
+        auto* spin = new QSpinBox;
+        spin->setRange(0, 10);
+        spin->setValue(5);
+        page.column()->addWidget(spin);
+        page.column()->addSpacing(600);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        page.scrollArea()->ensureWidgetVisible(spin);
+        QApplication::processEvents();
+        QScrollBar* bar = page.scrollArea()->verticalScrollBar();
+        const int scrolled = bar->value();
+        wheelDown(spin);
+        QCOMPARE(spin->value(), 5);
+        QVERIFY(bar->value() > scrolled);
+        page.activateWindow();
+        spin->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(spin->hasFocus());
+        wheelDown(spin);
+        QCOMPARE(spin->value(), 4);
     }
 
     void scrollBarsAreNoControls()
