@@ -63,7 +63,8 @@ function(tessary_test name)
   target_link_libraries(${name} PRIVATE Qt6::Test tessary_testsupport ${ARG_LINKS})
   target_compile_definitions(${name} PRIVATE
     TESSARY_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    TESSARY_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    TESSARY_BINARY_DIR="${PROJECT_BINARY_DIR}"
+    TESSARY_PROGRAM_DIR="${TESSARY_PROGRAM_DIR}")
   add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/tests/support/session.sh $<TARGET_FILE:${name}>)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
@@ -75,4 +76,11 @@ function(tessary_test name)
   if(ARG_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
   endif()
+endfunction()
+
+# tessary_program(<target>): one of the programs users run or the program
+# starts: built into the program folder and installed into bin.
+function(tessary_program target)
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TESSARY_PROGRAM_DIR})
+  install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endfunction()

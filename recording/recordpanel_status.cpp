@@ -156,7 +156,7 @@ void RecordPanel::refreshStatus()
     QStringList pieces;
     pieces << (m_recording ? tr("正在录制") : tr("未在录制"));
     if (!m_gifskiFound)
-        pieces << tr("未检测到 gifski（GIF 会退到内置低质编码）");
+        pieces << tr("未找到 gifski：GIF 用内置编码器录制（画质较低），录完不弹裁剪框");
     else if (!m_gifskiVersion.isEmpty())
         pieces << tr("gifski %1 可用").arg(m_gifskiVersion);
     else

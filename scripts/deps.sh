@@ -1,5 +1,6 @@
 # Debian 12 packages Tessary needs, installed with apt-get when missing.
-# Sourced by run.sh, test.sh and fuzz/run.sh: tessary_install_deps run|test|fuzz
+# Sourced by run.sh, test.sh, fuzz/run.sh and scripts/package.sh:
+#   tessary_install_deps run|test|fuzz|package
 
 # Building and running the program.
 TESSARY_RUN_PACKAGES=(
@@ -11,6 +12,8 @@ TESSARY_RUN_PACKAGES=(
   gnome-keyring xdg-utils desktop-file-utils fonts-noto-cjk
   libtesseract-dev tesseract-ocr-chi-sim tesseract-ocr-eng
 )
+# Making and checking the Debian package (scripts/package.sh).
+TESSARY_PACKAGE_PACKAGES=(dpkg-dev file lintian)
 # The private test session and the real peers the tests check against.
 TESSARY_TEST_PACKAGES=(
   xvfb xauth openbox trayer dbus dbus-x11 libsecret-tools
@@ -33,7 +36,8 @@ tessary_install_deps() {
   local wanted=("${TESSARY_RUN_PACKAGES[@]}")
   if [ "${1:-}" = test ]; then wanted+=("${TESSARY_TEST_PACKAGES[@]}"); fi
   if [ "${1:-}" = fuzz ]; then wanted+=("${TESSARY_FUZZ_PACKAGES[@]}"); fi
-  # The build fetches the Lucide icons with npm; an npm that came with a Node.js
+  if [ "${1:-}" = package ]; then wanted+=("${TESSARY_PACKAGE_PACKAGES[@]}"); fi
+  # The build fetches the Lucide icons (and gifski) with npm; an npm that came with a Node.js
   # from elsewhere will do, Debian's package only where there is none.
   if ! command -v npm >/dev/null 2>&1; then wanted+=(npm); fi
   local missing=()

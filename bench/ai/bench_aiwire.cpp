@@ -6,6 +6,7 @@
 //     bench_aiwire [runs] [--profile-ours]
 //
 // The npm peers come from the build folder (ctest -R ai_npm_peers installs them).
+#include "bench/support/benchsupport.h"
 #include "ai/aiprovider.h"
 #include "ai/ssecutter.h"
 
@@ -87,11 +88,7 @@ struct Run {
     qsizetype maxPending = 0;
 };
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using tessary::bench::median;
 
 // Cutting alone, without the adapter, to see where the time goes.
 double cutOnly(const QByteArray& bytes)

@@ -12,7 +12,7 @@
 #include "ai/ui/turncard.h"
 #include "core/configmanager.h"
 #include "history/storageservice.h"
-#include "tests/support/testenv.h"
+#include "bench/support/benchsupport.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -116,17 +116,13 @@ Figures runPeer()
     });
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using tessary::bench::median;
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    tessary::test::isolateUserFolders();
+    tessary::bench::isolateUserFolders();
     QApplication app(argc, argv);
     ConfigManager::instance().load();
     StorageService::instance().initialize();

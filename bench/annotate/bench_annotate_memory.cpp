@@ -5,6 +5,7 @@
 //
 //   tests/support/session.sh <build>/bench/annotate/bench_annotate_memory [runs]
 
+#include "bench/support/benchsupport.h"
 #include "annotate/annotateoverlay.h"
 
 #include <QApplication>
@@ -42,11 +43,7 @@ QList<QPoint> strokePoints(int i)
     return {{20 + i, 20 + (i % 7) * 40}, {1900, 1000 + i}, {3800 - i, 2100 - (i % 5) * 30}};
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
+using tessary::bench::median;
 
 struct Run {
     double heldMb, rssMb, pushMs, undoMs;

@@ -6,6 +6,7 @@
 //
 //   tests/support/session.sh <build>/bench/annotate/bench_editor [runs]
 
+#include "bench/support/benchsupport.h"
 #include "annotate/editorwindow.h"
 #include "annotate/editorwindow_p.h"
 
@@ -34,11 +35,7 @@ qint64 residentBytes()
     return parts.size() > 1 ? parts.at(1).toLongLong() * sysconf(_SC_PAGESIZE) : -1;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
+using tessary::bench::median;
 
 class FirstPaint : public QObject {
 public:

@@ -6,7 +6,7 @@
 //   tests/support/session.sh build/bench/app/bench_hubopen [rounds]
 
 #include "platform/winquery.h"
-#include "tests/support/testenv.h"
+#include "bench/support/benchsupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -25,11 +25,7 @@ namespace {
 const QString kExe = QStringLiteral(TESSARY_EXE);
 const QString kHubTitle = QStringLiteral("控制中心");
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
+using tessary::bench::median;
 
 quint64 visibleHub()
 {
@@ -71,7 +67,7 @@ bool waitFor(const std::function<bool()>& done, int timeoutMs)
 
 int main(int argc, char** argv)
 {
-    const QString home = test::isolateUserFolders();
+    const QString home = bench::isolateUserFolders();
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
     std::vector<double> first, later;

@@ -6,7 +6,7 @@
 #include "app/hubwiring.h"
 #include "core/application.h"
 #include "history/storageservice.h"
-#include "tests/support/testenv.h"
+#include "bench/support/benchsupport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -22,11 +22,7 @@ using namespace tessary;
 
 namespace {
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
+using tessary::bench::median;
 
 QImage screenLike(int seed)
 {
@@ -46,14 +42,14 @@ QImage screenLike(int seed)
 
 int main(int argc, char** argv)
 {
-    test::isolateUserFolders();
+    bench::isolateUserFolders();
     Application app(argc, argv);
     app.initialize();
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
     StorageService& store = StorageService::instance();
     store.initialize();
 
-    const QString dir = QDir(test::testHome()).filePath(QStringLiteral("shots"));
+    const QString dir = QDir(bench::home()).filePath(QStringLiteral("shots"));
     QDir().mkpath(dir);
     QStringList files;
     for (int i = 0; i < 6; ++i) {

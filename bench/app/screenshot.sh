@@ -2,7 +2,7 @@
 # Whole-process time of a headless full-screen capture against ImageMagick's
 # import of the same display, run side by side. Run it inside the private
 # desktop so it has a 1920x1080 screen:
-#   tests/support/session.sh bench/app/screenshot.sh <build>/app/tessary [runs]
+#   tests/support/session.sh bench/app/screenshot.sh <build>/bin/tessary [runs]
 set -euo pipefail
 exe=${1:?path to tessary}
 runs=${2:-21}

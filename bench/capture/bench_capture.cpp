@@ -6,6 +6,7 @@
 // Each figure is a median, printed beside a baseline measured in the same run:
 // a bare full-screen window that only draws the same frozen image.
 
+#include "bench/support/benchsupport.h"
 #include "capture/captureoverlay.h"
 #include "platform/screencaptureservice.h"
 
@@ -23,11 +24,7 @@ using namespace tessary;
 
 namespace {
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
+using tessary::bench::median;
 
 bool g_painted = false;
 

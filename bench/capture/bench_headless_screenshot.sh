@@ -12,7 +12,7 @@
 #           which stops right after the mode is chosen, minus the above,
 #   grab+png+exit  the remainder of the full run.
 # Run it inside the private desktop (1920x1080):
-#   tests/support/session.sh bench/capture/bench_headless_screenshot.sh <build>/app/tessary [runs]
+#   tests/support/session.sh bench/capture/bench_headless_screenshot.sh <build>/bin/tessary [runs]
 set -euo pipefail
 exe=${1:?path to tessary}
 runs=${2:-21}

@@ -8,6 +8,7 @@
 //    a 3840×2160 image, beside ImageMagick's drop shadow of the same image in
 //    the same run.
 
+#include "bench/support/benchsupport.h"
 #include "capture/beautify.h"
 #include "capture/captureoverlay.h"
 
@@ -28,11 +29,7 @@ using namespace tessary;
 
 namespace {
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
+using tessary::bench::median;
 
 QImage busyImage(const QSize& size)
 {

@@ -5,6 +5,7 @@
 //
 //   tests/support/session.sh <build>/bench/capture/bench_scroll [python script]
 // Needs python3-opencv for the peer.
+#include "bench/support/benchsupport.h"
 #include "capture/scrollcaptureservice.h"
 
 #include <QApplication>
@@ -50,11 +51,7 @@ QImage textPage(int width, int height, quint32 seed)
     return img;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : (v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2);
-}
+using tessary::bench::median;
 
 long statusKb(const char* key)
 {

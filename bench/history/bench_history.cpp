@@ -16,7 +16,7 @@
 #include "history/historysettings.h"
 #include "history/storagedb.h"
 #include "history/storageservice.h"
-#include "tests/support/testenv.h"
+#include "bench/support/benchsupport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -32,18 +32,7 @@ using namespace tessary;
 
 namespace {
 
-double medianMs(int runs, const std::function<void()>& work)
-{
-    QList<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        times << t.nsecsElapsed() / 1e6;
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
+using tessary::bench::medianMs;
 
 QString word(QRandomGenerator& rng)
 {
@@ -163,7 +152,7 @@ int scanListing(const QString& text, int limit)
 
 int main(int argc, char** argv)
 {
-    test::isolateUserFolders();
+    bench::isolateUserFolders();
     QCoreApplication app(argc, argv);
     const int rows = argc > 1 ? QByteArray(argv[1]).toInt() : 100000;
     StorageService& s = StorageService::instance();

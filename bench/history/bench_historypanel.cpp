@@ -12,7 +12,7 @@
 #include "history/historypanel.h"
 #include "history/historysettings.h"
 #include "history/storageservice.h"
-#include "tests/support/testenv.h"
+#include "bench/support/benchsupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -34,11 +34,7 @@ using namespace tessary;
 
 namespace {
 
-double median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0.0 : v[v.size() / 2];
-}
+using tessary::bench::median;
 
 QStringList makeFiles(const QString& dir, int count)
 {
@@ -154,15 +150,15 @@ private:
 
 int main(int argc, char** argv)
 {
-    test::isolateUserFolders();
+    bench::isolateUserFolders();
     ProbeApp app(argc, argv);
     const int shots = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 200;
     const int runs = argc > 2 ? QString::fromLatin1(argv[2]).toInt() : 3;
     historysettings::setCapacitySource([] { return 100000; });
     StorageService::instance().initialize();
 
-    const QString dir = test::testHome() + QStringLiteral("/shots");
-    const QString out = test::testHome() + QStringLiteral("/magick");
+    const QString dir = bench::home() + QStringLiteral("/shots");
+    const QString out = bench::home() + QStringLiteral("/magick");
     QDir().mkpath(dir);
     QDir().mkpath(out);
     std::printf("preparing %d shots of 3840x2160 ...\n", shots);

@@ -7,7 +7,7 @@
 // holds them for both writers alike); archives go beside them and are
 // removed after each run.
 #include "history/zipwriter.h"
-#include "tests/support/testenv.h"
+#include "bench/support/benchsupport.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -39,11 +39,7 @@ qint64 residentKiB()
     return -1;
 }
 
-double median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using tessary::bench::median;
 
 // A noise PNG (it does not compress) of about `bytes`.
 QByteArray noisePng(qint64 bytes, quint32 seed)
@@ -67,7 +63,7 @@ QByteArray noisePng(qint64 bytes, quint32 seed)
 
 int main(int argc, char** argv)
 {
-    test::isolateUserFolders();
+    bench::isolateUserFolders();
     QCoreApplication app(argc, argv);
     const qint64 totalMiB = argc > 1 ? QByteArray(argv[1]).toLongLong() : 2048;
     const int runs = argc > 2 ? QByteArray(argv[2]).toInt() : 3;

@@ -5,6 +5,7 @@
 // the filter never lags.
 //   bench_mcpaudit [rounds]   (run under tests/support/session.sh)
 
+#include "bench/support/benchsupport.h"
 #include "mcp/setup/mcppanel.h"
 
 #include "core/configmanager.h"
@@ -27,11 +28,7 @@ using namespace tessary;
 
 namespace {
 
-double median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0.0 : v[v.size() / 2];
-}
+using tessary::bench::median;
 
 QByteArray thumbPng(int i)
 {

@@ -9,7 +9,7 @@ build=${1:?build folder}
 rounds=${2:-3}
 here=$(cd "$(dirname "$0")" && pwd)
 node_dir=$build/node-sdk
-exe=$build/app/tessary
+exe=$build/bin/tessary
 [ -d "$node_dir/node_modules/@modelcontextprotocol/sdk" ] || { echo "run ctest -R mcp_node_sdk_install first" >&2; exit 1; }
 cp "$here/benchclient.mjs" "$here/floorserver.mjs" "$node_dir/"
 

@@ -4,6 +4,7 @@
 // remove of our entry in that file, for scale.
 //
 //   <build>/bench/mcpsetup/bench_mcpsetup [megabytes] [runs]
+#include "bench/support/benchsupport.h"
 #include "mcp/setup/mcpsetup.h"
 
 #include <QCoreApplication>
@@ -25,18 +26,7 @@ using namespace tessary;
 
 namespace {
 
-double medianMs(int runs, const std::function<void()>& work)
-{
-    QList<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        times << t.nsecsElapsed() / 1e6;
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
+using tessary::bench::medianMs;
 
 // A file shaped like a long-used Claude Code configuration: many projects,
 // each with its prompt history, allowed tools and its own servers.

@@ -8,7 +8,7 @@
 // desktop, with a throw-away data folder:
 //   tests/sidecar/node/install.sh /tmp/sdk      (once: the pinned SDK)
 //   tests/support/session.sh node bench/mcptools/bench_mcptools.mjs \
-//     --tessary <build>/app/tessary --sidecar <build>/sidecar/tessary-mcp \
+//     --tessary <build>/bin/tessary --sidecar <build>/bin/tessary-mcp \
 //     --sdk-dir /tmp/sdk [--runs 200] [--shots 30]
 import { spawn, spawnSync } from "node:child_process";
 import { existsSync, mkdtempSync } from "node:fs";

@@ -1,6 +1,7 @@
 // screenshot_fullscreen through the dispatcher, its parts (the grab, the PNG
 // encoding) and `import -window root png:-`, alternately; medians in ms and
 // the ratios against import.
+#include "bench/support/benchsupport.h"
 #include "mcp/mcptooldispatcher.h"
 #include "platform/screencaptureservice.h"
 
@@ -18,12 +19,7 @@ using namespace tessary;
 
 namespace {
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t m = v.size() / 2;
-    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
-}
+using tessary::bench::median;
 
 }  // namespace
 

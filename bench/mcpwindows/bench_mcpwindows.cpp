@@ -3,6 +3,7 @@
 // `import -window <id> png:-`, and changeFingerprint of a 1920x1080 frame
 // against its budget of 10 ms (a sixth of a 60 ms sampling period).
 // Prints medians over the runs (25 by default) and the ratio.
+#include "bench/support/benchsupport.h"
 #include "mcp/mcptoolfamilies.h"
 #include "mcp/mcptooldispatcher.h"
 #include "mcp/tools/mcptools_fingerprint.h"
@@ -23,11 +24,7 @@ using namespace tessary;
 
 namespace {
 
-double median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0.0 : v[v.size() / 2];
-}
+using tessary::bench::median;
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 //    ImageMagick's convert decoding the same 8 PNGs, measured in the same run.
 // Each figure is a median over repeated runs.
 
+#include "bench/support/benchsupport.h"
 #include "core/configmanager.h"
 #include "history/storageservice.h"
 #include "pins/pinmanager.h"
@@ -28,11 +29,7 @@ using namespace tessary;
 
 namespace {
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
+using tessary::bench::median;
 
 // Something like a desktop: panels, text and gradients, so the PNG is of a
 // realistic size rather than a flat fill.

@@ -4,6 +4,7 @@
 // Prints the medians of repeated runs and their ratio; both must find the
 // code. Needs qrencode and zbarimg on the PATH.
 
+#include "bench/support/benchsupport.h"
 #include "pins/qrdecodeutil.h"
 
 #include <QCoreApplication>
@@ -22,11 +23,7 @@ using namespace tessary;
 
 namespace {
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
+using tessary::bench::median;
 
 // A desktop-like frame: windows of text over a gradient, with the code pasted
 // into one of them.

@@ -2,6 +2,7 @@
 //   tests/support/session.sh <build>/bench/platform/bench_platform [runs]
 // Prints the median of each over the runs (50 by default), and the full grab
 // against a raw XGetImage of the same root window, measured side by side.
+#include "bench/support/benchsupport.h"
 #include "platform/screencaptureservice.h"
 #include "platform/winquery.h"
 
@@ -23,12 +24,7 @@ using namespace tessary;
 
 namespace {
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
-}
+using tessary::bench::median;
 
 double timeMs(const std::function<void()>& f)
 {

@@ -3,6 +3,7 @@
 // through AudioGain (automatic), beside sox resampling the microphone and
 // mixing it with the system sound ("sox -m") in the same run. Prints the
 // median of 7 runs of each and the ratio.
+#include "bench/support/benchsupport.h"
 #include "recording/audiogain.h"
 #include "recording/audiomixer.h"
 
@@ -39,11 +40,7 @@ QByteArray readAll(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using tessary::bench::median;
 
 }  // namespace
 

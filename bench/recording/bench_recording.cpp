@@ -7,6 +7,7 @@
 //    the recording's frame intervals from the nominal one, beside a bare
 //    precise QTimer ticking in the same event loop.
 
+#include "bench/support/benchsupport.h"
 #include "core/configmanager.h"
 #include "recording/gifencoder.h"
 #include "recording/recordingservice.h"
@@ -30,11 +31,7 @@ using namespace tessary;
 
 namespace {
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
+using tessary::bench::median;
 
 // A desktop: a gradient wallpaper, two windows with title bars, a terminal
 // whose text scrolls by one line per frame, a few icons.

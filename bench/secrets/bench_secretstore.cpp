@@ -5,6 +5,7 @@
 // the baseline that does leak the position.
 //
 //   bench_secretstore [samples=31] [iterations=2000000]
+#include "bench/support/benchsupport.h"
 #include "core/secretstore.h"
 
 #include <QByteArray>
@@ -21,11 +22,7 @@ namespace {
 
 using Compare = std::function<bool(const QByteArray&, const QByteArray&)>;
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using tessary::bench::median;
 
 double nsPerCall(const Compare& cmp, const QByteArray& a, const QByteArray& b, int iterations)
 {

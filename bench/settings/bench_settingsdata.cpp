@@ -15,7 +15,7 @@
 #include "core/configmanager.h"
 #include "history/storagedb.h"
 #include "history/storageservice.h"
-#include "tests/support/testenv.h"
+#include "bench/support/benchsupport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -33,20 +33,7 @@ using namespace tessary;
 
 namespace {
 
-double medianMs(int runs, const std::function<void()>& work, const std::function<void()>& before = {})
-{
-    QList<double> times;
-    for (int i = 0; i < runs; ++i) {
-        if (before)
-            before();
-        QElapsedTimer t;
-        t.start();
-        work();
-        times << t.nsecsElapsed() / 1e6;
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
+using tessary::bench::medianMs;
 
 void shell(const QString& command)
 {
@@ -103,7 +90,7 @@ void report(const char* what, double ours, double base, double limit)
 
 int main(int argc, char** argv)
 {
-    tessary::test::isolateUserFolders();
+    tessary::bench::isolateUserFolders();
     Application app(argc, argv);
     app.initialize();
     StorageService::instance().initialize();

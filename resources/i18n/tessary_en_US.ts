@@ -7750,6 +7750,10 @@ Continue?</translation>
 <context>
     <name>tessary::RecordPanel</name>
     <message>
+        <source>未找到 gifski：GIF 用内置编码器录制（画质较低），录完不弹裁剪框</source>
+        <translation>No gifski found: GIFs are recorded with the built-in encoder (lower quality) and without the trim step</translation>
+    </message>
+    <message>
         <source>在内置播放器里打开</source>
         <translation>Open in the built-in player</translation>
     </message>

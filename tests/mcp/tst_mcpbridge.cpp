@@ -34,7 +34,15 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <utime.h>
 
@@ -315,38 +323,98 @@ void TestMcpBridge::socketFolderIsPrivate()
     QCOMPARE(QString::fromUtf8(out).trimmed().section(' ', 0, 0), QStringLiteral("700"));
 }
 
+namespace {
+
+// What a peer of another account saw: 0 dropped unanswered, 1 answered,
+// 2 no connection (errno in *err), 3 no other account to become.
+int peerAsOtherAccount(const QString& socketPath, const QByteArray& line, int* err)
+{
+    // A child of this process becomes the account "nobody" (by number: no
+    // user entry, no program and no library to load, so the machine's file
+    // modes do not matter) and connects by the socket's name inside its
+    // folder, which it entered before giving up root: only that folder and
+    // the socket are opened to it. Raw calls only, as after a fork in a
+    // threaded program.
+    const QByteArray dir = QFile::encodeName(QFileInfo(socketPath).absolutePath());
+    const QByteArray name = QFile::encodeName(QFileInfo(socketPath).fileName());
+    int status[2];
+    if (::pipe(status) != 0)
+        return 2;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(status[0]);
+        auto leave = [&](int code, int e) {
+            const int word[2] = {code, e};
+            (void)!::write(status[1], word, sizeof word);
+            ::_exit(0);
+        };
+        const uid_t nobody = 65534;
+        if (::chdir(dir.constData()) != 0)
+            leave(2, errno);
+        if (::syscall(SYS_setgroups, 0, nullptr) != 0 || ::syscall(SYS_setresgid, nobody, nobody, nobody) != 0 ||
+            ::syscall(SYS_setresuid, nobody, nobody, nobody) != 0)
+            leave(3, errno);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::memcpy(addr.sun_path, name.constData(), size_t(qMin<qsizetype>(name.size(), sizeof addr.sun_path - 1)));
+        if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+            leave(2, errno);
+        (void)!::write(fd, line.constData(), size_t(line.size()));
+        pollfd in{fd, POLLIN, 0};
+        char c;
+        // Dropped: the bridge closes without a byte (an end of input or a
+        // reset); answered: a reply line arrives. Ten seconds is the bound.
+        if (::poll(&in, 1, 10000) <= 0)
+            leave(2, ETIMEDOUT);
+        leave(::read(fd, &c, 1) > 0 ? 1 : 0, 0);
+    }
+    ::close(status[1]);
+    if (pid < 0) {
+        ::close(status[0]);
+        return 2;
+    }
+    // The bridge answers on this thread's event loop: keep it turning.
+    int word[2] = {2, 0};
+    const bool exited = QTest::qWaitFor([&] {
+        int st;
+        return ::waitpid(pid, &st, WNOHANG) == pid;
+    }, 60000);
+    if (!exited) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    if (::read(status[0], word, sizeof word) != sizeof word)
+        word[0] = 2;
+    ::close(status[0]);
+    *err = word[1];
+    return word[0];
+}
+
+}  // namespace
+
 void TestMcpBridge::peerOfAnotherUserDropped()
 {
     if (::geteuid() != 0)
-        QSKIP("needs root to run a client as another account");
+        QSKIP("needs root to become another account for a moment");
     // Behind the closed folder, the bridge checks the peer itself: with the
-    // folder and socket opened up for a moment, another account reaches the
-    // socket and is dropped unread.
+    // socket's folder and the socket opened up for a moment, another account
+    // reaches the socket and is dropped unread.
     const QString path = McpBridge::socketName();
-    // The socket's folder and the private folders above it (the test home).
-    QList<QPair<QByteArray, mode_t>> opened;
-    for (QString dir = QFileInfo(path).absolutePath(); dir != "/" && !dir.isEmpty();
-         dir = QFileInfo(dir).absolutePath()) {
-        struct stat st;
-        if (::stat(QFile::encodeName(dir).constData(), &st) != 0 || st.st_uid != ::getuid())
-            break;
-        if ((st.st_mode & 0001) == 0) {
-            opened.append({QFile::encodeName(dir), mode_t(st.st_mode & 07777)});
-            ::chmod(QFile::encodeName(dir).constData(), mode_t((st.st_mode & 07777) | 0011));
-        }
-    }
+    const QByteArray dir = QFile::encodeName(QFileInfo(path).absolutePath());
+    struct stat st;
+    QVERIFY(::stat(dir.constData(), &st) == 0);
+    ::chmod(dir.constData(), mode_t((st.st_mode & 07777) | 0011));
     ::chmod(QFile::encodeName(path).constData(), 0666);
     QSignalSpy spy(&McpBridge::instance(), &McpBridge::requestHandled);
-    QProcess p;
-    p.start("bash", {"-c", R"(printf '{"name":"echo","arguments":{"n":1}}\n' | setpriv --reuid=65534 --regid=65534 --clear-groups socat -t1 - UNIX-CONNECT:)" + path});
-    QSignalSpy done(&p, &QProcess::finished);
-    QVERIFY(done.wait(10000));
-    for (const auto& [dir, mode] : opened)
-        ::chmod(dir.constData(), mode);
+    int err = 0;
+    const int seen = peerAsOtherAccount(path, R"({"name":"echo","arguments":{"n":1}})" "\n", &err);
+    ::chmod(dir.constData(), mode_t(st.st_mode & 07777));
     ::chmod(QFile::encodeName(path).constData(), 0600);
-    const QByteArray err = p.readAllStandardError();
-    QVERIFY2(!err.contains("Permission denied"), err.constData());  // it did reach the socket
-    QCOMPARE(p.readAllStandardOutput(), QByteArray());
+    if (seen == 3)
+        QSKIP(qPrintable(QStringLiteral("this system lets no process become another account: %1").arg(qt_error_string(err))));
+    QVERIFY2(seen != 2, qPrintable(QStringLiteral("the other account did not reach the socket: %1").arg(qt_error_string(err))));
+    QCOMPARE(seen, 0);
     QCOMPARE(spy.count(), 0);
     // The same line from this account is answered.
     QCOMPARE(socat(R"(printf '{"name":"echo","arguments":{"n":1}}\n')"), QStringList{R"(T:{"n":1})"});

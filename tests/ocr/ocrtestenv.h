@@ -27,7 +27,7 @@ inline QString fakeEngineSource()
 
 inline QString realEngine()
 {
-    return QStringLiteral(TESSARY_BINARY_DIR "/app/tessary-ocr");
+    return QStringLiteral(TESSARY_PROGRAM_DIR "/tessary-ocr");
 }
 
 class OcrAppDir {

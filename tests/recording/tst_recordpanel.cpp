@@ -416,7 +416,7 @@ private slots:
         QTest::addColumn<QString>("summary");
         const QString sep = QStringLiteral("　·　");
         QTest::newRow("missing") << false << QString() << QString()
-                                 << QStringLiteral("未在录制") + sep + QStringLiteral("未检测到 gifski（GIF 会退到内置低质编码）");
+                                 << QStringLiteral("未在录制") + sep + QStringLiteral("未找到 gifski：GIF 用内置编码器录制（画质较低），录完不弹裁剪框");
         QTest::newRow("version") << true << QStringLiteral("1.7.1") << QString()
                                  << QStringLiteral("未在录制") + sep + QStringLiteral("gifski 1.7.1 可用");
         QTest::newRow("no version") << true << QString() << QStringLiteral("<b>a.gif</b> · 1 KB")
