@@ -75,12 +75,16 @@ run_case() {
   fi
   echo text | xclip -selection clipboard >/dev/null 2>&1
   "$exe" >"$work/$name.tray.log" 2>&1 & pids+=($!)
-  wait_for_tray
+  wait_for_tray "${pids[-1]}" || fail "$name: the tray did not come up"
   # The tray menu's "区域截图", its first row.
   open_from_tray 1 || fail "$name: the capture overlay did not open"
+  # The toolbar's upload button ("上传并复制链接") for this selection lies
+  # below it: clicked once the toolbar has painted there.
+  local under
+  under=$(pixel_at 839 526)
   xdotool mousemove 300 200 mousedown 1 mousemove 500 350 mousemove 700 500 mouseup 1
-  sleep 0.8
-  # The toolbar's upload button ("上传并复制链接") for this selection.
+  until_pixel_changes 839 526 "$under" 150 || echo "note: $name: no toolbar under the selection after 15 s"
+  sleep 0.3
   xdotool mousemove 839 526 click 1
   data=$XDG_DATA_HOME/Morvane/Tessary
   log=$(ls "$data"/logs/app-*.log 2>/dev/null | head -1)

@@ -227,7 +227,7 @@ private Q_SLOTS:
         PinWindow* pin = showPin();
         QVERIFY(pin);
         QVERIFY(hover(pin));
-        QTRY_VERIFY_WITH_TIMEOUT(pin->isOcrRunning(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(pin->isOcrRunning(), kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(pin->isTextLayerVisible(), kWaitMs);
         QVERIFY(!pin->isOcrRunning());
         leave();
@@ -241,7 +241,7 @@ private Q_SLOTS:
         const QRect box = pin->mapTextBoxToWidget(line.rect);
         QCOMPARE(pin->hitTestTextBox(box.center()), 0);
         QTest::mouseMove(pin, box.center());
-        QTRY_COMPARE(pin->cursor().shape(), Qt::IBeamCursor);
+        QTRY_COMPARE_WITH_TIMEOUT(pin->cursor().shape(), Qt::IBeamCursor, kWaitMs);
 
         const QPoint before = pin->pos();
         drag(pin, QPoint(box.left(), box.center().y()), QPoint(box.right() + 3, box.center().y()));
@@ -280,7 +280,7 @@ private Q_SLOTS:
         PinWindow* pin = showPin();
         QVERIFY(pin);
         QVERIFY(hover(pin, QPoint(60, 40)));
-        QTRY_VERIFY_WITH_TIMEOUT(pin->isOcrRunning(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(pin->isOcrRunning(), kWaitMs);
         pin->rotateClockwise();
         QVERIFY(pin->textBoxes().isEmpty());
         // The first answer is dropped; the pointer is still over the pin, so

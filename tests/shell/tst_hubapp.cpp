@@ -9,6 +9,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <cstdio>
+
 using namespace tessary;
 
 namespace {
@@ -21,7 +23,9 @@ QStringList hubWindows()
     return test::xdotoolSearch({QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QStringLiteral("^控制中心$")});
 }
 
-bool waitForHubWindows(int count, int ms = 15000)
+// The first hub takes seconds to build on a busy machine; a minute is the
+// bound, not the expectation.
+bool waitForHubWindows(int count, int ms = 60000)
 {
     QElapsedTimer t;
     t.start();
@@ -47,8 +51,19 @@ class Instance {
 public:
     explicit Instance(const QStringList& args)
     {
-        m_p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // Its log comes on standard error: kept to wait on, and passed on.
+        m_p.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        QObject::connect(&m_p, &QProcess::readyReadStandardError, &m_p, [this] {
+            const QByteArray chunk = m_p.readAllStandardError();
+            m_log += chunk;
+            fputs(chunk.constData(), stderr);
+        });
         m_p.start(kExe, args);
+    }
+    // The program has brought its tray up and is about to run its event loop.
+    bool waitUntilReady()
+    {
+        return QTest::qWaitFor([this] { return m_log.contains("Tessary ready"); }, 120000);
     }
     ~Instance()
     {
@@ -61,6 +76,7 @@ public:
 
 private:
     QProcess m_p;
+    QByteArray m_log;
 };
 
 }  // namespace
@@ -73,17 +89,19 @@ private Q_SLOTS:
     {
         writeConfig(QStringLiteral("[ui]\ncloseAction=tray\n"));
         Instance first({QStringLiteral("--hub")});
+        QVERIFY2(first.waitUntilReady(), "the program did not come up");
         QVERIFY2(waitForHubWindows(1), "--hub opened no hub window");
         const QStringList before = hubWindows();
 
-        // A later start hands "hub:SETTINGS" over and ends; the same window stays.
+        // A later start hands "hub:SETTINGS" over and ends; the same window
+        // stays (no second one shows in the next second).
         QCOMPARE(test::runProgram(kExe, {QStringLiteral("--hub"), QStringLiteral("SETTINGS")}), 0);
-        QTest::qWait(500);
+        QTest::qWait(1000);
         QCOMPARE(hubWindows(), before);
 
         // The hub is open and closes only by hiding: "--quit" still ends the program.
         QCOMPARE(test::runProgram(kExe, {QStringLiteral("--quit")}), 0);
-        QVERIFY2(first.process().waitForFinished(10000), "the program did not end while its hub was open");
+        QVERIFY2(first.process().waitForFinished(30000), "the program did not end while its hub was open");
         QCOMPARE(first.process().exitStatus(), QProcess::NormalExit);
         QCOMPARE(first.process().exitCode(), 0);
     }
@@ -101,14 +119,17 @@ private Q_SLOTS:
         QFETCH(int, windows);
         writeConfig(config);
         Instance first({});
+        QVERIFY2(first.waitUntilReady(), "the program did not come up");
         if (windows > 0) {
             QVERIFY(waitForHubWindows(windows));
         } else {
+            // Its start-up mode runs on the first turn of its event loop,
+            // just after "ready": no hub shows in the seconds after.
             QTest::qWait(2500);
             QCOMPARE(hubWindows().size(), 0);
         }
         QCOMPARE(test::runProgram(kExe, {QStringLiteral("--quit")}), 0);
-        QVERIFY(first.process().waitForFinished(10000));
+        QVERIFY(first.process().waitForFinished(30000));
         QCOMPARE(first.process().exitCode(), 0);
     }
 };

@@ -35,11 +35,30 @@ xsearch() {
 # The program's own log for the current data folder.
 program_log_has() { cat "$XDG_DATA_HOME"/Morvane/Tessary/logs/app-*.log 2>/dev/null | grep -q "$1"; }
 
-# wait_for_tray: the program just started has set up its tray icon (and had a
-# moment to be docked by the tray).
+# wait_for_tray [pid]: the program just started has set up its tray icon (and
+# had a moment to be docked by the tray). A busy machine can take long to
+# start it: the bound is two minutes, cut short when the program is gone.
 wait_for_tray() {
-  until_ok 300 program_log_has 'System tray initialized' || echo "note: no tray set-up in the log after 30 s"
-  sleep 1
+  local pid=${1:-} i
+  for i in $(seq 1200); do
+    program_log_has 'System tray initialized' && { sleep 1; return 0; }
+    if [ -n "$pid" ] && ! kill -0 "$pid" 2>/dev/null; then
+      echo "note: the program ended before it set up its tray"
+      return 1
+    fi
+    sleep 0.1
+  done
+  echo "note: no tray set-up in the log after 120 s"
+  return 1
+}
+
+# pixel_at <x> <y>: the screen's colour there, as ImageMagick writes it.
+pixel_at() { import -window root -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null | awk 'NR==2{print $3}'; }
+# until_pixel_changes <x> <y> <colour> [tenths]: waits (10 s by default) until
+# the screen there no longer shows the colour, for a widget that paints there.
+until_pixel_changes() {
+  local x=$1 y=$2 was=$3 n=${4:-100}
+  until_ok "$n" eval '[ "$(pixel_at '"$x"' '"$y"')" != "'"$was"'" ]'
 }
 
 # is_ours <window>: the window is one of the program's.
