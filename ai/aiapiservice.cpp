@@ -380,10 +380,22 @@ void AiApiService::onFinished(const ContextPtr& ctx)
         return;
     }
     if (netError == int(QNetworkReply::NoError)) {
-        if (ctx->textChunkCount > 0 || !ctx->parseContext.toolUses.isEmpty())
+        // Each protocol ends its answer with an event of its own; a stream of
+        // the protocol that stops before it (a server or proxy that gave up
+        // half-way) is an answer cut off, however cleanly the body ended.
+        const bool answerEnded =
+            ctx->finishedEmitted || !ctx->parseContext.stopReason.isEmpty();
+        if (ctx->parseContext.sawProtocolEvent && !answerEnded) {
+            qCWarning(txService).noquote()
+                << "AI request · the stream closed before the answer's end event ·"
+                << ctx->textChunkCount << "text pieces and" << ctx->parseContext.toolUses.size()
+                << "tool calls received · endpoint =" << redactedUrl(ctx->url);
+            reportFailure(ctx, status, tr("连接在回答完成前关闭,回答不完整"), /*withCapture=*/false);
+        } else if (ctx->textChunkCount > 0 || !ctx->parseContext.toolUses.isEmpty()) {
             emitFinishedChunkOnce(ctx);
-        else
+        } else {
             reportEmptyStream(ctx, status);
+        }
         finishContext(ctx);
         return;
     }
@@ -495,6 +507,14 @@ void AiApiService::reportEmptyStream(const ContextPtr& ctx, int httpStatus)
                    .arg(urlText.isEmpty() ? tr("(默认)") : urlText,
                         AnthropicProvider().defaultEndpoint(),
                         OpenAiChatProvider().defaultEndpoint());
+    } else if (!ctx->parseContext.sawProtocolEvent) {
+        // Nothing of the protocol at all: another protocol's stream, a plain
+        // error body, an empty answer. The key and the model are not what
+        // went wrong here, the address or the protocol is.
+        text = tr("AI 服务的回答不是预期的流式格式 (HTTP %1, endpoint=%2):%3"
+                  "\n请检查「设置 · AI」里的地址和服务商是否与该服务匹配(协议不同的服务返回的流也不同)")
+                   .arg(QString::number(httpStatus), urlText,
+                        examined.isEmpty() ? tr("(空)") : examined.left(300));
     } else {
         text = tr("AI 流没有文本内容 (HTTP %1, model=%2)").arg(QString::number(httpStatus), model);
         if (!residue.isEmpty())

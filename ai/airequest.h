@@ -75,6 +75,9 @@ struct AiSseParseContext {
     // Anthropic: the opening message event reported input tokens, so the
     // closing delta's figure is not counted again.
     bool inputTokensSeen = false;
+    // An event of the adapter's own protocol arrived: a stream without one
+    // is not the answer the request asked for.
+    bool sawProtocolEvent = false;
 };
 
 // The output-token limit the request asks for: maxTokens when above 0, else

@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -115,6 +116,7 @@ void AnthropicProvider::parseSseFrame(const QByteArray& data, AiSseParseContext&
                                       const ChunkFn& onChunk, const DoneFn& onDone) const
 {
     if (std::optional<QString> text = plainTextDelta(data)) {
+        context.sawProtocolEvent = true;
         AiChunk chunk;
         chunk.text = std::move(*text);
         if (onChunk)
@@ -125,6 +127,13 @@ void AnthropicProvider::parseSseFrame(const QByteArray& data, AiSseParseContext&
     if (!event)
         return;
     const QString type = event->value(QLatin1String("type")).toString();
+    static const QLatin1String kKinds[] = {
+        QLatin1String("message_start"), QLatin1String("content_block_start"),
+        QLatin1String("content_block_delta"), QLatin1String("content_block_stop"),
+        QLatin1String("message_delta"), QLatin1String("message_stop"),
+        QLatin1String("ping"), QLatin1String("error")};
+    if (std::find(std::begin(kKinds), std::end(kKinds), type) != std::end(kKinds))
+        context.sawProtocolEvent = true;
     if (type == QLatin1String("content_block_start")) {
         const QJsonObject block = event->value(QLatin1String("content_block")).toObject();
         if (block.value(QLatin1String("type")).toString() == QLatin1String("tool_use")) {

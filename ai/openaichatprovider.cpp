@@ -55,6 +55,7 @@ void OpenAiChatProvider::parseSseFrame(const QByteArray& data, AiSseParseContext
                                        const ChunkFn& onChunk, const DoneFn& onDone) const
 {
     if (data == "[DONE]") {
+        context.sawProtocolEvent = true;
         if (onDone)
             onDone();
         return;
@@ -62,7 +63,20 @@ void OpenAiChatProvider::parseSseFrame(const QByteArray& data, AiSseParseContext
     const std::optional<QJsonObject> event = aiwire::parseEvent(data);
     if (!event)
         return;
-    const QJsonArray choices = event->value(QLatin1String("choices")).toArray();
+    const QJsonValue choicesValue = event->value(QLatin1String("choices"));
+    if (choicesValue.isArray())
+        context.sawProtocolEvent = true;
+    // Services report a failure inside the stream as an error object in
+    // place of the chunk.
+    const QJsonValue error = event->value(QLatin1String("error"));
+    if (!choicesValue.isArray() && error.isObject()) {
+        QString message = error.toObject().value(QLatin1String("message")).toString();
+        if (message.isEmpty())
+            message = error.toObject().value(QLatin1String("type")).toString();
+        context.streamError = message.isEmpty() ? QStringLiteral("error") : message;
+        return;
+    }
+    const QJsonArray choices = choicesValue.toArray();
     if (choices.isEmpty())
         return;
     const QJsonObject choice = choices.first().toObject();

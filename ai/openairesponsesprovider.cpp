@@ -71,6 +71,8 @@ void OpenAiResponsesProvider::parseSseFrame(const QByteArray& data, AiSseParseCo
     if (!event)
         return;
     const QString type = event->value(QLatin1String("type")).toString();
+    if (type.startsWith(QLatin1String("response.")) || type == QLatin1String("error"))
+        context.sawProtocolEvent = true;
     if (type == QLatin1String("response.output_text.delta")) {
         AiChunk chunk;
         chunk.text = event->value(QLatin1String("delta")).toString();
@@ -145,6 +147,12 @@ void OpenAiResponsesProvider::parseSseFrame(const QByteArray& data, AiSseParseCo
         if (message.isEmpty())
             message = QStringLiteral("response.failed");
         context.streamError = message;
+    } else if (type == QLatin1String("error")) {
+        // A failure of the stream itself, outside any response.
+        QString message = event->value(QLatin1String("message")).toString();
+        if (message.isEmpty())
+            message = event->value(QLatin1String("code")).toString();
+        context.streamError = message.isEmpty() ? QStringLiteral("error") : message;
     }
 }
 

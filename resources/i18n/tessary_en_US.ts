@@ -9140,4 +9140,21 @@ The search looks at workflow names and at the tool names in their steps.</transl
         <translation>The history database is not open</translation>
     </message>
 </context>
+<context>
+    <name>tessary::AiApiService</name>
+    <message>
+        <source>连接在回答完成前关闭,回答不完整</source>
+        <translation>The connection closed before the answer was complete; the answer is incomplete</translation>
+    </message>
+    <message>
+        <source>AI 服务的回答不是预期的流式格式 (HTTP %1, endpoint=%2):%3
+请检查「设置 · AI」里的地址和服务商是否与该服务匹配(协议不同的服务返回的流也不同)</source>
+        <translation>The AI service did not answer with the expected stream (HTTP %1, endpoint=%2): %3
+Check that the address and the provider in "Settings · AI" match this service (services of another protocol answer with another stream)</translation>
+    </message>
+    <message>
+        <source>(空)</source>
+        <translation>(empty)</translation>
+    </message>
+</context>
 </TS>

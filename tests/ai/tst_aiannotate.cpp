@@ -481,6 +481,11 @@ private Q_SLOTS:
         QTest::newRow("prose") << test::streamAnswer({"Sorry, ", "no."}) << "AI 返回内容无法解析为标注 JSON,请重试";
         // A stream without text: one failure, not two.
         QTest::newRow("no text") << test::streamAnswer({}) << QString();
+        // The stream breaks off before its end: the transport's failure,
+        // not a parse of the partial text.
+        QJsonObject cut = test::streamAnswer({"[{\"label\":", "\"x\"}"});
+        cut.insert("end_at", cut.value("body").toString().lastIndexOf("data: {"));
+        QTest::newRow("cut off") << cut << "AI 请求失败 · 连接在回答完成前关闭,回答不完整 (HTTP 200)";
     }
     void badAnswers()
     {

@@ -554,6 +554,42 @@ private slots:
         QCOMPARE(m_server.log().size(), 1);
     }
 
+    // A stream that the server ends before the protocol's end event: the
+    // turn fails with the cut named, the text that came stays in the record
+    // for the card to show, and nothing is sent again on its own.
+    void cutOffAnswerFailsTheTurn_data()
+    {
+        QTest::addColumn<QString>("protocol");
+        QTest::addColumn<QByteArray>("endBefore");
+        QTest::newRow("anthropic") << "anthropic" << QByteArray("event: message_delta");
+        QTest::newRow("responses") << "responses" << QByteArray("event: response.completed");
+        QTest::newRow("chat") << "chat" << QByteArray("data: {\"choices\":[{\"delta\":{},\"finish_reason\"");
+    }
+
+    void cutOffAnswerFailsTheTurn()
+    {
+        QFETCH(QString, protocol);
+        QFETCH(QByteArray, endBefore);
+        const QString text = QStringLiteral("Half of the answer");
+        QJsonObject answer = modelAnswer(protocol, text);
+        const QByteArray body = answer.value("body").toString().toUtf8();
+        const qsizetype at = body.indexOf(endBefore);
+        QVERIFY2(at > 0, body.constData());
+        answer.insert("body", QString::fromUtf8(body.left(at)));
+        m_server.script(answer);
+        AiChatSession session;
+        Spies spies(&session);
+        session.start(request(protocol, false));
+        QTRY_VERIFY_WITH_TIMEOUT(spies.ended(), 30000);
+        QCOMPARE(spies.done.count(), 0);
+        QCOMPARE(spies.error.count(), 1);
+        QVERIFY2(spies.error.at(0).at(0).toString().contains(QStringLiteral("连接在回答完成前关闭")),
+                 qPrintable(spies.error.at(0).at(0).toString()));
+        QCOMPARE(session.record().end, AiTurnEnd::Error);
+        QCOMPARE(session.record().answerText().trimmed(), text);
+        QCOMPARE(m_server.log().size(), 1);
+    }
+
     // The fifth identical round ends the turn after its tools ran; one
     // different round in between starts the count again.
     void repetitionRule_data()

@@ -401,8 +401,9 @@ private slots:
         QTest::newRow("chat first choice only")
             << "chat" << QStringList{R"({"choices":[{"delta":{"content":"one"},"finish_reason":null},{"delta":{"content":"two"},"finish_reason":"stop"}]})"}
             << "one" << "" << "" << 0 << 0 << 0 << "";
+        // A failure reported inside the stream is the request's error text.
         QTest::newRow("chat error object")
-            << "chat" << QStringList{R"({"error":{"message":"boom"}})"} << "" << "" << "" << 0 << 0 << 0 << "";
+            << "chat" << QStringList{R"({"error":{"message":"boom"}})"} << "" << "" << "" << 0 << 0 << 0 << "boom";
 
         const QString added = R"({"type":"response.output_item.added","item":{"type":"function_call","call_id":"%1","name":"%2","arguments":""}})";
         const QString argDelta = R"({"type":"response.function_call_arguments.delta","delta":"%1"})";
@@ -435,6 +436,9 @@ private slots:
         QTest::newRow("responses incomplete other reason")
             << "responses" << QStringList{R"({"type":"response.incomplete","response":{"incomplete_details":{"reason":"content_filter"}}})"}
             << "" << "" << "" << 0 << 0 << 1 << "";
+        QTest::newRow("responses error event")
+            << "responses" << QStringList{R"({"type":"error","code":"server_error","message":"overloaded"})"}
+            << "" << "" << "" << 0 << 0 << 0 << "overloaded";
         QTest::newRow("responses failed")
             << "responses"
             << QStringList{R"({"type":"response.output_text.delta","delta":"x"})",

@@ -235,8 +235,11 @@ private slots:
         QTest::newRow("anthropic ends inside an event")
             << "anthropic" << "anthropic_truncated.sse" << "lf" << 0 << "Hello" << "" << "" << 25
             << 0 << "连接在一个事件中途断开,回答不完整 (HTTP 200)";
-        QTest::newRow("chat without end marker") << "chat" << "chat_nodone.sse" << "lf" << 0
-                                                 << "No end marker" << "" << "" << 0 << 0 << "";
+        // A stream of the protocol that stops before its end event was cut
+        // off: the text stays, no final chunk, a failure follows.
+        QTest::newRow("chat without end marker")
+            << "chat" << "chat_nodone.sse" << "lf" << 0 << "No end marker" << "" << "" << 0 << 0
+            << "连接在回答完成前关闭,回答不完整 (HTTP 200)";
         // In-stream failures: the received text stays, no final chunk, the
         // service's message in the text.
         QTest::newRow("anthropic error event")
@@ -577,6 +580,122 @@ private slots:
         QCOMPARE(out.errors.size(), 1);
         QVERIFY2(out.errors.first().contains(error), qPrintable(out.errors.first()));
         QCOMPARE(m_server.log().size(), 1);
+    }
+
+    // A server (or a proxy) that ends the body cleanly after three deltas,
+    // before the protocol's end event: chunked, with a length, or by
+    // closing the connection. The three deltas stay delivered, no final
+    // chunk comes, one failure text names the cut, and the log says so.
+    void cutOffStreamsFail_data()
+    {
+        QTest::addColumn<QString>("protocol");
+        QTest::addColumn<QString>("ending");
+        for (const char* p : {"anthropic", "chat", "responses"}) {
+            for (const char* e : {"chunked", "length", "close_delimited"})
+                QTest::newRow(QByteArray(p) + " " + e) << p << e;
+        }
+    }
+
+    void cutOffStreamsFail()
+    {
+        QFETCH(QString, protocol);
+        QFETCH(QString, ending);
+        const QString name = protocol + QStringLiteral("_long.sse");
+        QFile f(AiServerFixture::fixturesDir() + QLatin1Char('/') + name);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        const QByteArray marker = protocol == QLatin1String("anthropic") ? "\"text_delta\""
+                                  : protocol == QLatin1String("chat")    ? "\"delta\":{\"content\":\""
+                                                                         : "\"delta\":\"";
+        qsizetype at = -1;
+        for (int i = 0; i < 3; ++i)
+            at = bytes.indexOf(marker, at + 1);
+        QVERIFY(at > 0);
+        at = bytes.indexOf("\n\n", at) + 2;
+        QJsonObject answer = fixture(name);
+        answer.insert("end_at", int(at));
+        if (ending == QLatin1String("length"))
+            answer.insert("length", true);
+        if (ending == QLatin1String("close_delimited"))
+            answer.insert("close_delimited", true);
+        m_server.script(answer);
+        g_log.clear();
+        const Outcome out = run(request(protocol));
+        QVERIFY(!out.timedOut);
+        QCOMPARE(out.text, QStringLiteral("The stream breaks "));
+        QCOMPARE(out.finals, 0);
+        QCOMPARE(out.errors.size(), 1);
+        QVERIFY2(out.errors.first().startsWith(
+                     QStringLiteral("AI 请求失败 · 连接在回答完成前关闭,回答不完整 (HTTP 200)")),
+                 qPrintable(out.errors.first()));
+        QCOMPARE(g_log.filter(QStringLiteral("closed before the answer's end event")).size(), 1);
+        QCOMPARE(m_server.log().size(), 1);  // not sent again: text had arrived
+    }
+
+    // The whole stream, and one that ends after Anthropic's closing delta
+    // (the stop reason is known) without its last event, both complete.
+    void endedStreamsComplete_data()
+    {
+        QTest::addColumn<QString>("protocol");
+        QTest::addColumn<QByteArray>("endBefore");  // the body ends before this; empty: whole
+        QTest::newRow("anthropic whole") << "anthropic" << QByteArray();
+        QTest::newRow("chat whole") << "chat" << QByteArray();
+        QTest::newRow("responses whole") << "responses" << QByteArray();
+        QTest::newRow("anthropic without message_stop") << "anthropic" << QByteArray("event: message_stop");
+        QTest::newRow("chat without [DONE]") << "chat" << QByteArray("data: [DONE]");
+    }
+
+    void endedStreamsComplete()
+    {
+        QFETCH(QString, protocol);
+        QFETCH(QByteArray, endBefore);
+        const QString name = protocol + QStringLiteral("_long.sse");
+        QJsonObject answer = fixture(name);
+        if (!endBefore.isEmpty()) {
+            QFile f(AiServerFixture::fixturesDir() + QLatin1Char('/') + name);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            answer.insert("end_at", int(f.readAll().indexOf(endBefore)));
+        }
+        m_server.script(answer);
+        const Outcome out = run(request(protocol));
+        QCOMPARE(out.errors, QStringList());
+        QCOMPARE(out.text, QStringLiteral("The stream breaks off right here."));
+        QCOMPARE(out.finals, 1);
+        QCOMPARE(out.final.stopReason, QStringLiteral("end_turn"));
+    }
+
+    // What is not a stream of the request's protocol at all is said to be
+    // that, with what came, and neither the key nor the model is blamed.
+    void malformedStreamsAreNamed_data()
+    {
+        QTest::addColumn<QString>("protocol");
+        QTest::addColumn<QJsonObject>("answer");
+        auto fixtureAnswer = [](const char* name) {
+            return QJsonObject{{"fixture", name}, {"framing", "lf"}};
+        };
+        QTest::newRow("chat stream to the anthropic reader") << "anthropic" << fixtureAnswer("chat_text.sse");
+        QTest::newRow("anthropic stream to the responses reader") << "responses" << fixtureAnswer("anthropic_text.sse");
+        QTest::newRow("responses stream to the chat reader") << "chat" << fixtureAnswer("responses_text.sse");
+        QTest::newRow("plain text") << "chat"
+                                    << QJsonObject{{"body", "upstream busy, try later"}, {"length", true}};
+        QTest::newRow("json that is no event") << "anthropic"
+                                               << QJsonObject{{"body", R"({"ok":true})"}, {"length", true}};
+        QTest::newRow("empty body") << "responses" << QJsonObject{{"no_body", true}};
+    }
+
+    void malformedStreamsAreNamed()
+    {
+        QFETCH(QString, protocol);
+        QFETCH(QJsonObject, answer);
+        m_server.script(answer);
+        const Outcome out = run(request(protocol));
+        QCOMPARE(out.finals, 0);
+        QCOMPARE(out.errors.size(), 1);
+        const QString e = out.errors.first();
+        QVERIFY2(e.startsWith(QStringLiteral("AI 服务的回答不是预期的流式格式 (HTTP 200, endpoint=")), qPrintable(e));
+        QVERIFY2(!e.contains(QStringLiteral("Vision")) && !e.contains(QStringLiteral("余额")), qPrintable(e));
+        if (answer.contains("body"))
+            QVERIFY2(e.contains(answer.value("body").toString()), qPrintable(e));
     }
 
     // Error statuses with a body fail at once with the body in the text; the

@@ -38,6 +38,10 @@ queued it gets 404 and a JSON error body. An ANSWER:
                   seconds (30 by default) and close
     "cut_at"      offset: send up to it, then drop the connection in the
                   middle of the body
+    "end_at"      offset: the body ends there, cleanly (its length, or the
+                  last chunk, says so), as a server that gives up half-way
+    "close_delimited" true: neither length nor chunks; the body ends when
+                  the connection closes, as HTTP/1.0 servers and some proxies do
     "repeat"      N: the same answer for the next N requests (1)
 
 A log entry also records "closed": true (and "closed_t") once the client
@@ -307,8 +311,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def answer(self, answer):
         data = body_of(answer)
+        if "end_at" in answer:
+            data = data[:int(answer["end_at"])]
         status = int(answer.get("status", 200))
-        chunked = not answer.get("length") and not answer.get("no_body")
+        delimited = bool(answer.get("close_delimited"))
+        chunked = not answer.get("length") and not answer.get("no_body") and not delimited
         self.send_response(status)
         default_type = "text/event-stream" if "fixture" in answer else "application/json"
         headers = {"Content-Type": default_type, "Cache-Control": "no-cache"}
@@ -317,6 +324,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header(k, v)
         if chunked:
             self.send_header("Transfer-Encoding", "chunked")
+        elif delimited:
+            self.send_header("Connection", "close")
         else:
             self.send_header("Content-Length", str(len(data)))
         self.end_headers()
@@ -348,6 +357,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if chunked:
             self.wfile.write(b"0\r\n\r\n")
             self.wfile.flush()
+        if delimited:
+            self.close_now()
 
     def close_now(self):
         self.close_connection = True
