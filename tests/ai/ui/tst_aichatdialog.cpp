@@ -327,6 +327,29 @@ private slots:
         QCOMPARE(m_dlg->turnCards().last()->record().end, AiTurnEnd::Completed);
     }
 
+    // The server ends the body cleanly after three deltas, before the end
+    // event: the card fails with the cut named, keeps the text that came
+    // and offers the retry; nothing is sent again on its own.
+    void cutOffAnswer()
+    {
+        QFile f(AiServerFixture::fixturesDir() + QStringLiteral("/anthropic_long.sse"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        const qsizetype at = bytes.indexOf("event: content_block_delta", bytes.indexOf("\"breaks \""));
+        QVERIFY(at > 0);
+        m_server.script(QJsonObject{{"fixture", "anthropic_long.sse"}, {"end_at", int(at)}});
+        typeAndEnter(QStringLiteral("cut me off"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, 15000);
+        TurnCard* card = m_dlg->turnCards().last();
+        QCOMPARE(card->record().end, AiTurnEnd::Error);
+        QCOMPARE(card->answerTextForTesting().trimmed(), QStringLiteral("The stream breaks"));
+        QVERIFY2(card->noticeTextForTesting().contains(QStringLiteral("连接在回答完成前关闭,回答不完整")),
+                 qPrintable(card->noticeTextForTesting()));
+        QVERIFY2(card->noticeButtonsForTesting().contains(QStringLiteral("TurnActOn:重试")),
+                 qPrintable(card->noticeButtonsForTesting().join(',')));
+        QCOMPARE(m_server.log().size(), 1);
+    }
+
     void toolRounds_data()
     {
         QTest::addColumn<QString>("tool");
