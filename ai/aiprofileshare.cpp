@@ -47,7 +47,7 @@ AiProfileShare::ImportResult AiProfileShare::parseFromText(const QString& text)
         // than the provider word of the text.
         const bool matched = preset && preset->key != aiprofile::kCustomPresetKey;
         if (profile.name.isEmpty())
-            profile.name = matched || (preset && p.rawProvider.isEmpty()) ? preset->label
+            profile.name = matched || (preset && p.rawProvider.isEmpty()) ? aiprofile::shownText(preset->label)
                                                                           : p.rawProvider;
         profile.model = p.modelFallback ? effectiveModelFor(profile.preset, QString()) : p.model;
         item.apiKey = p.apiKey;

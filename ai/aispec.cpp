@@ -2,6 +2,7 @@
 
 #include "core/logging.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -26,6 +27,13 @@ std::optional<Protocol> protocolFromString(const QString& text)
     if (text == QLatin1String("openai_compatible"))
         return Protocol::OpenAiCompatible;
     return std::nullopt;
+}
+
+QString shownText(const QString& text)
+{
+    if (text.isEmpty())
+        return text;
+    return QCoreApplication::translate("tessary::aispec", text.toUtf8().constData());
 }
 
 namespace {

@@ -19,6 +19,10 @@ enum class Protocol { OpenAiCompatible = 0, Anthropic = 1 };
 QString protocolToString(Protocol protocol);
 std::optional<Protocol> protocolFromString(const QString& text);
 
+// A display text of the preset table (label, hint, group, field label or
+// placeholder) in the interface language; the table itself stays Chinese.
+QString shownText(const QString& text);
+
 // The catch-all preset for any OpenAI-compatible address no other preset claims.
 extern const QString kCustomPresetKey;
 

@@ -20,14 +20,14 @@
 namespace tessary {
 
 const AnnotateToolRow kTools[8] = {
-    {AnnotateTool::Pointer, "指针", "指针(鼠标穿透到桌面,批注仍可见)", 0},
-    {AnnotateTool::Pen, "画笔", "画笔", Qt::Key_P},
-    {AnnotateTool::Highlighter, "荧光", "荧光笔", Qt::Key_H},
-    {AnnotateTool::Line, "直线", "直线", Qt::Key_L},
-    {AnnotateTool::Arrow, "箭头", "箭头", Qt::Key_A},
-    {AnnotateTool::Rect, "矩形", "矩形", Qt::Key_R},
-    {AnnotateTool::Ellipse, "椭圆", "椭圆", Qt::Key_O},
-    {AnnotateTool::Text, "文字", "文字(点击落字,回车/点别处提交)", Qt::Key_T},
+    {AnnotateTool::Pointer, QT_TRANSLATE_NOOP("tessary::AnnotateToolbar", "指针"), QT_TRANSLATE_NOOP("tessary::AnnotateToolbar", "指针(鼠标穿透到桌面,批注仍可见)"), 0},
+    {AnnotateTool::Pen, QT_TRANSLATE_NOOP("tessary::AnnotateToolbar", "画笔"), QT_TRANSLATE_NOOP("tessary::AnnotateToolbar", "画笔"), Qt::Key_P},
+    {AnnotateTool::Highlighter, QT_TRANSLATE_NOOP("tessary::AnnotateToolbar", "荧光"), QT_TRANSLATE_NOOP("tessary::AnnotateToolbar", "荧光笔"), Qt::Key_H},
+    {AnnotateTool::Line, QT_TRANSLATE_NOOP("tessary::AnnotateToolbar", "直线"), QT_TRANSLATE_NOOP("tessary::AnnotateToolbar", "直线"), Qt::Key_L},
+    {AnnotateTool::Arrow, QT_TRANSLATE_NOOP("tessary::AnnotateToolbar", "箭头"), QT_TRANSLATE_NOOP("tessary::AnnotateToolbar", "箭头"), Qt::Key_A},
+    {AnnotateTool::Rect, QT_TRANSLATE_NOOP("tessary::AnnotateToolbar", "矩形"), QT_TRANSLATE_NOOP("tessary::AnnotateToolbar", "矩形"), Qt::Key_R},
+    {AnnotateTool::Ellipse, QT_TRANSLATE_NOOP("tessary::AnnotateToolbar", "椭圆"), QT_TRANSLATE_NOOP("tessary::AnnotateToolbar", "椭圆"), Qt::Key_O},
+    {AnnotateTool::Text, QT_TRANSLATE_NOOP("tessary::AnnotateToolbar", "文字"), QT_TRANSLATE_NOOP("tessary::AnnotateToolbar", "文字(点击落字,回车/点别处提交)"), Qt::Key_T},
 };
 
 namespace {
@@ -104,8 +104,8 @@ AnnotateToolbar::AnnotateToolbar(QWidget* parent) : QWidget(parent)
     for (const AnnotateToolRow& row : kTools) {
         const QString keyText =
             row.key ? QKeySequence(row.key).toString(QKeySequence::PortableText) : QString();
-        QString text = QString::fromUtf8(row.label);
-        QString tip = QString::fromUtf8(row.tooltip);
+        QString text = tr(row.label);
+        QString tip = tr(row.tooltip);
         if (!keyText.isEmpty()) {
             text += QStringLiteral("(%1)").arg(keyText);
             tip += QStringLiteral(" (%1)").arg(keyText);

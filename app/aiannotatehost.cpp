@@ -16,16 +16,14 @@ namespace tessary {
 
 namespace {
 
-QString qtr(const char* text) { return QCoreApplication::translate("QObject", text); }
-
 void showStageToast(AiAnnotateService::Stage stage)
 {
     switch (stage) {
     case AiAnnotateService::Stage::Ocr:
-        ToastNotification::notifyPersistent(qtr("Tessary · AI 标注"), qtr("正在 OCR 识别文字位置…"));
+        ToastNotification::notifyPersistent(QObject::tr("Tessary · AI 标注"), QObject::tr("正在 OCR 识别文字位置…"));
         break;
     case AiAnnotateService::Stage::Reasoning:
-        ToastNotification::notifyPersistent(qtr("Tessary · AI 标注"), qtr("AI 推理 UI 元素分类中…"));
+        ToastNotification::notifyPersistent(QObject::tr("Tessary · AI 标注"), QObject::tr("AI 推理 UI 元素分类中…"));
         break;
     case AiAnnotateService::Stage::Done:
         ToastNotification::dismissPersistent();
@@ -41,7 +39,7 @@ void annotateCapture(const QPixmap& image)
         return;
     AiAnnotateService& service = AiAnnotateService::instance();
     if (!service.isConfigured()) {
-        ToastNotification::notify(qtr("Tessary · 需要 AI Key"), qtr("AI 标注需要 AI API Key，正在打开设置…"), 3500);
+        ToastNotification::notify(QObject::tr("Tessary · 需要 AI Key"), QObject::tr("AI 标注需要 AI API Key，正在打开设置…"), 3500);
         if (g_openSettingsPage)
             g_openSettingsPage(4);
         return;
@@ -63,13 +61,13 @@ void annotateCapture(const QPixmap& image)
             editor->raise();
             editor->activateWindow();
             const QString text = annotations.isEmpty()
-                                     ? qtr("AI 没识别到关键元素 · 可在编辑器手工标注")
-                                     : qtr("已生成 %1 处标注 · 可在编辑器调整").arg(annotations.size());
-            TrayService::instance().showMessage(qtr("Tessary · AI 标注"), text);
+                                     ? QObject::tr("AI 没识别到关键元素 · 可在编辑器手工标注")
+                                     : QObject::tr("已生成 %1 处标注 · 可在编辑器调整").arg(annotations.size());
+            TrayService::instance().showMessage(QObject::tr("Tessary · AI 标注"), text);
         },
         [](const QString& message) {
             ToastNotification::dismissPersistent();
-            TrayService::instance().showMessage(qtr("Tessary · AI 标注失败"), message);
+            TrayService::instance().showMessage(QObject::tr("Tessary · AI 标注失败"), message);
         });
 }
 

@@ -18,15 +18,14 @@ namespace tessary {
 
 namespace {
 
-QString trOpeners(const char* text)
-{
-    return QCoreApplication::translate("tessary::EditorOpeners", text);
-}
+struct OpenersText {
+    Q_DECLARE_TR_FUNCTIONS(tessary::EditorOpeners)
+};
 
 void cannotOpen(const QString& path)
 {
-    ToastNotification::notify(trOpeners("Tessary · 无法打开"),
-                              trOpeners("不支持或文件损坏：%1").arg(QFileInfo(path).fileName()), 3500);
+    ToastNotification::notify(OpenersText::tr("Tessary · 无法打开"),
+                              OpenersText::tr("不支持或文件损坏：%1").arg(QFileInfo(path).fileName()), 3500);
 }
 
 }  // namespace
@@ -96,7 +95,7 @@ void openPlaylistInViewer(const QStringList& paths, int index, PinManager* pins)
 void pickAndOpenImage(QWidget* parent, PinManager* pins)
 {
     const QString start = ConfigManager::instance().saveDirFor(ConfigManager::Screenshot);
-    const QString chosen = QFileDialog::getOpenFileName(parent, trOpeners("打开图片"), start, imageOpenFilter());
+    const QString chosen = QFileDialog::getOpenFileName(parent, OpenersText::tr("打开图片"), start, imageOpenFilter());
     if (!chosen.isEmpty())
         openFileInEditor(chosen, pins);
 }

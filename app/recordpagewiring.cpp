@@ -26,7 +26,9 @@ namespace tessary {
 
 namespace {
 
-QString tr(const char* text) { return QCoreApplication::translate("tessary::RecordPanel", text); }
+struct RecordWiringText {
+    Q_DECLARE_TR_FUNCTIONS(tessary::RecordPanel)
+};
 
 void refreshAudioDevices()
 {
@@ -49,7 +51,7 @@ void factoryReset()
     recordpage::storeOptions(config, RecordPanel::Options());
     if (RecordPanel* page = main::hubRecordPanel)
         page->setOptions(recordpage::loadOptions(config));
-    ToastNotification::notify(tr("Tessary · 录屏"), tr("录制选项已恢复出厂默认"), 3500);
+    ToastNotification::notify(RecordWiringText::tr("Tessary · 录屏"), RecordWiringText::tr("录制选项已恢复出厂默认"), 3500);
 }
 
 // gifski answers "gifski 1.7.1": the last word is the version.
@@ -115,7 +117,7 @@ void wireRecordPage(ControlCenter* hub, RecordPanel* page)
     QObject::connect(page, &RecordPanel::restoreDefaultsRequested, hub, [] { factoryReset(); });
     QObject::connect(page, &RecordPanel::reEnumerateDevicesRequested, hub, [] {
         refreshAudioDevices();
-        ToastNotification::notify(tr("Tessary · 录屏"), tr("已重新问过系统：输入/输出设备清单已刷新"), 2500);
+        ToastNotification::notify(RecordWiringText::tr("Tessary · 录屏"), RecordWiringText::tr("已重新问过系统：输入/输出设备清单已刷新"), 2500);
     });
     refreshAudioDevices();
     probeGifski(hub);

@@ -17,7 +17,11 @@ struct KeyChip {
 
 // Fixed hints; they do not follow any configured keys.
 const KeyChip kStatusChips[] = {
-    {"Esc", "取消"}, {"Enter", "确认"}, {"←↑↓→", "±1px"}, {"Shift+←↑↓→", "±10px"}, {"Tab", "切换工具"},
+    {"Esc", QT_TRANSLATE_NOOP("tessary::CaptureOverlay", "取消")},
+    {"Enter", QT_TRANSLATE_NOOP("tessary::CaptureOverlay", "确认")},
+    {"←↑↓→", "±1px"},
+    {"Shift+←↑↓→", "±10px"},
+    {"Tab", QT_TRANSLATE_NOOP("tessary::CaptureOverlay", "切换工具")},
 };
 
 void paintChipBox(QPainter& painter, const QRect& r)
@@ -79,7 +83,7 @@ void CaptureOverlay::drawStatusBar(QPainter& painter) const
     int x = 16;
     for (const KeyChip& chip : kStatusChips) {
         const QString key = QString::fromUtf8(chip.key);
-        const QString desc = QString::fromUtf8(chip.description);
+        const QString desc = tr(chip.description);
         const int kw = fm.horizontalAdvance(key);
         const int dw = fm.horizontalAdvance(desc);
         paintChipBox(painter, QRect(x, top, kw + dw + 25, 22));
@@ -89,7 +93,7 @@ void CaptureOverlay::drawStatusBar(QPainter& painter) const
         painter.drawText(QRect(x + 9 + kw + 7, top, dw, 22), Qt::AlignLeft | Qt::AlignVCenter, desc);
         x += kw + dw + 25 + 7;
     }
-    const QString badge = QStringLiteral("ⓘ  已选 %1×%2 px")
+    const QString badge = tr("ⓘ  已选 %1×%2 px")
                               .arg(m_selection.right() - m_selection.left() + 1)
                               .arg(m_selection.bottom() - m_selection.top() + 1);
     const int tw = fm.horizontalAdvance(badge);

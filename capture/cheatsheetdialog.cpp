@@ -125,7 +125,7 @@ CheatsheetDialog::CheatsheetDialog(QWidget* parent) : FramelessDialog(parent)
     addRow(overlay, QStringLiteral("Ctrl+Z / Ctrl+Y"), tr("撤销 / 重做"));
     addRow(overlay, QStringLiteral("←↑↓→"), tr("选区 ±1px 微调"));
     addRow(overlay, QStringLiteral("Shift+←↑↓→"), tr("选区 ±10px 微调"));
-    addRow(overlay, QStringLiteral("Ctrl+拖选区"), tr("整体平移选区"));
+    addRow(overlay, tr("Ctrl+拖选区"), tr("整体平移选区"));
     addRow(overlay, QStringLiteral("Tab"), tr("循环切换工具"));
     addRow(overlay, QStringLiteral("1-9"), tr("直选工具（顺序与工具栏一致）"));
     body->addLayout(overlay);
@@ -143,8 +143,8 @@ CheatsheetDialog::CheatsheetDialog(QWidget* parent) : FramelessDialog(parent)
     addRow(pins, QStringLiteral("Ctrl+C / Ctrl+S"), tr("复制 / 另存为"));
     addRow(pins, QStringLiteral("Tab / Shift+Tab"), tr("在多个钉图间切焦点"));
     addRow(pins, QStringLiteral("Ctrl+[ / Ctrl+]"), tr("透明度 -10% / +10%"));
-    addRow(pins, QStringLiteral("滚轮"), tr("缩放 10%-500%"));
-    addRow(pins, QStringLiteral("双击"), tr("关闭钉图（可在设置中改）"));
+    addRow(pins, tr("滚轮"), tr("缩放 10%-500%"));
+    addRow(pins, tr("双击"), tr("关闭钉图（可在设置中改）"));
     body->addLayout(pins);
     body->addStretch();
     scroll->setWidget(content);

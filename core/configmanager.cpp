@@ -897,7 +897,7 @@ void ConfigManager::loadAiProfiles()
             p.model = QStringLiteral("claude-haiku-4-5");
         p.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
         migrateAiProfileToSchema2(p);
-        p.name = aiPresetById(p.preset)->label;
+        p.name = aiprofile::shownText(aiPresetById(p.preset)->label);
         list.append(p);
         activeId = p.id;
         take();

@@ -140,39 +140,40 @@ bool isDamaged(const QSqlError& error)
     return code == 11 || code == 26;
 }
 
+struct StorageDbText {
+    Q_DECLARE_TR_FUNCTIONS(tessary::StorageService)
+};
+
 QString explain(const QSqlError& error)
 {
-    const auto tr = [](const char* text) {
-        return QCoreApplication::translate("tessary::StorageService", text);
-    };
     QString words;
     switch (resultCode(error)) {
     case 5:
     case 6:
-        words = tr("历史库被另一个程序锁住，等了几秒仍没放开");
+        words = StorageDbText::tr("历史库被另一个程序锁住，等了几秒仍没放开");
         break;
     case 8:
-        words = tr("历史库所在的位置只读，写不进去");
+        words = StorageDbText::tr("历史库所在的位置只读，写不进去");
         break;
     case 10:
-        words = tr("读写历史库文件时出错");
+        words = StorageDbText::tr("读写历史库文件时出错");
         break;
     case 11:
     case 26:
-        words = tr("历史库文件已损坏，下次启动时会移到一边并新建");
+        words = StorageDbText::tr("历史库文件已损坏，下次启动时会移到一边并新建");
         break;
     case 13:
-        words = tr("磁盘已满");
+        words = StorageDbText::tr("磁盘已满");
         break;
     case 14:
-        words = tr("打不开历史库文件");
+        words = StorageDbText::tr("打不开历史库文件");
         break;
     default:
         break;
     }
     const QString raw = error.text().trimmed();
     if (words.isEmpty())
-        return raw.isEmpty() ? tr("历史库写入失败") : raw;
+        return raw.isEmpty() ? StorageDbText::tr("历史库写入失败") : raw;
     return raw.isEmpty() ? words : QStringLiteral("%1（%2）").arg(words, raw);
 }
 

@@ -30,10 +30,9 @@ constexpr int kFailureMs = 6000;
 // At most four rewrites of the progress toast a second.
 constexpr int kProgressStepMs = 250;
 
-QString actionText(const char* text)
-{
-    return QCoreApplication::translate("tessary::UploadAction", text);
-}
+struct UploadText {
+    Q_DECLARE_TR_FUNCTIONS(tessary::UploadAction)
+};
 
 S3Config configFromSettings()
 {
@@ -145,8 +144,8 @@ S3Uploader* uploadCapture(const QPixmap& shot)
     if (!settings.s3Enabled() || config.endpoint.isEmpty() || config.bucket.isEmpty()
         || config.accessKeyId.isEmpty() || config.secretKey.isEmpty()) {
         qCInfo(txService) << "S3 上传 · not set up: endpoint, bucket or keys missing, or upload switched off";
-        showToast(actionText("先配一下上传去哪"),
-                  actionText("支持 S3 / R2 / 阿里云 OSS / MinIO —— 填好 endpoint、bucket 和密钥就能一键上传并复制链接"),
+        showToast(UploadText::tr("先配一下上传去哪"),
+                  UploadText::tr("支持 S3 / R2 / 阿里云 OSS / MinIO —— 填好 endpoint、bucket 和密钥就能一键上传并复制链接"),
                   kNoticeMs);
         if (g_openSettingsPage)
             g_openSettingsPage(2);
@@ -173,12 +172,12 @@ S3Uploader* uploadCapture(const QPixmap& shot)
             bytes.clear();
     }
     if (bytes.isEmpty()) {
-        showToast(actionText("上传失败"), actionText("图片编码失败"), kNoticeMs);
+        showToast(UploadText::tr("上传失败"), UploadText::tr("图片编码失败"), kNoticeMs);
         return nullptr;
     }
 
     const QString detail = QStringLiteral("%1 · %2").arg(name, bytesize::forDisplay(bytes.size()));
-    showToast(actionText("正在上传…"), detail, kStartToastMs);
+    showToast(UploadText::tr("正在上传…"), detail, kStartToastMs);
 
     auto* uploader = new S3Uploader(QCoreApplication::instance());
     auto toast = std::make_shared<ProgressToast>();
@@ -186,7 +185,7 @@ S3Uploader* uploadCapture(const QPixmap& shot)
     auto showProgress = [toast] {
         toast->pending = false;
         if (!toast->over)
-            showToast(actionText("正在上传… %1%").arg(toast->percent), toast->detail, 0);
+            showToast(UploadText::tr("正在上传… %1%").arg(toast->percent), toast->detail, 0);
     };
     QTimer::singleShot(kStartToastMs, Qt::PreciseTimer, uploader, [toast, showProgress] {
         toast->shown = true;
@@ -204,12 +203,12 @@ S3Uploader* uploadCapture(const QPixmap& shot)
     QObject::connect(uploader, &S3Uploader::succeeded, uploader, [uploader, toast](const QString& url) {
         toast->over = true;
         ClipboardService::instance().setText(url);
-        showToast(actionText("已上传 · 链接已复制"), url, kSuccessMs);
+        showToast(UploadText::tr("已上传 · 链接已复制"), url, kSuccessMs);
         uploader->deleteLater();
     });
     QObject::connect(uploader, &S3Uploader::failed, uploader, [uploader, toast](const QString& message) {
         toast->over = true;
-        showToast(actionText("上传失败"), message, kFailureMs);
+        showToast(UploadText::tr("上传失败"), message, kFailureMs);
         uploader->deleteLater();
     });
     uploader->upload(config, name, bytes, contentTypeFor(format));

@@ -26,10 +26,9 @@ constexpr quint16 kVersionZip64 = 45;
 constexpr quint16 kFlagUtf8 = 0x0800;
 constexpr quint16 kZip64Tag = 0x0001;
 
-QString zipText(const char* text)
-{
-    return QCoreApplication::translate("tessary::ZipWriter", text);
-}
+struct ZipText {
+    Q_DECLARE_TR_FUNCTIONS(tessary::ZipWriter)
+};
 
 // Slicing-by-8 tables, built once on first use: the same CRC as the classic
 // one-table loop, eight bytes per step, so checksumming keeps up with the disk.
@@ -132,12 +131,12 @@ ZipWriter::ZipWriter(const QString& path) : m_path(path)
         } else if (QFile::exists(temp)) {
             continue;  // a name clash: draw another
         } else {
-            m_error = zipText("无法写入 %1:%2").arg(path, file->errorString());
+            m_error = ZipText::tr("无法写入 %1:%2").arg(path, file->errorString());
             return;
         }
     }
     if (!m_file)
-        m_error = zipText("无法写入 %1:%2").arg(path, zipText("临时文件名都被占用"));
+        m_error = ZipText::tr("无法写入 %1:%2").arg(path, ZipText::tr("临时文件名都被占用"));
 }
 
 ZipWriter::~ZipWriter()
@@ -235,19 +234,19 @@ bool ZipWriter::addFile(const QString& path, const QString& name)
     if (utf8.size() > kMaxNameBytes)
         return writeEntry(utf8, name, 0, {});  // refused there, before anything is read
     if (QFileInfo(path).isDir()) {
-        m_error = zipText("读不出 %1:%2").arg(path, QString::fromLocal8Bit(std::strerror(EISDIR)));
+        m_error = ZipText::tr("读不出 %1:%2").arg(path, QString::fromLocal8Bit(std::strerror(EISDIR)));
         return false;
     }
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        m_error = zipText("读不出 %1:%2").arg(path, in.errorString());
+        m_error = ZipText::tr("读不出 %1:%2").arg(path, in.errorString());
         return false;
     }
     std::vector<char> buffer(static_cast<size_t>(kChunkBytes));
     Source source = [&in, &buffer, &path](qint64 max, const char** chunk, qint64* got, QString* error) {
         const qint64 n = in.read(buffer.data(), qMin<qint64>(max, qint64(buffer.size())));
         if (n < 0) {
-            *error = zipText("读不出 %1:%2").arg(path, in.errorString());
+            *error = ZipText::tr("读不出 %1:%2").arg(path, in.errorString());
             return false;
         }
         *chunk = buffer.data();
@@ -260,11 +259,11 @@ bool ZipWriter::addFile(const QString& path, const QString& name)
 bool ZipWriter::writeEntry(const QByteArray& name, const QString& shownName, quint64 size, const Source& source)
 {
     if (!isSafeEntryName(shownName)) {
-        m_error = zipText("条目名不安全，解压时会跑到目标文件夹之外：%1").arg(shownName.left(120));
+        m_error = ZipText::tr("条目名不安全，解压时会跑到目标文件夹之外：%1").arg(shownName.left(120));
         return false;
     }
     if (name.size() > kMaxNameBytes) {
-        m_error = zipText("条目名有 %1 字节,超过 ZIP 的上限 65535:%2…")
+        m_error = ZipText::tr("条目名有 %1 字节,超过 ZIP 的上限 65535:%2…")
                       .arg(name.size())
                       .arg(shownName.left(60));
         return false;
@@ -300,7 +299,7 @@ bool ZipWriter::writeEntry(const QByteArray& name, const QString& shownName, qui
     }
 
     auto writeFailed = [&] {
-        m_error = zipText("写入 %1 失败:%2").arg(shownName, m_file->errorString());
+        m_error = ZipText::tr("写入 %1 失败:%2").arg(shownName, m_file->errorString());
         dropPartialEntry(entry.offset);
         return false;
     };
@@ -436,7 +435,7 @@ bool ZipWriter::close()
     const bool ok = m_file->seek(qint64(cd)) && writeAll(dir.constData(), dir.size())
                     && writeAll(end.constData(), end.size());
     if (!ok) {
-        m_error = zipText("写中央目录失败:%1").arg(m_file->errorString());
+        m_error = ZipText::tr("写中央目录失败:%1").arg(m_file->errorString());
         m_file->close();
         QFile::remove(m_tempPath);
         return false;
@@ -446,7 +445,7 @@ bool ZipWriter::close()
     const bool synced = m_file->flush();
     m_file->close();
     if (!synced || std::rename(QFile::encodeName(m_tempPath).constData(), QFile::encodeName(m_path).constData()) != 0) {
-        m_error = zipText("无法写入 %1:%2").arg(m_path, QString::fromLocal8Bit(std::strerror(errno)));
+        m_error = ZipText::tr("无法写入 %1:%2").arg(m_path, QString::fromLocal8Bit(std::strerror(errno)));
         QFile::remove(m_tempPath);
         return false;
     }

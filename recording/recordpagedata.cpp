@@ -39,7 +39,9 @@ constexpr int kClipToastMs = 3500;
 SaveDialog g_saveDialog;
 Confirm g_confirm;
 
-QString tr(const char* text) { return QCoreApplication::translate("tessary::RecordPanel", text); }
+struct RecordDataText {
+    Q_DECLARE_TR_FUNCTIONS(tessary::RecordPanel)
+};
 
 void clipToast(const QString& title, const QString& text, int ms = kClipToastMs)
 {
@@ -74,7 +76,7 @@ void startTrim(const ShotRecord& shot, QWidget* parent, const std::function<void
     const QString path = shot.path;
     const QString out = path + QStringLiteral(".trim.mp4");
     QFile::remove(out);
-    clipToast(tr("Tessary · 剪辑"), tr("正在重编码…（帧精确切割，会跑几秒）"), 3000);
+    clipToast(RecordDataText::tr("Tessary · 剪辑"), RecordDataText::tr("正在重编码…（帧精确切割，会跑几秒）"), 3000);
     auto* watcher = new QFutureWatcher<bool>(parent);
     QObject* receiver = parent ? static_cast<QObject*>(parent) : watcher;
     QObject::connect(watcher, &QFutureWatcher<bool>::finished, receiver, [watcher, path, out, refreshClips] {
@@ -82,15 +84,15 @@ void startTrim(const ShotRecord& shot, QWidget* parent, const std::function<void
         watcher->deleteLater();
         if (!ok) {
             QFile::remove(out);
-            clipToast(tr("Tessary · 剪辑"), tr("剪辑失败，原文件没有被动过"));
+            clipToast(RecordDataText::tr("Tessary · 剪辑"), RecordDataText::tr("剪辑失败，原文件没有被动过"));
             return;
         }
         if (replaceWithTrimmed(path, out)) {
-            clipToast(tr("Tessary · 剪辑"), tr("已剪辑完成"));
+            clipToast(RecordDataText::tr("Tessary · 剪辑"), RecordDataText::tr("已剪辑完成"));
             if (refreshClips)
                 refreshClips();
         } else {
-            clipToast(tr("Tessary · 剪辑"), tr("剪好了但替换原文件失败，结果留在 %1").arg(pathdisplay::forDisplay(out)));
+            clipToast(RecordDataText::tr("Tessary · 剪辑"), RecordDataText::tr("剪好了但替换原文件失败，结果留在 %1").arg(pathdisplay::forDisplay(out)));
         }
     });
     watcher->setFuture(QtConcurrent::run([path, out, segments] {
@@ -286,7 +288,7 @@ void runClipAction(qint64 id, RecordPanel::ClipAction action, QWidget* parent,
     StorageService& store = StorageService::instance();
     const ShotRecord shot = store.findShot(id);
     if (shot.id == -1) {
-        clipToast(tr("Tessary · 录屏"), tr("这一条已经不在历史里了"));
+        clipToast(RecordDataText::tr("Tessary · 录屏"), RecordDataText::tr("这一条已经不在历史里了"));
         return;
     }
     switch (action) {
@@ -296,7 +298,7 @@ void runClipAction(qint64 id, RecordPanel::ClipAction action, QWidget* parent,
         return;
     case RecordPanel::ClipAction::Trim:
         if (!videoTrimSupported() || !QFileInfo::exists(shot.path)) {
-            clipToast(tr("Tessary · 剪辑"), tr("这一条现在剪不了（文件不在，或本平台不支持视频裁剪）"));
+            clipToast(RecordDataText::tr("Tessary · 剪辑"), RecordDataText::tr("这一条现在剪不了（文件不在，或本平台不支持视频裁剪）"));
             return;
         }
         startTrim(shot, parent, refreshClips);
@@ -308,13 +310,13 @@ void runClipAction(qint64 id, RecordPanel::ClipAction action, QWidget* parent,
         if (name.isEmpty())
             name = shot.filename;
         const QString dir = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
-        const QString chosen = askSavePath(parent, tr("导出录像"), QDir(dir).filePath(name),
-                                           tr("录像文件 (*.mp4 *.gif);;所有文件 (*)"));
+        const QString chosen = askSavePath(parent, RecordDataText::tr("导出录像"), QDir(dir).filePath(name),
+                                           RecordDataText::tr("录像文件 (*.mp4 *.gif);;所有文件 (*)"));
         if (chosen.isEmpty())
             return;
         const ExportResult result = exportCopy(shot.path, chosen);
-        clipToast(tr("Tessary · 录屏"),
-              result == ExportResult::Failed ? tr("导出失败") : tr("已导出到 %1").arg(chosen));
+        clipToast(RecordDataText::tr("Tessary · 录屏"),
+              result == ExportResult::Failed ? RecordDataText::tr("导出失败") : RecordDataText::tr("已导出到 %1").arg(chosen));
         return;
     }
     case RecordPanel::ClipAction::Reveal:
@@ -322,8 +324,8 @@ void runClipAction(qint64 id, RecordPanel::ClipAction action, QWidget* parent,
         return;
     case RecordPanel::ClipAction::Delete: {
         const QString text =
-            tr("从历史里删掉「%1」？\nTessary 自己那份内部副本会一起清掉；你另存到别处的文件不动。").arg(shot.filename);
-        if (!askConfirm(parent, tr("Tessary · 删除录像"), text, tr("删除"), tr("取消")))
+            RecordDataText::tr("从历史里删掉「%1」？\nTessary 自己那份内部副本会一起清掉；你另存到别处的文件不动。").arg(shot.filename);
+        if (!askConfirm(parent, RecordDataText::tr("Tessary · 删除录像"), text, RecordDataText::tr("删除"), RecordDataText::tr("取消")))
             return;
         store.deleteShot(id);
         if (refreshClips)

@@ -21,8 +21,6 @@ namespace tessary {
 
 namespace {
 
-const QString kClipMetaSep = QStringLiteral("　·　");
-
 QPixmap withDurationBadge(const QPixmap& thumb, const QString& duration, const QFont& labelFont)
 {
     QPixmap out = thumb.copy();
@@ -150,7 +148,7 @@ QFrame* RecordPanel::makeClipRow(const Clip& clip)
     }
     auto* metaLabel = new QLabel(row);
     metaLabel->setObjectName(QStringLiteral("RecClipMeta"));
-    ui::setPlainText(metaLabel, meta.join(kClipMetaSep));
+    ui::setPlainText(metaLabel, meta.join(RecordPanel::tr("　·　")));
     column->addWidget(metaLabel);
     h->addLayout(column, 1);
 

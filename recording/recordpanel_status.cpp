@@ -18,8 +18,6 @@ namespace tessary {
 
 namespace {
 
-const QString kStatusSep = QStringLiteral("　·　");
-
 QLabel* chipCaption(const QString& text, const char* name)
 {
     auto* label = new QLabel(text);
@@ -165,7 +163,8 @@ void RecordPanel::refreshStatus()
         pieces << tr("上次：%1").arg(m_lastRecording);
     if (!m_outputDir.isEmpty())
         pieces << pathdisplay::forDisplay(m_outputDir);
-    m_summary = pieces.join(kStatusSep);
+    // Wide spaces around the dot in Chinese, plain ones in English.
+    m_summary = pieces.join(tr("　·　"));
     Q_EMIT summaryChanged(m_summary);
     rebuildHotkeyRow();
 }

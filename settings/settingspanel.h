@@ -46,7 +46,7 @@ class FloatingNotice;
 class FormRow;
 class Segment;
 class Switch;
-enum class Role : int;
+enum class Role;
 }  // namespace ui
 namespace aiaccess {
 class AiServicesCard;

@@ -384,7 +384,7 @@ void SettingsPanel::refreshFlowSummary()
         steps << tr("存成 %1.%2").arg(expandNameTemplate(tmpl, sampleContext(false)), currentFormatText().toLower());
     }
     steps << tr("进历史");
-    QString text = tr("按下截图热键后依次：") + steps.join(QStringLiteral("、"));
+    QString text = tr("按下截图热键后依次：") + steps.join(tr("、"));
     if (m_s3Enabled && m_s3Enabled->isChecked())
         text += QLatin1Char('\n') + tr("另外：浮条上会多一个云图标，点它才上传（不会自动传）。");
     m_flowSummary->setText(text);

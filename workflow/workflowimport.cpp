@@ -15,7 +15,9 @@ namespace workflowpage {
 namespace {
 
 // The page's own texts, in its translation context.
-QString tr(const char* text) { return QCoreApplication::translate("tessary::WorkflowPanel", text); }
+struct WorkflowImportText {
+    Q_DECLARE_TR_FUNCTIONS(tessary::WorkflowPanel)
+};
 
 bool hasControlCharacter(const QString& text)
 {
@@ -68,38 +70,38 @@ ImportCheck checkWorkflowFile(const QByteArray& bytes, const std::function<bool(
 {
     ImportCheck check;
     if (bytes.size() > kMaxImportBytes) {
-        check.error = tr("文件超过 4 MiB，不像是一条操作流。");
+        check.error = WorkflowImportText::tr("文件超过 4 MiB，不像是一条操作流。");
         return check;
     }
     QJsonParseError parseError{};
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
-        check.error = tr("这不是合法的 JSON:%1").arg(parseError.errorString());
+        check.error = WorkflowImportText::tr("这不是合法的 JSON:%1").arg(parseError.errorString());
         return check;
     }
     if (!doc.isObject()) {
-        check.error = tr("这不是合法的 JSON:%1").arg(tr("最外层不是一个对象"));
+        check.error = WorkflowImportText::tr("这不是合法的 JSON:%1").arg(WorkflowImportText::tr("最外层不是一个对象"));
         return check;
     }
     const QJsonObject object = doc.object();
     if (object.value(QStringLiteral("kind")).toString() != QLatin1String("tessary.workflow")) {
-        check.error = tr("这个文件不是 Tessary 操作流。");
+        check.error = WorkflowImportText::tr("这个文件不是 Tessary 操作流。");
         return check;
     }
     WorkflowRecord record = WorkflowRecord::fromJson(object);
     if (record.name.trimmed().isEmpty() || record.steps.isEmpty()) {
-        check.error = tr("文件里没有可用的步骤。");
+        check.error = WorkflowImportText::tr("文件里没有可用的步骤。");
         return check;
     }
     if (record.name.size() > kMaxImportNameLength || hasControlCharacter(record.name)) {
-        check.error = tr("流程名含有换行等控制字符，或长于 %1 个字符。").arg(kMaxImportNameLength);
+        check.error = WorkflowImportText::tr("流程名含有换行等控制字符，或长于 %1 个字符。").arg(kMaxImportNameLength);
         return check;
     }
     for (int i = 0; i < record.steps.size(); ++i) {
         const QString& tool = record.steps.at(i).tool;
         if (tool.isEmpty() || !toolKnown || !toolKnown(tool)) {
-            check.error = tool.isEmpty() ? tr("第 %1 步没有工具名。").arg(i + 1)
-                                         : tr("第 %1 步的工具「%2」这里没有。").arg(i + 1).arg(tool);
+            check.error = tool.isEmpty() ? WorkflowImportText::tr("第 %1 步没有工具名。").arg(i + 1)
+                                         : WorkflowImportText::tr("第 %1 步的工具「%2」这里没有。").arg(i + 1).arg(tool);
             return check;
         }
         const QString line = QStringLiteral("%1. %2").arg(i + 1).arg(tool);

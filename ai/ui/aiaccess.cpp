@@ -42,10 +42,9 @@ QString hexOf(ui::Role role)
 const QChar kBullet(0x2022);
 
 // The free functions' texts share one translation context.
-QString aiTr(const char* text)
-{
-    return QCoreApplication::translate("tessary::aiaccess", text);
-}
+struct AiAccessText {
+    Q_DECLARE_TR_FUNCTIONS(tessary::aiaccess)
+};
 
 }  // namespace
 
@@ -171,16 +170,16 @@ QString shortTokens(quint32 n)
 QString limitSourceText(std::optional<aiprofile::LimitSource> source)
 {
     if (!source)
-        return aiTr("未知");
+        return AiAccessText::tr("未知");
     switch (*source) {
     case aiprofile::LimitSource::User:
-        return aiTr("手动");
+        return AiAccessText::tr("手动");
     case aiprofile::LimitSource::Endpoint:
-        return aiTr("端点上报");
+        return AiAccessText::tr("端点上报");
     case aiprofile::LimitSource::Preset:
         break;
     }
-    return aiTr("预置 · 可能过时");
+    return AiAccessText::tr("预置 · 可能过时");
 }
 
 ui::Tone limitSourceTone(std::optional<aiprofile::LimitSource> source)
@@ -202,7 +201,7 @@ QString protocolText(const QString& protocolOrProvider)
 {
     if (protocolOrProvider == QLatin1String("anthropic"))
         return QStringLiteral("Anthropic");
-    return aiTr("OpenAI 兼容");
+    return AiAccessText::tr("OpenAI 兼容");
 }
 
 ui::Tone protocolTone(const QString& protocolOrProvider)

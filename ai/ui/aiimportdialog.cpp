@@ -227,7 +227,7 @@ void AiImportDialog::showSingle(const AiProfileShare::ImportItem& item)
 
     const AiPreset* preset = aiPresetById(p.preset);
     caption(2, tr("服务商"));
-    grid->addWidget(previewLabel(preset ? preset->label : QString(), "AiPreviewValue", frame), 2, 1);
+    grid->addWidget(previewLabel(preset ? aiprofile::shownText(preset->label) : QString(), "AiPreviewValue", frame), 2, 1);
 
     caption(3, tr("地址"));
     grid->addWidget(previewLabel(p.endpoint.isEmpty() ? tr("（未提供，使用服务商默认地址）") : p.endpoint, "AiPreviewMono", frame),

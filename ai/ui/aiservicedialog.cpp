@@ -61,7 +61,7 @@ QString missingExtraReason(const QString& presetKey, const aiprofile::Spec& spec
     if (const aiprofile::Preset* p = spec.presetByKey(presetKey)) {
         for (const aiprofile::ExtraField& f : p->extraFields) {
             if (f.key == missing->key && !f.label.isEmpty())
-                label = f.label;
+                label = aiprofile::shownText(f.label);
         }
     }
     return AiServiceDialog::tr("这个服务商还要求填写「%1」，这里暂时没有这一项，所以不能获取、测试或保存。").arg(label);
@@ -324,8 +324,8 @@ void AiServiceDialog::onPresetChosen(const QString& key)
     const aiprofile::Preset* q = spec().presetByKey(m_profile.preset);
     if (p) {
         const QString name = m_w.name->text().trimmed();
-        if (name.isEmpty() || (q && name == q->label))
-            m_w.name->setText(p->label);
+        if (name.isEmpty() || (q && (name == q->label || name == aiprofile::shownText(q->label))))
+            m_w.name->setText(aiprofile::shownText(p->label));
     }
     m_w.base->setText(p && p->baseUrl ? *p->baseUrl : QString());
     m_modelLimits.clear();
@@ -351,7 +351,7 @@ void AiServiceDialog::refreshPresetMeta()
     const QString key = presetKey();
     const aiprofile::Preset* p = spec().presetByKey(key);
 
-    m_presetHint->setText(p ? p->hint : QString());
+    m_presetHint->setText(p ? aiprofile::shownText(p->hint) : QString());
     m_presetHint->setVisible(p && !p->hint.isEmpty());
 
     QStringList facts;
@@ -437,7 +437,7 @@ AiProfile AiServiceDialog::draft() const
     d.provider = p ? aiProviderForPreset(*p) : QStringLiteral("custom");
     d.name = m_w.name->text().trimmed();
     if (d.name.isEmpty() && p)
-        d.name = p->label;
+        d.name = aiprofile::shownText(p->label);
     d.endpoint = presetHidesBase() ? QString() : m_w.base->text().trimmed();
     d.model = m_w.model->currentText().trimmed();
     d.userContextWindow = parseTokens(m_w.limitField[0]->text());

@@ -131,7 +131,7 @@ void ProviderPicker::setPresetKey(const QString& key)
     QString provider;
     if (p) {
         m_key = p->key;
-        m_label->setText(p->label);
+        m_label->setText(aiprofile::shownText(p->label));
         provider = aiProviderForPreset(*p);
     } else {
         m_key.clear();
@@ -169,14 +169,14 @@ void ProviderPicker::fillList(const QString& filter)
             auto* groupItem = new QListWidgetItem(m_list);
             groupItem->setFlags(Qt::NoItemFlags);
             groupItem->setSizeHint(QSize(0, kGroupRowHeight));
-            auto* groupLabel = new QLabel(p->groupLabel);
+            auto* groupLabel = new QLabel(aiprofile::shownText(p->groupLabel));
             groupLabel->setObjectName(QStringLiteral("AiPickerGroup"));
             groupLabel->setContentsMargins(8, 6, 8, 0);
             m_list->setItemWidget(groupItem, groupLabel);
         }
         auto* item = new QListWidgetItem(m_list);
         item->setData(Qt::UserRole, p->key);
-        item->setData(Qt::AccessibleTextRole, p->label);
+        item->setData(Qt::AccessibleTextRole, aiprofile::shownText(p->label));
         item->setSizeHint(QSize(0, kPresetRowHeight));
         auto* cell = new QWidget;
         cell->setObjectName(p->key == m_key ? QStringLiteral("AiPickerItemSel") : QStringLiteral("AiPickerItem"));
@@ -186,12 +186,12 @@ void ProviderPicker::fillList(const QString& filter)
         row->setSpacing(8);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(1);
-        auto* title = new QLabel(p->label, cell);
+        auto* title = new QLabel(aiprofile::shownText(p->label), cell);
         title->setObjectName(QStringLiteral("AiPickerItemTitle"));
         texts->addWidget(title);
-        auto* hint = new QLabel(p->hint, cell);
+        auto* hint = new QLabel(aiprofile::shownText(p->hint), cell);
         hint->setObjectName(QStringLiteral("AiFieldHint"));
-        hint->setToolTip(p->hint);
+        hint->setToolTip(aiprofile::shownText(p->hint));
         texts->addWidget(hint);
         row->addLayout(texts, 1);
         QString tag;

@@ -2,58 +2,6 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US" sourcelanguage="zh_CN">
 <context>
-    <name>tessary::Application</name>
-    <message>
-        <source>截图</source>
-        <translation>Screenshot</translation>
-    </message>
-</context>
-<context>
-    <name>tessary::NetworkProxy</name>
-    <message>
-        <source>直连（不使用代理）</source>
-        <translation>Direct (no proxy)</translation>
-    </message>
-    <message>
-        <source>手动（地址不完整，按直连处理）</source>
-        <translation>Manual (address incomplete, treated as direct)</translation>
-    </message>
-    <message>
-        <source>手动 %1://%2:%3%4</source>
-        <translation>Manual %1://%2:%3%4</translation>
-    </message>
-    <message>
-        <source>（带认证）</source>
-        <translation> (with credentials)</translation>
-    </message>
-    <message>
-        <source>跟随系统代理</source>
-        <translation>Follow the system proxy</translation>
-    </message>
-</context>
-<context>
-    <name>tessary::TessaryMessageBox</name>
-    <message>
-        <source>确定</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <source>是</source>
-        <translation>Yes</translation>
-    </message>
-    <message>
-        <source>否</source>
-        <translation>No</translation>
-    </message>
-</context>
-<context>
-    <name>tessary::ToastNotification</name>
-    <message>
-        <source>Tessary · 已复制 %1 字</source>
-        <translation>Tessary · Copied %1 characters</translation>
-    </message>
-</context>
-<context>
     <name>QObject</name>
     <message>
         <source>（未识别 · 在覆盖层点 OCR 按钮可填充）</source>
@@ -91,16 +39,931 @@
         <source>Tessary · 有文件被移到一边</source>
         <translation>Tessary · Files set aside</translation>
     </message>
-</context>
-<context>
-    <name>tessary::HistoryPanel</name>
     <message>
-        <source>右键任意一张可直接复制 / 收藏 / 导出</source>
-        <translation>Right-click any item to copy, favorite or export it</translation>
+        <source>（无内容）</source>
+        <translation>(empty)</translation>
     </message>
     <message>
-        <source>历史记录 — Tessary</source>
-        <translation>History — Tessary</translation>
+        <source>%1×%2 · 左键打开目录 / 右键编辑</source>
+        <translation>%1×%2 · left-click to open the folder / right-click to edit</translation>
+    </message>
+    <message>
+        <source>API Key 不会经明文 http 发往 %1 —— 请改用 https</source>
+        <translation>The API key is not sent over plain http to %1 — please use https</translation>
+    </message>
+    <message>
+        <source>内容是空的 —— 先复制一段 ai.profile 配置再来。</source>
+        <translation>Nothing to import — copy an ai.profile config first.</translation>
+    </message>
+    <message>
+        <source>这段内容不是合法的 JSON，没法当作配置读取。</source>
+        <translation>This text is not valid JSON, so it can&apos;t be read as a config.</translation>
+    </message>
+    <message>
+        <source>这段内容不是 ai.profile 配置 —— 读到的类型是「%1」。</source>
+        <translation>This is not an ai.profile config — its kind is &quot;%1&quot;.</translation>
+    </message>
+    <message>
+        <source>这段 JSON 不是 ai.profile 配置（没有 kind 字段）。</source>
+        <translation>This JSON is not an ai.profile config (no kind field).</translation>
+    </message>
+    <message>
+        <source>这份配置的协议版本是 v%1，本应用只认到 v%2 —— 请升级 Tessary。</source>
+        <translation>This config uses protocol v%1, but this app only supports up to v%2 — please update Tessary.</translation>
+    </message>
+    <message>
+        <source>配置缺少 data 部分，没有可导入的内容。</source>
+        <translation>The config has no data section, so there is nothing to import.</translation>
+    </message>
+    <message>
+        <source>打包里没有可导入的配置：%1 条 OAuth 档案已跳过（凭据与签发它的设备绑定，换一台机器用不了）。</source>
+        <translation>No importable configs in this bundle: %1 OAuth profile(s) skipped (their credentials are bound to the device that issued them and won&apos;t work on another machine).</translation>
+    </message>
+    <message>
+        <source>打包里没有可导入的配置。</source>
+        <translation>No importable configs in this bundle.</translation>
+    </message>
+    <message>
+        <source>无法识别这段配置。</source>
+        <translation>Unable to recognize this config.</translation>
+    </message>
+    <message>
+        <source>Tessary · 从剪贴板钉图</source>
+        <translation>Tessary · Pin from Clipboard</translation>
+    </message>
+    <message>
+        <source>剪贴板里没有图片</source>
+        <translation>No image on the clipboard</translation>
+    </message>
+    <message>
+        <source>本地生产环境（全局）</source>
+        <translation>Local production instance (global)</translation>
+    </message>
+    <message>
+        <source>开发环境（默认）</source>
+        <translation>Development instance (default)</translation>
+    </message>
+    <message>
+        <source>实例 %1</source>
+        <translation>Instance %1</translation>
+    </message>
+    <message>
+        <source>开发实例 %1</source>
+        <translation>Development instance %1</translation>
+    </message>
+    <message>
+        <source>顶层不是 JSON 对象</source>
+        <translation>the top level is not a JSON object</translation>
+    </message>
+    <message>
+        <source>“%1” 不是 JSON 对象</source>
+        <translation>“%1” is not a JSON object</translation>
+    </message>
+    <message>
+        <source>未找到 MCP sidecar:%1
+（它应与 tessary 主程序在同一目录）。请确认 tessary-mcp 已与 tessary 一同构建或复制到该目录，然后再接入。</source>
+        <translation>MCP sidecar not found: %1
+(it should sit in the same folder as the main tessary executable). Make sure tessary-mcp was built or copied there together with tessary, then try connecting again.</translation>
+    </message>
+    <message>
+        <source>无法创建目录：%1</source>
+        <translation>Cannot create directory: %1</translation>
+    </message>
+    <message>
+        <source>无法读取：%1</source>
+        <translation>Cannot read: %1</translation>
+    </message>
+    <message>
+        <source>备份失败：%1</source>
+        <translation>Backup failed: %1</translation>
+    </message>
+    <message>
+        <source>原文件 JSON 解析失败：%1（已备份到 %2，未修改原文件）</source>
+        <translation>Failed to parse the original JSON: %1 (backed up to %2; the original was left unchanged)</translation>
+    </message>
+    <message>
+        <source>原文件含有无法原样保留的数值 %1（已备份到 %2，未修改原文件）</source>
+        <translation>The original holds a number that cannot be kept exactly: %1 (backed up to %2; the original was left unchanged)</translation>
+    </message>
+    <message>
+        <source>无法写入：%1</source>
+        <translation>Cannot write: %1</translation>
+    </message>
+    <message>
+        <source>原文件 JSON 解析失败，未改动</source>
+        <translation>Failed to parse the original JSON — nothing was changed</translation>
+    </message>
+    <message>
+        <source>原文件含有无法原样保留的数值 %1，未改动</source>
+        <translation>The original holds a number that cannot be kept exactly: %1 — nothing was changed</translation>
+    </message>
+    <message>
+        <source>第 %1 行开始的字符串、数组或内联表没有结束</source>
+        <translation>the string, array or inline table that starts on line %1 is not closed</translation>
+    </message>
+    <message>
+        <source>第 %1 行不是可识别的 TOML 语句</source>
+        <translation>line %1 is not a TOML statement</translation>
+    </message>
+    <message>
+        <source>原文件不是有效的 UTF-8 文本（已备份到 %1，未修改原文件）</source>
+        <translation>The original is not valid UTF-8 text (backed up to %1; the original was left unchanged)</translation>
+    </message>
+    <message>
+        <source>原文件 TOML 无法可靠解析：%1（已备份到 %2，未修改原文件）</source>
+        <translation>The original TOML cannot be parsed reliably: %1 (backed up to %2; the original was left unchanged)</translation>
+    </message>
+    <message>
+        <source>原文件已用其他形式（内联表、点号键或表数组）定义了 %1（已备份到 %2，未修改原文件）</source>
+        <translation>The original already defines %1 in another form (an inline table, dotted keys or an array of tables) (backed up to %2; the original was left unchanged)</translation>
+    </message>
+    <message>
+        <source>原文件不是有效的 UTF-8 文本，未改动</source>
+        <translation>The original is not valid UTF-8 text — nothing was changed</translation>
+    </message>
+    <message>
+        <source>原文件 TOML 无法可靠解析：%1，未改动</source>
+        <translation>The original TOML cannot be parsed reliably: %1 — nothing was changed</translation>
+    </message>
+    <message>
+        <source>MCP pin_shot</source>
+        <translation>MCP pin_shot</translation>
+    </message>
+    <message>
+        <source>Tessary · 需要 AI Key</source>
+        <translation>Tessary · API Key Required</translation>
+    </message>
+    <message>
+        <source>OCR 需要 AI API Key，正在打开设置…</source>
+        <translation>OCR needs an API key — opening Settings…</translation>
+    </message>
+    <message>
+        <source>翻译需要 AI API Key，正在打开设置…</source>
+        <translation>Translation needs an API key — opening Settings…</translation>
+    </message>
+    <message>
+        <source>Tessary · OCR 中</source>
+        <translation>Tessary · OCR Running</translation>
+    </message>
+    <message>
+        <source>正在识别文字…</source>
+        <translation>Recognizing text…</translation>
+    </message>
+    <message>
+        <source>Tessary · OCR 完成</source>
+        <translation>Tessary · OCR Done</translation>
+    </message>
+    <message>
+        <source>未识别到文字</source>
+        <translation>No text recognized</translation>
+    </message>
+    <message>
+        <source>识别 %1 字符 · 已复制到剪贴板</source>
+        <translation>Recognized %1 chars · copied to clipboard</translation>
+    </message>
+    <message>
+        <source>识别 %1 字符 · 已存进历史（按设置未自动复制）</source>
+        <translation>Recognized %1 chars · saved to history (not copied, as set)</translation>
+    </message>
+    <message>
+        <source>Tessary · OCR 失败</source>
+        <translation>Tessary · OCR Failed</translation>
+    </message>
+    <message>
+        <source>Tessary · 翻译中</source>
+        <translation>Tessary · Translating</translation>
+    </message>
+    <message>
+        <source>正在 OCR 提取文字…</source>
+        <translation>Extracting text via OCR…</translation>
+    </message>
+    <message>
+        <source>Tessary · 翻译</source>
+        <translation>Tessary · Translate</translation>
+    </message>
+    <message>
+        <source>识别 %1 字符 · 正在翻译…</source>
+        <translation>Extracted %1 chars · translating…</translation>
+    </message>
+    <message>
+        <source>Tessary · 翻译完成</source>
+        <translation>Tessary · Translation Done</translation>
+    </message>
+    <message>
+        <source>%1 字符 · 已复制到剪贴板</source>
+        <translation>%1 chars · copied to clipboard</translation>
+    </message>
+    <message>
+        <source>Tessary · 翻译失败</source>
+        <translation>Tessary · Translation Failed</translation>
+    </message>
+    <message>
+        <source>%1 张 · %2</source>
+        <translation>%1 items · %2</translation>
+    </message>
+    <message>
+        <source>Tessary · 钉图</source>
+        <translation>Tessary · Pin</translation>
+    </message>
+    <message>
+        <source>还没有任何截图记录，先截一张再按 F7 吧</source>
+        <translation>No captures yet — take one first, then press F7</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>已取消提权</source>
+        <translation>Elevation cancelled</translation>
+    </message>
+    <message>
+        <source>未获管理员权限；全局快捷键在以管理员运行的窗口下可能仍不生效</source>
+        <translation>Administrator rights were not granted — global shortcuts may still not work over windows running as administrator</translation>
+    </message>
+    <message>
+        <source>剩 %1 秒</source>
+        <translation>%1s left</translation>
+    </message>
+    <message>
+        <source>剩 &gt;1 小时</source>
+        <translation>&gt;1h left</translation>
+    </message>
+    <message>
+        <source>剩 %1 分 %2 秒</source>
+        <translation>%1m %2s left</translation>
+    </message>
+    <message>
+        <source>剩 %1 分</source>
+        <translation>%1m left</translation>
+    </message>
+    <message>
+        <source>Tessary · 检查更新</source>
+        <translation>Tessary · Check Updates</translation>
+    </message>
+    <message>
+        <source>已是最新版本 v%1</source>
+        <translation>Already on the latest version v%1</translation>
+    </message>
+    <message>
+        <source>Tessary · 更新下载失败</source>
+        <translation>Tessary · Update Download Failed</translation>
+    </message>
+    <message>
+        <source>Tessary · 检查更新失败</source>
+        <translation>Tessary · Update Check Failed</translation>
+    </message>
+    <message>
+        <source>无法启动 MCP sidecar 子进程（tessary-mcp）：%1</source>
+        <translation>Cannot start the MCP sidecar process (tessary-mcp): %1</translation>
+    </message>
+    <message>
+        <source>回复里没有 result</source>
+        <translation>the reply has no result</translation>
+    </message>
+    <message>
+        <source>MCP 子进程提前退出或响应异常 — 收到 initialize=%1 tools/list=%2</source>
+        <translation>The MCP subprocess exited early or replied unexpectedly — received initialize=%1 tools/list=%2</translation>
+    </message>
+    <message>
+        <source>MCP 握手超时（%1ms）— 收到 initialize=%2 tools/list=%3</source>
+        <translation>MCP handshake timed out (%1 ms) — received initialize=%2 tools/list=%3</translation>
+    </message>
+    <message>
+        <source> · 错误回复：%1</source>
+        <translation> · error reply: %1</translation>
+    </message>
+    <message>
+        <source>本段写在 Claude Code 的全局记忆 `CLAUDE.md`,对所有项目生效。Tessary 的工具以 `mcp__%1__` 前缀出现。</source>
+        <translation>This section lives in Claude Code&apos;s global memory file `CLAUDE.md` and applies to every project. Tessary&apos;s tools appear with the `mcp__%1__` prefix.</translation>
+    </message>
+    <message>
+        <source>本段写在 Codex 的全局指令 `AGENTS.md`。工具名形如 `%1_click`,若被收进工具搜索里,用「tessary screenshot」「tessary click」检索取用。</source>
+        <translation>This section lives in Codex&apos;s global instructions file `AGENTS.md`. Tool names look like `%1_click`; if they are behind tool search, look them up with &quot;tessary screenshot&quot; or &quot;tessary click&quot;.</translation>
+    </message>
+    <message>
+        <source>本段放到 Cursor 的**项目根** `AGENTS.md`,或 `.cursor/rules/` 下。Tessary 的工具以 `mcp__%1__` 前缀出现。</source>
+        <translation>Put this section in Cursor&apos;s **project root** `AGENTS.md`, or under `.cursor/rules/`. Tessary&apos;s tools appear with the `mcp__%1__` prefix.</translation>
+    </message>
+    <message>
+        <source># Tessary 截图与桌面操作 · AI 使用规则(由 Tessary 自动写入,勿手改本区块内部)
+
+你已接入 **Tessary**(本机截图 / 标注 / 桌面自动化工具)的 MCP 服务。%1
+
+## 何时主动用 + 边界
+
+用户让你看屏幕、问当前是什么窗口、要截图或找以前的截图时,直接调用工具,不要反问「要不要截图」。
+
+范围是屏幕和桌面程序,不是网页:打开网站或看网页优先交给浏览器 MCP(例如 `browser_open`);只有当前对话里没有浏览器 MCP,或用户明确要用 Chrome / 系统浏览器时,才用 `launch_app` 打开网址。
+
+## 铁律一:能用元素就绝不猜坐标
+
+操作控件的首选永远是 `list_ui_elements` → `click_element_by_id`(走 UI Automation:鼠标不动,成败确定);返回的 `clickX`/`clickY` 已是逻辑像素,与 `click` 同一单位,不要再做缩放换算。只有没有 UIA 元素(Electron、Canvas、自绘或老程序)时,才退回 `click_ocr_text` 或坐标 `click`。
+
+本机(Linux / X11)上,元素、单窗口截图、OCR、输入文字和对话框这几类工具都会回答「不支持」:请改用 `screenshot_active_window` 看画面,用 `click` 加 `origin: &quot;active_window&quot;` 点击。
+
+## 铁律二:动完必须回读确认
+
+点击、输入或滚动之后,先调 `wait_for_ui_idle` 等界面稳定,再用截图或 `get_element_state` 回读,以看到的结果判断成败,绝不以工具报告「已执行」为准。
+
+后台模式(`background_*`)投递的是合成消息:送达有保证,效果没有保证,所以每一步都要用 `background_screenshot` 确认。
+</source>
+        <translation># Tessary Screen &amp; Desktop Control · AI Usage Rules (written automatically by Tessary — do not hand-edit inside this block)
+
+You are connected to the MCP service of **Tessary** (a local screenshot, annotation and desktop automation tool). %1
+
+## When to reach for it, and where the line is
+
+When the user asks you to look at the screen, asks what the current window is, wants a screenshot or wants to find an earlier one, call the tools directly; do not ask back whether to take a screenshot.
+
+The scope is the screen and desktop programs, not web pages: opening a web site or looking at a web page goes preferably to a browser MCP server (for example `browser_open`); only when no browser MCP server is available in this conversation, or the user explicitly wants Chrome or the system browser, open the address with `launch_app`.
+
+## Rule one: if an element is available, never guess coordinates
+
+The first choice for operating a control is always `list_ui_elements` → `click_element_by_id` (through UI Automation: the mouse does not move, and success or failure is certain); the returned `clickX`/`clickY` are already logical pixels, the same units as `click`, so apply no scaling. Only when there are no UIA elements (Electron, Canvas, custom-drawn or old programs) fall back to `click_ocr_text` or a coordinate `click`.
+
+On this machine (Linux / X11) the element, single-window capture, OCR, typing and dialog tools answer &quot;not supported&quot;: use `screenshot_active_window` to see the screen and `click` with `origin: &quot;active_window&quot;` to click.
+
+## Rule two: after acting, always read back
+
+After a click, typing or scrolling, first call `wait_for_ui_idle` until the interface is stable, then read back with a screenshot or `get_element_state`, and judge success by what you observe, never by a tool&apos;s report that it executed.
+
+Background mode (`background_*`) posts synthetic messages: delivery is guaranteed, the effect is not, so confirm every step with `background_screenshot`.
+</translation>
+    </message>
+    <message>
+        <source>创建目录失败： %1</source>
+        <translation>Failed to create directory: %1</translation>
+    </message>
+    <message>
+        <source>读取失败： %1</source>
+        <translation>Read failed: %1</translation>
+    </message>
+    <message>
+        <source>文件不是有效的 UTF-8 文本，未作改动</source>
+        <translation>the file is not valid UTF-8 text; it was left unchanged</translation>
+    </message>
+    <message>
+        <source>备份失败，未写入： %1</source>
+        <translation>Backup failed, nothing written: %1</translation>
+    </message>
+    <message>
+        <source>写入失败： %1</source>
+        <translation>Write failed: %1</translation>
+    </message>
+    <message>
+        <source>提交写入失败： %1</source>
+        <translation>Failed to commit the write: %1</translation>
+    </message>
+    <message>
+        <source>未安装</source>
+        <translation>Not installed</translation>
+    </message>
+    <message>
+        <source>未接入</source>
+        <translation>Not connected</translation>
+    </message>
+    <message>
+        <source>已接入 · 指向当前程序</source>
+        <translation>Connected · points to this program</translation>
+    </message>
+    <message>
+        <source>已接入 · 指向旧程序</source>
+        <translation>Connected · points to an old program</translation>
+    </message>
+    <message>
+        <source>配置文件无法解析</source>
+        <translation>Config file cannot be parsed</translation>
+    </message>
+    <message>
+        <source>%1 ms</source>
+        <translation>%1 ms</translation>
+    </message>
+    <message>
+        <source>%1 s</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>限额 · 服务端报超长时才裁剪历史</source>
+        <translation>limits · history is trimmed only when the server says it is too long</translation>
+    </message>
+    <message>
+        <source>窗口 %1</source>
+        <translation>Window %1</translation>
+    </message>
+    <message>
+        <source>输出 %1</source>
+        <translation>Output %1</translation>
+    </message>
+    <message>
+        <source>问 AI 需要 API Key，正在打开设置…</source>
+        <translation>Ask-AI needs an API key — opening Settings…</translation>
+    </message>
+    <message>
+        <source>已暂停 AI 操作</source>
+        <translation>AI actions paused</translation>
+    </message>
+    <message>
+        <source>检测到你在操作 · 停手约 2.5 秒后自动继续</source>
+        <translation>You are using the mouse or keyboard · AI resumes about 2.5 s after you stop</translation>
+    </message>
+    <message>
+        <source>已恢复</source>
+        <translation>Resumed</translation>
+    </message>
+    <message>
+        <source>AI 可以继续操作了</source>
+        <translation>AI can continue now</translation>
+    </message>
+    <message>
+        <source>Tessary · 操作流</source>
+        <translation>Tessary · Workflows</translation>
+    </message>
+    <message>
+        <source>已保存 · %1 步</source>
+        <translation>Saved · %1 steps</translation>
+    </message>
+    <message>
+        <source>已录 %1 步但写库失败，多半是名字撞了；录制仍在进行，步骤都还在</source>
+        <translation>Recorded %1 steps but could not store them, most likely because the name is taken; the recording goes on and keeps its steps</translation>
+    </message>
+    <message>
+        <source>没录到任何步骤 —— 只有经 Tessary 工具发生的动作才算数</source>
+        <translation>No steps were recorded — only actions done through Tessary&apos;s tools count</translation>
+    </message>
+    <message>
+        <source>操作流没能启动</source>
+        <translation>The workflow did not start</translation>
+    </message>
+    <message>
+        <source>已有一条操作流正在回放,等它跑完再试</source>
+        <translation>Another workflow is replaying; try again when it has finished</translation>
+    </message>
+    <message>
+        <source>没找到叫「%1」的操作流</source>
+        <translation>No workflow named “%1”</translation>
+    </message>
+    <message>
+        <source>MCP 是什么</source>
+        <translation>What is MCP</translation>
+    </message>
+    <message>
+        <source>MCP（Model Context Protocol）是 AI 客户端调用外部工具的一套约定。
+
+Tessary 在这里是**被调用的那一方**：它把截屏、翻历史、在图上标注、钉图、查看和摆放窗口、移动和点按鼠标这些能力打包成工具，交给你自己的 AI 客户端（Claude Code / Cursor / Codex 等）。
+
+接上之后，你可以直接对 AI 说「看一下我屏幕」「把刚才那张截图标出来」，它就会通过这条通道调用 Tessary 来做。
+
+这条通道上的每一次调用都会写进本机审计（不上传），并且受本页的门控开关约束 —— 关掉的能力，AI 调到就直接被拒。</source>
+        <translation>MCP (Model Context Protocol) is a convention by which AI clients call outside tools.
+
+Here Tessary is **the side being called**: it packages capturing the screen, browsing the history, annotating images, pinning, looking at and arranging windows, and moving and clicking the mouse as tools for your own AI client (Claude Code / Cursor / Codex and others).
+
+Once connected, you can simply tell the AI &quot;look at my screen&quot; or &quot;mark up the screenshot I just took&quot;, and it calls Tessary through this channel to do it.
+
+Every call on this channel is written to the local audit log (never uploaded) and is bound by the switches on this page — a capability that is switched off is refused as soon as the AI calls it.</translation>
+    </message>
+    <message>
+        <source>Tessary · 清空所有钉图</source>
+        <translation>Tessary · Close all pins</translation>
+    </message>
+    <message>
+        <source>将关闭桌面上全部 %1 张钉图，并清空已保存的会话记录。
+钉图本体不会另存到磁盘，关掉就没有了。是否继续？</source>
+        <translation>This closes all %1 pins on the desktop and clears the saved session.
+Pins aren&apos;t saved to disk on their own: once closed, they&apos;re gone. Continue?</translation>
+    </message>
+    <message>
+        <source>全部关闭</source>
+        <translation>Close all</translation>
+    </message>
+    <message>
+        <source>Tessary · 钉图会话</source>
+        <translation>Tessary · Pin session</translation>
+    </message>
+    <message>
+        <source>上次会话里没有钉图</source>
+        <translation>The last session had no pins</translation>
+    </message>
+    <message>
+        <source>正在还原 %1 张钉图</source>
+        <translation>Restoring %1 pins</translation>
+    </message>
+    <message>
+        <source>桌面上没有钉图可保存</source>
+        <translation>No pins on the desktop to save</translation>
+    </message>
+    <message>
+        <source>已保存当前布局（%1 张）</source>
+        <translation>Saved the current layout (%1 pins)</translation>
+    </message>
+    <message>
+        <source>Tessary · 清空会话记录</source>
+        <translation>Tessary · Clear saved session</translation>
+    </message>
+    <message>
+        <source>将删除磁盘库里保存的钉图会话。
+桌面上现在开着的钉图不受影响，但下次启动就不会自动回来了。是否继续？</source>
+        <translation>This deletes the pin session saved on disk.
+Pins open on the desktop now stay, but they won&apos;t come back on the next start. Continue?</translation>
+    </message>
+    <message>
+        <source>清空记录</source>
+        <translation>Clear session</translation>
+    </message>
+    <message>
+        <source>Tessary · 隔离桌面</source>
+        <translation>Tessary · Background desktop</translation>
+    </message>
+    <message>
+        <source>「%1」已存进历史</source>
+        <translation>&quot;%1&quot; saved to the history</translation>
+    </message>
+    <message>
+        <source>存进历史失败</source>
+        <translation>Couldn&apos;t save to the history</translation>
+    </message>
+    <message>
+        <source>这个桌面平台不支持以管理员身份重新启动</source>
+        <translation>This desktop platform can&apos;t restart as administrator</translation>
+    </message>
+    <message>
+        <source>MP4 · 录制系统声音 · 录完可剪</source>
+        <translation>MP4 · records system sound · trim afterwards</translation>
+    </message>
+    <message>
+        <source>MP4 · 无声 · 录完可剪</source>
+        <translation>MP4 · no sound · trim afterwards</translation>
+    </message>
+    <message>
+        <source>GIF · 无声 · 录完可剪</source>
+        <translation>GIF · no sound · trim afterwards</translation>
+    </message>
+    <message>
+        <source>GIF · 无声</source>
+        <translation>GIF · no sound</translation>
+    </message>
+    <message>
+        <source>%1 个全局热键已注册</source>
+        <translation>%1 global hotkeys registered</translation>
+    </message>
+    <message>
+        <source>%1/%2 个全局热键已注册（这个桌面平台暂不支持全局快捷键）</source>
+        <translation>%1/%2 global hotkeys registered (this desktop platform doesn&apos;t support global hotkeys yet)</translation>
+    </message>
+    <message>
+        <source>Tessary · 窗口截图</source>
+        <translation>Tessary · Window capture</translation>
+    </message>
+    <message>
+        <source>这个桌面平台不支持单独截取一个窗口 —— 请改用区域截图框选它</source>
+        <translation>This desktop platform can&apos;t capture a single window — use a region capture and frame it instead</translation>
+    </message>
+    <message>
+        <source>没有可截的窗口</source>
+        <translation>No windows to capture</translation>
+    </message>
+    <message>
+        <source>%1  （已最小化）</source>
+        <translation>%1  (minimized)</translation>
+    </message>
+    <message>
+        <source>没有找到可截的窗口</source>
+        <translation>No windows found to capture</translation>
+    </message>
+    <message>
+        <source>按窗口标题 / 程序名筛选…</source>
+        <translation>Filter by window title / program name…</translation>
+    </message>
+    <message>
+        <source>刚刚</source>
+        <translation>just now</translation>
+    </message>
+    <message>
+        <source>%1 分钟前</source>
+        <translation>%1 min ago</translation>
+    </message>
+    <message>
+        <source>%1 小时前</source>
+        <translation>%1 h ago</translation>
+    </message>
+    <message>
+        <source>%1 天前</source>
+        <translation>%1 days ago</translation>
+    </message>
+    <message>
+        <source>已收藏</source>
+        <translation>Favorited</translation>
+    </message>
+    <message>
+        <source>还没有客户端接入 —— 点右上角「MCP 接入 →」一键写入</source>
+        <translation>No client connected yet — click &quot;MCP access →&quot; at the top right to set one up in one step</translation>
+    </message>
+    <message>
+        <source>隔离桌面 · 仅 Windows 可用 —— 这里 AI 借你的光标操作</source>
+        <translation>Background desktop · Windows only — here the AI works with your cursor</translation>
+    </message>
+    <message>
+        <source>你操作一遍，它记下来 —— 之后在这里点「▶ 运行」重放，或者交给 AI 去跑</source>
+        <translation>Do it once and it is recorded — then replay it here with &quot;▶ Run&quot;, or hand it to the AI</translation>
+    </message>
+    <message>
+        <source>这个平台没有独立桌面 —— AI 借你的光标操作</source>
+        <translation>No separate desktop on this platform — the AI works with your cursor</translation>
+    </message>
+    <message>
+        <source>AI 正在独立桌面上操作，不碰你的键鼠</source>
+        <translation>The AI is working on a separate desktop, away from your mouse and keyboard</translation>
+    </message>
+    <message>
+        <source>未运行 —— AI 可在独立桌面操作，完全不碰你的键鼠</source>
+        <translation>Not running — the AI can work on a separate desktop without touching your mouse and keyboard</translation>
+    </message>
+    <message>
+        <source>还没有录过 —— 在操作流页录第一条</source>
+        <translation>Nothing recorded yet — record the first one on the Workflows page</translation>
+    </message>
+    <message>
+        <source>录一遍，以后一键重放</source>
+        <translation>Record once, replay with one click</translation>
+    </message>
+    <message>
+        <source>桌面上没有钉图</source>
+        <translation>No pins on the desktop</translation>
+    </message>
+    <message>
+        <source>%1 个钉图在桌面上</source>
+        <translation>%1 pins on the desktop</translation>
+    </message>
+    <message>
+        <source>Tessary · AI 标注</source>
+        <translation>Tessary · AI Annotation</translation>
+    </message>
+    <message>
+        <source>正在 OCR 识别文字位置…</source>
+        <translation>Locating text via OCR…</translation>
+    </message>
+    <message>
+        <source>AI 推理 UI 元素分类中…</source>
+        <translation>AI is classifying UI elements…</translation>
+    </message>
+    <message>
+        <source>AI 标注需要 AI API Key，正在打开设置…</source>
+        <translation>AI annotation needs an API key — opening Settings…</translation>
+    </message>
+    <message>
+        <source>AI 没识别到关键元素 · 可在编辑器手工标注</source>
+        <translation>The AI found no key elements — you can annotate manually in the editor</translation>
+    </message>
+    <message>
+        <source>已生成 %1 处标注 · 可在编辑器调整</source>
+        <translation>%1 annotations generated — adjust them in the editor</translation>
+    </message>
+    <message>
+        <source>Tessary · AI 标注失败</source>
+        <translation>Tessary · AI Annotation Failed</translation>
+    </message>
+    <message>
+        <source>按 %1 截图，或右键托盘图标。</source>
+        <translation>Press %1 to capture, or right-click the tray icon.</translation>
+    </message>
+    <message>
+        <source>按 %1 截图 · 已还原 %2 个钉图</source>
+        <translation>Press %1 to capture · %2 pins restored</translation>
+    </message>
+    <message>
+        <source>Tessary · 已启动</source>
+        <translation>Tessary · started</translation>
+    </message>
+    <message>
+        <source>当前系统没有可用的托盘区,Tessary 无法在后台运行。</source>
+        <translation>This desktop has no system tray, so Tessary cannot run in the background.</translation>
+    </message>
+</context>
+<context>
+    <name>tessary</name>
+    <message>
+        <source>没有标题或进程名包含「%1」的窗口</source>
+        <translation>No window has &quot;%1&quot; in its title or process name</translation>
+    </message>
+    <message numerus="yes">
+        <source>还有 %n 个窗口未显示 —— 在上面输入关键词筛选</source>
+        <translation>
+            <numerusform>%n more window not shown — type a keyword above to filter</numerusform>
+            <numerusform>%n more windows not shown — type a keyword above to filter</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>所有支持的图片</source>
+        <translation>All supported images</translation>
+    </message>
+    <message>
+        <source>所有文件</source>
+        <translation>All files</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::AiActionOverlay</name>
+    <message>
+        <source>你正在操作 · AI 已暂停 %1s</source>
+        <translation>You are operating · AI paused %1s</translation>
+    </message>
+    <message>
+        <source>你正在操作 · AI 已暂停</source>
+        <translation>You are operating · AI paused</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::AiApiService</name>
+    <message>
+        <source>未配置 API Key — 请打开设置 · AI 填入</source>
+        <translation>No API key set — open Settings · AI and enter one</translation>
+    </message>
+    <message>
+        <source>未配置 API endpoint</source>
+        <translation>No API endpoint set</translation>
+    </message>
+    <message>
+        <source>API Key 不会经明文 http 发往 %1 —— 请改用 https</source>
+        <translation>The API key is not sent over plain http to %1 — please use https</translation>
+    </message>
+    <message>
+        <source>连接在一个事件中途断开,回答不完整</source>
+        <translation>The connection broke off in the middle of an event; the answer is incomplete</translation>
+    </message>
+    <message>
+        <source>连接超时:%1 秒没有收到任何数据</source>
+        <translation>Timed out: no data arrived for %1 s</translation>
+    </message>
+    <message>
+        <source>
+
+提示:聊天模型可能未设置,或填了该服务商不支持的模型名。请打开「设置 · AI」在「聊天模型」里选一个当前服务商支持的模型。</source>
+        <translation>
+
+Hint: the chat model may not be set, or it names a model this provider does not offer. Open &quot;Settings · AI&quot; and pick a model of the current provider under &quot;Chat model&quot;.</translation>
+    </message>
+    <message>
+        <source>AI 请求失败 · %1 (HTTP %2)%3%4</source>
+        <translation>AI request failed · %1 (HTTP %2)%3%4</translation>
+    </message>
+    <message>
+        <source>AI endpoint 配错了 — 返回的是网页 HTML 而非 API 响应。
+当前 endpoint: %1
+请打开「设置 · AI」填入正确的 API endpoint:
+• Anthropic Messages: %2
+• OpenAI Chat Completions: %3
+中转/代理服务须填对路径,通常包含 /v1/messages 或 /v1/chat/completions
+(留空则按 Provider 默认值)</source>
+        <translation>The AI endpoint is wrong — it returned a web page (HTML), not an API response.
+Current endpoint: %1
+Open &quot;Settings · AI&quot; and enter the right API endpoint:
+• Anthropic Messages: %2
+• OpenAI Chat Completions: %3
+A relay or proxy service needs the right path, usually containing /v1/messages or /v1/chat/completions
+(Leave it empty for the provider&apos;s default)</translation>
+    </message>
+    <message>
+        <source>(默认)</source>
+        <translation>(default)</translation>
+    </message>
+    <message>
+        <source>AI 流没有文本内容 (HTTP %1, model=%2)</source>
+        <translation>The AI stream carried no text (HTTP %1, model=%2)</translation>
+    </message>
+    <message>
+        <source> · 未消化 SSE 残留:%1</source>
+        <translation> · unread SSE remainder: %1</translation>
+    </message>
+    <message>
+        <source>
+请检查:① 模型是否支持 Vision(claude-sonnet-4 / claude-opus-4 / gpt-4o)② API Key 是否有效有余额 ③ 设置 · AI Provider 是否与 endpoint/key 匹配</source>
+        <translation>
+Please check: ① the model supports vision (claude-sonnet-4 / claude-opus-4 / gpt-4o) ② the API key is valid and has credit ③ the provider in Settings · AI matches the endpoint and key</translation>
+    </message>
+    <message>
+        <source>连接在回答完成前关闭,回答不完整</source>
+        <translation>The connection closed before the answer was complete; the answer is incomplete</translation>
+    </message>
+    <message>
+        <source>AI 服务的回答不是预期的流式格式 (HTTP %1, endpoint=%2):%3
+请检查「设置 · AI」里的地址和服务商是否与该服务匹配(协议不同的服务返回的流也不同)</source>
+        <translation>The AI service did not answer with the expected stream (HTTP %1, endpoint=%2): %3
+Check that the address and the provider in &quot;Settings · AI&quot; match this service (services of another protocol answer with another stream)</translation>
+    </message>
+    <message>
+        <source>(空)</source>
+        <translation>(empty)</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::AiChatBubble</name>
+    <message>
+        <source>问 AI 关于这张图</source>
+        <translation>Ask AI about this image</translation>
+    </message>
+    <message>
+        <source>点击下方按钮开始 · Esc 关闭</source>
+        <translation>Click a button below to start · Esc to close</translation>
+    </message>
+    <message>
+        <source>解释</source>
+        <translation>Explain</translation>
+    </message>
+    <message>
+        <source>翻译</source>
+        <translation>Translate</translation>
+    </message>
+    <message>
+        <source>总结</source>
+        <translation>Summarize</translation>
+    </message>
+    <message>
+        <source>OCR</source>
+        <translation>OCR</translation>
+    </message>
+    <message>
+        <source>停止生成</source>
+        <translation>Stop generating</translation>
+    </message>
+    <message>
+        <source>详细解释这张图里的内容。如果是代码,逐行说明;如果是报错,定位原因;如果是 UI,描述结构和交互。</source>
+        <translation>Explain this image in detail. If it is code, walk through it line by line; if it is an error, pinpoint the cause; if it is a UI, describe its structure and interactions.</translation>
+    </message>
+    <message>
+        <source>把图中所有文字翻译成中文(若图中是中文则翻译成英文)。仅输出译文,保持原始换行,不要解释。</source>
+        <translation>Translate all text in the image into Chinese (or into English if the text is already Chinese). Output the translation only, keep the original line breaks, and add no commentary.</translation>
+    </message>
+    <message>
+        <source>用 3-5 句话总结这张图的核心信息。要点先行,不要废话。</source>
+        <translation>Summarize the key information in this image in 3-5 sentences. Lead with the main point and skip the filler.</translation>
+    </message>
+    <message>
+        <source>提取图中所有可见文字,按原始排版返回。仅返回文字本身,不要任何说明。</source>
+        <translation>Extract all visible text from the image, preserving the original layout. Return the text only, with no commentary.</translation>
+    </message>
+    <message>
+        <source>请描述这张图。</source>
+        <translation>Describe this image.</translation>
+    </message>
+    <message>
+        <source>Tessary · 需要 AI Key</source>
+        <translation>Tessary · API Key Required</translation>
+    </message>
+    <message>
+        <source>请先在设置中填入 API Key</source>
+        <translation>Please enter an API key in Settings first</translation>
+    </message>
+    <message>
+        <source>已停止</source>
+        <translation>Stopped</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::AiChatDialog</name>
+    <message>
+        <source>AI 对话</source>
+        <translation>AI chat</translation>
+    </message>
+    <message>
+        <source>点击查看大图</source>
+        <translation>Click to view full size</translation>
+    </message>
+    <message>
+        <source>当前截图.png</source>
+        <translation>current.png</translation>
+    </message>
+    <message>
+        <source>%1 × %2 · 点击大图</source>
+        <translation>%1 × %2 · click to enlarge</translation>
+    </message>
+    <message>
+        <source>已排队，本轮回复结束后自动发送</source>
+        <translation>Queued. It will be sent when this reply finishes</translation>
+    </message>
+    <message>
+        <source>已授权操作电脑，请继续。</source>
+        <translation>Computer control is allowed now, please continue.</translation>
+    </message>
+    <message>
+        <source>询问 AI 关于此截图</source>
+        <translation>Ask AI About This Screenshot</translation>
+    </message>
+    <message>
+        <source>●  流式接收中</source>
+        <translation>●  Streaming…</translation>
+    </message>
+    <message>
+        <source>复制全部对话</source>
+        <translation>Copy the whole conversation</translation>
+    </message>
+    <message>
+        <source>打开 AI 设置</source>
+        <translation>Open AI settings</translation>
+    </message>
+    <message>
+        <source>MCP · 外部 AI 客户端接入</source>
+        <translation>MCP · connect an external AI client</translation>
     </message>
     <message>
         <source>最小化</source>
@@ -115,608 +978,299 @@
         <translation>Restore</translation>
     </message>
     <message>
-        <source>搜索文件名 / OCR 文本...</source>
-        <translation>Search file names / OCR text...</translation>
+        <source>新对话</source>
+        <translation>New chat</translation>
     </message>
     <message>
-        <source>全部</source>
-        <translation>All</translation>
+        <source>搜索历史对话标题…</source>
+        <translation>Search past conversation titles...</translation>
     </message>
     <message>
-        <source>今天</source>
-        <translation>Today</translation>
+        <source>追加截图</source>
+        <translation>Attach a capture</translation>
     </message>
     <message>
-        <source>本周</source>
-        <translation>This Week</translation>
+        <source>截一张图作为附件加进当前对话；右键从截图历史里选</source>
+        <translation>Take a capture and attach it to this conversation; right-click to pick one from history</translation>
     </message>
     <message>
-        <source>已收藏</source>
-        <translation>Favorited</translation>
+        <source>从截图历史里选一张…</source>
+        <translation>Pick one from capture history…</translation>
     </message>
     <message>
-        <source>网格视图</source>
-        <translation>Grid view</translation>
+        <source>搜本对话</source>
+        <translation>Search this conversation</translation>
     </message>
     <message>
-        <source>列表视图</source>
-        <translation>List view</translation>
+        <source>折叠全部过程</source>
+        <translation>Collapse all steps</translation>
     </message>
     <message>
-        <source>按类型过滤</source>
-        <translation>Filter by type</translation>
+        <source>把对话里每张回复卡片的执行过程都收起来</source>
+        <translation>Collapse the steps in every reply of this conversation</translation>
     </message>
     <message>
-        <source>全部类型</source>
-        <translation>All types</translation>
+        <source>无图</source>
+        <translation>No image</translation>
     </message>
     <message>
-        <source>普通截图</source>
-        <translation>Screenshot</translation>
+        <source>（未附截图）</source>
+        <translation>(no screenshot attached)</translation>
     </message>
     <message>
-        <source>标注</source>
-        <translation>Annotated</translation>
+        <source>先点右边的「追加截图」截一张，再问 AI</source>
+        <translation>Click “Attach a capture” on the right first, then ask the AI</translation>
     </message>
     <message>
-        <source>录屏</source>
-        <translation>Recording</translation>
+        <source>已附加截图，将随下一条消息发送</source>
+        <translation>Capture attached — it will be sent with your next message</translation>
     </message>
     <message>
-        <source>AI</source>
-        <translation>AI</translation>
+        <source>移除附图</source>
+        <translation>Remove attachment</translation>
     </message>
     <message>
-        <source>识别</source>
-        <translation>Recognized</translation>
+        <source>问点什么…（Shift+Enter 换行，Enter 发送）</source>
+        <translation>Ask anything… (Shift+Enter for newline, Enter to send)</translation>
     </message>
     <message>
-        <source>最近创建在前</source>
-        <translation>Newest first</translation>
+        <source>发送 (Enter)</source>
+        <translation>Send (Enter)</translation>
     </message>
     <message>
-        <source>最旧创建在前</source>
-        <translation>Oldest first</translation>
+        <source>停止接收</source>
+        <translation>Stop</translation>
     </message>
     <message>
-        <source>文件大小降序</source>
-        <translation>Largest first</translation>
+        <source>带上当前屏幕</source>
+        <translation>Attach the current screen</translation>
     </message>
     <message>
-        <source>刷新历史列表</source>
-        <translation>Refresh the history list</translation>
+        <source>不用框选，直接把当前整屏作为附件带上</source>
+        <translation>Attach the whole current screen without picking a region</translation>
     </message>
     <message>
-        <source>重新读一遍库并重试打不开的缩略图 —— 外部程序改过库、或你把被移走的源文件放回来之后用它</source>
-        <translation>Read the library again and retry the thumbnails that failed — use it after another program changed the library or after you put moved source files back</translation>
+        <source>0 token · 预计 ¥0.00</source>
+        <translation>0 tokens · ¥0.00 est.</translation>
     </message>
     <message>
-        <source>搜索「%1」</source>
-        <translation>Search “%1”</translation>
+        <source>已授权 · 剩 %1</source>
+        <translation>Armed · %1 left</translation>
     </message>
     <message>
-        <source>没有匹配「%1」的截图</source>
-        <translation>No capture matches “%1”</translation>
+        <source>AI 现在可以点击、移动鼠标和滚动（本机不能替它打字或按键）。再点一次立刻收回；首页的自动化提示条和「MCP 接入」页也能随时收回。这份授权对外部 MCP 客户端同样生效。</source>
+        <translation>The AI can now click, move the mouse and scroll (typing and key presses are not available on this system). Click again to revoke at once; the automation banner on the Start page and the MCP page can revoke it too. External MCP clients are covered by the same permission.</translation>
     </message>
     <message>
-        <source>这些筛选条件下没有内容</source>
-        <translation>Nothing matches these filters</translation>
+        <source>允许操作电脑</source>
+        <translation>Allow computer control</translation>
     </message>
     <message>
-        <source>文件名和 OCR 文本都搜过了。可能这张图还没识别过文字 —— 只有识别过的截图才进全文索引。</source>
-        <translation>File names and OCR text were both searched. The picture may not have had its text recognized yet — only recognized captures are in the full-text index.</translation>
+        <source>授权 AI 操作鼠标键盘（限时，过期自动收回）</source>
+        <translation>Let the AI use the mouse (time-limited, revoked automatically when it expires)</translation>
     </message>
     <message>
-        <source>历史库是空的</source>
-        <translation>The history is empty</translation>
+        <source>还没有截图历史</source>
+        <translation>No captures yet</translation>
     </message>
     <message>
-        <source>截一张图，它就会出现在这里 —— 截图、录屏、AI 截的图都归这里管。</source>
-        <translation>Take a capture and it shows up here — screenshots, recordings and AI captures all live here.</translation>
+        <source>先截几张图，这里就能直接挑了。</source>
+        <translation>Take a few screenshots and you can pick them right here.</translation>
     </message>
     <message>
-        <source>正在解码缩略图 %1 / %2 —— 解码在后台线程做，空着的格子马上会出图</source>
-        <translation>Decoding thumbnails %1 / %2 — decoding runs on a background thread, the empty cells fill in shortly</translation>
+        <source>选一张加进对话</source>
+        <translation>Pick one to add to the conversation</translation>
     </message>
     <message>
-        <source>%1 张缩略图打不开</source>
-        <translation>%1 thumbnails cannot be opened</translation>
+        <source>点一张即可加入；按 Esc 取消</source>
+        <translation>Click one to add it; press Esc to cancel</translation>
     </message>
     <message>
-        <source>%1 读不出来 —— 源文件可能被移走或删掉了。记录还在库里，右键「定位原文件」可以确认。</source>
-        <translation>%1 cannot be read — the source file may have been moved or deleted. The record is still in the library; right-click and choose “Locate Source File” to check.</translation>
+        <source>这张图打不开</source>
+        <translation>This image cannot be opened</translation>
     </message>
     <message>
-        <source>其中一张是 %1。源文件被移走 / 删掉 / 写盘中断都会这样；记录还在库里，右键「定位原文件」可以逐个确认。</source>
-        <translation>One of them is %1. A moved or deleted source file or an interrupted write all cause this; the records are still in the library, and “Locate Source File” in the right-click menu checks them one by one.</translation>
+        <source>（无标题）</source>
+        <translation>(Untitled)</translation>
     </message>
     <message>
-        <source>共 %1 张 · %2</source>
-        <translation>%1 items · %2</translation>
+        <source>%1  ·  %2 条</source>
+        <translation>%1  ·  %2 messages</translation>
     </message>
     <message>
-        <source>选中 1 张 · %1</source>
-        <translation>1 selected · %1</translation>
-    </message>
-    <message>
-        <source>未选中</source>
-        <translation>None selected</translation>
-    </message>
-    <message>
-        <source>容量设置</source>
-        <translation>Capacity settings</translation>
-    </message>
-    <message>
-        <source>打开容量设置</source>
-        <translation>Open the capacity settings</translation>
-    </message>
-    <message>
-        <source>知道了</source>
-        <translation>Got it</translation>
-    </message>
-    <message>
-        <source>知道了，不再提示容量上限</source>
-        <translation>Got it, don't mention the capacity limit again</translation>
-    </message>
-    <message>
-        <source>历史容量上限 %1 张 —— 超出会自动删掉最旧的一张</source>
-        <translation>The history holds at most %1 captures — beyond that the oldest one is deleted automatically</translation>
-    </message>
-    <message>
-        <source>收藏过的不参与这个滚动删除 —— 想长期留着的图先点一下收藏。当前库里共 %1 张。</source>
-        <translation>Favorites take no part in this rolling deletion — favorite a picture to keep it for good. The library now holds %1 captures.</translation>
-    </message>
-    <message>
-        <source>Tessary · 未选中</source>
-        <translation>Tessary · Nothing selected</translation>
-    </message>
-    <message>
-        <source>请先在左侧列表里选一张截图</source>
-        <translation>Select a capture from the list on the left first</translation>
-    </message>
-    <message>
-        <source>Tessary · 复制失败</source>
-        <translation>Tessary · Copy Failed</translation>
-    </message>
-    <message>
-        <source>源文件读不出来：%1</source>
-        <translation>Cannot read the source file: %1</translation>
-    </message>
-    <message>
-        <source>Tessary · 已复制</source>
-        <translation>Tessary · Copied</translation>
-    </message>
-    <message>
-        <source>录屏文件已复制到剪贴板，可直接粘贴发送</source>
-        <translation>Recording copied to the clipboard — paste it anywhere</translation>
-    </message>
-    <message>
-        <source>历史截图已复制到剪贴板</source>
-        <translation>Snapshot copied to clipboard</translation>
-    </message>
-    <message>
-        <source>导出录屏</source>
-        <translation>Export recording</translation>
-    </message>
-    <message>
-        <source>导出截图</source>
-        <translation>Export Screenshot</translation>
-    </message>
-    <message>
-        <source>录屏文件 (*.%1)</source>
-        <translation>Recording files (*.%1)</translation>
-    </message>
-    <message>
-        <source>Tessary · 导出失败</source>
-        <translation>Tessary · Export Failed</translation>
-    </message>
-    <message>
-        <source>Tessary · 删除</source>
-        <translation>Tessary · Delete</translation>
-    </message>
-    <message>
-        <source>「%1」只存在于历史里，删除后找不回来。确定删除？</source>
-        <translation>“%1” exists only in the history and cannot be recovered once deleted. Delete it?</translation>
+        <source>重命名…</source>
+        <translation>Rename…</translation>
     </message>
     <message>
         <source>删除</source>
         <translation>Delete</translation>
     </message>
     <message>
-        <source>取消</source>
-        <translation>Cancel</translation>
+        <source>重命名对话</source>
+        <translation>Rename conversation</translation>
     </message>
     <message>
-        <source>详情</source>
-        <translation>Details</translation>
+        <source>新标题：</source>
+        <translation>New title:</translation>
     </message>
     <message>
-        <source>选择一项查看预览</source>
-        <translation>Select an item to preview</translation>
+        <source>当前没有可复制的对话</source>
+        <translation>There is no conversation to copy</translation>
     </message>
     <message>
-        <source>点击复制图片到剪贴板</source>
-        <translation>Click to copy image to clipboard</translation>
+        <source>已复制 %1 条对话</source>
+        <translation>Copied %1 messages</translation>
     </message>
     <message>
-        <source>文件名</source>
-        <translation>Filename</translation>
+        <source>你</source>
+        <translation>You</translation>
     </message>
     <message>
-        <source>尺寸</source>
-        <translation>Size</translation>
+        <source>（自定义服务）</source>
+        <translation>(custom service)</translation>
     </message>
     <message>
-        <source>大小</source>
-        <translation>Bytes</translation>
+        <source>自定义</source>
+        <translation>Custom</translation>
     </message>
     <message>
-        <source>创建</source>
-        <translation>Created</translation>
+        <source>%1 token · 预计 ¥%2</source>
+        <translation>%1 tokens · ¥%2 est.</translation>
     </message>
     <message>
-        <source>SHA-256</source>
-        <translation>SHA-256</translation>
+        <source>Provider 配置档 —— 在 设置 · AI 里增删改</source>
+        <translation>Provider profiles — add, edit and remove them in Settings · AI</translation>
     </message>
     <message>
-        <source>标签</source>
-        <translation>Tags</translation>
+        <source>模型</source>
+        <translation>Model</translation>
     </message>
     <message>
-        <source>用逗号分隔多个标签 · 回车保存</source>
-        <translation>Separate tags with commas · Enter to save</translation>
+        <source>AI 设置</source>
+        <translation>AI Settings</translation>
     </message>
     <message>
-        <source>OCR 文本</source>
-        <translation>OCR text</translation>
+        <source>（未配置 Provider）</source>
+        <translation>(No provider configured)</translation>
     </message>
     <message>
-        <source>复制到剪贴板</source>
-        <translation>Copy to Clipboard</translation>
+        <source>（在 AI 设置里填模型名）</source>
+        <translation>(Enter a model name in AI Settings)</translation>
     </message>
     <message>
-        <source>收藏</source>
-        <translation>Favorite</translation>
+        <source>流式接收中 · %1</source>
+        <translation>Streaming · %1</translation>
     </message>
     <message>
-        <source>收藏此截图（防止被自动清理）</source>
-        <translation>Favorite this capture (protects it from automatic cleanup)</translation>
+        <source>本次请求将发送到 %1</source>
+        <translation>This request will be sent to %1</translation>
     </message>
     <message>
-        <source>导出</source>
-        <translation>Export</translation>
+        <source>我能帮你操作这台电脑</source>
+        <translation>I can operate this computer for you</translation>
     </message>
     <message>
-        <source>定位</source>
-        <translation>Locate</translation>
+        <source>还没配置 API Key —— 现在发消息只会收到一条报错。</source>
+        <translation>No API key yet — a message sent now only gets an error back.</translation>
     </message>
     <message>
-        <source>取消收藏</source>
-        <translation>Unfavorite</translation>
+        <source>去配置</source>
+        <translation>Set up</translation>
     </message>
     <message>
-        <source>取消收藏（之后可能被自动清理）</source>
-        <translation>Unfavorite (it may then be cleaned up automatically)</translation>
+        <source>截图标注、识别文字、打开程序、操作软件窗口 —— 说一句就行</source>
+        <translation>Capture and annotate, read text, launch programs, drive app windows — just ask</translation>
     </message>
     <message>
-        <source>无法加载预览</source>
-        <translation>Cannot load preview</translation>
+        <source>截图标注</source>
+        <translation>Capture &amp; annotate</translation>
     </message>
     <message>
-        <source>%1 × %2 px</source>
-        <translation>%1 × %2 px</translation>
+        <source>截图并圈重点</source>
+        <translation>Capture and highlight</translation>
     </message>
     <message>
-        <source>收藏 / 取消收藏</source>
-        <translation>Favorite / unfavorite</translation>
+        <source>帮我截一张图，并圈出其中的重点</source>
+        <translation>Take a screenshot and circle the important parts</translation>
     </message>
     <message>
-        <source>导出…</source>
-        <translation>Export…</translation>
+        <source>打开程序</source>
+        <translation>Launch a program</translation>
     </message>
     <message>
-        <source>定位原文件</source>
-        <translation>Locate Source File</translation>
+        <source>启动应用/网址</source>
+        <translation>Open an app or URL</translation>
     </message>
     <message>
-        <source>播放</source>
-        <translation>Play</translation>
+        <source>打开浏览器并访问百度</source>
+        <translation>Open a browser and go to Baidu</translation>
     </message>
     <message>
-        <source>用查看器打开</source>
-        <translation>Open in viewer</translation>
+        <source>操作软件</source>
+        <translation>Drive an app</translation>
     </message>
     <message>
-        <source>导出...</source>
-        <translation>Export...</translation>
+        <source>找人并发消息</source>
+        <translation>Find a contact and send a message</translation>
     </message>
     <message>
-        <source>修改标签...</source>
-        <translation>Edit Tags...</translation>
+        <source>在 QQ 里找到我的好友，给他发一句&quot;你好&quot;</source>
+        <translation>Find my friend in QQ and send them a &quot;hello&quot;</translation>
     </message>
     <message>
-        <source>类型</source>
-        <translation>Type</translation>
+        <source>识别文字</source>
+        <translation>Recognize text</translation>
     </message>
     <message>
-        <source>创建时间</source>
-        <translation>Created at</translation>
+        <source>屏幕 OCR</source>
+        <translation>Screen OCR</translation>
     </message>
     <message>
-        <source>操作</source>
-        <translation>Actions</translation>
+        <source>识别当前屏幕上的文字内容（OCR）</source>
+        <translation>Read the text currently on screen (OCR)</translation>
     </message>
     <message>
-        <source>打不开</source>
-        <translation>Cannot open</translation>
+        <source>翻译内容</source>
+        <translation>Translate</translation>
     </message>
     <message>
-        <source>缩略图解码失败 —— 源文件可能被移走、删掉，或者写盘时被中断。
-%1</source>
-        <translation>Thumbnail decoding failed — the source file may have been moved or deleted, or writing it was interrupted.
-%1</translation>
+        <source>截图翻译</source>
+        <translation>Translate a capture</translation>
     </message>
     <message>
-        <source>已收藏 %1</source>
-        <translation>Favorited: %1</translation>
+        <source>把这张截图里的文字翻译成中文</source>
+        <translation>Translate the text in this screenshot into Chinese</translation>
+    </message>
+    <message>
+        <source>总结要点</source>
+        <translation>Summarize</translation>
+    </message>
+    <message>
+        <source>提炼关键信息</source>
+        <translation>Pull out the key points</translation>
+    </message>
+    <message>
+        <source>用 3-5 条要点总结这张截图的关键信息</source>
+        <translation>Summarize the key information in this screenshot in 3-5 bullet points</translation>
     </message>
 </context>
 <context>
-    <name>tessary::PinsPanel</name>
+    <name>tessary::AiChatSession</name>
     <message>
-        <source>钉图列表</source>
-        <translation>Pins</translation>
+        <source>&gt; 说明:当前是 OpenAI 模型(Chat Completions 路径),不会调用 Tessary 的截图/历史/标注工具。如需工具能力,可:① 切到 Anthropic Claude 模型;② 或在「设置 · AI」开启「OpenAI 走 Responses API」开关。
+
+</source>
+        <translation>&gt; Note: this is an OpenAI model on the Chat Completions path, so it will not call Tessary&apos;s screenshot, history or annotation tools. To use tools: ① switch to an Anthropic Claude model; ② or turn on &quot;Use the Responses API for OpenAI&quot; in &quot;Settings · AI&quot;.
+
+</translation>
     </message>
     <message>
-        <source>托盘右键的二级菜单只有「全部隐藏 / 全部显示 / 清空所有」三个一刀切动作；在这里可以逐张管理钉图，开了点击穿透、鼠标点不着的那张也能在这里召回。</source>
-        <translation>The tray menu only offers “Hide all / Show all / Clear all” for every pin at once; here you manage pins one by one, and can call back a pin with click-through on that the mouse cannot reach.</translation>
-    </message>
-    <message>
-        <source>全部显示</source>
-        <translation>Show all</translation>
-    </message>
-    <message>
-        <source>全部显示钉图</source>
-        <translation>Show all pins</translation>
-    </message>
-    <message>
-        <source>全部隐藏</source>
-        <translation>Hide all</translation>
-    </message>
-    <message>
-        <source>全部隐藏钉图</source>
-        <translation>Hide all pins</translation>
-    </message>
-    <message>
-        <source>清空所有</source>
-        <translation>Clear all</translation>
-    </message>
-    <message>
-        <source>清空所有钉图</source>
-        <translation>Close all pins</translation>
-    </message>
-    <message>
-        <source>钉图筛选</source>
-        <translation>Pin filter</translation>
-    </message>
-    <message>
-        <source>全部</source>
-        <translation>All</translation>
-    </message>
-    <message>
-        <source>显示中</source>
-        <translation>Shown</translation>
-    </message>
-    <message>
-        <source>已隐藏</source>
-        <translation>Hidden</translation>
-    </message>
-    <message>
-        <source>点击穿透</source>
-        <translation>Click-through</translation>
-    </message>
-    <message>
-        <source>从剪贴板钉图</source>
-        <translation>Pin from clipboard</translation>
-    </message>
-    <message>
-        <source>桌面上还没有钉图</source>
-        <translation>No pins on the desktop yet</translation>
-    </message>
-    <message>
-        <source>钉图会一直浮在所有窗口之上，边对照边打字很好用。截完图在工具条点「钉图」，或者复制一张图后按 F7 直接钉上来。</source>
-        <translation>Pins float above every window, handy for typing while you compare. After a capture click “Pin” on the toolbar, or copy an image and press F7 to pin it straight away.</translation>
-    </message>
-    <message>
-        <source>从剪贴板钉图（空态）</source>
-        <translation>Pin from clipboard (empty state)</translation>
-    </message>
-    <message>
-        <source>从历史里挑一张</source>
-        <translation>Pick one from history</translation>
-    </message>
-    <message>
-        <source>从历史里挑一张钉图</source>
-        <translation>Pick an image from history to pin</translation>
-    </message>
-    <message>
-        <source>钉图会话</source>
-        <translation>Pin sessions</translation>
-    </message>
-    <message>
-        <source>关掉 Tessary 甚至重启电脑，桌面上这几张图还在原位</source>
-        <translation>Quit Tessary or even restart the computer, and these pins are still where they were</translation>
-    </message>
-    <message>
-        <source>每张钉图在库里存一行：钉上那一刻的图像，加上位置、缩放、透明度、置顶和边框。钉上时写入，挪动或缩放后约 0.35 秒更新，关掉哪张就删掉哪张的记录；之后的旋转和编辑、点击穿透、隐藏状态和标题都不记。只在设置里「退出时保存钉图会话」开着时写，启动时恢复其中最新的几张（张数在设置里）。</source>
-        <translation>Each pin is one row in the library: the image as it was pinned, plus position, zoom, opacity, on-top and border. It is written when pinned, updated about 0.35 s after a move or zoom, and deleted when that pin is closed; later rotations and edits, click-through, hidden state and title are not kept. Rows are written only while “Save the pin session on exit” is on in the settings, and the newest of them (as many as the settings say) are restored at start.</translation>
-    </message>
-    <message>
-        <source>上次保存</source>
-        <translation>Last saved</translation>
-    </message>
-    <message>
-        <source>还原时机</source>
-        <translation>When restored</translation>
-    </message>
-    <message>
-        <source>程序启动后 · 托盘就绪时</source>
-        <translation>After start-up · once the tray is ready</translation>
-    </message>
-    <message>
-        <source>数据表</source>
-        <translation>Data table</translation>
-    </message>
-    <message>
-        <source>启动时自动恢复上次会话</source>
-        <translation>Restore the last session at start</translation>
-    </message>
-    <message>
-        <source>关掉后启动是干净桌面，会话记录仍保留，可随时手动恢复</source>
-        <translation>When off, the program starts with a clean desktop; the session records stay and can be restored by hand at any time</translation>
-    </message>
-    <message>
-        <source>恢复上次会话</source>
-        <translation>Restore last session</translation>
-    </message>
-    <message>
-        <source>立即保存当前布局</source>
-        <translation>Save current layout now</translation>
-    </message>
-    <message>
-        <source>清空会话记录</source>
-        <translation>Clear session records</translation>
-    </message>
-    <message>
-        <source>（数据库尚未就绪）</source>
-        <translation>(database not ready yet)</translation>
-    </message>
-    <message>
-        <source>%1（%2 张 · %3）</source>
-        <translation>%1 (%2 pins · %3)</translation>
-    </message>
-    <message>
-        <source>尚未保存过会话</source>
-        <translation>No session saved yet</translation>
-    </message>
-    <message>
-        <source>恢复上次会话（%1 张）</source>
-        <translation>Restore last session (%1 pins)</translation>
-    </message>
-    <message>
-        <source>上次会话里有 %1 张 —— 用下面的「恢复上次会话」找回</source>
-        <translation>The last session had %1 pins — bring them back with “Restore last session” below</translation>
-    </message>
-    <message>
-        <source>桌面上没有钉图</source>
-        <translation>No pins on the desktop</translation>
-    </message>
-    <message>
-        <source>%1 张钉图 · %2 张显示中 · %3 张已隐藏</source>
-        <translation>%1 pins · %2 shown · %3 hidden</translation>
-    </message>
-    <message>
-        <source> · %1 张点击穿透</source>
-        <translation> · %1 click-through</translation>
-    </message>
-    <message>
-        <source>全部（%1）</source>
-        <translation>All (%1)</translation>
-    </message>
-    <message>
-        <source>显示中（%1）</source>
-        <translation>Shown (%1)</translation>
-    </message>
-    <message>
-        <source>已隐藏（%1）</source>
-        <translation>Hidden (%1)</translation>
-    </message>
-    <message>
-        <source>点击穿透（%1）</source>
-        <translation>Click-through (%1)</translation>
-    </message>
-    <message>
-        <source>无预览</source>
-        <translation>No preview</translation>
-    </message>
-    <message>
-        <source>二维码</source>
-        <translation>QR code</translation>
-    </message>
-    <message>
-        <source>穿透</source>
-        <translation>Click-through</translation>
-    </message>
-    <message>
-        <source>置顶</source>
-        <translation>On top</translation>
-    </message>
-    <message>
-        <source>来源：%1</source>
-        <translation>Source: %1</translation>
-    </message>
-    <message>
-        <source>未知</source>
-        <translation>Unknown</translation>
-    </message>
-    <message>
-        <source>缩放</source>
-        <translation>Zoom</translation>
-    </message>
-    <message>
-        <source>显示</source>
-        <translation>Show</translation>
-    </message>
-    <message>
-        <source>显示钉图 %1</source>
-        <translation>Show pin %1</translation>
-    </message>
-    <message>
-        <source>定位到屏幕</source>
-        <translation>Locate on screen</translation>
-    </message>
-    <message>
-        <source>定位到屏幕 %1</source>
-        <translation>Locate pin %1 on screen</translation>
-    </message>
-    <message>
-        <source>挪到鼠标所在屏幕的中央，并退出点击穿透、提到最前</source>
-        <translation>Moves it to the middle of the screen under the mouse, ends click-through and brings it to the front</translation>
-    </message>
-    <message>
-        <source>复制到剪贴板</source>
-        <translation>Copy to clipboard</translation>
-    </message>
-    <message>
-        <source>复制钉图 %1</source>
-        <translation>Copy pin %1</translation>
-    </message>
-    <message>
-        <source>在编辑器中打开</source>
-        <translation>Open in editor</translation>
-    </message>
-    <message>
-        <source>编辑钉图 %1</source>
-        <translation>Edit pin %1</translation>
-    </message>
-    <message>
-        <source>关闭这张钉图</source>
-        <translation>Close this pin</translation>
-    </message>
-    <message>
-        <source>关闭钉图 %1</source>
-        <translation>Close pin %1</translation>
-    </message>
-</context>
-<context>
-    <name>QObject</name>
-    <message>
-        <source>（无内容）</source>
-        <translation>(empty)</translation>
-    </message>
-    <message>
-        <source>%1×%2 · 左键打开目录 / 右键编辑</source>
-        <translation>%1×%2 · left-click to open the folder / right-click to edit</translation>
+        <source>&gt; 说明：对话已经很长，这次省略了较早的 %1 条消息，模型看不到它们了。要引用前面的内容，请把关键信息重新说一遍。
+
+</source>
+        <translation>&gt; Note: this conversation is long, so the earliest %1 messages were left out and the model can no longer see them. Restate anything important from earlier.
+
+</translation>
     </message>
 </context>
 <context>
@@ -765,28 +1319,405 @@
         <source>退出屏幕批注 (Esc)</source>
         <translation>Exit screen annotation (Esc)</translation>
     </message>
+    <message>
+        <source>指针</source>
+        <translation>Pointer</translation>
+    </message>
+    <message>
+        <source>指针(鼠标穿透到桌面,批注仍可见)</source>
+        <translation>Pointer (clicks pass through to the desktop, annotations stay visible)</translation>
+    </message>
+    <message>
+        <source>画笔</source>
+        <translation>Pen</translation>
+    </message>
+    <message>
+        <source>荧光</source>
+        <translation>Marker</translation>
+    </message>
+    <message>
+        <source>荧光笔</source>
+        <translation>Highlighter</translation>
+    </message>
+    <message>
+        <source>直线</source>
+        <translation>Line</translation>
+    </message>
+    <message>
+        <source>箭头</source>
+        <translation>Arrow</translation>
+    </message>
+    <message>
+        <source>矩形</source>
+        <translation>Rectangle</translation>
+    </message>
+    <message>
+        <source>椭圆</source>
+        <translation>Ellipse</translation>
+    </message>
+    <message>
+        <source>文字</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>文字(点击落字,回车/点别处提交)</source>
+        <translation>Text (click to place, Enter or click elsewhere to commit)</translation>
+    </message>
 </context>
 <context>
-    <name>tessary::ui::TitleBar</name>
+    <name>tessary::AudioLevelBar</name>
     <message>
-        <source>最小化</source>
-        <translation>Minimize</translation>
+        <source>录音电平 —— 有声音时会跳动。一直是平的就说明没采到声音</source>
+        <translation>Recording level — it moves when there is sound. A flat line means nothing is being picked up</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::CaptureManager</name>
+    <message>
+        <source>Tessary · 保存失败</source>
+        <translation>Tessary · Save failed</translation>
     </message>
     <message>
-        <source>最大化</source>
-        <translation>Maximize</translation>
+        <source>截图 %1×%2 已就绪</source>
+        <translation>Screenshot %1×%2 is ready</translation>
     </message>
     <message>
-        <source>还原</source>
-        <translation>Restore</translation>
+        <source> · 已复制到剪贴板</source>
+        <translation> · copied to clipboard</translation>
     </message>
     <message>
-        <source>关闭</source>
-        <translation>Close</translation>
+        <source> · 已保存</source>
+        <translation> · saved</translation>
     </message>
     <message>
-        <source>应用图标</source>
-        <translation>Application icon</translation>
+        <source>Tessary · 已保存</source>
+        <translation>Tessary · Saved</translation>
+    </message>
+    <message>
+        <source>%1 · 点击打开位置</source>
+        <translation>%1 · click to open location</translation>
+    </message>
+    <message>
+        <source>保存截图</source>
+        <translation>Save Screenshot</translation>
+    </message>
+    <message>
+        <source>%1 · 图像已放到剪贴板</source>
+        <translation>%1 · the image is on the clipboard</translation>
+    </message>
+    <message>
+        <source>Tessary · 延时截图</source>
+        <translation>Tessary · Delayed Capture</translation>
+    </message>
+    <message>
+        <source>将在 %1 秒后开始截图</source>
+        <translation>Capture will start in %1 second(s)</translation>
+    </message>
+    <message>
+        <source>● 录 MP4  Enter</source>
+        <translation>● Record MP4  Enter</translation>
+    </message>
+    <message>
+        <source>录 GIF</source>
+        <translation>Record GIF</translation>
+    </message>
+    <message>
+        <source>● 录 GIF  Enter</source>
+        <translation>● Record GIF  Enter</translation>
+    </message>
+    <message>
+        <source>录 MP4</source>
+        <translation>Record MP4</translation>
+    </message>
+    <message>
+        <source>▼ 开始滚动截图  Enter</source>
+        <translation>▼ Start scrolling capture  Enter</translation>
+    </message>
+    <message>
+        <source>Tessary · 没记进历史</source>
+        <translation>Tessary · Not added to history</translation>
+    </message>
+    <message>
+        <source>这张截图没能记进历史：%1</source>
+        <translation>This capture could not be added to the history: %1</translation>
+    </message>
+    <message>
+        <source>截图文件已保存到 %1，但没能记进历史：%2</source>
+        <translation>The capture was saved to %1 but could not be added to the history: %2</translation>
+    </message>
+    <message>
+        <source>区域截图（原位）</source>
+        <translation>Region capture (in place)</translation>
+    </message>
+    <message>
+        <source>截图</source>
+        <translation>Screenshot</translation>
+    </message>
+    <message>
+        <source>剪贴板钉图 F7（原位）</source>
+        <translation>Clipboard pin F7 (in place)</translation>
+    </message>
+    <message>
+        <source>本会话最近截图 F7</source>
+        <translation>Latest capture of this session F7</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::CaptureOverlay</name>
+    <message>
+        <source>点击锁定窗口</source>
+        <translation>Click to lock this window</translation>
+    </message>
+    <message>
+        <source>点击锁定 · 滚轮换范围</source>
+        <translation>Click to lock · scroll to change scope</translation>
+    </message>
+    <message>
+        <source>拖动鼠标选择截图区域 · Esc 取消</source>
+        <translation>Drag to select the capture region · Esc to cancel</translation>
+    </message>
+    <message>
+        <source>拖动鼠标选择区域 · Esc 取消</source>
+        <translation>Drag to select a region · Esc to cancel</translation>
+    </message>
+    <message>
+        <source>✓ 确认  Enter</source>
+        <translation>✓ Confirm  Enter</translation>
+    </message>
+    <message>
+        <source>× 取消  Esc</source>
+        <translation>× Cancel  Esc</translation>
+    </message>
+    <message>
+        <source>输入文字</source>
+        <translation>Enter text</translation>
+    </message>
+    <message>
+        <source>输入标注文字</source>
+        <translation>Enter annotation text</translation>
+    </message>
+    <message>
+        <source>Shift 切换格式</source>
+        <translation>Shift to switch format</translation>
+    </message>
+    <message>
+        <source>C 复制色值</source>
+        <translation>C to copy the color value</translation>
+    </message>
+    <message>
+        <source>已复制 %1</source>
+        <translation>Copied %1</translation>
+    </message>
+    <message>
+        <source>出图美化</source>
+        <translation>Export styling</translation>
+    </message>
+    <message>
+        <source>圆角</source>
+        <translation>Rounded corners</translation>
+    </message>
+    <message>
+        <source>半径</source>
+        <translation>Radius</translation>
+    </message>
+    <message>
+        <source>边框</source>
+        <translation>Border</translation>
+    </message>
+    <message>
+        <source>颜色</source>
+        <translation>Color</translation>
+    </message>
+    <message>
+        <source>边框宽度</source>
+        <translation>Border width</translation>
+    </message>
+    <message>
+        <source>阴影</source>
+        <translation>Shadow</translation>
+    </message>
+    <message>
+        <source>强度</source>
+        <translation>Strength</translation>
+    </message>
+    <message>
+        <source>已开启</source>
+        <translation>On</translation>
+    </message>
+    <message>
+        <source>已关闭</source>
+        <translation>Off</translation>
+    </message>
+    <message>
+        <source>选择边框颜色</source>
+        <translation>Choose border color</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>确认</source>
+        <translation>Confirm</translation>
+    </message>
+    <message>
+        <source>切换工具</source>
+        <translation>Switch tool</translation>
+    </message>
+    <message>
+        <source>ⓘ  已选 %1×%2 px</source>
+        <translation>ⓘ  Selected %1×%2 px</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::CheatsheetDialog</name>
+    <message>
+        <source>快捷键速查</source>
+        <translation>Shortcut Cheat Sheet</translation>
+    </message>
+    <message>
+        <source>全局快捷键</source>
+        <translation>Global Shortcuts</translation>
+    </message>
+    <message>
+        <source>此平台不注册全局快捷键：下列按键在本程序之外不起作用，托盘菜单里有相同的操作。</source>
+        <translation>Global hotkeys are not registered on this platform: the keys below do nothing outside the program, and the tray menu has the same actions.</translation>
+    </message>
+    <message>
+        <source>区域截图</source>
+        <translation>Region capture</translation>
+    </message>
+    <message>
+        <source>全屏截图（光标所在屏）</source>
+        <translation>Fullscreen capture (cursor screen)</translation>
+    </message>
+    <message>
+        <source>打开历史面板</source>
+        <translation>Open history panel</translation>
+    </message>
+    <message>
+        <source>录屏（GIF / MP4）</source>
+        <translation>Screen recording (GIF / MP4)</translation>
+    </message>
+    <message>
+        <source>录屏（GIF）</source>
+        <translation>Screen recording (GIF)</translation>
+    </message>
+    <message>
+        <source>钉图 （F6 截图后按 F7 钉到桌面原位）</source>
+        <translation>Pin image (after capturing with F6, press F7 to pin in place)</translation>
+    </message>
+    <message>
+        <source>隐藏所有钉图</source>
+        <translation>Hide all pinned images</translation>
+    </message>
+    <message>
+        <source>恢复所有钉图</source>
+        <translation>Show all pinned images</translation>
+    </message>
+    <message>
+        <source>打开本速查表</source>
+        <translation>Open this cheat sheet</translation>
+    </message>
+    <message>
+        <source>截图覆盖层</source>
+        <translation>Capture Overlay</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>确认 · 复制到剪贴板</source>
+        <translation>Confirm · copy to clipboard</translation>
+    </message>
+    <message>
+        <source>保存为文件</source>
+        <translation>Save to file</translation>
+    </message>
+    <message>
+        <source>撤销 / 重做</source>
+        <translation>Undo / Redo</translation>
+    </message>
+    <message>
+        <source>选区 ±1px 微调</source>
+        <translation>Selection ±1px nudge</translation>
+    </message>
+    <message>
+        <source>选区 ±10px 微调</source>
+        <translation>Selection ±10px nudge</translation>
+    </message>
+    <message>
+        <source>整体平移选区</source>
+        <translation>Move selection</translation>
+    </message>
+    <message>
+        <source>循环切换工具</source>
+        <translation>Cycle tools</translation>
+    </message>
+    <message>
+        <source>直选工具（顺序与工具栏一致）</source>
+        <translation>Direct tool select (same order as toolbar)</translation>
+    </message>
+    <message>
+        <source>标注工具单键切换</source>
+        <translation>Annotation Tools (single-key)</translation>
+    </message>
+    <message>
+        <source>矩形 / 椭圆 / 箭头 / 直线</source>
+        <translation>Rect / Ellipse / Arrow / Line</translation>
+    </message>
+    <message>
+        <source>画笔 / 高亮笔 / 文字</source>
+        <translation>Pencil / Highlighter / Text</translation>
+    </message>
+    <message>
+        <source>马赛克 / 模糊 / 计数 / 图章</source>
+        <translation>Pixelate / Blur / Counter / Stamp</translation>
+    </message>
+    <message>
+        <source>钉图窗口</source>
+        <translation>Pin Window</translation>
+    </message>
+    <message>
+        <source>关闭钉图</source>
+        <translation>Close pin</translation>
+    </message>
+    <message>
+        <source>复制 / 另存为</source>
+        <translation>Copy / Save as</translation>
+    </message>
+    <message>
+        <source>在多个钉图间切焦点</source>
+        <translation>Switch focus between pins</translation>
+    </message>
+    <message>
+        <source>透明度 -10% / +10%</source>
+        <translation>Opacity -10% / +10%</translation>
+    </message>
+    <message>
+        <source>缩放 10%-500%</source>
+        <translation>Zoom 10%-500%</translation>
+    </message>
+    <message>
+        <source>关闭钉图（可在设置中改）</source>
+        <translation>Close pin (changeable in Settings)</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Ctrl+拖选区</source>
+        <translation>Ctrl+drag selection</translation>
+    </message>
+    <message>
+        <source>滚轮</source>
+        <translation>Wheel</translation>
+    </message>
+    <message>
+        <source>双击</source>
+        <translation>Double-click</translation>
     </message>
 </context>
 <context>
@@ -878,767 +1809,6 @@
     <message>
         <source>原 %1，新 %2</source>
         <translation>Old %1, new %2</translation>
-    </message>
-</context>
-<context>
-    <name>tessary::CaptureManager</name>
-    <message>
-        <source>Tessary · 保存失败</source>
-        <translation>Tessary · Save failed</translation>
-    </message>
-    <message>
-        <source>截图 %1×%2 已就绪</source>
-        <translation>Screenshot %1×%2 is ready</translation>
-    </message>
-    <message>
-        <source> · 已复制到剪贴板</source>
-        <translation> · copied to clipboard</translation>
-    </message>
-    <message>
-        <source> · 已保存</source>
-        <translation> · saved</translation>
-    </message>
-    <message>
-        <source>Tessary · 已保存</source>
-        <translation>Tessary · Saved</translation>
-    </message>
-    <message>
-        <source>%1 · 点击打开位置</source>
-        <translation>%1 · click to open location</translation>
-    </message>
-    <message>
-        <source>保存截图</source>
-        <translation>Save Screenshot</translation>
-    </message>
-    <message>
-        <source>%1 · 图像已放到剪贴板</source>
-        <translation>%1 · the image is on the clipboard</translation>
-    </message>
-    <message>
-        <source>Tessary · 延时截图</source>
-        <translation>Tessary · Delayed Capture</translation>
-    </message>
-    <message>
-        <source>将在 %1 秒后开始截图</source>
-        <translation>Capture will start in %1 second(s)</translation>
-    </message>
-    <message>
-        <source>● 录 MP4  Enter</source>
-        <translation>● Record MP4  Enter</translation>
-    </message>
-    <message>
-        <source>录 GIF</source>
-        <translation>Record GIF</translation>
-    </message>
-    <message>
-        <source>● 录 GIF  Enter</source>
-        <translation>● Record GIF  Enter</translation>
-    </message>
-    <message>
-        <source>录 MP4</source>
-        <translation>Record MP4</translation>
-    </message>
-    <message>
-        <source>▼ 开始滚动截图  Enter</source>
-        <translation>▼ Start scrolling capture  Enter</translation>
-    </message>
-    <message>
-        <source>Tessary · 没记进历史</source>
-        <translation>Tessary · Not added to history</translation>
-    </message>
-    <message>
-        <source>这张截图没能记进历史：%1</source>
-        <translation>This capture could not be added to the history: %1</translation>
-    </message>
-    <message>
-        <source>截图文件已保存到 %1，但没能记进历史：%2</source>
-        <translation>The capture was saved to %1 but could not be added to the history: %2</translation>
-    </message>
-</context>
-<context>
-    <name>tessary::TrayService</name>
-    <message>
-        <source>停止回放「%1」</source>
-        <translation>Stop replaying “%1”</translation>
-    </message>
-    <message>
-        <source>Tessary · %1 截图</source>
-        <translation>Tessary · %1 to capture</translation>
-    </message>
-    <message>
-        <source>Tessary · v%1</source>
-        <translation>Tessary · v%1</translation>
-    </message>
-    <message>
-        <source>⏺ 后台模式运行中（AI 隔离桌面）</source>
-        <translation>⏺ Background mode active (isolated AI desktop)</translation>
-    </message>
-    <message>
-        <source>AI 已创建一个独立桌面并在其中运行应用。该桌面不显示在屏幕上，里面的程序碰不到你的鼠标/键盘/焦点。</source>
-        <translation>The AI has created a separate desktop and is running apps inside it. That desktop is never shown on screen, and the programs in it cannot touch your mouse, keyboard or focus.</translation>
-    </message>
-    <message>
-        <source>停止后台模式</source>
-        <translation>Stop background mode</translation>
-    </message>
-    <message>
-        <source>销毁隐藏桌面，并终止其中启动的所有进程（含子进程）</source>
-        <translation>Destroy the hidden desktop and terminate every process started in it (including child processes)</translation>
-    </message>
-    <message>
-        <source>区域截图</source>
-        <translation>Capture Region</translation>
-    </message>
-    <message>
-        <source>全屏截图</source>
-        <translation>Capture Full Screen</translation>
-    </message>
-    <message>
-        <source>延时截图</source>
-        <translation>Delayed Capture</translation>
-    </message>
-    <message>
-        <source>录屏…</source>
-        <translation>Record screen…</translation>
-    </message>
-    <message>
-        <source>滚动截图…</source>
-        <translation>Scrolling capture…</translation>
-    </message>
-    <message>
-        <source>屏幕批注</source>
-        <translation>Screen annotation</translation>
-    </message>
-    <message>
-        <source>从剪贴板钉图</source>
-        <translation>Pin from clipboard</translation>
-    </message>
-    <message>
-        <source>历史记录</source>
-        <translation>History</translation>
-    </message>
-    <message>
-        <source>打开保存目录</source>
-        <translation>Open Save Folder</translation>
-    </message>
-    <message>
-        <source>钉图会话</source>
-        <translation>Pinned images</translation>
-    </message>
-    <message>
-        <source>AI 工具</source>
-        <translation>AI tools</translation>
-    </message>
-    <message>
-        <source>AI 对话…</source>
-        <translation>AI chat…</translation>
-    </message>
-    <message>
-        <source>操作流…</source>
-        <translation>Workflows…</translation>
-    </message>
-    <message>
-        <source>快速 OCR</source>
-        <translation>Quick OCR</translation>
-    </message>
-    <message>
-        <source>问 AI 关于…</source>
-        <translation>Ask AI About…</translation>
-    </message>
-    <message>
-        <source>AI 智能标注</source>
-        <translation>AI Smart Annotation</translation>
-    </message>
-    <message>
-        <source>AI 自动识别截图中关键 UI 元素并画框标注</source>
-        <translation>Let the AI find key UI elements in a capture and box them automatically</translation>
-    </message>
-    <message>
-        <source>全局鼠标手势</source>
-        <translation>Global mouse gestures</translation>
-    </message>
-    <message>
-        <source>主题</source>
-        <translation>Theme</translation>
-    </message>
-    <message>
-        <source>设置…</source>
-        <translation>Settings…</translation>
-    </message>
-    <message>
-        <source>关于</source>
-        <translation>About</translation>
-    </message>
-    <message>
-        <source>快捷键速查</source>
-        <translation>Keyboard cheatsheet</translation>
-    </message>
-    <message>
-        <source>检查更新</source>
-        <translation>Check for Updates</translation>
-    </message>
-    <message>
-        <source>已以管理员身份运行</source>
-        <translation>Running as administrator</translation>
-    </message>
-    <message>
-        <source>以管理员身份重启</source>
-        <translation>Restart as administrator</translation>
-    </message>
-    <message>
-        <source>提权后，F6 等全局快捷键在以管理员运行的窗口（某些 IDE/终端等）上也能生效</source>
-        <translation>When elevated, global shortcuts such as F6 also work over windows that run as administrator (some IDEs and terminals)</translation>
-    </message>
-    <message>
-        <source>退出</source>
-        <translation>Quit</translation>
-    </message>
-    <message>
-        <source>%1 秒后</source>
-        <translation>%1 seconds later</translation>
-    </message>
-    <message>
-        <source>自定义...</source>
-        <translation>Custom...</translation>
-    </message>
-    <message>
-        <source>延时秒数 (1-60):</source>
-        <translation>Delay seconds (1-60):</translation>
-    </message>
-    <message>
-        <source>全部隐藏</source>
-        <translation>Hide all</translation>
-    </message>
-    <message>
-        <source>全部显示</source>
-        <translation>Show all</translation>
-    </message>
-    <message>
-        <source>清空所有钉图</source>
-        <translation>Close all pinned images</translation>
-    </message>
-    <message>
-        <source>启用后，在任何窗口上按 Alt + 鼠标键拖动即可触发截图操作</source>
-        <translation>Once enabled, hold Alt and drag with a mouse button over any window to trigger a capture</translation>
-    </message>
-    <message>
-        <source>亮色</source>
-        <translation>Light</translation>
-    </message>
-    <message>
-        <source>暗色</source>
-        <translation>Dark</translation>
-    </message>
-    <message>
-        <source>跟随系统</source>
-        <translation>Follow system</translation>
-    </message>
-    <message>
-        <source>正在检查更新…</source>
-        <translation>Checking for updates…</translation>
-    </message>
-    <message>
-        <source>下载更新中 %1%</source>
-        <translation>Downloading update %1%</translation>
-    </message>
-    <message>
-        <source>重启更新 ✓</source>
-        <translation>Restart to update ✓</translation>
-    </message>
-    <message>
-        <source>正在安装…</source>
-        <translation>Installing…</translation>
-    </message>
-    <message>
-        <source> · 后台模式运行中</source>
-        <translation> · background mode active</translation>
-    </message>
-    <message>
-        <source>后台模式已启动</source>
-        <translation>Background mode started</translation>
-    </message>
-    <message>
-        <source>AI 创建了一个独立桌面并在其中运行应用。它碰不到你的鼠标/键盘/焦点；可在托盘菜单里随时停止。</source>
-        <translation>The AI has created a separate desktop and is running apps inside it. It cannot touch your mouse, keyboard or focus, and you can stop it any time from the tray menu.</translation>
-    </message>
-</context>
-<context>
-    <name>tessary::UpdateService</name>
-    <message>
-        <source>网络异常，无法连接更新服务器：%1</source>
-        <translation>Network error — cannot reach update server: %1</translation>
-    </message>
-    <message>
-        <source>更新清单格式错误：%1</source>
-        <translation>Invalid update manifest: %1</translation>
-    </message>
-    <message>
-        <source>更新清单缺少 version 字段</source>
-        <translation>Update manifest missing "version" field</translation>
-    </message>
-    <message>
-        <source>无法写入临时文件：%1</source>
-        <translation>Cannot write temporary file: %1</translation>
-    </message>
-    <message>
-        <source>内容超过 %1 KB，不是更新清单</source>
-        <translation>the body is larger than %1 KB, not an update manifest</translation>
-    </message>
-    <message>
-        <source>服务器长时间没有响应</source>
-        <translation>the server stopped responding</translation>
-    </message>
-    <message>
-        <source>下载地址不是有效的 https 地址</source>
-        <translation>the download address is not a valid https address</translation>
-    </message>
-    <message>
-        <source>sha256 不是 64 位十六进制</source>
-        <translation>sha256 is not 64 hexadecimal digits</translation>
-    </message>
-    <message>
-        <source>安装包比更新清单里写的大，已停止下载</source>
-        <translation>The package is larger than the update manifest says; the download was stopped</translation>
-    </message>
-    <message>
-        <source>服务器长时间没有发送数据，下载已中止</source>
-        <translation>The server stopped sending data; the download was aborted</translation>
-    </message>
-    <message>
-        <source>安装包大小与更新清单不符（收到 %1 字节，应为 %2 字节），已删除</source>
-        <translation>The package size does not match the update manifest (received %1 bytes, expected %2); it was deleted</translation>
-    </message>
-    <message>
-        <source>安装包校验和与更新清单不符，已删除</source>
-        <translation>The package checksum does not match the update manifest; it was deleted</translation>
-    </message>
-    <message>
-        <source>Tessary · 新版本已下载</source>
-        <translation>Tessary · Update Downloaded</translation>
-    </message>
-    <message>
-        <source>安装包已下载并校验。此平台不能自动安装：托盘菜单点「重启更新」会在文件管理器中显示安装包，请手动安装。</source>
-        <translation>The package has been downloaded and checked. It cannot be installed automatically on this platform: choose “Restart to update” in the tray menu to show the package in the file manager, then install it by hand.</translation>
-    </message>
-    <message>
-        <source>Tessary · 已显示安装包</source>
-        <translation>Tessary · Package Shown</translation>
-    </message>
-    <message>
-        <source>已在文件管理器中打开安装包所在的文件夹。Tessary 不会自动关闭或重启，请手动安装新版本。</source>
-        <translation>The folder holding the package is open in the file manager. Tessary will not close or restart by itself; install the new version by hand.</translation>
-    </message>
-</context>
-<context>
-    <name>tessary::HotkeyService</name>
-    <message>
-        <source>Tessary · 全局快捷键不可用</source>
-        <translation>Tessary · Global shortcuts unavailable</translation>
-    </message>
-    <message>
-        <source>这个桌面平台暂不支持全局快捷键，以下快捷键不会生效，请从托盘菜单使用这些功能：
-%1</source>
-        <translation>Global shortcuts are not supported on this desktop platform yet. These shortcuts will not work; use the tray menu for these actions instead:
-%1</translation>
-    </message>
-    <message>
-        <source>这些快捷键没能注册</source>
-        <translation>These shortcuts could not be registered</translation>
-    </message>
-    <message>
-        <source> — 这个桌面平台暂不支持全局快捷键</source>
-        <translation> — global shortcuts are not supported on this desktop platform yet</translation>
-    </message>
-</context>
-<context>
-    <name>tessary::RecordingIndicator</name>
-    <message>
-        <source>暂停</source>
-        <translation>Pause</translation>
-    </message>
-    <message>
-        <source>继续</source>
-        <translation>Resume</translation>
-    </message>
-    <message>
-        <source>停止</source>
-        <translation>Stop</translation>
-    </message>
-    <message>
-        <source>已录 %1 帧</source>
-        <translation>%1 frames recorded</translation>
-    </message>
-</context>
-<context>
-    <name>tessary::AudioLevelBar</name>
-    <message>
-        <source>录音电平 —— 有声音时会跳动。一直是平的就说明没采到声音</source>
-        <translation>Recording level — it moves when there is sound. A flat line means nothing is being picked up</translation>
-    </message>
-</context>
-<context>
-    <name>tessary::FloatingToolbar</name>
-    <message>
-        <source>矩形 (R)</source>
-        <translation>Rectangle (R)</translation>
-    </message>
-    <message>
-        <source>椭圆 (O)</source>
-        <translation>Ellipse (O)</translation>
-    </message>
-    <message>
-        <source>箭头 (A)</source>
-        <translation>Arrow (A)</translation>
-    </message>
-    <message>
-        <source>直线 (L)</source>
-        <translation>Line (L)</translation>
-    </message>
-    <message>
-        <source>画笔 (P)</source>
-        <translation>Brush (P)</translation>
-    </message>
-    <message>
-        <source>文字 (T)</source>
-        <translation>Text (T)</translation>
-    </message>
-    <message>
-        <source>马赛克 (M)</source>
-        <translation>Mosaic (M)</translation>
-    </message>
-    <message>
-        <source>模糊 (B)</source>
-        <translation>Blur (B)</translation>
-    </message>
-    <message>
-        <source>计数 (N)</source>
-        <translation>Counter (N)</translation>
-    </message>
-    <message>
-        <source>图章 (K)</source>
-        <translation>Stamp (K)</translation>
-    </message>
-    <message>
-        <source>高亮笔 (H)</source>
-        <translation>Highlighter (H)</translation>
-    </message>
-    <message>
-        <source>标注框 (G)</source>
-        <translation>Callout (G)</translation>
-    </message>
-    <message>
-        <source>撤销 (Ctrl+Z)</source>
-        <translation>Undo (Ctrl+Z)</translation>
-    </message>
-    <message>
-        <source>重做 (Ctrl+Y)</source>
-        <translation>Redo (Ctrl+Y)</translation>
-    </message>
-    <message>
-        <source>复制 (Ctrl+C)</source>
-        <translation>Copy (Ctrl+C)</translation>
-    </message>
-    <message>
-        <source>保存 (Ctrl+S)</source>
-        <translation>Save (Ctrl+S)</translation>
-    </message>
-    <message>
-        <source>钉桌面 (F7)</source>
-        <translation>Pin to desktop (F7)</translation>
-    </message>
-    <message>
-        <source>录制 GIF （当前选区，可直接粘进聊天窗口）</source>
-        <translation>Record GIF (current selection, pastes straight into chat)</translation>
-    </message>
-    <message>
-        <source>录制视频 MP4 （当前选区，体积小得多、可带声音）</source>
-        <translation>Record video as MP4 (current selection, far smaller and can carry audio)</translation>
-    </message>
-    <message>
-        <source>滚动截图 （当前选区，滚目标窗自动拼接）</source>
-        <translation>Scrolling capture (current selection — scroll the target window and frames stitch automatically)</translation>
-    </message>
-    <message>
-        <source>问 AI 关于此截图</source>
-        <translation>Ask AI About This Shot</translation>
-    </message>
-    <message>
-        <source>OCR 提取文字</source>
-        <translation>OCR — Extract Text</translation>
-    </message>
-    <message>
-        <source>AI 翻译图中文字</source>
-        <translation>AI translate text in image</translation>
-    </message>
-    <message>
-        <source>上传并复制链接</source>
-        <translation>Upload and copy link</translation>
-    </message>
-    <message>
-        <source>取消 (Esc)</source>
-        <translation>Cancel (Esc)</translation>
-    </message>
-    <message>
-        <source>复制并退出 (Enter)</source>
-        <translation>Copy and Quit (Enter)</translation>
-    </message>
-    <message>
-        <source>颜色</source>
-        <translation>Color</translation>
-    </message>
-    <message>
-        <source>线粗</source>
-        <translation>Thickness</translation>
-    </message>
-    <message>
-        <source>大小</source>
-        <translation>Size</translation>
-    </message>
-    <message>
-        <source>字号</source>
-        <translation>Font Size</translation>
-    </message>
-    <message>
-        <source>图章</source>
-        <translation>Stamp</translation>
-    </message>
-    <message>
-        <source>%1 px</source>
-        <translation>%1 px</translation>
-    </message>
-    <message>
-        <source>%1 pt</source>
-        <translation>%1 pt</translation>
-    </message>
-</context>
-<context>
-    <name>tessary::CaptureOverlay</name>
-    <message>
-        <source>点击锁定窗口</source>
-        <translation>Click to lock this window</translation>
-    </message>
-    <message>
-        <source>点击锁定 · 滚轮换范围</source>
-        <translation>Click to lock · scroll to change scope</translation>
-    </message>
-    <message>
-        <source>拖动鼠标选择截图区域 · Esc 取消</source>
-        <translation>Drag to select the capture region · Esc to cancel</translation>
-    </message>
-    <message>
-        <source>拖动鼠标选择区域 · Esc 取消</source>
-        <translation>Drag to select a region · Esc to cancel</translation>
-    </message>
-</context>
-<context>
-    <name>QObject</name>
-    <message>
-        <source>API Key 不会经明文 http 发往 %1 —— 请改用 https</source>
-        <translation>The API key is not sent over plain http to %1 — please use https</translation>
-    </message>
-    <message>
-        <source>内容是空的 —— 先复制一段 ai.profile 配置再来。</source>
-        <translation>Nothing to import — copy an ai.profile config first.</translation>
-    </message>
-    <message>
-        <source>这段内容不是合法的 JSON，没法当作配置读取。</source>
-        <translation>This text is not valid JSON, so it can't be read as a config.</translation>
-    </message>
-    <message>
-        <source>这段内容不是 ai.profile 配置 —— 读到的类型是「%1」。</source>
-        <translation>This is not an ai.profile config — its kind is "%1".</translation>
-    </message>
-    <message>
-        <source>这段 JSON 不是 ai.profile 配置（没有 kind 字段）。</source>
-        <translation>This JSON is not an ai.profile config (no kind field).</translation>
-    </message>
-    <message>
-        <source>这份配置的协议版本是 v%1，本应用只认到 v%2 —— 请升级 Tessary。</source>
-        <translation>This config uses protocol v%1, but this app only supports up to v%2 — please update Tessary.</translation>
-    </message>
-    <message>
-        <source>配置缺少 data 部分，没有可导入的内容。</source>
-        <translation>The config has no data section, so there is nothing to import.</translation>
-    </message>
-    <message>
-        <source>打包里没有可导入的配置：%1 条 OAuth 档案已跳过（凭据与签发它的设备绑定，换一台机器用不了）。</source>
-        <translation>No importable configs in this bundle: %1 OAuth profile(s) skipped (their credentials are bound to the device that issued them and won't work on another machine).</translation>
-    </message>
-    <message>
-        <source>打包里没有可导入的配置。</source>
-        <translation>No importable configs in this bundle.</translation>
-    </message>
-    <message>
-        <source>无法识别这段配置。</source>
-        <translation>Unable to recognize this config.</translation>
-    </message>
-</context>
-<context>
-    <name>tessary::PinWindow</name>
-    <message>
-        <source>Tessary · 点击穿透</source>
-        <translation>Tessary · Click-through</translation>
-    </message>
-    <message>
-        <source>已开启 · 托盘「钉图会话 › 全部显示」可退出所有贴图穿透</source>
-        <translation>Enabled · the tray's “Pinned images › Show all” turns click-through off for all pinned images</translation>
-    </message>
-    <message>
-        <source>Tessary · 复制失败</source>
-        <translation>Tessary · Copy Failed</translation>
-    </message>
-    <message>
-        <source>钉图源数据为空</source>
-        <translation>The pinned image has no source data</translation>
-    </message>
-    <message>
-        <source>Tessary · 已复制</source>
-        <translation>Tessary · Copied</translation>
-    </message>
-    <message>
-        <source>钉图已复制到剪贴板</source>
-        <translation>Pinned image copied to clipboard</translation>
-    </message>
-    <message>
-        <source>保存截图</source>
-        <translation>Save Screenshot</translation>
-    </message>
-    <message>
-        <source>Tessary · 保存失败</source>
-        <translation>Tessary · Save Failed</translation>
-    </message>
-    <message>
-        <source>置顶</source>
-        <translation>On Top</translation>
-    </message>
-    <message>
-        <source>复制	Ctrl+C</source>
-        <translation>Copy	Ctrl+C</translation>
-    </message>
-    <message>
-        <source>另存为...	Ctrl+S</source>
-        <translation>Save as…	Ctrl+S</translation>
-    </message>
-    <message>
-        <source>缩放</source>
-        <translation>Zoom</translation>
-    </message>
-    <message>
-        <source>变换</source>
-        <translation>Transform</translation>
-    </message>
-    <message>
-        <source>顺时针 90°</source>
-        <translation>Rotate 90° clockwise</translation>
-    </message>
-    <message>
-        <source>逆时针 90°</source>
-        <translation>Rotate 90° counter-clockwise</translation>
-    </message>
-    <message>
-        <source>水平翻转</source>
-        <translation>Flip horizontally</translation>
-    </message>
-    <message>
-        <source>垂直翻转</source>
-        <translation>Flip vertically</translation>
-    </message>
-    <message>
-        <source>边框</source>
-        <translation>Border</translation>
-    </message>
-    <message>
-        <source>透明度</source>
-        <translation>Opacity</translation>
-    </message>
-    <message>
-        <source>永远置顶</source>
-        <translation>Always on Top</translation>
-    </message>
-    <message>
-        <source>点击穿透</source>
-        <translation>Click-through</translation>
-    </message>
-    <message>
-        <source>本地识别文字</source>
-        <translation>Recognize text locally</translation>
-    </message>
-    <message>
-        <source>AI 识别文字</source>
-        <translation>Recognize text with AI</translation>
-    </message>
-    <message>
-        <source>问 AI</source>
-        <translation>Ask AI</translation>
-    </message>
-    <message>
-        <source>解释</source>
-        <translation>Explain</translation>
-    </message>
-    <message>
-        <source>翻译</source>
-        <translation>Translate</translation>
-    </message>
-    <message>
-        <source>总结</source>
-        <translation>Summarize</translation>
-    </message>
-    <message>
-        <source>OCR</source>
-        <translation>OCR</translation>
-    </message>
-    <message>
-        <source>自由提问…</source>
-        <translation>Ask anything…</translation>
-    </message>
-    <message>
-        <source>关闭	Esc</source>
-        <translation>Close	Esc</translation>
-    </message>
-</context>
-<context>
-    <name>tessary::PinToolbar</name>
-    <message>
-        <source>复制 (Ctrl+C)</source>
-        <translation>Copy (Ctrl+C)</translation>
-    </message>
-    <message>
-        <source>保存 (Ctrl+S)</source>
-        <translation>Save (Ctrl+S)</translation>
-    </message>
-    <message>
-        <source>编辑</source>
-        <translation>Edit</translation>
-    </message>
-    <message>
-        <source>识别文字</source>
-        <translation>Recognize text</translation>
-    </message>
-    <message>
-        <source>关闭 (Esc)</source>
-        <translation>Close (Esc)</translation>
-    </message>
-</context>
-<context>
-    <name>tessary::PinManager</name>
-    <message>
-        <source>Tessary · 钉图</source>
-        <translation>Tessary · Pin</translation>
-    </message>
-    <message>
-        <source>还没有任何截图记录，先截一张再钉图吧</source>
-        <translation>No captures yet — take one first, then pin it</translation>
-    </message>
-</context>
-<context>
-    <name>QObject</name>
-    <message>
-        <source>Tessary · 从剪贴板钉图</source>
-        <translation>Tessary · Pin from Clipboard</translation>
-    </message>
-    <message>
-        <source>剪贴板里没有图片</source>
-        <translation>No image on the clipboard</translation>
     </message>
 </context>
 <context>
@@ -2035,7 +2205,7 @@
     </message>
     <message>
         <source>MCP 接入让 Claude Code / Claude Desktop / Codex 这些客户端直接调用 Tessary 的截图与桌面操作能力。接入配置在设置里。</source>
-        <translation>MCP access lets clients such as Claude Code / Claude Desktop / Codex use Tessary's screenshot and desktop abilities directly. The access setup is in Settings.</translation>
+        <translation>MCP access lets clients such as Claude Code / Claude Desktop / Codex use Tessary&apos;s screenshot and desktop abilities directly. The access setup is in Settings.</translation>
     </message>
     <message>
         <source>设置是一个独立窗口 —— 它是 QDialog，依赖自己的模态与 accept/reject 生命周期，降成子控件会让「确定 / 取消」失效，所以保持独立弹出。</source>
@@ -2051,643 +2221,22 @@
     </message>
 </context>
 <context>
-    <name>QObject</name>
+    <name>tessary::EditorOpeners</name>
     <message>
-        <source>本地生产环境（全局）</source>
-        <translation>Local production instance (global)</translation>
+        <source>Tessary · 无法打开</source>
+        <translation>Tessary · Cannot Open</translation>
     </message>
     <message>
-        <source>开发环境（默认）</source>
-        <translation>Development instance (default)</translation>
+        <source>不支持或文件损坏：%1</source>
+        <translation>Unsupported or corrupted file: %1</translation>
     </message>
     <message>
-        <source>实例 %1</source>
-        <translation>Instance %1</translation>
-    </message>
-    <message>
-        <source>开发实例 %1</source>
-        <translation>Development instance %1</translation>
-    </message>
-    <message>
-        <source>顶层不是 JSON 对象</source>
-        <translation>the top level is not a JSON object</translation>
-    </message>
-    <message>
-        <source>“%1” 不是 JSON 对象</source>
-        <translation>“%1” is not a JSON object</translation>
-    </message>
-    <message>
-        <source>未找到 MCP sidecar:%1
-（它应与 tessary 主程序在同一目录）。请确认 tessary-mcp 已与 tessary 一同构建或复制到该目录，然后再接入。</source>
-        <translation>MCP sidecar not found: %1
-(it should sit in the same folder as the main tessary executable). Make sure tessary-mcp was built or copied there together with tessary, then try connecting again.</translation>
-    </message>
-    <message>
-        <source>无法创建目录：%1</source>
-        <translation>Cannot create directory: %1</translation>
-    </message>
-    <message>
-        <source>无法读取：%1</source>
-        <translation>Cannot read: %1</translation>
-    </message>
-    <message>
-        <source>备份失败：%1</source>
-        <translation>Backup failed: %1</translation>
-    </message>
-    <message>
-        <source>原文件 JSON 解析失败：%1（已备份到 %2，未修改原文件）</source>
-        <translation>Failed to parse the original JSON: %1 (backed up to %2; the original was left unchanged)</translation>
-    </message>
-    <message>
-        <source>原文件含有无法原样保留的数值 %1（已备份到 %2，未修改原文件）</source>
-        <translation>The original holds a number that cannot be kept exactly: %1 (backed up to %2; the original was left unchanged)</translation>
-    </message>
-    <message>
-        <source>无法写入：%1</source>
-        <translation>Cannot write: %1</translation>
-    </message>
-    <message>
-        <source>原文件 JSON 解析失败，未改动</source>
-        <translation>Failed to parse the original JSON — nothing was changed</translation>
-    </message>
-    <message>
-        <source>原文件含有无法原样保留的数值 %1，未改动</source>
-        <translation>The original holds a number that cannot be kept exactly: %1 — nothing was changed</translation>
-    </message>
-    <message>
-        <source>第 %1 行开始的字符串、数组或内联表没有结束</source>
-        <translation>the string, array or inline table that starts on line %1 is not closed</translation>
-    </message>
-    <message>
-        <source>第 %1 行不是可识别的 TOML 语句</source>
-        <translation>line %1 is not a TOML statement</translation>
-    </message>
-    <message>
-        <source>原文件不是有效的 UTF-8 文本（已备份到 %1，未修改原文件）</source>
-        <translation>The original is not valid UTF-8 text (backed up to %1; the original was left unchanged)</translation>
-    </message>
-    <message>
-        <source>原文件 TOML 无法可靠解析：%1（已备份到 %2，未修改原文件）</source>
-        <translation>The original TOML cannot be parsed reliably: %1 (backed up to %2; the original was left unchanged)</translation>
-    </message>
-    <message>
-        <source>原文件已用其他形式（内联表、点号键或表数组）定义了 %1（已备份到 %2，未修改原文件）</source>
-        <translation>The original already defines %1 in another form (an inline table, dotted keys or an array of tables) (backed up to %2; the original was left unchanged)</translation>
-    </message>
-    <message>
-        <source>原文件不是有效的 UTF-8 文本，未改动</source>
-        <translation>The original is not valid UTF-8 text — nothing was changed</translation>
-    </message>
-    <message>
-        <source>原文件 TOML 无法可靠解析：%1，未改动</source>
-        <translation>The original TOML cannot be parsed reliably: %1 — nothing was changed</translation>
+        <source>打开图片</source>
+        <translation>Open image</translation>
     </message>
 </context>
 <context>
-    <name>tessary::RecordingService</name>
-    <message>
-        <source>这次录到的声音很轻（峰值仅 %1 dB） —— 放出来可能几乎听不见。
-去系统的声音设置里把麦克风输入音量调大，或确认要录的系统声音确实在本机播放（远程桌面会把声音带走）。</source>
-        <translation>The audio came out very quiet (peak only %1 dB) — it may be nearly inaudible on playback.
-Raise the microphone input level in the system&apos;s sound settings, or make sure the system audio you want is actually playing on this machine (remote desktop carries the sound away).</translation>
-    </message>
-    <message>
-        <source>这次完全没有采到声音。检查录音设备是否被静音，或在设置里换一个录音来源。</source>
-        <translation>No audio was captured at all. Check whether the recording device is muted, or pick a different audio source in Settings.</translation>
-    </message>
-    <message>
-        <source>录制区域太小（%1×%2），MP4 编码要求宽度至少 %3 像素。请框选大一点的区域，或在设置里把录屏格式改成 GIF。</source>
-        <translation>The selected area is too small (%1×%2). MP4 encoding needs a width of at least %3 pixels. Select a larger area, or switch the recording format to GIF in Settings.</translation>
-    </message>
-    <message>
-        <source>gifski 没能运行起来：%1
-录制帧已保留在：%2</source>
-        <translation>gifski could not run: %1
-The recorded frames are kept in: %2</translation>
-    </message>
-    <message>
-        <source>gifski 失败（exit %1）： %2
-录制帧已保留在：%3</source>
-        <translation>gifski failed (exit %1): %2
-The recorded frames are kept in: %3</translation>
-    </message>
-    <message>
-        <source>GIF 合成失败：%1
-录制帧已保留在：%2</source>
-        <translation>The GIF could not be made: %1
-The recorded frames are kept in: %2</translation>
-    </message>
-</context>
-<context>
-    <name>tessary::AiApiService</name>
-    <message>
-        <source>未配置 API Key — 请打开设置 · AI 填入</source>
-        <translation>No API key set — open Settings · AI and enter one</translation>
-    </message>
-    <message>
-        <source>未配置 API endpoint</source>
-        <translation>No API endpoint set</translation>
-    </message>
-    <message>
-        <source>API Key 不会经明文 http 发往 %1 —— 请改用 https</source>
-        <translation>The API key is not sent over plain http to %1 — please use https</translation>
-    </message>
-    <message>
-        <source>连接在一个事件中途断开,回答不完整</source>
-        <translation>The connection broke off in the middle of an event; the answer is incomplete</translation>
-    </message>
-    <message>
-        <source>连接超时:%1 秒没有收到任何数据</source>
-        <translation>Timed out: no data arrived for %1 s</translation>
-    </message>
-    <message>
-        <source>
-
-提示:聊天模型可能未设置,或填了该服务商不支持的模型名。请打开「设置 · AI」在「聊天模型」里选一个当前服务商支持的模型。</source>
-        <translation>
-
-Hint: the chat model may not be set, or it names a model this provider does not offer. Open "Settings · AI" and pick a model of the current provider under "Chat model".</translation>
-    </message>
-    <message>
-        <source>AI 请求失败 · %1 (HTTP %2)%3%4</source>
-        <translation>AI request failed · %1 (HTTP %2)%3%4</translation>
-    </message>
-    <message>
-        <source>AI endpoint 配错了 — 返回的是网页 HTML 而非 API 响应。
-当前 endpoint: %1
-请打开「设置 · AI」填入正确的 API endpoint:
-• Anthropic Messages: %2
-• OpenAI Chat Completions: %3
-中转/代理服务须填对路径,通常包含 /v1/messages 或 /v1/chat/completions
-(留空则按 Provider 默认值)</source>
-        <translation>The AI endpoint is wrong — it returned a web page (HTML), not an API response.
-Current endpoint: %1
-Open "Settings · AI" and enter the right API endpoint:
-• Anthropic Messages: %2
-• OpenAI Chat Completions: %3
-A relay or proxy service needs the right path, usually containing /v1/messages or /v1/chat/completions
-(Leave it empty for the provider's default)</translation>
-    </message>
-    <message>
-        <source>(默认)</source>
-        <translation>(default)</translation>
-    </message>
-    <message>
-        <source>AI 流没有文本内容 (HTTP %1, model=%2)</source>
-        <translation>The AI stream carried no text (HTTP %1, model=%2)</translation>
-    </message>
-    <message>
-        <source> · 未消化 SSE 残留:%1</source>
-        <translation> · unread SSE remainder: %1</translation>
-    </message>
-    <message>
-        <source>
-请检查:① 模型是否支持 Vision(claude-sonnet-4 / claude-opus-4 / gpt-4o)② API Key 是否有效有余额 ③ 设置 · AI Provider 是否与 endpoint/key 匹配</source>
-        <translation>
-Please check: ① the model supports vision (claude-sonnet-4 / claude-opus-4 / gpt-4o) ② the API key is valid and has credit ③ the provider in Settings · AI matches the endpoint and key</translation>
-    </message>
-</context>
-<context>
-    <name>tessary::SseCutter</name>
-    <message>
-        <source>AI 流中单个事件超过 %1 MiB,已中止接收</source>
-        <translation>A single event of the AI stream passed %1 MiB; receiving stopped</translation>
-    </message>
-</context>
-<context>
-    <name>QObject</name>
-    <message>
-        <source>MCP pin_shot</source>
-        <translation>MCP pin_shot</translation>
-    </message>
-</context>
-<context>
-    <name>QObject</name>
-    <message>
-        <source>Tessary · 需要 AI Key</source>
-        <translation>Tessary · API Key Required</translation>
-    </message>
-    <message>
-        <source>OCR 需要 AI API Key，正在打开设置…</source>
-        <translation>OCR needs an API key — opening Settings…</translation>
-    </message>
-    <message>
-        <source>翻译需要 AI API Key，正在打开设置…</source>
-        <translation>Translation needs an API key — opening Settings…</translation>
-    </message>
-    <message>
-        <source>Tessary · OCR 中</source>
-        <translation>Tessary · OCR Running</translation>
-    </message>
-    <message>
-        <source>正在识别文字…</source>
-        <translation>Recognizing text…</translation>
-    </message>
-    <message>
-        <source>Tessary · OCR 完成</source>
-        <translation>Tessary · OCR Done</translation>
-    </message>
-    <message>
-        <source>未识别到文字</source>
-        <translation>No text recognized</translation>
-    </message>
-    <message>
-        <source>识别 %1 字符 · 已复制到剪贴板</source>
-        <translation>Recognized %1 chars · copied to clipboard</translation>
-    </message>
-    <message>
-        <source>识别 %1 字符 · 已存进历史（按设置未自动复制）</source>
-        <translation>Recognized %1 chars · saved to history (not copied, as set)</translation>
-    </message>
-    <message>
-        <source>Tessary · OCR 失败</source>
-        <translation>Tessary · OCR Failed</translation>
-    </message>
-    <message>
-        <source>Tessary · 翻译中</source>
-        <translation>Tessary · Translating</translation>
-    </message>
-    <message>
-        <source>正在 OCR 提取文字…</source>
-        <translation>Extracting text via OCR…</translation>
-    </message>
-    <message>
-        <source>Tessary · 翻译</source>
-        <translation>Tessary · Translate</translation>
-    </message>
-    <message>
-        <source>识别 %1 字符 · 正在翻译…</source>
-        <translation>Extracted %1 chars · translating…</translation>
-    </message>
-    <message>
-        <source>Tessary · 翻译完成</source>
-        <translation>Tessary · Translation Done</translation>
-    </message>
-    <message>
-        <source>%1 字符 · 已复制到剪贴板</source>
-        <translation>%1 chars · copied to clipboard</translation>
-    </message>
-    <message>
-        <source>Tessary · 翻译失败</source>
-        <translation>Tessary · Translation Failed</translation>
-    </message>
-</context>
-<context>
-    <name>tessary::OcrEngineInstaller</name>
-    <message>
-        <source>已取消。</source>
-        <translation>Cancelled.</translation>
-    </message>
-    <message>
-        <source>程序目录不可写：%1
-请把 Tessary 装在当前用户可写的位置，或用「指定已下载的引擎目录」手动安装。</source>
-        <translation>The program directory is not writable: %1
-Install Tessary somewhere the current user can write to, or install manually via &quot;Point to a downloaded engine folder&quot;.</translation>
-    </message>
-    <message>
-        <source>获取引擎清单失败：%1
-可改用「从官方手动下载」。</source>
-        <translation>Failed to fetch the engine manifest: %1
-You can use &quot;Download manually from the official site&quot; instead.</translation>
-    </message>
-    <message>
-        <source>%1 秒内没有收到任何数据</source>
-        <translation>No data received for %1 s</translation>
-    </message>
-    <message>
-        <source>本版本没有内置引擎清单的校验值，无法验证下载，已停止。请改用「指定已下载的引擎目录」手动安装。</source>
-        <translation>This build has no pinned digest of the engine manifest, so the download cannot be verified and was stopped. Install manually via &quot;Point to a downloaded engine folder&quot;.</translation>
-    </message>
-    <message>
-        <source>引擎清单校验失败（SHA-256 不符），可能被中间网络篡改，已停止。</source>
-        <translation>The engine manifest failed verification (SHA-256 mismatch) — it may have been altered in transit. Stopped.</translation>
-    </message>
-    <message>
-        <source>引擎清单格式错误：%1</source>
-        <translation>Malformed engine manifest: %1</translation>
-    </message>
-    <message>
-        <source>引擎清单版本不符（远端 %1，本程序需要 %2）。</source>
-        <translation>Engine manifest version mismatch (remote %1, this build needs %2).</translation>
-    </message>
-    <message>
-        <source>引擎清单为空。</source>
-        <translation>The engine manifest is empty.</translation>
-    </message>
-    <message>
-        <source>引擎清单条目不完整。</source>
-        <translation>An entry in the engine manifest is incomplete.</translation>
-    </message>
-    <message>
-        <source>引擎清单包含非法路径：%1</source>
-        <translation>The engine manifest contains an illegal path: %1</translation>
-    </message>
-    <message>
-        <source>%1 校验失败（文件大小或哈希不符），可能下载不完整或被中间网络篡改。再点一次「下载」重试。</source>
-        <translation>%1 failed verification (size or hash mismatch) — the download may be incomplete or was altered in transit. Click &quot;Download&quot; again to retry.</translation>
-    </message>
-    <message>
-        <source>下载 %1 失败：%2
-再点一次「下载」会从断点继续。</source>
-        <translation>Failed to download %1: %2
-Click &quot;Download&quot; again to resume where it stopped.</translation>
-    </message>
-    <message>
-        <source>无法创建目录：%1</source>
-        <translation>Cannot create directory: %1</translation>
-    </message>
-    <message>
-        <source>无法写入：%1</source>
-        <translation>Cannot write: %1</translation>
-    </message>
-    <message>
-        <source>下载完成，但未在引擎包里找到可执行文件 —— 清单可能有误。</source>
-        <translation>Download finished, but no executable was found in the engine package — the manifest may be wrong.</translation>
-    </message>
-    <message>
-        <source>无法替换已有引擎目录（可能正在被占用）：%1</source>
-        <translation>Cannot replace the existing engine folder (it may be in use): %1</translation>
-    </message>
-    <message>
-        <source>无法把引擎移动到 %1。</source>
-        <translation>Cannot move the engine to %1.</translation>
-    </message>
-    <message>
-        <source>这个目录里没有找到引擎程序（RapidOCR-json）。
-请选择解压后**包含 RapidOCR-json 与 models 文件夹**的那一层目录。</source>
-        <translation>No engine executable (RapidOCR-json) was found in this folder.
-After extracting, pick the folder that **contains both RapidOCR-json and the models folder**.</translation>
-    </message>
-    <message>
-        <source>拷贝引擎失败：%1</source>
-        <translation>Failed to copy the engine: %1</translation>
-    </message>
-</context>
-<context>
-    <name>tessary::ZipWriter</name>
-    <message>
-        <source>无法写入 %1:%2</source>
-        <translation>Cannot write %1: %2</translation>
-    </message>
-    <message>
-        <source>临时文件名都被占用</source>
-        <translation>every temporary file name is taken</translation>
-    </message>
-    <message>
-        <source>读不出 %1:%2</source>
-        <translation>Cannot read %1: %2</translation>
-    </message>
-    <message>
-        <source>条目名有 %1 字节,超过 ZIP 的上限 65535:%2…</source>
-        <translation>The entry name has %1 bytes, over the ZIP limit of 65535: %2…</translation>
-    </message>
-    <message>
-        <source>写入 %1 失败:%2</source>
-        <translation>Writing %1 failed: %2</translation>
-    </message>
-    <message>
-        <source>写中央目录失败:%1</source>
-        <translation>Writing the central directory failed: %1</translation>
-    </message>
-    <message>
-        <source>条目名不安全，解压时会跑到目标文件夹之外：%1</source>
-        <translation>Unsafe entry name: unpacked, it would land outside the target folder: %1</translation>
-    </message>
-</context>
-<context>
-    <name>tessary::S3Uploader</name>
-    <message>
-        <source>密钥不对（SecretAccessKey 或 AccessKeyId 有误）</source>
-        <translation>Wrong credentials (bad SecretAccessKey or AccessKeyId)</translation>
-    </message>
-    <message>
-        <source>AccessKeyId 不存在</source>
-        <translation>AccessKeyId does not exist</translation>
-    </message>
-    <message>
-        <source>桶不存在，检查 bucket 名和 region 是否匹配</source>
-        <translation>Bucket not found — check that the bucket name and region match</translation>
-    </message>
-    <message>
-        <source>这对密钥没有写入权限（需要 s3:PutObject）</source>
-        <translation>These credentials cannot write (s3:PutObject is required)</translation>
-    </message>
-    <message>
-        <source>本机时钟与服务器相差太多，校准系统时间后重试</source>
-        <translation>This machine's clock is too far from the server's — fix the system time and try again</translation>
-    </message>
-    <message>
-        <source>服务器拒绝：%1</source>
-        <translation>Server refused: %1</translation>
-    </message>
-    <message>
-        <source>被拒绝（403）—— 多半是密钥或权限问题</source>
-        <translation>Refused (403) — most likely a credential or permission problem</translation>
-    </message>
-    <message>
-        <source>找不到（404）—— 检查 endpoint 和 bucket</source>
-        <translation>Not found (404) — check the endpoint and bucket</translation>
-    </message>
-    <message>
-        <source>服务器出错（%1），稍后再试</source>
-        <translation>Server error (%1), try again later</translation>
-    </message>
-    <message>
-        <source>连不上服务器：%1</source>
-        <translation>Cannot reach the server: %1</translation>
-    </message>
-    <message>
-        <source>上传失败，HTTP %1</source>
-        <translation>Upload failed, HTTP %1</translation>
-    </message>
-    <message>
-        <source>上传配置不完整：endpoint / bucket / 密钥都要填</source>
-        <translation>Upload settings are incomplete: endpoint, bucket and keys are all required</translation>
-    </message>
-    <message>
-        <source>没有可上传的内容</source>
-        <translation>Nothing to upload</translation>
-    </message>
-    <message>
-        <source>上传超时：服务器 %1 秒没有回应</source>
-        <translation>Upload timed out: no answer in %1 s</translation>
-    </message>
-</context>
-<context>
-    <name>tessary::UploadAction</name>
-    <message>
-        <source>先配一下上传去哪</source>
-        <translation>Set up where to upload first</translation>
-    </message>
-    <message>
-        <source>支持 S3 / R2 / 阿里云 OSS / MinIO —— 填好 endpoint、bucket 和密钥就能一键上传并复制链接</source>
-        <translation>Works with S3 / R2 / Alibaba Cloud OSS / MinIO — fill in the endpoint, bucket and keys to upload and copy the link in one click</translation>
-    </message>
-    <message>
-        <source>上传失败</source>
-        <translation>Upload failed</translation>
-    </message>
-    <message>
-        <source>图片编码失败</source>
-        <translation>Failed to encode the image</translation>
-    </message>
-    <message>
-        <source>正在上传…</source>
-        <translation>Uploading…</translation>
-    </message>
-    <message>
-        <source>正在上传… %1%</source>
-        <translation>Uploading… %1%</translation>
-    </message>
-    <message>
-        <source>已上传 · 链接已复制</source>
-        <translation>Uploaded · link copied</translation>
-    </message>
-</context>
-<context>
-    <name>tessary::AiChatSession</name>
-    <message>
-        <source>&gt; 说明:当前是 OpenAI 模型(Chat Completions 路径),不会调用 Tessary 的截图/历史/标注工具。如需工具能力,可:① 切到 Anthropic Claude 模型;② 或在「设置 · AI」开启「OpenAI 走 Responses API」开关。
-
-</source>
-        <translation>&gt; Note: this is an OpenAI model on the Chat Completions path, so it will not call Tessary&apos;s screenshot, history or annotation tools. To use tools: ① switch to an Anthropic Claude model; ② or turn on &quot;Use the Responses API for OpenAI&quot; in &quot;Settings · AI&quot;.
-
-</translation>
-    </message>
-    <message>
-        <source>&gt; 说明：对话已经很长，这次省略了较早的 %1 条消息，模型看不到它们了。要引用前面的内容，请把关键信息重新说一遍。
-
-</source>
-        <translation>&gt; Note: this conversation is long, so the earliest %1 messages were left out and the model can no longer see them. Restate anything important from earlier.
-
-</translation>
-    </message>
-</context>
-<context>
-    <name>QObject</name>
-    <message>
-        <source>%1 张 · %2</source>
-        <translation>%1 items · %2</translation>
-    </message>
-    <message>
-        <source>Tessary · 钉图</source>
-        <translation>Tessary · Pin</translation>
-    </message>
-    <message>
-        <source>还没有任何截图记录，先截一张再按 F7 吧</source>
-        <translation>No captures yet — take one first, then press F7</translation>
-    </message>
-    <message>
-        <source>取消</source>
-        <translation>Cancel</translation>
-    </message>
-    <message>
-        <source>已取消提权</source>
-        <translation>Elevation cancelled</translation>
-    </message>
-    <message>
-        <source>未获管理员权限；全局快捷键在以管理员运行的窗口下可能仍不生效</source>
-        <translation>Administrator rights were not granted — global shortcuts may still not work over windows running as administrator</translation>
-    </message>
-</context>
-<context>
-    <name>tessary::CaptureOverlay</name>
-    <message>
-        <source>✓ 确认  Enter</source>
-        <translation>✓ Confirm  Enter</translation>
-    </message>
-    <message>
-        <source>× 取消  Esc</source>
-        <translation>× Cancel  Esc</translation>
-    </message>
-</context>
-<context>
-    <name>tessary::RecordingTrimDialog</name>
-    <message>
-        <source>剪辑录制片段</source>
-        <translation>Trim Recording</translation>
-    </message>
-    <message>
-        <source>点时间轴任意位置 = 跳到那一帧看；拖两端手柄 = 框选一段。
-框好之后选下面的动作 —— 只框不点，保存的仍是整段。「只留选中段」留下它；「剪掉选中段」删掉它（可删中间、可多刀，剩余自动拼接）</source>
-        <translation>Click anywhere on the timeline to jump to that frame; drag the two handles to frame a range.
-Once framed, choose an action below — framing alone changes nothing, Save still gives you the whole clip. "Keep selection only" keeps it; "Cut selection" removes it (any range including the middle, as many cuts as you like — the rest is stitched back together)</translation>
-    </message>
-    <message>
-        <source>预览播放</source>
-        <translation>Preview</translation>
-    </message>
-    <message>
-        <source>只留选中段</source>
-        <translation>Keep selection only</translation>
-    </message>
-    <message>
-        <source>把选区以外的都剪掉，只留你框出的这一段</source>
-        <translation>Cut everything outside the selection, keeping only the range you framed</translation>
-    </message>
-    <message>
-        <source>剪掉选中段</source>
-        <translation>Cut selection</translation>
-    </message>
-    <message>
-        <source>反过来：删掉你框出的这一段，前后两截自动接上</source>
-        <translation>The reverse: delete the range you framed; the parts before and after are joined automatically</translation>
-    </message>
-    <message>
-        <source>撤销</source>
-        <translation>Undo</translation>
-    </message>
-    <message>
-        <source>重置</source>
-        <translation>Reset</translation>
-    </message>
-    <message>
-        <source>用整段</source>
-        <translation>Use full clip</translation>
-    </message>
-    <message>
-        <source>复制</source>
-        <translation>Copy</translation>
-    </message>
-    <message>
-        <source>保存</source>
-        <translation>Save</translation>
-    </message>
-    <message>
-        <source>保存并把视频文件放进剪贴板（粘贴出来是一个文件，不是动图）</source>
-        <translation>Save and put the video file on the clipboard (it pastes as a file, not an animation)</translation>
-    </message>
-    <message>
-        <source>保存并把 GIF 放进剪贴板，可直接粘到聊天窗口</source>
-        <translation>Save and put the GIF on the clipboard, ready to paste into a chat window</translation>
-    </message>
-    <message>
-        <source>至少要保留一段，不能把所有内容都剪掉</source>
-        <translation>At least one segment must remain — you cannot cut everything</translation>
-    </message>
-    <message>
-        <source>暂停</source>
-        <translation>Pause</translation>
-    </message>
-    <message>
-        <source>播放</source>
-        <translation>Play</translation>
-    </message>
-    <message>
-        <source>保存后得到：%1 帧 · %2 秒（原片 %3 帧 · %4 秒）</source>
-        <translation>You will get: %1 frames · %2 s (original %3 frames · %4 s)</translation>
-    </message>
-    <message>
-        <source>  ·  已剪 %1 段</source>
-        <translation>  ·  %1 segments cut</translation>
-    </message>
-    <message>
-        <source>    |    框选中 %1 帧 · %2 秒（需点左侧按钮才生效）</source>
-        <translation>    |    Framed: %1 frames · %2 s (click a button on the left to apply)</translation>
-    </message>
-</context>
-<context>
-    <name>tessary::VideoPlayerWindow</name>
+    <name>tessary::EditorWindow</name>
     <message>
         <source>最小化</source>
         <translation>Minimize</translation>
@@ -2697,339 +2246,901 @@ Once framed, choose an action below — framing alone changes nothing, Save stil
         <translation>Maximize</translation>
     </message>
     <message>
+        <source>还原</source>
+        <translation>Restore</translation>
+    </message>
+    <message>
         <source>关闭</source>
         <translation>Close</translation>
     </message>
     <message>
-        <source>播放</source>
-        <translation>Play</translation>
+        <source>打开图片…</source>
+        <translation>Open image…</translation>
     </message>
     <message>
-        <source>暂停</source>
-        <translation>Pause</translation>
+        <source>打开本地图片 (Ctrl+O)</source>
+        <translation>Open a local image (Ctrl+O)</translation>
     </message>
     <message>
-        <source>播放进度</source>
-        <translation>Playback progress</translation>
+        <source>打开图片</source>
+        <translation>Open image</translation>
     </message>
     <message>
-        <source>静音</source>
-        <translation>Mute</translation>
+        <source>缩小 (Ctrl+-)</source>
+        <translation>Zoom out (Ctrl+-)</translation>
     </message>
     <message>
-        <source>取消静音</source>
-        <translation>Unmute</translation>
+        <source>放大 (Ctrl++)</source>
+        <translation>Zoom in (Ctrl++)</translation>
     </message>
     <message>
-        <source>用系统默认播放器打开</source>
-        <translation>Open in the system default player</translation>
-    </message>
-</context>
-<context>
-    <name>tessary::RecordingFlow</name>
-    <message>
-        <source>Tessary</source>
-        <translation>Tessary</translation>
+        <source>适应</source>
+        <translation>Fit</translation>
     </message>
     <message>
-        <source>已在录屏中，先停止再开始新录制</source>
-        <translation>Already recording — stop the current one first</translation>
+        <source>适应窗口 (F)</source>
+        <translation>Fit to window (F)</translation>
     </message>
     <message>
-        <source>Tessary · 录屏声音不可用</source>
-        <translation>Tessary · Recording audio unavailable</translation>
+        <source>实际大小 (Ctrl+0)</source>
+        <translation>Actual size (Ctrl+0)</translation>
     </message>
     <message>
-        <source>Tessary · 已复制到剪贴板</source>
-        <translation>Tessary · Copied to Clipboard</translation>
+        <source>动图已播完，点击重播</source>
+        <translation>Animation finished — click to replay</translation>
     </message>
     <message>
-        <source>Tessary · 录屏完成</source>
-        <translation>Tessary · Recording Finished</translation>
+        <source>重播</source>
+        <translation>Replay</translation>
     </message>
     <message>
-        <source>%1 (%2) · 已存到本地 · 点击打开位置</source>
-        <translation>%1 (%2) · saved locally · click to open its location</translation>
+        <source>编辑</source>
+        <translation>Edit</translation>
     </message>
     <message>
-        <source>%1 (%2) · 已复制到剪贴板 · 点击打开位置</source>
-        <translation>%1 (%2) · copied to clipboard · click to open its location</translation>
+        <source>进入编辑标注 (E)</source>
+        <translation>Edit annotations (E)</translation>
     </message>
     <message>
-        <source>Tessary · 录屏失败</source>
-        <translation>Tessary · Recording Failed</translation>
+        <source>复制</source>
+        <translation>Copy</translation>
     </message>
     <message>
-        <source>Tessary · 正在裁剪</source>
-        <translation>Tessary · Trimming</translation>
-    </message>
-</context>
-<context>
-    <name>tessary::UpdateDialog</name>
-    <message>
-        <source>发现新版本</source>
-        <translation>Update available</translation>
+        <source>复制到剪贴板 (Ctrl+C)</source>
+        <translation>Copy to clipboard (Ctrl+C)</translation>
     </message>
     <message>
-        <source>Tessary %1 已发布</source>
-        <translation>Tessary %1 released</translation>
+        <source>保存</source>
+        <translation>Save</translation>
     </message>
     <message>
-        <source>当前版本 v%1</source>
-        <translation>Current version v%1</translation>
+        <source>另存为 (Ctrl+S)</source>
+        <translation>Save as (Ctrl+S)</translation>
     </message>
     <message>
-        <source>发布于 %1</source>
-        <translation>Released %1</translation>
+        <source>显示/隐藏缩略图条</source>
+        <translation>Show / hide the thumbnail strip</translation>
     </message>
     <message>
-        <source>更新内容</source>
-        <translation>Release notes</translation>
+        <source>上一张 (←)</source>
+        <translation>Previous (←)</translation>
     </message>
     <message>
-        <source>下载失败：%1</source>
-        <translation>Download failed: %1</translation>
+        <source>下一张 (→)</source>
+        <translation>Next (→)</translation>
     </message>
     <message>
-        <source>已取消下载</source>
-        <translation>Download canceled</translation>
+        <source>Tessary · 打开失败</source>
+        <translation>Tessary · Open Failed</translation>
     </message>
     <message>
-        <source>跳过此版本</source>
-        <translation>Skip this version</translation>
+        <source>Tessary · 编辑</source>
+        <translation>Tessary · Edit</translation>
     </message>
     <message>
-        <source>稍后再说</source>
-        <translation>Later</translation>
+        <source>未保存的编辑</source>
+        <translation>Unsaved changes</translation>
     </message>
     <message>
-        <source>立即下载</source>
-        <translation>Download Now</translation>
+        <source>当前图片有未保存的标注，切换后将丢失。
+是否继续？</source>
+        <translation>This image has unsaved annotations that will be lost if you switch.
+Continue?</translation>
     </message>
     <message>
-        <source>正在下载安装包…</source>
-        <translation>Downloading installer…</translation>
+        <source>当前图片有未保存的标注，关闭后将丢失。
+是否继续？</source>
+        <translation>This image has unsaved annotations that will be lost when you close.
+Continue?</translation>
     </message>
     <message>
-        <source>取消下载</source>
-        <translation>Cancel download</translation>
+        <source>Tessary · 已复制</source>
+        <translation>Tessary · Copied</translation>
     </message>
     <message>
-        <source>下载中 %1%</source>
-        <translation>Downloading %1%</translation>
+        <source>带标注图已复制到剪贴板</source>
+        <translation>Annotated image copied to clipboard</translation>
     </message>
     <message>
-        <source>下载中…</source>
-        <translation>Downloading…</translation>
+        <source>Tessary · 已钉到桌面</source>
+        <translation>Tessary · Pinned to Desktop</translation>
     </message>
     <message>
-        <source>下载完成，点「显示安装包」后请手动安装</source>
-        <translation>Download complete — click "Show installer", then install it by hand</translation>
+        <source>已生成桌面贴图，查看器保持打开</source>
+        <translation>Pinned to the desktop — the viewer stays open</translation>
     </message>
     <message>
-        <source>打开所在文件夹</source>
-        <translation>Show in folder</translation>
+        <source>另存为</source>
+        <translation>Save as</translation>
     </message>
     <message>
-        <source>显示安装包</source>
-        <translation>Show installer</translation>
+        <source>Tessary · 保存失败</source>
+        <translation>Tessary · Save Failed</translation>
     </message>
     <message>
-        <source>正在打开文件夹…</source>
-        <translation>Opening the folder…</translation>
+        <source>Tessary · 已保存</source>
+        <translation>Tessary · Saved</translation>
     </message>
     <message>
-        <source>（暂无更新说明）</source>
-        <translation>(No release notes)</translation>
-    </message>
-</context>
-<context>
-    <name>tessary::UpdateBadge</name>
-    <message>
-        <source>点击检查更新</source>
-        <translation>Click to check for updates</translation>
+        <source>Tessary · 无法打开</source>
+        <translation>Tessary · Cannot Open</translation>
     </message>
     <message>
-        <source>正在检查更新…</source>
-        <translation>Checking for updates…</translation>
+        <source>系统没有可播放 %1 的程序</source>
+        <translation>No program installed that can play %1</translation>
     </message>
     <message>
-        <source>新版本</source>
-        <translation>New version</translation>
+        <source>%1 —— %2</source>
+        <translation>%1 — %2</translation>
     </message>
     <message>
-        <source>发现新版本 v%1，点击查看更新内容</source>
-        <translation>Version %1 available — click to see what's new</translation>
+        <source>删除到回收站</source>
+        <translation>Move to Recycle Bin</translation>
     </message>
     <message>
-        <source>正在下载新版本 v%1，点击查看进度</source>
-        <translation>Downloading v%1 — click to see progress</translation>
+        <source>将「%1」移到回收站？</source>
+        <translation>Move “%1” to the Recycle Bin?</translation>
     </message>
     <message>
-        <source>v%1 · 已下载</source>
-        <translation>v%1 · Downloaded</translation>
+        <source>Tessary · 删除失败</source>
+        <translation>Tessary · Delete Failed</translation>
     </message>
     <message>
-        <source>新版本 v%1 已下载，点击查看更新内容</source>
-        <translation>v%1 downloaded — click to see what's new</translation>
+        <source>Tessary · 已删除</source>
+        <translation>Tessary · Deleted</translation>
     </message>
     <message>
-        <source>正在打开…</source>
-        <translation>Opening…</translation>
+        <source>「%1」已移到回收站</source>
+        <translation>“%1” was moved to the Recycle Bin</translation>
     </message>
     <message>
-        <source>正在文件管理器中显示安装包…</source>
-        <translation>Showing the installer in the file manager…</translation>
-    </message>
-</context>
-<context>
-    <name>QObject</name>
-    <message>
-        <source>剩 %1 秒</source>
-        <translation>%1s left</translation>
+        <source>上一张</source>
+        <translation>Previous</translation>
     </message>
     <message>
-        <source>剩 &gt;1 小时</source>
-        <translation>&gt;1h left</translation>
+        <source>下一张</source>
+        <translation>Next</translation>
     </message>
     <message>
-        <source>剩 %1 分 %2 秒</source>
-        <translation>%1m %2s left</translation>
+        <source>顺时针旋转</source>
+        <translation>Rotate clockwise</translation>
     </message>
     <message>
-        <source>剩 %1 分</source>
-        <translation>%1m left</translation>
+        <source>逆时针旋转</source>
+        <translation>Rotate counter-clockwise</translation>
     </message>
     <message>
-        <source>Tessary · 检查更新</source>
-        <translation>Tessary · Check Updates</translation>
+        <source>适应窗口</source>
+        <translation>Fit to window</translation>
     </message>
     <message>
-        <source>已是最新版本 v%1</source>
-        <translation>Already on the latest version v%1</translation>
+        <source>实际大小 1:1</source>
+        <translation>Actual size 1:1</translation>
     </message>
     <message>
-        <source>Tessary · 更新下载失败</source>
-        <translation>Tessary · Update Download Failed</translation>
+        <source>编辑标注</source>
+        <translation>Edit annotations</translation>
     </message>
     <message>
-        <source>Tessary · 检查更新失败</source>
-        <translation>Tessary · Update Check Failed</translation>
+        <source>复制到剪贴板</source>
+        <translation>Copy to clipboard</translation>
+    </message>
+    <message>
+        <source>另存为…</source>
+        <translation>Save as…</translation>
+    </message>
+    <message>
+        <source>钉到桌面</source>
+        <translation>Pin to desktop</translation>
+    </message>
+    <message>
+        <source>在资源管理器中定位</source>
+        <translation>Show in File Explorer</translation>
     </message>
 </context>
 <context>
-    <name>tessary::ScrollCaptureService</name>
+    <name>tessary::FloatingToolbar</name>
     <message>
-        <source>区域宽度不一致（可能 DPI 变化）</source>
-        <translation>Region widths differ (display scaling may have changed)</translation>
+        <source>矩形 (R)</source>
+        <translation>Rectangle (R)</translation>
+    </message>
+    <message>
+        <source>椭圆 (O)</source>
+        <translation>Ellipse (O)</translation>
+    </message>
+    <message>
+        <source>箭头 (A)</source>
+        <translation>Arrow (A)</translation>
+    </message>
+    <message>
+        <source>直线 (L)</source>
+        <translation>Line (L)</translation>
+    </message>
+    <message>
+        <source>画笔 (P)</source>
+        <translation>Brush (P)</translation>
+    </message>
+    <message>
+        <source>文字 (T)</source>
+        <translation>Text (T)</translation>
+    </message>
+    <message>
+        <source>马赛克 (M)</source>
+        <translation>Mosaic (M)</translation>
+    </message>
+    <message>
+        <source>模糊 (B)</source>
+        <translation>Blur (B)</translation>
+    </message>
+    <message>
+        <source>计数 (N)</source>
+        <translation>Counter (N)</translation>
+    </message>
+    <message>
+        <source>图章 (K)</source>
+        <translation>Stamp (K)</translation>
+    </message>
+    <message>
+        <source>高亮笔 (H)</source>
+        <translation>Highlighter (H)</translation>
+    </message>
+    <message>
+        <source>标注框 (G)</source>
+        <translation>Callout (G)</translation>
+    </message>
+    <message>
+        <source>撤销 (Ctrl+Z)</source>
+        <translation>Undo (Ctrl+Z)</translation>
+    </message>
+    <message>
+        <source>重做 (Ctrl+Y)</source>
+        <translation>Redo (Ctrl+Y)</translation>
+    </message>
+    <message>
+        <source>复制 (Ctrl+C)</source>
+        <translation>Copy (Ctrl+C)</translation>
+    </message>
+    <message>
+        <source>保存 (Ctrl+S)</source>
+        <translation>Save (Ctrl+S)</translation>
+    </message>
+    <message>
+        <source>钉桌面 (F7)</source>
+        <translation>Pin to desktop (F7)</translation>
+    </message>
+    <message>
+        <source>录制 GIF （当前选区，可直接粘进聊天窗口）</source>
+        <translation>Record GIF (current selection, pastes straight into chat)</translation>
+    </message>
+    <message>
+        <source>录制视频 MP4 （当前选区，体积小得多、可带声音）</source>
+        <translation>Record video as MP4 (current selection, far smaller and can carry audio)</translation>
+    </message>
+    <message>
+        <source>滚动截图 （当前选区，滚目标窗自动拼接）</source>
+        <translation>Scrolling capture (current selection — scroll the target window and frames stitch automatically)</translation>
+    </message>
+    <message>
+        <source>问 AI 关于此截图</source>
+        <translation>Ask AI About This Shot</translation>
+    </message>
+    <message>
+        <source>OCR 提取文字</source>
+        <translation>OCR — Extract Text</translation>
+    </message>
+    <message>
+        <source>AI 翻译图中文字</source>
+        <translation>AI translate text in image</translation>
+    </message>
+    <message>
+        <source>上传并复制链接</source>
+        <translation>Upload and copy link</translation>
+    </message>
+    <message>
+        <source>取消 (Esc)</source>
+        <translation>Cancel (Esc)</translation>
+    </message>
+    <message>
+        <source>复制并退出 (Enter)</source>
+        <translation>Copy and Quit (Enter)</translation>
+    </message>
+    <message>
+        <source>颜色</source>
+        <translation>Color</translation>
+    </message>
+    <message>
+        <source>线粗</source>
+        <translation>Thickness</translation>
+    </message>
+    <message>
+        <source>大小</source>
+        <translation>Size</translation>
+    </message>
+    <message>
+        <source>字号</source>
+        <translation>Font Size</translation>
+    </message>
+    <message>
+        <source>图章</source>
+        <translation>Stamp</translation>
+    </message>
+    <message>
+        <source>%1 px</source>
+        <translation>%1 px</translation>
+    </message>
+    <message>
+        <source>%1 pt</source>
+        <translation>%1 pt</translation>
     </message>
 </context>
 <context>
-    <name>tessary::ScrollCaptureHud</name>
+    <name>tessary::GestureManager</name>
     <message>
-        <source>Tessary · 滚动截图</source>
-        <translation>Tessary · Scrolling Capture</translation>
+        <source>Tessary · 全局鼠标手势</source>
+        <translation>Tessary · Global mouse gestures</translation>
     </message>
     <message>
-        <source>请滚动目标窗口 · 自动拼接中</source>
-        <translation>Scroll the target window · stitching automatically</translation>
+        <source>这个平台不支持全局鼠标手势，开关已记下，但不会生效</source>
+        <translation>Global mouse gestures are not available on this platform; the switch is kept but has no effect</translation>
     </message>
     <message>
-        <source>捕获</source>
-        <translation>Capture</translation>
+        <source>Tessary · 全局鼠标已启用</source>
+        <translation>Tessary · Global mouse gestures enabled</translation>
     </message>
     <message>
-        <source>手动抓一帧 —— 用键盘翻页或拖滚动条时，每滚一屏点一下</source>
-        <translation>Capture one frame by hand — when paging with the keyboard or dragging the scrollbar, click once per screen</translation>
+        <source>在任何窗口上按住 &lt;b&gt;Alt&lt;/b&gt; 再按住鼠标键拖动即可触发：&lt;br&gt;&lt;br&gt;&amp;nbsp;&amp;nbsp;&lt;b&gt;Alt + 左键&lt;/b&gt;拖 → 截图并钉到桌面&lt;br&gt;&amp;nbsp;&amp;nbsp;&lt;b&gt;Alt + 中键&lt;/b&gt;拖 → 截图并复制到剪贴板&lt;br&gt;&amp;nbsp;&amp;nbsp;&lt;b&gt;Alt + 右键&lt;/b&gt;拖 → 截图并 OCR 复制文字&lt;br&gt;&lt;br&gt;按下即开始选区，松开鼠标即确认。&lt;br&gt;随时可在托盘菜单中关闭此功能。</source>
+        <translation>Hold &lt;b&gt;Alt&lt;/b&gt; over any window, then press and drag a mouse button:&lt;br&gt;&lt;br&gt;&amp;nbsp;&amp;nbsp;&lt;b&gt;Alt + left&lt;/b&gt; drag → capture and pin to desktop&lt;br&gt;&amp;nbsp;&amp;nbsp;&lt;b&gt;Alt + middle&lt;/b&gt; drag → capture and copy to clipboard&lt;br&gt;&amp;nbsp;&amp;nbsp;&lt;b&gt;Alt + right&lt;/b&gt; drag → capture and copy recognized text&lt;br&gt;&lt;br&gt;Pressing starts the selection; releasing confirms it.&lt;br&gt;You can turn this off any time from the tray menu.</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::HistoryPanel</name>
+    <message>
+        <source>右键任意一张可直接复制 / 收藏 / 导出</source>
+        <translation>Right-click any item to copy, favorite or export it</translation>
     </message>
     <message>
-        <source>撤销</source>
-        <translation>Undo</translation>
+        <source>历史记录 — Tessary</source>
+        <translation>History — Tessary</translation>
     </message>
     <message>
-        <source>撤掉最后拼上的一帧（Backspace）</source>
-        <translation>Remove the last stitched frame (Backspace)</translation>
+        <source>最小化</source>
+        <translation>Minimize</translation>
     </message>
     <message>
-        <source>完成</source>
-        <translation>Done</translation>
+        <source>最大化</source>
+        <translation>Maximize</translation>
     </message>
     <message>
-        <source>结束并保存长图（Enter）</source>
-        <translation>Finish and save the long image (Enter)</translation>
+        <source>还原</source>
+        <translation>Restore</translation>
+    </message>
+    <message>
+        <source>搜索文件名 / OCR 文本...</source>
+        <translation>Search file names / OCR text...</translation>
+    </message>
+    <message>
+        <source>全部</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>今天</source>
+        <translation>Today</translation>
+    </message>
+    <message>
+        <source>本周</source>
+        <translation>This Week</translation>
+    </message>
+    <message>
+        <source>已收藏</source>
+        <translation>Favorited</translation>
+    </message>
+    <message>
+        <source>网格视图</source>
+        <translation>Grid view</translation>
+    </message>
+    <message>
+        <source>列表视图</source>
+        <translation>List view</translation>
+    </message>
+    <message>
+        <source>按类型过滤</source>
+        <translation>Filter by type</translation>
+    </message>
+    <message>
+        <source>全部类型</source>
+        <translation>All types</translation>
+    </message>
+    <message>
+        <source>普通截图</source>
+        <translation>Screenshot</translation>
+    </message>
+    <message>
+        <source>标注</source>
+        <translation>Annotated</translation>
+    </message>
+    <message>
+        <source>录屏</source>
+        <translation>Recording</translation>
+    </message>
+    <message>
+        <source>AI</source>
+        <translation>AI</translation>
+    </message>
+    <message>
+        <source>识别</source>
+        <translation>Recognized</translation>
+    </message>
+    <message>
+        <source>最近创建在前</source>
+        <translation>Newest first</translation>
+    </message>
+    <message>
+        <source>最旧创建在前</source>
+        <translation>Oldest first</translation>
+    </message>
+    <message>
+        <source>文件大小降序</source>
+        <translation>Largest first</translation>
+    </message>
+    <message>
+        <source>刷新历史列表</source>
+        <translation>Refresh the history list</translation>
+    </message>
+    <message>
+        <source>重新读一遍库并重试打不开的缩略图 —— 外部程序改过库、或你把被移走的源文件放回来之后用它</source>
+        <translation>Read the library again and retry the thumbnails that failed — use it after another program changed the library or after you put moved source files back</translation>
+    </message>
+    <message>
+        <source>搜索「%1」</source>
+        <translation>Search “%1”</translation>
+    </message>
+    <message>
+        <source>没有匹配「%1」的截图</source>
+        <translation>No capture matches “%1”</translation>
+    </message>
+    <message>
+        <source>这些筛选条件下没有内容</source>
+        <translation>Nothing matches these filters</translation>
+    </message>
+    <message>
+        <source>文件名和 OCR 文本都搜过了。可能这张图还没识别过文字 —— 只有识别过的截图才进全文索引。</source>
+        <translation>File names and OCR text were both searched. The picture may not have had its text recognized yet — only recognized captures are in the full-text index.</translation>
+    </message>
+    <message>
+        <source>历史库是空的</source>
+        <translation>The history is empty</translation>
+    </message>
+    <message>
+        <source>截一张图，它就会出现在这里 —— 截图、录屏、AI 截的图都归这里管。</source>
+        <translation>Take a capture and it shows up here — screenshots, recordings and AI captures all live here.</translation>
+    </message>
+    <message>
+        <source>正在解码缩略图 %1 / %2 —— 解码在后台线程做，空着的格子马上会出图</source>
+        <translation>Decoding thumbnails %1 / %2 — decoding runs on a background thread, the empty cells fill in shortly</translation>
+    </message>
+    <message>
+        <source>%1 张缩略图打不开</source>
+        <translation>%1 thumbnails cannot be opened</translation>
+    </message>
+    <message>
+        <source>%1 读不出来 —— 源文件可能被移走或删掉了。记录还在库里，右键「定位原文件」可以确认。</source>
+        <translation>%1 cannot be read — the source file may have been moved or deleted. The record is still in the library; right-click and choose “Locate Source File” to check.</translation>
+    </message>
+    <message>
+        <source>其中一张是 %1。源文件被移走 / 删掉 / 写盘中断都会这样；记录还在库里，右键「定位原文件」可以逐个确认。</source>
+        <translation>One of them is %1. A moved or deleted source file or an interrupted write all cause this; the records are still in the library, and “Locate Source File” in the right-click menu checks them one by one.</translation>
+    </message>
+    <message>
+        <source>共 %1 张 · %2</source>
+        <translation>%1 items · %2</translation>
+    </message>
+    <message>
+        <source>选中 1 张 · %1</source>
+        <translation>1 selected · %1</translation>
+    </message>
+    <message>
+        <source>未选中</source>
+        <translation>None selected</translation>
+    </message>
+    <message>
+        <source>容量设置</source>
+        <translation>Capacity settings</translation>
+    </message>
+    <message>
+        <source>打开容量设置</source>
+        <translation>Open the capacity settings</translation>
+    </message>
+    <message>
+        <source>知道了</source>
+        <translation>Got it</translation>
+    </message>
+    <message>
+        <source>知道了，不再提示容量上限</source>
+        <translation>Got it, don&apos;t mention the capacity limit again</translation>
+    </message>
+    <message>
+        <source>历史容量上限 %1 张 —— 超出会自动删掉最旧的一张</source>
+        <translation>The history holds at most %1 captures — beyond that the oldest one is deleted automatically</translation>
+    </message>
+    <message>
+        <source>收藏过的不参与这个滚动删除 —— 想长期留着的图先点一下收藏。当前库里共 %1 张。</source>
+        <translation>Favorites take no part in this rolling deletion — favorite a picture to keep it for good. The library now holds %1 captures.</translation>
+    </message>
+    <message>
+        <source>Tessary · 未选中</source>
+        <translation>Tessary · Nothing selected</translation>
+    </message>
+    <message>
+        <source>请先在左侧列表里选一张截图</source>
+        <translation>Select a capture from the list on the left first</translation>
+    </message>
+    <message>
+        <source>Tessary · 复制失败</source>
+        <translation>Tessary · Copy Failed</translation>
+    </message>
+    <message>
+        <source>源文件读不出来：%1</source>
+        <translation>Cannot read the source file: %1</translation>
+    </message>
+    <message>
+        <source>Tessary · 已复制</source>
+        <translation>Tessary · Copied</translation>
+    </message>
+    <message>
+        <source>录屏文件已复制到剪贴板，可直接粘贴发送</source>
+        <translation>Recording copied to the clipboard — paste it anywhere</translation>
+    </message>
+    <message>
+        <source>历史截图已复制到剪贴板</source>
+        <translation>Snapshot copied to clipboard</translation>
+    </message>
+    <message>
+        <source>导出录屏</source>
+        <translation>Export recording</translation>
+    </message>
+    <message>
+        <source>导出截图</source>
+        <translation>Export Screenshot</translation>
+    </message>
+    <message>
+        <source>录屏文件 (*.%1)</source>
+        <translation>Recording files (*.%1)</translation>
+    </message>
+    <message>
+        <source>Tessary · 导出失败</source>
+        <translation>Tessary · Export Failed</translation>
+    </message>
+    <message>
+        <source>Tessary · 删除</source>
+        <translation>Tessary · Delete</translation>
+    </message>
+    <message>
+        <source>「%1」只存在于历史里，删除后找不回来。确定删除？</source>
+        <translation>“%1” exists only in the history and cannot be recovered once deleted. Delete it?</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
     </message>
     <message>
         <source>取消</source>
         <translation>Cancel</translation>
     </message>
     <message>
-        <source>放弃这次长截图（Esc）</source>
-        <translation>Discard this long screenshot (Esc)</translation>
+        <source>详情</source>
+        <translation>Details</translation>
     </message>
     <message>
-        <source>已截 %1 帧 · 累积 %2 × %3 px</source>
-        <translation>%1 frames captured · %2 × %3 px so far</translation>
+        <source>选择一项查看预览</source>
+        <translation>Select an item to preview</translation>
+    </message>
+    <message>
+        <source>点击复制图片到剪贴板</source>
+        <translation>Click to copy image to clipboard</translation>
+    </message>
+    <message>
+        <source>文件名</source>
+        <translation>Filename</translation>
+    </message>
+    <message>
+        <source>尺寸</source>
+        <translation>Size</translation>
+    </message>
+    <message>
+        <source>大小</source>
+        <translation>Bytes</translation>
+    </message>
+    <message>
+        <source>创建</source>
+        <translation>Created</translation>
+    </message>
+    <message>
+        <source>SHA-256</source>
+        <translation>SHA-256</translation>
+    </message>
+    <message>
+        <source>标签</source>
+        <translation>Tags</translation>
+    </message>
+    <message>
+        <source>用逗号分隔多个标签 · 回车保存</source>
+        <translation>Separate tags with commas · Enter to save</translation>
+    </message>
+    <message>
+        <source>OCR 文本</source>
+        <translation>OCR text</translation>
+    </message>
+    <message>
+        <source>复制到剪贴板</source>
+        <translation>Copy to Clipboard</translation>
+    </message>
+    <message>
+        <source>收藏</source>
+        <translation>Favorite</translation>
+    </message>
+    <message>
+        <source>收藏此截图（防止被自动清理）</source>
+        <translation>Favorite this capture (protects it from automatic cleanup)</translation>
+    </message>
+    <message>
+        <source>导出</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>定位</source>
+        <translation>Locate</translation>
+    </message>
+    <message>
+        <source>取消收藏</source>
+        <translation>Unfavorite</translation>
+    </message>
+    <message>
+        <source>取消收藏（之后可能被自动清理）</source>
+        <translation>Unfavorite (it may then be cleaned up automatically)</translation>
+    </message>
+    <message>
+        <source>无法加载预览</source>
+        <translation>Cannot load preview</translation>
+    </message>
+    <message>
+        <source>%1 × %2 px</source>
+        <translation>%1 × %2 px</translation>
+    </message>
+    <message>
+        <source>收藏 / 取消收藏</source>
+        <translation>Favorite / unfavorite</translation>
+    </message>
+    <message>
+        <source>导出…</source>
+        <translation>Export…</translation>
+    </message>
+    <message>
+        <source>定位原文件</source>
+        <translation>Locate Source File</translation>
+    </message>
+    <message>
+        <source>播放</source>
+        <translation>Play</translation>
+    </message>
+    <message>
+        <source>用查看器打开</source>
+        <translation>Open in viewer</translation>
+    </message>
+    <message>
+        <source>导出...</source>
+        <translation>Export...</translation>
+    </message>
+    <message>
+        <source>修改标签...</source>
+        <translation>Edit Tags...</translation>
+    </message>
+    <message>
+        <source>类型</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>创建时间</source>
+        <translation>Created at</translation>
+    </message>
+    <message>
+        <source>操作</source>
+        <translation>Actions</translation>
+    </message>
+    <message>
+        <source>打不开</source>
+        <translation>Cannot open</translation>
+    </message>
+    <message>
+        <source>缩略图解码失败 —— 源文件可能被移走、删掉，或者写盘时被中断。
+%1</source>
+        <translation>Thumbnail decoding failed — the source file may have been moved or deleted, or writing it was interrupted.
+%1</translation>
+    </message>
+    <message>
+        <source>已收藏 %1</source>
+        <translation>Favorited: %1</translation>
     </message>
 </context>
 <context>
-    <name>tessary::ScrollCaptureMaskOverlay</name>
+    <name>tessary::HotkeyService</name>
     <message>
-        <source>Tessary · 滚动截图遮罩</source>
-        <translation>Tessary · Scrolling Capture Mask</translation>
+        <source>Tessary · 全局快捷键不可用</source>
+        <translation>Tessary · Global shortcuts unavailable</translation>
+    </message>
+    <message>
+        <source>这个桌面平台暂不支持全局快捷键，以下快捷键不会生效，请从托盘菜单使用这些功能：
+%1</source>
+        <translation>Global shortcuts are not supported on this desktop platform yet. These shortcuts will not work; use the tray menu for these actions instead:
+%1</translation>
+    </message>
+    <message>
+        <source>这些快捷键没能注册</source>
+        <translation>These shortcuts could not be registered</translation>
+    </message>
+    <message>
+        <source> — 这个桌面平台暂不支持全局快捷键</source>
+        <translation> — global shortcuts are not supported on this desktop platform yet</translation>
     </message>
 </context>
 <context>
-    <name>tessary::ScrollCapturePreview</name>
+    <name>tessary::ImagePreviewWindow</name>
     <message>
-        <source>Tessary · 滚动截图预览</source>
-        <translation>Tessary · Scrolling Capture Preview</translation>
+        <source>缩小</source>
+        <translation>Zoom out</translation>
     </message>
     <message>
-        <source>（滚动后此处显示预览）</source>
-        <translation>(preview appears here once you scroll)</translation>
+        <source>放大</source>
+        <translation>Zoom in</translation>
+    </message>
+    <message>
+        <source>实际大小</source>
+        <translation>Actual size</translation>
+    </message>
+    <message>
+        <source>适应窗口</source>
+        <translation>Fit to window</translation>
+    </message>
+    <message>
+        <source>关闭 (Esc)</source>
+        <translation>Close (Esc)</translation>
+    </message>
+    <message>
+        <source>滚轮缩放 · 拖动平移 · 双击适应 · Esc/点击空白关闭</source>
+        <translation>Wheel to zoom · drag to pan · double-click to fit · Esc or click empty area to close</translation>
     </message>
 </context>
 <context>
-    <name>tessary::ScrollCaptureSession</name>
+    <name>tessary::IntentDialog</name>
     <message>
-        <source>Tessary · 滚动截图</source>
-        <translation>Tessary · Scrolling Capture</translation>
+        <source>错误原因</source>
+        <translation>Error causes</translation>
     </message>
     <message>
-        <source>Tessary</source>
-        <translation>Tessary</translation>
+        <source>标出所有错误信息和异常原因</source>
+        <translation>Mark every error message and the cause behind it</translation>
     </message>
     <message>
-        <source>已在滚动截图中</source>
-        <translation>A scrolling capture is already in progress</translation>
+        <source>操作步骤</source>
+        <translation>Steps to follow</translation>
     </message>
     <message>
-        <source>无法开始 · 区域太小或抓帧失败</source>
-        <translation>Cannot start — the region is too small or frame capture failed</translation>
+        <source>按操作流程顺序标出关键步骤</source>
+        <translation>Mark the key steps in the order they are performed</translation>
     </message>
     <message>
-        <source>没有有效内容 · 请重新滚动</source>
-        <translation>No usable content — please scroll again</translation>
+        <source>可点击元素</source>
+        <translation>Clickable elements</translation>
     </message>
     <message>
-        <source>已取消</source>
-        <translation>Cancelled</translation>
+        <source>只标可点击的按钮和链接</source>
+        <translation>Mark only clickable buttons and links</translation>
     </message>
     <message>
-        <source>画面没再变化 · 已到底部？点「完成」保存</source>
-        <translation>Nothing changed · reached the bottom? Click "Done" to save</translation>
+        <source>输入字段</source>
+        <translation>Input fields</translation>
     </message>
     <message>
-        <source>跟丢了 · 往回滚一点，让上次拼到的内容重新出现在框里</source>
-        <translation>Lost track · scroll back a little so the last stitched part shows in the frame again</translation>
+        <source>只标可填写的输入框和表单字段</source>
+        <translation>Mark only editable inputs and form fields</translation>
     </message>
     <message>
-        <source>已撤销一帧 · 往回滚一点接上，或直接点「完成」</source>
-        <translation>Last frame removed · scroll back a little to continue, or click "Done"</translation>
+        <source>AI 智能标注</source>
+        <translation>AI Smart Annotation</translation>
     </message>
     <message>
-        <source>长图已到尺寸上限 · 点「完成」保存，再长就打不开了</source>
-        <translation>The long image hit its size limit · click "Done" to save — any longer and it could not be opened</translation>
+        <source>告诉 AI 想重点标什么（可选）</source>
+        <translation>Tell the AI what to focus on (optional)</translation>
+    </message>
+    <message>
+        <source>留空或跳过 = 让 AI 自主决定；填入意图 = 针对性标注</source>
+        <translation>Leave blank or skip to let the AI decide; state an intent for targeted annotation</translation>
+    </message>
+    <message>
+        <source>例：标出操作步骤 / 框出错误原因 / 只标可点击元素</source>
+        <translation>e.g. mark the steps / highlight the cause of the error / only mark clickable elements</translation>
+    </message>
+    <message>
+        <source>跳过</source>
+        <translation>Skip</translation>
+    </message>
+    <message>
+        <source>开始标注</source>
+        <translation>Start annotating</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::LicenseNotices</name>
+    <message>
+        <source>以上许可证全文随安装包一并附于程序安装目录的 licenses 文件夹中。</source>
+        <translation>The full texts of the licenses above ship with the installer, in the licenses folder of the installation.</translation>
+    </message>
+    <message>
+        <source>以上许可证全文在这台电脑的 %1 文件夹里。</source>
+        <translation>The full texts of the licenses above are in the folder %1 on this computer.</translation>
+    </message>
+    <message>
+        <source>Tessary 使用了以下第三方开源组件，谨此致谢。各组件版权归各自作者所有。</source>
+        <translation>Tessary uses the open-source components listed below, with thanks. Each component&apos;s rights remain with its authors.</translation>
+    </message>
+    <message>
+        <source>以动态链接方式使用，未修改 Qt 库本身；您有权依据 LGPL v3 替换相应 Qt 动态库。</source>
+        <translation>Used via dynamic linking without modifying the Qt libraries themselves; you are entitled to replace the corresponding Qt shared libraries under LGPL v3.</translation>
+    </message>
+    <message>
+        <source>动态链接，用于识别截图与钉图里的二维码和条码。</source>
+        <translation>Dynamically linked; reads QR codes and barcodes in captures and pins.</translation>
+    </message>
+    <message>
+        <source>动态链接，用于把加密密钥存进桌面的密钥环。</source>
+        <translation>Dynamically linked; keeps the encryption key in the desktop keyring.</translation>
+    </message>
+    <message>
+        <source>公有领域</source>
+        <translation>Public domain</translation>
+    </message>
+    <message>
+        <source>随 Qt 的 SQL 驱动使用，保存历史记录。</source>
+        <translation>Used through Qt&apos;s SQL driver to store the history.</translation>
+    </message>
+    <message>
+        <source>界面图标的几何路径。</source>
+        <translation>The geometry of the interface icons.</translation>
+    </message>
+    <message>
+        <source>本地文字识别引擎 tessary-ocr 动态链接它（还有 Leptonica，BSD 许可）。</source>
+        <translation>Dynamically linked by the local text engine tessary-ocr (together with Leptonica, BSD license).</translation>
+    </message>
+    <message>
+        <source>可选的外部程序，装了才会用：以独立可执行程序方式调用（未与本软件链接，也不随本软件分发），用于高质量 GIF 编码；下方链接指向它的源码。</source>
+        <translation>An optional external program, used only when installed: run as a separate executable (not linked with this software and not distributed with it) for high-quality GIF encoding; the link below points to its source.</translation>
+    </message>
+    <message>
+        <source>开源许可声明</source>
+        <translation>Open Source License Notice</translation>
+    </message>
+    <message>
+        <source>开源软件声明</source>
+        <translation>Open Source Software Notice</translation>
     </message>
 </context>
 <context>
@@ -3084,7 +3195,7 @@ Once framed, choose an action below — framing alone changes nothing, Save stil
     </message>
     <message>
         <source>该文件还不存在 —— 写入会新建它，内容只有 Tessary 的规则块。</source>
-        <translation>This file does not exist yet — writing will create it, containing only Tessary's rules block.</translation>
+        <translation>This file does not exist yet — writing will create it, containing only Tessary&apos;s rules block.</translation>
     </message>
     <message>
         <source>（该文件还不存在 —— 写入时会自动创建）</source>
@@ -3283,7 +3394,7 @@ so both builds can be connected to the same client without replacing each other.
     </message>
     <message>
         <source>Cursor 没有全局记忆文件 —— 规则是项目级的，点开会把正文复制到剪贴板，粘到项目根的 AGENTS.md 或 .cursor/rules/ 里</source>
-        <translation>Cursor has no global memory file — its rules are per project. Clicking copies the rules to the clipboard; paste them into the project root's AGENTS.md or under .cursor/rules/</translation>
+        <translation>Cursor has no global memory file — its rules are per project. Clicking copies the rules to the clipboard; paste them into the project root&apos;s AGENTS.md or under .cursor/rules/</translation>
     </message>
     <message>
         <source>告诉 AI 该怎么用 Tessary（优先用界面元素而不是猜坐标、操作完要回读确认、后台模式的边界）。写入前可与现有文件左右对照。</source>
@@ -3299,7 +3410,7 @@ so both builds can be connected to the same client without replacing each other.
 已把规则复制到剪贴板 —— 粘到你项目根目录的 AGENTS.md，或 .cursor/rules/ 下的任一规则文件里即可。</source>
         <translation>Cursor has no global memory file; its rules are per project.
 
-The rules are on the clipboard — paste them into AGENTS.md in your project's root folder, or into any rules file under .cursor/rules/.</translation>
+The rules are on the clipboard — paste them into AGENTS.md in your project&apos;s root folder, or into any rules file under .cursor/rules/.</translation>
     </message>
     <message>
         <source>复制命令</source>
@@ -3469,7 +3580,7 @@ Tick the targets to connect — some or all:</translation>
     </message>
     <message>
         <source>AI 截的图自动进历史</source>
-        <translation>Keep the AI's screenshots in history</translation>
+        <translation>Keep the AI&apos;s screenshots in history</translation>
     </message>
     <message>
         <source>带紫色 AI 徽章，方便回头翻。关掉则只进临时缓存 —— 代价是标注 / 钉图 / 复制拿不到 id</source>
@@ -3607,592 +3718,813 @@ Tick the targets to connect — some or all:</translation>
         <source>立即授权 %1 秒</source>
         <translation>Arm now for %1 s</translation>
     </message>
+    <message>
+        <source>链路自检</source>
+        <translation>Connection self-test</translation>
+    </message>
+    <message>
+        <source>从「找得到 sidecar」一路验到「真跑一次工具调用能拿到结果」—— 不是只看进程还活着就算通</source>
+        <translation>Checks everything from &quot;the sidecar can be found&quot; to &quot;a real round trip gets an answer&quot; — a process that merely runs does not count as connected</translation>
+    </message>
+    <message>
+        <source>还没跑过</source>
+        <translation>Not run yet</translation>
+    </message>
+    <message>
+        <source>开始自检</source>
+        <translation>Start self-test</translation>
+    </message>
+    <message>
+        <source>开始 MCP 链路自检</source>
+        <translation>Start the MCP connection self-test</translation>
+    </message>
+    <message>
+        <source>点「开始自检」—— 输出会逐行追加到这里（会 spawn 一个 MCP 子进程做真握手，约 1~2 秒）</source>
+        <translation>Click &quot;Start self-test&quot; — the output is appended here line by line (it spawns an MCP subprocess for a real handshake, about 1–2 seconds)</translation>
+    </message>
+    <message>
+        <source>MCP 链路往返 OK · server=%1 · build=%2 · 协议=%3 · 工具数=%4 · 耗时=%5ms</source>
+        <translation>MCP round trip OK · server=%1 · build=%2 · protocol=%3 · tools=%4 · %5 ms</translation>
+    </message>
+    <message>
+        <source>MCP 链路往返失败：%1</source>
+        <translation>MCP round trip failed: %1</translation>
+    </message>
+    <message>
+        <source>%1 个工具可用</source>
+        <translation>%1 tools available</translation>
+    </message>
+    <message>
+        <source>工具清单取不到</source>
+        <translation>Tool list unavailable</translation>
+    </message>
+    <message>
+        <source>协议 %1</source>
+        <translation>Protocol %1</translation>
+    </message>
+    <message>
+        <source>通过</source>
+        <translation>Passed</translation>
+    </message>
+    <message>
+        <source>未通过</source>
+        <translation>Failed</translation>
+    </message>
+    <message>
+        <source>平台：Linux / X11 — 单窗口截图、窗口激活与控制、界面元素、输入文字、按键和拖动都不支持；指针移动、点击和滚轮可用</source>
+        <translation>Platform: Linux / X11 — single-window capture, window activation and control, UI elements, typing, key presses and drag are not supported; pointer moves, clicks and the wheel work</translation>
+    </message>
+    <message>
+        <source>──── Linux / X11 平台，后续测试跳过 ────</source>
+        <translation>──── Linux / X11 — skipping the remaining tests ────</translation>
+    </message>
+    <message>
+        <source>按工具名 / 发起方筛</source>
+        <translation>Filter by tool or caller</translation>
+    </message>
+    <message>
+        <source>刷新</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>导出 CSV</source>
+        <translation>Export CSV</translation>
+    </message>
+    <message>
+        <source>调用审计</source>
+        <translation>Call audit</translation>
+    </message>
+    <message>
+        <source>审计只留在本机（history.db 的 mcp_audit 表），不上传。参数里的长文本会截断成摘要</source>
+        <translation>The audit stays on this machine (the mcp_audit table of history.db) and is never uploaded. Long parameter texts are cut down to a summary</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>工具</source>
+        <translation>Tool</translation>
+    </message>
+    <message>
+        <source>参数摘要</source>
+        <translation>Parameters</translation>
+    </message>
+    <message>
+        <source>结果</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>发起方</source>
+        <translation>Caller</translation>
+    </message>
+    <message>
+        <source>图</source>
+        <translation>Image</translation>
+    </message>
+    <message>
+        <source>这次调用返回的图像（因为你打开了「记录截屏返回的图像」）</source>
+        <translation>The image this call returned (kept because &quot;keep returned screenshots&quot; is on)</translation>
+    </message>
+    <message>
+        <source>门控拒绝</source>
+        <translation>Refused by gate</translation>
+    </message>
+    <message>
+        <source>最近 %1 条</source>
+        <translation>Latest %1</translation>
+    </message>
+    <message>
+        <source>%1 / %2 条命中</source>
+        <translation>%1 / %2 match</translation>
+    </message>
+    <message>
+        <source>%1 次被拒</source>
+        <translation>%1 refused</translation>
+    </message>
+    <message>
+        <source>导出 MCP 调用审计</source>
+        <translation>Export the MCP call audit</translation>
+    </message>
+    <message>
+        <source>CSV 文件 (*.csv)</source>
+        <translation>CSV files (*.csv)</translation>
+    </message>
+    <message>
+        <source>写不了这个文件：%1</source>
+        <translation>Cannot write this file: %1</translation>
+    </message>
+    <message>
+        <source>已导出到 %1</source>
+        <translation>Exported to %1</translation>
+    </message>
 </context>
 <context>
-    <name>QObject</name>
+    <name>tessary::NetworkProxy</name>
     <message>
-        <source>无法启动 MCP sidecar 子进程（tessary-mcp）：%1</source>
-        <translation>Cannot start the MCP sidecar process (tessary-mcp): %1</translation>
+        <source>直连（不使用代理）</source>
+        <translation>Direct (no proxy)</translation>
     </message>
     <message>
-        <source>回复里没有 result</source>
-        <translation>the reply has no result</translation>
+        <source>手动（地址不完整，按直连处理）</source>
+        <translation>Manual (address incomplete, treated as direct)</translation>
     </message>
     <message>
-        <source>MCP 子进程提前退出或响应异常 — 收到 initialize=%1 tools/list=%2</source>
-        <translation>The MCP subprocess exited early or replied unexpectedly — received initialize=%1 tools/list=%2</translation>
+        <source>手动 %1://%2:%3%4</source>
+        <translation>Manual %1://%2:%3%4</translation>
     </message>
     <message>
-        <source>MCP 握手超时（%1ms）— 收到 initialize=%2 tools/list=%3</source>
-        <translation>MCP handshake timed out (%1 ms) — received initialize=%2 tools/list=%3</translation>
+        <source>（带认证）</source>
+        <translation> (with credentials)</translation>
     </message>
     <message>
-        <source> · 错误回复：%1</source>
-        <translation> · error reply: %1</translation>
-    </message>
-    <message>
-        <source>本段写在 Claude Code 的全局记忆 `CLAUDE.md`,对所有项目生效。Tessary 的工具以 `mcp__%1__` 前缀出现。</source>
-        <translation>This section lives in Claude Code's global memory file `CLAUDE.md` and applies to every project. Tessary's tools appear with the `mcp__%1__` prefix.</translation>
-    </message>
-    <message>
-        <source>本段写在 Codex 的全局指令 `AGENTS.md`。工具名形如 `%1_click`,若被收进工具搜索里,用「tessary screenshot」「tessary click」检索取用。</source>
-        <translation>This section lives in Codex's global instructions file `AGENTS.md`. Tool names look like `%1_click`; if they are behind tool search, look them up with &quot;tessary screenshot&quot; or &quot;tessary click&quot;.</translation>
-    </message>
-    <message>
-        <source>本段放到 Cursor 的**项目根** `AGENTS.md`,或 `.cursor/rules/` 下。Tessary 的工具以 `mcp__%1__` 前缀出现。</source>
-        <translation>Put this section in Cursor's **project root** `AGENTS.md`, or under `.cursor/rules/`. Tessary's tools appear with the `mcp__%1__` prefix.</translation>
-    </message>
-    <message>
-        <source># Tessary 截图与桌面操作 · AI 使用规则(由 Tessary 自动写入,勿手改本区块内部)
-
-你已接入 **Tessary**(本机截图 / 标注 / 桌面自动化工具)的 MCP 服务。%1
-
-## 何时主动用 + 边界
-
-用户让你看屏幕、问当前是什么窗口、要截图或找以前的截图时,直接调用工具,不要反问「要不要截图」。
-
-范围是屏幕和桌面程序,不是网页:打开网站或看网页优先交给浏览器 MCP(例如 `browser_open`);只有当前对话里没有浏览器 MCP,或用户明确要用 Chrome / 系统浏览器时,才用 `launch_app` 打开网址。
-
-## 铁律一:能用元素就绝不猜坐标
-
-操作控件的首选永远是 `list_ui_elements` → `click_element_by_id`(走 UI Automation:鼠标不动,成败确定);返回的 `clickX`/`clickY` 已是逻辑像素,与 `click` 同一单位,不要再做缩放换算。只有没有 UIA 元素(Electron、Canvas、自绘或老程序)时,才退回 `click_ocr_text` 或坐标 `click`。
-
-本机(Linux / X11)上,元素、单窗口截图、OCR、输入文字和对话框这几类工具都会回答「不支持」:请改用 `screenshot_active_window` 看画面,用 `click` 加 `origin: &quot;active_window&quot;` 点击。
-
-## 铁律二:动完必须回读确认
-
-点击、输入或滚动之后,先调 `wait_for_ui_idle` 等界面稳定,再用截图或 `get_element_state` 回读,以看到的结果判断成败,绝不以工具报告「已执行」为准。
-
-后台模式(`background_*`)投递的是合成消息:送达有保证,效果没有保证,所以每一步都要用 `background_screenshot` 确认。
-</source>
-        <translation># Tessary Screen &amp; Desktop Control · AI Usage Rules (written automatically by Tessary — do not hand-edit inside this block)
-
-You are connected to the MCP service of **Tessary** (a local screenshot, annotation and desktop automation tool). %1
-
-## When to reach for it, and where the line is
-
-When the user asks you to look at the screen, asks what the current window is, wants a screenshot or wants to find an earlier one, call the tools directly; do not ask back whether to take a screenshot.
-
-The scope is the screen and desktop programs, not web pages: opening a web site or looking at a web page goes preferably to a browser MCP server (for example `browser_open`); only when no browser MCP server is available in this conversation, or the user explicitly wants Chrome or the system browser, open the address with `launch_app`.
-
-## Rule one: if an element is available, never guess coordinates
-
-The first choice for operating a control is always `list_ui_elements` → `click_element_by_id` (through UI Automation: the mouse does not move, and success or failure is certain); the returned `clickX`/`clickY` are already logical pixels, the same units as `click`, so apply no scaling. Only when there are no UIA elements (Electron, Canvas, custom-drawn or old programs) fall back to `click_ocr_text` or a coordinate `click`.
-
-On this machine (Linux / X11) the element, single-window capture, OCR, typing and dialog tools answer &quot;not supported&quot;: use `screenshot_active_window` to see the screen and `click` with `origin: &quot;active_window&quot;` to click.
-
-## Rule two: after acting, always read back
-
-After a click, typing or scrolling, first call `wait_for_ui_idle` until the interface is stable, then read back with a screenshot or `get_element_state`, and judge success by what you observe, never by a tool's report that it executed.
-
-Background mode (`background_*`) posts synthetic messages: delivery is guaranteed, the effect is not, so confirm every step with `background_screenshot`.
-</translation>
-    </message>
-    <message>
-        <source>创建目录失败： %1</source>
-        <translation>Failed to create directory: %1</translation>
-    </message>
-    <message>
-        <source>读取失败： %1</source>
-        <translation>Read failed: %1</translation>
-    </message>
-    <message>
-        <source>文件不是有效的 UTF-8 文本，未作改动</source>
-        <translation>the file is not valid UTF-8 text; it was left unchanged</translation>
-    </message>
-    <message>
-        <source>备份失败，未写入： %1</source>
-        <translation>Backup failed, nothing written: %1</translation>
-    </message>
-    <message>
-        <source>写入失败： %1</source>
-        <translation>Write failed: %1</translation>
-    </message>
-    <message>
-        <source>提交写入失败： %1</source>
-        <translation>Failed to commit the write: %1</translation>
-    </message>
-    <message>
-        <source>未安装</source>
-        <translation>Not installed</translation>
-    </message>
-    <message>
-        <source>未接入</source>
-        <translation>Not connected</translation>
-    </message>
-    <message>
-        <source>已接入 · 指向当前程序</source>
-        <translation>Connected · points to this program</translation>
-    </message>
-    <message>
-        <source>已接入 · 指向旧程序</source>
-        <translation>Connected · points to an old program</translation>
-    </message>
-    <message>
-        <source>配置文件无法解析</source>
-        <translation>Config file cannot be parsed</translation>
+        <source>跟随系统代理</source>
+        <translation>Follow the system proxy</translation>
     </message>
 </context>
 <context>
-    <name>tessary::aiaccess</name>
+    <name>tessary::OcrEngineInstaller</name>
+    <message>
+        <source>已取消。</source>
+        <translation>Cancelled.</translation>
+    </message>
+    <message>
+        <source>程序目录不可写：%1
+请把 Tessary 装在当前用户可写的位置，或用「指定已下载的引擎目录」手动安装。</source>
+        <translation>The program directory is not writable: %1
+Install Tessary somewhere the current user can write to, or install manually via &quot;Point to a downloaded engine folder&quot;.</translation>
+    </message>
+    <message>
+        <source>获取引擎清单失败：%1
+可改用「从官方手动下载」。</source>
+        <translation>Failed to fetch the engine manifest: %1
+You can use &quot;Download manually from the official site&quot; instead.</translation>
+    </message>
+    <message>
+        <source>%1 秒内没有收到任何数据</source>
+        <translation>No data received for %1 s</translation>
+    </message>
+    <message>
+        <source>本版本没有内置引擎清单的校验值，无法验证下载，已停止。请改用「指定已下载的引擎目录」手动安装。</source>
+        <translation>This build has no pinned digest of the engine manifest, so the download cannot be verified and was stopped. Install manually via &quot;Point to a downloaded engine folder&quot;.</translation>
+    </message>
+    <message>
+        <source>引擎清单校验失败（SHA-256 不符），可能被中间网络篡改，已停止。</source>
+        <translation>The engine manifest failed verification (SHA-256 mismatch) — it may have been altered in transit. Stopped.</translation>
+    </message>
+    <message>
+        <source>引擎清单格式错误：%1</source>
+        <translation>Malformed engine manifest: %1</translation>
+    </message>
+    <message>
+        <source>引擎清单版本不符（远端 %1，本程序需要 %2）。</source>
+        <translation>Engine manifest version mismatch (remote %1, this build needs %2).</translation>
+    </message>
+    <message>
+        <source>引擎清单为空。</source>
+        <translation>The engine manifest is empty.</translation>
+    </message>
+    <message>
+        <source>引擎清单条目不完整。</source>
+        <translation>An entry in the engine manifest is incomplete.</translation>
+    </message>
+    <message>
+        <source>引擎清单包含非法路径：%1</source>
+        <translation>The engine manifest contains an illegal path: %1</translation>
+    </message>
+    <message>
+        <source>%1 校验失败（文件大小或哈希不符），可能下载不完整或被中间网络篡改。再点一次「下载」重试。</source>
+        <translation>%1 failed verification (size or hash mismatch) — the download may be incomplete or was altered in transit. Click &quot;Download&quot; again to retry.</translation>
+    </message>
+    <message>
+        <source>下载 %1 失败：%2
+再点一次「下载」会从断点继续。</source>
+        <translation>Failed to download %1: %2
+Click &quot;Download&quot; again to resume where it stopped.</translation>
+    </message>
+    <message>
+        <source>无法创建目录：%1</source>
+        <translation>Cannot create directory: %1</translation>
+    </message>
+    <message>
+        <source>无法写入：%1</source>
+        <translation>Cannot write: %1</translation>
+    </message>
+    <message>
+        <source>下载完成，但未在引擎包里找到可执行文件 —— 清单可能有误。</source>
+        <translation>Download finished, but no executable was found in the engine package — the manifest may be wrong.</translation>
+    </message>
+    <message>
+        <source>无法替换已有引擎目录（可能正在被占用）：%1</source>
+        <translation>Cannot replace the existing engine folder (it may be in use): %1</translation>
+    </message>
+    <message>
+        <source>无法把引擎移动到 %1。</source>
+        <translation>Cannot move the engine to %1.</translation>
+    </message>
+    <message>
+        <source>这个目录里没有找到引擎程序（RapidOCR-json）。
+请选择解压后**包含 RapidOCR-json 与 models 文件夹**的那一层目录。</source>
+        <translation>No engine executable (RapidOCR-json) was found in this folder.
+After extracting, pick the folder that **contains both RapidOCR-json and the models folder**.</translation>
+    </message>
+    <message>
+        <source>拷贝引擎失败：%1</source>
+        <translation>Failed to copy the engine: %1</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::PinManager</name>
+    <message>
+        <source>Tessary · 钉图</source>
+        <translation>Tessary · Pin</translation>
+    </message>
+    <message>
+        <source>还没有任何截图记录，先截一张再钉图吧</source>
+        <translation>No captures yet — take one first, then pin it</translation>
+    </message>
+    <message>
+        <source>截图</source>
+        <translation>Screenshot</translation>
+    </message>
+    <message>
+        <source>区域截图</source>
+        <translation>Capture Region</translation>
+    </message>
+    <message>
+        <source>未命名钉图 %1 × %2</source>
+        <translation>Untitled pin %1 × %2</translation>
+    </message>
+    <message>
+        <source>屏幕 %1(%2 × %3)</source>
+        <translation>Screen %1 (%2 × %3)</translation>
+    </message>
+    <message>
+        <source>未知屏幕</source>
+        <translation>Unknown screen</translation>
+    </message>
+    <message>
+        <source>上次会话还原</source>
+        <translation>Restored from last session</translation>
+    </message>
+    <message>
+        <source>剪贴板钉图 F7</source>
+        <translation>Clipboard pin F7</translation>
+    </message>
+    <message>
+        <source>历史 #%1</source>
+        <translation>History #%1</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::PinToolbar</name>
+    <message>
+        <source>复制 (Ctrl+C)</source>
+        <translation>Copy (Ctrl+C)</translation>
+    </message>
+    <message>
+        <source>保存 (Ctrl+S)</source>
+        <translation>Save (Ctrl+S)</translation>
+    </message>
+    <message>
+        <source>编辑</source>
+        <translation>Edit</translation>
+    </message>
+    <message>
+        <source>识别文字</source>
+        <translation>Recognize text</translation>
+    </message>
+    <message>
+        <source>关闭 (Esc)</source>
+        <translation>Close (Esc)</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::PinWindow</name>
+    <message>
+        <source>Tessary · 点击穿透</source>
+        <translation>Tessary · Click-through</translation>
+    </message>
+    <message>
+        <source>已开启 · 托盘「钉图会话 › 全部显示」可退出所有贴图穿透</source>
+        <translation>Enabled · the tray&apos;s “Pinned images › Show all” turns click-through off for all pinned images</translation>
+    </message>
+    <message>
+        <source>Tessary · 复制失败</source>
+        <translation>Tessary · Copy Failed</translation>
+    </message>
+    <message>
+        <source>钉图源数据为空</source>
+        <translation>The pinned image has no source data</translation>
+    </message>
+    <message>
+        <source>Tessary · 已复制</source>
+        <translation>Tessary · Copied</translation>
+    </message>
+    <message>
+        <source>钉图已复制到剪贴板</source>
+        <translation>Pinned image copied to clipboard</translation>
+    </message>
+    <message>
+        <source>保存截图</source>
+        <translation>Save Screenshot</translation>
+    </message>
+    <message>
+        <source>Tessary · 保存失败</source>
+        <translation>Tessary · Save Failed</translation>
+    </message>
+    <message>
+        <source>置顶</source>
+        <translation>On Top</translation>
+    </message>
+    <message>
+        <source>复制	Ctrl+C</source>
+        <translation>Copy	Ctrl+C</translation>
+    </message>
+    <message>
+        <source>另存为...	Ctrl+S</source>
+        <translation>Save as…	Ctrl+S</translation>
+    </message>
+    <message>
+        <source>缩放</source>
+        <translation>Zoom</translation>
+    </message>
+    <message>
+        <source>变换</source>
+        <translation>Transform</translation>
+    </message>
+    <message>
+        <source>顺时针 90°</source>
+        <translation>Rotate 90° clockwise</translation>
+    </message>
+    <message>
+        <source>逆时针 90°</source>
+        <translation>Rotate 90° counter-clockwise</translation>
+    </message>
+    <message>
+        <source>水平翻转</source>
+        <translation>Flip horizontally</translation>
+    </message>
+    <message>
+        <source>垂直翻转</source>
+        <translation>Flip vertically</translation>
+    </message>
+    <message>
+        <source>边框</source>
+        <translation>Border</translation>
+    </message>
+    <message>
+        <source>透明度</source>
+        <translation>Opacity</translation>
+    </message>
+    <message>
+        <source>永远置顶</source>
+        <translation>Always on Top</translation>
+    </message>
+    <message>
+        <source>点击穿透</source>
+        <translation>Click-through</translation>
+    </message>
+    <message>
+        <source>本地识别文字</source>
+        <translation>Recognize text locally</translation>
+    </message>
+    <message>
+        <source>AI 识别文字</source>
+        <translation>Recognize text with AI</translation>
+    </message>
+    <message>
+        <source>问 AI</source>
+        <translation>Ask AI</translation>
+    </message>
+    <message>
+        <source>解释</source>
+        <translation>Explain</translation>
+    </message>
+    <message>
+        <source>翻译</source>
+        <translation>Translate</translation>
+    </message>
+    <message>
+        <source>总结</source>
+        <translation>Summarize</translation>
+    </message>
+    <message>
+        <source>OCR</source>
+        <translation>OCR</translation>
+    </message>
+    <message>
+        <source>自由提问…</source>
+        <translation>Ask anything…</translation>
+    </message>
+    <message>
+        <source>关闭	Esc</source>
+        <translation>Close	Esc</translation>
+    </message>
+    <message>
+        <source>识别文字中…</source>
+        <translation>Recognizing text…</translation>
+    </message>
+    <message>
+        <source>复制</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>网页搜索</source>
+        <translation>Search the web</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>Select all</translation>
+    </message>
+    <message>
+        <source>Tessary · 需要 AI Key</source>
+        <translation>Tessary · API Key Required</translation>
+    </message>
+    <message>
+        <source>翻译需要 AI API Key，请在设置中填入</source>
+        <translation>Translation needs an API key — please enter one in Settings</translation>
+    </message>
+    <message>
+        <source>Tessary · 翻译</source>
+        <translation>Tessary · Translate</translation>
+    </message>
+    <message>
+        <source>翻译中…</source>
+        <translation>Translating…</translation>
+    </message>
+    <message>
+        <source>翻译结果 · 已复制</source>
+        <translation>Translation · copied</translation>
+    </message>
+    <message>
+        <source>Tessary · 翻译失败</source>
+        <translation>Tessary · Translation Failed</translation>
+    </message>
+    <message>
+        <source>AI 识别</source>
+        <translation>AI recognition</translation>
+    </message>
+    <message>
+        <source>AI 识别需要 AI API Key，请在设置中填入</source>
+        <translation>AI recognition needs an API key — please enter one in Settings</translation>
+    </message>
+    <message>
+        <source>本地识别</source>
+        <translation>Local recognition</translation>
+    </message>
+    <message>
+        <source>Tessary · 本地引擎缺失</source>
+        <translation>Tessary · Local Engine Missing</translation>
+    </message>
+    <message>
+        <source>未找到本地 OCR 引擎，请重新安装或改用 AI 识别</source>
+        <translation>No local OCR engine found — reinstall it or switch to AI recognition</translation>
+    </message>
+    <message>
+        <source>Tessary · %1</source>
+        <translation>Tessary · %1</translation>
+    </message>
+    <message>
+        <source>正在 OCR…</source>
+        <translation>Running OCR…</translation>
+    </message>
+    <message>
+        <source>未识别到文字</source>
+        <translation>No text recognized</translation>
+    </message>
+    <message>
+        <source>%1 · %2 字符 · 全部已复制</source>
+        <translation>%1 · %2 characters · all copied</translation>
+    </message>
+    <message>
+        <source>Tessary · 识别失败</source>
+        <translation>Tessary · Recognition Failed</translation>
+    </message>
+    <message>
+        <source>Tessary · 二维码</source>
+        <translation>Tessary · QR code</translation>
+    </message>
+    <message>
+        <source>已在浏览器打开并复制链接</source>
+        <translation>Opened in the browser and copied the link</translation>
+    </message>
+    <message>
+        <source>已复制内容：%1</source>
+        <translation>Copied: %1</translation>
+    </message>
+    <message>
+        <source>%1 个码 · %2</source>
+        <translation>%1 codes · %2</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::PinsPanel</name>
+    <message>
+        <source>钉图列表</source>
+        <translation>Pins</translation>
+    </message>
+    <message>
+        <source>托盘右键的二级菜单只有「全部隐藏 / 全部显示 / 清空所有」三个一刀切动作；在这里可以逐张管理钉图，开了点击穿透、鼠标点不着的那张也能在这里召回。</source>
+        <translation>The tray menu only offers “Hide all / Show all / Clear all” for every pin at once; here you manage pins one by one, and can call back a pin with click-through on that the mouse cannot reach.</translation>
+    </message>
+    <message>
+        <source>全部显示</source>
+        <translation>Show all</translation>
+    </message>
+    <message>
+        <source>全部显示钉图</source>
+        <translation>Show all pins</translation>
+    </message>
+    <message>
+        <source>全部隐藏</source>
+        <translation>Hide all</translation>
+    </message>
+    <message>
+        <source>全部隐藏钉图</source>
+        <translation>Hide all pins</translation>
+    </message>
+    <message>
+        <source>清空所有</source>
+        <translation>Clear all</translation>
+    </message>
+    <message>
+        <source>清空所有钉图</source>
+        <translation>Close all pins</translation>
+    </message>
+    <message>
+        <source>钉图筛选</source>
+        <translation>Pin filter</translation>
+    </message>
+    <message>
+        <source>全部</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>显示中</source>
+        <translation>Shown</translation>
+    </message>
+    <message>
+        <source>已隐藏</source>
+        <translation>Hidden</translation>
+    </message>
+    <message>
+        <source>点击穿透</source>
+        <translation>Click-through</translation>
+    </message>
+    <message>
+        <source>从剪贴板钉图</source>
+        <translation>Pin from clipboard</translation>
+    </message>
+    <message>
+        <source>桌面上还没有钉图</source>
+        <translation>No pins on the desktop yet</translation>
+    </message>
+    <message>
+        <source>钉图会一直浮在所有窗口之上，边对照边打字很好用。截完图在工具条点「钉图」，或者复制一张图后按 F7 直接钉上来。</source>
+        <translation>Pins float above every window, handy for typing while you compare. After a capture click “Pin” on the toolbar, or copy an image and press F7 to pin it straight away.</translation>
+    </message>
+    <message>
+        <source>从剪贴板钉图（空态）</source>
+        <translation>Pin from clipboard (empty state)</translation>
+    </message>
+    <message>
+        <source>从历史里挑一张</source>
+        <translation>Pick one from history</translation>
+    </message>
+    <message>
+        <source>从历史里挑一张钉图</source>
+        <translation>Pick an image from history to pin</translation>
+    </message>
+    <message>
+        <source>钉图会话</source>
+        <translation>Pin sessions</translation>
+    </message>
+    <message>
+        <source>关掉 Tessary 甚至重启电脑，桌面上这几张图还在原位</source>
+        <translation>Quit Tessary or even restart the computer, and these pins are still where they were</translation>
+    </message>
+    <message>
+        <source>每张钉图在库里存一行：钉上那一刻的图像，加上位置、缩放、透明度、置顶和边框。钉上时写入，挪动或缩放后约 0.35 秒更新，关掉哪张就删掉哪张的记录；之后的旋转和编辑、点击穿透、隐藏状态和标题都不记。只在设置里「退出时保存钉图会话」开着时写，启动时恢复其中最新的几张（张数在设置里）。</source>
+        <translation>Each pin is one row in the library: the image as it was pinned, plus position, zoom, opacity, on-top and border. It is written when pinned, updated about 0.35 s after a move or zoom, and deleted when that pin is closed; later rotations and edits, click-through, hidden state and title are not kept. Rows are written only while “Save the pin session on exit” is on in the settings, and the newest of them (as many as the settings say) are restored at start.</translation>
+    </message>
+    <message>
+        <source>上次保存</source>
+        <translation>Last saved</translation>
+    </message>
+    <message>
+        <source>还原时机</source>
+        <translation>When restored</translation>
+    </message>
+    <message>
+        <source>程序启动后 · 托盘就绪时</source>
+        <translation>After start-up · once the tray is ready</translation>
+    </message>
+    <message>
+        <source>数据表</source>
+        <translation>Data table</translation>
+    </message>
+    <message>
+        <source>启动时自动恢复上次会话</source>
+        <translation>Restore the last session at start</translation>
+    </message>
+    <message>
+        <source>关掉后启动是干净桌面，会话记录仍保留，可随时手动恢复</source>
+        <translation>When off, the program starts with a clean desktop; the session records stay and can be restored by hand at any time</translation>
+    </message>
+    <message>
+        <source>恢复上次会话</source>
+        <translation>Restore last session</translation>
+    </message>
+    <message>
+        <source>立即保存当前布局</source>
+        <translation>Save current layout now</translation>
+    </message>
+    <message>
+        <source>清空会话记录</source>
+        <translation>Clear session records</translation>
+    </message>
+    <message>
+        <source>（数据库尚未就绪）</source>
+        <translation>(database not ready yet)</translation>
+    </message>
+    <message>
+        <source>%1（%2 张 · %3）</source>
+        <translation>%1 (%2 pins · %3)</translation>
+    </message>
+    <message>
+        <source>尚未保存过会话</source>
+        <translation>No session saved yet</translation>
+    </message>
+    <message>
+        <source>恢复上次会话（%1 张）</source>
+        <translation>Restore last session (%1 pins)</translation>
+    </message>
+    <message>
+        <source>上次会话里有 %1 张 —— 用下面的「恢复上次会话」找回</source>
+        <translation>The last session had %1 pins — bring them back with “Restore last session” below</translation>
+    </message>
+    <message>
+        <source>桌面上没有钉图</source>
+        <translation>No pins on the desktop</translation>
+    </message>
+    <message>
+        <source>%1 张钉图 · %2 张显示中 · %3 张已隐藏</source>
+        <translation>%1 pins · %2 shown · %3 hidden</translation>
+    </message>
+    <message>
+        <source> · %1 张点击穿透</source>
+        <translation> · %1 click-through</translation>
+    </message>
+    <message>
+        <source>全部（%1）</source>
+        <translation>All (%1)</translation>
+    </message>
+    <message>
+        <source>显示中（%1）</source>
+        <translation>Shown (%1)</translation>
+    </message>
+    <message>
+        <source>已隐藏（%1）</source>
+        <translation>Hidden (%1)</translation>
+    </message>
+    <message>
+        <source>点击穿透（%1）</source>
+        <translation>Click-through (%1)</translation>
+    </message>
+    <message>
+        <source>无预览</source>
+        <translation>No preview</translation>
+    </message>
+    <message>
+        <source>二维码</source>
+        <translation>QR code</translation>
+    </message>
+    <message>
+        <source>穿透</source>
+        <translation>Click-through</translation>
+    </message>
+    <message>
+        <source>置顶</source>
+        <translation>On top</translation>
+    </message>
+    <message>
+        <source>来源：%1</source>
+        <translation>Source: %1</translation>
+    </message>
     <message>
         <source>未知</source>
         <translation>Unknown</translation>
     </message>
     <message>
-        <source>手动</source>
-        <translation>Manual</translation>
+        <source>缩放</source>
+        <translation>Zoom</translation>
     </message>
     <message>
-        <source>端点上报</source>
-        <translation>From endpoint</translation>
+        <source>显示</source>
+        <translation>Show</translation>
     </message>
     <message>
-        <source>预置 · 可能过时</source>
-        <translation>Preset · may be outdated</translation>
+        <source>显示钉图 %1</source>
+        <translation>Show pin %1</translation>
     </message>
     <message>
-        <source>OpenAI 兼容</source>
-        <translation>OpenAI-compatible</translation>
-    </message>
-</context>
-<context>
-    <name>tessary::aiaccess::ConnectionTester</name>
-    <message>
-        <source>回一句话证明你在听。</source>
-        <translation>Reply with one sentence to prove you're listening.</translation>
+        <source>定位到屏幕</source>
+        <translation>Locate on screen</translation>
     </message>
     <message>
-        <source>请求没有发出</source>
-        <translation>The request was not sent</translation>
-    </message>
-</context>
-<context>
-    <name>tessary::aiaccess::ProviderPicker</name>
-    <message>
-        <source>搜索服务商（名称、地址片段都行）</source>
-        <translation>Search providers (name or part of the address)</translation>
+        <source>定位到屏幕 %1</source>
+        <translation>Locate pin %1 on screen</translation>
     </message>
     <message>
-        <source>清单来自 ai-profile 规范 v%1 ·「未核实」= 照官方文档抄录，还没人用真密钥调通过</source>
-        <translation>List from the ai-profile spec v%1 · &quot;Unverified&quot; = copied from official docs, not yet tested with a real key</translation>
+        <source>挪到鼠标所在屏幕的中央，并退出点击穿透、提到最前</source>
+        <translation>Moves it to the middle of the screen under the mouse, ends click-through and brings it to the front</translation>
     </message>
     <message>
-        <source>选择服务商…</source>
-        <translation>Choose a provider…</translation>
+        <source>复制到剪贴板</source>
+        <translation>Copy to clipboard</translation>
     </message>
     <message>
-        <source>服务商：未选择</source>
-        <translation>Provider: not chosen</translation>
+        <source>复制钉图 %1</source>
+        <translation>Copy pin %1</translation>
     </message>
     <message>
-        <source>（规范数据加载失败）</source>
-        <translation>(failed to load spec data)</translation>
+        <source>在编辑器中打开</source>
+        <translation>Open in editor</translation>
     </message>
     <message>
-        <source>服务商：%1</source>
-        <translation>Provider: %1</translation>
+        <source>编辑钉图 %1</source>
+        <translation>Edit pin %1</translation>
     </message>
     <message>
-        <source>本地</source>
-        <translation>Local</translation>
+        <source>关闭这张钉图</source>
+        <translation>Close this pin</translation>
     </message>
     <message>
-        <source>✓ 实测 %1</source>
-        <translation>✓ Verified %1</translation>
-    </message>
-    <message>
-        <source>未核实</source>
-        <translation>Unverified</translation>
+        <source>关闭钉图 %1</source>
+        <translation>Close pin %1</translation>
     </message>
 </context>
 <context>
-    <name>tessary::aiaccess::AiServiceDialog</name>
+    <name>tessary::QrCodeBadge</name>
     <message>
-        <source>这个服务商还要求填写「%1」，这里暂时没有这一项，所以不能获取、测试或保存。</source>
-        <translation>This provider also requires &quot;%1&quot;, which this dialog has no field for yet, so it can't fetch, test or save.</translation>
+        <source>识别到二维码 · 点击打开/复制</source>
+        <translation>QR code found · click to open/copy</translation>
     </message>
     <message>
-        <source>新建模型服务</source>
-        <translation>New model service</translation>
+        <source>二维码</source>
+        <translation>QR code</translation>
     </message>
     <message>
-        <source>编辑模型服务</source>
-        <translation>Edit model service</translation>
-    </message>
-    <message>
-        <source>名称</source>
-        <translation>Name</translation>
-    </message>
-    <message>
-        <source>只给你自己区分用，不会发给服务端。</source>
-        <translation>Only for telling services apart; never sent to the server.</translation>
-    </message>
-    <message>
-        <source>服务商 &lt;span style=&quot;color:%1&quot;&gt;*&lt;/span&gt;</source>
-        <translation>Provider &lt;span style=&quot;color:%1&quot;&gt;*&lt;/span&gt;</translation>
-    </message>
-    <message>
-        <source>接口地址</source>
-        <translation>API address</translation>
-    </message>
-    <message>
-        <source>这个服务商没有预置地址，填好后才能获取、测试和创建。</source>
-        <translation>This provider has no preset address. Fill it in to fetch, test and create.</translation>
-    </message>
-    <message>
-        <source>API 密钥</source>
-        <translation>API key</translation>
-    </message>
-    <message>
-        <source>显示 / 隐藏</source>
-        <translation>Show / hide</translation>
-    </message>
-    <message>
-        <source>模型</source>
-        <translation>Model</translation>
-    </message>
-    <message>
-        <source>选一个，或直接输入</source>
-        <translation>Pick one or type it</translation>
-    </message>
-    <message>
-        <source>获取</source>
-        <translation>Fetch</translation>
-    </message>
-    <message>
-        <source>零成本：只查模型清单，不产生费用</source>
-        <translation>Free: only lists models, no charge</translation>
-    </message>
-    <message>
-        <source>还原</source>
-        <translation>Restore</translation>
-    </message>
-    <message>
-        <source>换回预置的建议清单</source>
-        <translation>Switch back to the preset's suggested list</translation>
-    </message>
-    <message>
-        <source>限额</source>
-        <translation>Limits</translation>
-    </message>
-    <message>
-        <source>用于裁剪历史、给 max_tokens 封顶</source>
-        <translation>Used to trim history and cap max_tokens</translation>
-    </message>
-    <message>
-        <source>上下文窗口（token）</source>
-        <translation>Context window (tokens)</translation>
-    </message>
-    <message>
-        <source>单次输出上限（token）</source>
-        <translation>Max output (tokens)</translation>
-    </message>
-    <message>
-        <source>测试连接</source>
-        <translation>Test connection</translation>
-    </message>
-    <message>
-        <source>真发一句对话，约几十 token</source>
-        <translation>Sends one real message, a few dozen tokens</translation>
-    </message>
-    <message>
-        <source>取消</source>
-        <translation>Cancel</translation>
-    </message>
-    <message>
-        <source>创建</source>
-        <translation>Create</translation>
-    </message>
-    <message>
-        <source>保存</source>
-        <translation>Save</translation>
-    </message>
-    <message>
-        <source>本地服务：先在本机把它跑起来，再回来点「获取」</source>
-        <translation>Local service: start it on this machine first, then come back and click &quot;Fetch&quot;</translation>
-    </message>
-    <message>
-        <source>去申请密钥</source>
-        <translation>Get a key</translation>
-    </message>
-    <message>
-        <source>✓ %1 实测调通</source>
-        <translation>✓ Verified working %1</translation>
-    </message>
-    <message>
-        <source>未核实（照官方文档抄录）</source>
-        <translation>Unverified (copied from official docs)</translation>
-    </message>
-    <message>
-        <source>接口地址 &lt;span style=&quot;color:%1&quot;&gt;*&lt;/span&gt;</source>
-        <translation>API address &lt;span style=&quot;color:%1&quot;&gt;*&lt;/span&gt;</translation>
-    </message>
-    <message>
-        <source>选好服务商后自动填入</source>
-        <translation>Filled in after you choose a provider</translation>
-    </message>
-    <message>
-        <source>Anthropic 协议：只填到主机名也行，会按约定补 /v1；末尾加 # 表示别补。</source>
-        <translation>Anthropic protocol: a bare host name is fine, /v1 is appended by convention; end with # to prevent that.</translation>
-    </message>
-    <message>
-        <source>照服务商文档填，写什么就用什么（OpenAI 兼容不替你补 /v1）。误粘了完整的 /chat/completions 会自动剥掉。</source>
-        <translation>Enter it as the provider documents it; it's used as-is (no /v1 is added for OpenAI-compatible). A pasted full /chat/completions is stripped automatically.</translation>
-    </message>
-    <message>
-        <source>留空 = 保留原密钥</source>
-        <translation>Leave empty to keep the saved key</translation>
-    </message>
-    <message>
-        <source>已保存（%1）</source>
-        <translation>Saved (%1)</translation>
-    </message>
-    <message>
-        <source>可留空（本地服务常不校验）</source>
-        <translation>Optional (local services often don't check)</translation>
-    </message>
-    <message>
-        <source>先选服务商</source>
-        <translation>Choose a provider first</translation>
-    </message>
-    <message>
-        <source>先填接口地址</source>
-        <translation>Enter the API address first</translation>
-    </message>
-    <message>
-        <source>获取中…</source>
-        <translation>Fetching…</translation>
-    </message>
-    <message>
-        <source>测试中…</source>
-        <translation>Testing…</translation>
-    </message>
-    <message>
-        <source>⚠ 端点返回了空清单，仍可从建议里选或直接输入</source>
-        <translation>⚠ The endpoint returned an empty list; you can still pick a suggestion or type a model</translation>
-    </message>
-    <message>
-        <source>⚠ 端点清单里没有「%1」（清单不一定全），要换一个吗？</source>
-        <translation>⚠ &quot;%1&quot; is not in the endpoint's list (the list may be incomplete). Switch to another?</translation>
-    </message>
-    <message>
-        <source>✓ 发现 %1 个可对话模型（已滤掉 %2 个向量 / 重排 / 语音等）· 往返 %3</source>
-        <translation>✓ Found %1 chat models (%2 embedding / rerank / audio models filtered out) · round trip %3</translation>
-    </message>
-    <message>
-        <source>✓ 发现 %1 个可对话模型 · 往返 %2</source>
-        <translation>✓ Found %1 chat models · round trip %2</translation>
-    </message>
-    <message>
-        <source>（空）</source>
-        <translation>(empty)</translation>
-    </message>
-    <message>
-        <source>✓ 可以使用 · %1 · %2</source>
-        <translation>✓ Works · %1 · %2</translation>
-    </message>
-    <message>
-        <source>模型回复：%1</source>
-        <translation>Model replied: %1</translation>
-    </message>
-    <message>
-        <source>✗ 测试失败</source>
-        <translation>✗ Test failed</translation>
-    </message>
-    <message>
-        <source>原因：%1</source>
-        <translation>Reason: %1</translation>
-    </message>
-    <message>
-        <source>这把密钥没开通该模型，或余额 / 额度用完</source>
-        <translation>The key doesn't have access to this model, or the balance / quota is used up</translation>
-    </message>
-    <message>
-        <source>中转站列了这个模型，但没接上游</source>
-        <translation>The relay lists this model but isn't connected upstream</translation>
-    </message>
-    <message>
-        <source>模型名大小写、日期后缀不对</source>
-        <translation>The model name's case or date suffix is wrong</translation>
-    </message>
-    <message>
-        <source>✗ 地址和密钥没问题，但这个模型调用失败</source>
-        <translation>✗ The address and key are fine, but calling this model failed</translation>
-    </message>
-    <message>
-        <source>端点原话：%1</source>
-        <translation>Endpoint said: %1</translation>
-    </message>
-    <message>
-        <source>✗ 密钥无效或已过期：%1</source>
-        <translation>✗ The key is invalid or expired: %1</translation>
-    </message>
-    <message>
-        <source>这个地址上没有模型接口（HTTP 404，或返回的是网页）。实际请求：%1</source>
-        <translation>There is no model API at this address (HTTP 404, or a web page was returned). Requested: %1</translation>
-    </message>
-    <message>
-        <source>这个地址没有版本段，多半应该是 &lt;b&gt;%1&lt;/b&gt;</source>
-        <translation>This address has no version segment; it's most likely &lt;b&gt;%1&lt;/b&gt;</translation>
-    </message>
-    <message>
-        <source>改用这个地址</source>
-        <translation>Use this address</translation>
-    </message>
-    <message>
-        <source>地址已经带了版本段，问题不在「少 /v1」—— 请对照服务商文档核对路径。</source>
-        <translation>The address already has a version segment, so a missing /v1 isn't the problem — check the path against the provider's docs.</translation>
-    </message>
-    <message>
-        <source>恢复预置地址</source>
-        <translation>Restore preset address</translation>
-    </message>
-    <message>
-        <source>✗ 端点不存在</source>
-        <translation>✗ Endpoint not found</translation>
-    </message>
-    <message>
-        <source>地址和密钥不一定有错 —— 国内访问这个站点通常需要代理。可以在设置页「网络代理」里配置，点底部「应用」后回来重试。</source>
-        <translation>The address and key may be fine — this site usually needs a proxy from mainland China. Set one up under &quot;Network proxy&quot; on the settings page, click &quot;Apply&quot;, then retry.</translation>
-    </message>
-    <message>
-        <source>地址和密钥不一定有错 —— 请检查网络或稍后重试。</source>
-        <translation>The address and key may be fine — check your network or retry later.</translation>
-    </message>
-    <message>
-        <source>⚠ 连不上 %1（超时或无法连接）</source>
-        <translation>⚠ Can't reach %1 (timed out or connection failed)</translation>
-    </message>
-    <message>
-        <source>重试</source>
-        <translation>Retry</translation>
-    </message>
-    <message>
-        <source>⚠ 端点不认识当前模型，已为你载入它提供的 %1 个可用模型</source>
-        <translation>⚠ The endpoint doesn't know this model; loaded the %1 models it offers</translation>
-    </message>
-    <message>
-        <source>⚠ 这把密钥要求另一种协议</source>
-        <translation>⚠ This key requires a different protocol</translation>
-    </message>
-    <message>
-        <source>请换用对应的服务商模板（如「Claude Code 客户端」）。</source>
-        <translation>Switch to the matching provider template (for example &quot;Claude Code client&quot;).</translation>
-    </message>
-    <message>
-        <source>✗ 这个服务商模板没有预填地址，请先填接口地址</source>
-        <translation>✗ This provider template has no default address — enter the API address first</translation>
-    </message>
-    <message>
-        <source>✗ 缺少必填配置项</source>
-        <translation>✗ A required setting is missing</translation>
-    </message>
-    <message>
-        <source>请先填写该服务商要求的配置项：%1</source>
-        <translation>Fill in the setting this provider requires first: %1</translation>
-    </message>
-    <message>
-        <source>✗ 端点返回了预期外的内容</source>
-        <translation>✗ The endpoint returned something unexpected</translation>
-    </message>
-    <message>
-        <source>✗ 验证失败，请检查配置</source>
-        <translation>✗ Verification failed — check the settings</translation>
-    </message>
-    <message>
-        <source>窗口 %1 · 输出 %2</source>
-        <translation>Window %1 · output %2</translation>
-    </message>
-    <message>
-        <source>端点上报 %1</source>
-        <translation>Endpoint reports %1</translation>
-    </message>
-    <message>
-        <source>预估 %1</source>
-        <translation>Estimated %1</translation>
-    </message>
-    <message>
-        <source>未知</source>
-        <translation>Unknown</translation>
-    </message>
-    <message>
-        <source>清除</source>
-        <translation>Clear</translation>
-    </message>
-    <message>
-        <source>优先于端点与预置</source>
-        <translation>Overrides endpoint and preset</translation>
-    </message>
-    <message>
-        <source>留空即沿用；每次现查，不落库</source>
-        <translation>Leave empty to use it; looked up each time, not saved</translation>
-    </message>
-    <message>
-        <source>点「获取」时取得</source>
-        <translation>Obtained when you click &quot;Fetch&quot;</translation>
-    </message>
-    <message>
-        <source>照常发送，服务端报超长时再自动裁掉较早的历史</source>
-        <translation>Sent as-is; older history is trimmed automatically if the server says it is too long</translation>
-    </message>
-    <message>
-        <source>对话时按默认 2048 封顶</source>
-        <translation>Capped at the default 2048</translation>
+        <source>%1 个码</source>
+        <translation>%1 codes</translation>
     </message>
 </context>
 <context>
-    <name>QObject</name>
+    <name>tessary::RecordPanel</name>
     <message>
-        <source>%1 ms</source>
-        <translation>%1 ms</translation>
-    </message>
-    <message>
-        <source>%1 s</source>
-        <translation>%1 s</translation>
-    </message>
-    <message>
-        <source>限额 · 服务端报超长时才裁剪历史</source>
-        <translation>limits · history is trimmed only when the server says it is too long</translation>
-    </message>
-    <message>
-        <source>窗口 %1</source>
-        <translation>Window %1</translation>
-    </message>
-    <message>
-        <source>输出 %1</source>
-        <translation>Output %1</translation>
-    </message>
-</context>
-<context>
-    <name>tessary::aiaccess::AiServicesCard</name>
-    <message>
-        <source>模型服务</source>
-        <translation>Model services</translation>
-    </message>
-    <message>
-        <source>粘贴导入</source>
-        <translation>Paste to import</translation>
-    </message>
-    <message>
-        <source>新建模型服务</source>
-        <translation>New model service</translation>
-    </message>
-    <message>
-        <source>还没有模型服务</source>
-        <translation>No model services yet</translation>
-    </message>
-    <message>
-        <source>新建一个，或粘贴别的软件分享的 ai.profile 配置。AI 对话、识字、翻译都用「当前」那一条。</source>
-        <translation>Create one, or paste an ai.profile config shared by another app. AI chat, OCR and translation all use the current one.</translation>
-    </message>
-    <message>
-        <source>删除模型服务</source>
-        <translation>Delete model service</translation>
-    </message>
-    <message>
-        <source>删除「%1」？它的密钥会一并从本机删除，无法恢复。</source>
-        <translation>Delete &quot;%1&quot;? Its key will also be removed from this machine. This can't be undone.</translation>
+        <source>在内置播放器里打开</source>
+        <translation>Open in the built-in player</translation>
     </message>
     <message>
         <source>删除</source>
@@ -4203,136 +4535,869 @@ Background mode (`background_*`) posts synthetic messages: delivery is guarantee
         <translation>Cancel</translation>
     </message>
     <message>
-        <source>密钥用系统凭据加密单独存放，不进 config.ini · 增删改即时生效，不受底部「应用」影响</source>
-        <translation>Keys are encrypted by the system and stored separately, never in config.ini · Changes take effect immediately and don't depend on &quot;Apply&quot; below</translation>
+        <source>Tessary · 剪辑</source>
+        <translation>Tessary · Trim</translation>
     </message>
     <message>
-        <source>桌面密钥环没有应答，密钥暂用本机绑定的备用密钥加密单独存放，不进 config.ini · 增删改即时生效，不受底部「应用」影响</source>
-        <translation>The desktop keyring did not answer, so keys are encrypted with this machine's fallback key for now and stored separately, never in config.ini · Changes take effect immediately and don't depend on &quot;Apply&quot; below</translation>
+        <source>正在重编码…（帧精确切割，会跑几秒）</source>
+        <translation>Re-encoding… (frame-accurate cut, takes a few seconds)</translation>
     </message>
     <message>
-        <source>当前</source>
-        <translation>Current</translation>
+        <source>剪辑失败，原文件没有被动过</source>
+        <translation>Trimming failed; the original file was not touched</translation>
     </message>
     <message>
-        <source>（未填接口地址）</source>
-        <translation>(no API address)</translation>
+        <source>已剪辑完成</source>
+        <translation>Trimmed</translation>
     </message>
     <message>
-        <source>测试中…</source>
-        <translation>Testing…</translation>
+        <source>剪好了但替换原文件失败，结果留在 %1</source>
+        <translation>Trimmed, but replacing the original failed; the result is in %1</translation>
     </message>
     <message>
-        <source>去修改</source>
-        <translation>Fix it</translation>
+        <source>Tessary · 录屏</source>
+        <translation>Tessary · Recording</translation>
     </message>
     <message>
-        <source>设为当前</source>
-        <translation>Make current</translation>
+        <source>这一条已经不在历史里了</source>
+        <translation>This entry is no longer in the history</translation>
     </message>
     <message>
-        <source>测试连接（真发一句对话）</source>
-        <translation>Test connection (sends one real message)</translation>
+        <source>这一条现在剪不了（文件不在，或本平台不支持视频裁剪）</source>
+        <translation>This entry cannot be trimmed now (the file is gone, or this platform cannot trim video)</translation>
     </message>
     <message>
-        <source>分享（复制 ai.profile，密钥默认不带）</source>
-        <translation>Share (copies ai.profile; the key stays out unless you choose)</translation>
+        <source>导出录像</source>
+        <translation>Export recording</translation>
     </message>
     <message>
-        <source>编辑</source>
-        <translation>Edit</translation>
+        <source>录像文件 (*.mp4 *.gif);;所有文件 (*)</source>
+        <translation>Recordings (*.mp4 *.gif);;All files (*)</translation>
     </message>
     <message>
-        <source>✓ 已添加「%1」</source>
-        <translation>✓ Added &quot;%1&quot;</translation>
+        <source>导出失败</source>
+        <translation>Export failed</translation>
     </message>
     <message>
-        <source>✓ 可以使用 · %1 ms</source>
-        <translation>✓ Works · %1 ms</translation>
+        <source>已导出到 %1</source>
+        <translation>Exported to %1</translation>
     </message>
     <message>
-        <source>✗ 地址与密钥正常，但模型没回话</source>
-        <translation>✗ Address and key are fine, but the model didn't reply</translation>
+        <source>从历史里删掉「%1」？
+Tessary 自己那份内部副本会一起清掉；你另存到别处的文件不动。</source>
+        <translation>Delete “%1” from the history?
+Tessary&apos;s own internal copy is removed with it; copies you saved elsewhere are left alone.</translation>
     </message>
     <message>
-        <source>✗ 密钥无效</source>
-        <translation>✗ Invalid key</translation>
+        <source>Tessary · 删除录像</source>
+        <translation>Tessary · Delete recording</translation>
     </message>
     <message>
-        <source>✗ 接口地址不对</source>
-        <translation>✗ Wrong API address</translation>
+        <source>停止录制</source>
+        <translation>Stop recording</translation>
     </message>
     <message>
-        <source>✗ 连不上（这个站点通常要代理，见下方「网络代理」）</source>
-        <translation>✗ Can't connect (this site usually needs a proxy — see &quot;Network proxy&quot; below)</translation>
+        <source>开始录制</source>
+        <translation>Start recording</translation>
     </message>
     <message>
-        <source>✗ 连不上</source>
-        <translation>✗ Can't connect</translation>
+        <source>最近录像</source>
+        <translation>Recent recordings</translation>
     </message>
     <message>
-        <source>✗ 缺少必填项</source>
-        <translation>✗ Missing required field</translation>
+        <source>在历史里查看全部</source>
+        <translation>See all in History</translation>
     </message>
     <message>
-        <source>✗ 测试失败</source>
-        <translation>✗ Test failed</translation>
+        <source>在历史里查看全部录屏</source>
+        <translation>See all recordings in History</translation>
     </message>
     <message>
-        <source>⚠ 已复制「%1」（含明文密钥，60 秒后从剪贴板清除）—— 对方粘进任意支持 ai.profile 的软件就能直接用。只发给你自己的另一台机器或完全信任的人，别发到群里。</source>
-        <translation>⚠ Copied &quot;%1&quot; (with the plain-text key, cleared from the clipboard in 60 s) — anyone can paste it into an app that supports ai.profile and use it right away. Only send it to your own machines or people you fully trust, never to a group chat.</translation>
+        <source>还没有录过屏</source>
+        <translation>No recordings yet</translation>
     </message>
     <message>
-        <source>✓ 已复制「%1」（不含密钥，对方需自己填入密钥）</source>
-        <translation>✓ Copied &quot;%1&quot; (without the key; whoever uses it enters their own)</translation>
+        <source>左上角选好范围与格式，右边那个大按钮按下去就开始录。录完的片子会进历史库，也会回到这里 —— 就地可播、可剪、可导出。</source>
+        <translation>Pick the scope and format at the top left, then press the big button on the right to start. Finished recordings go into the history and show up here too — play, trim or export them right here.</translation>
     </message>
     <message>
-        <source>分享模型服务</source>
-        <translation>Share model service</translation>
+        <source>%1 段</source>
+        <translation>%1 segments</translation>
     </message>
     <message>
-        <source>「%1」存有密钥。要把密钥一起复制吗？
+        <source>掐头去尾 / 留多段 —— 帧精确重编码，原文件会被替换</source>
+        <translation>Cut the ends / keep several parts — frame-accurate re-encode; the original file is replaced</translation>
+    </message>
+    <message>
+        <source>这一条不能剪：GIF 的剪辑要用录制时留下的帧序列，合成之后就没有了；录完那次弹的裁剪框才是 GIF 的剪辑时机</source>
+        <translation>This one cannot be trimmed: trimming a GIF needs the frame sequence kept while recording, which is gone once the GIF is assembled; the trim box shown when the recording stops is the time to trim a GIF</translation>
+    </message>
+    <message>
+        <source>播放</source>
+        <translation>Play</translation>
+    </message>
+    <message>
+        <source>播放 %1</source>
+        <translation>Play %1</translation>
+    </message>
+    <message>
+        <source>剪辑</source>
+        <translation>Trim</translation>
+    </message>
+    <message>
+        <source>剪辑 %1</source>
+        <translation>Trim %1</translation>
+    </message>
+    <message>
+        <source>导出 %1</source>
+        <translation>Export %1</translation>
+    </message>
+    <message>
+        <source>另存一份到别处</source>
+        <translation>Save a copy elsewhere</translation>
+    </message>
+    <message>
+        <source>定位 %1</source>
+        <translation>Show %1</translation>
+    </message>
+    <message>
+        <source>在文件管理器里定位原文件</source>
+        <translation>Show the original file in the file manager</translation>
+    </message>
+    <message>
+        <source>删除 %1</source>
+        <translation>Delete %1</translation>
+    </message>
+    <message>
+        <source>从历史里删掉这一条</source>
+        <translation>Delete this entry from the history</translation>
+    </message>
+    <message>
+        <source>录制范围</source>
+        <translation>Recording scope</translation>
+    </message>
+    <message>
+        <source>区域录制不限时长，录到你手动停为止。「全屏」直接录光标所在那一块屏，不弹取景框；「窗口」先选一个窗口，录它当时所在的矩形。</source>
+        <translation>A region recording has no time limit and runs until you stop it. “Full screen” records the screen under the cursor at once, without a frame; “Window” lets you pick a window first and records the rectangle it has at that moment.</translation>
+    </message>
+    <message>
+        <source>选区域</source>
+        <translation>Region</translation>
+    </message>
+    <message>
+        <source>全屏</source>
+        <translation>Full screen</translation>
+    </message>
+    <message>
+        <source>窗口</source>
+        <translation>Window</translation>
+    </message>
+    <message>
+        <source>输出格式</source>
+        <translation>Output format</translation>
+    </message>
+    <message>
+        <source>GIF 走 gifski 合成，画质好、体积大，聊天窗里粘上去会动；MP4 用 H.264 边录边编，停止即完成，能带声音。</source>
+        <translation>GIF is assembled by gifski: good quality, large files, and it moves when pasted into a chat. MP4 is encoded as H.264 while recording, done the moment you stop, and can carry sound.</translation>
+    </message>
+    <message>
+        <source>GIF</source>
+        <translation>GIF</translation>
+    </message>
+    <message>
+        <source>MP4(H.264)</source>
+        <translation>MP4 (H.264)</translation>
+    </message>
+    <message>
+        <source>音频</source>
+        <translation>Audio</translation>
+    </message>
+    <message>
+        <source>两路混音会把系统声音和麦克风分别采集后再合成，不依赖「立体声混音」设备。⚠ 只有 MP4 装得下音轨，GIF 一律无声。</source>
+        <translation>The two-source mix captures system sound and the microphone separately and then mixes them, with no need for a “Stereo Mix” device. ⚠ Only MP4 can hold an audio track; GIFs are always silent.</translation>
+    </message>
+    <message>
+        <source>录制音频来源</source>
+        <translation>Recording audio source</translation>
+    </message>
+    <message>
+        <source>系统声音 + 麦克风（两路混音）</source>
+        <translation>System sound + microphone (two-source mix)</translation>
+    </message>
+    <message>
+        <source>仅系统声音</source>
+        <translation>System sound only</translation>
+    </message>
+    <message>
+        <source>仅麦克风</source>
+        <translation>Microphone only</translation>
+    </message>
+    <message>
+        <source>不录声音</source>
+        <translation>No audio</translation>
+    </message>
+    <message>
+        <source>输入设备</source>
+        <translation>Input device</translation>
+    </message>
+    <message>
+        <source>当前输入电平 —— 进到这一页就开始试麦，离开立即停止采集</source>
+        <translation>Current input level — the microphone test starts when you open this page and stops as soon as you leave it</translation>
+    </message>
+    <message>
+        <source>重新枚举</source>
+        <translation>Re-scan</translation>
+    </message>
+    <message>
+        <source>重新枚举音频设备</source>
+        <translation>Re-scan audio devices</translation>
+    </message>
+    <message>
+        <source>重新问一次系统：现在有哪些输入/输出设备、默认是哪个</source>
+        <translation>Ask the system again which input/output devices there are and which is the default</translation>
+    </message>
+    <message>
+        <source>录音增益</source>
+        <translation>Audio gain</translation>
+    </message>
+    <message>
+        <source>默认自动即可 —— 外置麦克风的默认电平常低到听不见。要确定性的结果就选自定义，直接填 dB；抬到削波会在电平表上亮黄格。</source>
+        <translation>Auto is fine by default — an external microphone&apos;s default level is often too low to hear. For a predictable result choose Custom and enter the dB; gain up to clipping lights the yellow cells of the meter.</translation>
+    </message>
+    <message>
+        <source>关</source>
+        <translation>Off</translation>
+    </message>
+    <message>
+        <source>自动</source>
+        <translation>Auto</translation>
+    </message>
+    <message>
+        <source>自定义</source>
+        <translation>Custom</translation>
+    </message>
+    <message>
+        <source>自定义录音增益 dB</source>
+        <translation>Custom recording gain dB</translation>
+    </message>
+    <message>
+        <source>录制选项</source>
+        <translation>Recording options</translation>
+    </message>
+    <message>
+        <source>这些参数会直接画进成片 —— 录之前就该看得见</source>
+        <translation>These settings are drawn right into the result — you should see them before you record</translation>
+    </message>
+    <message>
+        <source>恢复默认</source>
+        <translation>Restore defaults</translation>
+    </message>
+    <message>
+        <source>把录制选项恢复为出厂默认</source>
+        <translation>Reset the recording options to the factory defaults</translation>
+    </message>
+    <message>
+        <source>下面两项会把你的操作画进成片</source>
+        <translation>The two options below draw what you do into the recording</translation>
+    </message>
+    <message>
+        <source>点击波纹暴露你点在了哪里；按键提示把你按下的键逐个渲染进画面，而且它扫的是全键盘、不区分你当时在哪个窗口打字。录登录、录后台、录带密码的界面之前，先看一眼这里 —— 关掉之后连采集这一步都不会发生。</source>
+        <translation>Click ripples show where you clicked; key hints render every key you press into the picture, and they read the whole keyboard no matter which window you are typing in. Before recording a login, an admin console or anything with a password, check here — once off, the keys are not even captured.</translation>
+    </message>
+    <message>
+        <source>点击波纹</source>
+        <translation>Click ripples</translation>
+    </message>
+    <message>
+        <source>每次鼠标左键点击，在落点画一圈红色衰减圆环。做教程很好用；但它同时暴露了你点在哪里 —— 录制表单时能顺着圆环看出输入顺序。</source>
+        <translation>Each left click draws a fading red ring where it landed. Great for tutorials, but it also shows where you clicked — on a recorded form the rings give away the order of input.</translation>
+    </message>
+    <message>
+        <source>按键可视化</source>
+        <translation>Key hints</translation>
+    </message>
+    <message>
+        <source>在录制区域底部居中显示刚按下的键（含 Ctrl / Alt / Shift 组合）。录密码、录验证码、录任何输入框内容时务必关掉 —— 逐键都会显示出来。</source>
+        <translation>Shows the keys just pressed (including Ctrl / Alt / Shift combinations) at the bottom centre of the recorded area. Be sure to turn it off when recording passwords, verification codes or any input field — every key would be shown.</translation>
+    </message>
+    <message>
+        <source>控制条防自录</source>
+        <translation>Keep the control bar out of recordings</translation>
+    </message>
+    <message>
+        <source>录制控制条优先挪出录制区。系统级排除在这个桌面平台上不起作用：躲不开的时候（全屏录制）控制条会被录进成片。</source>
+        <translation>The recording control bar is moved out of the recorded area first. System-level exclusion has no effect on this desktop platform: when it cannot get out of the way (full-screen recording) the bar is recorded.</translation>
+    </message>
+    <message>
+        <source>先挪开</source>
+        <translation>Move away</translation>
+    </message>
+    <message>
+        <source>系统级排除</source>
+        <translation>System exclusion</translation>
+    </message>
+    <message>
+        <source>不处理</source>
+        <translation>Leave it</translation>
+    </message>
+    <message>
+        <source>推荐。区域录制时把控制条挪到录制区外（基本都躲得开）；躲不开时（全屏录制）控制条会被录进成片。</source>
+        <translation>Recommended. For a region recording the bar moves outside the recorded area (it nearly always fits); when it cannot (full-screen recording) it is recorded.</translation>
+    </message>
+    <message>
+        <source>一律请求系统级排除。这个桌面平台不支持把窗口排除在抓屏之外，所以这一档在这里和「不处理」效果一样：全屏录制时控制条会被录进成片。</source>
+        <translation>Always ask for system-level exclusion. This desktop platform cannot exclude a window from screen capture, so here this acts like “Leave it”: in a full-screen recording the bar is recorded.</translation>
+    </message>
+    <message>
+        <source>从不挂。远程一定看得见；代价是全屏录制时它会被录进成片。</source>
+        <translation>Never moved. Always visible remotely; the cost is that a full-screen recording includes it.</translation>
+    </message>
+    <message>
+        <source>帧率</source>
+        <translation>Frame rate</translation>
+    </message>
+    <message>
+        <source>此前只能改代码常量。GIF 每帧都是独立位图，10 fps 是画质与体积的平衡点；MP4 有帧间压缩，30 fps 的体积增幅远小于 3 倍。</source>
+        <translation>Formerly only a constant in the code. Every GIF frame is a separate bitmap, so 10 fps balances quality and size; MP4 compresses between frames, so 30 fps grows the file far less than threefold.</translation>
+    </message>
+    <message>
+        <source>录制帧率</source>
+        <translation>Recording frame rate</translation>
+    </message>
+    <message>
+        <source>跟随格式</source>
+        <translation>Follow format</translation>
+    </message>
+    <message>
+        <source>%1 fps</source>
+        <translation>%1 fps</translation>
+    </message>
+    <message>
+        <source>GIF 最大宽度</source>
+        <translation>GIF maximum width</translation>
+    </message>
+    <message>
+        <source>超过这个物理像素宽度就等比降采样。仅影响 GIF,MP4 不受此项限制。2K 屏上录一段 30 秒全屏 GIF 不降采样能到 40 MB 以上。</source>
+        <translation>Wider than this many physical pixels is scaled down proportionally. Affects GIF only; MP4 is not limited by it. A 30-second full-screen GIF on a 2K screen can exceed 40 MB without scaling.</translation>
+    </message>
+    <message>
+        <source>不限制（原画质）</source>
+        <translation>No limit (original quality)</translation>
+    </message>
+    <message>
+        <source>%1 px</source>
+        <translation>%1 px</translation>
+    </message>
+    <message>
+        <source>停止后打开剪辑</source>
+        <translation>Trim after stopping</translation>
+    </message>
+    <message>
+        <source>GIF 录完先落 PNG 帧序列，停止时弹裁剪框，可掐头去尾、可留多段再合成；MP4 走帧精确重编码切割。关掉则停止即出成片，不再打断。</source>
+        <translation>A GIF is first kept as a PNG frame sequence; on stop a trim box opens where you can cut the ends or keep several parts before it is assembled; MP4 is cut by a frame-accurate re-encode. Turned off, stopping gives the finished file without interruption.</translation>
+    </message>
+    <message>
+        <source>录完自动做什么</source>
+        <translation>After recording</translation>
+    </message>
+    <message>
+        <source>成片一律进历史库（在历史页按「录屏」类型筛得出来）—— 这一项管的是「要不要打扰你」，不是「要不要留存」。</source>
+        <translation>Every recording goes into the history (filter by the “Recording” type on the History page) — this option decides whether to bother you, not whether to keep it.</translation>
+    </message>
+    <message>
+        <source>复制文件并弹通知</source>
+        <translation>Copy the file and notify</translation>
+    </message>
+    <message>
+        <source>打开所在文件夹</source>
+        <translation>Show in folder</translation>
+    </message>
+    <message>
+        <source>直接用播放器打开</source>
+        <translation>Open in the player</translation>
+    </message>
+    <message>
+        <source>什么都不做</source>
+        <translation>Do nothing</translation>
+    </message>
+    <message>
+        <source>填 dB，如 12 表示抬高 12 dB</source>
+        <translation>Enter dB, e.g. 12 raises the level by 12 dB</translation>
+    </message>
+    <message>
+        <source>选「自定义」后可填</source>
+        <translation>Available after choosing “Custom”</translation>
+    </message>
+    <message>
+        <source>%1：没有找到设备</source>
+        <translation>%1: no device found</translation>
+    </message>
+    <message>
+        <source>（读不到设备名）</source>
+        <translation>(device name unavailable)</translation>
+    </message>
+    <message>
+        <source>%1:%2（共 %3 台）</source>
+        <translation>%1: %2 (%3 in all)</translation>
+    </message>
+    <message>
+        <source>跟随系统默认设备，在系统声音设置里改 —— %1&#x3000;·&#x3000;%2</source>
+        <translation>Follows the system&apos;s default devices; change them in the system sound settings — %1  ·  %2</translation>
+    </message>
+    <message>
+        <source>系统</source>
+        <translation>System</translation>
+    </message>
+    <message>
+        <source>麦克风</source>
+        <translation>Microphone</translation>
+    </message>
+    <message>
+        <source>本平台还不支持 MP4 录制，只能录 GIF</source>
+        <translation>MP4 recording is not supported on this platform yet; only GIF</translation>
+    </message>
+    <message>
+        <source>本平台不能裁剪视频文件，这一项只管 GIF：装了 gifski 时停止后弹裁剪框，没有 gifski 就直接出成片。</source>
+        <translation>This platform cannot trim video files, so this applies to GIF only: with gifski installed a trim box opens on stop; without gifski the finished file comes out directly.</translation>
+    </message>
+    <message>
+        <source>跟随格式（GIF %1 / MP4 %2）</source>
+        <translation>Follow format (GIF %1 / MP4 %2)</translation>
+    </message>
+    <message>
+        <source>录制中可暂停 / 继续</source>
+        <translation>Pause / resume while recording</translation>
+    </message>
+    <message>
+        <source>这个桌面平台不注册全局热键；录制中用上面的按钮或录制控制条停止</source>
+        <translation>This desktop platform registers no global hotkeys; stop a recording with the button above or the recording control bar</translation>
+    </message>
+    <message>
+        <source>全局热键</source>
+        <translation>Global hotkeys</translation>
+    </message>
+    <message>
+        <source>正在录制</source>
+        <translation>Recording</translation>
+    </message>
+    <message>
+        <source>未在录制</source>
+        <translation>Not recording</translation>
+    </message>
+    <message>
+        <source>gifski %1 可用</source>
+        <translation>gifski %1 available</translation>
+    </message>
+    <message>
+        <source>gifski 可用（版本读不出来）</source>
+        <translation>gifski available (version unreadable)</translation>
+    </message>
+    <message>
+        <source>上次：%1</source>
+        <translation>Last: %1</translation>
+    </message>
+    <message>
+        <source>录制选项已恢复出厂默认</source>
+        <translation>Recording options reset to the factory defaults</translation>
+    </message>
+    <message>
+        <source>已重新问过系统：输入/输出设备清单已刷新</source>
+        <translation>Asked the system again: the input/output device lists are refreshed</translation>
+    </message>
+    <message>
+        <source>&#x3000;·&#x3000;</source>
+        <translation>  ·  </translation>
+    </message>
+    <message>
+        <source>未找到 gifski：GIF 用内置编码器录制（画质较低），录完不弹裁剪框</source>
+        <translation>No gifski found: GIFs are recorded with the built-in encoder (lower quality) and without the trim step</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::RecordingFlow</name>
+    <message>
+        <source>Tessary</source>
+        <translation>Tessary</translation>
+    </message>
+    <message>
+        <source>已在录屏中，先停止再开始新录制</source>
+        <translation>Already recording — stop the current one first</translation>
+    </message>
+    <message>
+        <source>Tessary · 录屏声音不可用</source>
+        <translation>Tessary · Recording audio unavailable</translation>
+    </message>
+    <message>
+        <source>Tessary · 已复制到剪贴板</source>
+        <translation>Tessary · Copied to Clipboard</translation>
+    </message>
+    <message>
+        <source>Tessary · 录屏完成</source>
+        <translation>Tessary · Recording Finished</translation>
+    </message>
+    <message>
+        <source>%1 (%2) · 已存到本地 · 点击打开位置</source>
+        <translation>%1 (%2) · saved locally · click to open its location</translation>
+    </message>
+    <message>
+        <source>%1 (%2) · 已复制到剪贴板 · 点击打开位置</source>
+        <translation>%1 (%2) · copied to clipboard · click to open its location</translation>
+    </message>
+    <message>
+        <source>Tessary · 录屏失败</source>
+        <translation>Tessary · Recording Failed</translation>
+    </message>
+    <message>
+        <source>Tessary · 正在裁剪</source>
+        <translation>Tessary · Trimming</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::RecordingIndicator</name>
+    <message>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>继续</source>
+        <translation>Resume</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>已录 %1 帧</source>
+        <translation>%1 frames recorded</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::RecordingService</name>
+    <message>
+        <source>这次录到的声音很轻（峰值仅 %1 dB） —— 放出来可能几乎听不见。
+去系统的声音设置里把麦克风输入音量调大，或确认要录的系统声音确实在本机播放（远程桌面会把声音带走）。</source>
+        <translation>The audio came out very quiet (peak only %1 dB) — it may be nearly inaudible on playback.
+Raise the microphone input level in the system&apos;s sound settings, or make sure the system audio you want is actually playing on this machine (remote desktop carries the sound away).</translation>
+    </message>
+    <message>
+        <source>这次完全没有采到声音。检查录音设备是否被静音，或在设置里换一个录音来源。</source>
+        <translation>No audio was captured at all. Check whether the recording device is muted, or pick a different audio source in Settings.</translation>
+    </message>
+    <message>
+        <source>录制区域太小（%1×%2），MP4 编码要求宽度至少 %3 像素。请框选大一点的区域，或在设置里把录屏格式改成 GIF。</source>
+        <translation>The selected area is too small (%1×%2). MP4 encoding needs a width of at least %3 pixels. Select a larger area, or switch the recording format to GIF in Settings.</translation>
+    </message>
+    <message>
+        <source>gifski 没能运行起来：%1
+录制帧已保留在：%2</source>
+        <translation>gifski could not run: %1
+The recorded frames are kept in: %2</translation>
+    </message>
+    <message>
+        <source>gifski 失败（exit %1）： %2
+录制帧已保留在：%3</source>
+        <translation>gifski failed (exit %1): %2
+The recorded frames are kept in: %3</translation>
+    </message>
+    <message>
+        <source>GIF 合成失败：%1
+录制帧已保留在：%2</source>
+        <translation>The GIF could not be made: %1
+The recorded frames are kept in: %2</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::RecordingTrimDialog</name>
+    <message>
+        <source>剪辑录制片段</source>
+        <translation>Trim Recording</translation>
+    </message>
+    <message>
+        <source>点时间轴任意位置 = 跳到那一帧看；拖两端手柄 = 框选一段。
+框好之后选下面的动作 —— 只框不点，保存的仍是整段。「只留选中段」留下它；「剪掉选中段」删掉它（可删中间、可多刀，剩余自动拼接）</source>
+        <translation>Click anywhere on the timeline to jump to that frame; drag the two handles to frame a range.
+Once framed, choose an action below — framing alone changes nothing, Save still gives you the whole clip. &quot;Keep selection only&quot; keeps it; &quot;Cut selection&quot; removes it (any range including the middle, as many cuts as you like — the rest is stitched back together)</translation>
+    </message>
+    <message>
+        <source>预览播放</source>
+        <translation>Preview</translation>
+    </message>
+    <message>
+        <source>只留选中段</source>
+        <translation>Keep selection only</translation>
+    </message>
+    <message>
+        <source>把选区以外的都剪掉，只留你框出的这一段</source>
+        <translation>Cut everything outside the selection, keeping only the range you framed</translation>
+    </message>
+    <message>
+        <source>剪掉选中段</source>
+        <translation>Cut selection</translation>
+    </message>
+    <message>
+        <source>反过来：删掉你框出的这一段，前后两截自动接上</source>
+        <translation>The reverse: delete the range you framed; the parts before and after are joined automatically</translation>
+    </message>
+    <message>
+        <source>撤销</source>
+        <translation>Undo</translation>
+    </message>
+    <message>
+        <source>重置</source>
+        <translation>Reset</translation>
+    </message>
+    <message>
+        <source>用整段</source>
+        <translation>Use full clip</translation>
+    </message>
+    <message>
+        <source>复制</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>保存并把视频文件放进剪贴板（粘贴出来是一个文件，不是动图）</source>
+        <translation>Save and put the video file on the clipboard (it pastes as a file, not an animation)</translation>
+    </message>
+    <message>
+        <source>保存并把 GIF 放进剪贴板，可直接粘到聊天窗口</source>
+        <translation>Save and put the GIF on the clipboard, ready to paste into a chat window</translation>
+    </message>
+    <message>
+        <source>至少要保留一段，不能把所有内容都剪掉</source>
+        <translation>At least one segment must remain — you cannot cut everything</translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>播放</source>
+        <translation>Play</translation>
+    </message>
+    <message>
+        <source>保存后得到：%1 帧 · %2 秒（原片 %3 帧 · %4 秒）</source>
+        <translation>You will get: %1 frames · %2 s (original %3 frames · %4 s)</translation>
+    </message>
+    <message>
+        <source>  ·  已剪 %1 段</source>
+        <translation>  ·  %1 segments cut</translation>
+    </message>
+    <message>
+        <source>    |    框选中 %1 帧 · %2 秒（需点左侧按钮才生效）</source>
+        <translation>    |    Framed: %1 frames · %2 s (click a button on the left to apply)</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::S3Uploader</name>
+    <message>
+        <source>密钥不对（SecretAccessKey 或 AccessKeyId 有误）</source>
+        <translation>Wrong credentials (bad SecretAccessKey or AccessKeyId)</translation>
+    </message>
+    <message>
+        <source>AccessKeyId 不存在</source>
+        <translation>AccessKeyId does not exist</translation>
+    </message>
+    <message>
+        <source>桶不存在，检查 bucket 名和 region 是否匹配</source>
+        <translation>Bucket not found — check that the bucket name and region match</translation>
+    </message>
+    <message>
+        <source>这对密钥没有写入权限（需要 s3:PutObject）</source>
+        <translation>These credentials cannot write (s3:PutObject is required)</translation>
+    </message>
+    <message>
+        <source>本机时钟与服务器相差太多，校准系统时间后重试</source>
+        <translation>This machine&apos;s clock is too far from the server&apos;s — fix the system time and try again</translation>
+    </message>
+    <message>
+        <source>服务器拒绝：%1</source>
+        <translation>Server refused: %1</translation>
+    </message>
+    <message>
+        <source>被拒绝（403）—— 多半是密钥或权限问题</source>
+        <translation>Refused (403) — most likely a credential or permission problem</translation>
+    </message>
+    <message>
+        <source>找不到（404）—— 检查 endpoint 和 bucket</source>
+        <translation>Not found (404) — check the endpoint and bucket</translation>
+    </message>
+    <message>
+        <source>服务器出错（%1），稍后再试</source>
+        <translation>Server error (%1), try again later</translation>
+    </message>
+    <message>
+        <source>连不上服务器：%1</source>
+        <translation>Cannot reach the server: %1</translation>
+    </message>
+    <message>
+        <source>上传失败，HTTP %1</source>
+        <translation>Upload failed, HTTP %1</translation>
+    </message>
+    <message>
+        <source>上传配置不完整：endpoint / bucket / 密钥都要填</source>
+        <translation>Upload settings are incomplete: endpoint, bucket and keys are all required</translation>
+    </message>
+    <message>
+        <source>没有可上传的内容</source>
+        <translation>Nothing to upload</translation>
+    </message>
+    <message>
+        <source>上传超时：服务器 %1 秒没有回应</source>
+        <translation>Upload timed out: no answer in %1 s</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::SandboxPanel</name>
+    <message>
+        <source>隔离桌面只在 Windows 上可用</source>
+        <translation>The isolated desktop is available on Windows only</translation>
+    </message>
+    <message>
+        <source>它依赖 Windows 的桌面对象（CreateDesktop）：一块独立的桌面自带独立的光标与输入队列，AI 在里面操作时完全碰不到你的键鼠。macOS 与 Linux 没有等价的机制。
 
-拿到含密钥文字的人都能直接用这个服务、花你的额度；剪贴板管理器和聊天记录也可能留住它。含密钥的文字 60 秒后从剪贴板清除。</source>
-        <translation>&quot;%1&quot; has a stored key. Copy the key along with it?
+在这两个平台上，AI 走的是普通模式 —— 它借用你的光标去点，那段时间请不要同时操作电脑，否则会互相打架。</source>
+        <translation>It relies on the Windows desktop object (CreateDesktop): a separate desktop with its own cursor and input queue, so the AI never touches your keyboard and mouse while it works there. macOS and Linux have nothing equivalent.
 
-Anyone who gets text with the key can use this service right away and spend your quota; clipboard managers and chat logs may keep it, too. Text with the key is cleared from the clipboard after 60 s.</translation>
+On these platforms the AI works in normal mode — it borrows your cursor to click, so please do not use the computer at the same time, or the two of you end up fighting over it.</translation>
     </message>
     <message>
-        <source>连同密钥复制</source>
-        <translation>Copy with key</translation>
+        <source>这不是缺失的功能，是平台能力的边界。</source>
+        <translation>This is not a missing feature but the limit of what the platform offers.</translation>
     </message>
     <message>
-        <source>不含密钥复制</source>
-        <translation>Copy without key</translation>
+        <source>隔离桌面 · 仅 Windows 可用</source>
+        <translation>Isolated desktop · Windows only</translation>
     </message>
     <message>
-        <source>✓ 已复制「%1」（这条没有密钥）</source>
-        <translation>✓ Copied &quot;%1&quot; (it has no key)</translation>
+        <source>仅 Windows 可用 · macOS / Linux 走普通模式</source>
+        <translation>Windows only · macOS / Linux use normal mode</translation>
     </message>
     <message>
-        <source>已删除「%1」</source>
-        <translation>Deleted &quot;%1&quot;</translation>
+        <source>隔离桌面运行中 %1 · %2 个窗口 · 你的鼠标键盘未被占用 · %3</source>
+        <translation>Isolated desktop running %1 · %2 windows · your mouse and keyboard are free · %3</translation>
     </message>
     <message>
-        <source>限额 · 服务端报超长时才裁剪历史</source>
-        <translation>Limits · history is trimmed only when the service reports an overflow</translation>
+        <source>隔离桌面未运行 · 你的鼠标键盘未被占用 · %1</source>
+        <translation>Isolated desktop not running · your mouse and keyboard are free · %1</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::ScrollCaptureHud</name>
+    <message>
+        <source>Tessary · 滚动截图</source>
+        <translation>Tessary · Scrolling Capture</translation>
     </message>
     <message>
-        <source>窗口 %1</source>
-        <translation>Window %1</translation>
+        <source>请滚动目标窗口 · 自动拼接中</source>
+        <translation>Scroll the target window · stitching automatically</translation>
     </message>
     <message>
-        <source>输出 %1</source>
-        <translation>Output %1</translation>
+        <source>捕获</source>
+        <translation>Capture</translation>
     </message>
     <message>
-        <source>✓ 已导入「%1」</source>
-        <translation>✓ Imported "%1"</translation>
+        <source>手动抓一帧 —— 用键盘翻页或拖滚动条时，每滚一屏点一下</source>
+        <translation>Capture one frame by hand — when paging with the keyboard or dragging the scrollbar, click once per screen</translation>
     </message>
     <message>
-        <source>✓ 已导入 %1 条模型服务</source>
-        <translation>✓ Imported %1 model services</translation>
+        <source>撤销</source>
+        <translation>Undo</translation>
+    </message>
+    <message>
+        <source>撤掉最后拼上的一帧（Backspace）</source>
+        <translation>Remove the last stitched frame (Backspace)</translation>
+    </message>
+    <message>
+        <source>完成</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>结束并保存长图（Enter）</source>
+        <translation>Finish and save the long image (Enter)</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>放弃这次长截图（Esc）</source>
+        <translation>Discard this long screenshot (Esc)</translation>
+    </message>
+    <message>
+        <source>已截 %1 帧 · 累积 %2 × %3 px</source>
+        <translation>%1 frames captured · %2 × %3 px so far</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::ScrollCaptureMaskOverlay</name>
+    <message>
+        <source>Tessary · 滚动截图遮罩</source>
+        <translation>Tessary · Scrolling Capture Mask</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::ScrollCapturePreview</name>
+    <message>
+        <source>Tessary · 滚动截图预览</source>
+        <translation>Tessary · Scrolling Capture Preview</translation>
+    </message>
+    <message>
+        <source>（滚动后此处显示预览）</source>
+        <translation>(preview appears here once you scroll)</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::ScrollCaptureService</name>
+    <message>
+        <source>区域宽度不一致（可能 DPI 变化）</source>
+        <translation>Region widths differ (display scaling may have changed)</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::ScrollCaptureSession</name>
+    <message>
+        <source>Tessary · 滚动截图</source>
+        <translation>Tessary · Scrolling Capture</translation>
+    </message>
+    <message>
+        <source>Tessary</source>
+        <translation>Tessary</translation>
+    </message>
+    <message>
+        <source>已在滚动截图中</source>
+        <translation>A scrolling capture is already in progress</translation>
+    </message>
+    <message>
+        <source>无法开始 · 区域太小或抓帧失败</source>
+        <translation>Cannot start — the region is too small or frame capture failed</translation>
+    </message>
+    <message>
+        <source>没有有效内容 · 请重新滚动</source>
+        <translation>No usable content — please scroll again</translation>
+    </message>
+    <message>
+        <source>已取消</source>
+        <translation>Cancelled</translation>
+    </message>
+    <message>
+        <source>画面没再变化 · 已到底部？点「完成」保存</source>
+        <translation>Nothing changed · reached the bottom? Click &quot;Done&quot; to save</translation>
+    </message>
+    <message>
+        <source>跟丢了 · 往回滚一点，让上次拼到的内容重新出现在框里</source>
+        <translation>Lost track · scroll back a little so the last stitched part shows in the frame again</translation>
+    </message>
+    <message>
+        <source>已撤销一帧 · 往回滚一点接上，或直接点「完成」</source>
+        <translation>Last frame removed · scroll back a little to continue, or click &quot;Done&quot;</translation>
+    </message>
+    <message>
+        <source>长图已到尺寸上限 · 点「完成」保存，再长就打不开了</source>
+        <translation>The long image hit its size limit · click &quot;Done&quot; to save — any longer and it could not be opened</translation>
     </message>
 </context>
 <context>
@@ -4394,20 +5459,8 @@ Anyone who gets text with the key can use this service right away and spend your
         <translation>About — version, build information and open-source dependencies</translation>
     </message>
     <message>
-        <source>这一栏还没有做好</source>
-        <translation>This tab isn&apos;t built yet</translation>
-    </message>
-    <message>
-        <source>「%1」的设置项还在路上；现在可以在 config.ini 里直接改。</source>
-        <translation>The &quot;%1&quot; settings are on their way; for now you can edit them in config.ini.</translation>
-    </message>
-    <message>
         <source>恢复默认</source>
         <translation>Restore defaults</translation>
-    </message>
-    <message>
-        <source>把全部设置项恢复成全新安装时的样子（不会删除 AI 配置档与各档 API Key）</source>
-        <translation>Reset every setting to a fresh install (AI profiles and their API keys are kept)</translation>
     </message>
     <message>
         <source>取消</source>
@@ -4452,10 +5505,6 @@ Anyone who gets text with the key can use this service right away and spend your
     <message>
         <source>在文件管理器里定位到配置文件 —— 界面上没有的项也都在里面</source>
         <translation>Shows the settings file in the file manager — it also holds the settings not shown here</translation>
-    </message>
-    <message>
-        <source>Tessary · AI 设置</source>
-        <translation>Tessary · AI settings</translation>
     </message>
     <message>
         <source>外观</source>
@@ -6461,615 +7510,300 @@ The original files in the save folder were not touched.</translation>
         <source>正在检查更新…</source>
         <translation>Checking for updates…</translation>
     </message>
-</context>
-<context>
-    <name>tessary::EditorWindow</name>
     <message>
-        <source>最小化</source>
-        <translation>Minimize</translation>
-    </message>
-    <message>
-        <source>最大化</source>
-        <translation>Maximize</translation>
-    </message>
-    <message>
-        <source>还原</source>
-        <translation>Restore</translation>
-    </message>
-    <message>
-        <source>关闭</source>
-        <translation>Close</translation>
-    </message>
-    <message>
-        <source>打开图片…</source>
-        <translation>Open image…</translation>
-    </message>
-    <message>
-        <source>打开本地图片 (Ctrl+O)</source>
-        <translation>Open a local image (Ctrl+O)</translation>
-    </message>
-    <message>
-        <source>打开图片</source>
-        <translation>Open image</translation>
-    </message>
-    <message>
-        <source>缩小 (Ctrl+-)</source>
-        <translation>Zoom out (Ctrl+-)</translation>
-    </message>
-    <message>
-        <source>放大 (Ctrl++)</source>
-        <translation>Zoom in (Ctrl++)</translation>
-    </message>
-    <message>
-        <source>适应</source>
-        <translation>Fit</translation>
-    </message>
-    <message>
-        <source>适应窗口 (F)</source>
-        <translation>Fit to window (F)</translation>
-    </message>
-    <message>
-        <source>实际大小 (Ctrl+0)</source>
-        <translation>Actual size (Ctrl+0)</translation>
-    </message>
-    <message>
-        <source>动图已播完，点击重播</source>
-        <translation>Animation finished — click to replay</translation>
-    </message>
-    <message>
-        <source>重播</source>
-        <translation>Replay</translation>
-    </message>
-    <message>
-        <source>编辑</source>
-        <translation>Edit</translation>
-    </message>
-    <message>
-        <source>进入编辑标注 (E)</source>
-        <translation>Edit annotations (E)</translation>
-    </message>
-    <message>
-        <source>复制</source>
-        <translation>Copy</translation>
-    </message>
-    <message>
-        <source>复制到剪贴板 (Ctrl+C)</source>
-        <translation>Copy to clipboard (Ctrl+C)</translation>
-    </message>
-    <message>
-        <source>保存</source>
-        <translation>Save</translation>
-    </message>
-    <message>
-        <source>另存为 (Ctrl+S)</source>
-        <translation>Save as (Ctrl+S)</translation>
-    </message>
-    <message>
-        <source>显示/隐藏缩略图条</source>
-        <translation>Show / hide the thumbnail strip</translation>
-    </message>
-    <message>
-        <source>上一张 (←)</source>
-        <translation>Previous (←)</translation>
-    </message>
-    <message>
-        <source>下一张 (→)</source>
-        <translation>Next (→)</translation>
-    </message>
-    <message>
-        <source>Tessary · 打开失败</source>
-        <translation>Tessary · Open Failed</translation>
-    </message>
-    <message>
-        <source>Tessary · 编辑</source>
-        <translation>Tessary · Edit</translation>
-    </message>
-    <message>
-        <source>未保存的编辑</source>
-        <translation>Unsaved changes</translation>
-    </message>
-    <message>
-        <source>当前图片有未保存的标注，切换后将丢失。
-是否继续？</source>
-        <translation>This image has unsaved annotations that will be lost if you switch.
-Continue?</translation>
-    </message>
-    <message>
-        <source>当前图片有未保存的标注，关闭后将丢失。
-是否继续？</source>
-        <translation>This image has unsaved annotations that will be lost when you close.
-Continue?</translation>
-    </message>
-    <message>
-        <source>Tessary · 已复制</source>
-        <translation>Tessary · Copied</translation>
-    </message>
-    <message>
-        <source>带标注图已复制到剪贴板</source>
-        <translation>Annotated image copied to clipboard</translation>
-    </message>
-    <message>
-        <source>Tessary · 已钉到桌面</source>
-        <translation>Tessary · Pinned to Desktop</translation>
-    </message>
-    <message>
-        <source>已生成桌面贴图，查看器保持打开</source>
-        <translation>Pinned to the desktop — the viewer stays open</translation>
-    </message>
-    <message>
-        <source>另存为</source>
-        <translation>Save as</translation>
-    </message>
-    <message>
-        <source>Tessary · 保存失败</source>
-        <translation>Tessary · Save Failed</translation>
-    </message>
-    <message>
-        <source>Tessary · 已保存</source>
-        <translation>Tessary · Saved</translation>
-    </message>
-    <message>
-        <source>Tessary · 无法打开</source>
-        <translation>Tessary · Cannot Open</translation>
-    </message>
-    <message>
-        <source>系统没有可播放 %1 的程序</source>
-        <translation>No program installed that can play %1</translation>
-    </message>
-    <message>
-        <source>%1 —— %2</source>
-        <translation>%1 — %2</translation>
-    </message>
-    <message>
-        <source>删除到回收站</source>
-        <translation>Move to Recycle Bin</translation>
-    </message>
-    <message>
-        <source>将「%1」移到回收站？</source>
-        <translation>Move “%1” to the Recycle Bin?</translation>
-    </message>
-    <message>
-        <source>Tessary · 删除失败</source>
-        <translation>Tessary · Delete Failed</translation>
-    </message>
-    <message>
-        <source>Tessary · 已删除</source>
-        <translation>Tessary · Deleted</translation>
-    </message>
-    <message>
-        <source>「%1」已移到回收站</source>
-        <translation>“%1” was moved to the Recycle Bin</translation>
-    </message>
-    <message>
-        <source>上一张</source>
-        <translation>Previous</translation>
-    </message>
-    <message>
-        <source>下一张</source>
-        <translation>Next</translation>
-    </message>
-    <message>
-        <source>顺时针旋转</source>
-        <translation>Rotate clockwise</translation>
-    </message>
-    <message>
-        <source>逆时针旋转</source>
-        <translation>Rotate counter-clockwise</translation>
-    </message>
-    <message>
-        <source>适应窗口</source>
-        <translation>Fit to window</translation>
-    </message>
-    <message>
-        <source>实际大小 1:1</source>
-        <translation>Actual size 1:1</translation>
-    </message>
-    <message>
-        <source>编辑标注</source>
-        <translation>Edit annotations</translation>
-    </message>
-    <message>
-        <source>复制到剪贴板</source>
-        <translation>Copy to clipboard</translation>
-    </message>
-    <message>
-        <source>另存为…</source>
-        <translation>Save as…</translation>
-    </message>
-    <message>
-        <source>钉到桌面</source>
-        <translation>Pin to desktop</translation>
-    </message>
-    <message>
-        <source>在资源管理器中定位</source>
-        <translation>Show in File Explorer</translation>
+        <source>、</source>
+        <translation>, </translation>
     </message>
 </context>
 <context>
-    <name>tessary::ImagePreviewWindow</name>
+    <name>tessary::SseCutter</name>
     <message>
-        <source>缩小</source>
-        <translation>Zoom out</translation>
-    </message>
-    <message>
-        <source>放大</source>
-        <translation>Zoom in</translation>
-    </message>
-    <message>
-        <source>实际大小</source>
-        <translation>Actual size</translation>
-    </message>
-    <message>
-        <source>适应窗口</source>
-        <translation>Fit to window</translation>
-    </message>
-    <message>
-        <source>关闭 (Esc)</source>
-        <translation>Close (Esc)</translation>
-    </message>
-    <message>
-        <source>滚轮缩放 · 拖动平移 · 双击适应 · Esc/点击空白关闭</source>
-        <translation>Wheel to zoom · drag to pan · double-click to fit · Esc or click empty area to close</translation>
+        <source>AI 流中单个事件超过 %1 MiB,已中止接收</source>
+        <translation>A single event of the AI stream passed %1 MiB; receiving stopped</translation>
     </message>
 </context>
 <context>
-    <name>tessary::EditorOpeners</name>
+    <name>tessary::StorageService</name>
     <message>
-        <source>Tessary · 无法打开</source>
-        <translation>Tessary · Cannot Open</translation>
+        <source>历史库被另一个程序锁住，等了几秒仍没放开</source>
+        <translation>Another program holds a lock on the history database and did not let go within a few seconds</translation>
     </message>
     <message>
-        <source>不支持或文件损坏：%1</source>
-        <translation>Unsupported or corrupted file: %1</translation>
+        <source>历史库所在的位置只读，写不进去</source>
+        <translation>The history database is on a read-only location</translation>
     </message>
     <message>
-        <source>打开图片</source>
-        <translation>Open image</translation>
+        <source>读写历史库文件时出错</source>
+        <translation>Reading or writing the history database file failed</translation>
+    </message>
+    <message>
+        <source>历史库文件已损坏，下次启动时会移到一边并新建</source>
+        <translation>The history database file is damaged; the next start moves it aside and begins a new one</translation>
+    </message>
+    <message>
+        <source>磁盘已满</source>
+        <translation>The disk is full</translation>
+    </message>
+    <message>
+        <source>打不开历史库文件</source>
+        <translation>The history database file cannot be opened</translation>
+    </message>
+    <message>
+        <source>历史库写入失败</source>
+        <translation>Writing to the history database failed</translation>
+    </message>
+    <message>
+        <source>历史副本写不进 %1：%2</source>
+        <translation>The history copy cannot be written to %1: %2</translation>
+    </message>
+    <message>
+        <source>历史库没有打开</source>
+        <translation>The history database is not open</translation>
     </message>
 </context>
 <context>
-    <name>tessary::aiaccess::AiProxyCard</name>
+    <name>tessary::TessaryMessageBox</name>
     <message>
-        <source>网络代理</source>
-        <translation>Network proxy</translation>
+        <source>确定</source>
+        <translation>OK</translation>
     </message>
     <message>
-        <source>AI 请求、获取模型、检查更新和上传都走这里的代理 · 点底部「应用」后保存 · 不会改动系统自己的代理设置</source>
-        <translation>AI requests, model fetching, update checks and uploads go through this proxy · Saved with &quot;Apply&quot; at the bottom · The system's own proxy settings are not changed</translation>
+        <source>是</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>否</source>
+        <translation>No</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::ToastNotification</name>
+    <message>
+        <source>Tessary · 已复制 %1 字</source>
+        <translation>Tessary · Copied %1 characters</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::TrayService</name>
+    <message>
+        <source>停止回放「%1」</source>
+        <translation>Stop replaying “%1”</translation>
+    </message>
+    <message>
+        <source>Tessary · %1 截图</source>
+        <translation>Tessary · %1 to capture</translation>
+    </message>
+    <message>
+        <source>Tessary · v%1</source>
+        <translation>Tessary · v%1</translation>
+    </message>
+    <message>
+        <source>⏺ 后台模式运行中（AI 隔离桌面）</source>
+        <translation>⏺ Background mode active (isolated AI desktop)</translation>
+    </message>
+    <message>
+        <source>AI 已创建一个独立桌面并在其中运行应用。该桌面不显示在屏幕上，里面的程序碰不到你的鼠标/键盘/焦点。</source>
+        <translation>The AI has created a separate desktop and is running apps inside it. That desktop is never shown on screen, and the programs in it cannot touch your mouse, keyboard or focus.</translation>
+    </message>
+    <message>
+        <source>停止后台模式</source>
+        <translation>Stop background mode</translation>
+    </message>
+    <message>
+        <source>销毁隐藏桌面，并终止其中启动的所有进程（含子进程）</source>
+        <translation>Destroy the hidden desktop and terminate every process started in it (including child processes)</translation>
+    </message>
+    <message>
+        <source>区域截图</source>
+        <translation>Capture Region</translation>
+    </message>
+    <message>
+        <source>全屏截图</source>
+        <translation>Capture Full Screen</translation>
+    </message>
+    <message>
+        <source>延时截图</source>
+        <translation>Delayed Capture</translation>
+    </message>
+    <message>
+        <source>录屏…</source>
+        <translation>Record screen…</translation>
+    </message>
+    <message>
+        <source>滚动截图…</source>
+        <translation>Scrolling capture…</translation>
+    </message>
+    <message>
+        <source>屏幕批注</source>
+        <translation>Screen annotation</translation>
+    </message>
+    <message>
+        <source>从剪贴板钉图</source>
+        <translation>Pin from clipboard</translation>
+    </message>
+    <message>
+        <source>历史记录</source>
+        <translation>History</translation>
+    </message>
+    <message>
+        <source>打开保存目录</source>
+        <translation>Open Save Folder</translation>
+    </message>
+    <message>
+        <source>钉图会话</source>
+        <translation>Pinned images</translation>
+    </message>
+    <message>
+        <source>AI 工具</source>
+        <translation>AI tools</translation>
+    </message>
+    <message>
+        <source>AI 对话…</source>
+        <translation>AI chat…</translation>
+    </message>
+    <message>
+        <source>操作流…</source>
+        <translation>Workflows…</translation>
+    </message>
+    <message>
+        <source>快速 OCR</source>
+        <translation>Quick OCR</translation>
+    </message>
+    <message>
+        <source>问 AI 关于…</source>
+        <translation>Ask AI About…</translation>
+    </message>
+    <message>
+        <source>AI 智能标注</source>
+        <translation>AI Smart Annotation</translation>
+    </message>
+    <message>
+        <source>AI 自动识别截图中关键 UI 元素并画框标注</source>
+        <translation>Let the AI find key UI elements in a capture and box them automatically</translation>
+    </message>
+    <message>
+        <source>全局鼠标手势</source>
+        <translation>Global mouse gestures</translation>
+    </message>
+    <message>
+        <source>主题</source>
+        <translation>Theme</translation>
+    </message>
+    <message>
+        <source>设置…</source>
+        <translation>Settings…</translation>
+    </message>
+    <message>
+        <source>关于</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>快捷键速查</source>
+        <translation>Keyboard cheatsheet</translation>
+    </message>
+    <message>
+        <source>检查更新</source>
+        <translation>Check for Updates</translation>
+    </message>
+    <message>
+        <source>已以管理员身份运行</source>
+        <translation>Running as administrator</translation>
+    </message>
+    <message>
+        <source>以管理员身份重启</source>
+        <translation>Restart as administrator</translation>
+    </message>
+    <message>
+        <source>提权后，F6 等全局快捷键在以管理员运行的窗口（某些 IDE/终端等）上也能生效</source>
+        <translation>When elevated, global shortcuts such as F6 also work over windows that run as administrator (some IDEs and terminals)</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Quit</translation>
+    </message>
+    <message>
+        <source>%1 秒后</source>
+        <translation>%1 seconds later</translation>
+    </message>
+    <message>
+        <source>自定义...</source>
+        <translation>Custom...</translation>
+    </message>
+    <message>
+        <source>延时秒数 (1-60):</source>
+        <translation>Delay seconds (1-60):</translation>
+    </message>
+    <message>
+        <source>全部隐藏</source>
+        <translation>Hide all</translation>
+    </message>
+    <message>
+        <source>全部显示</source>
+        <translation>Show all</translation>
+    </message>
+    <message>
+        <source>清空所有钉图</source>
+        <translation>Close all pinned images</translation>
+    </message>
+    <message>
+        <source>启用后，在任何窗口上按 Alt + 鼠标键拖动即可触发截图操作</source>
+        <translation>Once enabled, hold Alt and drag with a mouse button over any window to trigger a capture</translation>
+    </message>
+    <message>
+        <source>亮色</source>
+        <translation>Light</translation>
+    </message>
+    <message>
+        <source>暗色</source>
+        <translation>Dark</translation>
     </message>
     <message>
         <source>跟随系统</source>
-        <translation>Use system</translation>
+        <translation>Follow system</translation>
     </message>
     <message>
-        <source>直连</source>
-        <translation>Direct</translation>
+        <source>正在检查更新…</source>
+        <translation>Checking for updates…</translation>
     </message>
     <message>
-        <source>手动</source>
-        <translation>Manual</translation>
+        <source>下载更新中 %1%</source>
+        <translation>Downloading update %1%</translation>
     </message>
     <message>
-        <source>代理模式</source>
-        <translation>Proxy mode</translation>
+        <source>重启更新 ✓</source>
+        <translation>Restart to update ✓</translation>
     </message>
     <message>
-        <source>类型</source>
-        <translation>Type</translation>
+        <source>正在安装…</source>
+        <translation>Installing…</translation>
     </message>
     <message>
-        <source>Clash / v2rayN 这类工具两种都开，选哪个都行；公司代理多是 HTTP。</source>
-        <translation>Tools like Clash / v2rayN open both, so either works; corporate proxies are usually HTTP.</translation>
+        <source> · 后台模式运行中</source>
+        <translation> · background mode active</translation>
     </message>
     <message>
-        <source>代理类型</source>
-        <translation>Proxy type</translation>
+        <source>后台模式已启动</source>
+        <translation>Background mode started</translation>
     </message>
     <message>
-        <source>地址</source>
-        <translation>Address</translation>
+        <source>AI 创建了一个独立桌面并在其中运行应用。它碰不到你的鼠标/键盘/焦点；可在托盘菜单里随时停止。</source>
+        <translation>The AI has created a separate desktop and is running apps inside it. It cannot touch your mouse, keyboard or focus, and you can stop it any time from the tray menu.</translation>
     </message>
     <message>
-        <source>主机名或 IP，不要带 http:// 前缀。</source>
-        <translation>Host name or IP, without an http:// prefix.</translation>
+        <source>控制中心…</source>
+        <translation>Control Center…</translation>
     </message>
     <message>
-        <source>代理主机</source>
-        <translation>Proxy host</translation>
+        <source>应用总入口：历史 / 钉图 / 操作流 / 设置集中在一处</source>
+        <translation>The app&apos;s main window: history, pins, workflows and settings in one place</translation>
     </message>
     <message>
-        <source>代理端口</source>
-        <translation>Proxy port</translation>
-    </message>
-    <message>
-        <source>认证（可选）</source>
-        <translation>Authentication (optional)</translation>
-    </message>
-    <message>
-        <source>密码与 AI 密钥一样用系统加密单独存放，不进 config.ini。</source>
-        <translation>Like AI keys, the password is encrypted by the system and stored separately, never in config.ini.</translation>
-    </message>
-    <message>
-        <source>用户名</source>
-        <translation>User name</translation>
-    </message>
-    <message>
-        <source>代理用户名</source>
-        <translation>Proxy user name</translation>
-    </message>
-    <message>
-        <source>代理密码</source>
-        <translation>Proxy password</translation>
-    </message>
-    <message>
-        <source>所有请求直连，忽略系统代理。</source>
-        <translation>All requests connect directly, ignoring the system proxy.</translation>
-    </message>
-    <message>
-        <source>只对 Tessary 生效。</source>
-        <translation>Applies to Tessary only.</translation>
-    </message>
-    <message>
-        <source>读系统的代理设置（含 PAC 自动配置脚本）。开了 Clash 等工具的「系统代理」时选这个就行。</source>
-        <translation>Reads the system proxy settings (including PAC scripts). Pick this if a tool like Clash has &quot;system proxy&quot; turned on.</translation>
-    </message>
-    <message>
-        <source>留空 = 保留原密码</source>
-        <translation>Leave empty to keep the saved password</translation>
-    </message>
-    <message>
-        <source>密码</source>
-        <translation>Password</translation>
-    </message>
-    <message>
-        <source>⚠ 主机和端口都要填 —— 填不全时保存后按直连处理。</source>
-        <translation>⚠ Fill in both host and port — otherwise connections go direct after saving.</translation>
-    </message>
-</context>
-<context>
-    <name>tessary::PinWindow</name>
-    <message>
-        <source>识别文字中…</source>
-        <translation>Recognizing text…</translation>
-    </message>
-    <message>
-        <source>复制</source>
-        <translation>Copy</translation>
-    </message>
-    <message>
-        <source>网页搜索</source>
-        <translation>Search the web</translation>
-    </message>
-    <message>
-        <source>全选</source>
-        <translation>Select all</translation>
-    </message>
-    <message>
-        <source>Tessary · 需要 AI Key</source>
-        <translation>Tessary · API Key Required</translation>
-    </message>
-    <message>
-        <source>翻译需要 AI API Key，请在设置中填入</source>
-        <translation>Translation needs an API key — please enter one in Settings</translation>
-    </message>
-    <message>
-        <source>Tessary · 翻译</source>
-        <translation>Tessary · Translate</translation>
-    </message>
-    <message>
-        <source>翻译中…</source>
-        <translation>Translating…</translation>
-    </message>
-    <message>
-        <source>翻译结果 · 已复制</source>
-        <translation>Translation · copied</translation>
-    </message>
-    <message>
-        <source>Tessary · 翻译失败</source>
-        <translation>Tessary · Translation Failed</translation>
-    </message>
-    <message>
-        <source>AI 识别</source>
-        <translation>AI recognition</translation>
-    </message>
-    <message>
-        <source>AI 识别需要 AI API Key，请在设置中填入</source>
-        <translation>AI recognition needs an API key — please enter one in Settings</translation>
-    </message>
-    <message>
-        <source>本地识别</source>
-        <translation>Local recognition</translation>
-    </message>
-    <message>
-        <source>Tessary · 本地引擎缺失</source>
-        <translation>Tessary · Local Engine Missing</translation>
-    </message>
-    <message>
-        <source>未找到本地 OCR 引擎，请重新安装或改用 AI 识别</source>
-        <translation>No local OCR engine found — reinstall it or switch to AI recognition</translation>
-    </message>
-    <message>
-        <source>Tessary · %1</source>
-        <translation>Tessary · %1</translation>
-    </message>
-    <message>
-        <source>正在 OCR…</source>
-        <translation>Running OCR…</translation>
-    </message>
-    <message>
-        <source>未识别到文字</source>
-        <translation>No text recognized</translation>
-    </message>
-    <message>
-        <source>%1 · %2 字符 · 全部已复制</source>
-        <translation>%1 · %2 characters · all copied</translation>
-    </message>
-    <message>
-        <source>Tessary · 识别失败</source>
-        <translation>Tessary · Recognition Failed</translation>
-    </message>
-</context>
-<context>
-    <name>tessary::McpPanel</name>
-    <message>
-        <source>链路自检</source>
-        <translation>Connection self-test</translation>
-    </message>
-    <message>
-        <source>从「找得到 sidecar」一路验到「真跑一次工具调用能拿到结果」—— 不是只看进程还活着就算通</source>
-        <translation>Checks everything from &quot;the sidecar can be found&quot; to &quot;a real round trip gets an answer&quot; — a process that merely runs does not count as connected</translation>
-    </message>
-    <message>
-        <source>还没跑过</source>
-        <translation>Not run yet</translation>
-    </message>
-    <message>
-        <source>开始自检</source>
-        <translation>Start self-test</translation>
-    </message>
-    <message>
-        <source>开始 MCP 链路自检</source>
-        <translation>Start the MCP connection self-test</translation>
-    </message>
-    <message>
-        <source>点「开始自检」—— 输出会逐行追加到这里（会 spawn 一个 MCP 子进程做真握手，约 1~2 秒）</source>
-        <translation>Click &quot;Start self-test&quot; — the output is appended here line by line (it spawns an MCP subprocess for a real handshake, about 1–2 seconds)</translation>
-    </message>
-    <message>
-        <source>MCP 链路往返 OK · server=%1 · build=%2 · 协议=%3 · 工具数=%4 · 耗时=%5ms</source>
-        <translation>MCP round trip OK · server=%1 · build=%2 · protocol=%3 · tools=%4 · %5 ms</translation>
-    </message>
-    <message>
-        <source>MCP 链路往返失败：%1</source>
-        <translation>MCP round trip failed: %1</translation>
-    </message>
-    <message>
-        <source>%1 个工具可用</source>
-        <translation>%1 tools available</translation>
-    </message>
-    <message>
-        <source>工具清单取不到</source>
-        <translation>Tool list unavailable</translation>
-    </message>
-    <message>
-        <source>协议 %1</source>
-        <translation>Protocol %1</translation>
-    </message>
-    <message>
-        <source>通过</source>
-        <translation>Passed</translation>
-    </message>
-    <message>
-        <source>未通过</source>
-        <translation>Failed</translation>
-    </message>
-    <message>
-        <source>平台：Linux / X11 — 单窗口截图、窗口激活与控制、界面元素、输入文字、按键和拖动都不支持；指针移动、点击和滚轮可用</source>
-        <translation>Platform: Linux / X11 — single-window capture, window activation and control, UI elements, typing, key presses and drag are not supported; pointer moves, clicks and the wheel work</translation>
-    </message>
-    <message>
-        <source>──── Linux / X11 平台，后续测试跳过 ────</source>
-        <translation>──── Linux / X11 — skipping the remaining tests ────</translation>
-    </message>
-    <message>
-        <source>按工具名 / 发起方筛</source>
-        <translation>Filter by tool or caller</translation>
-    </message>
-    <message>
-        <source>刷新</source>
-        <translation>Refresh</translation>
-    </message>
-    <message>
-        <source>导出 CSV</source>
-        <translation>Export CSV</translation>
-    </message>
-    <message>
-        <source>调用审计</source>
-        <translation>Call audit</translation>
-    </message>
-    <message>
-        <source>审计只留在本机（history.db 的 mcp_audit 表），不上传。参数里的长文本会截断成摘要</source>
-        <translation>The audit stays on this machine (the mcp_audit table of history.db) and is never uploaded. Long parameter texts are cut down to a summary</translation>
-    </message>
-    <message>
-        <source>时间</source>
-        <translation>Time</translation>
-    </message>
-    <message>
-        <source>工具</source>
-        <translation>Tool</translation>
-    </message>
-    <message>
-        <source>参数摘要</source>
-        <translation>Parameters</translation>
-    </message>
-    <message>
-        <source>结果</source>
-        <translation>Result</translation>
-    </message>
-    <message>
-        <source>发起方</source>
-        <translation>Caller</translation>
-    </message>
-    <message>
-        <source>图</source>
-        <translation>Image</translation>
-    </message>
-    <message>
-        <source>这次调用返回的图像（因为你打开了「记录截屏返回的图像」）</source>
-        <translation>The image this call returned (kept because &quot;keep returned screenshots&quot; is on)</translation>
-    </message>
-    <message>
-        <source>门控拒绝</source>
-        <translation>Refused by gate</translation>
-    </message>
-    <message>
-        <source>最近 %1 条</source>
-        <translation>Latest %1</translation>
-    </message>
-    <message>
-        <source>%1 / %2 条命中</source>
-        <translation>%1 / %2 match</translation>
-    </message>
-    <message>
-        <source>%1 次被拒</source>
-        <translation>%1 refused</translation>
-    </message>
-    <message>
-        <source>导出 MCP 调用审计</source>
-        <translation>Export the MCP call audit</translation>
-    </message>
-    <message>
-        <source>CSV 文件 (*.csv)</source>
-        <translation>CSV files (*.csv)</translation>
-    </message>
-    <message>
-        <source>写不了这个文件：%1</source>
-        <translation>Cannot write this file: %1</translation>
-    </message>
-    <message>
-        <source>已导出到 %1</source>
-        <translation>Exported to %1</translation>
+        <source>Tessary · 正在录制</source>
+        <translation>Tessary · Recording</translation>
     </message>
 </context>
 <context>
     <name>tessary::TurnCard</name>
-    <message>
-        <source>进行中</source>
-        <translation>Running</translation>
-    </message>
-    <message>
-        <source>成功</source>
-        <translation>Succeeded</translation>
-    </message>
-    <message>
-        <source>失败</source>
-        <translation>Failed</translation>
-    </message>
-    <message>
-        <source>未获许可</source>
-        <translation>Not permitted</translation>
-    </message>
     <message>
         <source>执行过程</source>
         <translation>Steps</translation>
@@ -7221,7 +7955,7 @@ Continue?</translation>
     <message>
         <source>这个链接来自 AI 的回答，确定要打开吗？
 %1</source>
-        <translation>This link comes from the AI's answer. Open it?
+        <translation>This link comes from the AI&apos;s answer. Open it?
 %1</translation>
     </message>
     <message>
@@ -7266,7 +8000,7 @@ Continue?</translation>
     </message>
     <message>
         <source>这次任务已连续跑了 %1 轮，按批次自动暂停，防止单次无限消耗 token。</source>
-        <translation>This task has run %1 rounds in a row and paused at the batch limit so it can't use tokens without end.</translation>
+        <translation>This task has run %1 rounds in a row and paused at the batch limit so it can&apos;t use tokens without end.</translation>
     </message>
     <message>
         <source>接着跑一批</source>
@@ -7306,7 +8040,7 @@ Continue?</translation>
     </message>
     <message>
         <source>授权后 %1 内，这里的 AI 对话和外部 MCP 客户端都可以点击、输入、切换窗口。随时可以用输入栏的「允许操作电脑」按钮、主窗口的提示条或 MCP 页收回。</source>
-        <translation>For %1 after you allow it, this AI chat and external MCP clients can click, type and switch windows. Take it back anytime with "Allow computer control" below the input box, the main window's banner or the MCP page.</translation>
+        <translation>For %1 after you allow it, this AI chat and external MCP clients can click, type and switch windows. Take it back anytime with &quot;Allow computer control&quot; below the input box, the main window&apos;s banner or the MCP page.</translation>
     </message>
     <message>
         <source>授权 %1 并继续</source>
@@ -7318,7 +8052,7 @@ Continue?</translation>
     </message>
     <message>
         <source>不允许</source>
-        <translation>Don't allow</translation>
+        <translation>Don&apos;t allow</translation>
     </message>
     <message>
         <source>一直允许操作电脑</source>
@@ -7326,59 +8060,251 @@ Continue?</translation>
     </message>
     <message>
         <source>一直允许后，这里的 AI 对话和所有外部 MCP 客户端都可以随时点击、输入、切换窗口，没有时间限制，程序重启后仍然有效，直到你在 MCP 页或用「允许操作电脑」按钮关掉。确定吗？</source>
-        <translation>With "Always allow", this AI chat and every external MCP client can click, type and switch windows at any time, with no time limit, even after the program restarts, until you turn it off on the MCP page or with "Allow computer control". Are you sure?</translation>
+        <translation>With &quot;Always allow&quot;, this AI chat and every external MCP client can click, type and switch windows at any time, with no time limit, even after the program restarts, until you turn it off on the MCP page or with &quot;Allow computer control&quot;. Are you sure?</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>复制</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>继续</source>
+        <translation>Resume</translation>
+    </message>
+    <message>
+        <source>参数</source>
+        <translation>Arguments</translation>
+    </message>
+    <message>
+        <source>结果</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>预览</source>
+        <translation>Preview</translation>
     </message>
 </context>
 <context>
-    <name>tessary::AiChatDialog</name>
+    <name>tessary::UpdateBadge</name>
     <message>
-        <source>AI 对话</source>
-        <translation>AI chat</translation>
+        <source>点击检查更新</source>
+        <translation>Click to check for updates</translation>
     </message>
     <message>
-        <source>点击查看大图</source>
-        <translation>Click to view full size</translation>
+        <source>正在检查更新…</source>
+        <translation>Checking for updates…</translation>
     </message>
     <message>
-        <source>当前截图.png</source>
-        <translation>current.png</translation>
+        <source>新版本</source>
+        <translation>New version</translation>
     </message>
     <message>
-        <source>%1 × %2 · 点击大图</source>
-        <translation>%1 × %2 · click to enlarge</translation>
+        <source>发现新版本 v%1，点击查看更新内容</source>
+        <translation>Version %1 available — click to see what&apos;s new</translation>
     </message>
     <message>
-        <source>已排队，本轮回复结束后自动发送</source>
-        <translation>Queued. It will be sent when this reply finishes</translation>
+        <source>正在下载新版本 v%1，点击查看进度</source>
+        <translation>Downloading v%1 — click to see progress</translation>
     </message>
     <message>
-        <source>已授权操作电脑，请继续。</source>
-        <translation>Computer control is allowed now, please continue.</translation>
+        <source>v%1 · 已下载</source>
+        <translation>v%1 · Downloaded</translation>
     </message>
     <message>
-        <source>设置</source>
-        <translation>Settings</translation>
+        <source>新版本 v%1 已下载，点击查看更新内容</source>
+        <translation>v%1 downloaded — click to see what&apos;s new</translation>
     </message>
     <message>
-        <source>询问 AI 关于此截图</source>
-        <translation>Ask AI About This Screenshot</translation>
+        <source>正在打开…</source>
+        <translation>Opening…</translation>
     </message>
     <message>
-        <source>●  流式接收中</source>
-        <translation>●  Streaming…</translation>
+        <source>正在文件管理器中显示安装包…</source>
+        <translation>Showing the installer in the file manager…</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::UpdateDialog</name>
+    <message>
+        <source>发现新版本</source>
+        <translation>Update available</translation>
     </message>
     <message>
-        <source>复制全部对话</source>
-        <translation>Copy the whole conversation</translation>
+        <source>Tessary %1 已发布</source>
+        <translation>Tessary %1 released</translation>
     </message>
     <message>
-        <source>打开 AI 设置</source>
-        <translation>Open AI settings</translation>
+        <source>当前版本 v%1</source>
+        <translation>Current version v%1</translation>
     </message>
     <message>
-        <source>MCP · 外部 AI 客户端接入</source>
-        <translation>MCP · connect an external AI client</translation>
+        <source>发布于 %1</source>
+        <translation>Released %1</translation>
     </message>
+    <message>
+        <source>更新内容</source>
+        <translation>Release notes</translation>
+    </message>
+    <message>
+        <source>下载失败：%1</source>
+        <translation>Download failed: %1</translation>
+    </message>
+    <message>
+        <source>已取消下载</source>
+        <translation>Download canceled</translation>
+    </message>
+    <message>
+        <source>跳过此版本</source>
+        <translation>Skip this version</translation>
+    </message>
+    <message>
+        <source>稍后再说</source>
+        <translation>Later</translation>
+    </message>
+    <message>
+        <source>立即下载</source>
+        <translation>Download Now</translation>
+    </message>
+    <message>
+        <source>正在下载安装包…</source>
+        <translation>Downloading installer…</translation>
+    </message>
+    <message>
+        <source>取消下载</source>
+        <translation>Cancel download</translation>
+    </message>
+    <message>
+        <source>下载中 %1%</source>
+        <translation>Downloading %1%</translation>
+    </message>
+    <message>
+        <source>下载中…</source>
+        <translation>Downloading…</translation>
+    </message>
+    <message>
+        <source>下载完成，点「显示安装包」后请手动安装</source>
+        <translation>Download complete — click &quot;Show installer&quot;, then install it by hand</translation>
+    </message>
+    <message>
+        <source>打开所在文件夹</source>
+        <translation>Show in folder</translation>
+    </message>
+    <message>
+        <source>显示安装包</source>
+        <translation>Show installer</translation>
+    </message>
+    <message>
+        <source>正在打开文件夹…</source>
+        <translation>Opening the folder…</translation>
+    </message>
+    <message>
+        <source>（暂无更新说明）</source>
+        <translation>(No release notes)</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::UpdateService</name>
+    <message>
+        <source>网络异常，无法连接更新服务器：%1</source>
+        <translation>Network error — cannot reach update server: %1</translation>
+    </message>
+    <message>
+        <source>更新清单格式错误：%1</source>
+        <translation>Invalid update manifest: %1</translation>
+    </message>
+    <message>
+        <source>更新清单缺少 version 字段</source>
+        <translation>Update manifest missing &quot;version&quot; field</translation>
+    </message>
+    <message>
+        <source>无法写入临时文件：%1</source>
+        <translation>Cannot write temporary file: %1</translation>
+    </message>
+    <message>
+        <source>内容超过 %1 KB，不是更新清单</source>
+        <translation>the body is larger than %1 KB, not an update manifest</translation>
+    </message>
+    <message>
+        <source>服务器长时间没有响应</source>
+        <translation>the server stopped responding</translation>
+    </message>
+    <message>
+        <source>下载地址不是有效的 https 地址</source>
+        <translation>the download address is not a valid https address</translation>
+    </message>
+    <message>
+        <source>sha256 不是 64 位十六进制</source>
+        <translation>sha256 is not 64 hexadecimal digits</translation>
+    </message>
+    <message>
+        <source>安装包比更新清单里写的大，已停止下载</source>
+        <translation>The package is larger than the update manifest says; the download was stopped</translation>
+    </message>
+    <message>
+        <source>服务器长时间没有发送数据，下载已中止</source>
+        <translation>The server stopped sending data; the download was aborted</translation>
+    </message>
+    <message>
+        <source>安装包大小与更新清单不符（收到 %1 字节，应为 %2 字节），已删除</source>
+        <translation>The package size does not match the update manifest (received %1 bytes, expected %2); it was deleted</translation>
+    </message>
+    <message>
+        <source>安装包校验和与更新清单不符，已删除</source>
+        <translation>The package checksum does not match the update manifest; it was deleted</translation>
+    </message>
+    <message>
+        <source>Tessary · 新版本已下载</source>
+        <translation>Tessary · Update Downloaded</translation>
+    </message>
+    <message>
+        <source>安装包已下载并校验。此平台不能自动安装：托盘菜单点「重启更新」会在文件管理器中显示安装包，请手动安装。</source>
+        <translation>The package has been downloaded and checked. It cannot be installed automatically on this platform: choose “Restart to update” in the tray menu to show the package in the file manager, then install it by hand.</translation>
+    </message>
+    <message>
+        <source>Tessary · 已显示安装包</source>
+        <translation>Tessary · Package Shown</translation>
+    </message>
+    <message>
+        <source>已在文件管理器中打开安装包所在的文件夹。Tessary 不会自动关闭或重启，请手动安装新版本。</source>
+        <translation>The folder holding the package is open in the file manager. Tessary will not close or restart by itself; install the new version by hand.</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::UploadAction</name>
+    <message>
+        <source>先配一下上传去哪</source>
+        <translation>Set up where to upload first</translation>
+    </message>
+    <message>
+        <source>支持 S3 / R2 / 阿里云 OSS / MinIO —— 填好 endpoint、bucket 和密钥就能一键上传并复制链接</source>
+        <translation>Works with S3 / R2 / Alibaba Cloud OSS / MinIO — fill in the endpoint, bucket and keys to upload and copy the link in one click</translation>
+    </message>
+    <message>
+        <source>上传失败</source>
+        <translation>Upload failed</translation>
+    </message>
+    <message>
+        <source>图片编码失败</source>
+        <translation>Failed to encode the image</translation>
+    </message>
+    <message>
+        <source>正在上传…</source>
+        <translation>Uploading…</translation>
+    </message>
+    <message>
+        <source>正在上传… %1%</source>
+        <translation>Uploading… %1%</translation>
+    </message>
+    <message>
+        <source>已上传 · 链接已复制</source>
+        <translation>Uploaded · link copied</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::VideoPlayerWindow</name>
     <message>
         <source>最小化</source>
         <translation>Minimize</translation>
@@ -7388,895 +8314,48 @@ Continue?</translation>
         <translation>Maximize</translation>
     </message>
     <message>
-        <source>还原</source>
-        <translation>Restore</translation>
+        <source>关闭</source>
+        <translation>Close</translation>
     </message>
     <message>
-        <source>新对话</source>
-        <translation>New chat</translation>
+        <source>播放</source>
+        <translation>Play</translation>
     </message>
     <message>
-        <source>搜索历史对话标题…</source>
-        <translation>Search past conversation titles...</translation>
+        <source>暂停</source>
+        <translation>Pause</translation>
     </message>
     <message>
-        <source>追加截图</source>
-        <translation>Attach a capture</translation>
+        <source>播放进度</source>
+        <translation>Playback progress</translation>
     </message>
     <message>
-        <source>截一张图作为附件加进当前对话；右键从截图历史里选</source>
-        <translation>Take a capture and attach it to this conversation; right-click to pick one from history</translation>
+        <source>静音</source>
+        <translation>Mute</translation>
     </message>
     <message>
-        <source>从截图历史里选一张…</source>
-        <translation>Pick one from capture history…</translation>
+        <source>取消静音</source>
+        <translation>Unmute</translation>
     </message>
     <message>
-        <source>搜本对话</source>
-        <translation>Search this conversation</translation>
+        <source>用系统默认播放器打开</source>
+        <translation>Open in the system default player</translation>
     </message>
     <message>
-        <source>折叠全部过程</source>
-        <translation>Collapse all steps</translation>
+        <source>Tessary · 播放</source>
+        <translation>Tessary · Play</translation>
     </message>
     <message>
-        <source>把对话里每张回复卡片的执行过程都收起来</source>
-        <translation>Collapse the steps in every reply of this conversation</translation>
+        <source>文件不在了：%1</source>
+        <translation>The file is gone: %1</translation>
     </message>
     <message>
-        <source>无图</source>
-        <translation>No image</translation>
+        <source>内置播放器解不出这个视频，已交给系统默认播放器</source>
+        <translation>The built-in player cannot decode this video; handed it to the system&apos;s default player</translation>
     </message>
     <message>
-        <source>（未附截图）</source>
-        <translation>(no screenshot attached)</translation>
-    </message>
-    <message>
-        <source>先点右边的「追加截图」截一张，再问 AI</source>
-        <translation>Click “Attach a capture” on the right first, then ask the AI</translation>
-    </message>
-    <message>
-        <source>已附加截图，将随下一条消息发送</source>
-        <translation>Capture attached — it will be sent with your next message</translation>
-    </message>
-    <message>
-        <source>移除附图</source>
-        <translation>Remove attachment</translation>
-    </message>
-    <message>
-        <source>问点什么…（Shift+Enter 换行，Enter 发送）</source>
-        <translation>Ask anything… (Shift+Enter for newline, Enter to send)</translation>
-    </message>
-    <message>
-        <source>发送 (Enter)</source>
-        <translation>Send (Enter)</translation>
-    </message>
-    <message>
-        <source>停止接收</source>
-        <translation>Stop</translation>
-    </message>
-    <message>
-        <source>带上当前屏幕</source>
-        <translation>Attach the current screen</translation>
-    </message>
-    <message>
-        <source>不用框选，直接把当前整屏作为附件带上</source>
-        <translation>Attach the whole current screen without picking a region</translation>
-    </message>
-    <message>
-        <source>0 token · 预计 ¥0.00</source>
-        <translation>0 tokens · ¥0.00 est.</translation>
-    </message>
-    <message>
-        <source>已授权 · 剩 %1</source>
-        <translation>Armed · %1 left</translation>
-    </message>
-    <message>
-        <source>AI 现在可以点击、移动鼠标和滚动（本机不能替它打字或按键）。再点一次立刻收回；首页的自动化提示条和「MCP 接入」页也能随时收回。这份授权对外部 MCP 客户端同样生效。</source>
-        <translation>The AI can now click, move the mouse and scroll (typing and key presses are not available on this system). Click again to revoke at once; the automation banner on the Start page and the MCP page can revoke it too. External MCP clients are covered by the same permission.</translation>
-    </message>
-    <message>
-        <source>允许操作电脑</source>
-        <translation>Allow computer control</translation>
-    </message>
-    <message>
-        <source>授权 AI 操作鼠标键盘（限时，过期自动收回）</source>
-        <translation>Let the AI use the mouse (time-limited, revoked automatically when it expires)</translation>
-    </message>
-    <message>
-        <source>还没有截图历史</source>
-        <translation>No captures yet</translation>
-    </message>
-    <message>
-        <source>先截几张图，这里就能直接挑了。</source>
-        <translation>Take a few screenshots and you can pick them right here.</translation>
-    </message>
-    <message>
-        <source>选一张加进对话</source>
-        <translation>Pick one to add to the conversation</translation>
-    </message>
-    <message>
-        <source>点一张即可加入；按 Esc 取消</source>
-        <translation>Click one to add it; press Esc to cancel</translation>
-    </message>
-    <message>
-        <source>这张图打不开</source>
-        <translation>This image cannot be opened</translation>
-    </message>
-</context>
-<context>
-    <name>QObject</name>
-    <message>
-        <source>问 AI 需要 API Key，正在打开设置…</source>
-        <translation>Ask-AI needs an API key — opening Settings…</translation>
-    </message>
-</context>
-<context>
-    <name>tessary::CaptureOverlay</name>
-    <message>
-        <source>输入文字</source>
-        <translation>Enter text</translation>
-    </message>
-    <message>
-        <source>输入标注文字</source>
-        <translation>Enter annotation text</translation>
-    </message>
-    <message>
-        <source>Shift 切换格式</source>
-        <translation>Shift to switch format</translation>
-    </message>
-    <message>
-        <source>C 复制色值</source>
-        <translation>C to copy the color value</translation>
-    </message>
-    <message>
-        <source>已复制 %1</source>
-        <translation>Copied %1</translation>
-    </message>
-    <message>
-        <source>出图美化</source>
-        <translation>Export styling</translation>
-    </message>
-    <message>
-        <source>圆角</source>
-        <translation>Rounded corners</translation>
-    </message>
-    <message>
-        <source>半径</source>
-        <translation>Radius</translation>
-    </message>
-    <message>
-        <source>边框</source>
-        <translation>Border</translation>
-    </message>
-    <message>
-        <source>颜色</source>
-        <translation>Color</translation>
-    </message>
-    <message>
-        <source>边框宽度</source>
-        <translation>Border width</translation>
-    </message>
-    <message>
-        <source>阴影</source>
-        <translation>Shadow</translation>
-    </message>
-    <message>
-        <source>强度</source>
-        <translation>Strength</translation>
-    </message>
-    <message>
-        <source>已开启</source>
-        <translation>On</translation>
-    </message>
-    <message>
-        <source>已关闭</source>
-        <translation>Off</translation>
-    </message>
-    <message>
-        <source>选择边框颜色</source>
-        <translation>Choose border color</translation>
-    </message>
-</context>
-<context>
-    <name>tessary::CheatsheetDialog</name>
-    <message>
-        <source>快捷键速查</source>
-        <translation>Shortcut Cheat Sheet</translation>
-    </message>
-    <message>
-        <source>全局快捷键</source>
-        <translation>Global Shortcuts</translation>
-    </message>
-    <message>
-        <source>此平台不注册全局快捷键：下列按键在本程序之外不起作用，托盘菜单里有相同的操作。</source>
-        <translation>Global hotkeys are not registered on this platform: the keys below do nothing outside the program, and the tray menu has the same actions.</translation>
-    </message>
-    <message>
-        <source>区域截图</source>
-        <translation>Region capture</translation>
-    </message>
-    <message>
-        <source>全屏截图（光标所在屏）</source>
-        <translation>Fullscreen capture (cursor screen)</translation>
-    </message>
-    <message>
-        <source>打开历史面板</source>
-        <translation>Open history panel</translation>
-    </message>
-    <message>
-        <source>录屏（GIF / MP4）</source>
-        <translation>Screen recording (GIF / MP4)</translation>
-    </message>
-    <message>
-        <source>录屏（GIF）</source>
-        <translation>Screen recording (GIF)</translation>
-    </message>
-    <message>
-        <source>钉图 （F6 截图后按 F7 钉到桌面原位）</source>
-        <translation>Pin image (after capturing with F6, press F7 to pin in place)</translation>
-    </message>
-    <message>
-        <source>隐藏所有钉图</source>
-        <translation>Hide all pinned images</translation>
-    </message>
-    <message>
-        <source>恢复所有钉图</source>
-        <translation>Show all pinned images</translation>
-    </message>
-    <message>
-        <source>打开本速查表</source>
-        <translation>Open this cheat sheet</translation>
-    </message>
-    <message>
-        <source>截图覆盖层</source>
-        <translation>Capture Overlay</translation>
-    </message>
-    <message>
-        <source>取消</source>
-        <translation>Cancel</translation>
-    </message>
-    <message>
-        <source>确认 · 复制到剪贴板</source>
-        <translation>Confirm · copy to clipboard</translation>
-    </message>
-    <message>
-        <source>保存为文件</source>
-        <translation>Save to file</translation>
-    </message>
-    <message>
-        <source>撤销 / 重做</source>
-        <translation>Undo / Redo</translation>
-    </message>
-    <message>
-        <source>选区 ±1px 微调</source>
-        <translation>Selection ±1px nudge</translation>
-    </message>
-    <message>
-        <source>选区 ±10px 微调</source>
-        <translation>Selection ±10px nudge</translation>
-    </message>
-    <message>
-        <source>整体平移选区</source>
-        <translation>Move selection</translation>
-    </message>
-    <message>
-        <source>循环切换工具</source>
-        <translation>Cycle tools</translation>
-    </message>
-    <message>
-        <source>直选工具（顺序与工具栏一致）</source>
-        <translation>Direct tool select (same order as toolbar)</translation>
-    </message>
-    <message>
-        <source>标注工具单键切换</source>
-        <translation>Annotation Tools (single-key)</translation>
-    </message>
-    <message>
-        <source>矩形 / 椭圆 / 箭头 / 直线</source>
-        <translation>Rect / Ellipse / Arrow / Line</translation>
-    </message>
-    <message>
-        <source>画笔 / 高亮笔 / 文字</source>
-        <translation>Pencil / Highlighter / Text</translation>
-    </message>
-    <message>
-        <source>马赛克 / 模糊 / 计数 / 图章</source>
-        <translation>Pixelate / Blur / Counter / Stamp</translation>
-    </message>
-    <message>
-        <source>钉图窗口</source>
-        <translation>Pin Window</translation>
-    </message>
-    <message>
-        <source>关闭钉图</source>
-        <translation>Close pin</translation>
-    </message>
-    <message>
-        <source>复制 / 另存为</source>
-        <translation>Copy / Save as</translation>
-    </message>
-    <message>
-        <source>在多个钉图间切焦点</source>
-        <translation>Switch focus between pins</translation>
-    </message>
-    <message>
-        <source>透明度 -10% / +10%</source>
-        <translation>Opacity -10% / +10%</translation>
-    </message>
-    <message>
-        <source>缩放 10%-500%</source>
-        <translation>Zoom 10%-500%</translation>
-    </message>
-    <message>
-        <source>关闭钉图（可在设置中改）</source>
-        <translation>Close pin (changeable in Settings)</translation>
-    </message>
-    <message>
-        <source>确定</source>
-        <translation>OK</translation>
-    </message>
-</context>
-<context>
-    <name>AiActionOverlay</name>
-    <message>
-        <source>你正在操作 · AI 已暂停 %1s</source>
-        <translation>You are operating · AI paused %1s</translation>
-    </message>
-    <message>
-        <source>你正在操作 · AI 已暂停</source>
-        <translation>You are operating · AI paused</translation>
-    </message>
-</context>
-<context>
-    <name>QObject</name>
-    <message>
-        <source>已暂停 AI 操作</source>
-        <translation>AI actions paused</translation>
-    </message>
-    <message>
-        <source>检测到你在操作 · 停手约 2.5 秒后自动继续</source>
-        <translation>You are using the mouse or keyboard · AI resumes about 2.5 s after you stop</translation>
-    </message>
-    <message>
-        <source>已恢复</source>
-        <translation>Resumed</translation>
-    </message>
-    <message>
-        <source>AI 可以继续操作了</source>
-        <translation>AI can continue now</translation>
-    </message>
-</context>
-<context>
-    <name>tessary::RecordPanel</name>
-    <message>
-        <source>未找到 gifski：GIF 用内置编码器录制（画质较低），录完不弹裁剪框</source>
-        <translation>No gifski found: GIFs are recorded with the built-in encoder (lower quality) and without the trim step</translation>
-    </message>
-    <message>
-        <source>在内置播放器里打开</source>
-        <translation>Open in the built-in player</translation>
-    </message>
-    <message>
-        <source>删除</source>
-        <translation>Delete</translation>
-    </message>
-    <message>
-        <source>取消</source>
-        <translation>Cancel</translation>
-    </message>
-</context>
-<context>
-    <name>tessary::WorkflowRecordBadge</name>
-    <message>
-        <source>停止并保存</source>
-        <translation>Stop and save</translation>
-    </message>
-    <message>
-        <source>停止并保存操作流录制</source>
-        <translation>Stop and save the workflow recording</translation>
-    </message>
-    <message>
-        <source>正在录制操作流</source>
-        <translation>Recording a workflow</translation>
-    </message>
-    <message>
-        <source>AI 正在录制操作流</source>
-        <translation>AI is recording a workflow</translation>
-    </message>
-    <message numerus="yes">
-        <source>正在录制操作流 · 已记 %n 步</source>
-        <translation>
-            <numerusform>Recording a workflow · %n step so far</numerusform>
-            <numerusform>Recording a workflow · %n steps so far</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>AI 正在录制操作流 · 已记 %n 步</source>
-        <translation>
-            <numerusform>AI is recording a workflow · %n step so far</numerusform>
-            <numerusform>AI is recording a workflow · %n steps so far</numerusform>
-        </translation>
-    </message>
-    <message>
-        <source>刚刚：%1</source>
-        <translation>Just now: %1</translation>
-    </message>
-</context>
-<context>
-    <name>QObject</name>
-    <message>
-        <source>Tessary · 操作流</source>
-        <translation>Tessary · Workflows</translation>
-    </message>
-    <message>
-        <source>已保存 · %1 步</source>
-        <translation>Saved · %1 steps</translation>
-    </message>
-    <message>
-        <source>已录 %1 步但写库失败，多半是名字撞了；录制仍在进行，步骤都还在</source>
-        <translation>Recorded %1 steps but could not store them, most likely because the name is taken; the recording goes on and keeps its steps</translation>
-    </message>
-    <message>
-        <source>没录到任何步骤 —— 只有经 Tessary 工具发生的动作才算数</source>
-        <translation>No steps were recorded — only actions done through Tessary's tools count</translation>
-    </message>
-    <message>
-        <source>操作流没能启动</source>
-        <translation>The workflow did not start</translation>
-    </message>
-    <message>
-        <source>已有一条操作流正在回放,等它跑完再试</source>
-        <translation>Another workflow is replaying; try again when it has finished</translation>
-    </message>
-    <message>
-        <source>没找到叫「%1」的操作流</source>
-        <translation>No workflow named “%1”</translation>
-    </message>
-</context>
-<context>
-    <name>tessary::AiChatDialog</name>
-    <message>
-        <source>（无标题）</source>
-        <translation>(Untitled)</translation>
-    </message>
-    <message>
-        <source>%1  ·  %2 条</source>
-        <translation>%1  ·  %2 messages</translation>
-    </message>
-    <message>
-        <source>重命名…</source>
-        <translation>Rename…</translation>
-    </message>
-    <message>
-        <source>删除</source>
-        <translation>Delete</translation>
-    </message>
-    <message>
-        <source>重命名对话</source>
-        <translation>Rename conversation</translation>
-    </message>
-    <message>
-        <source>新标题：</source>
-        <translation>New title:</translation>
-    </message>
-    <message>
-        <source>当前没有可复制的对话</source>
-        <translation>There is no conversation to copy</translation>
-    </message>
-    <message>
-        <source>已复制 %1 条对话</source>
-        <translation>Copied %1 messages</translation>
-    </message>
-    <message>
-        <source>你</source>
-        <translation>You</translation>
-    </message>
-    <message>
-        <source>（自定义服务）</source>
-        <translation>(custom service)</translation>
-    </message>
-    <message>
-        <source>自定义</source>
-        <translation>Custom</translation>
-    </message>
-    <message>
-        <source>%1 token · 预计 ¥%2</source>
-        <translation>%1 tokens · ¥%2 est.</translation>
-    </message>
-    <message>
-        <source>Provider 配置档 —— 在 设置 · AI 里增删改</source>
-        <translation>Provider profiles — add, edit and remove them in Settings · AI</translation>
-    </message>
-    <message>
-        <source>模型</source>
-        <translation>Model</translation>
-    </message>
-    <message>
-        <source>AI 设置</source>
-        <translation>AI Settings</translation>
-    </message>
-    <message>
-        <source>（未配置 Provider）</source>
-        <translation>(No provider configured)</translation>
-    </message>
-    <message>
-        <source>（在 AI 设置里填模型名）</source>
-        <translation>(Enter a model name in AI Settings)</translation>
-    </message>
-    <message>
-        <source>流式接收中 · %1</source>
-        <translation>Streaming · %1</translation>
-    </message>
-    <message>
-        <source>本次请求将发送到 %1</source>
-        <translation>This request will be sent to %1</translation>
-    </message>
-    <message>
-        <source>我能帮你操作这台电脑</source>
-        <translation>I can operate this computer for you</translation>
-    </message>
-    <message>
-        <source>还没配置 API Key —— 现在发消息只会收到一条报错。</source>
-        <translation>No API key yet — a message sent now only gets an error back.</translation>
-    </message>
-    <message>
-        <source>去配置</source>
-        <translation>Set up</translation>
-    </message>
-    <message>
-        <source>截图标注、识别文字、打开程序、操作软件窗口 —— 说一句就行</source>
-        <translation>Capture and annotate, read text, launch programs, drive app windows — just ask</translation>
-    </message>
-    <message>
-        <source>截图标注</source>
-        <translation>Capture &amp; annotate</translation>
-    </message>
-    <message>
-        <source>截图并圈重点</source>
-        <translation>Capture and highlight</translation>
-    </message>
-    <message>
-        <source>帮我截一张图，并圈出其中的重点</source>
-        <translation>Take a screenshot and circle the important parts</translation>
-    </message>
-    <message>
-        <source>打开程序</source>
-        <translation>Launch a program</translation>
-    </message>
-    <message>
-        <source>启动应用/网址</source>
-        <translation>Open an app or URL</translation>
-    </message>
-    <message>
-        <source>打开浏览器并访问百度</source>
-        <translation>Open a browser and go to Baidu</translation>
-    </message>
-    <message>
-        <source>操作软件</source>
-        <translation>Drive an app</translation>
-    </message>
-    <message>
-        <source>找人并发消息</source>
-        <translation>Find a contact and send a message</translation>
-    </message>
-    <message>
-        <source>在 QQ 里找到我的好友，给他发一句&quot;你好&quot;</source>
-        <translation>Find my friend in QQ and send them a &quot;hello&quot;</translation>
-    </message>
-    <message>
-        <source>识别文字</source>
-        <translation>Recognize text</translation>
-    </message>
-    <message>
-        <source>屏幕 OCR</source>
-        <translation>Screen OCR</translation>
-    </message>
-    <message>
-        <source>识别当前屏幕上的文字内容（OCR）</source>
-        <translation>Read the text currently on screen (OCR)</translation>
-    </message>
-    <message>
-        <source>翻译内容</source>
-        <translation>Translate</translation>
-    </message>
-    <message>
-        <source>截图翻译</source>
-        <translation>Translate a capture</translation>
-    </message>
-    <message>
-        <source>把这张截图里的文字翻译成中文</source>
-        <translation>Translate the text in this screenshot into Chinese</translation>
-    </message>
-    <message>
-        <source>总结要点</source>
-        <translation>Summarize</translation>
-    </message>
-    <message>
-        <source>提炼关键信息</source>
-        <translation>Pull out the key points</translation>
-    </message>
-    <message>
-        <source>用 3-5 条要点总结这张截图的关键信息</source>
-        <translation>Summarize the key information in this screenshot in 3-5 bullet points</translation>
-    </message>
-</context>
-<context>
-    <name>tessary::TrayService</name>
-    <message>
-        <source>控制中心…</source>
-        <translation>Control Center…</translation>
-    </message>
-    <message>
-        <source>应用总入口：历史 / 钉图 / 操作流 / 设置集中在一处</source>
-        <translation>The app's main window: history, pins, workflows and settings in one place</translation>
-    </message>
-    <message>
-        <source>Tessary · 正在录制</source>
-        <translation>Tessary · Recording</translation>
-    </message>
-</context>
-<context>
-    <name>QObject</name>
-    <message>
-        <source>MCP 是什么</source>
-        <translation>What is MCP</translation>
-    </message>
-    <message>
-        <source>MCP（Model Context Protocol）是 AI 客户端调用外部工具的一套约定。
-
-Tessary 在这里是**被调用的那一方**：它把截屏、翻历史、在图上标注、钉图、查看和摆放窗口、移动和点按鼠标这些能力打包成工具，交给你自己的 AI 客户端（Claude Code / Cursor / Codex 等）。
-
-接上之后，你可以直接对 AI 说「看一下我屏幕」「把刚才那张截图标出来」，它就会通过这条通道调用 Tessary 来做。
-
-这条通道上的每一次调用都会写进本机审计（不上传），并且受本页的门控开关约束 —— 关掉的能力，AI 调到就直接被拒。</source>
-        <translation>MCP (Model Context Protocol) is a convention by which AI clients call outside tools.
-
-Here Tessary is **the side being called**: it packages capturing the screen, browsing the history, annotating images, pinning, looking at and arranging windows, and moving and clicking the mouse as tools for your own AI client (Claude Code / Cursor / Codex and others).
-
-Once connected, you can simply tell the AI "look at my screen" or "mark up the screenshot I just took", and it calls Tessary through this channel to do it.
-
-Every call on this channel is written to the local audit log (never uploaded) and is bound by the switches on this page — a capability that is switched off is refused as soon as the AI calls it.</translation>
-    </message>
-    <message>
-        <source>Tessary · 清空所有钉图</source>
-        <translation>Tessary · Close all pins</translation>
-    </message>
-    <message>
-        <source>将关闭桌面上全部 %1 张钉图，并清空已保存的会话记录。
-钉图本体不会另存到磁盘，关掉就没有了。是否继续？</source>
-        <translation>This closes all %1 pins on the desktop and clears the saved session.
-Pins aren't saved to disk on their own: once closed, they're gone. Continue?</translation>
-    </message>
-    <message>
-        <source>全部关闭</source>
-        <translation>Close all</translation>
-    </message>
-    <message>
-        <source>Tessary · 钉图会话</source>
-        <translation>Tessary · Pin session</translation>
-    </message>
-    <message>
-        <source>上次会话里没有钉图</source>
-        <translation>The last session had no pins</translation>
-    </message>
-    <message>
-        <source>正在还原 %1 张钉图</source>
-        <translation>Restoring %1 pins</translation>
-    </message>
-    <message>
-        <source>桌面上没有钉图可保存</source>
-        <translation>No pins on the desktop to save</translation>
-    </message>
-    <message>
-        <source>已保存当前布局（%1 张）</source>
-        <translation>Saved the current layout (%1 pins)</translation>
-    </message>
-    <message>
-        <source>Tessary · 清空会话记录</source>
-        <translation>Tessary · Clear saved session</translation>
-    </message>
-    <message>
-        <source>将删除磁盘库里保存的钉图会话。
-桌面上现在开着的钉图不受影响，但下次启动就不会自动回来了。是否继续？</source>
-        <translation>This deletes the pin session saved on disk.
-Pins open on the desktop now stay, but they won't come back on the next start. Continue?</translation>
-    </message>
-    <message>
-        <source>清空记录</source>
-        <translation>Clear session</translation>
-    </message>
-    <message>
-        <source>Tessary · 隔离桌面</source>
-        <translation>Tessary · Background desktop</translation>
-    </message>
-    <message>
-        <source>「%1」已存进历史</source>
-        <translation>"%1" saved to the history</translation>
-    </message>
-    <message>
-        <source>存进历史失败</source>
-        <translation>Couldn't save to the history</translation>
-    </message>
-    <message>
-        <source>这个桌面平台不支持以管理员身份重新启动</source>
-        <translation>This desktop platform can't restart as administrator</translation>
-    </message>
-    <message>
-        <source>MP4 · 录制系统声音 · 录完可剪</source>
-        <translation>MP4 · records system sound · trim afterwards</translation>
-    </message>
-    <message>
-        <source>MP4 · 无声 · 录完可剪</source>
-        <translation>MP4 · no sound · trim afterwards</translation>
-    </message>
-    <message>
-        <source>GIF · 无声 · 录完可剪</source>
-        <translation>GIF · no sound · trim afterwards</translation>
-    </message>
-    <message>
-        <source>GIF · 无声</source>
-        <translation>GIF · no sound</translation>
-    </message>
-    <message>
-        <source>%1 个全局热键已注册</source>
-        <translation>%1 global hotkeys registered</translation>
-    </message>
-    <message>
-        <source>%1/%2 个全局热键已注册（这个桌面平台暂不支持全局快捷键）</source>
-        <translation>%1/%2 global hotkeys registered (this desktop platform doesn't support global hotkeys yet)</translation>
-    </message>
-    <message>
-        <source>Tessary · 窗口截图</source>
-        <translation>Tessary · Window capture</translation>
-    </message>
-    <message>
-        <source>这个桌面平台不支持单独截取一个窗口 —— 请改用区域截图框选它</source>
-        <translation>This desktop platform can't capture a single window — use a region capture and frame it instead</translation>
-    </message>
-    <message>
-        <source>没有可截的窗口</source>
-        <translation>No windows to capture</translation>
-    </message>
-    <message>
-        <source>%1  （已最小化）</source>
-        <translation>%1  (minimized)</translation>
-    </message>
-    <message>
-        <source>没有找到可截的窗口</source>
-        <translation>No windows found to capture</translation>
-    </message>
-    <message>
-        <source>按窗口标题 / 程序名筛选…</source>
-        <translation>Filter by window title / program name…</translation>
-    </message>
-    <message>
-        <source>刚刚</source>
-        <translation>just now</translation>
-    </message>
-    <message>
-        <source>%1 分钟前</source>
-        <translation>%1 min ago</translation>
-    </message>
-    <message>
-        <source>%1 小时前</source>
-        <translation>%1 h ago</translation>
-    </message>
-    <message>
-        <source>%1 天前</source>
-        <translation>%1 days ago</translation>
-    </message>
-    <message>
-        <source>已收藏</source>
-        <translation>Favorited</translation>
-    </message>
-    <message>
-        <source>还没有客户端接入 —— 点右上角「MCP 接入 →」一键写入</source>
-        <translation>No client connected yet — click "MCP access →" at the top right to set one up in one step</translation>
-    </message>
-    <message>
-        <source>隔离桌面 · 仅 Windows 可用 —— 这里 AI 借你的光标操作</source>
-        <translation>Background desktop · Windows only — here the AI works with your cursor</translation>
-    </message>
-    <message>
-        <source>你操作一遍，它记下来 —— 之后在这里点「▶ 运行」重放，或者交给 AI 去跑</source>
-        <translation>Do it once and it is recorded — then replay it here with "▶ Run", or hand it to the AI</translation>
-    </message>
-    <message>
-        <source>这个平台没有独立桌面 —— AI 借你的光标操作</source>
-        <translation>No separate desktop on this platform — the AI works with your cursor</translation>
-    </message>
-    <message>
-        <source>AI 正在独立桌面上操作，不碰你的键鼠</source>
-        <translation>The AI is working on a separate desktop, away from your mouse and keyboard</translation>
-    </message>
-    <message>
-        <source>未运行 —— AI 可在独立桌面操作，完全不碰你的键鼠</source>
-        <translation>Not running — the AI can work on a separate desktop without touching your mouse and keyboard</translation>
-    </message>
-    <message>
-        <source>还没有录过 —— 在操作流页录第一条</source>
-        <translation>Nothing recorded yet — record the first one on the Workflows page</translation>
-    </message>
-    <message>
-        <source>录一遍，以后一键重放</source>
-        <translation>Record once, replay with one click</translation>
-    </message>
-    <message>
-        <source>桌面上没有钉图</source>
-        <translation>No pins on the desktop</translation>
-    </message>
-    <message>
-        <source>%1 个钉图在桌面上</source>
-        <translation>%1 pins on the desktop</translation>
-    </message>
-</context>
-<context>
-    <name>tessary</name>
-    <message>
-        <source>没有标题或进程名包含「%1」的窗口</source>
-        <translation>No window has "%1" in its title or process name</translation>
-    </message>
-    <message numerus="yes">
-        <source>还有 %n 个窗口未显示 —— 在上面输入关键词筛选</source>
-        <translation>
-            <numerusform>%n more window not shown — type a keyword above to filter</numerusform>
-            <numerusform>%n more windows not shown — type a keyword above to filter</numerusform>
-        </translation>
-    </message>
-</context>
-<context>
-    <name>tessary::GestureManager</name>
-    <message>
-        <source>Tessary · 全局鼠标手势</source>
-        <translation>Tessary · Global mouse gestures</translation>
-    </message>
-    <message>
-        <source>这个平台不支持全局鼠标手势，开关已记下，但不会生效</source>
-        <translation>Global mouse gestures are not available on this platform; the switch is kept but has no effect</translation>
-    </message>
-    <message>
-        <source>Tessary · 全局鼠标已启用</source>
-        <translation>Tessary · Global mouse gestures enabled</translation>
-    </message>
-    <message>
-        <source>在任何窗口上按住 &lt;b&gt;Alt&lt;/b&gt; 再按住鼠标键拖动即可触发：&lt;br&gt;&lt;br&gt;&amp;nbsp;&amp;nbsp;&lt;b&gt;Alt + 左键&lt;/b&gt;拖 → 截图并钉到桌面&lt;br&gt;&amp;nbsp;&amp;nbsp;&lt;b&gt;Alt + 中键&lt;/b&gt;拖 → 截图并复制到剪贴板&lt;br&gt;&amp;nbsp;&amp;nbsp;&lt;b&gt;Alt + 右键&lt;/b&gt;拖 → 截图并 OCR 复制文字&lt;br&gt;&lt;br&gt;按下即开始选区，松开鼠标即确认。&lt;br&gt;随时可在托盘菜单中关闭此功能。</source>
-        <translation>Hold &lt;b&gt;Alt&lt;/b&gt; over any window, then press and drag a mouse button:&lt;br&gt;&lt;br&gt;&amp;nbsp;&amp;nbsp;&lt;b&gt;Alt + left&lt;/b&gt; drag → capture and pin to desktop&lt;br&gt;&amp;nbsp;&amp;nbsp;&lt;b&gt;Alt + middle&lt;/b&gt; drag → capture and copy to clipboard&lt;br&gt;&amp;nbsp;&amp;nbsp;&lt;b&gt;Alt + right&lt;/b&gt; drag → capture and copy recognized text&lt;br&gt;&lt;br&gt;Pressing starts the selection; releasing confirms it.&lt;br&gt;You can turn this off any time from the tray menu.</translation>
-    </message>
-</context>
-<context>
-    <name>tessary::SandboxPanel</name>
-    <message>
-        <source>隔离桌面只在 Windows 上可用</source>
-        <translation>The isolated desktop is available on Windows only</translation>
-    </message>
-    <message>
-        <source>它依赖 Windows 的桌面对象（CreateDesktop）：一块独立的桌面自带独立的光标与输入队列，AI 在里面操作时完全碰不到你的键鼠。macOS 与 Linux 没有等价的机制。
-
-在这两个平台上，AI 走的是普通模式 —— 它借用你的光标去点，那段时间请不要同时操作电脑，否则会互相打架。</source>
-        <translation>It relies on the Windows desktop object (CreateDesktop): a separate desktop with its own cursor and input queue, so the AI never touches your keyboard and mouse while it works there. macOS and Linux have nothing equivalent.
-
-On these platforms the AI works in normal mode — it borrows your cursor to click, so please do not use the computer at the same time, or the two of you end up fighting over it.</translation>
-    </message>
-    <message>
-        <source>这不是缺失的功能，是平台能力的边界。</source>
-        <translation>This is not a missing feature but the limit of what the platform offers.</translation>
-    </message>
-    <message>
-        <source>隔离桌面 · 仅 Windows 可用</source>
-        <translation>Isolated desktop · Windows only</translation>
-    </message>
-    <message>
-        <source>仅 Windows 可用 · macOS / Linux 走普通模式</source>
-        <translation>Windows only · macOS / Linux use normal mode</translation>
-    </message>
-    <message>
-        <source>隔离桌面运行中 %1 · %2 个窗口 · 你的鼠标键盘未被占用 · %3</source>
-        <translation>Isolated desktop running %1 · %2 windows · your mouse and keyboard are free · %3</translation>
-    </message>
-    <message>
-        <source>隔离桌面未运行 · 你的鼠标键盘未被占用 · %1</source>
-        <translation>Isolated desktop not running · your mouse and keyboard are free · %1</translation>
+        <source>这个视频内置播放器解不出画面，系统里也没有能放它的程序</source>
+        <translation>The built-in player cannot decode this video, and no program on this system can play it</translation>
     </message>
 </context>
 <context>
@@ -8291,7 +8370,7 @@ On these platforms the AI works in normal mode — it borrows your cursor to cli
 你自己用鼠标键盘直接操作**不会**被记下来 —— 与点的是哪个程序无关，点 Tessary 自己的界面同样不记。</source>
         <translation>Recording captures desktop actions that happen **through MCP tool calls**, that is, what an AI does through the MCP tools (click / type / switch windows).
 
-What you do yourself with mouse and keyboard is **not** recorded — whatever program you click, and clicks on Tessary's own interface are not recorded either.</translation>
+What you do yourself with mouse and keyboard is **not** recorded — whatever program you click, and clicks on Tessary&apos;s own interface are not recorded either.</translation>
     </message>
     <message>
         <source>操作流</source>
@@ -8299,7 +8378,7 @@ What you do yourself with mouse and keyboard is **not** recorded — whatever pr
     </message>
     <message>
         <source>正在回放「%1」…</source>
-        <translation>Replaying "%1"…</translation>
+        <translation>Replaying &quot;%1&quot;…</translation>
     </message>
     <message>
         <source>第 %1/%2 步 · %3</source>
@@ -8347,7 +8426,7 @@ What you do yourself with mouse and keyboard is **not** recorded — whatever pr
     </message>
     <message>
         <source>录下来的是经 MCP 工具调用发生的动作（AI 或回放引擎发出的那些），不是你自己的鼠标键盘，点 Tessary 自己的界面也不记。基于控件的步骤（click_element_by_id / type_into_element…）会同时记下控件名，窗口挪了位置、换了分辨率，回放时按名字重新找到它。只给了坐标的动作（click 的 x/y、拖拽、滚动）按坐标记，布局或分辨率变了可能点偏。你开的录制用上面的「停止并保存」结束；AI 开的录制由 AI 自己结束。</source>
-        <translation>What is recorded are actions made through MCP tool calls (those from the AI or the replay engine), not your own mouse and keyboard, and not clicks on Tessary's own interface. Element-based steps (click_element_by_id / type_into_element…) also store the element name, so a replay finds the element again by name after the window moved or the resolution changed. Actions given only by coordinates (click's x/y, drag, scroll) are stored as coordinates and may miss after a layout or resolution change. A take you started ends with "Stop and save" above; a take the AI started is ended by the AI.</translation>
+        <translation>What is recorded are actions made through MCP tool calls (those from the AI or the replay engine), not your own mouse and keyboard, and not clicks on Tessary&apos;s own interface. Element-based steps (click_element_by_id / type_into_element…) also store the element name, so a replay finds the element again by name after the window moved or the resolution changed. Actions given only by coordinates (click&apos;s x/y, drag, scroll) are stored as coordinates and may miss after a layout or resolution change. A take you started ends with &quot;Stop and save&quot; above; a take the AI started is ended by the AI.</translation>
     </message>
     <message>
         <source>▶ 运行</source>
@@ -8403,7 +8482,7 @@ What you do yourself with mouse and keyboard is **not** recorded — whatever pr
     </message>
     <message>
         <source>这条录制是 AI 开的，由它自己结束；要收回 AI 的鼠键控制权，请在控制中心的「开始」页或 MCP 页撤销自动化授权。</source>
-        <translation>The AI started this take and ends it itself. To take mouse and keyboard control back from the AI, revoke automation on the hub's Start page or on the MCP page.</translation>
+        <translation>The AI started this take and ends it itself. To take mouse and keyboard control back from the AI, revoke automation on the hub&apos;s Start page or on the MCP page.</translation>
     </message>
     <message>
         <source>AI 正在录制操作流 —— 录完会自动出现在左边列表里。</source>
@@ -8423,7 +8502,7 @@ What you do yourself with mouse and keyboard is **not** recorded — whatever pr
     </message>
     <message>
         <source>已录到 %1 步，但写库失败了。录制还在继续，步骤都还在 —— 稍后再点一次「停止并保存」。</source>
-        <translation>%1 step(s) recorded, but writing to the database failed. The take goes on and keeps its steps — click "Stop and save" again in a moment.</translation>
+        <translation>%1 step(s) recorded, but writing to the database failed. The take goes on and keeps its steps — click &quot;Stop and save&quot; again in a moment.</translation>
     </message>
     <message>
         <source>这次录制里没有一步进来，所以没有东西可存。</source>
@@ -8451,11 +8530,11 @@ What you do yourself with mouse and keyboard is **not** recorded — whatever pr
     </message>
     <message>
         <source>确定删除「%1」？此操作不可撤销。</source>
-        <translation>Delete "%1"? This cannot be undone.</translation>
+        <translation>Delete &quot;%1&quot;? This cannot be undone.</translation>
     </message>
     <message>
         <source>已删除「%1」</source>
-        <translation>Deleted "%1"</translation>
+        <translation>Deleted &quot;%1&quot;</translation>
     </message>
     <message>
         <source>1. 点「录制新操作流」，然后正常操作 —— 记的是「你点了哪个控件」，不是「你点了哪个坐标」，所以窗口挪了位置、换了分辨率照样能回放。
@@ -8467,11 +8546,11 @@ What you do yourself with mouse and keyboard is **not** recorded — whatever pr
 ———— 边界 ————
 
 %1</source>
-        <translation>1. Click "Record new workflow", then work as usual — what is recorded is "which control you clicked", not "which coordinates", so replay still works after the window moved or the resolution changed.
+        <translation>1. Click &quot;Record new workflow&quot;, then work as usual — what is recorded is &quot;which control you clicked&quot;, not &quot;which coordinates&quot;, so replay still works after the window moved or the resolution changed.
 
 2. When done, give it a name on the right (the name is also what the AI passes to workflow_run).
 
-3. Replay it by clicking "▶ Run" here, or ask the AI to run it. You can also bind a hotkey — global hotkeys are not registered on this platform, so the binding is kept but pressing it does nothing.
+3. Replay it by clicking &quot;▶ Run&quot; here, or ask the AI to run it. You can also bind a hotkey — global hotkeys are not registered on this platform, so the binding is kept but pressing it does nothing.
 
 ———— Limits ————
 
@@ -8559,7 +8638,7 @@ What you do yourself with mouse and keyboard is **not** recorded — whatever pr
     </message>
     <message>
         <source>已调整顺序 —— 点「保存改动」生效</source>
-        <translation>Order changed — click "Save changes" to apply</translation>
+        <translation>Order changed — click &quot;Save changes&quot; to apply</translation>
     </message>
     <message>
         <source>不能删</source>
@@ -8567,11 +8646,11 @@ What you do yourself with mouse and keyboard is **not** recorded — whatever pr
     </message>
     <message>
         <source>这是最后一步。流程至少要有一步 —— 要整个不要，请用「删除流程」。</source>
-        <translation>This is the last step, and a workflow needs at least one. To get rid of it entirely, use "Delete workflow".</translation>
+        <translation>This is the last step, and a workflow needs at least one. To get rid of it entirely, use &quot;Delete workflow&quot;.</translation>
     </message>
     <message>
         <source>已删除第 %1 步 —— 点「保存改动」生效</source>
-        <translation>Step %1 deleted — click "Save changes" to apply</translation>
+        <translation>Step %1 deleted — click &quot;Save changes&quot; to apply</translation>
     </message>
     <message>
         <source>名称不能为空</source>
@@ -8583,7 +8662,7 @@ What you do yourself with mouse and keyboard is **not** recorded — whatever pr
     </message>
     <message>
         <source>多半是名称「%1」已被另一条流程占用。换个名字再试。</source>
-        <translation>Most likely the name "%1" is already taken by another workflow. Try a different one.</translation>
+        <translation>Most likely the name &quot;%1&quot; is already taken by another workflow. Try a different one.</translation>
     </message>
     <message>
         <source>改动已保存</source>
@@ -8595,7 +8674,7 @@ What you do yourself with mouse and keyboard is **not** recorded — whatever pr
 这个平台上不注册全局热键：绑定会保存下来，但按下去不会触发。流程可以在这里点「▶ 运行」，或者让 AI 用 workflow_run 跑。</source>
         <translation>
 
-Global hotkeys are not registered on this platform: bindings are kept, but pressing them does nothing. Run a workflow here with "▶ Run", or let the AI run it with workflow_run.</translation>
+Global hotkeys are not registered on this platform: bindings are kept, but pressing them does nothing. Run a workflow here with &quot;▶ Run&quot;, or let the AI run it with workflow_run.</translation>
     </message>
     <message>
         <source>全部热键</source>
@@ -8607,7 +8686,7 @@ Global hotkeys are not registered on this platform: bindings are kept, but press
 先用「录制新操作流」录一条，再在右侧「热键」那一行按下想用的组合键。</source>
         <translation>No workflows yet, so no hotkeys either.
 
-Record one with "Record new workflow" first, then press the combination you want in the "Hotkey" row on the right.</translation>
+Record one with &quot;Record new workflow&quot; first, then press the combination you want in the &quot;Hotkey&quot; row on the right.</translation>
     </message>
     <message>
         <source>已绑热键 %1 条：
@@ -8623,7 +8702,7 @@ Record one with "Record new workflow" first, then press the combination you want
 另有 %1 条未绑 —— 选中它，在右侧「热键」行按下组合键。</source>
         <translation>
 
-%1 more unbound — select one and press a combination in the "Hotkey" row on the right.</translation>
+%1 more unbound — select one and press a combination in the &quot;Hotkey&quot; row on the right.</translation>
     </message>
     <message>
         <source>%1 条操作流，**都还没绑热键**。
@@ -8631,7 +8710,7 @@ Record one with "Record new workflow" first, then press the combination you want
 选中左侧任一条，在右侧「热键」那一行按下想用的组合键即可。</source>
         <translation>%1 workflow(s), **none has a hotkey yet**.
 
-Select any of them on the left and press the combination you want in the "Hotkey" row on the right.</translation>
+Select any of them on the left and press the combination you want in the &quot;Hotkey&quot; row on the right.</translation>
     </message>
     <message>
         <source>文件超过 4 MiB，不像是一条操作流。</source>
@@ -8663,13 +8742,13 @@ Select any of them on the left and press the combination you want in the "Hotkey
     </message>
     <message>
         <source>第 %1 步的工具「%2」这里没有。</source>
-        <translation>Step %1 uses the tool "%2", which this program does not have.</translation>
+        <translation>Step %1 uses the tool &quot;%2&quot;, which this program does not have.</translation>
     </message>
     <message>
         <source>「%1」· %2 步：
 
 </source>
-        <translation>"%1" · %2 step(s):
+        <translation>&quot;%1&quot; · %2 step(s):
 
 </translation>
     </message>
@@ -8727,7 +8806,7 @@ Importing does not run anything. Import it?</translation>
     </message>
     <message>
         <source>已导出「%1」</source>
-        <translation>Exported "%1"</translation>
+        <translation>Exported &quot;%1&quot;</translation>
     </message>
     <message>
         <source>导入操作流</source>
@@ -8755,7 +8834,7 @@ Importing does not run anything. Import it?</translation>
     </message>
     <message>
         <source>已导入「%1」· %2 步</source>
-        <translation>Imported "%1" · %2 step(s)</translation>
+        <translation>Imported &quot;%1&quot; · %2 step(s)</translation>
     </message>
     <message>
         <source>还没有操作流。
@@ -8765,8 +8844,8 @@ Importing does not run anything. Import it?</translation>
 分享的流程装进来。</source>
         <translation>No workflows yet.
 
-Click "Record new workflow" above to start,
-or use "Import…" to bring in
+Click &quot;Record new workflow&quot; above to start,
+or use &quot;Import…&quot; to bring in
 a workflow someone shared.</translation>
     </message>
     <message>
@@ -8789,7 +8868,7 @@ a workflow someone shared.</translation>
         <source>没有匹配「%1」的操作流。
 
 搜索同时匹配流程名称和步骤里的工具名。</source>
-        <translation>No workflow matches "%1".
+        <translation>No workflow matches &quot;%1&quot;.
 
 The search looks at workflow names and at the tool names in their steps.</translation>
     </message>
@@ -8799,7 +8878,7 @@ The search looks at workflow names and at the tool names in their steps.</transl
     </message>
     <message>
         <source>已换到另一条流程 ——「%1」未保存的改动已丢弃</source>
-        <translation>Switched to another workflow — unsaved changes to "%1" were dropped</translation>
+        <translation>Switched to another workflow — unsaved changes to &quot;%1&quot; were dropped</translation>
     </message>
     <message>
         <source>放弃未保存的改动？</source>
@@ -8807,7 +8886,7 @@ The search looks at workflow names and at the tool names in their steps.</transl
     </message>
     <message>
         <source>「%1」还有没保存的改动。换到另一条流程会丢掉它们。</source>
-        <translation>"%1" has unsaved changes. Switching to another workflow discards them.</translation>
+        <translation>&quot;%1&quot; has unsaved changes. Switching to another workflow discards them.</translation>
     </message>
     <message>
         <source>丢掉改动</source>
@@ -8819,207 +8898,1215 @@ The search looks at workflow names and at the tool names in their steps.</transl
     </message>
 </context>
 <context>
-    <name>tessary::AiChatBubble</name>
+    <name>tessary::WorkflowRecordBadge</name>
     <message>
-        <source>问 AI 关于这张图</source>
-        <translation>Ask AI about this image</translation>
+        <source>停止并保存</source>
+        <translation>Stop and save</translation>
     </message>
     <message>
-        <source>点击下方按钮开始 · Esc 关闭</source>
-        <translation>Click a button below to start · Esc to close</translation>
+        <source>停止并保存操作流录制</source>
+        <translation>Stop and save the workflow recording</translation>
     </message>
     <message>
-        <source>解释</source>
-        <translation>Explain</translation>
+        <source>正在录制操作流</source>
+        <translation>Recording a workflow</translation>
     </message>
     <message>
-        <source>翻译</source>
-        <translation>Translate</translation>
+        <source>AI 正在录制操作流</source>
+        <translation>AI is recording a workflow</translation>
+    </message>
+    <message numerus="yes">
+        <source>正在录制操作流 · 已记 %n 步</source>
+        <translation>
+            <numerusform>Recording a workflow · %n step so far</numerusform>
+            <numerusform>Recording a workflow · %n steps so far</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>AI 正在录制操作流 · 已记 %n 步</source>
+        <translation>
+            <numerusform>AI is recording a workflow · %n step so far</numerusform>
+            <numerusform>AI is recording a workflow · %n steps so far</numerusform>
+        </translation>
     </message>
     <message>
-        <source>总结</source>
-        <translation>Summarize</translation>
-    </message>
-    <message>
-        <source>OCR</source>
-        <translation>OCR</translation>
-    </message>
-    <message>
-        <source>停止生成</source>
-        <translation>Stop generating</translation>
-    </message>
-    <message>
-        <source>详细解释这张图里的内容。如果是代码,逐行说明;如果是报错,定位原因;如果是 UI,描述结构和交互。</source>
-        <translation>Explain this image in detail. If it is code, walk through it line by line; if it is an error, pinpoint the cause; if it is a UI, describe its structure and interactions.</translation>
-    </message>
-    <message>
-        <source>把图中所有文字翻译成中文(若图中是中文则翻译成英文)。仅输出译文,保持原始换行,不要解释。</source>
-        <translation>Translate all text in the image into Chinese (or into English if the text is already Chinese). Output the translation only, keep the original line breaks, and add no commentary.</translation>
-    </message>
-    <message>
-        <source>用 3-5 句话总结这张图的核心信息。要点先行,不要废话。</source>
-        <translation>Summarize the key information in this image in 3-5 sentences. Lead with the main point and skip the filler.</translation>
-    </message>
-    <message>
-        <source>提取图中所有可见文字,按原始排版返回。仅返回文字本身,不要任何说明。</source>
-        <translation>Extract all visible text from the image, preserving the original layout. Return the text only, with no commentary.</translation>
-    </message>
-    <message>
-        <source>请描述这张图。</source>
-        <translation>Describe this image.</translation>
-    </message>
-    <message>
-        <source>Tessary · 需要 AI Key</source>
-        <translation>Tessary · API Key Required</translation>
-    </message>
-    <message>
-        <source>请先在设置中填入 API Key</source>
-        <translation>Please enter an API key in Settings first</translation>
-    </message>
-    <message>
-        <source>已停止</source>
-        <translation>Stopped</translation>
+        <source>刚刚：%1</source>
+        <translation>Just now: %1</translation>
     </message>
 </context>
 <context>
-    <name>tessary::IntentDialog</name>
+    <name>tessary::ZipWriter</name>
     <message>
-        <source>错误原因</source>
-        <translation>Error causes</translation>
+        <source>无法写入 %1:%2</source>
+        <translation>Cannot write %1: %2</translation>
     </message>
     <message>
-        <source>标出所有错误信息和异常原因</source>
-        <translation>Mark every error message and the cause behind it</translation>
+        <source>临时文件名都被占用</source>
+        <translation>every temporary file name is taken</translation>
     </message>
     <message>
-        <source>操作步骤</source>
-        <translation>Steps to follow</translation>
+        <source>读不出 %1:%2</source>
+        <translation>Cannot read %1: %2</translation>
     </message>
     <message>
-        <source>按操作流程顺序标出关键步骤</source>
-        <translation>Mark the key steps in the order they are performed</translation>
+        <source>条目名有 %1 字节,超过 ZIP 的上限 65535:%2…</source>
+        <translation>The entry name has %1 bytes, over the ZIP limit of 65535: %2…</translation>
     </message>
     <message>
-        <source>可点击元素</source>
-        <translation>Clickable elements</translation>
+        <source>写入 %1 失败:%2</source>
+        <translation>Writing %1 failed: %2</translation>
     </message>
     <message>
-        <source>只标可点击的按钮和链接</source>
-        <translation>Mark only clickable buttons and links</translation>
+        <source>写中央目录失败:%1</source>
+        <translation>Writing the central directory failed: %1</translation>
     </message>
     <message>
-        <source>输入字段</source>
-        <translation>Input fields</translation>
-    </message>
-    <message>
-        <source>只标可填写的输入框和表单字段</source>
-        <translation>Mark only editable inputs and form fields</translation>
-    </message>
-    <message>
-        <source>AI 智能标注</source>
-        <translation>AI Smart Annotation</translation>
-    </message>
-    <message>
-        <source>告诉 AI 想重点标什么（可选）</source>
-        <translation>Tell the AI what to focus on (optional)</translation>
-    </message>
-    <message>
-        <source>留空或跳过 = 让 AI 自主决定；填入意图 = 针对性标注</source>
-        <translation>Leave blank or skip to let the AI decide; state an intent for targeted annotation</translation>
-    </message>
-    <message>
-        <source>例：标出操作步骤 / 框出错误原因 / 只标可点击元素</source>
-        <translation>e.g. mark the steps / highlight the cause of the error / only mark clickable elements</translation>
-    </message>
-    <message>
-        <source>跳过</source>
-        <translation>Skip</translation>
-    </message>
-    <message>
-        <source>开始标注</source>
-        <translation>Start annotating</translation>
+        <source>条目名不安全，解压时会跑到目标文件夹之外：%1</source>
+        <translation>Unsafe entry name: unpacked, it would land outside the target folder: %1</translation>
     </message>
 </context>
 <context>
-    <name>QObject</name>
+    <name>tessary::aiaccess</name>
     <message>
-        <source>Tessary · AI 标注</source>
-        <translation>Tessary · AI Annotation</translation>
+        <source>未知</source>
+        <translation>Unknown</translation>
     </message>
     <message>
-        <source>正在 OCR 识别文字位置…</source>
-        <translation>Locating text via OCR…</translation>
+        <source>手动</source>
+        <translation>Manual</translation>
     </message>
     <message>
-        <source>AI 推理 UI 元素分类中…</source>
-        <translation>AI is classifying UI elements…</translation>
+        <source>端点上报</source>
+        <translation>From endpoint</translation>
     </message>
     <message>
-        <source>AI 标注需要 AI API Key，正在打开设置…</source>
-        <translation>AI annotation needs an API key — opening Settings…</translation>
+        <source>预置 · 可能过时</source>
+        <translation>Preset · may be outdated</translation>
     </message>
     <message>
-        <source>AI 没识别到关键元素 · 可在编辑器手工标注</source>
-        <translation>The AI found no key elements — you can annotate manually in the editor</translation>
-    </message>
-    <message>
-        <source>已生成 %1 处标注 · 可在编辑器调整</source>
-        <translation>%1 annotations generated — adjust them in the editor</translation>
-    </message>
-    <message>
-        <source>Tessary · AI 标注失败</source>
-        <translation>Tessary · AI Annotation Failed</translation>
+        <source>OpenAI 兼容</source>
+        <translation>OpenAI-compatible</translation>
     </message>
 </context>
 <context>
-    <name>tessary::LicenseNotices</name>
+    <name>tessary::aiaccess::AiImportDialog</name>
     <message>
-        <source>以上许可证全文随安装包一并附于程序安装目录的 licenses 文件夹中。</source>
-        <translation>The full texts of the licenses above ship with the installer, in the licenses folder of the installation.</translation>
+        <source>粘贴导入</source>
+        <translation>Paste to import</translation>
     </message>
     <message>
-        <source>以上许可证全文在这台电脑的 %1 文件夹里。</source>
-        <translation>The full texts of the licenses above are in the folder %1 on this computer.</translation>
+        <source>粘贴别的软件分享的 ai.profile 配置</source>
+        <translation>Paste an ai.profile config shared by another program</translation>
     </message>
     <message>
-        <source>Tessary 使用了以下第三方开源组件，谨此致谢。各组件版权归各自作者所有。</source>
-        <translation>Tessary uses the open-source components listed below, with thanks. Each component&apos;s rights remain with its authors.</translation>
+        <source>单条、打包都认；字段拼写（baseURL / baseUrl / base_url）也都认。只在本机解析。</source>
+        <translation>Single configs and bundles both work, and so do all field spellings (baseURL / baseUrl / base_url). Parsed on this machine only.</translation>
     </message>
     <message>
-        <source>以动态链接方式使用，未修改 Qt 库本身；您有权依据 LGPL v3 替换相应 Qt 动态库。</source>
-        <translation>Used via dynamic linking without modifying the Qt libraries themselves; you are entitled to replace the corresponding Qt shared libraries under LGPL v3.</translation>
+        <source>配置文本</source>
+        <translation>Config text</translation>
     </message>
     <message>
-        <source>动态链接，用于识别截图与钉图里的二维码和条码。</source>
-        <translation>Dynamically linked; reads QR codes and barcodes in captures and pins.</translation>
+        <source>从剪贴板读取</source>
+        <translation>Read from clipboard</translation>
     </message>
     <message>
-        <source>动态链接，用于把加密密钥存进桌面的密钥环。</source>
-        <translation>Dynamically linked; keeps the encryption key in the desktop keyring.</translation>
+        <source>填入模板</source>
+        <translation>Insert template</translation>
     </message>
     <message>
-        <source>公有领域</source>
-        <translation>Public domain</translation>
+        <source>清空</source>
+        <translation>Clear</translation>
     </message>
     <message>
-        <source>随 Qt 的 SQL 驱动使用，保存历史记录。</source>
-        <translation>Used through Qt&apos;s SQL driver to store the history.</translation>
+        <source>导入后不会自动设为当前</source>
+        <translation>Imported configs are not made current automatically</translation>
     </message>
     <message>
-        <source>界面图标的几何路径。</source>
-        <translation>The geometry of the interface icons.</translation>
+        <source>取消</source>
+        <translation>Cancel</translation>
     </message>
     <message>
-        <source>本地文字识别引擎 tessary-ocr 动态链接它（还有 Leptonica，BSD 许可）。</source>
-        <translation>Dynamically linked by the local text engine tessary-ocr (together with Leptonica, BSD license).</translation>
+        <source>导入</source>
+        <translation>Import</translation>
     </message>
     <message>
-        <source>可选的外部程序，装了才会用：以独立可执行程序方式调用（未与本软件链接，也不随本软件分发），用于高质量 GIF 编码；下方链接指向它的源码。</source>
-        <translation>An optional external program, used only when installed: run as a separate executable (not linked with this software and not distributed with it) for high-quality GIF encoding; the link below points to its source.</translation>
+        <source>导入 %1 条</source>
+        <translation>Import %1</translation>
     </message>
     <message>
-        <source>开源许可声明</source>
-        <translation>Open Source License Notice</translation>
+        <source>导入后不会自动设为当前；重名会自动加序号</source>
+        <translation>Imported configs are not made current automatically; duplicate names get a number</translation>
+    </message>
+    <message>
+        <source>✓ 识别到 1 条配置</source>
+        <translation>✓ 1 config found</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>协议</source>
+        <translation>Protocol</translation>
+    </message>
+    <message>
+        <source>服务商</source>
+        <translation>Provider</translation>
+    </message>
+    <message>
+        <source>地址</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>（未提供，使用服务商默认地址）</source>
+        <translation>(not given, the provider&apos;s default address is used)</translation>
+    </message>
+    <message>
+        <source>密钥</source>
+        <translation>Key</translation>
+    </message>
+    <message>
+        <source>（未提供）</source>
+        <translation>(not given)</translation>
+    </message>
+    <message>
+        <source>模型</source>
+        <translation>Model</translation>
+    </message>
+    <message>
+        <source>获取</source>
+        <translation>Fetch</translation>
+    </message>
+    <message>
+        <source>来源未提供，已填默认值 · 请确认</source>
+        <translation>Not given by the source, default filled in · please check</translation>
+    </message>
+    <message>
+        <source>获取中…</source>
+        <translation>Fetching…</translation>
+    </message>
+    <message>
+        <source>✓ 发现 %1 个可对话模型</source>
+        <translation>✓ %1 chat models found</translation>
+    </message>
+    <message>
+        <source>✗ 获取失败（%1）—— 导入后可以在编辑里细查</source>
+        <translation>✗ Fetch failed (%1) — you can look into it in the editor after importing</translation>
+    </message>
+    <message>
+        <source>✓ 识别到 %1 条配置，将全部导入</source>
+        <translation>✓ %1 configs found, all will be imported</translation>
+    </message>
+    <message>
+        <source>模型待确认</source>
+        <translation>Model to be confirmed</translation>
+    </message>
+    <message>
+        <source>（无密钥）</source>
+        <translation>(no key)</translation>
+    </message>
+    <message>
+        <source>另有 %1 条已跳过：OAuth 档案的凭据与签发它的设备绑定，换一台机器用不了。</source>
+        <translation>%1 more skipped: an OAuth profile&apos;s credentials are bound to the device that issued them and won&apos;t work on another machine.</translation>
+    </message>
+    <message>
+        <source>⚠ 这段内容不是可导入的 ai.profile 配置</source>
+        <translation>⚠ This text is not an importable ai.profile config</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::aiaccess::AiProxyCard</name>
+    <message>
+        <source>网络代理</source>
+        <translation>Network proxy</translation>
+    </message>
+    <message>
+        <source>AI 请求、获取模型、检查更新和上传都走这里的代理 · 点底部「应用」后保存 · 不会改动系统自己的代理设置</source>
+        <translation>AI requests, model fetching, update checks and uploads go through this proxy · Saved with &quot;Apply&quot; at the bottom · The system&apos;s own proxy settings are not changed</translation>
+    </message>
+    <message>
+        <source>跟随系统</source>
+        <translation>Use system</translation>
+    </message>
+    <message>
+        <source>直连</source>
+        <translation>Direct</translation>
+    </message>
+    <message>
+        <source>手动</source>
+        <translation>Manual</translation>
+    </message>
+    <message>
+        <source>代理模式</source>
+        <translation>Proxy mode</translation>
+    </message>
+    <message>
+        <source>类型</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>Clash / v2rayN 这类工具两种都开，选哪个都行；公司代理多是 HTTP。</source>
+        <translation>Tools like Clash / v2rayN open both, so either works; corporate proxies are usually HTTP.</translation>
+    </message>
+    <message>
+        <source>代理类型</source>
+        <translation>Proxy type</translation>
+    </message>
+    <message>
+        <source>地址</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>主机名或 IP，不要带 http:// 前缀。</source>
+        <translation>Host name or IP, without an http:// prefix.</translation>
+    </message>
+    <message>
+        <source>代理主机</source>
+        <translation>Proxy host</translation>
+    </message>
+    <message>
+        <source>代理端口</source>
+        <translation>Proxy port</translation>
+    </message>
+    <message>
+        <source>认证（可选）</source>
+        <translation>Authentication (optional)</translation>
+    </message>
+    <message>
+        <source>密码与 AI 密钥一样用系统加密单独存放，不进 config.ini。</source>
+        <translation>Like AI keys, the password is encrypted by the system and stored separately, never in config.ini.</translation>
+    </message>
+    <message>
+        <source>用户名</source>
+        <translation>User name</translation>
+    </message>
+    <message>
+        <source>代理用户名</source>
+        <translation>Proxy user name</translation>
+    </message>
+    <message>
+        <source>代理密码</source>
+        <translation>Proxy password</translation>
+    </message>
+    <message>
+        <source>所有请求直连，忽略系统代理。</source>
+        <translation>All requests connect directly, ignoring the system proxy.</translation>
+    </message>
+    <message>
+        <source>只对 Tessary 生效。</source>
+        <translation>Applies to Tessary only.</translation>
+    </message>
+    <message>
+        <source>读系统的代理设置（含 PAC 自动配置脚本）。开了 Clash 等工具的「系统代理」时选这个就行。</source>
+        <translation>Reads the system proxy settings (including PAC scripts). Pick this if a tool like Clash has &quot;system proxy&quot; turned on.</translation>
+    </message>
+    <message>
+        <source>留空 = 保留原密码</source>
+        <translation>Leave empty to keep the saved password</translation>
+    </message>
+    <message>
+        <source>密码</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>⚠ 主机和端口都要填 —— 填不全时保存后按直连处理。</source>
+        <translation>⚠ Fill in both host and port — otherwise connections go direct after saving.</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::aiaccess::AiServiceDialog</name>
+    <message>
+        <source>这个服务商还要求填写「%1」，这里暂时没有这一项，所以不能获取、测试或保存。</source>
+        <translation>This provider also requires &quot;%1&quot;, which this dialog has no field for yet, so it can&apos;t fetch, test or save.</translation>
+    </message>
+    <message>
+        <source>新建模型服务</source>
+        <translation>New model service</translation>
+    </message>
+    <message>
+        <source>编辑模型服务</source>
+        <translation>Edit model service</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>只给你自己区分用，不会发给服务端。</source>
+        <translation>Only for telling services apart; never sent to the server.</translation>
+    </message>
+    <message>
+        <source>服务商 &lt;span style=&quot;color:%1&quot;&gt;*&lt;/span&gt;</source>
+        <translation>Provider &lt;span style=&quot;color:%1&quot;&gt;*&lt;/span&gt;</translation>
+    </message>
+    <message>
+        <source>接口地址</source>
+        <translation>API address</translation>
+    </message>
+    <message>
+        <source>这个服务商没有预置地址，填好后才能获取、测试和创建。</source>
+        <translation>This provider has no preset address. Fill it in to fetch, test and create.</translation>
+    </message>
+    <message>
+        <source>API 密钥</source>
+        <translation>API key</translation>
+    </message>
+    <message>
+        <source>显示 / 隐藏</source>
+        <translation>Show / hide</translation>
+    </message>
+    <message>
+        <source>模型</source>
+        <translation>Model</translation>
+    </message>
+    <message>
+        <source>选一个，或直接输入</source>
+        <translation>Pick one or type it</translation>
+    </message>
+    <message>
+        <source>获取</source>
+        <translation>Fetch</translation>
+    </message>
+    <message>
+        <source>零成本：只查模型清单，不产生费用</source>
+        <translation>Free: only lists models, no charge</translation>
+    </message>
+    <message>
+        <source>还原</source>
+        <translation>Restore</translation>
+    </message>
+    <message>
+        <source>换回预置的建议清单</source>
+        <translation>Switch back to the preset&apos;s suggested list</translation>
+    </message>
+    <message>
+        <source>限额</source>
+        <translation>Limits</translation>
+    </message>
+    <message>
+        <source>用于裁剪历史、给 max_tokens 封顶</source>
+        <translation>Used to trim history and cap max_tokens</translation>
+    </message>
+    <message>
+        <source>上下文窗口（token）</source>
+        <translation>Context window (tokens)</translation>
+    </message>
+    <message>
+        <source>单次输出上限（token）</source>
+        <translation>Max output (tokens)</translation>
+    </message>
+    <message>
+        <source>测试连接</source>
+        <translation>Test connection</translation>
+    </message>
+    <message>
+        <source>真发一句对话，约几十 token</source>
+        <translation>Sends one real message, a few dozen tokens</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>创建</source>
+        <translation>Create</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>本地服务：先在本机把它跑起来，再回来点「获取」</source>
+        <translation>Local service: start it on this machine first, then come back and click &quot;Fetch&quot;</translation>
+    </message>
+    <message>
+        <source>去申请密钥</source>
+        <translation>Get a key</translation>
+    </message>
+    <message>
+        <source>✓ %1 实测调通</source>
+        <translation>✓ Verified working %1</translation>
+    </message>
+    <message>
+        <source>未核实（照官方文档抄录）</source>
+        <translation>Unverified (copied from official docs)</translation>
+    </message>
+    <message>
+        <source>接口地址 &lt;span style=&quot;color:%1&quot;&gt;*&lt;/span&gt;</source>
+        <translation>API address &lt;span style=&quot;color:%1&quot;&gt;*&lt;/span&gt;</translation>
+    </message>
+    <message>
+        <source>选好服务商后自动填入</source>
+        <translation>Filled in after you choose a provider</translation>
+    </message>
+    <message>
+        <source>Anthropic 协议：只填到主机名也行，会按约定补 /v1；末尾加 # 表示别补。</source>
+        <translation>Anthropic protocol: a bare host name is fine, /v1 is appended by convention; end with # to prevent that.</translation>
+    </message>
+    <message>
+        <source>照服务商文档填，写什么就用什么（OpenAI 兼容不替你补 /v1）。误粘了完整的 /chat/completions 会自动剥掉。</source>
+        <translation>Enter it as the provider documents it; it&apos;s used as-is (no /v1 is added for OpenAI-compatible). A pasted full /chat/completions is stripped automatically.</translation>
+    </message>
+    <message>
+        <source>留空 = 保留原密钥</source>
+        <translation>Leave empty to keep the saved key</translation>
+    </message>
+    <message>
+        <source>已保存（%1）</source>
+        <translation>Saved (%1)</translation>
+    </message>
+    <message>
+        <source>可留空（本地服务常不校验）</source>
+        <translation>Optional (local services often don&apos;t check)</translation>
+    </message>
+    <message>
+        <source>先选服务商</source>
+        <translation>Choose a provider first</translation>
+    </message>
+    <message>
+        <source>先填接口地址</source>
+        <translation>Enter the API address first</translation>
+    </message>
+    <message>
+        <source>获取中…</source>
+        <translation>Fetching…</translation>
+    </message>
+    <message>
+        <source>测试中…</source>
+        <translation>Testing…</translation>
+    </message>
+    <message>
+        <source>⚠ 端点返回了空清单，仍可从建议里选或直接输入</source>
+        <translation>⚠ The endpoint returned an empty list; you can still pick a suggestion or type a model</translation>
+    </message>
+    <message>
+        <source>⚠ 端点清单里没有「%1」（清单不一定全），要换一个吗？</source>
+        <translation>⚠ &quot;%1&quot; is not in the endpoint&apos;s list (the list may be incomplete). Switch to another?</translation>
+    </message>
+    <message>
+        <source>✓ 发现 %1 个可对话模型（已滤掉 %2 个向量 / 重排 / 语音等）· 往返 %3</source>
+        <translation>✓ Found %1 chat models (%2 embedding / rerank / audio models filtered out) · round trip %3</translation>
+    </message>
+    <message>
+        <source>✓ 发现 %1 个可对话模型 · 往返 %2</source>
+        <translation>✓ Found %1 chat models · round trip %2</translation>
+    </message>
+    <message>
+        <source>（空）</source>
+        <translation>(empty)</translation>
+    </message>
+    <message>
+        <source>✓ 可以使用 · %1 · %2</source>
+        <translation>✓ Works · %1 · %2</translation>
+    </message>
+    <message>
+        <source>模型回复：%1</source>
+        <translation>Model replied: %1</translation>
+    </message>
+    <message>
+        <source>✗ 测试失败</source>
+        <translation>✗ Test failed</translation>
+    </message>
+    <message>
+        <source>原因：%1</source>
+        <translation>Reason: %1</translation>
+    </message>
+    <message>
+        <source>这把密钥没开通该模型，或余额 / 额度用完</source>
+        <translation>The key doesn&apos;t have access to this model, or the balance / quota is used up</translation>
+    </message>
+    <message>
+        <source>中转站列了这个模型，但没接上游</source>
+        <translation>The relay lists this model but isn&apos;t connected upstream</translation>
+    </message>
+    <message>
+        <source>模型名大小写、日期后缀不对</source>
+        <translation>The model name&apos;s case or date suffix is wrong</translation>
+    </message>
+    <message>
+        <source>✗ 地址和密钥没问题，但这个模型调用失败</source>
+        <translation>✗ The address and key are fine, but calling this model failed</translation>
+    </message>
+    <message>
+        <source>端点原话：%1</source>
+        <translation>Endpoint said: %1</translation>
+    </message>
+    <message>
+        <source>✗ 密钥无效或已过期：%1</source>
+        <translation>✗ The key is invalid or expired: %1</translation>
+    </message>
+    <message>
+        <source>这个地址上没有模型接口（HTTP 404，或返回的是网页）。实际请求：%1</source>
+        <translation>There is no model API at this address (HTTP 404, or a web page was returned). Requested: %1</translation>
+    </message>
+    <message>
+        <source>这个地址没有版本段，多半应该是 &lt;b&gt;%1&lt;/b&gt;</source>
+        <translation>This address has no version segment; it&apos;s most likely &lt;b&gt;%1&lt;/b&gt;</translation>
+    </message>
+    <message>
+        <source>改用这个地址</source>
+        <translation>Use this address</translation>
+    </message>
+    <message>
+        <source>地址已经带了版本段，问题不在「少 /v1」—— 请对照服务商文档核对路径。</source>
+        <translation>The address already has a version segment, so a missing /v1 isn&apos;t the problem — check the path against the provider&apos;s docs.</translation>
+    </message>
+    <message>
+        <source>恢复预置地址</source>
+        <translation>Restore preset address</translation>
+    </message>
+    <message>
+        <source>✗ 端点不存在</source>
+        <translation>✗ Endpoint not found</translation>
+    </message>
+    <message>
+        <source>地址和密钥不一定有错 —— 国内访问这个站点通常需要代理。可以在设置页「网络代理」里配置，点底部「应用」后回来重试。</source>
+        <translation>The address and key may be fine — this site usually needs a proxy from mainland China. Set one up under &quot;Network proxy&quot; on the settings page, click &quot;Apply&quot;, then retry.</translation>
+    </message>
+    <message>
+        <source>地址和密钥不一定有错 —— 请检查网络或稍后重试。</source>
+        <translation>The address and key may be fine — check your network or retry later.</translation>
+    </message>
+    <message>
+        <source>⚠ 连不上 %1（超时或无法连接）</source>
+        <translation>⚠ Can&apos;t reach %1 (timed out or connection failed)</translation>
+    </message>
+    <message>
+        <source>重试</source>
+        <translation>Retry</translation>
+    </message>
+    <message>
+        <source>⚠ 端点不认识当前模型，已为你载入它提供的 %1 个可用模型</source>
+        <translation>⚠ The endpoint doesn&apos;t know this model; loaded the %1 models it offers</translation>
+    </message>
+    <message>
+        <source>⚠ 这把密钥要求另一种协议</source>
+        <translation>⚠ This key requires a different protocol</translation>
+    </message>
+    <message>
+        <source>请换用对应的服务商模板（如「Claude Code 客户端」）。</source>
+        <translation>Switch to the matching provider template (for example &quot;Claude Code client&quot;).</translation>
+    </message>
+    <message>
+        <source>✗ 这个服务商模板没有预填地址，请先填接口地址</source>
+        <translation>✗ This provider template has no default address — enter the API address first</translation>
+    </message>
+    <message>
+        <source>✗ 缺少必填配置项</source>
+        <translation>✗ A required setting is missing</translation>
+    </message>
+    <message>
+        <source>请先填写该服务商要求的配置项：%1</source>
+        <translation>Fill in the setting this provider requires first: %1</translation>
+    </message>
+    <message>
+        <source>✗ 端点返回了预期外的内容</source>
+        <translation>✗ The endpoint returned something unexpected</translation>
+    </message>
+    <message>
+        <source>✗ 验证失败，请检查配置</source>
+        <translation>✗ Verification failed — check the settings</translation>
+    </message>
+    <message>
+        <source>窗口 %1 · 输出 %2</source>
+        <translation>Window %1 · output %2</translation>
+    </message>
+    <message>
+        <source>端点上报 %1</source>
+        <translation>Endpoint reports %1</translation>
+    </message>
+    <message>
+        <source>预估 %1</source>
+        <translation>Estimated %1</translation>
+    </message>
+    <message>
+        <source>未知</source>
+        <translation>Unknown</translation>
+    </message>
+    <message>
+        <source>清除</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>优先于端点与预置</source>
+        <translation>Overrides endpoint and preset</translation>
+    </message>
+    <message>
+        <source>留空即沿用；每次现查，不落库</source>
+        <translation>Leave empty to use it; looked up each time, not saved</translation>
+    </message>
+    <message>
+        <source>点「获取」时取得</source>
+        <translation>Obtained when you click &quot;Fetch&quot;</translation>
+    </message>
+    <message>
+        <source>照常发送，服务端报超长时再自动裁掉较早的历史</source>
+        <translation>Sent as-is; older history is trimmed automatically if the server says it is too long</translation>
+    </message>
+    <message>
+        <source>对话时按默认 2048 封顶</source>
+        <translation>Capped at the default 2048</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::aiaccess::AiServicesCard</name>
+    <message>
+        <source>模型服务</source>
+        <translation>Model services</translation>
+    </message>
+    <message>
+        <source>粘贴导入</source>
+        <translation>Paste to import</translation>
+    </message>
+    <message>
+        <source>新建模型服务</source>
+        <translation>New model service</translation>
+    </message>
+    <message>
+        <source>还没有模型服务</source>
+        <translation>No model services yet</translation>
+    </message>
+    <message>
+        <source>新建一个，或粘贴别的软件分享的 ai.profile 配置。AI 对话、识字、翻译都用「当前」那一条。</source>
+        <translation>Create one, or paste an ai.profile config shared by another app. AI chat, OCR and translation all use the current one.</translation>
+    </message>
+    <message>
+        <source>删除模型服务</source>
+        <translation>Delete model service</translation>
+    </message>
+    <message>
+        <source>删除「%1」？它的密钥会一并从本机删除，无法恢复。</source>
+        <translation>Delete &quot;%1&quot;? Its key will also be removed from this machine. This can&apos;t be undone.</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>密钥用系统凭据加密单独存放，不进 config.ini · 增删改即时生效，不受底部「应用」影响</source>
+        <translation>Keys are encrypted by the system and stored separately, never in config.ini · Changes take effect immediately and don&apos;t depend on &quot;Apply&quot; below</translation>
+    </message>
+    <message>
+        <source>桌面密钥环没有应答，密钥暂用本机绑定的备用密钥加密单独存放，不进 config.ini · 增删改即时生效，不受底部「应用」影响</source>
+        <translation>The desktop keyring did not answer, so keys are encrypted with this machine&apos;s fallback key for now and stored separately, never in config.ini · Changes take effect immediately and don&apos;t depend on &quot;Apply&quot; below</translation>
+    </message>
+    <message>
+        <source>当前</source>
+        <translation>Current</translation>
+    </message>
+    <message>
+        <source>（未填接口地址）</source>
+        <translation>(no API address)</translation>
+    </message>
+    <message>
+        <source>测试中…</source>
+        <translation>Testing…</translation>
+    </message>
+    <message>
+        <source>去修改</source>
+        <translation>Fix it</translation>
+    </message>
+    <message>
+        <source>设为当前</source>
+        <translation>Make current</translation>
+    </message>
+    <message>
+        <source>测试连接（真发一句对话）</source>
+        <translation>Test connection (sends one real message)</translation>
+    </message>
+    <message>
+        <source>分享（复制 ai.profile，密钥默认不带）</source>
+        <translation>Share (copies ai.profile; the key stays out unless you choose)</translation>
+    </message>
+    <message>
+        <source>编辑</source>
+        <translation>Edit</translation>
+    </message>
+    <message>
+        <source>✓ 已添加「%1」</source>
+        <translation>✓ Added &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>✓ 可以使用 · %1 ms</source>
+        <translation>✓ Works · %1 ms</translation>
+    </message>
+    <message>
+        <source>✗ 地址与密钥正常，但模型没回话</source>
+        <translation>✗ Address and key are fine, but the model didn&apos;t reply</translation>
+    </message>
+    <message>
+        <source>✗ 密钥无效</source>
+        <translation>✗ Invalid key</translation>
+    </message>
+    <message>
+        <source>✗ 接口地址不对</source>
+        <translation>✗ Wrong API address</translation>
+    </message>
+    <message>
+        <source>✗ 连不上（这个站点通常要代理，见下方「网络代理」）</source>
+        <translation>✗ Can&apos;t connect (this site usually needs a proxy — see &quot;Network proxy&quot; below)</translation>
+    </message>
+    <message>
+        <source>✗ 连不上</source>
+        <translation>✗ Can&apos;t connect</translation>
+    </message>
+    <message>
+        <source>✗ 缺少必填项</source>
+        <translation>✗ Missing required field</translation>
+    </message>
+    <message>
+        <source>✗ 测试失败</source>
+        <translation>✗ Test failed</translation>
+    </message>
+    <message>
+        <source>⚠ 已复制「%1」（含明文密钥，60 秒后从剪贴板清除）—— 对方粘进任意支持 ai.profile 的软件就能直接用。只发给你自己的另一台机器或完全信任的人，别发到群里。</source>
+        <translation>⚠ Copied &quot;%1&quot; (with the plain-text key, cleared from the clipboard in 60 s) — anyone can paste it into an app that supports ai.profile and use it right away. Only send it to your own machines or people you fully trust, never to a group chat.</translation>
+    </message>
+    <message>
+        <source>✓ 已复制「%1」（不含密钥，对方需自己填入密钥）</source>
+        <translation>✓ Copied &quot;%1&quot; (without the key; whoever uses it enters their own)</translation>
+    </message>
+    <message>
+        <source>分享模型服务</source>
+        <translation>Share model service</translation>
+    </message>
+    <message>
+        <source>「%1」存有密钥。要把密钥一起复制吗？
+
+拿到含密钥文字的人都能直接用这个服务、花你的额度；剪贴板管理器和聊天记录也可能留住它。含密钥的文字 60 秒后从剪贴板清除。</source>
+        <translation>&quot;%1&quot; has a stored key. Copy the key along with it?
+
+Anyone who gets text with the key can use this service right away and spend your quota; clipboard managers and chat logs may keep it, too. Text with the key is cleared from the clipboard after 60 s.</translation>
+    </message>
+    <message>
+        <source>连同密钥复制</source>
+        <translation>Copy with key</translation>
+    </message>
+    <message>
+        <source>不含密钥复制</source>
+        <translation>Copy without key</translation>
+    </message>
+    <message>
+        <source>✓ 已复制「%1」（这条没有密钥）</source>
+        <translation>✓ Copied &quot;%1&quot; (it has no key)</translation>
+    </message>
+    <message>
+        <source>已删除「%1」</source>
+        <translation>Deleted &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>✓ 已导入「%1」</source>
+        <translation>✓ Imported &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>✓ 已导入 %1 条模型服务</source>
+        <translation>✓ Imported %1 model services</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::aiaccess::ConnectionTester</name>
+    <message>
+        <source>回一句话证明你在听。</source>
+        <translation>Reply with one sentence to prove you&apos;re listening.</translation>
+    </message>
+    <message>
+        <source>请求没有发出</source>
+        <translation>The request was not sent</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::aiaccess::ProviderPicker</name>
+    <message>
+        <source>搜索服务商（名称、地址片段都行）</source>
+        <translation>Search providers (name or part of the address)</translation>
+    </message>
+    <message>
+        <source>清单来自 ai-profile 规范 v%1 ·「未核实」= 照官方文档抄录，还没人用真密钥调通过</source>
+        <translation>List from the ai-profile spec v%1 · &quot;Unverified&quot; = copied from official docs, not yet tested with a real key</translation>
+    </message>
+    <message>
+        <source>选择服务商…</source>
+        <translation>Choose a provider…</translation>
+    </message>
+    <message>
+        <source>服务商：未选择</source>
+        <translation>Provider: not chosen</translation>
+    </message>
+    <message>
+        <source>（规范数据加载失败）</source>
+        <translation>(failed to load spec data)</translation>
+    </message>
+    <message>
+        <source>服务商：%1</source>
+        <translation>Provider: %1</translation>
+    </message>
+    <message>
+        <source>本地</source>
+        <translation>Local</translation>
+    </message>
+    <message>
+        <source>✓ 实测 %1</source>
+        <translation>✓ Verified %1</translation>
+    </message>
+    <message>
+        <source>未核实</source>
+        <translation>Unverified</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::aispec</name>
+    <message>
+        <source>Anthropic 官方</source>
+        <translation>Anthropic (official)</translation>
+    </message>
+    <message>
+        <source>官方 Messages 接口，Key 以 sk-ant- 开头，在 console.anthropic.com 申请。</source>
+        <translation>The official Messages API; keys start with sk-ant- and are issued at console.anthropic.com.</translation>
+    </message>
+    <message>
+        <source>Anthropic / 协议档</source>
+        <translation>Anthropic / protocol</translation>
+    </message>
+    <message>
+        <source>Claude Code 客户端（自定义接口地址）</source>
+        <translation>Claude Code client (custom address)</translation>
+    </message>
+    <message>
+        <source>填写中转或代理服务给出的 Anthropic 协议地址和 Key。</source>
+        <translation>Enter the Anthropic-protocol address and key your relay or proxy service gives you.</translation>
+    </message>
+    <message>
+        <source>Codex 客户端（自定义接口地址）</source>
+        <translation>Codex client (custom address)</translation>
+    </message>
+    <message>
+        <source>填写中转服务给出的 OpenAI 兼容地址（通常以 /v1 结尾）和 Key。</source>
+        <translation>Enter the OpenAI-compatible address (usually ending in /v1) and key your relay service gives you.</translation>
+    </message>
+    <message>
+        <source>DeepSeek</source>
+        <translation>DeepSeek</translation>
+    </message>
+    <message>
+        <source>在 platform.deepseek.com 创建 Key（sk- 开头）。</source>
+        <translation>Create a key at platform.deepseek.com (starts with sk-).</translation>
+    </message>
+    <message>
+        <source>国内</source>
+        <translation>China</translation>
+    </message>
+    <message>
+        <source>智谱 GLM</source>
+        <translation>Zhipu GLM</translation>
+    </message>
+    <message>
+        <source>接口地址以 /api/paas/v4 结尾，不要再加 /v1。</source>
+        <translation>The address ends in /api/paas/v4; do not add /v1.</translation>
+    </message>
+    <message>
+        <source>通义千问（阿里云百炼）</source>
+        <translation>Qwen (Alibaba Cloud Model Studio)</translation>
+    </message>
+    <message>
+        <source>使用百炼的 OpenAI 兼容模式，Key 在百炼控制台创建。</source>
+        <translation>Uses Model Studio&apos;s OpenAI-compatible mode; create the key in the Model Studio console.</translation>
+    </message>
+    <message>
+        <source>月之暗面 Kimi</source>
+        <translation>Moonshot Kimi</translation>
+    </message>
+    <message>
+        <source>国内站用 api.moonshot.cn，国际站用 api.moonshot.ai。</source>
+        <translation>Use api.moonshot.cn for the China site, api.moonshot.ai for the international site.</translation>
+    </message>
+    <message>
+        <source>硅基流动 SiliconFlow</source>
+        <translation>SiliconFlow</translation>
+    </message>
+    <message>
+        <source>模型名带组织前缀，例如 deepseek-ai/DeepSeek-V3。</source>
+        <translation>Model names carry an organisation prefix, for example deepseek-ai/DeepSeek-V3.</translation>
+    </message>
+    <message>
+        <source>火山方舟（豆包）</source>
+        <translation>Volcano Ark (Doubao)</translation>
+    </message>
+    <message>
+        <source>接口地址以 /api/v3 结尾；模型名也可以填推理接入点 ID。</source>
+        <translation>The address ends in /api/v3; the model name may also be an inference endpoint ID.</translation>
+    </message>
+    <message>
+        <source>腾讯 TokenHub</source>
+        <translation>Tencent TokenHub</translation>
+    </message>
+    <message>
+        <source>在腾讯云控制台创建 API Key。</source>
+        <translation>Create an API key in the Tencent Cloud console.</translation>
+    </message>
+    <message>
+        <source>MiniMax（稀宇科技）</source>
+        <translation>MiniMax</translation>
+    </message>
+    <message>
+        <source>Key 在 MiniMax 开放平台的接口密钥页面创建。</source>
+        <translation>Create the key on the API keys page of the MiniMax open platform.</translation>
+    </message>
+    <message>
+        <source>百度千帆</source>
+        <translation>Baidu Qianfan</translation>
+    </message>
+    <message>
+        <source>千帆 V2 接口，地址以 /v2 结尾，Key 以 bce-v3/ 开头。</source>
+        <translation>The Qianfan V2 API; the address ends in /v2 and keys start with bce-v3/.</translation>
+    </message>
+    <message>
+        <source>阶跃星辰</source>
+        <translation>StepFun</translation>
+    </message>
+    <message>
+        <source>Key 在阶跃星辰开放平台创建。</source>
+        <translation>Create the key on the StepFun open platform.</translation>
+    </message>
+    <message>
+        <source>百川智能</source>
+        <translation>Baichuan</translation>
+    </message>
+    <message>
+        <source>Key 在百川开放平台创建。</source>
+        <translation>Create the key on the Baichuan open platform.</translation>
+    </message>
+    <message>
+        <source>小米 MiMo</source>
+        <translation>Xiaomi MiMo</translation>
+    </message>
+    <message>
+        <source>Key 在小米 MiMo 开放平台创建。</source>
+        <translation>Create the key on the Xiaomi MiMo open platform.</translation>
+    </message>
+    <message>
+        <source>OpenAI 官方</source>
+        <translation>OpenAI (official)</translation>
+    </message>
+    <message>
+        <source>国内网络通常需要代理；Key 以 sk- 开头。</source>
+        <translation>Usually needs a proxy from mainland China; keys start with sk-.</translation>
+    </message>
+    <message>
+        <source>国际</source>
+        <translation>International</translation>
+    </message>
+    <message>
+        <source>OpenRouter</source>
+        <translation>OpenRouter</translation>
+    </message>
+    <message>
+        <source>一个 Key 调用多家模型，模型名带厂商前缀；Key 以 sk-or- 开头。</source>
+        <translation>One key for many vendors&apos; models; model names carry the vendor prefix; keys start with sk-or-.</translation>
+    </message>
+    <message>
+        <source>Google Gemini（OpenAI 兼容层）</source>
+        <translation>Google Gemini (OpenAI compatibility)</translation>
+    </message>
+    <message>
+        <source>使用 Gemini 的 OpenAI 兼容层，地址以 /v1beta/openai 结尾；Key 在 AI Studio 申请。</source>
+        <translation>Uses Gemini&apos;s OpenAI compatibility layer; the address ends in /v1beta/openai; get the key in AI Studio.</translation>
+    </message>
+    <message>
+        <source>Groq</source>
+        <translation>Groq</translation>
+    </message>
+    <message>
+        <source>Key 以 gsk_ 开头，在 console.groq.com 创建。</source>
+        <translation>Keys start with gsk_ and are created at console.groq.com.</translation>
+    </message>
+    <message>
+        <source>xAI Grok</source>
+        <translation>xAI Grok</translation>
+    </message>
+    <message>
+        <source>Key 以 xai- 开头，在 console.x.ai 创建。</source>
+        <translation>Keys start with xai- and are created at console.x.ai.</translation>
+    </message>
+    <message>
+        <source>Together AI</source>
+        <translation>Together AI</translation>
+    </message>
+    <message>
+        <source>Key 在 Together 控制台的 API Keys 页面创建。</source>
+        <translation>Create the key on the API Keys page of the Together console.</translation>
+    </message>
+    <message>
+        <source>Ollama（本地）</source>
+        <translation>Ollama (local)</translation>
+    </message>
+    <message>
+        <source>本机 Ollama 默认端口 11434，无需 Key；先用 ollama pull 下载模型。</source>
+        <translation>Local Ollama on port 11434 by default, no key needed; download models first with ollama pull.</translation>
+    </message>
+    <message>
+        <source>本地 / 自建</source>
+        <translation>Local / self-hosted</translation>
+    </message>
+    <message>
+        <source>LM Studio（本地）</source>
+        <translation>LM Studio (local)</translation>
+    </message>
+    <message>
+        <source>在 LM Studio 里启动本地服务（默认端口 1234），模型名填已加载的模型。</source>
+        <translation>Start the local server in LM Studio (port 1234 by default); the model name is the loaded model.</translation>
+    </message>
+    <message>
+        <source>vLLM / 自建推理服务</source>
+        <translation>vLLM / self-hosted inference</translation>
+    </message>
+    <message>
+        <source>vLLM 默认端口 8000；自建服务填它的地址和启动时的模型名。</source>
+        <translation>vLLM uses port 8000 by default; for your own service enter its address and the model name it was started with.</translation>
+    </message>
+    <message>
+        <source>其它 OpenAI 兼容（自定义接口地址）</source>
+        <translation>Other OpenAI-compatible (custom address)</translation>
+    </message>
+    <message>
+        <source>任何 OpenAI 兼容服务：填接口地址（通常以 /v1 结尾）、Key 和模型名。</source>
+        <translation>Any OpenAI-compatible service: enter the address (usually ending in /v1), the key and the model name.</translation>
+    </message>
+    <message>
+        <source>火山方舟 Seedream 生图</source>
+        <translation>Volcano Ark Seedream images</translation>
+    </message>
+    <message>
+        <source>与火山方舟对话共用 Key。</source>
+        <translation>Shares the key with Volcano Ark chat.</translation>
+    </message>
+    <message>
+        <source>通义万相 生图</source>
+        <translation>Wanx images</translation>
+    </message>
+    <message>
+        <source>与百炼对话共用 Key。</source>
+        <translation>Shares the key with Model Studio chat.</translation>
+    </message>
+    <message>
+        <source>硅基流动 生图</source>
+        <translation>SiliconFlow images</translation>
+    </message>
+    <message>
+        <source>与硅基流动对话共用 Key。</source>
+        <translation>Shares the key with SiliconFlow chat.</translation>
+    </message>
+    <message>
+        <source>OpenAI 生图</source>
+        <translation>OpenAI images</translation>
+    </message>
+    <message>
+        <source>与 OpenAI 对话共用 Key。</source>
+        <translation>Shares the key with OpenAI chat.</translation>
+    </message>
+    <message>
+        <source>其它生图服务（自定义接口地址）</source>
+        <translation>Other image service (custom address)</translation>
+    </message>
+    <message>
+        <source>填写兼容 OpenAI 图像接口的服务地址。</source>
+        <translation>Enter the address of a service compatible with the OpenAI images API.</translation>
+    </message>
+    <message>
+        <source>火山方舟 Seedance 视频</source>
+        <translation>Volcano Ark Seedance video</translation>
+    </message>
+    <message>
+        <source>MiniMax 海螺视频</source>
+        <translation>MiniMax Hailuo video</translation>
+    </message>
+    <message>
+        <source>与 MiniMax 对话共用 Key。</source>
+        <translation>Shares the key with MiniMax chat.</translation>
+    </message>
+    <message>
+        <source>Vidu 视频</source>
+        <translation>Vidu video</translation>
+    </message>
+    <message>
+        <source>Key 在 Vidu 开放平台创建。</source>
+        <translation>Create the key on the Vidu open platform.</translation>
+    </message>
+    <message>
+        <source>硅基流动 视频</source>
+        <translation>SiliconFlow video</translation>
+    </message>
+    <message>
+        <source>智谱 CogVideoX 视频</source>
+        <translation>Zhipu CogVideoX video</translation>
+    </message>
+    <message>
+        <source>与智谱对话共用 Key。</source>
+        <translation>Shares the key with Zhipu chat.</translation>
+    </message>
+    <message>
+        <source>302.AI · MiniMax 视频</source>
+        <translation>302.AI · MiniMax video</translation>
+    </message>
+    <message>
+        <source>302.AI 中转，同一个 Key 可用多家视频模型。</source>
+        <translation>302.AI relay: one key for several vendors&apos; video models.</translation>
+    </message>
+    <message>
+        <source>302.AI · 智谱视频</source>
+        <translation>302.AI · Zhipu video</translation>
+    </message>
+    <message>
+        <source>其它视频服务（自定义接口地址）</source>
+        <translation>Other video service (custom address)</translation>
+    </message>
+    <message>
+        <source>填写视频生成服务的接口地址。</source>
+        <translation>Enter the address of the video generation service.</translation>
+    </message>
+    <message>
+        <source>火山引擎 语音合成</source>
+        <translation>Volcengine speech synthesis</translation>
+    </message>
+    <message>
+        <source>需要语音控制台的应用 appid 与 Access Token。</source>
+        <translation>Needs the app&apos;s appid and Access Token from the speech console.</translation>
+    </message>
+    <message>
+        <source>App ID</source>
+        <translation>App ID</translation>
+    </message>
+    <message>
+        <source>火山语音控制台应用 appid</source>
+        <translation>App appid from the Volcengine speech console</translation>
+    </message>
+    <message>
+        <source>Cluster（集群）</source>
+        <translation>Cluster</translation>
+    </message>
+    <message>
+        <source>默认 volcano_tts</source>
+        <translation>Default volcano_tts</translation>
+    </message>
+    <message>
+        <source>硅基流动 语音合成</source>
+        <translation>SiliconFlow speech synthesis</translation>
+    </message>
+    <message>
+        <source>OpenAI 语音合成</source>
+        <translation>OpenAI speech synthesis</translation>
+    </message>
+    <message>
+        <source>其它语音合成服务（自定义接口地址）</source>
+        <translation>Other speech synthesis service (custom address)</translation>
+    </message>
+    <message>
+        <source>填写兼容 OpenAI 语音接口的服务地址。</source>
+        <translation>Enter the address of a service compatible with the OpenAI speech API.</translation>
     </message>
 </context>
 <context>
@@ -9097,64 +10184,42 @@ The search looks at workflow names and at the tool names in their steps.</transl
         <translation>Recommended apps</translation>
     </message>
     <message>
+        <source>许可证</source>
+        <translation>License</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::promo::PromoDetailDialog</name>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
         <source>访问主页</source>
         <translation>Visit home page</translation>
     </message>
 </context>
 <context>
-    <name>tessary::StorageService</name>
+    <name>tessary::ui::TitleBar</name>
     <message>
-        <source>历史库被另一个程序锁住，等了几秒仍没放开</source>
-        <translation>Another program holds a lock on the history database and did not let go within a few seconds</translation>
+        <source>最小化</source>
+        <translation>Minimize</translation>
     </message>
     <message>
-        <source>历史库所在的位置只读，写不进去</source>
-        <translation>The history database is on a read-only location</translation>
+        <source>最大化</source>
+        <translation>Maximize</translation>
     </message>
     <message>
-        <source>读写历史库文件时出错</source>
-        <translation>Reading or writing the history database file failed</translation>
+        <source>还原</source>
+        <translation>Restore</translation>
     </message>
     <message>
-        <source>历史库文件已损坏，下次启动时会移到一边并新建</source>
-        <translation>The history database file is damaged; the next start moves it aside and begins a new one</translation>
+        <source>关闭</source>
+        <translation>Close</translation>
     </message>
     <message>
-        <source>磁盘已满</source>
-        <translation>The disk is full</translation>
-    </message>
-    <message>
-        <source>打不开历史库文件</source>
-        <translation>The history database file cannot be opened</translation>
-    </message>
-    <message>
-        <source>历史库写入失败</source>
-        <translation>Writing to the history database failed</translation>
-    </message>
-    <message>
-        <source>历史副本写不进 %1：%2</source>
-        <translation>The history copy cannot be written to %1: %2</translation>
-    </message>
-    <message>
-        <source>历史库没有打开</source>
-        <translation>The history database is not open</translation>
-    </message>
-</context>
-<context>
-    <name>tessary::AiApiService</name>
-    <message>
-        <source>连接在回答完成前关闭,回答不完整</source>
-        <translation>The connection closed before the answer was complete; the answer is incomplete</translation>
-    </message>
-    <message>
-        <source>AI 服务的回答不是预期的流式格式 (HTTP %1, endpoint=%2):%3
-请检查「设置 · AI」里的地址和服务商是否与该服务匹配(协议不同的服务返回的流也不同)</source>
-        <translation>The AI service did not answer with the expected stream (HTTP %1, endpoint=%2): %3
-Check that the address and the provider in "Settings · AI" match this service (services of another protocol answer with another stream)</translation>
-    </message>
-    <message>
-        <source>(空)</source>
-        <translation>(empty)</translation>
+        <source>应用图标</source>
+        <translation>Application icon</translation>
     </message>
 </context>
 </TS>

@@ -1,0 +1,472 @@
+// The interface language as the user sees it: with the tray up and the hub
+// built, English chosen on the settings page must reach every window, page,
+// tab, dialog and menu at once, and so must a start in English; going back
+// to Chinese must leave no English behind. A walker reads every visible text
+// (labels, buttons, tab titles, tooltips, accessible names, placeholders,
+// window titles, menu rows) and looks for Chinese characters; what the user
+// typed or the program was handed (names, chat content) is left out.
+//
+// TESSARY_TEST_START_LANGUAGE=en_US starts in English instead of switching;
+// TESSARY_TEST_LANGUAGE_REPORT=1 lists what is found instead of failing.
+
+#include "ai/aiprofile.h"
+#include "ai/ui/aichatdialog.h"
+#include "ai/ui/aiimportdialog.h"
+#include "ai/ui/aiservicedialog.h"
+#include "ai/verifier.h"
+#include "app/aichathost.h"
+#include "app/bringup.h"
+#include "app/hubwiring.h"
+#include "app/startupoptions.h"
+#include "capture/cheatsheetdialog.h"
+#include "core/application.h"
+#include "core/configmanager.h"
+#include "core/navigation.h"
+#include "core/singleinstance.h"
+#include "recording/recordpanel.h"
+#include "settings/settingspanel.h"
+#include "shell/controlcenter.h"
+#include "shell/trayservice.h"
+#include "tests/support/testenv.h"
+#include "ui/kbd.h"
+#include "ui/titlebar.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTextDocumentFragment>
+#include <QTextEdit>
+#include <QTreeWidget>
+
+#include <memory>
+#include <set>
+
+using namespace tessary;
+using Page = ControlCenter::Page;
+
+namespace {
+
+bool hasChinese(const QString& text)
+{
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        if ((u >= 0x4E00 && u <= 0x9FFF) || (u >= 0x3000 && u <= 0x303F) || (u >= 0xFF00 && u <= 0xFFEF))
+            return true;
+    }
+    return false;
+}
+
+// One text the user can see, and where.
+struct Seen {
+    QString where;
+    QString text;
+};
+
+class Walker {
+public:
+    // Texts that are data, not the program's words: what a demonstration or
+    // the user put there (profile names, chat content, tool results).
+    void excludeData(const QString& text) { m_data << text; }
+
+    void walk(QWidget* root, const QString& area)
+    {
+        if (!root || !root->isVisible())
+            return;
+        visit(root, area);
+        for (QWidget* w : root->findChildren<QWidget*>()) {
+            if (w->isWindow() || !w->isVisibleTo(root) || dataHolder(w, root))
+                continue;
+            visit(w, area);
+        }
+    }
+
+    void walkMenu(QMenu* menu, const QString& area)
+    {
+        if (!menu)
+            return;
+        add(area, menu->title());
+        for (QAction* a : menu->actions()) {
+            if (!a->isVisible() || a->isSeparator())
+                continue;
+            const QString where = area + QLatin1String(" > ") + a->text();
+            add(where, a->text());
+            add(where, a->toolTip() == plainActionText(a->text()) ? QString() : a->toolTip());
+            if (a->menu())
+                walkMenu(a->menu(), where);
+        }
+    }
+
+    const QList<Seen>& seen() const { return m_seen; }
+    QList<Seen> chinese() const
+    {
+        QList<Seen> out;
+        for (const Seen& s : m_seen)
+            if (hasChinese(s.text))
+                out << s;
+        return out;
+    }
+    void clear()
+    {
+        m_seen.clear();
+        m_once.clear();
+    }
+
+private:
+    static QString plainActionText(QString text) { return text.remove(QLatin1Char('&')); }
+
+    static QString describe(const QWidget* w)
+    {
+        QString out = QString::fromLatin1(w->metaObject()->className()).remove(QStringLiteral("tessary::"));
+        if (!w->objectName().isEmpty())
+            out += QLatin1Char('#') + w->objectName();
+        return out;
+    }
+
+    // Input the user edits, and views whose rows are the user's data.
+    static bool dataHolder(const QWidget* w, const QWidget* root)
+    {
+        for (const QWidget* p = w; p && p != root; p = p->parentWidget()) {
+            const QString name = p->objectName();
+            if (name == QLatin1String("MsgBubble") || name == QLatin1String("TurnAnswer") ||
+                name == QLatin1String("TurnStepRow") || name == QLatin1String("TurnDetail"))
+                return true;
+        }
+        return false;
+    }
+
+    void add(const QString& where, QString text, const void* owner = nullptr)
+    {
+        text = text.trimmed();
+        if (text.isEmpty())
+            return;
+        for (const QString& d : m_data)
+            if (text.contains(d))
+                return;
+        // A widget seen on several pages (the hub's frame) counts once.
+        const QString tag = where.section(QLatin1String(" > "), -1);
+        if (owner && !m_once.insert(QString::number(quintptr(owner)) + tag + text).second)
+            return;
+        m_seen.append({where, text});
+    }
+
+    static QString plain(const QString& text)
+    {
+        return Qt::mightBeRichText(text) ? QTextDocumentFragment::fromHtml(text).toPlainText() : text;
+    }
+
+    void visit(QWidget* w, const QString& area)
+    {
+        const QString where = area + QLatin1String(" > ") + describe(w);
+        if (w->isWindow())
+            add(where + QLatin1String(" [title]"), w->windowTitle(), w);
+        add(where + QLatin1String(" [tooltip]"), plain(w->toolTip()), w);
+        add(where + QLatin1String(" [accessible]"), w->accessibleName(), w);
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            add(where, plain(label->text()), w);
+        } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            add(where, button->text(), w);
+        } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+            add(where + QLatin1String(" [placeholder]"), edit->placeholderText(), w);
+            if (edit->isReadOnly())
+                add(where, edit->text(), w);
+        } else if (auto* edit = qobject_cast<QPlainTextEdit*>(w)) {
+            add(where + QLatin1String(" [placeholder]"), edit->placeholderText(), w);
+            if (edit->isReadOnly())
+                add(where, edit->toPlainText(), w);
+        } else if (auto* edit = qobject_cast<QTextEdit*>(w)) {
+            add(where + QLatin1String(" [placeholder]"), edit->placeholderText(), w);
+            if (edit->isReadOnly())
+                add(where, edit->toPlainText(), w);
+        } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+            for (int i = 0; i < combo->count(); ++i)
+                add(where + QLatin1String(" [item]"), combo->itemText(i), w);
+            if (combo->lineEdit())
+                add(where + QLatin1String(" [placeholder]"), combo->lineEdit()->placeholderText(), w);
+        } else if (auto* tabs = qobject_cast<QTabBar*>(w)) {
+            for (int i = 0; i < tabs->count(); ++i) {
+                add(where + QLatin1String(" [tab]"), tabs->tabText(i), w);
+                add(where + QLatin1String(" [tab tooltip]"), tabs->tabToolTip(i), w);
+            }
+        } else if (auto* box = qobject_cast<QGroupBox*>(w)) {
+            add(where, box->title(), w);
+        } else if (auto* tree = qobject_cast<QTreeWidget*>(w)) {
+            if (!tree->isHeaderHidden())
+                for (int i = 0; i < tree->columnCount(); ++i)
+                    add(where + QLatin1String(" [header]"), tree->headerItem()->text(i), w);
+        } else if (auto* chip = qobject_cast<ui::Kbd*>(w)) {
+            add(where, chip->text(), w);
+        } else if (auto* bar = qobject_cast<ui::TitleBar*>(w)) {
+            add(where, bar->title(), w);
+        }
+    }
+
+    QStringList m_data;
+    QList<Seen> m_seen;
+    std::set<QString> m_once;
+};
+
+bool reportOnly() { return qEnvironmentVariableIntValue("TESSARY_TEST_LANGUAGE_REPORT") == 1; }
+
+QString startLanguage()
+{
+    const QString lang = qEnvironmentVariable("TESSARY_TEST_START_LANGUAGE");
+    return lang.isEmpty() ? QStringLiteral("zh_CN") : lang;
+}
+
+// The demonstration data the probes show: names and conversation, not ours.
+const QStringList& demoData()
+{
+    static const QStringList data = {
+        QStringLiteral("公司网关"), QStringLiteral("团队账号"), QStringLiteral("Anthropic 工作"),
+        QStringLiteral("本地网关"), QStringLiteral("[dump]"), QStringLiteral("先找到设置窗口。"),
+        QStringLiteral("被弹层挡住了"), QStringLiteral("还没有操作电脑的许可"), QStringLiteral("9 个窗口"),
+        QStringLiteral("142 个元素"), QStringLiteral("目标 e87"),
+        // Each language names itself.
+        QStringLiteral("简体中文")};
+    return data;
+}
+
+}  // namespace
+
+class TestUiLanguage : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_app = std::make_unique<Application>(m_argc, m_argv);
+        // A start in English finds the language in the settings file.
+        if (startLanguage() != QLatin1String("zh_CN")) {
+            QDir().mkpath(Application::dataPath());
+            QFile ini(Application::dataPath() + QStringLiteral("/config.ini"));
+            QVERIFY(ini.open(QIODevice::WriteOnly));
+            ini.write("[ui]\nlanguage=" + startLanguage().toLatin1() + "\n");
+        }
+        m_app->initialize();
+        QCOMPARE(ConfigManager::instance().language(), startLanguage());
+        ConfigManager::instance().setMinimizeToTrayOnStart(true);
+        m_lock = std::make_unique<SingleInstance>();
+        QVERIFY(m_lock->tryAcquire(QString()));
+        StartupOptions options;
+        options.silent = true;
+        bringUpTray(options, *m_lock);
+        QVERIFY(TrayService::instance().menu());
+        // The hub with every page, the chat window on its AI page among them.
+        g_openHubAtPage(QStringLiteral("ai"));
+        QTRY_VERIFY_WITH_TIMEOUT(main::hubSettingsPanel && main::hubRecordPanel, 30000);
+        QVERIFY(QTest::qWaitForWindowExposed(main::hubGuard.data()));
+        for (const QString& d : demoData())
+            m_walker.excludeData(d);
+        for (const AiProfile& p : ConfigManager::instance().aiProfiles())
+            if (!p.name.isEmpty())
+                m_walker.excludeData(p.name);
+    }
+
+    void cleanupTestCase()
+    {
+        delete main::hubGuard.data();
+        m_lock.reset();
+    }
+
+    void englishEverywhere()
+    {
+        if (startLanguage() == QLatin1String("zh_CN")) {
+            m_chineseTitles = pageTitles();
+            switchLanguageInSettings(QStringLiteral("en_US"));
+        }
+        walkEverything();
+        const QList<Seen> found = m_walker.chinese();
+        report(found);
+        if (!reportOnly())
+            QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("%1 Chinese texts in English").arg(found.size())));
+    }
+
+    void backToChinese()
+    {
+        if (startLanguage() != QLatin1String("zh_CN"))
+            QSKIP("a start in English has no Chinese titles to come back to");
+        switchLanguageInSettings(QStringLiteral("zh_CN"));
+        const QStringList titles = pageTitles();
+        if (reportOnly()) {
+            for (int i = 0; i < titles.size(); ++i)
+                if (titles.at(i) != m_chineseTitles.value(i))
+                    qInfo().noquote() << "  left over:" << titles.at(i) << "(was" << m_chineseTitles.value(i) << ")";
+            return;
+        }
+        QCOMPARE(titles, m_chineseTitles);
+    }
+
+private:
+    // The apply of the settings page, as a user does it.
+    void switchLanguageInSettings(const QString& language)
+    {
+        g_openSettingsPage(SettingsPanel::TabGeneral);
+        SettingsPanel* settings = main::hubSettingsPanel;
+        QVERIFY(settings);
+        auto* combo = static_cast<QComboBox*>(nullptr);
+        if (!combo) {
+            for (QComboBox* c : settings->findChildren<QComboBox*>())
+                if (c->accessibleName() == QLatin1String("general-language"))
+                    combo = c;
+        }
+        QVERIFY(combo);
+        combo->setCurrentIndex(combo->findData(language));
+        QPushButton* apply = nullptr;
+        for (QPushButton* b : settings->findChildren<QPushButton*>())
+            if (b->accessibleName() == QLatin1String("settings-apply"))
+                apply = b;
+        QVERIFY(apply);
+        apply->click();
+        QCOMPARE(ConfigManager::instance().language(), language);
+        // The hub shows the new language once its rebuild has run.
+        const QString start = language == QLatin1String("en_US") ? QStringLiteral("Start") : QStringLiteral("开始");
+        QTRY_VERIFY_WITH_TIMEOUT(main::hubGuard && main::hubGuard->navEntries().value(0).button &&
+                                     main::hubGuard->navEntries().value(0).button->text().contains(start),
+                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(main::hubSettingsPanel && main::hubRecordPanel, 30000);
+    }
+
+    // Every page's head title, the nav labels and the settings tab titles.
+    QStringList pageTitles()
+    {
+        QStringList out;
+        ControlCenter* hub = main::hubGuard;
+        if (!hub)
+            return out;
+        for (const ControlCenter::NavEntry& e : hub->navEntries()) {
+            out << e.button->text();
+            hub->showPage(e.page);
+            QCoreApplication::processEvents();
+            if (auto* title = hub->findChild<QLabel*>(QStringLiteral("HubTitle")))
+                out << title->text();
+        }
+        if (SettingsPanel* settings = main::hubSettingsPanel) {
+            for (QPushButton* b : settings->findChildren<QPushButton*>(QStringLiteral("SettingsTab")))
+                out << b->text();
+        }
+        out << hub->windowTitle();
+        return out;
+    }
+
+    void walkEverything()
+    {
+        m_walker.clear();
+        ControlCenter* hub = main::hubGuard;
+        QVERIFY(hub);
+        for (const ControlCenter::NavEntry& e : hub->navEntries()) {
+            hub->showPage(e.page);
+            QCoreApplication::processEvents();
+            const QString page = QString::fromLatin1(QMetaEnum::fromType<Page>().valueToKey(int(e.page)));
+            if (e.page == Page::Settings)
+                continue;
+            m_walker.walk(hub, QStringLiteral("hub:") + page);
+        }
+        hub->showPage(Page::Settings);
+        SettingsPanel* settings = main::hubSettingsPanel;
+        QVERIFY(settings);
+        for (const SettingsPanel::TabSpec& spec : SettingsPanel::tabSpecs()) {
+            settings->showTab(int(&spec - SettingsPanel::tabSpecs().data()));
+            QCoreApplication::processEvents();
+            m_walker.walk(hub, QStringLiteral("settings:") + QLatin1String(spec.key));
+        }
+
+        // The tray menu and its submenus.
+        m_walker.walkMenu(TrayService::instance().menu(), QStringLiteral("tray"));
+
+        // The cheat sheet.
+        showCheatsheet();
+        QVERIFY(main::cheatGuard);
+        QVERIFY(QTest::qWaitForWindowExposed(main::cheatGuard.data()));
+        m_walker.walk(main::cheatGuard, QStringLiteral("cheatsheet"));
+        main::cheatGuard->hide();
+
+        // The chat window with the demonstration exchange, the service editor
+        // with a failed model fetch and the import dialog with a bundle.
+        {
+            AiChatDialog chat;
+            chat.openEmpty();
+            chat.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&chat));
+            m_walker.walk(&chat, QStringLiteral("chat:empty"));
+            chat.buildProbeStateForDump();
+            QCoreApplication::processEvents();
+            m_walker.walk(&chat, QStringLiteral("chat:demo"));
+        }
+        {
+            AiProfile profile;
+            profile.name = QStringLiteral("公司网关");
+            profile.preset = aiprofile::kCustomPresetKey;
+            profile.provider = QStringLiteral("custom");
+            profile.endpoint = QStringLiteral("https://gateway.example.com");
+            profile.model = QStringLiteral("gpt-5.1");
+            aiaccess::AiServiceDialog service(profile, QString(), false);
+            aiprofile::VerifyResult failed;
+            failed.error.code = aiprofile::VerifyError::Code::NotFound;
+            failed.error.requestedUrl = profile.endpoint + QStringLiteral("/models");
+            failed.error.suggestedUrl = profile.endpoint + QStringLiteral("/v1");
+            service.presentFetch(failed);
+            service.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&service));
+            m_walker.walk(&service, QStringLiteral("aiservice"));
+        }
+        {
+            aiaccess::AiImportDialog import;
+            const QJsonArray profiles{
+                QJsonObject{{QStringLiteral("name"), QStringLiteral("团队账号")},
+                            {QStringLiteral("authType"), QStringLiteral("oauth")}},
+                QJsonObject{{QStringLiteral("name"), QStringLiteral("本地网关")},
+                            {QStringLiteral("provider"), QStringLiteral("openai")},
+                            {QStringLiteral("apiKey"), QStringLiteral("sk-demo-0000")},
+                            {QStringLiteral("baseURL"), QStringLiteral("https://llm.example.net/v1")}}};
+            const QJsonObject bundle{
+                {QStringLiteral("kind"), QStringLiteral("ai.profile.bundle")},
+                {QStringLiteral("v"), 1},
+                {QStringLiteral("data"), QJsonObject{{QStringLiteral("profiles"), profiles}}}};
+            import.pasteEdit()->setPlainText(QString::fromUtf8(QJsonDocument(bundle).toJson()));
+            import.reparse();
+            import.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&import));
+            m_walker.walk(&import, QStringLiteral("aiimport"));
+        }
+    }
+
+    void report(const QList<Seen>& found)
+    {
+        QMap<QString, int> perArea;
+        for (const Seen& s : found)
+            ++perArea[s.where.section(QLatin1Char(' '), 0, 0)];
+        qInfo().noquote() << "visible texts:" << m_walker.seen().size() << "· Chinese:" << found.size();
+        for (auto it = perArea.cbegin(); it != perArea.cend(); ++it)
+            qInfo().noquote() << "  " << it.key() << it.value();
+        if (reportOnly() || found.size() < 80)
+            for (const Seen& s : found)
+                qInfo().noquote() << "  " << s.where << "::" << s.text.left(120).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    }
+
+    int m_argc = 1;
+    char m_arg0[16] = "tst_uilanguage";
+    char* m_argv[2] = {m_arg0, nullptr};
+    std::unique_ptr<Application> m_app;
+    std::unique_ptr<SingleInstance> m_lock;
+    Walker m_walker;
+    QStringList m_chineseTitles;
+};
+
+TESSARY_TEST_MAIN_NOAPP(TestUiLanguage)
+#include "tst_uilanguage.moc"
