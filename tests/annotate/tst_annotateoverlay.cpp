@@ -228,8 +228,7 @@ void TestAnnotateOverlay::toolbarColorPopup()
 
 void TestAnnotateOverlay::toolbarInEnglish()
 {
-    // The action buttons follow the interface language; the tool labels are the
-    // toolbar's own and stay as they are.
+    // The action buttons and the tool labels follow the interface language.
     QTranslator english;
     QVERIFY(english.load(QStringLiteral(":/i18n/tessary_en_US.qm")));
     QCoreApplication::installTranslator(&english);
@@ -238,7 +237,7 @@ void TestAnnotateOverlay::toolbarInEnglish()
     QCOMPARE(bar.undoButton()->text(), QStringLiteral("Undo"));
     QCOMPARE(bar.redoButton()->toolTip(), QStringLiteral("Redo (Ctrl+Y)"));
     QCOMPARE(bar.colorButton()->toolTip(), QStringLiteral("Color · click to cycle, hover to pick"));
-    QCOMPARE(bar.toolButtons().at(1).button->text(), QStringLiteral("画笔(P)"));
+    QCOMPARE(bar.toolButtons().at(1).button->text(), QStringLiteral("Pen(P)"));
 }
 
 void TestAnnotateOverlay::opensInDrawingModeWithPen()
