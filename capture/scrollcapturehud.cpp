@@ -5,6 +5,7 @@
 #include "ui/palette.h"
 
 #include <QCursor>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -79,6 +80,9 @@ ScrollCaptureHud::ScrollCaptureHud(QWidget* parent)
     row->addWidget(m_undoButton);
     row->addWidget(m_finishButton);
     row->addWidget(m_cancelButton);
+    // Room for the status with large figures, in whatever language.
+    m_status->setStyleSheet(QStringLiteral("color:%1;font-size:12px;").arg(hudHex(ui::Color::TextPrimary)));
+    fitStatus({m_status->text(), tr("已截 %1 帧 · 累积 %2 × %3 px").arg(9999).arg(99999).arg(999999)});
 
     connect(m_captureButton, &QPushButton::clicked, this, &ScrollCaptureHud::captureClicked);
     connect(m_undoButton, &QPushButton::clicked, this, &ScrollCaptureHud::undoClicked);
@@ -119,12 +123,36 @@ void ScrollCaptureHud::setStatus(int frames, QSize size)
 {
     m_status->setText(tr("已截 %1 帧 · 累积 %2 × %3 px").arg(frames).arg(size.width()).arg(size.height()));
     m_status->setStyleSheet(QStringLiteral("color:%1;font-size:12px;").arg(hudHex(ui::Color::TextPrimary)));
+    fitStatus({m_status->text()});
 }
 
 void ScrollCaptureHud::setHint(const QString& text)
 {
     m_status->setText(text);
     m_status->setStyleSheet(QStringLiteral("color:#FFC857;font-size:12px;"));
+    fitStatus({text});
+}
+
+void ScrollCaptureHud::reserveTextWidth(const QStringList& texts)
+{
+    fitStatus(texts);
+}
+
+// The status line grows (never shrinks) to the widest text; the panel
+// grows with it and stays where the region puts it.
+void ScrollCaptureHud::fitStatus(const QStringList& texts)
+{
+    m_status->ensurePolished();
+    const QFontMetrics fm = m_status->fontMetrics();
+    int need = m_status->minimumWidth();
+    for (const QString& t : texts)
+        need = std::max(need, fm.horizontalAdvance(t) + 2 * fm.averageCharWidth());
+    if (need <= m_status->minimumWidth())
+        return;
+    m_status->setMinimumWidth(need);
+    adjustSize();
+    if (m_anchor.isValid())
+        setAnchorRect(m_anchor);
 }
 
 void ScrollCaptureHud::setUndoEnabled(bool enabled)
@@ -167,6 +195,7 @@ QPoint ScrollCaptureHud::placementFor(const QSize& panel, const QRect& region, c
 
 void ScrollCaptureHud::setAnchorRect(const QRect& region)
 {
+    m_anchor = region;
     adjustSize();
     move(placementFor(size(), region, availableAreaFor(region)));
     platform::setExcludedFromCapture(this, geometry().intersects(region));

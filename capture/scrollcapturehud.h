@@ -23,6 +23,8 @@ public:
     void setHint(const QString& text);
     void setUndoEnabled(bool enabled);
     void setAnchorRect(const QRect& region);
+    // Widens the status line so that each of these texts fits on it whole.
+    void reserveTextWidth(const QStringList& texts);
 
     QString statusText() const;
     // Where a panel of this size goes next to the region inside the
@@ -44,7 +46,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void fitStatus(const QStringList& texts);
+
     QLabel* m_status = nullptr;
+    QRect m_anchor;
     QPushButton* m_captureButton = nullptr;
     QPushButton* m_undoButton = nullptr;
     QPushButton* m_finishButton = nullptr;

@@ -117,6 +117,204 @@ int scrollColsCompared(int width)
     return std::max(1, width - kScrollSkipRightCols);
 }
 
+// A pixel counts as changed when one of its channels moved by more than
+// this: gradients and dithering stay equal, a glyph's edge does not.
+constexpr int kPixelTolerance = 16;
+// Noise that an overlap may hold and still agree: a blinking caret, a
+// spinner. Up to two patches of changed pixels, each within a square of
+// this many logical pixels; the changed rows of a wrongly placed page of
+// text (a different line number on every line) are many more.
+constexpr int kNoisePatches = 2;
+constexpr int kNoiseSpan = 40;
+
+int noiseSpanFor(qreal dpr)
+{
+    return int(std::lround(kNoiseSpan * std::max<qreal>(1.0, dpr)));
+}
+
+// The first and last changed pixel of a row, or false when none changed.
+bool changedSpan(const uchar* a, const uchar* b, int n, int* left, int* right)
+{
+    const auto* pa = reinterpret_cast<const QRgb*>(a);
+    const auto* pb = reinterpret_cast<const QRgb*>(b);
+    int first = -1;
+    int last = -1;
+    for (int x = 0; x < n; ++x) {
+        if (pa[x] == pb[x])
+            continue;
+        if (std::abs(qRed(pa[x]) - qRed(pb[x])) > kPixelTolerance ||
+            std::abs(qGreen(pa[x]) - qGreen(pb[x])) > kPixelTolerance ||
+            std::abs(qBlue(pa[x]) - qBlue(pb[x])) > kPixelTolerance) {
+            if (first < 0)
+                first = x;
+            last = x;
+        }
+    }
+    if (first < 0)
+        return false;
+    *left = first;
+    *right = last;
+    return true;
+}
+
+bool rowsEqual(const uchar* a, const uchar* b, int n)
+{
+    int l = 0;
+    int r = 0;
+    return std::memcmp(a, b, size_t(n) * 4) == 0 || !changedSpan(a, b, n, &l, &r);
+}
+
+enum class Agreement { Same, Noisy, Differs };
+
+// Rows a[rowA …] against b[rowB …], every one of them over the compared
+// columns: the same, the same but for noise, or different.
+Agreement compareRows(const QImage& a, int rowA, const QImage& b, int rowB, int rows, int cols, int span)
+{
+    int patches = 0;
+    int patchTop = 0;
+    int patchLeft = 0;
+    int patchRight = 0;
+    for (int i = 0; i < rows; ++i) {
+        const uchar* la = a.constScanLine(rowA + i);
+        const uchar* lb = b.constScanLine(rowB + i);
+        if (std::memcmp(la, lb, size_t(cols) * 4) == 0)
+            continue;
+        int left = 0;
+        int right = 0;
+        if (!changedSpan(la, lb, cols, &left, &right))
+            continue;
+        if (patches > 0 && i - patchTop < span) {
+            patchLeft = std::min(patchLeft, left);
+            patchRight = std::max(patchRight, right);
+        } else {
+            if (++patches > kNoisePatches)
+                return Agreement::Differs;
+            patchTop = i;
+            patchLeft = left;
+            patchRight = right;
+        }
+        if (patchRight - patchLeft >= span)
+            return Agreement::Differs;
+    }
+    return patches == 0 ? Agreement::Same : Agreement::Noisy;
+}
+
+// The first `rows` rows of an image, sharing its memory.
+QImage topRows(const QImage& image, int rows)
+{
+    QImage view(image.constScanLine(0), image.width(), rows, image.bytesPerLine(), image.format());
+    view.setDevicePixelRatio(image.devicePixelRatio());
+    return view;
+}
+
+// The first pass: the window (the last W rows of `previous`) slid over
+// `next`, scored by the sum of absolute differences with early abandoning.
+struct OverlapSearch {
+    enum Verdict { NoRoom, OverThreshold, Ambiguous, Unique };
+    Verdict verdict = NoRoom;
+    int bestY = -1;
+    int window = 0;
+    int firstCandidate = 0;
+    int lastCandidate = -1;
+    quint64 best = 0;
+    quint64 second = 0;
+    quint64 threshold = 0;
+};
+
+OverlapSearch searchOverlap(const QImage& previous, const QImage& next, int topMargin, int bottomMargin)
+{
+    OverlapSearch out;
+    if (previous.isNull() || next.isNull() || previous.width() != next.width() ||
+        previous.format() != QImage::Format_RGB32 || next.format() != QImage::Format_RGB32)
+        return out;
+    const int room = next.height() - topMargin - bottomMargin;
+    const int W = std::min({kScrollWindowRows, previous.height(), std::max(room, 0)});
+    if (W < 32)
+        return out;
+    const int lastCandidate = next.height() - bottomMargin - W;
+    if (topMargin > lastCandidate)
+        return out;
+    out.window = W;
+    out.firstCandidate = topMargin;
+    out.lastCandidate = lastCandidate;
+    const int cols = scrollColsCompared(previous.width());
+    const qint64 wide = qint64(cols) * 765;
+    out.threshold = wide > 1599999 ? 80000 : quint64(wide / 20);
+    const int base = previous.height() - W;
+
+    constexpr quint64 kNone = std::numeric_limits<quint64>::max();
+    quint64 best = kNone;
+    quint64 second = kNone;
+    int bestY = -1;
+    const quint64 slack = quint64(W) * quint64(cols);
+    for (int y = topMargin; y <= lastCandidate; ++y) {
+        // A candidate is given up once it passes the second-best score, or
+        // once it is so far above the best that it can neither win nor make
+        // the match ambiguous (best only falls, so that stays true): the
+        // outcome is the same as with the full sums, at a fraction of the rows.
+        const quint64 clear = best == kNone ? kNone : best * 3 / 2 + slack;
+        const quint64 bound = std::min(second, clear);
+        quint64 sum = 0;
+        bool abandoned = false;
+        for (int i = 0; i < W; ++i) {
+            sum += rowRgbSad(previous, base + i, next, y + i, cols);
+            if (sum > bound) {
+                abandoned = true;
+                break;
+            }
+        }
+        if (abandoned)
+            continue;
+        if (sum < best) {
+            second = best;
+            best = sum;
+            bestY = y;
+        } else {
+            second = std::min(second, sum);
+        }
+    }
+    out.best = best;
+    out.second = second;
+    out.bestY = bestY;
+    if (best / quint64(W) > out.threshold)
+        out.verdict = OverlapSearch::OverThreshold;
+    else if (second != kNone && best * 3 / 2 + slack >= second)
+        out.verdict = OverlapSearch::Ambiguous;
+    else
+        out.verdict = OverlapSearch::Unique;
+    return out;
+}
+
+// Every window position in [first, last] whose score stays within bound.
+QList<int> windowsWithin(const QImage& previous, const QImage& next, int W, int first, int last, quint64 bound)
+{
+    QList<int> out;
+    const int cols = scrollColsCompared(previous.width());
+    const int base = previous.height() - W;
+    for (int y = first; y <= last; ++y) {
+        quint64 sum = 0;
+        int i = 0;
+        for (; i < W && sum <= bound; ++i)
+            sum += rowRgbSad(previous, base + i, next, y + i, cols);
+        if (i == W && sum <= bound)
+            out.append(y);
+    }
+    return out;
+}
+
+// How well one placement holds: frame rows [header, edge) laid over the
+// stitched rows that end at `stitched` (the canvas row above the fixed
+// footer), edge being the frame row where those end. Every row of the
+// overlap is compared.
+Agreement placementAgreement(const QImage& stitched, const QImage& frame, int header, int edge, int span)
+{
+    const int rows = edge - header;
+    const int from = stitched.height() - rows;
+    if (rows <= 0 || from < 0)
+        return Agreement::Differs;
+    return compareRows(stitched, from, frame, header, rows, scrollColsCompared(frame.width()), span);
+}
+
 }  // namespace
 
 ScrollCaptureService::ScrollCaptureService()
@@ -184,6 +382,10 @@ bool ScrollCaptureService::beginWithFrame(const QRect& region, QImage frame)
         std::memcpy(canvasLine(y), frame.constScanLine(y), size_t(bpl));
     m_height = h;
     m_frameHeights = {h};
+    m_overwritten.clear();
+    m_steps.clear();
+    m_header = 0;
+    m_footer = 0;
     m_lastFrame = frame;
     m_active = true;
     m_frameCount = 1;
@@ -345,17 +547,35 @@ ScrollCaptureService::StitchResult ScrollCaptureService::processFrame(QImage fra
     frame = normalisedFrame(std::move(frame), m_canvasDpr);
     const QImage view = accumulatedView();
     const qint64 tNormalise = clock.elapsed();
-    const FrameAnalysis analysis = analyzeFrame(view, m_lastFrame, frame, isFinal);
+    ScrollContext context;
+    context.header = m_header;
+    context.footer = m_footer;
+    // Two equal steps in a row predict the next.
+    if (m_steps.size() >= 2 && m_steps.last() == m_steps.at(m_steps.size() - 2))
+        context.expectedRows = m_steps.last();
+    const FrameAnalysis analysis = analyzeFrame(view, m_lastFrame, frame, isFinal, context);
     const qint64 tMatch = clock.elapsed();
     m_lastFrame = frame;
+    if (analysis.result != Stitched)
+        m_steps.clear();
 
     switch (analysis.result) {
     case TrackingLost:
         qCWarning(txService) << "ScrollCapture · tracking lost (frame changed, no unique overlap)";
         Q_EMIT trackingLost();
         return TrackingLost;
-    case NoMotion:
+    case Ambiguous:
+        qCInfo(txService) << "ScrollCapture · not stitched · several offsets agree (" << analysis.agreeing
+                          << ") · frame kept for the next step";
+        if (!isFinal)
+            Q_EMIT offsetAmbiguous();
+        return Ambiguous;
     case Deferred:
+        qCDebug(txService) << "ScrollCapture · not stitched ·" << int(analysis.result);
+        if (!isFinal)
+            Q_EMIT frameDeferred();
+        return Deferred;
+    case NoMotion:
     case Skipped:
     case LimitReached:
         qCDebug(txService) << "ScrollCapture · not stitched ·" << int(analysis.result);
@@ -367,10 +587,10 @@ ScrollCaptureService::StitchResult ScrollCaptureService::processFrame(QImage fra
     // The seam: the row of least horizontal detail inside the matched window,
     // so the cut runs through blank space rather than through a text line.
     const int y = analysis.offset;
+    const int W = analysis.window;
     const int h = frame.height();
     const int H = m_height;
-    const int margin = isFinal ? 0 : kScrollEdgeMargin;
-    const int W = std::min(std::max(h - kScrollEdgeMargin - margin, 0), std::min(view.height(), kScrollWindowRows));
+    const int stitchedRows = H - analysis.footer;
     const int n = std::min(frame.width(), scrollColsCompared(view.width()));
     int seam = W;
     if (n >= 2) {
@@ -383,7 +603,14 @@ ScrollCaptureService::StitchResult ScrollCaptureService::processFrame(QImage fra
             }
         }
     }
-    const int newHeight = H - W + h - y;
+    const int newHeight = stitchedRows - W + h - y;
+    const int from = stitchedRows - W + seam;
+    // What the merge overwrites (the last frame's footer, noise), for undo;
+    // taken before the canvas may move.
+    OverwrittenRows overwritten;
+    overwritten.top = from;
+    if (from < H)
+        overwritten.rows = accumulatedView().copy(0, from, m_canvasWidth, H - from);
     if (!ensureCanvasRows(newHeight)) {
         m_limitReached = true;
         qCWarning(txService) << "ScrollCapture · size limit reached · H =" << m_height
@@ -392,12 +619,20 @@ ScrollCaptureService::StitchResult ScrollCaptureService::processFrame(QImage fra
         return LimitReached;
     }
     const size_t bytes = size_t(std::min(frame.width(), m_canvasWidth)) * 4;
-    for (int row = y + seam, dst = H - W + seam; row < h; ++row, ++dst)
+    for (int row = y + seam, dst = from; row < h; ++row, ++dst)
         std::memcpy(canvasLine(dst), frame.constScanLine(row), bytes);
     const qint64 tMerge = clock.elapsed();
 
+    if (analysis.header != m_header || analysis.footer != m_footer) {
+        m_header = analysis.header;
+        m_footer = analysis.footer;
+        qCInfo(txService) << "ScrollCapture · rows that do not scroll · top =" << m_header
+                          << "· bottom =" << m_footer;
+    }
     m_height = newHeight;
     m_frameHeights.append(newHeight);
+    m_overwritten.append(std::move(overwritten));
+    m_steps.append(analysis.newRows);
     ++m_frameCount;
     qCInfo(txService) << "ScrollCapture stitched frame" << m_frameCount << "· offset =" << y
                       << "· total H =" << m_height;
@@ -417,9 +652,149 @@ ScrollCaptureService::StitchResult ScrollCaptureService::processFrame(QImage fra
     return Stitched;
 }
 
+namespace {
+
+struct Placement {
+    int y;       // frame row of the window's top
+    int window;  // rows of the window
+    int edge;    // frame row where the stitched rows end
+};
+
+// One reading of the frame, with `header` and `footer` rows that do not
+// scroll: where it lies on what is stitched, found by the fast first pass and
+// then held against every row of the overlap.
+ScrollCaptureService::FrameAnalysis placeFrame(const QImage& accumulated, const QImage& frame, bool isFinal,
+                                               int header, int footer, int expectedRows, bool moved)
+{
+    using SCS = ScrollCaptureService;
+    SCS::FrameAnalysis out;
+    out.result = SCS::TrackingLost;
+    out.header = header;
+    out.footer = footer;
+    const int h = frame.height();
+    const int stitchedRows = accumulated.height() - footer;
+    if (header < 0 || footer < 0 || stitchedRows - header < 32 || h - header - footer < 64)
+        return out;
+    // The stitched rows above the last frame's fixed footer, and the frame
+    // above its own.
+    const QImage stitched = topRows(accumulated, stitchedRows);
+    const QImage moving = topRows(frame, h - footer);
+    const int bottom = moving.height();
+    const int span = noiseSpanFor(frame.devicePixelRatio());
+    const int cols = scrollColsCompared(frame.width());
+    // The rows a match stays clear of at the top: a fixed header does that
+    // job when it is taller.
+    const int topMargin = std::max(kScrollEdgeMargin, header);
+
+    QList<Placement> same;
+    QList<Placement> noisy;
+    const auto consider = [&](int y, int window) {
+        const int edge = y + window;
+        for (const QList<Placement>* list : {&same, &noisy})
+            for (const Placement& p : *list)
+                if (p.edge == edge)
+                    return;
+        switch (placementAgreement(stitched, frame, header, edge, span)) {
+        case Agreement::Same: same.append({y, window, edge}); break;
+        case Agreement::Noisy: noisy.append({y, window, edge}); break;
+        case Agreement::Differs: break;
+        }
+    };
+    // A window holding only noise scores at most this.
+    const quint64 noiseScore = quint64(kNoisePatches) * quint64(span) * quint64(span) * 765;
+
+    // Stitchable placements: the first pass's answer when every row of its
+    // overlap agrees; otherwise every placement whose window comes close.
+    const OverlapSearch first =
+        searchOverlap(stitched, moving, topMargin, isFinal ? 0 : kScrollEdgeMargin);
+    if (first.window > 0) {
+        if (first.verdict == OverlapSearch::Unique)
+            consider(first.bestY, first.window);
+        if (same.isEmpty()) {
+            quint64 bound = noiseScore;
+            if (first.verdict != OverlapSearch::OverThreshold && first.bestY >= 0)
+                bound = std::max(bound, first.best * 3 / 2 + quint64(first.window) * quint64(cols));
+            for (int y : windowsWithin(stitched, moving, first.window, first.firstCandidate, first.lastCandidate,
+                                       bound))
+                consider(y, first.window);
+        }
+    }
+    // Smaller movements, inside the bottom margin: kept for a later frame.
+    // Looked at beside a stitchable placement too, since content that
+    // repeats may fit both.
+    if (!isFinal) {
+        const int room = bottom - topMargin;
+        const int window = std::min({kScrollWindowRows, stitched.height(), std::max(room, 0)});
+        if (window >= 32) {
+            const int lo = std::max(topMargin, bottom - kScrollEdgeMargin + 1 - window);
+            for (int y : windowsWithin(stitched, moving, window, lo, bottom - window, noiseScore))
+                consider(y, window);
+        }
+    }
+
+    // An exact overlap beats one that agrees only but for noise.
+    const QList<Placement>& pool = same.isEmpty() ? noisy : same;
+    out.agreeing = int(pool.size());
+    if (pool.isEmpty())
+        return out;
+    const Placement* chosen = pool.size() == 1 ? &pool.first() : nullptr;
+    // Several agree (repeated rows, a blank stretch): the one the steady
+    // steps so far point at, else none.
+    if (!chosen && expectedRows > 0)
+        for (const Placement& p : pool)
+            if (bottom - p.edge == expectedRows)
+                chosen = &p;
+    if (!chosen) {
+        out.result = SCS::Ambiguous;
+        return out;
+    }
+    out.newRows = bottom - chosen->edge;
+    if (out.newRows == 0) {
+        // Nothing new. Not "no motion" when the frame did change: it came
+        // back to where the stitching stands (after a lost frame, say).
+        out.result = !isFinal && moved ? SCS::Deferred : SCS::NoMotion;
+        return out;
+    }
+    if (!isFinal && out.newRows < kScrollEdgeMargin) {
+        out.result = SCS::Deferred;
+        return out;
+    }
+    out.result = SCS::Stitched;
+    out.offset = chosen->y;
+    out.window = chosen->window;
+    return out;
+}
+
+// Rows at the top and the bottom that a frame shares with what is stitched,
+// row for row at the same place: a page's fixed header and footer (or,
+// harmlessly, content that happens to look the same there). False when they
+// leave too little that scrolls.
+bool fixedRows(const QImage& accumulated, const QImage& frame, int* header, int* footer)
+{
+    const int h = frame.height();
+    const int H = accumulated.height();
+    const int cols = scrollColsCompared(frame.width());
+    const int limit = h - 96;
+    int top = 0;
+    while (top < limit && rowsEqual(accumulated.constScanLine(top), frame.constScanLine(top), cols))
+        ++top;
+    int bottom = 0;
+    while (top + bottom < limit &&
+           rowsEqual(accumulated.constScanLine(H - 1 - bottom), frame.constScanLine(h - 1 - bottom), cols))
+        ++bottom;
+    if (top + bottom >= limit || (top == 0 && bottom == 0))
+        return false;
+    *header = top;
+    *footer = bottom;
+    return true;
+}
+
+}  // namespace
+
 ScrollCaptureService::FrameAnalysis ScrollCaptureService::analyzeFrame(const QImage& accumulated,
                                                                        const QImage& previousFrame,
-                                                                       const QImage& frame, bool isFinal)
+                                                                       const QImage& frame, bool isFinal,
+                                                                       const ScrollContext& context)
 {
     FrameAnalysis out;
     if (accumulated.isNull() || frame.isNull())
@@ -428,116 +803,57 @@ ScrollCaptureService::FrameAnalysis ScrollCaptureService::analyzeFrame(const QIm
         out.result = TrackingLost;
         return out;
     }
-    const int h = frame.height();
+    // No motion: every row as it was in the previous frame, but for noise.
     // The final frame is never "no motion" against the previous raw frame:
     // that one may have been deferred, and its rows are still missing. An
     // unmoved final frame ends as no motion through the overlap below.
-    if (!isFinal && !previousFrame.isNull() && previousFrame.size() == frame.size()) {
-        const int cols = scrollColsCompared(frame.width());
-        const quint64 limit = quint64(3 * cols + 3060);
-        bool same = true;
-        for (int i = 0; i < h && same; ++i)
-            same = rowRgbSad(previousFrame, i, frame, i, cols) <= limit;
-        if (same) {
+    bool moved = false;
+    if (!previousFrame.isNull() && previousFrame.size() == frame.size()) {
+        const bool still = compareRows(previousFrame, 0, frame, 0, frame.height(), scrollColsCompared(frame.width()),
+                                       noiseSpanFor(frame.devicePixelRatio())) != Agreement::Differs;
+        if (still && !isFinal) {
             out.result = NoMotion;
             return out;
         }
+        moved = !still;
     }
-    int y = -1;
-    int m = 0;
-    if (isFinal) {
-        y = findOverlapOffsetImpl(accumulated, frame, kScrollEdgeMargin, 0);
-        if (y < 0) {
-            out.result = TrackingLost;
-            return out;
-        }
-    } else {
-        m = kScrollEdgeMargin;
-        y = findOverlapOffsetImpl(accumulated, frame, kScrollEdgeMargin, kScrollEdgeMargin);
-        if (y < 0) {
-            const int y2 = findOverlapOffsetImpl(accumulated, frame, kScrollEdgeMargin, 0);
-            if (y2 < 0) {
-                out.result = TrackingLost;
-                return out;
-            }
-            const int W2 = std::min({accumulated.height(), kScrollWindowRows, std::max(h - kScrollEdgeMargin, 0)});
-            out.result = y2 < h - W2 ? Deferred : NoMotion;
-            return out;
-        }
-    }
-    const int W = std::min({accumulated.height(), kScrollWindowRows, std::max(h - kScrollEdgeMargin - m, 0)});
-    if (y + W >= h) {
-        out.result = NoMotion;
+    out = placeFrame(accumulated, frame, isFinal, context.header, context.footer, context.expectedRows, moved);
+    if (out.result != TrackingLost)
         return out;
+    // Nowhere with the rows known not to scroll: maybe the page has a fixed
+    // header or footer that this frame shows us.
+    int header = 0;
+    int footer = 0;
+    if (fixedRows(accumulated, frame, &header, &footer) && (header != context.header || footer != context.footer)) {
+        const FrameAnalysis fixed =
+            placeFrame(accumulated, frame, isFinal, header, footer, context.expectedRows, moved);
+        if (fixed.result != TrackingLost)
+            return fixed;
     }
-    out.result = Stitched;
-    out.offset = y;
     return out;
 }
 
 int ScrollCaptureService::findOverlapOffsetImpl(const QImage& previous, const QImage& next, int topMargin,
                                                 int bottomMargin)
 {
-    if (previous.isNull() || next.isNull() || previous.width() != next.width() ||
-        previous.format() != QImage::Format_RGB32 || next.format() != QImage::Format_RGB32)
+    const OverlapSearch s = searchOverlap(previous, next, topMargin, bottomMargin);
+    switch (s.verdict) {
+    case OverlapSearch::NoRoom:
         return -1;
-    const int room = next.height() - topMargin - bottomMargin;
-    const int W = std::min({kScrollWindowRows, previous.height(), std::max(room, 0)});
-    if (W < 32)
+    case OverlapSearch::OverThreshold:
+        qCWarning(txService) << "ScrollCapture · best SAD over threshold" << "bestAvgPerRow =" << s.best / quint64(s.window)
+                             << "threshold =" << s.threshold << "(bestY =" << s.bestY << ")";
         return -1;
-    const int lastCandidate = next.height() - bottomMargin - W;
-    if (topMargin > lastCandidate)
+    case OverlapSearch::Ambiguous:
+        qCWarning(txService) << "ScrollCapture · ambiguous match (second too close)" << "bestSad =" << s.best
+                             << "secondBestSad =" << s.second << "(bestY =" << s.bestY << ")";
         return -1;
-    const int cols = scrollColsCompared(previous.width());
-    const qint64 wide = qint64(cols) * 765;
-    const quint64 threshold = wide > 1599999 ? 80000 : quint64(wide / 20);
-    const int base = previous.height() - W;
-
-    constexpr quint64 kNone = std::numeric_limits<quint64>::max();
-    quint64 best = kNone;
-    quint64 second = kNone;
-    int bestY = -1;
-    const quint64 slack = quint64(W) * quint64(cols);
-    for (int y = topMargin; y <= lastCandidate; ++y) {
-        // A candidate is given up once it passes the second-best score, or
-        // once it is so far above the best that it can neither win nor make
-        // the match ambiguous (best only falls, so that stays true): the
-        // outcome is the same as with the full sums, at a fraction of the rows.
-        const quint64 clear = best == kNone ? kNone : best * 3 / 2 + slack;
-        const quint64 bound = std::min(second, clear);
-        quint64 sum = 0;
-        bool abandoned = false;
-        for (int i = 0; i < W; ++i) {
-            sum += rowRgbSad(previous, base + i, next, y + i, cols);
-            if (sum > bound) {
-                abandoned = true;
-                break;
-            }
-        }
-        if (abandoned)
-            continue;
-        if (sum < best) {
-            second = best;
-            best = sum;
-            bestY = y;
-        } else {
-            second = std::min(second, sum);
-        }
+    case OverlapSearch::Unique:
+        break;
     }
-    const quint64 bestAvg = best / quint64(W);
-    if (bestAvg > threshold) {
-        qCWarning(txService) << "ScrollCapture · best SAD over threshold" << "bestAvgPerRow =" << bestAvg
-                             << "threshold =" << threshold << "(bestY =" << bestY << ")";
-        return -1;
-    }
-    if (second != kNone && best * 3 / 2 + quint64(W) * quint64(cols) >= second) {
-        qCWarning(txService) << "ScrollCapture · ambiguous match (second too close)" << "bestSad =" << best
-                             << "secondBestSad =" << second << "(bestY =" << bestY << ")";
-        return -1;
-    }
-    qCDebug(txService) << "ScrollCapture · overlap found" << "y =" << bestY << "bestAvgPerRow =" << bestAvg
-                       << "threshold =" << threshold;
-    return bestY;
+    qCDebug(txService) << "ScrollCapture · overlap found" << "y =" << s.bestY
+                       << "bestAvgPerRow =" << s.best / quint64(s.window) << "threshold =" << s.threshold;
+    return s.bestY;
 }
 
 bool ScrollCaptureService::ensureCanvasRows(int rows)
@@ -560,6 +876,7 @@ bool ScrollCaptureService::ensureCanvasRows(int rows)
 
 void ScrollCaptureService::noteResult(StitchResult result)
 {
+    qCInfo(txService) << "ScrollCapture · capture result =" << int(result);
     switch (result) {
     case NoMotion:
         ++m_noMotionCount;
@@ -570,6 +887,9 @@ void ScrollCaptureService::noteResult(StitchResult result)
         }
         break;
     case TrackingLost:
+    case Deferred:
+    case Ambiguous:
+        // The region changed: whatever comes next, it has not stood still.
         m_noMotionCount = 0;
         break;
     case Stitched:
@@ -590,6 +910,12 @@ bool ScrollCaptureService::undoLastFrame()
         return false;
     m_frameHeights.removeLast();
     m_height = m_frameHeights.last();
+    if (!m_overwritten.isEmpty()) {
+        const OverwrittenRows back = m_overwritten.takeLast();
+        for (int i = 0; i < back.rows.height() && back.top + i < m_canvasRows; ++i)
+            std::memcpy(canvasLine(back.top + i), back.rows.constScanLine(i), size_t(m_canvasBytesPerLine));
+    }
+    m_steps.clear();
     --m_frameCount;
     m_lastFrame = QImage();
     m_idle = false;
@@ -649,6 +975,10 @@ void ScrollCaptureService::resetSession()
     m_lastFrame = QImage();
     m_height = 0;
     m_frameHeights.clear();
+    m_overwritten.clear();
+    m_steps.clear();
+    m_header = 0;
+    m_footer = 0;
     m_idle = false;
     m_frameCount = 0;
     m_noMotionCount = 0;

@@ -35,14 +35,34 @@ public:
         TrackingLost = 3,
         Skipped = 4,
         LimitReached = 5,
+        // Several offsets agree with what is stitched (repeated rows, blank
+        // stretches) and what is known of the scroll does not single one
+        // out: the frame is not stitched, a later one may be.
+        Ambiguous = 6,
     };
     Q_ENUM(StitchResult)
 
-    // The outcome of analysing one frame; offset is the frame row where the
-    // bottom of the stitched image was found (Stitched only), else -1.
+    // What the stitcher knows of a session beyond the two images.
+    struct ScrollContext {
+        int header = 0;  // rows at the top of the region that do not scroll
+        int footer = 0;  // rows at its bottom that do not scroll
+        // The rows this frame should add when the scroll went on as in the
+        // last steps; -1 when that is not known.
+        int expectedRows = -1;
+    };
+
+    // The outcome of analysing one frame. For Stitched, offset is the frame
+    // row where the window (the last `window` stitched rows above the fixed
+    // footer) lies and newRows what the frame adds; header and footer are the
+    // fixed rows the match used.
     struct FrameAnalysis {
         StitchResult result = Skipped;
         int offset = -1;
+        int window = 0;
+        int newRows = 0;
+        int header = 0;
+        int footer = 0;
+        int agreeing = 0;  // offsets whose whole overlap agreed
     };
 
     // Where frames come from; by default the screen. Tests and benchmarks
@@ -81,7 +101,16 @@ public:
         return findOverlapOffsetImpl(previous, next, 32, 32);
     }
     static FrameAnalysis analyzeFrame(const QImage& accumulated, const QImage& previousFrame,
-                                      const QImage& frame, bool isFinal);
+                                      const QImage& frame, bool isFinal)
+    {
+        return analyzeFrame(accumulated, previousFrame, frame, isFinal, ScrollContext());
+    }
+    static FrameAnalysis analyzeFrame(const QImage& accumulated, const QImage& previousFrame,
+                                      const QImage& frame, bool isFinal, const ScrollContext& context);
+    // The fixed rows at the top and bottom of this session's region, once a
+    // frame has shown them (tests).
+    int headerRows() const { return m_header; }
+    int footerRows() const { return m_footer; }
 
 Q_SIGNALS:
     void frameStitched(int frameCount, QSize accumulatedSize);
@@ -89,6 +118,9 @@ Q_SIGNALS:
     void stitchRejected(const QString& reason);
     void trackingLost();
     void autoIdle();
+    // The frame moved but brings too little to stitch yet (or nothing).
+    void frameDeferred();
+    void offsetAmbiguous();
     void limitReached();
     void frameUndone();
     void finishedWithImage(const QPixmap& result);
@@ -122,6 +154,18 @@ private:
     qreal m_canvasDpr = 1.0;
     int m_height = 0;
     QList<int> m_frameHeights;
+    // Per stitched frame (from the second on): the canvas rows its merge
+    // overwrote and where they began, so an undo restores them exactly.
+    struct OverwrittenRows {
+        int top = 0;
+        QImage rows;
+    };
+    QList<OverwrittenRows> m_overwritten;
+    int m_header = 0;
+    int m_footer = 0;
+    // Rows added by the stitched frames since the last frame that was not
+    // stitched: steady steps let an ambiguous frame be placed.
+    QList<int> m_steps;
     bool m_limitReached = false;
     QImage m_lastFrame;
     int m_frameCount = 0;

@@ -33,6 +33,25 @@ void scrollToast(const QString& title, const QString& text)
     ToastNotification::notify(title, text, 3500);
 }
 
+// The panel's hints: each says what happened and what to do next.
+struct SessionHint {
+    void (ScrollCaptureService::*signal)();
+    QString text;
+};
+
+QList<SessionHint> sessionHints()
+{
+    using S = ScrollCaptureService;
+    return {
+        {&S::autoIdle, ScrollCaptureSession::tr("画面没再变化 · 已到底部？点「完成」保存")},
+        {&S::trackingLost, ScrollCaptureSession::tr("跟丢了 · 往回滚一点，让上次拼到的内容重新出现在框里")},
+        {&S::frameUndone, ScrollCaptureSession::tr("已撤销一帧 · 往回滚一点接上，或直接点「完成」")},
+        {&S::limitReached, ScrollCaptureSession::tr("长图已到尺寸上限 · 点「完成」保存，再长就打不开了")},
+        {&S::offsetAmbiguous, ScrollCaptureSession::tr("内容太相似，看不出滚了多少 · 往回滚一点再点「捕获」")},
+        {&S::frameDeferred, ScrollCaptureSession::tr("还没有新内容可拼 · 再往下滚一点后点「捕获」")},
+    };
+}
+
 void unregisterSessionHotkeys()
 {
     HotkeyService& hk = HotkeyService::instance();
@@ -141,8 +160,15 @@ void ScrollCaptureSession::onRegionPicked(const QRect& region)
     m_preview->show();
     m_preview->raise();
 
-    if (!m_hud)
+    if (!m_hud) {
         m_hud = new ScrollCaptureHud(nullptr);
+        // Sized once for the longest hint, so no hint is cut and the buttons
+        // do not move under the pointer.
+        QStringList texts;
+        for (const SessionHint& h : sessionHints())
+            texts << h.text;
+        m_hud->reserveTextWidth(texts);
+    }
     m_hud->setStatus(svc.frameCount(), svc.accumulatedSize());
     m_hud->setAnchorRect(region);
     m_hud->setUndoEnabled(svc.canUndo());
@@ -182,18 +208,13 @@ void ScrollCaptureSession::onRegionPicked(const QRect& region)
         onCancelled();
     });
 
-    const auto hint = [hud](const QString& text) {
-        if (hud)
-            hud->setHint(text);
-    };
-    connect(&svc, &ScrollCaptureService::autoIdle, preview,
-            [hint] { hint(tr("画面没再变化 · 已到底部？点「完成」保存")); });
-    connect(&svc, &ScrollCaptureService::trackingLost, preview,
-            [hint] { hint(tr("跟丢了 · 往回滚一点，让上次拼到的内容重新出现在框里")); });
-    connect(&svc, &ScrollCaptureService::frameUndone, preview,
-            [hint] { hint(tr("已撤销一帧 · 往回滚一点接上，或直接点「完成」")); });
-    connect(&svc, &ScrollCaptureService::limitReached, preview,
-            [hint] { hint(tr("长图已到尺寸上限 · 点「完成」保存，再长就打不开了")); });
+    for (const SessionHint& h : sessionHints()) {
+        const QString text = h.text;
+        connect(&svc, h.signal, preview, [hud, text] {
+            if (hud)
+                hud->setHint(text);
+        });
+    }
 }
 
 bool ScrollCaptureSession::widgetsCoverRegion() const

@@ -1,12 +1,16 @@
 // Scroll stitching: the time per frame for full-HD frames and for a 4K frame
 // at scale 2, the overlap search beside OpenCV's matchTemplate (TM_SQDIFF, run
-// by bench_scroll_cv.py in the same run over the same window and frame), and
-// the peak memory of a 20-frame session against the final image's size.
+// by bench_scroll_cv.py in the same run over the same window and frame), what
+// comparing every row of the overlap adds to a step, the share of the
+// stitching corpus that comes out exact with the search alone and with the
+// whole overlap compared, and the peak memory of a 20-frame session against
+// the final image's size.
 //
 //   tests/support/session.sh <build>/bench/capture/bench_scroll [python script]
 // Needs python3-opencv for the peer.
 #include "bench/support/benchsupport.h"
 #include "capture/scrollcaptureservice.h"
+#include "tests/capture/scrollcorpus.h"
 
 #include <QApplication>
 #include <QDir>
@@ -18,6 +22,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -104,6 +110,95 @@ double sessionFrameMs(int w, int h, qreal dpr, int frames, int step, const QImag
     return median(ms);
 }
 
+// Median time of fn over runs.
+template <typename Fn>
+double medianMs(int runs, Fn fn)
+{
+    std::vector<double> ms;
+    for (int r = 0; r < runs; ++r) {
+        QElapsedTimer t;
+        t.start();
+        fn();
+        ms.push_back(t.nsecsElapsed() / 1e6);
+    }
+    return median(ms);
+}
+
+quint64 rowSad(const QImage& a, int ra, const QImage& b, int rb, int cols)
+{
+    const auto* pa = reinterpret_cast<const QRgb*>(a.constScanLine(ra));
+    const auto* pb = reinterpret_cast<const QRgb*>(b.constScanLine(rb));
+    quint64 sum = 0;
+    for (int x = 0; x < cols; ++x)
+        sum += quint64(std::abs(qRed(pa[x]) - qRed(pb[x])) + std::abs(qGreen(pa[x]) - qGreen(pb[x])) +
+                       std::abs(qBlue(pa[x]) - qBlue(pb[x])));
+    return sum;
+}
+
+// The stitcher with the overlap search alone: its answer is taken as it
+// is, and a frame whose rows each differ a little from the last one's is
+// "no motion". The baseline the corpus is measured against.
+struct SearchAloneStitcher {
+    QImage canvas;
+    QImage last;
+    bool lost = false;
+
+    void start(const QImage& first)
+    {
+        canvas = first.copy();
+        last = first;
+        lost = false;
+    }
+
+    void step(const QImage& frame, bool isFinal)
+    {
+        const int h = frame.height();
+        const int cols = std::max(1, frame.width() - 24);
+        if (!isFinal && last.size() == frame.size()) {
+            bool same = true;
+            for (int i = 0; i < h && same; ++i)
+                same = rowSad(last, i, frame, i, cols) <= quint64(3 * cols + 3060);
+            last = frame;
+            if (same)
+                return;
+        }
+        last = frame;
+        const int m = isFinal ? 0 : 32;
+        const int y = SCS::findOverlapOffsetImpl(canvas, frame, 32, m);
+        if (y < 0) {
+            // Only a frame lost in the stitchable range counts as told; one
+            // found inside the bottom margin waits for the next.
+            if (isFinal || SCS::findOverlapOffsetImpl(canvas, frame, 32, 0) < 0)
+                lost = true;
+            return;
+        }
+        const int W = std::min({canvas.height(), 128, std::max(h - 32 - m, 0)});
+        if (y + W >= h)
+            return;
+        QImage grown(canvas.width(), canvas.height() - W + h - y, QImage::Format_RGB32);
+        for (int r = 0; r < canvas.height() - W; ++r)
+            std::memcpy(grown.scanLine(r), canvas.constScanLine(r), size_t(canvas.bytesPerLine()));
+        for (int r = y; r < h; ++r)
+            std::memcpy(grown.scanLine(canvas.height() - W + r - y), frame.constScanLine(r),
+                        size_t(frame.bytesPerLine()));
+        canvas = grown;
+    }
+};
+
+scrollcorpus::Outcome searchAlone(const scrollcorpus::Session& session)
+{
+    const scrollcorpus::Page page = scrollcorpus::page(session.content);
+    SearchAloneStitcher st;
+    st.start(scrollcorpus::frame(page, 0, session.height));
+    int top = 0;
+    for (int t : scrollcorpus::tops(session)) {
+        top = t;
+        st.step(scrollcorpus::frame(page, top, session.height), false);
+    }
+    st.step(scrollcorpus::frame(page, top, session.height), true);
+    return scrollcorpus::judge(session, st.canvas, st.lost, false);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -159,7 +254,67 @@ int main(int argc, char** argv)
     if (py.exitCode() != 0 || cvMs <= 0)
         std::fprintf(stderr, "matchTemplate peer failed: %s\n", py.readAllStandardError().constData());
 
-    // 3. Peak memory of a 20-frame session (frames are made one at a time,
+    // 3. What comparing every row of the overlap adds to a step: the whole
+    // analysis of a frame against the search alone, on the same frames, as
+    // a share of the rest of the step.
+    {
+        const QImage view = acc.copy();
+        const QImage previous = hd.copy(0, 0, 1920, 1080);
+        const double analysisMs = medianMs(31, [&] { (void)SCS::analyzeFrame(view, previous, next, false); });
+        const double searchMs = medianMs(31, [&] { (void)SCS::findOverlapOffsetImpl(view, next, 32, 32); });
+        const double stepMs = median(hdRuns);
+        const double addedMs = std::max(0.0, analysisMs - searchMs);
+        std::printf("step 1920x1080: median %.2f ms; analysis %.2f ms of which the search %.2f ms: "
+                    "the whole-overlap check adds %.2f ms, %.0f %% of the step without it\n",
+                    stepMs, analysisMs, searchMs, addedMs, 100.0 * addedMs / std::max(1e-9, stepMs - addedMs));
+        const scrollcorpus::Page page = scrollcorpus::page(scrollcorpus::Content::Numbered);
+        const QImage a0 = scrollcorpus::frame(page, 0, 485);
+        const QImage a1 = scrollcorpus::frame(page, 20 * page.lineHeight, 485);
+        const double smallAnalysis = medianMs(101, [&] { (void)SCS::analyzeFrame(a0, a0, a1, false); });
+        const double smallSearch = medianMs(101, [&] { (void)SCS::findOverlapOffsetImpl(a0, a1, 32, 32); });
+        scrollcorpus::Session s;
+        s.steps = QList<int>(6, 20);
+        std::vector<double> sessionMs;
+        for (int r = 0; r < 5; ++r) {
+            QElapsedTimer t;
+            t.start();
+            (void)scrollcorpus::runService(s);
+            sessionMs.push_back(t.nsecsElapsed() / 1e6);
+        }
+        std::printf("step 470x485 (numbered rows, 20 lines): analysis %.3f ms, search %.3f ms; a whole "
+                    "8-frame session (frames painted) %.2f ms\n",
+                    smallAnalysis, smallSearch, median(sessionMs));
+    }
+
+    // 4. The corpus: the share stitched exactly with the search alone and
+    // with every row of the overlap compared.
+    {
+        int cases = 0, exactAlone = 0, exactWhole = 0, wrongAlone = 0, wrongWhole = 0, toldWhole = 0;
+        for (scrollcorpus::Content c : scrollcorpus::allContents()) {
+            for (const scrollcorpus::StepPattern& p : scrollcorpus::stepPatterns()) {
+                scrollcorpus::Session s;
+                s.content = c;
+                s.steps = p.steps;
+                const scrollcorpus::Outcome alone = searchAlone(s);
+                const scrollcorpus::Outcome whole = scrollcorpus::runService(s);
+                ++cases;
+                exactAlone += alone.exact;
+                exactWhole += whole.exact;
+                wrongAlone += alone.wrongSeam;
+                wrongWhole += whole.wrongSeam;
+                toldWhole += !whole.exact && !whole.wrongSeam && whole.told;
+                std::printf("  corpus %-19s %-23s search alone: %-40s whole overlap: %s\n",
+                            qPrintable(scrollcorpus::contentName(c)), qPrintable(p.name),
+                            qPrintable(scrollcorpus::describe(alone)), qPrintable(scrollcorpus::describe(whole)));
+            }
+        }
+        std::printf("corpus of %d sessions: exact with the search alone %d (%.0f %%, %d wrong seams); with the "
+                    "whole overlap %d (%.0f %%, %d wrong seams, %d told)\n",
+                    cases, exactAlone, 100.0 * exactAlone / cases, wrongAlone, exactWhole,
+                    100.0 * exactWhole / cases, wrongWhole, toldWhole);
+    }
+
+    // 5. Peak memory of a 20-frame session (frames are made one at a time,
     // as grabs are).
     {
         SCS& svc = SCS::instance();

@@ -3142,6 +3142,14 @@ Continue?</translation>
         <source>开源软件声明</source>
         <translation>Open Source Software Notice</translation>
     </message>
+    <message>
+        <source>内容太相似，看不出滚了多少 · 往回滚一点再点「捕获」</source>
+        <translation>The content looks too alike to tell how far it moved · scroll back a little, then click "Capture"</translation>
+    </message>
+    <message>
+        <source>还没有新内容可拼 · 再往下滚一点后点「捕获」</source>
+        <translation>Nothing new to stitch yet · scroll down a little more, then click "Capture"</translation>
+    </message>
 </context>
 <context>
     <name>tessary::McpGuidanceDialog</name>

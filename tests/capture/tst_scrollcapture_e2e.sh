@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
 # A scroll capture as a user makes it with the real program: an xterm with a
-# bitmap font shows a numbered text in less; the tray's "滚动截图…" opens the
+# bitmap font shows a log in less whose rows differ only in a four-digit line
+# number ("line 0001  The quick brown fox …"); the tray's "滚动截图…" opens the
 # region picker, xdotool drags a region over the text (not the prompt line)
-# and presses Enter, then scrolls a known number of lines and clicks the
-# panel's Capture after each step, and Done. The saved PNG, the history row
-# (sqlite3) and the clipboard (xclip) must hold the same image, equal pixel
-# for pixel (ImageMagick) to the same text shown at once in a tall xterm on a
-# second, tall X server. Also: Undo and Cancel, a second session, a region of
-# full screen height (the panel inside it), the mask's shaped hole
-# (xwininfo -shape) and a click through the dimmed part; with
-# TESSARY_E2E_SCALE=2 the program runs at QT_SCREEN_SCALE_FACTORS=2.
+# and presses Enter, then scrolls with `j` and clicks the panel's Capture
+# after each step, and Done. The saved PNG, the history row (sqlite3) and the
+# clipboard (xclip) must hold the same image, equal pixel for pixel
+# (ImageMagick) to the same text shown at once in a tall xterm on a second,
+# tall X server. Also: steps of 10 lines with Undo, Cancel, a region of full
+# screen height (the panel inside it), the mask's shaped hole (xwininfo
+# -shape) and a click through the dimmed part; with TESSARY_E2E_SCALE=2 the
+# program runs at QT_SCREEN_SCALE_FACTORS=2.
+#
+# Every wait is for something the program or the screen shows (a log line, a
+# window, the xterm's picture at a known line), never a fixed time, so the
+# test holds on a busy machine.
 #
 #   tst_scrollcapture_e2e.sh <path of the tessary program>   (run under session.sh)
 set -u
@@ -23,9 +28,10 @@ scale=${TESSARY_E2E_SCALE:-1}
 
 pids=()
 refpids=()
+program=""
 cleanup() {
   "$exe" --quit >/dev/null 2>&1
-  sleep 1
+  [ -n "$program" ] && until_ok 100 sh -c "! kill -0 $program 2>/dev/null"
   for p in "${pids[@]}" "${refpids[@]}"; do kill "$p" 2>/dev/null; done
   wait 2>/dev/null
   if [ -n "${TESSARY_KEEP_TEST_HOME:-}" ] || [ "$failures" -gt 0 ]; then
@@ -39,66 +45,113 @@ trap cleanup EXIT
 
 size_of() { identify -format '%wx%h' "$1" 2>/dev/null; }
 
-# The text: numbered lines, each different, wider than the region.
+# The text: rows that differ only in their line number (less -S cuts the row
+# number at their end off at the region's edge).
 for i in $(seq 1 240); do
-  printf '%04d %s %s\n' "$i" "$(printf '%s' "$i" | md5sum | cut -c1-32)" "$(printf 'x%s' "$i" | md5sum | cut -c1-24)"
+  printf 'line %04d  The quick brown fox jumps over the lazy dog -- scroll capture test row %d\n' "$i" "$i"
 done >"$work/text.txt"
 
-font=(-fa '' -fn fixed -bg white -fg black -b 2 -bw 0 +sb -cr black)
+border=12   # xterm's inner border: the region can start at the text without snapping to the window
+font=(-fa '' -fn fixed -bg white -fg black -b $border -bw 0 +sb -cr black)
 line=13     # the height of a row of the "fixed" font
+cols=100
 # The panel's buttons, as distances of their centres from its right edge (scale 1).
 capture_off=229 undo_off=166 done_off=102 cancel_off=38
-border=2    # xterm's inner border
+
+# settled_root <display> <file>: the root window once two grabs in a row agree.
+settled_root() {
+  local prev="" now i
+  for i in $(seq 100); do
+    DISPLAY=$1 import -window root "$2" 2>/dev/null
+    now=$(md5sum <"$2" | cut -c1-32)
+    [ -n "$prev" ] && [ "$now" = "$prev" ] && return 0
+    prev=$now
+    sleep 0.2
+  done
+  return 1
+}
 
 # ---- the reference: every line at once, on a tall private X server ----
-Xvfb -displayfd 3 -screen 0 1200x3200x24 -nolisten tcp -ac 3>"$work/refdisplay" >/dev/null 2>&1 & refpids+=($!)
+Xvfb -displayfd 3 -screen 0 1300x3200x24 -nolisten tcp -ac 3>"$work/refdisplay" >/dev/null 2>&1 & refpids+=($!)
 until_ok 50 test -s "$work/refdisplay" || { echo "reference Xvfb did not start"; exit 97; }
 refdpy=:$(cat "$work/refdisplay")
-DISPLAY=$refdpy xterm "${font[@]}" -geometry 80x242+0+0 -e sh -c "cat '$work/text.txt'; exec sleep 600" \
+DISPLAY=$refdpy xterm "${font[@]}" -geometry ${cols}x242+0+0 -e sh -c "cat '$work/text.txt'; echo END-OF-TEXT; exec sleep 600" \
   >/dev/null 2>&1 & refpids+=($!)
-sleep 2
-DISPLAY=$refdpy import -window root "$work/reference.png"
+# Drawn to its end: the last text row is dark somewhere, then it holds still.
+last_row_drawn() {
+  DISPLAY=$refdpy import -window root -crop "300x$line+$border+$((border + 239 * line))" "$work/lastrow.png" 2>/dev/null &&
+    [ "$(convert "$work/lastrow.png" -format '%[fx:minima]' info: 2>/dev/null)" = 0 ]
+}
+until_ok 300 last_row_drawn || { echo "the reference xterm did not draw the text"; exit 97; }
+settled_root "$refdpy" "$work/reference.png" || { echo "the reference xterm does not hold still"; exit 97; }
 
 # ---- the program and the scrolled xterm ----
-xterm "${font[@]}" -geometry 80x50+120+80 -title scrolltext -e less -S "$work/text.txt" >/dev/null 2>&1 & pids+=($!)
-until_ok 50 xsearch --name '^scrolltext$' >/dev/null || { echo "xterm did not start"; exit 97; }
-xterm_win=$(xsearch --name '^scrolltext$' | head -1)
-sleep 0.5
+xterm "${font[@]}" -geometry ${cols}x50+120+80 -title scrolltext -e less -S "$work/text.txt" >/dev/null 2>&1 & pids+=($!)
+until_ok 100 xsearch --onlyvisible --name '^scrolltext$' >/dev/null || { echo "xterm did not start"; exit 97; }
+xterm_win=$(xsearch --onlyvisible --name '^scrolltext$' | head -1)
 # Where the xterm's text starts on the screen.
-eval "$(xwininfo -id "$xterm_win" | awk '/Absolute upper-left X/{print "cx="$NF} /Absolute upper-left Y/{print "cy="$NF}')"
+where() { xwininfo -id "$1" | awk -v p="$2" '/Absolute upper-left X/{print p"x="$NF} /Absolute upper-left Y/{print p"y="$NF}'; }
+eval "$(where "$xterm_win" c)"
 tx=$((cx + border)); ty=$((cy + border))
+
+# shows_line <n> <x> <y> <w> <h>: the screen at (x, y, w × h) shows the text as
+# the reference does with the xterm scrolled n lines down (the xterm at cx, cy).
+shows_line() {
+  local n=$1 x=$2 y=$3 w=$4 h=$5
+  import -window root -crop "${w}x$h+$x+$y" +repage "$work/now.png" 2>/dev/null || return 1
+  convert "$work/reference.png" -crop "${w}x$h+$((x - cx))+$((y - cy + n * line))" +repage "$work/then.png"
+  [ "$(differs "$work/now.png" "$work/then.png")" = 0 ]
+}
+# The xterm shows line 1 at its top: less has drawn the text.
+until_ok 300 shows_line 0 "$tx" "$ty" 300 $((5 * line)) || { echo "less did not show the text"; exit 97; }
 
 if [ "$scale" != 1 ]; then
   QT_SCREEN_SCALE_FACTORS=$scale "$exe" >"$work/tray.log" 2>&1 & pids+=($!)
 else
   "$exe" >"$work/tray.log" 2>&1 & pids+=($!)
 fi
+program=$!
 wait_for_tray
 data=$XDG_DATA_HOME/Morvane/Tessary
 
-# The tray menu's "滚动截图…", its fifth row, opens the region picker.
-open_scroll_picker() {
-  open_from_tray 5 || fail "the region picker did not open"
-  sleep 0.5
+# log_count <text>: lines of the program's log (every day's) holding the text.
+log_count() { cat "$data"/logs/app-*.log 2>/dev/null | grep -c -- "$1"; }
+log_more_than() { [ "$(log_count "$1")" -gt "$2" ]; }
+# last_result: the number after the newest "capture result =".
+last_result() { cat "$data"/logs/app-*.log 2>/dev/null | grep -- 'capture result =' | tail -1 | awk '{print $NF}'; }
+stitched_lines() { log_count 'ScrollCapture stitched frame'; }
+
+# The panel, once the program has mapped it and it holds still where it is.
+panel_win() { xsearch --onlyvisible --name '^Tessary · 滚动截图$' | head -1; }
+panel_geometry() { xdotool getwindowgeometry --shell "$1" 2>/dev/null | tr '\n' ' '; }
+panel_settled() {
+  local win a b
+  win=$(panel_win); [ -n "$win" ] || return 1
+  a=$(panel_geometry "$win"); b=$(panel_geometry "$win")
+  [ -n "$a" ] && [ "$a" = "$b" ]
 }
 
-# drag_region <x> <y> <w> <h>: the region picker's drag (to the last pixel
-# inside, in the program's own units) and Enter.
-drag_region() {
-  local x=$1 y=$2 w=$3 h=$4
+# start_session <x> <y> <w> <h>: the tray menu's "滚动截图…" (its fifth
+# row) opens the region picker; the drag goes to the last pixel inside (in
+# the program's own units) and Enter confirms it; then the session's start in
+# the log and its panel on the screen.
+start_session() {
+  local x=$1 y=$2 w=$3 h=$4 before
+  before=$(log_count 'ScrollCapture started')
+  open_from_tray 5 || { fail "the region picker did not open"; return 1; }
+  # (the picker has the focus: the keys and the drag are its, in this order)
   xdotool mousemove "$x" "$y" mousedown 1 mousemove $((x + w / 2)) $((y + h / 2)) \
-    mousemove $((x + w - scale)) $((y + h - scale)) mouseup 1
-  sleep 0.5
-  xdotool key Return
-  sleep 1
+    mousemove $((x + w - scale)) $((y + h - scale)) mouseup 1 key Return
+  until_ok 300 log_more_than 'ScrollCapture started' "$before" || { fail "no session started"; return 1; }
+  until_ok 300 panel_settled || { fail "no panel after the start"; return 1; }
 }
 
 # panel_click <button>: Capture, Undo, Done or Cancel on the panel, found by
 # its window name; the buttons sit at fixed distances from its right edge.
 panel_click() {
-  local win geo px py pw ph off
-  win=$(xsearch --name '^Tessary · 滚动截图$' | head -1)
-  [ -n "$win" ] || { fail "no panel for $1"; return 1; }
+  local win off X Y WIDTH HEIGHT
+  until_ok 300 panel_settled || { fail "no panel for $1"; return 1; }
+  win=$(panel_win)
   eval "$(xdotool getwindowgeometry --shell "$win")"
   case $1 in
     capture) off=$capture_off ;; undo) off=$undo_off ;; done) off=$done_off ;; cancel) off=$cancel_off ;;
@@ -114,44 +167,55 @@ focus_xterm() {
   echo "note: windowactivate refused; WM check window: $(xprop -root _NET_SUPPORTING_WM_CHECK 2>&1)"
   xdotool windowfocus --sync "$xterm_win"
 }
-win_sum() { import -window "$xterm_win" rgb:- 2>/dev/null | md5sum | cut -c1-32; }
-# scroll_lines <n>: less moves n lines down (keys go to the focused xterm),
-# then waits until the xterm has repainted and holds still, however busy the
-# machine is.
-scroll_lines() {
-  local before now last i same=0
-  focus_xterm
-  before=$(win_sum)
-  xdotool key --delay 15 --repeat "$1" j
-  sleep 0.2
-  last=""
-  # Moved, then the same picture three times in a row.
-  for i in $(seq 150); do
-    now=$(win_sum)
-    if [ "$now" != "$before" ] && [ "$now" = "$last" ]; then
-      same=$((same + 1))
-      [ "$same" -ge 2 ] && break
-    else
-      same=0
-    fi
-    last=$now
-    sleep 0.1
-  done
-}
 
-stitched_more_than() { [ "$(stitched_lines)" -gt "$1" ]; }
-# capture_step: Capture on the panel, then wait until the program has taken
-# and stitched that frame.
+# The line the scrolled xterm shows at its top, as the test has moved it, and
+# where its picture is looked at: inside the region, clear of the mask's
+# outline around it and of the panel and preview beside it.
+at=0
+probe_x=$tx probe_y=$ty
+shows_here() { shows_line "$1" "$probe_x" "$probe_y" 300 $((8 * line)); }
+# scroll_to <n> <key> [count]: less moves to line n (keys go to the focused
+# xterm), and the screen shows the text from there, however busy the machine
+# is. Keys that went elsewhere (the picture did not move) are sent again.
+scroll_to() {
+  local n=$1 key=$2 count=${3:-1} try
+  for try in 1 2 3; do
+    focus_xterm
+    xdotool key --delay 15 --repeat "$count" "$key"
+    if until_ok 300 shows_here "$n"; then at=$n; return 0; fi
+    shows_here "$at" || break
+    echo "note: less did not move for $key × $count (try $try)"
+  done
+  fail "less does not show line $((n + 1)) at its top"
+  return 1
+}
+scroll_lines() { scroll_to $((at + $1)) j "$1"; }
+scroll_home() { scroll_to 0 g; }
+
+# capture_step: Capture on the panel, then the program's answer in its log,
+# which must be a stitched frame.
 capture_step() {
   local before
-  before=$(stitched_lines)
-  panel_click capture
-  until_ok 100 stitched_more_than "$before"
-  sleep 0.2
+  before=$(log_count 'capture result =')
+  panel_click capture || return 1
+  if ! until_ok 300 log_more_than 'capture result =' "$before"; then
+    fail "no answer to a Capture click"
+    return 1
+  fi
+  [ "$(last_result)" = 0 ] || fail "a Capture after $at lines was not stitched (result $(last_result))"
 }
 
 newest_shot() { find "$HOME" -path '*/Screenshots/*' -name '*.png' -newer "$1" | head -1; }
 history_rows() { sqlite3 "$data/history.db" 'SELECT count(*) FROM shots' 2>/dev/null || echo 0; }
+history_has() { [ "$(history_rows)" -ge "$1" ]; }
+readable_shot() { local f; f=$(newest_shot "$1"); [ -n "$f" ] && identify "$f" >/dev/null 2>&1; }
+# finish_session <mark> <history rows after>: Done, then the saved file and
+# its history row.
+finish_session() {
+  panel_click done || return 1
+  until_ok 300 history_has "$2" || fail "no history row after Done"
+  until_ok 300 readable_shot "$1" || fail "no readable PNG after Done"
+}
 
 # expect_reference <file> <region x> <region y> <region w> <name>: the stitched
 # image, in screen pixels whatever the scale, equals the reference from the
@@ -185,21 +249,19 @@ explain_difference() {
 }
 
 even() { echo $(($1 + ($1 & 1))); }
-# (one count over every day's log; grep -c prints 0 and fails when none match)
-stitched_lines() { cat "$data"/logs/app-*.log 2>/dev/null | grep -c 'ScrollCapture stitched frame'; }
 
-# ---- 1. a whole session: five steps of 20 rows, Capture each time, Done ----
-# Well inside the xterm: the picker snaps edges near a window's edges.
-rx=$(even $((tx + 36))); ry=$(even $((ty + 3 * line))); rw=400; rh=572
-step=20   # rows per step: 260 px, at least 32 and under the region height - 160
+# ---- 1. the rows that differ only in their number: 470 × 485, `j` × 20
+# between five captures, Done ----
+rx=$(even "$tx"); ry=$(even $((ty + 3 * line))); rw=470; rh=485
+probe_x=$((rx + 2)) probe_y=$((ry + 2))
+step=20   # rows per step: 260 px
 touch "$work/mark1"
 echo text | xclip -selection clipboard >/dev/null 2>&1
-open_scroll_picker
-import -window root "$shots/scroll-picker.png"
-drag_region "$rx" "$ry" "$rw" "$rh"
-import -window root "$shots/scroll-mask.png"
+start_session "$rx" "$ry" "$rw" "$rh"
 # The mask: a shaped window over the screen with the region cut out, which
 # takes no input.
+mask_shown() { xsearch --onlyvisible --name '^Tessary · 滚动截图遮罩$' >/dev/null; }
+until_ok 300 mask_shown
 mask_win=$(xsearch --onlyvisible --name '^Tessary · 滚动截图遮罩$' | head -1)
 if [ -n "$mask_win" ]; then
   xwininfo -shape -id "$mask_win" >"$work/mask-shape.txt" 2>&1
@@ -207,39 +269,42 @@ if [ -n "$mask_win" ]; then
   # Inside the hole the pixels are the xterm's own. Outside they are dimmed
   # under a compositing manager; without one the mask is only an outline
   # around the hole (solid black would hide the window), the rest untouched.
-  import -window root "$work/masked.png"
-  px() { convert "$work/masked.png" -format "%[pixel:p{$1,$2}]" info:; }
-  inside=$(px $((rx + rw - 3)) $((ry + rh - 3)))
-  outside=$(px $((rx + rw + 12)) $((ry + rh - 3)))
-  ring=$(px $((rx + rw + 3)) $((ry + rh - 3)))
   white='srgb(255,255,255)'
-  [ "$inside" = "$white" ] || [ "$inside" = white ] && pass "mask: the region stays clear" \
-    || fail "mask: region pixel $inside"
+  is_white() { [ "$1" = "$white" ] || [ "$1" = white ]; }
+  px() { convert "$work/masked.png" -format "%[pixel:p{$1,$2}]" info:; }
+  mask_drawn() {
+    import -window root "$work/masked.png" 2>/dev/null || return 1
+    inside=$(px $((rx + rw - 3)) $((ry + rh - 3)))
+    outside=$(px $((rx + rw + 12)) $((ry + rh - 3)))
+    ring=$(px $((rx + rw + 3)) $((ry + rh - 3)))
+    if [ -n "${TESSARY_SESSION_COMPOSITOR:-}" ]; then ! is_white "$outside"; else ! is_white "$ring"; fi
+  }
+  until_ok 300 mask_drawn
+  cp "$work/masked.png" "$shots/scroll-mask.png"
+  want_inside=$(convert "$work/reference.png" -format "%[pixel:p{$((rx + rw - 3 - cx)),$((ry + rh - 3 - cy))}]" info:)
+  [ "$inside" = "$want_inside" ] && pass "mask: the region stays clear" \
+    || fail "mask: region pixel $inside, the text's own is $want_inside"
   if [ -n "${TESSARY_SESSION_COMPOSITOR:-}" ]; then
-    [ "$outside" != "$white" ] && [ "$outside" != white ] && [ "$outside" != 'srgb(0,0,0)' ] \
+    ! is_white "$outside" && [ "$outside" != 'srgb(0,0,0)' ] \
       && pass "mask: outside is dimmed ($outside)" || fail "mask: outside pixel $outside"
   else
-    [ "$outside" = "$white" ] || [ "$outside" = white ] && pass "mask: outside stays visible without a compositor" \
+    is_white "$outside" && pass "mask: outside stays visible without a compositor" \
       || fail "mask: outside pixel $outside without a compositor"
-    [ "$ring" != "$white" ] && [ "$ring" != white ] && pass "mask: an outline around the region ($ring)" \
-      || fail "mask: no outline ($ring)"
+    ! is_white "$ring" && pass "mask: an outline around the region ($ring)" || fail "mask: no outline ($ring)"
   fi
 else
   fail "no mask window"
 fi
 for k in 1 2 3 4 5; do
-  scroll_lines $step
-  capture_step
+  scroll_lines $step && capture_step
 done
 import -window root "$shots/scroll-preview.png"
 # A click in the dimmed part reaches the window below it.
 xdotool mousemove $((cx + 6)) $((cy + 300)) click 1
-sleep 0.4
-[ "$(xdotool getactivewindow 2>/dev/null)" = "$xterm_win" ] && pass "a click through the mask reaches the xterm" \
+clicked_through() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$xterm_win" ]; }
+until_ok 100 clicked_through && pass "a click through the mask reaches the xterm" \
   || fail "the click in the dimmed part did not reach the xterm (active $(xdotool getactivewindow 2>/dev/null))"
-panel_click done
-until_ok 50 test -n "$(newest_shot "$work/mark1")"
-sleep 1
+finish_session "$work/mark1" 1
 file=$(newest_shot "$work/mark1")
 if [ -z "$file" ]; then
   fail "session 1: no PNG in the Screenshots folder"
@@ -256,73 +321,71 @@ fi
 [ "$(stitched_lines)" = 5 ] && pass "session 1: one frame per Capture click" \
   || fail "session 1: $(stitched_lines) frames stitched for 5 clicks"
 
-# ---- 2. a second session: two steps, Undo, a step again, Done ----
-focus_xterm; xdotool key g; sleep 0.4
+# ---- 2. steps of 10 lines: three, Undo, two more, Done ----
+scroll_home
 touch "$work/mark2"
-open_scroll_picker
-drag_region "$rx" "$ry" "$rw" "$rh"
-scroll_lines $step; capture_step
-scroll_lines $step; capture_step
-panel_click undo; sleep 0.4
+start_session "$rx" "$ry" "$rw" "$rh"
+for k in 1 2 3; do scroll_lines 10 && capture_step; done
+before=$(log_count 'ScrollCapture · undo')
+panel_click undo
+until_ok 300 log_more_than 'ScrollCapture · undo' "$before" || fail "session 2: Undo did nothing"
 import -window root "$shots/scroll-hint.png"
-capture_step
-panel_click done
-until_ok 50 test -n "$(newest_shot "$work/mark2")"
-sleep 1
+for k in 1 2; do scroll_lines 10 && capture_step; done
+finish_session "$work/mark2" 2
 file=$(newest_shot "$work/mark2")
 if [ -z "$file" ]; then
   fail "session 2: no PNG"
 else
   expect_reference "$file" "$rx" "$ry" "$rw" session2
-  [ "$(size_of "$file")" = "${rw}x$((rh + 2 * step * line))" ] && pass "session 2: undone frame stitched again" \
-    || fail "session 2: size $(size_of "$file"), want ${rw}x$((rh + 2 * step * line))"
+  [ "$(size_of "$file")" = "${rw}x$((rh + 50 * line))" ] && pass "session 2: the undone rows stitched again" \
+    || fail "session 2: size $(size_of "$file"), want ${rw}x$((rh + 50 * line))"
 fi
 [ "$(history_rows)" = 2 ] && pass "session 2: one more history row" || fail "session 2: history rows $(history_rows)"
-[ "$(stitched_lines)" = 8 ] && pass "session 2: no doubled Capture" || fail "session 2: $(stitched_lines) frames in all, want 8"
+[ "$(stitched_lines)" = 10 ] && pass "session 2: no doubled Capture" || fail "session 2: $(stitched_lines) frames in all, want 10"
 
 # ---- 3. Cancel: nothing saved, nothing recorded ----
-focus_xterm; xdotool key g; sleep 0.4
+scroll_home
 touch "$work/mark3"
-open_scroll_picker
-drag_region "$rx" "$ry" "$rw" "$rh"
-scroll_lines $step; capture_step
+start_session "$rx" "$ry" "$rw" "$rh"
+scroll_lines $step && capture_step
+before=$(log_count 'main · cancelled handler')
 panel_click cancel
-sleep 2
+until_ok 300 log_more_than 'main · cancelled handler' "$before" || fail "cancel: the session did not end"
 [ -z "$(newest_shot "$work/mark3")" ] && pass "cancel: no file" || fail "cancel: a file was saved"
 [ "$(history_rows)" = 2 ] && pass "cancel: no history row" || fail "cancel: history rows $(history_rows)"
-[ -z "$(xsearch --onlyvisible --name '^Tessary · 滚动截图$')" ] && pass "cancel: the panel is gone" \
-  || fail "cancel: the panel stays"
+panel_gone() { [ -z "$(panel_win)" ]; }
+until_ok 100 panel_gone && pass "cancel: the panel is gone" || fail "cancel: the panel stays"
 
 # ---- 4. a region of full screen height: the panel lies inside it ----
-xterm "${font[@]}" -geometry 80x92+700+0 -title tallscroll -e less -S "$work/text.txt" >/dev/null 2>&1 & pids+=($!)
-until_ok 50 xsearch --name '^tallscroll$' >/dev/null || fail "tall xterm did not start"
-tall_win=$(xsearch --name '^tallscroll$' | head -1)
-sleep 0.5
+xterm "${font[@]}" -geometry ${cols}x92+700+0 -title tallscroll -e less -S "$work/text.txt" >/dev/null 2>&1 & pids+=($!)
+until_ok 100 xsearch --onlyvisible --name '^tallscroll$' >/dev/null || fail "tall xterm did not start"
+tall_win=$(xsearch --onlyvisible --name '^tallscroll$' | head -1)
 # Its title bar above the screen: the first text row starts at the top.
-eval "$(xwininfo -id "$tall_win" | awk '/Absolute upper-left X/{print "tcx="$NF} /Absolute upper-left Y/{print "tcy="$NF}')"
 want_y=$(( - border - line))
+moved_there() { eval "$(where "$tall_win" tc)"; [ "$tcy" = "$want_y" ]; }
 ask_y=$want_y
-for attempt in 1 2; do
+for attempt in 1 2 3; do
+  eval "$(where "$tall_win" tc)"
   xdotool windowmove "$tall_win" "$tcx" "$ask_y"
-  sleep 0.5
-  eval "$(xwininfo -id "$tall_win" | awk '/Absolute upper-left X/{print "tcx="$NF} /Absolute upper-left Y/{print "tcy="$NF}')"
-  [ "$tcy" = "$want_y" ] && break
+  until_ok 50 moved_there && break
+  eval "$(where "$tall_win" tc)"
+  # (the window manager put the frame elsewhere: aim again by the difference)
   ask_y=$((ask_y + want_y - tcy))
 done
 [ "$tcy" = "$want_y" ] || fail "full height: the tall xterm sits at y $tcy, not $want_y"
+saved_cx=$cx saved_cy=$cy saved_win=$xterm_win saved_tx=$tx saved_ty=$ty
+# (its first text row is above the screen: the picture is compared from the
+# screen's top)
+xterm_win=$tall_win cx=$tcx cy=$tcy tx=$((tcx + border)) ty=0 at=0
+until_ok 300 shows_line 0 "$tx" "$ty" 300 $((5 * line)) || fail "full height: less did not draw the text"
 touch "$work/mark4"
-open_scroll_picker
-fx=$(even $((tcx + border + 36)))
-drag_region "$fx" 0 "$rw" 1080
+fx=$(even $((tx + 36)))
+probe_x=$((fx + 2)) probe_y=2
+start_session "$fx" 0 "$rw" 1080
 import -window root "$shots/scroll-fullheight.png"
-saved_cx=$cx saved_cy=$cy saved_win=$xterm_win
-xterm_win=$tall_win
-for k in 1 2; do scroll_lines $step; capture_step; done
-panel_click done
-until_ok 50 test -n "$(newest_shot "$work/mark4")"
-sleep 1
+for k in 1 2; do scroll_lines $step && capture_step; done
+finish_session "$work/mark4" 3
 file=$(newest_shot "$work/mark4")
-cx=$tcx cy=$tcy
 if [ -z "$file" ]; then
   fail "full height: no PNG"
 else
@@ -330,7 +393,7 @@ else
   [ "$(size_of "$file")" = "${rw}x$((1080 + 2 * step * line))" ] && pass "full height: both steps stitched" \
     || fail "full height: size $(size_of "$file"), want ${rw}x$((1080 + 2 * step * line))"
 fi
-cx=$saved_cx cy=$saved_cy xterm_win=$saved_win
+cx=$saved_cx cy=$saved_cy xterm_win=$saved_win tx=$saved_tx ty=$saved_ty
 
 [ "$failures" = 0 ] || { echo "$failures check(s) failed; log: $(ls "$data"/logs/app-*.log 2>/dev/null)"; exit 1; }
 echo "all checks passed"

@@ -2,12 +2,17 @@
 // reference at known offsets: the outcome of every kind of frame, the
 // stitched image against the reference strip pixel for pixel, deferred rows,
 // undo, the size limit, idle pairs, width changes, the start rules, the
-// global mouse hook refusing, and the wheel debounce.
+// global mouse hook refusing, and the wheel debounce. Then a corpus of
+// painted pages (rows that differ only in a number, code, blank stretches,
+// a fixed header and footer) scrolled in steps of every size: each comes out
+// equal to the page painted at once, or the panel was told why not.
 #include "capture/scrollcaptureservice.h"
 #include "platform/globalmouseservice.h"
+#include "tests/capture/scrollcorpus.h"
 #include "tests/support/testenv.h"
 
 #include <QGuiApplication>
+#include <QPainter>
 #include <QScreen>
 #include <QSignalSpy>
 
@@ -109,6 +114,15 @@ private Q_SLOTS:
     void wheelIsDebounced();
     void globalMouseHookRefuses();
     void grabsTheRealScreen();
+
+    void corpus_data();
+    void corpus();
+    void rowsThatDifferOnlyInANumber();
+    void noiseInTheOverlap_data();
+    void noiseInTheOverlap();
+    void steadyStepsPlaceARepeatingFrame();
+    void fixedHeaderAndFooter();
+    void stepLargerThanTheRegionIsTold();
 };
 
 void TestScrollCaptureService::cleanup()
@@ -305,8 +319,8 @@ void TestScrollCaptureService::shortFrames()
 
 void TestScrollCaptureService::equalScoresAreAmbiguous()
 {
-    // A pattern that repeats every 40 rows: the window fits two offsets with
-    // exactly the same (zero) score.
+    // A pattern that repeats every 40 rows: the window fits several offsets
+    // with exactly the same (zero) score.
     QImage periodic(kWidth, 400, QImage::Format_RGB32);
     const QImage tile = reference().copy(0, 0, kWidth, 40);
     for (int y = 0; y < periodic.height(); ++y)
@@ -314,7 +328,11 @@ void TestScrollCaptureService::equalScoresAreAmbiguous()
     const QImage acc = periodic.copy(0, 0, kWidth, 300);
     const QImage next = periodic.copy(0, 50, kWidth, 300);
     QCOMPARE(SCS::findOverlapOffsetImpl(acc, next, 32, 32), -1);
-    QCOMPARE(SCS::analyzeFrame(acc, QImage(), next, false).result, SCS::TrackingLost);
+    // Every row of the overlap agrees at three offsets: not stitched, not
+    // lost either.
+    const SCS::FrameAnalysis a = SCS::analyzeFrame(acc, QImage(), next, false);
+    QCOMPARE(a.result, SCS::Ambiguous);
+    QCOMPARE(a.agreeing, 4);  // three stitchable, one inside the bottom margin
     // One candidate offset only (h = 192) is never ambiguous, even on a
     // repeating pattern.
     const QImage acc192 = periodic.copy(0, 0, kWidth, 192);
@@ -380,8 +398,12 @@ void TestScrollCaptureService::idlePairs()
     QCOMPARE(idle.count(), 1);
     feed.next = tallReference(kWidth, h, 5);
     svc().captureNow();  // lost: count reset
+    // Back where the stitching stands: nothing new, but the region did change.
     feed.next = frameAt(50, h);
-    svc().captureNow();  // NoMotion against the accumulated image? it is lost's successor
+    QSignalSpy deferred(&svc(), &SCS::frameDeferred);
+    svc().captureNow();
+    QCOMPARE(deferred.count(), 1);
+    svc().captureNow();
     QCOMPARE(idle.count(), 1);
     svc().captureNow();
     QCOMPARE(idle.count(), 2);
@@ -657,6 +679,231 @@ void TestScrollCaptureService::grabsTheRealScreen()
     // Wholly outside: no frame, no session.
     QVERIFY(!svc().start(QRect(geo.right() + 500, 100, 100, 150)));
     QVERIFY(!svc().isActive());
+}
+
+namespace {
+
+using scrollcorpus::Content;
+
+// Where the panel must be told instead of getting the whole page:
+// - a step larger than the region: nothing stitched is left in the frame;
+// - a blank stretch taller than the region: frames of nothing but blank rows
+//   tell nothing of how far the page moved (two in a row look unmoved);
+// - a short blank stretch with unsteady steps: several offsets fit, and no
+//   steady step says which;
+// - the mixed steps' 25 lines (325 rows) between a fixed header and footer:
+//   more than the 128-row window reaches in the 421 rows that scroll.
+bool toldExpected(Content content, const QString& pattern)
+{
+    if (pattern == QLatin1String(scrollcorpus::kLargerThanTheRegion))
+        return true;
+    switch (content) {
+    case Content::LongBlankStretch: return true;
+    case Content::BlankStretch:
+    case Content::HeaderFooter: return pattern == QLatin1String("mixed");
+    default: return false;
+    }
+}
+
+QImage pageFrame(Content content, int top, int h = 485)
+{
+    return scrollcorpus::frame(scrollcorpus::page(content), top, h);
+}
+
+}  // namespace
+
+void TestScrollCaptureService::corpus_data()
+{
+    QTest::addColumn<int>("content");
+    QTest::addColumn<QList<int>>("steps");
+    QTest::addColumn<bool>("told");
+    for (Content c : scrollcorpus::allContents())
+        for (const scrollcorpus::StepPattern& p : scrollcorpus::stepPatterns())
+            QTest::addRow("%s, %s", qPrintable(scrollcorpus::contentName(c)), qPrintable(p.name))
+                << int(c) << p.steps << toldExpected(c, p.name);
+}
+
+// Every page, every step pattern: the image equals the page painted at
+// once (AE 0), or the panel was told and what there is holds no wrong seam.
+void TestScrollCaptureService::corpus()
+{
+    QFETCH(int, content);
+    QFETCH(QList<int>, steps);
+    QFETCH(bool, told);
+    scrollcorpus::Session session;
+    session.content = Content(content);
+    session.steps = steps;
+    const scrollcorpus::Outcome o = scrollcorpus::runService(session);
+    qInfo().noquote() << scrollcorpus::describe(o);
+    QVERIFY2(!o.wrongSeam, "the image differs from the page it shows");
+    if (told) {
+        QVERIFY(o.told);
+        QVERIFY(!o.exact);
+    } else {
+        QVERIFY2(o.exact, qPrintable(scrollcorpus::describe(o)));
+    }
+}
+
+// The two sessions that lost content silently: a log whose rows differ
+// only in their line number.
+void TestScrollCaptureService::rowsThatDifferOnlyInANumber()
+{
+    const scrollcorpus::Page page = scrollcorpus::page(Content::Numbered);
+    const int h = 485;
+    const int line = page.lineHeight;
+    // Frames are painted on their own, yet equal the page painted at once.
+    QCOMPARE(pageFrame(Content::Numbered, 20 * line, h), scrollcorpus::reference(page, 20 * line + h).copy(0, 20 * line, page.width, h));
+    const QImage first = pageFrame(Content::Numbered, 0, h);
+    // Ten lines down is motion, not "no change": every row moved.
+    const QImage ten = pageFrame(Content::Numbered, 10 * line, h);
+    SCS::FrameAnalysis a = SCS::analyzeFrame(first, first, ten, false);
+    QCOMPARE(a.result, SCS::Stitched);
+    QCOMPARE(a.newRows, 10 * line);
+    // Further down, the stitched rows are out of the frame. The fast pass
+    // alone finds places for them now and then (lines 28–37 on lines whose
+    // numbers differ in one digit); the whole overlap never agrees.
+    int fooled = 0;
+    for (int n = 38; n <= 120; ++n) {
+        const QImage far = pageFrame(Content::Numbered, n * line, h);
+        if (SCS::findOverlapOffset(first, far) >= 0)
+            ++fooled;
+        QCOMPARE(SCS::analyzeFrame(first, ten, far, false).result, SCS::TrackingLost);
+        QCOMPARE(SCS::analyzeFrame(first, ten, far, true).result, SCS::TrackingLost);
+    }
+    qInfo() << "the fast pass alone placed" << fooled << "of 83 frames out of reach";
+}
+
+void TestScrollCaptureService::noiseInTheOverlap_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<SCS::StitchResult>("expected");
+    QTest::newRow("a blinking caret") << "caret" << SCS::Stitched;
+    QTest::newRow("two carets") << "two carets" << SCS::Stitched;
+    QTest::newRow("shading") << "shading" << SCS::Stitched;
+    QTest::newRow("three numbers changed") << "three numbers" << SCS::TrackingLost;
+    QTest::newRow("a row across the page") << "row" << SCS::TrackingLost;
+}
+
+// The overlap may hold noise (a caret, a spinner, slight shading) and still
+// agree; changed content does not.
+void TestScrollCaptureService::noiseInTheOverlap()
+{
+    QFETCH(QString, change);
+    QFETCH(SCS::StitchResult, expected);
+    const int line = 13;
+    const QImage first = pageFrame(Content::Numbered, 0, 485);
+    QImage next = pageFrame(Content::Numbered, 10 * line, 485);
+    {
+        // The overlap is the frame's rows 0 … 354 (lines 11 … 37).
+        QPainter p(&next);
+        if (change == QLatin1String("caret") || change == QLatin1String("two carets"))
+            p.fillRect(200, 5 * line, 7, line, Qt::black);
+        if (change == QLatin1String("two carets"))
+            p.fillRect(90, 20 * line, 7, line, Qt::black);
+        if (change == QLatin1String("three numbers"))
+            for (int l : {3, 12, 22})
+                p.fillRect(56, l * line, 7, line, Qt::white);
+        if (change == QLatin1String("row"))
+            p.fillRect(0, 15 * line + 6, next.width(), 1, Qt::gray);
+    }
+    if (change == QLatin1String("shading"))
+        for (int y = 0; y < next.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(next.scanLine(y));
+            for (int x = 0; x < next.width(); ++x)
+                row[x] = qRgb(std::max(0, qRed(row[x]) - 9), std::max(0, qGreen(row[x]) - 9), qBlue(row[x]));
+        }
+    QCOMPARE(SCS::analyzeFrame(first, first, next, false).result, expected);
+}
+
+// Rows that repeat: where several offsets fit, two equal steps before place
+// the frame; unsteady steps leave it unstitched, and the panel is told.
+void TestScrollCaptureService::steadyStepsPlaceARepeatingFrame()
+{
+    // Noise rows, then rows repeating every 40.
+    QImage page(kWidth, 2000, QImage::Format_RGB32);
+    const QImage tile = reference().copy(0, 3000, kWidth, 40);
+    for (int y = 0; y < page.height(); ++y)
+        std::memcpy(page.scanLine(y), y < 400 ? reference().constScanLine(y) : tile.constScanLine(y % 40),
+                    size_t(kWidth) * 4);
+    const int h = 300;
+    for (bool steady : {true, false}) {
+        Feed feed(svc());
+        feed.next = page.copy(0, 0, kWidth, h);
+        QVERIFY(svc().start(regionFor(h)));
+        QSignalSpy ambiguous(&svc(), &SCS::offsetAmbiguous);
+        // The last frame shows repeating rows only.
+        const QList<int> tops = steady ? QList<int>{100, 200, 300, 400} : QList<int>{100, 210, 300, 400};
+        for (int top : tops) {
+            feed.next = page.copy(0, top, kWidth, h);
+            svc().captureNow();
+        }
+        QVERIFY(sameRows(svc().accumulatedView(), page, 0));
+        if (steady) {
+            QCOMPARE(ambiguous.count(), 0);
+            QCOMPARE(svc().accumulatedSize().height(), 400 + h);
+        } else {
+            QCOMPARE(ambiguous.count(), 1);
+            QCOMPARE(svc().accumulatedSize().height(), 300 + h);
+            // The frame is kept: the same frame again is no motion.
+            QSignalSpy idle(&svc(), &SCS::autoIdle);
+            svc().captureNow();
+            svc().captureNow();
+            QCOMPARE(idle.count(), 1);
+        }
+        svc().cancel();
+    }
+}
+
+// A header and a footer that stay put while the page scrolls between
+// them: found at the first scrolled frame, kept out of the matching, and
+// shown once each in the image. Undo puts the footer back.
+void TestScrollCaptureService::fixedHeaderAndFooter()
+{
+    const scrollcorpus::Page page = scrollcorpus::page(Content::HeaderFooter);
+    const int h = 485;
+    const int line = page.lineHeight;
+    int top = 0;
+    svc().setFrameSource([&](const QRect&) { return scrollcorpus::frame(page, top, h); });
+    QVERIFY(svc().start(regionFor(h)));
+    top = 12 * line;
+    svc().captureNow();
+    QCOMPARE(svc().frameCount(), 2);
+    QVERIFY(svc().headerRows() >= page.header);
+    QVERIFY(svc().footerRows() >= page.footer);
+    QVERIFY(svc().headerRows() < page.header + line);
+    QVERIFY(svc().footerRows() < page.footer + line);
+    const QImage afterOne = svc().accumulatedView().copy();
+    QCOMPARE(afterOne, scrollcorpus::reference(page, top + h - page.header - page.footer));
+    top = 30 * line;
+    svc().captureNow();
+    QCOMPARE(svc().frameCount(), 3);
+    QCOMPARE(svc().accumulatedView().copy(), scrollcorpus::reference(page, top + h - page.header - page.footer));
+    QVERIFY(svc().undoLastFrame());
+    QCOMPARE(svc().accumulatedView().copy(), afterOne);
+    top = 12 * line;  // scrolled back to where the image ends
+    QSignalSpy done(&svc(), &SCS::finishedWithImage);
+    svc().finish();
+    QCOMPARE(done.at(0).at(0).value<QPixmap>().toImage().convertToFormat(QImage::Format_RGB32), afterOne);
+}
+
+// Content that moved further than the region: nothing of what is stitched is
+// left in the frame, so nothing is stitched and the panel is told.
+void TestScrollCaptureService::stepLargerThanTheRegionIsTold()
+{
+    const int h = 485;
+    for (Content c : {Content::Numbered, Content::Code, Content::HeaderFooter}) {
+        int top = 0;
+        svc().setFrameSource([&](const QRect&) { return pageFrame(c, top, h); });
+        QVERIFY(svc().start(regionFor(h)));
+        QSignalSpy lost(&svc(), &SCS::trackingLost);
+        QSignalSpy stitched(&svc(), &SCS::frameStitched);
+        top = 40 * 13;
+        svc().captureNow();
+        QCOMPARE(lost.count(), 1);
+        QCOMPARE(stitched.count(), 0);
+        QCOMPARE(svc().accumulatedSize().height(), h);
+        svc().cancel();
+    }
 }
 
 TESSARY_TEST_MAIN(TestScrollCaptureService)

@@ -27,6 +27,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 
+#include <cstring>
 #include <memory>
 #include <random>
 
@@ -285,6 +286,14 @@ void TestScrollCaptureSession::hints()
     m_next = tallReference().copy(0, 0, kWidth, h).mirrored(true, false);
     click(QStringLiteral("捕获"));
     QCOMPARE(statusOf(hud), QStringLiteral("跟丢了 · 往回滚一点，让上次拼到的内容重新出现在框里"));
+    // Ten rows further than what is stitched: too little to stitch yet.
+    m_next = frameAt(10, h);
+    click(QStringLiteral("捕获"));
+    QCOMPARE(statusOf(hud), QStringLiteral("还没有新内容可拼 · 再往下滚一点后点「捕获」"));
+    // Every hint fits on the status line whole.
+    QLabel* status = hud->findChild<QLabel*>(QStringLiteral("Status"));
+    QVERIFY(status->width() >= status->fontMetrics().horizontalAdvance(
+                                   QStringLiteral("跟丢了 · 往回滚一点，让上次拼到的内容重新出现在框里")));
     // The size limit: the canvas cannot hold one more row.
     svc().cancel();
     SCS::s_maxCanvasBytes = qint64(kWidth) * 4 * (h + 10);
@@ -296,6 +305,17 @@ void TestScrollCaptureSession::hints()
     QCOMPARE(statusOf(hud), QStringLiteral("长图已到尺寸上限 · 点「完成」保存，再长就打不开了"));
     QCOMPARE(hud->findChild<QLabel*>(QStringLiteral("Status"))->styleSheet(),
              QStringLiteral("color:#FFC857;font-size:12px;"));
+    // Rows that repeat every 40: the frame fits at several offsets.
+    svc().cancel();
+    QImage periodic(kWidth, h + 200, QImage::Format_RGB32);
+    for (int y = 0; y < periodic.height(); ++y)
+        std::memcpy(periodic.scanLine(y), tallReference().constScanLine(y % 40), size_t(kWidth) * 4);
+    m_next = periodic.copy(0, 0, kWidth, h);
+    QVERIFY(startSession(QRect(300, 200, kWidth, h)));
+    m_next = periodic.copy(0, 50, kWidth, h);
+    click(QStringLiteral("捕获"));
+    QCOMPARE(statusOf(hud), QStringLiteral("内容太相似，看不出滚了多少 · 往回滚一点再点「捕获」"));
+    QCOMPARE(svc().frameCount(), 1);
 }
 
 void TestScrollCaptureSession::refusedStart()

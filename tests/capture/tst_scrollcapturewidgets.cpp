@@ -215,6 +215,21 @@ void TestScrollCaptureWidgets::statusAndHint()
     QCOMPARE(status->styleSheet(), QStringLiteral("color:#f0ebe3;font-size:12px;"));
     QVERIFY(hud.windowFlags() & Qt::WindowStaysOnTopHint);
     QVERIFY(hud.styleSheet().contains(QStringLiteral("#26221a")));
+    // A long hint is shown whole: the status line grows to it.
+    const QString lost = QStringLiteral("跟丢了 · 往回滚一点，让上次拼到的内容重新出现在框里");
+    hud.setHint(lost);
+    QVERIFY(status->width() >= status->fontMetrics().horizontalAdvance(lost));
+    // Texts reserved up front: the panel keeps its size when they show, so
+    // the buttons stay where the pointer expects them.
+    const QString english =
+        QStringLiteral("Lost track · scroll back a little so the last stitched part shows in the frame again");
+    hud.reserveTextWidth({english});
+    const QSize reserved = hud.size();
+    QVERIFY(status->width() >= status->fontMetrics().horizontalAdvance(english));
+    hud.setHint(english);
+    QCOMPARE(hud.size(), reserved);
+    hud.setStatus(9999, QSize(3840, 99999));
+    QCOMPARE(hud.size(), reserved);
 }
 
 // The buttons emit; Done and Cancel hide the panel first; Return, Escape
