@@ -167,7 +167,8 @@ bool rowsEqual(const uchar* a, const uchar* b, int n)
 enum class Agreement { Same, Noisy, Differs };
 
 // Rows a[rowA …] against b[rowB …], every one of them over the compared
-// columns: the same, the same but for noise, or different.
+// columns: the same, the same but for noise (patches within `span`; none
+// with a span of 0), or different.
 Agreement compareRows(const QImage& a, int rowA, const QImage& b, int rowB, int rows, int cols, int span)
 {
     int patches = 0;
@@ -707,10 +708,12 @@ ScrollCaptureService::FrameAnalysis placeFrame(const QImage& accumulated, const 
     // overlap agrees; otherwise every placement whose window comes close.
     const OverlapSearch first =
         searchOverlap(stitched, moving, topMargin, isFinal ? 0 : kScrollEdgeMargin);
+    bool settled = false;
     if (first.window > 0) {
         if (first.verdict == OverlapSearch::Unique)
             consider(first.bestY, first.window);
-        if (same.isEmpty()) {
+        settled = !same.isEmpty();
+        if (!settled) {
             quint64 bound = noiseScore;
             if (first.verdict != OverlapSearch::OverThreshold && first.bestY >= 0)
                 bound = std::max(bound, first.best * 3 / 2 + quint64(first.window) * quint64(cols));
@@ -727,8 +730,16 @@ ScrollCaptureService::FrameAnalysis placeFrame(const QImage& accumulated, const 
         const int window = std::min({kScrollWindowRows, stitched.height(), std::max(room, 0)});
         if (window >= 32) {
             const int lo = std::max(topMargin, bottom - kScrollEdgeMargin + 1 - window);
-            for (int y : windowsWithin(stitched, moving, window, lo, bottom - window, noiseScore))
-                consider(y, window);
+            if (settled) {
+                // Beside an exact placement only another exact one counts:
+                // each is dropped at its first row that differs.
+                for (int y = lo; y <= bottom - window; ++y)
+                    if (placementAgreement(stitched, frame, header, y + window, 0) == Agreement::Same)
+                        same.append({y, window, y + window});
+            } else {
+                for (int y : windowsWithin(stitched, moving, window, lo, bottom - window, noiseScore))
+                    consider(y, window);
+            }
         }
     }
 

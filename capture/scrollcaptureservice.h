@@ -3,7 +3,10 @@
 // Stitches the frames of a scrolling screen region into one tall image. A
 // session starts with a region of the desktop: its first grab is the first
 // frame; every later frame is matched against the bottom of what is stitched
-// so far and only its new rows are appended. Frames come from captureNow()
+// so far and only its new rows are appended. A fast search of the last rows
+// proposes where; a frame is joined only where every row of its overlap
+// agrees, and where several places agree and the steps so far do not say
+// which, it is not joined at all. Frames come from captureNow()
 // (the panel's Capture button), from the final grab inside finish() and, where
 // the global mouse hook exists, 400 ms after the last wheel step. Everything
 // runs on the GUI thread; images are RGB32 in device pixels, the region is in

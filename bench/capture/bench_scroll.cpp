@@ -110,20 +110,6 @@ double sessionFrameMs(int w, int h, qreal dpr, int frames, int step, const QImag
     return median(ms);
 }
 
-// Median time of fn over runs.
-template <typename Fn>
-double medianMs(int runs, Fn fn)
-{
-    std::vector<double> ms;
-    for (int r = 0; r < runs; ++r) {
-        QElapsedTimer t;
-        t.start();
-        fn();
-        ms.push_back(t.nsecsElapsed() / 1e6);
-    }
-    return median(ms);
-}
-
 quint64 rowSad(const QImage& a, int ra, const QImage& b, int rb, int cols)
 {
     const auto* pa = reinterpret_cast<const QRgb*>(a.constScanLine(ra));
@@ -255,35 +241,53 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "matchTemplate peer failed: %s\n", py.readAllStandardError().constData());
 
     // 3. What comparing every row of the overlap adds to a step: the whole
-    // analysis of a frame against the search alone, on the same frames, as
-    // a share of the rest of the step.
+    // analysis of a frame against the search alone on the same frames, timed
+    // in turns, as a share of the step without it.
     {
-        const QImage view = acc.copy();
-        const QImage previous = hd.copy(0, 0, 1920, 1080);
-        const double analysisMs = medianMs(31, [&] { (void)SCS::analyzeFrame(view, previous, next, false); });
-        const double searchMs = medianMs(31, [&] { (void)SCS::findOverlapOffsetImpl(view, next, 32, 32); });
-        const double stepMs = median(hdRuns);
-        const double addedMs = std::max(0.0, analysisMs - searchMs);
-        std::printf("step 1920x1080: median %.2f ms; analysis %.2f ms of which the search %.2f ms: "
-                    "the whole-overlap check adds %.2f ms, %.0f %% of the step without it\n",
-                    stepMs, analysisMs, searchMs, addedMs, 100.0 * addedMs / std::max(1e-9, stepMs - addedMs));
+        const auto added = [](const char* what, const QImage& view, const QImage& previous, const QImage& frame,
+                              double stepMs) {
+            std::vector<double> analysis, search;
+            for (int r = 0; r < 41; ++r) {
+                QElapsedTimer t;
+                t.start();
+                (void)SCS::analyzeFrame(view, previous, frame, false);
+                analysis.push_back(t.nsecsElapsed() / 1e6);
+                t.restart();
+                (void)SCS::findOverlapOffsetImpl(view, frame, 32, 32);
+                search.push_back(t.nsecsElapsed() / 1e6);
+            }
+            const double extra = std::max(0.0, median(analysis) - median(search));
+            std::printf("step %s: median %.3f ms; analysis %.3f ms, the search alone %.3f ms: the whole-overlap "
+                        "check adds %.3f ms, %.1f %% of the step without it\n",
+                        what, stepMs, median(analysis), median(search), extra,
+                        100.0 * extra / std::max(1e-9, stepMs - extra));
+        };
+        added("1920x1080", acc.copy(), hd.copy(0, 0, 1920, 1080), next, median(hdRuns));
+
+        // A terminal log region: 470 × 485, rows that differ only in a number,
+        // 20 lines a step; frames painted beforehand, so a grab costs nothing.
         const scrollcorpus::Page page = scrollcorpus::page(scrollcorpus::Content::Numbered);
-        const QImage a0 = scrollcorpus::frame(page, 0, 485);
-        const QImage a1 = scrollcorpus::frame(page, 20 * page.lineHeight, 485);
-        const double smallAnalysis = medianMs(101, [&] { (void)SCS::analyzeFrame(a0, a0, a1, false); });
-        const double smallSearch = medianMs(101, [&] { (void)SCS::findOverlapOffsetImpl(a0, a1, 32, 32); });
-        scrollcorpus::Session s;
-        s.steps = QList<int>(6, 20);
-        std::vector<double> sessionMs;
+        std::vector<QImage> frames;
+        for (int i = 0; i < 16; ++i)
+            frames.push_back(scrollcorpus::frame(page, i * 20 * page.lineHeight, 485));
+        std::vector<double> stepMs;
         for (int r = 0; r < 5; ++r) {
-            QElapsedTimer t;
-            t.start();
-            (void)scrollcorpus::runService(s);
-            sessionMs.push_back(t.nsecsElapsed() / 1e6);
+            SCS& svc = SCS::instance();
+            size_t at = 0;
+            svc.setFrameSource([&](const QRect&) { return frames[at]; });
+            svc.start(QRect(0, 0, page.width, 485));
+            for (at = 1; at < frames.size(); ++at) {
+                QElapsedTimer t;
+                t.start();
+                svc.captureNow();
+                stepMs.push_back(t.nsecsElapsed() / 1e6);
+            }
+            if (svc.frameCount() != int(frames.size()))
+                std::fprintf(stderr, "warning: %d of %zu frames stitched\n", svc.frameCount(), frames.size());
+            svc.cancel();
+            svc.setFrameSource({});
         }
-        std::printf("step 470x485 (numbered rows, 20 lines): analysis %.3f ms, search %.3f ms; a whole "
-                    "8-frame session (frames painted) %.2f ms\n",
-                    smallAnalysis, smallSearch, median(sessionMs));
+        added("470x485 (numbered rows, 20 lines)", frames[0], frames[0], frames[1], median(stepMs));
     }
 
     // 4. The corpus: the share stitched exactly with the search alone and

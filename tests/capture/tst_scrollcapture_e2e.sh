@@ -45,6 +45,12 @@ trap cleanup EXIT
 
 size_of() { identify -format '%wx%h' "$1" 2>/dev/null; }
 
+# The window manager of the session: on a busy machine it may still be
+# starting. The focus, the click through the mask and the window positions
+# below are its doing.
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+until_ok 600 wm_running || echo "note: no window manager after 60 s: $(pgrep -a openbox 2>&1 | head -1)"
+
 # The text: rows that differ only in their line number (less -S cuts the row
 # number at their end off at the region's edge).
 for i in $(seq 1 240); do
@@ -105,6 +111,12 @@ shows_line() {
 # The xterm shows line 1 at its top: less has drawn the text.
 until_ok 300 shows_line 0 "$tx" "$ty" 300 $((5 * line)) || { echo "less did not show the text"; exit 97; }
 
+# A window that takes the keyboard while the tray menu opens: keys that reach
+# no menu must not scroll less.
+xterm -geometry 20x2+1500+950 -title keysink -e sh -c 'stty -echo; exec cat >/dev/null' >/dev/null 2>&1 & pids+=($!)
+until_ok 100 xsearch --onlyvisible --name '^keysink$' >/dev/null || { echo "the key sink did not start"; exit 97; }
+sink_win=$(xsearch --onlyvisible --name '^keysink$' | head -1)
+
 if [ "$scale" != 1 ]; then
   QT_SCREEN_SCALE_FACTORS=$scale "$exe" >"$work/tray.log" 2>&1 & pids+=($!)
 else
@@ -136,12 +148,24 @@ panel_settled() {
 # the program's own units) and Enter confirms it; then the session's start in
 # the log and its panel on the screen.
 start_session() {
-  local x=$1 y=$2 w=$3 h=$4 before
+  local x=$1 y=$2 w=$3 h=$4 before try
   before=$(log_count 'ScrollCapture started')
+  focus_window "$sink_win"
   open_from_tray 5 || { fail "the region picker did not open"; return 1; }
-  # (the picker has the focus: the keys and the drag are its, in this order)
+  # (the picker has the focus: the drag is its)
   xdotool mousemove "$x" "$y" mousedown 1 mousemove $((x + w / 2)) $((y + h / 2)) \
-    mousemove $((x + w - scale)) $((y + h - scale)) mouseup 1 key Return
+    mousemove $((x + w - scale)) $((y + h - scale)) mouseup 1
+  # Enter once the picker holds the focus again (the press may have made the
+  # window manager focus it anew). Under a window manager an Enter that comes
+  # with that change can be dropped; it is pressed again only while the picker
+  # is still open and focused, so that it cannot reach the panel (where Enter
+  # means Done).
+  for try in 1 2 3; do
+    until_ok 100 overlay_focused || break
+    xdotool key Return
+    until_ok 100 log_more_than 'ScrollCapture started' "$before" && break
+    echo "note: the picker did not take Enter (try $try)"
+  done
   until_ok 300 log_more_than 'ScrollCapture started' "$before" || { fail "no session started"; return 1; }
   until_ok 300 panel_settled || { fail "no panel after the start"; return 1; }
 }
@@ -159,14 +183,16 @@ panel_click() {
   xdotool mousemove $((X + WIDTH - off * scale)) $((Y + HEIGHT / 2)) click 1
 }
 
-# focus_xterm: the keyboard to the scrolled xterm, through the window manager;
+# focus_window <window>, focus_xterm: the keyboard to a window (the scrolled
+# xterm), through the window manager;
 # should it not answer (once seen on a loaded machine), the focus is set
 # directly and what the window manager shows is logged.
-focus_xterm() {
-  xdotool windowactivate --sync "$xterm_win" 2>/dev/null && return 0
+focus_window() {
+  xdotool windowactivate --sync "$1" 2>/dev/null && return 0
   echo "note: windowactivate refused; WM check window: $(xprop -root _NET_SUPPORTING_WM_CHECK 2>&1)"
-  xdotool windowfocus --sync "$xterm_win"
+  xdotool windowfocus --sync "$1"
 }
+focus_xterm() { focus_window "$xterm_win"; }
 
 # The line the scrolled xterm shows at its top, as the test has moved it, and
 # where its picture is looked at: inside the region, clear of the mask's
@@ -271,7 +297,7 @@ if [ -n "$mask_win" ]; then
   # around the hole (solid black would hide the window), the rest untouched.
   white='srgb(255,255,255)'
   is_white() { [ "$1" = "$white" ] || [ "$1" = white ]; }
-  px() { convert "$work/masked.png" -format "%[pixel:p{$1,$2}]" info:; }
+  px() { convert "$work/masked.png" -colorspace sRGB -type TrueColor -format "%[pixel:p{$1,$2}]" info:; }
   mask_drawn() {
     import -window root "$work/masked.png" 2>/dev/null || return 1
     inside=$(px $((rx + rw - 3)) $((ry + rh - 3)))
@@ -281,7 +307,8 @@ if [ -n "$mask_win" ]; then
   }
   until_ok 300 mask_drawn
   cp "$work/masked.png" "$shots/scroll-mask.png"
-  want_inside=$(convert "$work/reference.png" -format "%[pixel:p{$((rx + rw - 3 - cx)),$((ry + rh - 3 - cy))}]" info:)
+  want_inside=$(convert "$work/reference.png" -colorspace sRGB -type TrueColor \
+    -format "%[pixel:p{$((rx + rw - 3 - cx)),$((ry + rh - 3 - cy))}]" info:)
   [ "$inside" = "$want_inside" ] && pass "mask: the region stays clear" \
     || fail "mask: region pixel $inside, the text's own is $want_inside"
   if [ -n "${TESSARY_SESSION_COMPOSITOR:-}" ]; then
@@ -299,11 +326,23 @@ for k in 1 2 3 4 5; do
   scroll_lines $step && capture_step
 done
 import -window root "$shots/scroll-preview.png"
-# A click in the dimmed part reaches the window below it.
-xdotool mousemove $((cx + 6)) $((cy + 300)) click 1
-clicked_through() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$xterm_win" ]; }
-until_ok 100 clicked_through && pass "a click through the mask reaches the xterm" \
-  || fail "the click in the dimmed part did not reach the xterm (active $(xdotool getactivewindow 2>/dev/null))"
+# The dimmed part takes no input: the pointer there is over the xterm (its
+# frame, itself or its text window), and under a window manager a click
+# there activates it.
+xdotool mousemove $((cx + 6)) $((cy + 300))
+eval "$(xdotool getmouselocation --shell)"
+if ! is_ours "$WINDOW" && { [ "$WINDOW" = "$xterm_win" ] || xwininfo -tree -id "$WINDOW" | grep -q "$(printf '0x%x' "$xterm_win")" ||
+     xwininfo -tree -id "$xterm_win" | grep -q "$(printf '0x%x' "$WINDOW")"; }; then
+  pass "the pointer in the dimmed part is over the xterm"
+else
+  fail "the pointer in the dimmed part is over window $WINDOW, not the xterm"
+fi
+if wm_running; then
+  xdotool click 1
+  clicked_through() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$xterm_win" ]; }
+  until_ok 100 clicked_through && pass "a click through the mask reaches the xterm" \
+    || fail "the click in the dimmed part did not reach the xterm (active $(xdotool getactivewindow 2>/dev/null))"
+fi
 finish_session "$work/mark1" 1
 file=$(newest_shot "$work/mark1")
 if [ -z "$file" ]; then
@@ -357,7 +396,7 @@ panel_gone() { [ -z "$(panel_win)" ]; }
 until_ok 100 panel_gone && pass "cancel: the panel is gone" || fail "cancel: the panel stays"
 
 # ---- 4. a region of full screen height: the panel lies inside it ----
-xterm "${font[@]}" -geometry ${cols}x92+700+0 -title tallscroll -e less -S "$work/text.txt" >/dev/null 2>&1 & pids+=($!)
+xterm "${font[@]}" -geometry ${cols}x92+820+0 -title tallscroll -e less -S "$work/text.txt" >/dev/null 2>&1 & pids+=($!)
 until_ok 100 xsearch --onlyvisible --name '^tallscroll$' >/dev/null || fail "tall xterm did not start"
 tall_win=$(xsearch --onlyvisible --name '^tallscroll$' | head -1)
 # Its title bar above the screen: the first text row starts at the top.

@@ -87,24 +87,42 @@ a_window_since() { [ -n "$(comm -13 <(printf '%s\n' "$1") <(program_windows))" ]
 # open_from_tray <row>: the tray icon's menu (the icon sits at the top right,
 # in trayer), the row-th entry reached with the keyboard so the menu's size at
 # any scale does not matter, until a full-screen window has the focus. The
-# keys wait until the menu is on the screen: sent earlier, they would go to
-# the window that has the focus. Tried again when a busy program answered
-# nothing.
+# first key is sent again until the menu's picture shows it arrived: keys sent
+# before the menu has grabbed the keyboard go to the window that has the
+# focus. Tried again when a busy program answered nothing.
 open_from_tray() {
-  local row=$1 try before keys=()
-  for ((try = 0; try < row; try++)); do keys+=(Down); done
+  local row=$1 try before menu keys=()
+  for ((try = 1; try < row; try++)); do keys+=(Down); done
   for try in 1 2 3; do
     before=$(program_windows)
     xdotool mousemove 1904 9 click 3
     if until_ok 100 a_window_since "$before"; then
-      sleep 0.3
-      xdotool key --delay 60 "${keys[@]}" Return
-      until_ok 100 overlay_focused && { sleep 0.3; return 0; }
+      menu=$(comm -13 <(printf '%s\n' "$before") <(program_windows) | head -1)
+      if key_reaches "$menu" Down; then
+        xdotool key --delay 60 "${keys[@]}" Return
+        until_ok 100 overlay_focused && { sleep 0.3; return 0; }
+      fi
     fi
     echo "note: the tray menu's entry $row opened nothing focused (try $try)"
     # A menu still open is closed; keys go to no other program's window.
     focused_is_ours && xdotool key Escape
     sleep 1
+  done
+  return 1
+}
+
+# key_reaches <window> <key>: once the window's picture holds still, the
+# key, sent again (up to five times) until the picture changes.
+window_sum() { import -window "$1" rgb:- 2>/dev/null | md5sum | cut -c1-32; }
+picture_changed() { [ "$(window_sum "$1")" != "$2" ]; }
+picture_still() { local a; a=$(window_sum "$1"); sleep 0.1; [ "$(window_sum "$1")" = "$a" ]; }
+key_reaches() {
+  local win=$1 key=$2 sum i
+  until_ok 50 picture_still "$win"
+  sum=$(window_sum "$win")
+  for i in 1 2 3 4 5; do
+    xdotool key "$key"
+    until_ok 30 picture_changed "$win" "$sum" && return 0
   done
   return 1
 }
