@@ -7,6 +7,7 @@
 #include "annotate/thumbnailstrip.h"
 #include "annotate/tool.h"
 #include "capture/floatingtoolbar.h"
+#include "core/filetypes.h"
 #include "core/logging.h"
 #include "recording/videoplayback.h"
 #include "ui/iconfactory.h"
@@ -86,18 +87,13 @@ QPixmap editor::transparentLayer(const QSize& size)
     return layer;
 }
 
-QImage editor::readImage(const QString& path, QString* error)
+QImage editor::readImage(const QString& path, QString* error, bool* refused)
 {
     // Qt refuses images past 128 MB of pixels by default, which turns away
     // long scrolling screenshots (1920 x 30000 is 230 MB): allow up to 1 GB.
     if (QImageReader::allocationLimit() > 0 && QImageReader::allocationLimit() < 1024)
         QImageReader::setAllocationLimit(1024);
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    QImage image = reader.read();
-    if (image.isNull() && error)
-        *error = reader.errorString();
-    return image;
+    return readRegularImage(path, error, refused);
 }
 
 EditorWindow::EditorWindow(const QPixmap& pixmap, const QString& path, QWidget* parent)
@@ -482,9 +478,11 @@ void EditorWindow::navigateTo(int index)
     if (!maybeDiscardEdits())
         return;
     const QString path = m_playlist.at(index);
-    const QImage image = editor::readImage(path);
+    QString why;
+    bool refused = false;
+    const QImage image = editor::readImage(path, &why, &refused);
     if (image.isNull()) {
-        ToastNotification::notify(tr("Tessary · 打开失败"), QFileInfo(path).fileName(), 3500);
+        ToastNotification::notify(tr("Tessary · 打开失败"), refused ? why : QFileInfo(path).fileName(), 3500);
         return;
     }
     m_currentIndex = index;
@@ -649,7 +647,7 @@ void EditorWindow::setViewMode(ViewMode mode)
 bool EditorWindow::startAnimationIfNeeded(const QString& path)
 {
     stopAnimation();
-    if (path.isEmpty())
+    if (path.isEmpty() || !isRegularFile(path))
         return false;
     {
         QImageReader reader(path);

@@ -88,9 +88,10 @@ public:
     void importAiAnnotations(const QList<AiAnnotateLayer::Annotation>& annotations);
 
     // Reads an image file as the editor shows it: upright by its EXIF
-    // orientation, large images allowed. Null on failure, with the reader's
-    // error text in `error`.
-    static QImage readImageFile(const QString& path, QString* error = nullptr);
+    // orientation, large images allowed up to kMaxImagePixels, only regular
+    // files. Null on failure, with the refusal's sentence (`refused` set) or
+    // the reader's error text in `error`.
+    static QImage readImageFile(const QString& path, QString* error = nullptr, bool* refused = nullptr);
 
     // Answers the window's questions (unsaved annotations, move to the
     // trash) instead of a dialog: true for discard or yes. For tests.
@@ -146,6 +147,7 @@ private:
     void setToolSources();
     void rebuildCommittedLayer();
     void resetLayers();
+    void ensureLiveLayer();
     bool startAnimationIfNeeded(const QString& path);
     void stopAnimation();
     void replayAnimation();

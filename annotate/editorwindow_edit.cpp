@@ -58,9 +58,9 @@ bool isVideoSuffix(const QString& path)
 
 }  // namespace
 
-QImage EditorWindow::readImageFile(const QString& path, QString* error)
+QImage EditorWindow::readImageFile(const QString& path, QString* error, bool* refused)
 {
-    return editor::readImage(path, error);
+    return editor::readImage(path, error, refused);
 }
 
 void EditorWindow::setQuestionHook(QuestionHook hook)
@@ -165,18 +165,29 @@ void EditorWindow::setToolSources()
 
 // ---- layers ----
 
+// The layers are the picture's size each: made when something is drawn, so
+// viewing a picture holds it once and not three times.
 void EditorWindow::resetLayers()
 {
     m_canvas.reset();
-    m_canvas.rebuild(m_stack, m_image.size().isEmpty() ? QSize(1, 1) : m_image.size(), 1.0);
-    m_liveLayer = transparentLayer(m_image.size());
+    m_liveLayer = QPixmap();
+    if (!m_stack.commands().isEmpty())
+        m_canvas.rebuild(m_stack, m_image.size().isEmpty() ? QSize(1, 1) : m_image.size(), 1.0);
+}
+
+void EditorWindow::ensureLiveLayer()
+{
+    if (m_liveLayer.isNull() || m_liveLayer.size() != m_image.size())
+        m_liveLayer = transparentLayer(m_image.size());
 }
 
 void EditorWindow::rebuildCommittedLayer()
 {
     // A cleared stack (new image, rotation) also forgets what fell off it.
-    if (m_stack.commands().isEmpty())
+    if (m_stack.commands().isEmpty()) {
         m_canvas.reset();
+        return;
+    }
     if (m_canvas.layer().size() != m_image.size())
         m_canvas.rebuild(m_stack, m_image.size().isEmpty() ? QSize(1, 1) : m_image.size(), 1.0);
     else
@@ -190,6 +201,7 @@ void EditorWindow::beginStroke(const QPoint& ip)
     Tool* tool = m_tools.value(m_activeTool);
     if (!tool)
         return;
+    ensureLiveLayer();
     m_liveLayer.fill(Qt::transparent);
     {
         QPainter p(&m_liveLayer);
@@ -198,7 +210,7 @@ void EditorWindow::beginStroke(const QPoint& ip)
     }
     if (tool->isOneShot()) {
         StrokeData data = StrokeData::crop(m_liveLayer);
-        m_liveLayer.fill(Qt::transparent);
+        m_liveLayer = QPixmap();
         if (!data.isEmpty())
             m_stack.push(std::make_shared<EditorStroke>(std::move(data), tool->id()));
         update();
@@ -234,7 +246,7 @@ void EditorWindow::endStroke(const QPoint& ip)
         tool->drawEnd(ip, p);
     }
     StrokeData data = StrokeData::crop(m_liveLayer);
-    m_liveLayer.fill(Qt::transparent);
+    m_liveLayer = QPixmap();
     m_drawing = false;
     m_drawingTool = nullptr;
     if (!data.isEmpty())
@@ -455,10 +467,12 @@ void EditorWindow::doOpenFile()
         return;
     }
     QString error;
-    const QImage image = editor::readImage(chosen, &error);
+    bool refused = false;
+    const QImage image = editor::readImage(chosen, &error, &refused);
     if (image.isNull()) {
         ToastNotification::notify(tr("Tessary · 打开失败"),
-                                  tr("%1 —— %2").arg(QFileInfo(chosen).fileName(), error), 3500);
+                                  refused ? error : tr("%1 —— %2").arg(QFileInfo(chosen).fileName(), error),
+                                  3500);
         return;
     }
     loadImage(QPixmap::fromImage(image), chosen);

@@ -27,8 +27,10 @@ private:
 
 // A transparent layer of the size (1 x 1 for an empty size), ratio 1.
 QPixmap transparentLayer(const QSize& size);
-// Reads a file upright (EXIF orientation applied); the reader's error text
-// goes to `error` on failure.
-QImage readImage(const QString& path, QString* error = nullptr);
+// Reads a file upright (EXIF orientation applied), only a regular file and a
+// picture within kMaxImagePixels (readRegularImage); on failure the
+// sentence or the reader's error text goes to `error`, and `refused` tells
+// which.
+QImage readImage(const QString& path, QString* error = nullptr, bool* refused = nullptr);
 
 }  // namespace tessary::editor

@@ -28,6 +28,38 @@ void cannotOpen(const QString& path)
                               OpenersText::tr("不支持或文件损坏：%1").arg(QFileInfo(path).fileName()), 3500);
 }
 
+// A path that is there but is no regular file (a FIFO would hold the GUI
+// thread until someone writes to it) is turned away before anything opens it.
+bool refusedAsNoFile(const QString& path)
+{
+    if (!QFileInfo::exists(path))
+        return false;  // the openers' own texts say that
+    QString why;
+    if (isRegularFile(path, &why))
+        return false;
+    qCWarning(txCore).noquote() << "Open · refused ·" << why;
+    ToastNotification::notify(trOpeners("Tessary · 无法打开"), why, 3500);
+    return true;
+}
+
+// Reads a picture for a new editor; a refusal is told in its own words, a
+// file that does not decode as "unsupported or corrupted".
+QPixmap readForEditor(const QString& path)
+{
+    QString why;
+    bool refused = false;
+    QPixmap pixmap = QPixmap::fromImage(EditorWindow::readImageFile(path, &why, &refused));
+    if (pixmap.isNull()) {
+        if (refused) {
+            qCWarning(txCore).noquote() << "Open · refused ·" << why;
+            ToastNotification::notify(trOpeners("Tessary · 无法打开"), why, 3500);
+        } else {
+            cannotOpen(path);
+        }
+    }
+    return pixmap;
+}
+
 }  // namespace
 
 EditorWindow* openEditorWindow(const QPixmap& pixmap, const QString& path, PinManager* pins)
@@ -48,7 +80,7 @@ EditorWindow* openEditorWindow(const QPixmap& pixmap, const QString& path, PinMa
 
 void openFileInEditor(const QString& path, PinManager* pins)
 {
-    if (path.isEmpty())
+    if (path.isEmpty() || refusedAsNoFile(path))
         return;
     if (isVideoFile(path)) {
         if (g_openVideoPlayer)
@@ -56,11 +88,9 @@ void openFileInEditor(const QString& path, PinManager* pins)
         return;
     }
     // Read as the editor reads its playlist: upright, long screenshots allowed.
-    const QPixmap pixmap = QPixmap::fromImage(EditorWindow::readImageFile(path));
-    if (pixmap.isNull()) {
-        cannotOpen(path);
+    const QPixmap pixmap = readForEditor(path);
+    if (pixmap.isNull())
         return;
-    }
     openEditorWindow(pixmap, path, pins);
 }
 
@@ -69,16 +99,16 @@ void openPlaylistInViewer(const QStringList& paths, int index, PinManager* pins)
     if (index < 0 || index >= paths.size())
         return;
     const QString chosen = paths.at(index);
+    if (refusedAsNoFile(chosen))
+        return;
     if (isVideoFile(chosen)) {
         if (g_openVideoPlayer)
             g_openVideoPlayer(chosen, 0);
         return;
     }
-    const QPixmap pixmap = QPixmap::fromImage(EditorWindow::readImageFile(chosen));
-    if (pixmap.isNull()) {
-        cannotOpen(chosen);
+    const QPixmap pixmap = readForEditor(chosen);
+    if (pixmap.isNull())
         return;
-    }
     QStringList images;
     int position = 0;
     for (const QString& path : paths) {

@@ -72,6 +72,8 @@ int main(int argc, char** argv)
         return startup::runHeadlessMcpServer();
 
     // Tray mode.
+    if (!startup::imageToOpenIsAccepted(options))
+        return 2;
     if (ConfigManager::instance().alwaysAdmin() && Elevation::isSupported() &&
         !Elevation::isRunningAsAdmin() && !options.elevatedRestart && !options.ensureRunning &&
         options.imageToOpen.isEmpty()) {

@@ -3,6 +3,7 @@
 #include "mcp/mcpserver.h"
 #include "app/startupoptions.h"
 #include "core/configmanager.h"
+#include "core/filetypes.h"
 #include "core/identity.h"
 #include "core/logging.h"
 #include "history/storageservice.h"
@@ -115,6 +116,20 @@ bool writePng(QFile* file, const QImage& image)
 }
 
 }  // namespace
+
+bool imageToOpenIsAccepted(const StartupOptions& options)
+{
+    if (options.imageToOpen.isEmpty())
+        return true;
+    QString why;
+    if (isRegularFile(options.imageToOpen, &why))
+        return true;
+    qCWarning(txCore).noquote() << "Open · refused at start ·" << why;
+    const QByteArray line = "tessary: " + why.toLocal8Bit() + '\n';
+    std::fputs(line.constData(), stderr);
+    std::fflush(stderr);
+    return false;
+}
 
 int runHeadlessScreenshot(const StartupOptions& options)
 {

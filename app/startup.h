@@ -27,6 +27,13 @@ void raiseImageAllocationLimit();
 // "100".."300" → "1.00".."3.00"; anything else (including "auto") → empty.
 QString scaleFactorFor(const QString& setting);
 
+// A tray start that names a file to open checks it itself, before it hands
+// anything to a running instance: a FIFO, a device or a /proc file is
+// refused with the reason on standard error and in the log (false: the
+// start ends with code 2). The running instance checks what reaches it
+// again, but could not tell this start.
+bool imageToOpenIsAccepted(const StartupOptions& options);
+
 // The headless modes; each returns the process exit code.
 int runHeadlessScreenshot(const StartupOptions& options);
 int runHeadlessMcpServer();

@@ -78,8 +78,11 @@ StartupOptions StartupOptions::parse(const QStringList& args)
             else
                 qCWarning(txCore).noquote() << "--run-workflow 后面要跟操作流的名字或 id,已忽略";
         } else if (!a.startsWith(QLatin1Char('-'))) {
+            // What exists under an image's name but is no regular file (a
+            // FIFO, a device) is taken too, so the start refuses it aloud.
             const QFileInfo info(a);
-            if (info.isFile() && mainopts::kImageSuffixes.contains(info.suffix().toLower()))
+            if (info.exists() && !info.isDir() &&
+                mainopts::kImageSuffixes.contains(info.suffix().toLower()))
                 o.imageToOpen = info.absoluteFilePath();
         }
     }
@@ -100,8 +103,10 @@ QString StartupOptions::singleInstanceMessage() const
         return QStringLiteral("ai-chat");
     if (!runWorkflow.isEmpty())
         return QStringLiteral("run-workflow:") + runWorkflow;
+    // The running instance has a working folder of its own: a relative path
+    // is resolved here, where it was written.
     if (!imageToOpen.isEmpty())
-        return QStringLiteral("edit:") + imageToOpen;
+        return QStringLiteral("edit:") + QFileInfo(imageToOpen).absoluteFilePath();
     return QStringLiteral("capture-region");
 }
 

@@ -1,11 +1,49 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QList>
 #include <QSet>
 #include <QString>
 
+class QFile;
+
 namespace tessary {
+
+// Files the user names (an image to edit or view, a file to import, a path a
+// second start hands over) are opened only when they are regular files of a
+// real file system. A FIFO blocks whoever opens it until someone writes to
+// it, a device or a /proc file never ends or tells no true size, and none of
+// them is refused by a later read; so every such path goes through these.
+// None of them blocks: the check is a stat, the open is non-blocking and
+// checks again what it opened, so a path swapped in between is caught too.
+
+// Empty when `path` names a regular file; otherwise the sentence for the user
+// (the path in it as pathdisplay shows it).
+QString regularFileProblem(const QString& path);
+inline bool isRegularFile(const QString& path, QString* why = nullptr)
+{
+    const QString problem = regularFileProblem(path);
+    if (why)
+        *why = problem;
+    return problem.isEmpty();
+}
+// Opens `file` read-only on `path`, only when it is a regular file.
+bool openRegularFile(QFile& file, const QString& path, QString* why = nullptr);
+// The whole file, when it is a regular file of at most `maxBytes`; a larger
+// one is refused with a sentence naming the limit, nothing past it is read.
+bool readRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes, QString* why = nullptr);
+
+// The largest picture opened from a file the user names (in the editor, the
+// viewer, a pin): 256 megapixels, 1 GiB at four bytes a pixel.
+inline constexpr qint64 kMaxImagePixels = qint64(256) * 1024 * 1024;
+// Decodes such a file, upright (its orientation tag applied): only a regular
+// file, and only when its header's size stays within kMaxImagePixels, told
+// before anything is decoded (a header without a size is held by Qt's
+// allocation limit). A null image on failure: `refused` is set when the
+// file was turned away (the sentence in `why`), else `why` has the reader's
+// error.
+QImage readRegularImage(const QString& path, QString* why = nullptr, bool* refused = nullptr);
 
 // The filter of a file dialog that opens images: the formats of the table
 // that this installation can read, with "all supported" first and "all

@@ -50,9 +50,13 @@ bool PinManager::pinLatestFromHistory()
     }
     if (!chosen)
         return false;
-    QPixmap pixmap(chosen->path);
+    // The row's path is read as any named file: a FIFO or a device put in
+    // its place would otherwise hold the GUI thread.
+    QString why;
+    QPixmap pixmap = QPixmap::fromImage(readRegularImage(chosen->path, &why));
     if (pixmap.isNull()) {
-        qCWarning(txCapture).noquote() << "F7 pin-from-history · 历史最新图加载失败(文件已删/损坏):" << chosen->path;
+        qCWarning(txCapture).noquote() << "F7 pin-from-history · 历史最新图加载失败(文件已删/损坏):" << chosen->path
+                                       << "·" << why;
         return false;
     }
     if (chosen->width > 0) {

@@ -5,6 +5,7 @@
 
 #include "workflow/workflowpanel.h"
 
+#include "core/filetypes.h"
 #include "mcp/mcptooldispatcher.h"
 #include "workflow/workflowstore.h"
 
@@ -110,9 +111,12 @@ void WorkflowPanel::onImport()
     if (path.isEmpty())
         return;
     const QString failTitle = tr("导入失败");
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        message(1, failTitle, tr("读不了文件：%1").arg(file.errorString()));
+    // Only a regular file: a FIFO would hold the window until someone
+    // writes to it, a device would never end.
+    QFile file;
+    QString why;
+    if (!openRegularFile(file, path, &why)) {
+        message(1, failTitle, why);
         return;
     }
     // One byte past the limit is enough to know it is too big.

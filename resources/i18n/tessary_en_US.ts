@@ -10230,4 +10230,51 @@ Anyone who gets text with the key can use this service right away and spend your
         <translation>Application icon</translation>
     </message>
 </context>
+<context>
+    <name>tessary::RegularFile</name>
+    <message>
+        <source>没有给出文件</source>
+        <translation>No file given</translation>
+    </message>
+    <message>
+        <source>这是文件夹，不是文件：%1</source>
+        <translation>This is a folder, not a file: %1</translation>
+    </message>
+    <message>
+        <source>这是命名管道（FIFO），不是普通文件，不会打开：%1</source>
+        <translation>This is a named pipe (FIFO), not a regular file, so it is not opened: %1</translation>
+    </message>
+    <message>
+        <source>这是设备文件，不是普通文件，不会打开：%1</source>
+        <translation>This is a device, not a regular file, so it is not opened: %1</translation>
+    </message>
+    <message>
+        <source>这是套接字，不是普通文件，不会打开：%1</source>
+        <translation>This is a socket, not a regular file, so it is not opened: %1</translation>
+    </message>
+    <message>
+        <source>这不是普通文件，不会打开：%1</source>
+        <translation>This is not a regular file, so it is not opened: %1</translation>
+    </message>
+    <message>
+        <source>这是系统生成的虚拟文件（/proc、/sys 之类），不是普通文件，不会打开：%1</source>
+        <translation>This is a virtual file made by the system (/proc, /sys and the like), not a regular file, so it is not opened: %1</translation>
+    </message>
+    <message>
+        <source>文件不存在：%1</source>
+        <translation>File not found: %1</translation>
+    </message>
+    <message>
+        <source>读不了文件：%1（%2）</source>
+        <translation>Cannot read the file: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>文件太大：%1 超过 %2 的上限</source>
+        <translation>File too large: %1 is over the %2 limit</translation>
+    </message>
+    <message>
+        <source>图片太大：%1 × %2 像素，超过了 %3 百万像素的上限，不会打开：%4</source>
+        <translation>Image too large: %1 × %2 pixels is over the limit of %3 megapixels, so it is not opened: %4</translation>
+    </message>
+</context>
 </TS>

@@ -1,6 +1,7 @@
 // The openers of the viewer and editor: a list opened at one entry (videos
 // left out of the playlist, a video entry played instead), a file that
-// cannot be read, the same file twice, and a pin edited and handed back.
+// cannot be read, files that are no regular files and pictures too large,
+// the same file twice, and a pin edited and handed back.
 #include "annotate/editorwindow.h"
 #include "app/editoropeners.h"
 #include "core/navigation.h"
@@ -10,11 +11,16 @@
 #include "ui/toastnotification.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImageReader>
 #include <QLabel>
+#include <QtEndian>
 #include <QPainter>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace tessary;
 
@@ -33,6 +39,18 @@ void closeEditors()
 {
     for (EditorWindow* e : editors())
         delete e;
+}
+
+// The CRC of PNG chunks (ISO 3309), for a header rewritten by hand.
+quint32 pngCrc(const char* data, qsizetype size)
+{
+    quint32 c = 0xFFFFFFFFu;
+    for (qsizetype i = 0; i < size; ++i) {
+        c ^= quint8(data[i]);
+        for (int k = 0; k < 8; ++k)
+            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    }
+    return c ^ 0xFFFFFFFFu;
 }
 
 QString toastText()
@@ -60,6 +78,9 @@ private Q_SLOTS:
     void playlist_data();
     void playlist();
     void unreadableFile();
+    void refusesWhatIsNoRegularFile_data();
+    void refusesWhatIsNoRegularFile();
+    void refusesPicturePastThePixelLimit();
     void twoEditorsForOneFile();
     void pinHandedBack();
 
@@ -129,6 +150,77 @@ void TestEditorOpeners::unreadableFile()
     QCOMPARE(m_played, QStringList{m_video + QStringLiteral("@0")});
     openFileInEditor(QString(), nullptr);
     QVERIFY(editors().isEmpty());
+}
+
+void TestEditorOpeners::refusesWhatIsNoRegularFile_data()
+{
+    // A FIFO nobody writes to would hold the GUI thread in its open.
+    const QString fifo = m_dir.filePath(QStringLiteral("pipe.png"));
+    if (!QFileInfo::exists(fifo))
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("list");
+    QTest::addColumn<QString>("toast");
+    for (bool list : {false, true}) {
+        const QByteArray way = list ? " in the viewer" : " in the editor";
+        QTest::newRow("fifo" + way) << fifo << list << "这是命名管道（FIFO），不是普通文件，不会打开";
+        QTest::newRow("device" + way) << "/dev/zero" << list << "这是设备文件，不是普通文件，不会打开";
+        QTest::newRow("proc file" + way) << "/proc/self/status" << list << "系统生成的虚拟文件";
+    }
+    QTest::newRow("fifo named as a video") << fifo.chopped(4) + QStringLiteral(".mp4") << false
+                                           << "命名管道";
+}
+
+void TestEditorOpeners::refusesWhatIsNoRegularFile()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, list);
+    QFETCH(QString, toast);
+    if (path.endsWith(QLatin1String(".mp4")) && !QFileInfo::exists(path))
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    test::hideToasts();
+    m_played.clear();
+    if (list)
+        openPlaylistInViewer({m_images[0], path}, 1, nullptr);
+    else
+        openFileInEditor(path, nullptr);
+    // Returned at once (a blocked open would never come back), nothing opened.
+    QVERIFY(editors().isEmpty());
+    QVERIFY(m_played.isEmpty());
+    QTRY_VERIFY2(toastText().startsWith(QStringLiteral("Tessary · 无法打开|")) && toastText().contains(toast),
+                 qPrintable(toastText()));
+}
+
+void TestEditorOpeners::refusesPicturePastThePixelLimit()
+{
+    // A real PNG whose header says 20000 x 20000: refused by its size before
+    // anything is decoded, so the test needs no gigabyte.
+    QImage small(4, 4, QImage::Format_RGB32);
+    small.fill(Qt::red);
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(small.save(&buffer, "PNG"));
+    }
+    // IHDR: length(4) "IHDR"(4) width(4) height(4) ...; its CRC covers type and data.
+    const qsizetype ihdr = png.indexOf("IHDR");
+    QVERIFY(ihdr > 0);
+    qToBigEndian<quint32>(20000, png.data() + ihdr + 4);
+    qToBigEndian<quint32>(20000, png.data() + ihdr + 8);
+    const quint32 crc = pngCrc(png.constData() + ihdr, 17);
+    qToBigEndian<quint32>(crc, png.data() + ihdr + 17);
+    const QString path = m_dir.filePath(QStringLiteral("huge.png"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(png);
+    f.close();
+    QCOMPARE(QImageReader(path).size(), QSize(20000, 20000));
+    test::hideToasts();
+    openFileInEditor(path, nullptr);
+    QVERIFY(editors().isEmpty());
+    QTRY_VERIFY2(toastText().contains(QStringLiteral("图片太大：20000 × 20000 像素，超过了 256 百万像素的上限")),
+                 qPrintable(toastText()));
 }
 
 void TestEditorOpeners::twoEditorsForOneFile()

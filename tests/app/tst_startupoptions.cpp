@@ -8,9 +8,12 @@
 #include "platform/hotkeyservice.h"
 #include "tests/support/testenv.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImageReader>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 using namespace tessary;
 
@@ -23,6 +26,8 @@ private Q_SLOTS:
     void parsing();
     void messages_data();
     void messages();
+    void startRefusesWhatIsNoRegularFile_data();
+    void startRefusesWhatIsNoRegularFile();
     void dispatch_data();
     void dispatch();
     void scale_data();
@@ -32,7 +37,7 @@ private Q_SLOTS:
 
 private:
     QTemporaryDir m_dir;
-    QString m_png, m_jpgUpper, m_txt;
+    QString m_png, m_jpgUpper, m_txt, m_fifo;
 };
 
 void TestStartupOptions::initTestCase()
@@ -45,6 +50,8 @@ void TestStartupOptions::initTestCase()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("x");
     }
+    m_fifo = m_dir.filePath(QStringLiteral("pipe.png"));
+    QCOMPARE(::mkfifo(QFile::encodeName(m_fifo).constData(), 0600), 0);
 }
 
 // Each row: arguments, then "field=value" facts about the parsed options.
@@ -80,6 +87,8 @@ void TestStartupOptions::parsing_data()
     row("bare image, upper-case suffix", {m_jpgUpper}, {QStringLiteral("imageToOpen=") + m_jpgUpper});
     row("bare text file ignored", {m_txt}, {"imageToOpen="});
     row("missing image ignored", {m_dir.filePath(QStringLiteral("gone.png"))}, {"imageToOpen="});
+    // Taken, so that the start refuses it aloud rather than capturing.
+    row("bare FIFO with an image's name taken", {m_fifo}, {QStringLiteral("imageToOpen=") + m_fifo});
     row("later value wins", {"--edit", "a.png", m_png}, {QStringLiteral("imageToOpen=") + m_png});
 }
 
@@ -128,6 +137,30 @@ void TestStartupOptions::messages_data()
     QTest::newRow("hub page") << QStringList{"--hub", "history"} << "hub:history";
     QTest::newRow("ai chat") << QStringList{"--ai-chat"} << "ai-chat";
     QTest::newRow("run workflow") << QStringList{"--run-workflow", "7"} << "run-workflow:7";
+    // The running instance has its own working folder.
+    QTest::newRow("edit relative, resolved where written")
+        << QStringList{"--edit", "rel/a.png"} << QDir::current().absoluteFilePath(QStringLiteral("rel/a.png")).prepend("edit:");
+}
+
+// A start that names something to open checks it before handing it over.
+void TestStartupOptions::startRefusesWhatIsNoRegularFile_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("nothing to open") << QStringList{} << true;
+    QTest::newRow("a picture") << QStringList{"--edit", m_png} << true;
+    QTest::newRow("missing file") << QStringList{"--edit", m_dir.filePath("gone.png")} << false;
+    QTest::newRow("fifo by --edit") << QStringList{"--edit", m_fifo} << false;
+    QTest::newRow("fifo by its bare path") << QStringList{m_fifo} << false;
+    QTest::newRow("device") << QStringList{"--edit", "/dev/zero"} << false;
+    QTest::newRow("proc file") << QStringList{"--edit", "/proc/self/status"} << false;
+}
+
+void TestStartupOptions::startRefusesWhatIsNoRegularFile()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, accepted);
+    QCOMPARE(startup::imageToOpenIsAccepted(StartupOptions::parse(args)), accepted);
 }
 
 void TestStartupOptions::messages()

@@ -1,10 +1,19 @@
-// Image-dialog filters from the readable formats, and video suffixes.
+// Image-dialog filters from the readable formats, video suffixes, and the
+// regular-file check in front of every file the user names.
 #include "core/filetypes.h"
 #include "tests/support/testenv.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace tessary;
 
@@ -19,6 +28,10 @@ private Q_SLOTS:
     void offeredPatternsReallyRead();
     void video_data();
     void video();
+    void regularFile_data();
+    void regularFile();
+    void pipeBehindProcLink();
+    void readIsBounded();
 };
 
 namespace {
@@ -125,6 +138,99 @@ void TestFileTypes::video()
     QFETCH(QString, path);
     QFETCH(bool, video);
     QCOMPARE(isVideoFile(path), video);
+}
+
+void TestFileTypes::regularFile_data()
+{
+    // Made for real: a FIFO nobody writes to, a device, a /proc file, a
+    // socket, a folder, a link to a regular file and to a FIFO.
+    static QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString plain = dir.filePath(QStringLiteral("shot.png"));
+    QFile f(plain);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("png bytes");
+    f.close();
+    const QString fifo = dir.filePath(QStringLiteral("fifo.png"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString sock = dir.filePath(QStringLiteral("sock.png"));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, QFile::encodeName(sock).constData(), sizeof addr.sun_path - 1);
+    QCOMPARE(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ::close(fd);
+    const QString linkToPlain = dir.filePath(QStringLiteral("link.png"));
+    const QString linkToFifo = dir.filePath(QStringLiteral("linkfifo.png"));
+    QVERIFY(QFile::link(plain, linkToPlain));
+    QVERIFY(QFile::link(fifo, linkToFifo));
+
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("problem");  // a piece of the sentence; empty: accepted
+    QTest::newRow("regular") << plain << "";
+    QTest::newRow("link to a regular file") << linkToPlain << "";
+    QTest::newRow("fifo") << fifo << "命名管道";
+    QTest::newRow("link to a fifo") << linkToFifo << "命名管道";
+    QTest::newRow("character device") << "/dev/zero" << "设备文件";
+    QTest::newRow("proc file") << "/proc/self/status" << "虚拟文件";
+    QTest::newRow("sysfs file") << "/sys/kernel/mm/transparent_hugepage/enabled" << "虚拟文件";
+    QTest::newRow("socket") << sock << "套接字";
+    QTest::newRow("folder") << dir.path() << "文件夹";
+    QTest::newRow("missing") << dir.filePath(QStringLiteral("gone.png")) << "不存在";
+    QTest::newRow("empty path") << "" << "没有给出文件";
+}
+
+void TestFileTypes::regularFile()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, problem);
+    if (path.startsWith(QLatin1String("/sys/")) && !QFile::exists(path))
+        QSKIP("no such sysfs file on this kernel");
+    // None of these may block, the FIFO included: a blocked open never
+    // comes back.
+    QString why;
+    QCOMPARE(isRegularFile(path, &why), problem.isEmpty());
+    QFile file;
+    QCOMPARE(openRegularFile(file, path, &why), problem.isEmpty());
+    QVERIFY2(why.contains(problem), qPrintable(why));
+    QCOMPARE(file.isOpen(), problem.isEmpty());
+    if (!problem.isEmpty() && !path.isEmpty())
+        QVERIFY2(why.contains(QFileInfo(path).fileName()), qPrintable(why));
+}
+
+void TestFileTypes::pipeBehindProcLink()
+{
+    // A /proc link to a pipe (as /dev/stdin often is) is followed to the
+    // pipe and refused as one, without blocking on it.
+    int fds[2];
+    QCOMPARE(::pipe(fds), 0);
+    const QString viaProc = QStringLiteral("/proc/self/fd/%1").arg(fds[0]);
+    QFile file;
+    QString why;
+    QVERIFY(!openRegularFile(file, viaProc, &why));
+    QVERIFY2(why.contains(QStringLiteral("命名管道")), qPrintable(why));
+    ::close(fds[0]);
+    ::close(fds[1]);
+}
+
+void TestFileTypes::readIsBounded()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big.json"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(2048, 'x'));
+    f.close();
+    QByteArray bytes;
+    QString why;
+    QVERIFY(readRegularFile(path, 2048, &bytes, &why));
+    QCOMPARE(bytes.size(), 2048);
+    bytes.clear();
+    QVERIFY(!readRegularFile(path, 2047, &bytes, &why));
+    QVERIFY2(why.contains(QStringLiteral("太大")), qPrintable(why));
+    QVERIFY(bytes.isEmpty());
+    QVERIFY(!readRegularFile(QStringLiteral("/dev/zero"), 1 << 20, &bytes, &why));
+    QVERIFY2(why.contains(QStringLiteral("设备文件")), qPrintable(why));
 }
 
 int main(int argc, char** argv)
