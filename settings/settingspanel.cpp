@@ -1,6 +1,7 @@
 #include "settings/settingspanel.h"
 
 #include "core/application.h"
+#include "core/configmanager.h"
 #include "core/logging.h"
 #include "shell/updateservice.h"
 #include "ui/button.h"
@@ -250,6 +251,18 @@ SettingsPanel::SettingsPanel(QWidget* parent) : QWidget(parent)
     buildHead();
 
     loadFromConfig();
+    // Settings the tray and other windows change while the page is in view.
+    ConfigManager& config = ConfigManager::instance();
+    const auto follow = [this] {
+        if (isVisible())
+            QTimer::singleShot(0, this, &SettingsPanel::followStore);
+    };
+    connect(&config, &ConfigManager::themeChanged, this, follow);
+    connect(&config, &ConfigManager::languageChanged, this, follow);
+    connect(&config, &ConfigManager::copyAfterCaptureChanged, this, follow);
+    connect(&config, &ConfigManager::saveAfterCaptureChanged, this, follow);
+    connect(&config, &ConfigManager::globalMouseEnabledChanged, this, follow);
+    connect(&config, &ConfigManager::networkProxyChanged, this, follow);
     buildSearchIndex();
     QList<int> all;
     for (int i = 0; i < m_searchEntries.size(); ++i)
@@ -466,6 +479,14 @@ bool SettingsPanel::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void SettingsPanel::showEvent(QShowEvent* event)
+{
+    // Other screens (the MCP page, the recording page, the tray) store
+    // settings this page shows; it shows them as they are now.
+    followStore();
+    QWidget::showEvent(event);
 }
 
 void SettingsPanel::hideEvent(QHideEvent* event)

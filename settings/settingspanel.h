@@ -6,10 +6,14 @@
 // puts into its page header.
 //
 // The page edits a copy: controls are filled from the settings store when the
-// page is built and on Cancel, and Apply / OK write back the controls the
-// user changed. Wheel turns over its value controls scroll the page instead
+// page is built and on Cancel, and Apply / OK write back only the controls the
+// user changed, so a value another screen stored meanwhile is not overwritten.
+// Shown again after the store changed, the page fills the controls the user
+// did not touch from it. Wheel turns over its value controls scroll the page instead
 // (the widget kit's wheel guard); while it lives the page filters the
 // application's key presses for a hotkey capture.
+
+#include "settings/editbaseline.h"
 
 #include <QColor>
 #include <QHash>
@@ -268,6 +272,7 @@ Q_SIGNALS:
 
 protected:
     void hideEvent(QHideEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
@@ -289,6 +294,13 @@ private:
     void buildRecordingCard(QVBoxLayout* col);
     void buildOcrCard(QVBoxLayout* col);
     void loadCaptureTabFromConfig();
+    // What the controls and the store held when they last agreed (after a
+    // load or an Apply); writes go only to controls edited since.
+    void takeBaseline();
+    bool edited(const QWidget* control) const { return m_baseline.edited(control); }
+    // Fills the controls again when the store changed since the baseline,
+    // keeping what the user edited and has not applied.
+    void followStore();
     bool writeCaptureTabToConfig();
     void purgeAuditNow();
     void buildHead();
@@ -354,6 +366,8 @@ private:
     ui::Switch* m_pinAutoOcr = nullptr;
     ui::Switch* m_pinQrBadge = nullptr;
     QColor m_pinBorderColor;
+    EditBaseline m_baseline;
+    QList<QVariant> m_storeAtBaseline;
     QLabel* m_pinSessionStat = nullptr;
 
     // Capture tab.

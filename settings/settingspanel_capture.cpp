@@ -536,13 +536,13 @@ bool SettingsPanel::writeCaptureTabToConfig()
 {
     ConfigManager& config = ConfigManager::instance();
     bool ok = true;
-    if (m_format)
+    if (edited(m_format))
         config.setDefaultFormat(currentFormatText().toLower());
-    if (m_jpgQuality)
+    if (edited(m_jpgQuality))
         config.setJpgQuality(m_jpgQuality->value());
-    if (m_nameTemplate)
+    if (edited(m_nameTemplate))
         config.setNameTemplate(m_nameTemplate->text().trimmed());
-    if (m_saveDir) {
+    if (edited(m_saveDir)) {
         QString dir;
         if (normalizeSaveDir(m_saveDir->text(), &dir)) {
             config.setDefaultDir(dir);
@@ -555,78 +555,78 @@ bool SettingsPanel::writeCaptureTabToConfig()
             showInlineToast(tr("默认保存目录要写完整路径（以 / 或 ~/ 开头），这一项没有保存"), Error);
         }
     }
-    if (m_watermarkEnabled)
+    if (edited(m_watermarkEnabled))
         config.setWatermarkEnabled(m_watermarkEnabled->isChecked());
-    if (m_watermarkText)
+    if (edited(m_watermarkText))
         config.setWatermarkText(m_watermarkText->text());
-    if (m_watermarkAnchor) {
+    if (edited(m_watermarkAnchor)) {
         const int i = m_watermarkAnchor->currentIndex();
         config.setWatermarkAnchor(i >= 0 && i < kAnchorCount ? QLatin1String(kWatermarkAnchorKeys[i].key)
                                                              : QStringLiteral("BottomRight"));
     }
-    if (m_watermarkOpacity)
+    if (edited(m_watermarkOpacity))
         config.setWatermarkOpacity(m_watermarkOpacity->value());
-    if (m_watermarkFontSize)
+    if (edited(m_watermarkFontSize))
         config.setWatermarkFontSize(m_watermarkFontSize->value());
-    if (m_watermarkColor.isValid()) {
+    if (m_watermarkColor.isValid() && m_baseline.editedValue(&m_watermarkColor, m_watermarkColor)) {
         QColor c = m_watermarkColor;
         c.setAlpha(255);
         config.setWatermarkColor(c);
     }
-    if (m_copyAfter)
+    if (edited(m_copyAfter))
         config.setCopyAfterCapture(m_copyAfter->isChecked());
-    if (m_saveAfter)
+    if (edited(m_saveAfter))
         config.setSaveAfterCapture(m_saveAfter->isChecked());
-    if (m_hidePins)
+    if (edited(m_hidePins))
         config.setHidePinsBeforeCapture(m_hidePins->isChecked());
-    if (m_globalMouse)
+    if (edited(m_globalMouse))
         config.setGlobalMouseEnabled(m_globalMouse->isChecked());
 
     // Upload.
-    if (m_s3Enabled)
+    if (edited(m_s3Enabled))
         config.setS3Enabled(m_s3Enabled->isChecked());
-    if (m_s3Endpoint)
+    if (edited(m_s3Endpoint))
         config.setS3Endpoint(m_s3Endpoint->text());
-    if (m_s3Bucket)
+    if (edited(m_s3Bucket))
         config.setS3Bucket(m_s3Bucket->text());
-    if (m_s3Region)
+    if (edited(m_s3Region))
         config.setS3Region(m_s3Region->text());
-    if (m_s3Prefix)
+    if (edited(m_s3Prefix))
         config.setS3Prefix(m_s3Prefix->text());
-    if (m_s3PublicBase)
+    if (edited(m_s3PublicBase))
         config.setS3PublicBaseUrl(m_s3PublicBase->text());
-    if (m_s3AccessKey)
+    if (edited(m_s3AccessKey))
         config.setS3AccessKeyId(m_s3AccessKey->text());
-    if (m_s3PathStyle)
+    if (edited(m_s3PathStyle))
         config.setS3PathStyle(m_s3PathStyle->isChecked());
-    if (m_s3UseHttps)
+    if (edited(m_s3UseHttps))
         config.setS3UseHttps(m_s3UseHttps->isChecked());
-    if (m_s3Secret && m_s3Secret->text() != secretMask()) {
+    if (edited(m_s3Secret) && m_s3Secret->text() != secretMask()) {
         config.setS3SecretKey(m_s3Secret->text());
         // The field never keeps a typed secret after it is stored.
         m_s3Secret->setText(m_s3Secret->text().isEmpty() ? QString() : secretMask());
     }
 
     // Recording.
-    if (m_recFormat)
+    if (edited(m_recFormat))
         config.setRecordingFormat(m_recFormat->currentData().toString());
-    if (m_recAudio)
+    if (edited(m_recAudio))
         config.setRecordingAudio(m_recAudio->currentData().toString());
-    if (m_recGain)
+    if (edited(m_recGain))
         config.setRecordingGain(m_recGain->currentData().toString());
-    if (m_gifMaxWidth)
+    if (edited(m_gifMaxWidth))
         config.setGifMaxWidth(m_gifMaxWidth->value());
-    if (m_recBar)
+    if (edited(m_recBar))
         config.setRecordingBarCaptureMode(m_recBar->currentData().toString());
-    if (m_recClicks)
+    if (edited(m_recClicks))
         config.setRecordingShowClicks(m_recClicks->isChecked());
-    if (m_recKeys)
+    if (edited(m_recKeys))
         config.setRecordingShowKeys(m_recKeys->isChecked());
 
     // Text recognition.
-    if (m_ocrEngine)
+    if (edited(m_ocrEngine))
         config.setOcrEngine(m_ocrEngine->currentData().toString());
-    if (m_ocrAutoCopy)
+    if (edited(m_ocrAutoCopy))
         config.setOcrAutoCopy(m_ocrAutoCopy->isChecked());
     return ok;
 }

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
@@ -158,6 +159,66 @@ void SettingsPanel::loadFromConfig()
 
     // Privacy and data.
     loadPrivacyTabFromConfig();
+    takeBaseline();
+}
+
+namespace {
+
+QList<QVariant> storeValues()
+{
+    const ConfigManager& config = ConfigManager::instance();
+    QList<QVariant> values;
+    values.reserve(ConfigManager::keyCount());
+    for (int i = 0; i < ConfigManager::keyCount(); ++i)
+        values << config.valueOf(ConfigManager::Key(i));
+    return values;
+}
+
+}  // namespace
+
+void SettingsPanel::takeBaseline()
+{
+    m_baseline = EditBaseline();
+    m_baseline.take(m_stack);
+    m_baseline.takeValue(&m_pinBorderColor, m_pinBorderColor);
+    m_baseline.takeValue(&m_watermarkColor, m_watermarkColor);
+    m_storeAtBaseline = storeValues();
+}
+
+void SettingsPanel::followStore()
+{
+    // A capture shows its prompt on the row; the next show catches up.
+    if (!m_capturingKey.isEmpty() || storeValues() == m_storeAtBaseline)
+        return;
+    const QList<QPair<QPointer<QWidget>, QVariant>> edits = m_baseline.edits(m_stack);
+    const QColor pinColor = m_pinBorderColor;
+    const bool pinColorEdited = m_baseline.editedValue(&m_pinBorderColor, pinColor);
+    const QColor markColor = m_watermarkColor;
+    const bool markColorEdited = m_baseline.editedValue(&m_watermarkColor, markColor);
+    QHash<QString, HotkeyRow> rows;
+    for (auto it = m_hotkeyRows.cbegin(); it != m_hotkeyRows.cend(); ++it) {
+        if (it->cleared || !it->pending.isEmpty())
+            rows.insert(it.key(), *it);
+    }
+    loadFromConfig();
+    for (const auto& [control, state] : edits) {
+        if (control)
+            EditBaseline::restore(control, state);
+    }
+    if (pinColorEdited) {
+        m_pinBorderColor = pinColor;
+        refreshPinBorderColorButton();
+    }
+    if (markColorEdited) {
+        m_watermarkColor = markColor;
+        refreshWatermarkColorButton();
+    }
+    for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
+        HotkeyRow& row = m_hotkeyRows[it.key()];
+        row.pending = it->pending;
+        row.cleared = it->cleared;
+        setHotkeyRowSequence(row, it->current);
+    }
 }
 
 bool SettingsPanel::writeToConfig()
@@ -166,35 +227,38 @@ bool SettingsPanel::writeToConfig()
 
     // General.
     QString theme = QStringLiteral("auto");
-    if (m_theme) {
+    if (edited(m_theme)) {
         const int i = m_theme->currentIndex();
         theme = i == 1 ? QStringLiteral("light") : i == 2 ? QStringLiteral("dark") : QStringLiteral("auto");
         config.setTheme(theme);
     } else {
         theme = config.theme();
     }
-    if (m_language)
+    if (edited(m_language))
         config.setLanguage(m_language->currentIndex() == 1 ? QStringLiteral("en_US") : QStringLiteral("zh_CN"));
-    if (m_scale)
+    if (edited(m_scale))
         config.setUiScale(dataOf(m_scale));
-    if (m_closeAction)
+    if (edited(m_closeAction))
         config.setCloseAction(dataOf(m_closeAction));
-    if (m_trayRecording)
+    if (edited(m_trayRecording))
         config.setTrayRecordingIndicator(m_trayRecording->isChecked());
-    if (m_autoStart) {
+    // The switch shows the desktop's real entry; a stored flag that
+    // disagrees with it is mended too.
+    if (m_autoStart && (edited(m_autoStart) || config.autoStart() != m_autoStart->isChecked())) {
         const bool on = m_autoStart->isChecked();
         config.setAutoStart(on);
         if (!AutoStart::setEnabled(on))
             qCWarning(txConfig) << "autostart entry could not be" << (on ? "written" : "removed");
     }
-    if (m_alwaysAdmin)
+    if (edited(m_alwaysAdmin))
         config.setAlwaysAdmin(m_alwaysAdmin->isChecked());
-    if (m_checkUpdate)
+    if (edited(m_checkUpdate))
         config.setCheckUpdateOnStart(m_checkUpdate->isChecked());
-    if (m_minimizeToTray)
+    if (edited(m_minimizeToTray))
         config.setMinimizeToTrayOnStart(m_minimizeToTray->isChecked());
 
-    // Hotkeys: each row stores the sequence it holds, never its button's text.
+    // Hotkeys: a row stores what was captured, restored or cleared on it,
+    // never its button's text. The host registers them all again afterwards.
     bool hotkeyStored = false;
     for (const HotkeyAccess& a : kHotkeyAccess) {
         const QString key = QLatin1String(a.key);
@@ -208,67 +272,67 @@ bool SettingsPanel::writeToConfig()
             hotkeyStored = true;
             continue;
         }
-        const QKeySequence seq = it->pending.isEmpty() ? it->current : it->pending;
-        if (!seq.isEmpty()) {
-            (config.*a.set)(seq);
+        if (!it->pending.isEmpty())
+            (config.*a.set)(it->pending);
+        if (!it->pending.isEmpty() || !it->current.isEmpty())
             hotkeyStored = true;
-        }
     }
     if (hotkeyStored)
         Q_EMIT hotkeysChanged();
 
     // Pins.
-    if (m_pinOpacity)
+    if (edited(m_pinOpacity))
         config.setPinDefaultOpacity(m_pinOpacity->value());
-    if (m_pinZoom)
+    if (edited(m_pinZoom))
         config.setPinDefaultZoom(dataOf(m_pinZoom));
-    if (m_pinRounded)
+    if (edited(m_pinRounded))
         config.setPinRoundedCorners(m_pinRounded->isChecked());
-    if (m_pinBorder)
+    if (edited(m_pinBorder))
         config.setPinBorderVisible(m_pinBorder->isChecked());
-    if (m_pinBorderColor.isValid())
+    if (m_pinBorderColor.isValid() && m_baseline.editedValue(&m_pinBorderColor, m_pinBorderColor))
         config.setPinBorderColor(m_pinBorderColor);
-    if (m_pinShadow)
+    if (edited(m_pinShadow))
         config.setPinShadow(m_pinShadow->isChecked());
-    if (m_pinPosition)
+    if (edited(m_pinPosition))
         config.setPinDefaultPosition(dataOf(m_pinPosition));
-    if (m_pinOnTop)
+    if (edited(m_pinOnTop))
         config.setPinDefaultOnTop(m_pinOnTop->isChecked());
-    if (m_pinClickThrough)
+    if (edited(m_pinClickThrough))
         config.setPinDefaultClickThrough(m_pinClickThrough->isChecked());
-    if (m_pinDoubleClick)
+    if (edited(m_pinDoubleClick))
         config.setPinDoubleClickAction(dataOf(m_pinDoubleClick));
-    if (m_pinWheelStep)
+    if (edited(m_pinWheelStep))
         config.setPinWheelZoomStep(m_pinWheelStep->value());
-    if (m_pinOpacityStep)
+    if (edited(m_pinOpacityStep))
         config.setPinOpacityStep(m_pinOpacityStep->value());
-    if (m_pinTabFocus)
+    if (edited(m_pinTabFocus))
         config.setPinTabSwitchFocus(m_pinTabFocus->isChecked());
-    if (m_pinDragBlank)
+    if (edited(m_pinDragBlank))
         config.setPinDragBlankMoves(m_pinDragBlank->isChecked());
-    if (m_pinSaveSession)
+    if (edited(m_pinSaveSession))
         config.setPinSaveSessionOnExit(m_pinSaveSession->isChecked());
-    if (m_pinRestoreOnStart)
+    if (edited(m_pinRestoreOnStart))
         config.setPinRestoreOnStart(m_pinRestoreOnStart->isChecked());
-    if (m_pinRestoreLimit)
+    if (edited(m_pinRestoreLimit))
         config.setPinRestoreLimit(m_pinRestoreLimit->value());
-    if (m_pinAutoOcr)
+    if (edited(m_pinAutoOcr))
         config.setPinAutoOcr(m_pinAutoOcr->isChecked());
-    if (m_pinQrBadge)
+    if (edited(m_pinQrBadge))
         config.setPinQrBadge(m_pinQrBadge->isChecked());
 
     // Capture and output.
     const bool captureOk = writeCaptureTabToConfig();
 
     // AI: the services card stores its own changes at once; the proxy waits for Apply.
-    if (m_aiResponses)
+    if (edited(m_aiResponses))
         config.setAiUseResponsesApi(m_aiResponses->isChecked());
-    if (m_aiProxy)
+    if (edited(m_aiProxy))
         m_aiProxy->save();
 
     // Privacy and data.
     writePrivacyTabToConfig();
 
+    takeBaseline();
     Q_EMIT themeChanged(theme);
     Q_EMIT settingsApplied();
     qCInfo(txConfig) << "Settings applied";

@@ -309,24 +309,27 @@ void SettingsPanel::writePrivacyTabToConfig()
 {
     ConfigManager& config = ConfigManager::instance();
     StorageService& store = StorageService::instance();
-    if (m_historyCapacity)
+    if (edited(m_historyCapacity))
         config.setHistoryCapacity(m_historyCapacity->value());
-    if (m_trimDeletesFiles)
+    if (edited(m_trimDeletesFiles))
         config.setHistoryTrimDeletesFiles(m_trimDeletesFiles->isChecked());
     if (m_privacyCheckUpdate) {
-        config.setCheckUpdateOnStart(m_privacyCheckUpdate->isChecked());
+        if (edited(m_privacyCheckUpdate))
+            config.setCheckUpdateOnStart(m_privacyCheckUpdate->isChecked());
         if (m_checkUpdate) {
             const QSignalBlocker block(m_checkUpdate);
             m_checkUpdate->setChecked(config.checkUpdateOnStart());
         }
     }
     if (m_auditRetention) {
-        config.setMcpAuditRetentionDays(m_auditRetention->value());
-        store.purgeMcpAuditOlderThan(m_auditRetention->value());
+        if (edited(m_auditRetention))
+            config.setMcpAuditRetentionDays(m_auditRetention->value());
+        // Every Apply trims the log to the retention in force.
+        store.purgeMcpAuditOlderThan(config.mcpAuditRetentionDays());
     }
-    if (m_auditKeepImages)
+    if (edited(m_auditKeepImages))
         config.setMcpAuditKeepImages(m_auditKeepImages->isChecked());
-    if (m_armDefault)
+    if (edited(m_armDefault))
         config.setMcpAutomationArmDefaultSecs(m_armDefault->currentData().toInt());
     refreshAuditStat();
 }

@@ -119,6 +119,7 @@ McpPanel::~McpPanel() = default;
 void McpPanel::showEvent(QShowEvent* event)
 {
     HubPage::showEvent(event);
+    syncAutomationFromStore();
     refreshClients();
 }
 

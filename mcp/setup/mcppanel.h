@@ -52,11 +52,17 @@ public:
     void refreshClients();
     void refreshSummary();
     void refreshArmState();
+    // The automation gates as stored now: the settings page stores the
+    // arming duration too.
+    void syncAutomationFromStore();
     void refreshAudit();
     void runSelfTest();
     void showToast(const QString& text, ToastKind kind);
 
     static QString panelStyleSheet();
+    // Selects the arming duration's item, adding "n 秒（自定义）" for a
+    // stored number the list lacks.
+    static void selectArmSecs(QComboBox* box, int secs);
 
     QString summaryText() const { return m_summary; }
     const mcpsetup::ProbeResult& lastProbe() const { return m_lastProbe; }

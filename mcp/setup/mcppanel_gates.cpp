@@ -15,6 +15,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace tessary {
@@ -145,13 +146,7 @@ ui::Card* McpPanel::buildAutomationCard()
     m_armSecsCombo->addItem(tr("5 分钟"), 300);
     m_armSecsCombo->addItem(tr("15 分钟"), 900);
     m_armSecsCombo->addItem(tr("30 分钟"), 1800);
-    const int stored = cfg.mcpAutomationArmDefaultSecs();
-    int index = m_armSecsCombo->findData(stored);
-    if (index < 0) {
-        m_armSecsCombo->addItem(tr("%1 秒（自定义）").arg(stored), stored);
-        index = m_armSecsCombo->count() - 1;
-    }
-    m_armSecsCombo->setCurrentIndex(index);
+    selectArmSecs(m_armSecsCombo, cfg.mcpAutomationArmDefaultSecs());
     connect(m_armSecsCombo, &QComboBox::currentIndexChanged, this, [this] {
         ConfigManager::instance().setMcpAutomationArmDefaultSecs(m_armSecsCombo->currentData().toInt());
         refreshArmState();
@@ -188,6 +183,34 @@ void McpPanel::onAlwaysAllowRevoked()
     if (m_alwaysAllowSwitch && m_alwaysAllowSwitch->isChecked())
         m_alwaysAllowSwitch->setChecked(false);
     showToast(tr("已急停：AI 鼠键授权已全部收回（含「始终允许」）"), ToastKind::Warning);
+    refreshArmState();
+}
+
+void McpPanel::selectArmSecs(QComboBox* box, int secs)
+{
+    int index = box->findData(secs);
+    if (index < 0) {
+        box->addItem(tr("%1 秒（自定义）").arg(secs), secs);
+        index = box->count() - 1;
+    }
+    box->setCurrentIndex(index);
+}
+
+void McpPanel::syncAutomationFromStore()
+{
+    const ConfigManager& cfg = ConfigManager::instance();
+    if (m_allowAutomationSwitch) {
+        const QSignalBlocker block(m_allowAutomationSwitch);
+        m_allowAutomationSwitch->setChecked(cfg.mcpAllowAutomation());
+    }
+    if (m_alwaysAllowSwitch) {
+        const QSignalBlocker block(m_alwaysAllowSwitch);
+        m_alwaysAllowSwitch->setChecked(cfg.mcpAutomationAlwaysAllow());
+    }
+    if (m_armSecsCombo) {
+        const QSignalBlocker block(m_armSecsCombo);
+        selectArmSecs(m_armSecsCombo, cfg.mcpAutomationArmDefaultSecs());
+    }
     refreshArmState();
 }
 

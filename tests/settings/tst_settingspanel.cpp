@@ -232,11 +232,13 @@ private Q_SLOTS:
 
     // Load and apply --------------------------------------------------------
 
+    // The combo shows the item whose data is stored, else the first; an Apply
+    // that did not touch it leaves the stored text alone.
     void comboLoadsByData_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("stored");
-        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("shown");
         QTest::newRow("scale offered") << "general-scale" << "125" << "125";
         QTest::newRow("scale hand-edited") << "general-scale" << "200" << "auto";
         QTest::newRow("close ask") << "general-close-action" << "ask" << "ask";
@@ -251,7 +253,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, name);
         QFETCH(QString, stored);
-        QFETCH(QString, written);
+        QFETCH(QString, shown);
         ConfigManager& c = ConfigManager::instance();
         using Setter = bool (ConfigManager::*)(const QString&);
         using Getter = QString (ConfigManager::*)() const;
@@ -264,8 +266,15 @@ private Q_SLOTS:
         };
         (c.*access[name].first)(stored);
         SettingsPanel p;
+        auto* box = named<QComboBox>(&p, name);
+        QCOMPARE(box->currentData().toString(), shown);
         p.onApplyClicked();
-        QCOMPARE((c.*access[name].second)(), written);
+        QCOMPARE((c.*access[name].second)(), stored);
+        // Chosen on the page, the item's data is what is stored.
+        box->setCurrentIndex(box->count() - 1);
+        const QString last = box->currentData().toString();
+        p.onApplyClicked();
+        QCOMPARE((c.*access[name].second)(), last);
     }
 
     void themeAndLanguage_data()
@@ -278,7 +287,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("languageWritten");
         QTest::newRow("light zh") << "light" << 1 << "light" << "zh_CN" << 0 << "zh_CN";
         QTest::newRow("dark en") << "dark" << 2 << "dark" << "en_US" << 1 << "en_US";
-        QTest::newRow("odd values") << "Dark" << 0 << "auto" << "fr_FR" << 0 << "zh_CN";
+        // Shown as the nearest choice and, untouched, left as stored.
+        QTest::newRow("odd values") << "Dark" << 0 << "Dark" << "fr_FR" << 0 << "fr_FR";
     }
     void themeAndLanguage()
     {

@@ -111,31 +111,27 @@ private Q_SLOTS:
 
     // Capture tab -----------------------------------------------------------
 
-    void storedValuesWrittenBack_data()
+    // A control that cannot show the stored value (no such item, out of its
+    // range) shows its nearest choice, and an Apply the user did not touch it
+    // for leaves the stored value as it was.
+    void untouchedControlsKeepStored_data()
     {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("stored");
-        QTest::addColumn<QString>("written");
-        QTest::newRow("format jpg upper") << "capture/defaultFormat" << "JPG" << "jpg";
-        QTest::newRow("format bmp") << "capture/defaultFormat" << "bmp" << "bmp";
-        QTest::newRow("format unknown") << "capture/defaultFormat" << "webp" << "png";
-        QTest::newRow("anchor case") << "capture/watermarkAnchor" << "bottomleft" << "BottomLeft";
-        QTest::newRow("anchor unknown") << "capture/watermarkAnchor" << "Nowhere" << "BottomRight";
-        QTest::newRow("opacity below range") << "capture/watermarkOpacity" << "0" << "5";
-        QTest::newRow("jpg quality low") << "capture/jpgQuality" << "3" << "10";
-        QTest::newRow("recording mp4") << "recording/format" << "mp4" << "gif";
-        QTest::newRow("recording audio both") << "recording/audio" << "both" << "none";
-        QTest::newRow("gain kept") << "recording/gain" << "12" << "12";
-        QTest::newRow("gain unknown") << "recording/gain" << "loud" << "auto";
-        QTest::newRow("ocr engine unknown") << "ocr/engine" << "cloud" << "auto";
-        QTest::newRow("ocr engine local") << "ocr/engine" << "local" << "local";
-        QTest::newRow("gif width") << "capture/gifMaxWidth" << "1280" << "1280";
+        QTest::newRow("format jpg upper") << "capture/defaultFormat" << "JPG";
+        QTest::newRow("format unknown") << "capture/defaultFormat" << "webp";
+        QTest::newRow("anchor case") << "capture/watermarkAnchor" << "bottomleft";
+        QTest::newRow("anchor unknown") << "capture/watermarkAnchor" << "Nowhere";
+        QTest::newRow("recording mp4") << "recording/format" << "mp4";
+        QTest::newRow("recording audio both") << "recording/audio" << "both";
+        QTest::newRow("gain unknown") << "recording/gain" << "loud";
+        QTest::newRow("ocr engine unknown") << "ocr/engine" << "cloud";
+        QTest::newRow("arming custom") << "ai/mcpAutomationArmDefaultSecs" << "45";
     }
-    void storedValuesWrittenBack()
+    void untouchedControlsKeepStored()
     {
         QFETCH(QString, key);
         QFETCH(QString, stored);
-        QFETCH(QString, written);
         ConfigManager& c = ConfigManager::instance();
         ConfigManager::Key row = ConfigManager::Key::Count;
         for (int i = 0; i < ConfigManager::keyCount(); ++i) {
@@ -143,10 +139,61 @@ private Q_SLOTS:
                 row = ConfigManager::Key(i);
         }
         QVERIFY(row != ConfigManager::Key::Count);
+        const QVariant original = c.valueOf(row);
         c.setValueOf(row, stored);
+        const QVariant before = fileValue(key);
         SettingsPanel p;
-        QVERIFY(p.writeToConfig());
-        QCOMPARE(fileValue(key).toString(), written);
+        named<ui::Switch>(&p, QStringLiteral("ai-responses"))->toggle();
+        p.onApplyClicked();
+        QCOMPARE(fileValue(key), before);
+        c.setValueOf(row, original);
+        c.setAiUseResponsesApi(false);
+    }
+
+    // What another screen stores while the page is open survives an Apply
+    // made for something else, and shows when the page is shown again;
+    // what the user edited and did not apply stays as edited.
+    void otherScreensChangesSurvive()
+    {
+        ConfigManager& c = ConfigManager::instance();
+        c.setMcpAutomationArmDefaultSecs(300);
+        c.setRecordingAudio(QStringLiteral("both"));
+        c.setPinRestoreLimit(8);
+        c.setAiUseResponsesApi(false);
+        SettingsPanel p;
+        auto* arm = named<QComboBox>(&p, QStringLiteral("mcp-arm-default-secs"));
+        auto* limit = named<QSpinBox>(&p, QStringLiteral("pin-restore-limit"));
+        QCOMPARE(arm->currentData().toInt(), 300);
+        p.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&p));
+        limit->setValue(42);  // edited, not applied
+        p.hide();
+        c.setMcpAutomationArmDefaultSecs(1800);  // the MCP page
+        c.setPinRestoreLimit(9);
+        named<ui::Switch>(&p, QStringLiteral("ai-responses"))->setChecked(true);
+        p.onApplyClicked();
+        QCOMPARE(fileValue("ai/mcpAutomationArmDefaultSecs").toInt(), 1800);
+        QCOMPARE(fileValue("recording/audio").toString(), QStringLiteral("both"));
+        QCOMPARE(fileValue("ai/useResponsesApi").toBool(), true);
+        QCOMPARE(fileValue("pin/restoreLimit").toInt(), 42);
+        c.setMcpAutomationArmDefaultSecs(900);
+        c.setPinRestoreLimit(8);
+        limit->setValue(30);
+        p.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&p));
+        QCOMPARE(arm->currentData().toInt(), 900);
+        QCOMPARE(limit->value(), 30);
+        QVERIFY(named<ui::Switch>(&p, QStringLiteral("ai-responses"))->isChecked());
+        // The page, refilled, still writes the edit and then agrees again.
+        p.onApplyClicked();
+        QCOMPARE(fileValue("pin/restoreLimit").toInt(), 30);
+        QCOMPARE(fileValue("ai/mcpAutomationArmDefaultSecs").toInt(), 900);
+        arm->setCurrentIndex(0);
+        p.onApplyClicked();
+        QCOMPARE(fileValue("ai/mcpAutomationArmDefaultSecs").toInt(), 60);
+        c.setMcpAutomationArmDefaultSecs(300);
+        c.setPinRestoreLimit(8);
+        c.setAiUseResponsesApi(false);
     }
 
     void captureControlsRoundTrip()

@@ -325,6 +325,18 @@ void TestMcpPageCards::armingAndGates()
             s->setChecked(!rec);
     QCOMPARE(cfg.mcpAllowRecording(), !rec);
 
+    // What the settings page stored shows when the page is shown again.
+    panel.hide();
+    cfg.setMcpAutomationArmDefaultSecs(900);
+    cfg.setMcpAutomationAlwaysAllow(true);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QCOMPARE(combo->currentData().toInt(), 900);
+    QVERIFY(always->isChecked());
+    QCOMPARE(countdown->text(), QStringLiteral("∞"));
+    QCOMPARE(cfg.mcpAutomationArmDefaultSecs(), 900);
+    cfg.setMcpAutomationAlwaysAllow(false);
+
     // A stored custom default gets its own item.
     cfg.setMcpAutomationArmDefaultSecs(45);
     McpPanel custom;
