@@ -47,16 +47,10 @@ bool folderIsPrivate(const QString& path, QString* why)
     return true;
 }
 
-QString socketFolder(QString* error)
+QString strippedEnvironmentFolder(QString* error)
 {
     QStringList refused;
     QString why;
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty()) {
-        if (folderIsPrivate(runtime, &why))
-            return QDir::cleanPath(runtime);
-        refused << QStringLiteral("%1: %2").arg(runtime, why);
-    }
     const QString runUser = runUserRoot() + QLatin1Char('/') + QString::number(::getuid());
     if (folderIsPrivate(runUser, &why))
         return runUser;
@@ -71,6 +65,46 @@ QString socketFolder(QString* error)
     if (error)
         *error = refused.join(QStringLiteral("; "));
     return {};
+}
+
+QString socketFolder(QString* error)
+{
+    QString why;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty()) {
+        if (folderIsPrivate(runtime, &why))
+            return QDir::cleanPath(runtime);
+    }
+    QString rest;
+    const QString folder = strippedEnvironmentFolder(&rest);
+    if (folder.isEmpty() && error) {
+        *error = runtime.isEmpty() ? rest : QStringLiteral("%1: %2; %3").arg(runtime, why, rest);
+    }
+    return folder;
+}
+
+QStringList socketCandidates(const QString& name)
+{
+    QStringList folders;
+    // With a usable runtime folder, that one alone, as the server picks it:
+    // a client never reaches a server of another session of this user.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && folderIsPrivate(runtime))
+        return {QDir::cleanPath(runtime) + QLatin1Char('/') + name};
+    const QString runUser = runUserRoot() + QLatin1Char('/') + QString::number(::getuid());
+    if (folderIsPrivate(runUser))
+        folders << runUser;
+    // Only looked at, never made: a client has nothing to put there.
+    const QString temp = QDir::tempPath() + QStringLiteral("/tessary-") + QString::number(::getuid());
+    if (folderIsPrivate(temp))
+        folders << temp;
+    QStringList paths;
+    for (const QString& f : folders) {
+        const QString p = f + QLatin1Char('/') + name;
+        if (!paths.contains(p))
+            paths << p;
+    }
+    return paths;
 }
 
 QString socketPath(const QString& name, QString* error)

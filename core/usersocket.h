@@ -5,6 +5,7 @@
 // computes the same path as tessary.
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 namespace tessary::usersocket {
@@ -23,6 +24,16 @@ QString socketFolder(QString* error = nullptr);
 
 // folder + "/" + name; empty when there is no safe folder.
 QString socketPath(const QString& name, QString* error = nullptr);
+
+// The folder that a process of this user started without XDG_RUNTIME_DIR
+// picks (steps 2 and 3 above). A server whose own folder differs listens
+// there too, so that clients started with a stripped environment meet it.
+QString strippedEnvironmentFolder(QString* error = nullptr);
+
+// Where a client looks for the socket `name`: in XDG_RUNTIME_DIR alone when
+// that is usable, else in the private folders of steps 2 and 3, in order
+// (only looked at, never made).
+QStringList socketCandidates(const QString& name);
 
 // True when the peer of the connected Unix socket `fd` runs as this user.
 bool peerIsSameUser(qintptr fd);

@@ -232,6 +232,24 @@ const char kUsage[] =
 
 QString protocolVersion() { return QStringLiteral("2024-11-05"); }
 
+const QStringList& supportedProtocolVersions()
+{
+    static const QStringList kVersions = {QStringLiteral("2024-11-05"), QStringLiteral("2025-03-26"),
+                                          QStringLiteral("2025-06-18")};
+    return kVersions;
+}
+
+QString negotiatedProtocolVersion(const QString& requested)
+{
+    const QStringList& known = supportedProtocolVersions();
+    return known.contains(requested) ? requested : known.last();
+}
+
+bool protocolHasBatches(const QString& negotiated)
+{
+    return negotiated == QLatin1String("2025-03-26");
+}
+
 QString socketBaseName()
 {
     QString name = QStringLiteral("Tessary.McpBridge.v1");
@@ -309,8 +327,7 @@ QJsonObject initializeResult(const QString& clientProtocolVersion)
         {QStringLiteral("version"), QStringLiteral("0.8.2")},
         {QStringLiteral("build"), dev ? QStringLiteral("dev") : QStringLiteral("prod")}};
     return QJsonObject{
-        {QStringLiteral("protocolVersion"),
-         clientProtocolVersion.isEmpty() ? protocolVersion() : clientProtocolVersion},
+        {QStringLiteral("protocolVersion"), negotiatedProtocolVersion(clientProtocolVersion)},
         {QStringLiteral("capabilities"), capabilities},
         {QStringLiteral("serverInfo"), serverInfo},
         {QStringLiteral("instructions"), instructions}};

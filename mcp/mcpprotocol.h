@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 namespace tessary::mcpproto {
 
@@ -23,8 +24,18 @@ inline constexpr int kWriteMs = 2000;
 inline constexpr int kReplyFloorMs = 30000;
 inline constexpr int kReplyMarginMs = 15000;
 
-// "2024-11-05".
+// "2024-11-05": the version this program first spoke, the one its own
+// self-test asks for.
 QString protocolVersion();
+
+// The versions the servers speak in full, oldest first; the last is the
+// latest. "2025-03-26" is the only one with JSON-RPC batches.
+const QStringList& supportedProtocolVersions();
+// The version "initialize" answers: the requested one when supported, else
+// the latest.
+QString negotiatedProtocolVersion(const QString& requested);
+// Whether a session on this version takes JSON-RPC batches.
+bool protocolHasBatches(const QString& negotiated);
 
 // "Tessary.McpBridge.v1", with ".dev" in the developer instance.
 QString socketBaseName();
@@ -40,8 +51,8 @@ QJsonObject promptGet(const QString& name, const QJsonObject& arguments, bool* f
 // {"content": [{"type": "text", "text": text}], "isError": true}.
 QJsonObject makeError(const QString& text);
 
-// The "result" of an "initialize" reply; an empty client version is answered
-// with protocolVersion(), any other is echoed.
+// The "result" of an "initialize" reply, answering
+// negotiatedProtocolVersion(clientProtocolVersion).
 QJsonObject initializeResult(const QString& clientProtocolVersion);
 
 // How long a client waits for the bridge's reply to one tools/call:

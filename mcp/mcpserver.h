@@ -1,24 +1,28 @@
 #pragma once
 
 // tessary itself as an MCP server over standard input and output ("--mcp",
-// "--mcp-server"): JSON-RPC 2.0, one message per line. It answers initialize,
-// ping, the prompts, the tool list and the shot resources itself and forwards
-// every tools/call over the bridge to the running tray program, starting that
-// first when it is absent and the user allows it. A reader thread only reads
-// and parses; the GUI thread handles every request and alone writes stdout.
+// "--mcp-server"), speaking the same session as tessary-mcp (mcprpcsession).
+// It answers initialize, ping, the prompts and the tool list itself, serves
+// the shot resources from this process's history on the GUI thread, and
+// forwards every tools/call over the bridge to the running tray program,
+// starting that first when it is absent and the user allows it. A reader
+// thread reads standard input; requests that wait run beside it.
 
 #include "core/singleton.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonValue>
+#include <QByteArray>
+#include <QJsonArray>
 #include <QObject>
-#include <QString>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 namespace tessary {
+
+namespace mcprpc {
+class RpcSession;
+}
 
 class McpServer : public QObject, public Singleton<McpServer> {
     Q_OBJECT
@@ -34,29 +38,15 @@ public:
     using Writer = void (*)(const QByteArray& line);
     static void setWriterForTests(Writer writer);
 
-public Q_SLOTS:
-    void handleRequest(const QJsonDocument& doc);
-
-Q_SIGNALS:
-    void requestReceived(const QJsonDocument& doc);
-    // A line that did not parse (the parser's text) or was too long.
-    void lineRejected(int code, const QString& message);
-
 private:
-    void sendResponse(const QJsonValue& id, const QJsonObject& result);
-    void sendError(const QJsonValue& id, int code, const QString& message);
-    void handleInitialize(const QJsonObject& request);
-    void handleToolsList(const QJsonObject& request);
-    void handleToolsCall(const QJsonObject& request);
-    void handlePromptsList(const QJsonObject& request);
-    void handlePromptsGet(const QJsonObject& request);
-    void handleResources(const QJsonObject& request, const QString& kind);
     void readLoop();
 
     std::thread m_reader;
     std::atomic_bool m_running{false};
-    QJsonObject m_clientCapabilities;
-    QJsonObject m_clientInfo;
+    // The catalogue, taken on the GUI thread at start: the registry does not
+    // change afterwards, and the reader answers tools/list from it.
+    QJsonArray m_tools;
+    std::shared_ptr<mcprpc::RpcSession> m_session;
 };
 
 }  // namespace tessary

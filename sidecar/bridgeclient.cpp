@@ -1,14 +1,9 @@
 #include "sidecar/bridgeclient.h"
 
-#include "core/logging.h"
-#include "core/usersocket.h"
 #include "mcp/mcpprotocol.h"
 #include "sidecar/catalogue.h"
 #include "sidecar/mcpyield.h"
 
-#include <QElapsedTimer>
-#include <QJsonDocument>
-#include <QLocalSocket>
 
 #include <algorithm>
 #include <chrono>
@@ -22,16 +17,6 @@ QString needGuiText()
     return QStringLiteral("[need_gui] Tessary 主程序未运行 —— 请先打开 Tessary(它会常驻托盘),再重试此操作。");
 }
 
-QString timeoutText()
-{
-    return QStringLiteral("[timeout] Tessary 主程序无响应(工具执行超时)");
-}
-
-QString badReplyText()
-{
-    return QStringLiteral("[bad_reply] Tessary 主程序的回复无法解析");
-}
-
 QJsonObject forwardToGuiBridge(const QString& name, const QJsonObject& arguments,
                                const QString& kind)
 {
@@ -39,65 +24,22 @@ QJsonObject forwardToGuiBridge(const QString& name, const QJsonObject& arguments
 }
 
 QJsonObject forwardToGuiBridge(const QString& name, const QJsonObject& arguments,
-                               const QString& kind, int replyWaitMs)
+                               const QString& kind, int replyWaitMs, const mcprpc::CancelToken* cancel)
 {
-    const QString path = mcpproto::socketName();
-    if (path.isEmpty())
-        return mcpproto::makeError(needGuiText());
-
-    QLocalSocket socket;
-    socket.connectToServer(path, QIODevice::ReadWrite);
-    if (!socket.waitForConnected(mcpproto::kConnectMs))
-        return mcpproto::makeError(needGuiText());
-    // Our folder is private, but a listener of another account must never
-    // see our arguments nor have its reply taken for the program's.
-    if (!usersocket::peerIsSameUser(socket.socketDescriptor())) {
-        socket.abort();
-        qCWarning(txCore).noquote() << "MCP sidecar · the bridge socket" << path
-                                    << "is served by another user · not used";
-        return mcpproto::makeError(needGuiText());
-    }
-
-    QJsonObject request{{QStringLiteral("name"), name}, {QStringLiteral("arguments"), arguments}};
-    if (!kind.isEmpty())
-        request.insert(QStringLiteral("kind"), kind);
-    socket.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
-    socket.flush();
-    // A failed write shows up as a missing reply.
-    socket.waitForBytesWritten(mcpproto::kWriteMs);
-
-    QByteArray buffer;
-    QElapsedTimer timer;
-    timer.start();
-    qsizetype lineEnd = -1;
-    // Image results run to megabytes: look for the line end in new bytes only.
-    auto take = [&] {
-        const qsizetype from = buffer.size();
-        buffer += socket.readAll();
-        lineEnd = buffer.indexOf('\n', from);
-        return lineEnd >= 0;
-    };
-    for (;;) {
-        if (take())
-            break;
-        const qint64 left = replyWaitMs - timer.elapsed();
-        if (left <= 0)
-            break;
-        if (!socket.waitForReadyRead(int(std::max<qint64>(kMinReadWaitMs, left)))) {
-            // Bytes that came with the close still count.
-            take();
-            break;
-        }
-    }
-    socket.abort();
-
-    if (lineEnd < 0)
+    const mcprpc::BridgeCall call =
+        mcprpc::callBridge(mcprpc::bridgeRequestLine(name, arguments, kind), replyWaitMs, cancel);
+    switch (call.status) {
+    case mcprpc::BridgeCall::Replied:
+        return call.reply;
+    case mcprpc::BridgeCall::Timeout:
         return mcpproto::makeError(timeoutText());
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(buffer.left(lineEnd), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
+    case mcprpc::BridgeCall::BadReply:
         return mcpproto::makeError(badReplyText());
-    return doc.object();
+    case mcprpc::BridgeCall::NoBridge:
+    case mcprpc::BridgeCall::Cancelled:
+        break;
+    }
+    return mcpproto::makeError(needGuiText());
 }
 
 bool yieldRetryFromValue(bool isSet, const QByteArray& value)
@@ -126,17 +68,23 @@ int acceptedRetryDelay(const QJsonObject& result)
 ForwardSeams realSeams()
 {
     ForwardSeams s;
-    s.send = [](const QString& name, const QJsonObject& arguments, int replyWaitMs) {
-        return forwardToGuiBridge(name, arguments, QString(), replyWaitMs);
+    s.send = [](const QString& name, const QJsonObject& arguments, int replyWaitMs,
+                const mcprpc::CancelToken* cancel) {
+        return forwardToGuiBridge(name, arguments, QString(), replyWaitMs, cancel);
     };
-    s.sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+    s.sleep = [](int ms, const mcprpc::CancelToken* cancel) {
+        if (cancel)
+            return cancel->sleepFor(ms);
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        return true;
+    };
     s.retryEnabled = &yieldRetryEnabled;
-    s.catalogue = [] { return readCatalogueTools(cataloguePath()); };
+    s.catalogue = &catalogueTools;
     return s;
 }
 
 QJsonObject forwardToolCall(const QString& name, const QJsonObject& arguments,
-                            const ForwardSeams& seams)
+                            const ForwardSeams& seams, const mcprpc::CancelToken* cancel)
 {
     const bool retry = seams.retryEnabled();
     // Tools that run long (a workflow, a recording) declare how long; the
@@ -152,8 +100,10 @@ QJsonObject forwardToolCall(const QString& name, const QJsonObject& arguments,
     int waited = 0;
     QJsonObject result;
     for (;;) {
-        result = seams.send(name, arguments, replyWaitMs);
+        result = seams.send(name, arguments, replyWaitMs, cancel);
         if (!retry || !result.value(QStringLiteral("isError")).toBool())
+            break;
+        if (cancel && cancel->isCancelled())
             break;
         const int delay = acceptedRetryDelay(result);
         if (delay == 0)
@@ -161,16 +111,18 @@ QJsonObject forwardToolCall(const QString& name, const QJsonObject& arguments,
         const int step = delay + kRetryExtraMs;
         if (waited + step > kRetryBudgetMs)
             break;
-        seams.sleep(step);
+        if (!seams.sleep(step, cancel))
+            break;
         waited += step;
     }
     return mcpyield::withAutoWaitNote(result, waited);
 }
 
-QJsonObject forwardToolCall(const QString& name, const QJsonObject& arguments)
+QJsonObject forwardToolCall(const QString& name, const QJsonObject& arguments,
+                            const mcprpc::CancelToken* cancel)
 {
     static const ForwardSeams sReal = realSeams();
-    return forwardToolCall(name, arguments, sReal);
+    return forwardToolCall(name, arguments, sReal, cancel);
 }
 
 }  // namespace tessary::sidecar

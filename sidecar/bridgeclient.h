@@ -4,6 +4,8 @@
 // and one reply line per connection, and the automatic wait-and-retry when
 // the program refused a call because the user is active.
 
+#include "mcp/mcpbridgeclient.h"
+
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -24,16 +26,18 @@ inline constexpr int kRetryExtraMs = 100;
 inline constexpr int kRetryBudgetMs = 8000;
 
 QString needGuiText();
-QString timeoutText();
-QString badReplyText();
+using mcprpc::badReplyText;
+using mcprpc::timeoutText;
 
 // Sends {"name", "arguments", "kind" when not empty} to the bridge socket and
 // returns its first reply line as an object. No program, a socket owned by
 // another user, no full line within `replyWaitMs` after the write, or a line
 // that is not a JSON object come back as the tool error results "[need_gui]",
-// "[timeout]" and "[bad_reply]". Opens and closes its own connection.
+// "[timeout]" and "[bad_reply]". Opens and closes its own connection; a
+// cancelled call closes it at once (its result is not used).
 QJsonObject forwardToGuiBridge(const QString& name, const QJsonObject& arguments,
-                               const QString& kind, int replyWaitMs);
+                               const QString& kind, int replyWaitMs,
+                               const mcprpc::CancelToken* cancel = nullptr);
 QJsonObject forwardToGuiBridge(const QString& name, const QJsonObject& arguments,
                                const QString& kind);
 
@@ -41,8 +45,11 @@ QJsonObject forwardToGuiBridge(const QString& name, const QJsonObject& arguments
 // can be run without a socket or real sleeps.
 struct ForwardSeams {
     // One tool call to the bridge (no kind), waiting up to replyWaitMs.
-    std::function<QJsonObject(const QString& name, const QJsonObject& arguments, int replyWaitMs)> send;
-    std::function<void(int ms)> sleep;
+    std::function<QJsonObject(const QString& name, const QJsonObject& arguments, int replyWaitMs,
+                              const mcprpc::CancelToken* cancel)>
+        send;
+    // Sleeps ms; false when the call was cancelled meanwhile.
+    std::function<bool(int ms, const mcprpc::CancelToken* cancel)> sleep;
     std::function<bool()> retryEnabled;
     // The current tool catalogue, for the call's reply limit.
     std::function<QJsonArray()> catalogue;
@@ -58,9 +65,11 @@ bool yieldRetryEnabled();
 int acceptedRetryDelay(const QJsonObject& result);
 
 // A "tools/call": forwarded, retried while the program asks to wait within
-// the budget, and returned with the auto-wait note when it waited.
+// the budget, and returned with the auto-wait note when it waited. A
+// cancellation ends the wait or the sleep at once.
 QJsonObject forwardToolCall(const QString& name, const QJsonObject& arguments,
-                            const ForwardSeams& seams);
-QJsonObject forwardToolCall(const QString& name, const QJsonObject& arguments);
+                            const ForwardSeams& seams, const mcprpc::CancelToken* cancel = nullptr);
+QJsonObject forwardToolCall(const QString& name, const QJsonObject& arguments,
+                            const mcprpc::CancelToken* cancel = nullptr);
 
 }  // namespace tessary::sidecar

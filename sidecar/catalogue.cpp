@@ -4,6 +4,9 @@
 #include <QJsonDocument>
 #include <QStandardPaths>
 
+#include <mutex>
+#include <sys/stat.h>
+
 namespace tessary::sidecar {
 
 QString cataloguePath()
@@ -18,6 +21,27 @@ QJsonArray readCatalogueTools(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("tools")).toArray();
+}
+
+QJsonArray catalogueTools()
+{
+    static std::mutex sMutex;
+    static bool sHave = false;
+    static struct stat sSeen {};
+    static QJsonArray sTools;
+    const QString path = cataloguePath();
+    struct stat st {};
+    const bool exists = ::stat(QFile::encodeName(path).constData(), &st) == 0;
+    std::lock_guard<std::mutex> lock(sMutex);
+    // The bridge replaces the file whole, so a change is a new inode or
+    // time; a missing file is read (as empty) every time.
+    if (exists && sHave && st.st_ino == sSeen.st_ino && st.st_dev == sSeen.st_dev && st.st_size == sSeen.st_size &&
+        st.st_mtim.tv_sec == sSeen.st_mtim.tv_sec && st.st_mtim.tv_nsec == sSeen.st_mtim.tv_nsec)
+        return sTools;
+    sTools = readCatalogueTools(path);
+    sHave = exists;
+    sSeen = st;
+    return sTools;
 }
 
 QJsonObject toolInputSchema(const QJsonArray& tools, const QString& name)

@@ -2,7 +2,8 @@
 
 // The tool catalogue "mcp-tools.json" that tessary's bridge writes into the
 // data folder at each start. The sidecar reads it afresh whenever it needs
-// it, so a program started, updated or stopped meanwhile is always seen.
+// it (parsing it again only when it changed), so a program started, updated
+// or stopped meanwhile is always seen.
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -17,6 +18,11 @@ QString cataloguePath();
 // unreadable, not JSON or has no such array. The items are passed on as
 // written.
 QJsonArray readCatalogueTools(const QString& path);
+
+// The data folder's catalogue as readCatalogueTools reads it, parsed again
+// only when the file changed (another inode, size or time) since the last
+// call; any thread.
+QJsonArray catalogueTools();
 
 // The "inputSchema" of the first tool named `name`; empty when none.
 QJsonObject toolInputSchema(const QJsonArray& tools, const QString& name);

@@ -1,18 +1,19 @@
 // tessary-mcp: the MCP server that AI clients start. JSON-RPC on standard
 // input and output, one message per line; tool calls and resources go to the
-// running tessary over its bridge socket. One thread, no event loop: each
-// request is finished before the next line is read.
+// running tessary over its bridge socket, each on a worker of the session
+// while this thread goes on reading. No event loop.
 
 #include "core/identity.h"
 #include "core/logging.h"
-#include "sidecar/rpcsession.h"
+#include "mcp/mcprpcsession.h"
+#include "sidecar/sidecar.h"
 
 #include <QCoreApplication>
 
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tessary;
 
@@ -34,21 +35,10 @@ int main(int argc, char** argv)
         ::umask(previous);
     }
 
-    sidecar::RpcSession session(sidecar::RpcSession::realHooks(), [](const QByteArray& line) {
+    mcprpc::RpcSession session(sidecar::sessionHooks(), [](const QByteArray& line) {
         std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
         std::fflush(stdout);
     });
-
-    char* buffer = nullptr;
-    size_t capacity = 0;
-    ssize_t length;
-    // getline hands back a last line without "\n" as well.
-    while ((length = ::getline(&buffer, &capacity, stdin)) >= 0) {
-        QByteArray line(buffer, qsizetype(length));
-        if (line.endsWith('\n'))
-            line.chop(1);
-        session.handleLine(line);
-    }
-    std::free(buffer);
+    session.run(STDIN_FILENO);
     return 0;
 }

@@ -191,9 +191,17 @@ void TestMcpProto::initializeVersion_data()
 {
     QTest::addColumn<QString>("asked");
     QTest::addColumn<QString>("answered");
-    QTest::newRow("empty") << "" << "2024-11-05";
-    QTest::newRow("newer") << "2025-06-18" << "2025-06-18";
-    QTest::newRow("nonsense") << "banana" << "banana";
+    // A version we speak is answered as asked; anything else gets our latest,
+    // which the client may then refuse.
+    QTest::newRow("2024-11-05") << "2024-11-05" << "2024-11-05";
+    QTest::newRow("2025-03-26") << "2025-03-26" << "2025-03-26";
+    QTest::newRow("2025-06-18") << "2025-06-18" << "2025-06-18";
+    QTest::newRow("newer than ours") << "2025-11-25" << "2025-06-18";
+    QTest::newRow("older than ours") << "2024-10-07" << "2025-06-18";
+    QTest::newRow("far past") << "1999-01-01" << "2025-06-18";
+    QTest::newRow("nonsense") << "not-a-version" << "2025-06-18";
+    QTest::newRow("empty") << "" << "2025-06-18";
+    QTest::newRow("differs in a blank") << "2025-06-18 " << "2025-06-18";
 }
 
 void TestMcpProto::initializeVersion()
@@ -202,6 +210,9 @@ void TestMcpProto::initializeVersion()
     QFETCH(QString, answered);
     const QJsonObject r = mcpproto::initializeResult(asked);
     QCOMPARE(r.value("protocolVersion").toString(), answered);
+    QCOMPARE(mcpproto::negotiatedProtocolVersion(asked), answered);
+    // Batches belong to exactly one of the versions.
+    QCOMPARE(mcpproto::protocolHasBatches(answered), answered == QLatin1String("2025-03-26"));
     const QJsonObject caps = r.value("capabilities").toObject();
     QCOMPARE(caps.value("tools").toObject().value("listChanged"), QJsonValue(false));
     QCOMPARE(caps.value("prompts").toObject().value("listChanged"), QJsonValue(false));

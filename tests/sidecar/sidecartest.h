@@ -29,6 +29,19 @@ struct SidecarRun {
     qint64 elapsedMs = 0;
     QList<QJsonObject> replies;  // one per stdout line
     bool allLinesParse = true;
+
+    // Where the reply to request `id` stands among the replies (which leave
+    // in the order their requests finish), -1 when there is none.
+    int position(int id) const
+    {
+        for (int i = 0; i < replies.size(); ++i) {
+            if (replies[i].value(QStringLiteral("id")) == QJsonValue(id))
+                return i;
+        }
+        return -1;
+    }
+    // That reply; an empty object when there is none.
+    QJsonObject reply(int id) const { return position(id) < 0 ? QJsonObject() : replies[position(id)]; }
 };
 
 // Feeds `input` to a fresh tessary-mcp, closes its input and collects what

@@ -106,8 +106,7 @@ void TestSidecarPipes::linksNoGuiLibrary()
     QByteArray libs;
     QCOMPARE(runProgram(QStringLiteral("ldd"), {sidecarExe()}, &libs), 0);
     QVERIFY(libs.contains("libQt6Core"));
-    QVERIFY(libs.contains("libQt6Network"));
-    for (const char* unwanted : {"libQt6Gui", "libQt6Widgets", "libQt6Sql", "libX11", "libsecret"})
+    for (const char* unwanted : {"libQt6Network", "libQt6Gui", "libQt6Widgets", "libQt6Sql", "libX11", "libsecret"})
         QVERIFY2(!libs.contains(unwanted), unwanted);
 }
 
@@ -199,11 +198,11 @@ void TestSidecarPipes::noProgramAnswersAtOnce()
                                     rpc(3, QStringLiteral("resources/read"), obj(R"({"uri":"x"})")));
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(r.replies.size(), 3);
-    const QJsonObject call = r.replies[0].value("result").toObject();
+    const QJsonObject call = r.reply(1).value("result").toObject();
     QCOMPARE(call, mcpproto::makeError(QStringLiteral(
                        "[need_gui] Tessary 主程序未运行 —— 请先打开 Tessary(它会常驻托盘),再重试此操作。")));
-    QCOMPARE(r.replies[1].value("result").toObject(), obj(R"({"resources":[]})"));
-    QCOMPARE(r.replies[2].value("error").toObject(),
+    QCOMPARE(r.reply(2).value("result").toObject(), obj(R"({"resources":[]})"));
+    QCOMPARE(r.reply(3).value("error").toObject(),
              obj(R"({"code":-32002,"message":"Cannot read resource — Tessary 主程序未运行或无响应"})"));
     // Nothing listens, so nothing is waited for.
     QVERIFY2(r.elapsedMs < 3000, qPrintable(QString::number(r.elapsedMs)));
@@ -321,8 +320,10 @@ void TestSidecarPipes::scriptedBridge()
     QCOMPARE(r.exitCode, 0);
     QVERIFY(r.allLinesParse);
     QCOMPARE(r.replies.size(), 2);
-    QCOMPARE(r.replies[1].value("id"), QJsonValue(2));  // in order, after the whole call
-    const QJsonObject result = r.replies[0].value("result").toObject();
+    // The ping is answered at once, while the call still waits.
+    if (minMs > 0)
+        QCOMPARE(r.position(2), 0);
+    const QJsonObject result = r.reply(1).value("result").toObject();
     const QList<QByteArray> sent = bridge.requests();
     QCOMPARE(sent.size(), requests);
     for (const QByteArray& s : sent)
@@ -345,13 +346,18 @@ void TestSidecarPipes::kindOnlyForResourceRequests()
                                     rpc(3, QStringLiteral("resources/read"), obj(R"({"uri":"tessary:shot/3"})")) +
                                     rpc(4, QStringLiteral("resources/list")));
     QCOMPARE(r.replies.size(), 4);
+    // The four run side by side, so they reach the bridge in any order.
     const QList<QByteArray> sent = bridge.requests();
     QCOMPARE(sent.size(), 4);
-    QCOMPARE(obj(sent[0]), obj(R"({"name":"get_shot","arguments":{"id":3}})"));
-    QVERIFY(!sent[0].contains("kind"));
-    QCOMPARE(obj(sent[1]), obj(R"({"name":"","arguments":{"limit":5,"cursor":"x"},"kind":"resources/list"})"));
-    QCOMPARE(obj(sent[2]), obj(R"({"name":"","arguments":{"uri":"tessary:shot/3"},"kind":"resources/read"})"));
-    QCOMPARE(obj(sent[3]), obj(R"({"name":"","arguments":{},"kind":"resources/list"})"));
+    QList<QJsonObject> expected{obj(R"({"name":"get_shot","arguments":{"id":3}})"),
+                                obj(R"({"name":"","arguments":{"limit":5,"cursor":"x"},"kind":"resources/list"})"),
+                                obj(R"({"name":"","arguments":{"uri":"tessary:shot/3"},"kind":"resources/read"})"),
+                                obj(R"({"name":"","arguments":{},"kind":"resources/list"})")};
+    for (const QByteArray& s : sent) {
+        QVERIFY2(expected.removeOne(obj(s)), s.constData());
+        if (s.contains("get_shot"))
+            QVERIFY(!s.contains("kind"));
+    }
     // Each is one compact line.
     for (const QByteArray& s : sent)
         QCOMPARE(s, QJsonDocument(obj(s)).toJson(QJsonDocument::Compact));
@@ -365,9 +371,9 @@ void TestSidecarPipes::resourcesWithUnusableReplies()
                                     rpc(2, QStringLiteral("resources/read"), obj(R"({"uri":"tessary:shot/1"})")) +
                                     toolCall(3, QStringLiteral("list_recent_shots")));
     QCOMPARE(r.replies.size(), 3);
-    QCOMPARE(r.replies[0].value("result").toObject(), obj(R"({"resources":[]})"));
-    QCOMPARE(r.replies[1].value("error").toObject().value("code").toInt(), -32002);
-    QCOMPARE(r.replies[2].value("result").toObject(),
+    QCOMPARE(r.reply(1).value("result").toObject(), obj(R"({"resources":[]})"));
+    QCOMPARE(r.reply(2).value("error").toObject().value("code").toInt(), -32002);
+    QCOMPARE(r.reply(3).value("result").toObject(),
              mcpproto::makeError(QStringLiteral("[bad_reply] Tessary 主程序的回复无法解析")));
 }
 
@@ -380,8 +386,8 @@ void TestSidecarPipes::anotherUsersListenerIsRefused()
                                     rpc(2, QStringLiteral("resources/read"), obj(R"({"uri":"tessary:shot/1"})")));
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(r.replies.size(), 2);
-    QCOMPARE(firstText(r.replies[0].value("result").toObject()).left(10), QStringLiteral("[need_gui]"));
-    QCOMPARE(r.replies[1].value("error").toObject().value("code").toInt(), -32002);
+    QCOMPARE(firstText(r.reply(1).value("result").toObject()).left(10), QStringLiteral("[need_gui]"));
+    QCOMPARE(r.reply(2).value("error").toObject().value("code").toInt(), -32002);
     // It was reached (so the refusal is ours, not a failed connect) but read nothing.
     QTRY_COMPARE(bridge.requests().size(), 2);
     for (const QByteArray& s : bridge.requests())
@@ -433,9 +439,9 @@ void TestSidecarPipes::developerInstanceMeetsOnlyItsOwn()
                           rpc(3, QStringLiteral("initialize"));
     const SidecarRun r = runSidecar(in, {QStringLiteral("TESSARY_DEV=1")});
     QCOMPARE(r.replies.size(), 3);
-    QCOMPARE(r.replies[0].value("result").toObject(), QJsonObject({{QStringLiteral("tools"), devTools}}));
-    QCOMPARE(firstText(r.replies[1].value("result").toObject()), QStringLiteral("dev"));
-    QCOMPARE(r.replies[2].value("result").toObject().value("serverInfo").toObject().value("build").toString(),
+    QCOMPARE(r.reply(1).value("result").toObject(), QJsonObject({{QStringLiteral("tools"), devTools}}));
+    QCOMPARE(firstText(r.reply(2).value("result").toObject()), QStringLiteral("dev"));
+    QCOMPARE(r.reply(3).value("result").toObject().value("serverInfo").toObject().value("build").toString(),
              QStringLiteral("dev"));
     QCOMPARE(dev.requests().size(), 1);
     QCOMPARE(normal.requests().size(), 0);
@@ -443,8 +449,8 @@ void TestSidecarPipes::developerInstanceMeetsOnlyItsOwn()
 
     // And the other way round: an installed copy without the variable.
     const SidecarRun n = runSidecar(in, {QStringLiteral("TESSARY_DEV")});
-    QCOMPARE(n.replies[0].value("result").toObject(), QJsonObject({{QStringLiteral("tools"), normalTools}}));
-    QCOMPARE(firstText(n.replies[1].value("result").toObject()), QStringLiteral("normal"));
+    QCOMPARE(n.reply(1).value("result").toObject(), QJsonObject({{QStringLiteral("tools"), normalTools}}));
+    QCOMPARE(firstText(n.reply(2).value("result").toObject()), QStringLiteral("normal"));
     QCOMPARE(dev.requests().size(), 1);
     QCOMPARE(normal.requests().size(), 1);
 }

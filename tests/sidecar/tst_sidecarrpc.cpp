@@ -1,20 +1,29 @@
-// The sidecar's JSON-RPC answers and its yield retry, in process: the bridge,
-// the catalogue and the sleep are stand-ins, so every rule runs without a
-// socket and without waiting.
+// The MCP session's JSON-RPC answers (the one tessary-mcp and tessary --mcp
+// share) and the sidecar's yield retry, in process: the bridge, the
+// catalogue and the sleep are stand-ins, so every rule runs without a socket
+// and without waiting.
 
 #include "mcp/mcpprotocol.h"
 #include "sidecar/bridgeclient.h"
 #include "sidecar/mcpyield.h"
-#include "sidecar/rpcsession.h"
+#include "mcp/mcprpcsession.h"
+#include "sidecar/sidecar.h"
 #include "tests/support/testenv.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 using namespace tessary;
 using namespace tessary::sidecar;
+using tessary::mcprpc::CancelToken;
+using tessary::mcprpc::RpcSession;
 
 namespace {
 
@@ -57,28 +66,65 @@ struct Harness {
     QJsonArray tools;
     QList<QPair<QString, QJsonObject>> toolCalls;
     QList<QPair<QString, QJsonObject>> resourceCalls;  // kind, params
+
+    // Set by a test to hold the tool call until it returns; it gets the
+    // call's token.
+    std::function<QJsonObject(const QString&, const CancelToken&)> slowTool;
+    std::mutex outMutex;
+    std::mutex callMutex;
+    // Last, so that it ends (and waits for its workers) first.
     RpcSession session;
 
-    Harness() : session(hooks(), [this](const QByteArray& l) { out << l; }) {}
+    Harness() : session(hooks(), [this](const QByteArray& l) {
+        std::lock_guard<std::mutex> lock(outMutex);
+        out << l;
+    }) {}
     RpcSession::Hooks hooks()
     {
         RpcSession::Hooks h;
-        h.toolCall = [this](const QString& n, const QJsonObject& a) {
+        h.toolCall = [this](const QString& n, const QJsonObject& a, const CancelToken& cancel) {
+            if (slowTool)
+                return slowTool(n, cancel);
+            std::lock_guard<std::mutex> lock(callMutex);
             toolCalls.append({n, a});
             return toolReply;
         };
-        h.resource = [this](const QJsonObject& p, const QString& kind) {
+        h.resource = [this](const QJsonObject& p, const QString& kind, const CancelToken&) {
+            std::lock_guard<std::mutex> lock(callMutex);
             resourceCalls.append({kind, p});
             return resourceReply;
         };
         h.tools = [this] { return tools; };
+        h.logInitialize = sidecar::sessionHooks().logInitialize;
         return h;
+    }
+    QList<QByteArray> lines()
+    {
+        std::lock_guard<std::mutex> lock(outMutex);
+        return out;
+    }
+    // One line in, and what it brought once nothing runs any more.
+    void send(const QByteArray& line)
+    {
+        session.handleLine(line);
+        session.waitIdle();
+    }
+    // Sends the line and says how what it brought differs from `expected`
+    // (that one line, or nothing when it is empty); empty when it matches.
+    QString mismatch(const QByteArray& line, const QByteArray& expected)
+    {
+        out.clear();
+        send(line);
+        const QList<QByteArray> got = lines();
+        const QList<QByteArray> want =
+            expected.isEmpty() ? QList<QByteArray>() : QList<QByteArray>{expected + '\n'};
+        return got == want ? QString() : QStringLiteral("got: ") + QString::fromUtf8(got.join("|"));
     }
     // The one reply of the line, or an empty object when none was written.
     QJsonObject reply(const QByteArray& line)
     {
         out.clear();
-        session.handleLine(line);
+        send(line);
         if (out.isEmpty())
             return {};
         if (out.size() != 1 || !out[0].endsWith('\n') || out[0].count('\n') != 1)
@@ -105,6 +151,16 @@ private Q_SLOTS:
     void retryTable_data();
     void retryTable();
     void retryOffReturnsTheRefusalUnchanged();
+    void cancelEndsTheRetrySleep();
+
+    void batches_data();
+    void batches();
+    void pingWhileACallWaits();
+    void cancelledRequestsGetNoReply();
+    void idsComeBackAsWritten_data();
+    void idsComeBackAsWritten();
+    void rawMembers_data();
+    void rawMembers();
     void replyWaitFollowsTheCatalogue_data();
     void replyWaitFollowsTheCatalogue();
     void yieldSwitch_data();
@@ -182,21 +238,16 @@ void TestSidecarRpc::answers()
     QFETCH(QByteArray, line);
     QFETCH(QByteArray, expected);
     Harness h;
-    h.session.handleLine(line);
-    if (expected.isEmpty()) {
-        QVERIFY2(h.out.isEmpty(), h.out.value(0).constData());
-        return;
-    }
-    QCOMPARE(h.out.size(), 1);
-    QCOMPARE(h.out[0], expected + '\n');
+    const QString mismatch = h.mismatch(line, expected);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
 }
 
 void TestSidecarRpc::notificationsAreCarriedOutButNeverAnswered()
 {
     Harness h;
-    h.session.handleLine(R"({"method":"tools/call","params":{"name":"pin_shot","arguments":{"id":3}}})");
-    h.session.handleLine(withUri(R"({"method":"resources/read","params":{"uri":"@URI@"}})"));
-    h.session.handleLine(R"({"method":"initialize","params":{}})");
+    h.send(R"({"method":"tools/call","params":{"name":"pin_shot","arguments":{"id":3}}})");
+    h.send(withUri(R"({"method":"resources/read","params":{"uri":"@URI@"}})"));
+    h.send(R"({"method":"initialize","params":{}})");
     QVERIFY(h.out.isEmpty());
     QCOMPARE(h.toolCalls.size(), 1);
     QCOMPARE(h.toolCalls[0].first, QStringLiteral("pin_shot"));
@@ -214,11 +265,11 @@ void TestSidecarRpc::initializeLogsTheClient_data()
         << "2025-06-18"
         << "tessary.core MCP sidecar · client=claude-code v2.1.3 · protocol=2025-06-18 · "
            "capabilities=[elicitation, roots, sampling]";
-    QTest::newRow("nothing") << QByteArray("{}") << "2024-11-05"
+    QTest::newRow("nothing") << QByteArray("{}") << "2025-06-18"
                              << "tessary.core MCP sidecar · client=(unknown) v? · protocol=(none) · capabilities=[]";
     QTest::newRow("line breaks in the name stay on one line")
         << QByteArray(R"({"protocolVersion":"x","clientInfo":{"name":"a\nI [tessary.core] fake","version":"1"}})")
-        << "x" << "tessary.core MCP sidecar · client=a I [tessary.core] fake v1 · protocol=x · capabilities=[]";
+        << "2025-06-18" << "tessary.core MCP sidecar · client=a I [tessary.core] fake v1 · protocol=x · capabilities=[]";
 }
 
 void TestSidecarRpc::initializeLogsTheClient()
@@ -233,7 +284,7 @@ void TestSidecarRpc::initializeLogsTheClient()
     qInstallMessageHandler(g_previousHandler);
     const QJsonObject result = r.value(QStringLiteral("result")).toObject();
     QCOMPARE(result.value(QStringLiteral("protocolVersion")).toString(), protocol);
-    QCOMPARE(result, mcpproto::initializeResult(protocol == QLatin1String("2024-11-05") ? QString() : protocol));
+    QCOMPARE(result, mcpproto::initializeResult(protocol));
     QCOMPARE(g_logLines, QStringList{logLine});
     // A second initialize is answered alike: nothing is remembered.
     QCOMPARE(h.reply(R"({"id":2,"method":"initialize","params":)" + params + "}").value("result").toObject(), result);
@@ -335,14 +386,20 @@ struct Script {
     int sent = 0;
     QList<int> replyWaits;
     QList<int> sleeps;
+    int cancelAfterSleeps = 0;  // the client cancels during that sleep
     ForwardSeams seams(bool retry, const QJsonArray& catalogue = {})
     {
         ForwardSeams s;
-        s.send = [this](const QString&, const QJsonObject&, int wait) {
+        s.send = [this](const QString&, const QJsonObject&, int wait, const CancelToken*) {
             replyWaits << wait;
             return replies[std::min<int>(sent++, replies.size() - 1)];
         };
-        s.sleep = [this](int ms) { sleeps << ms; };
+        s.sleep = [this](int ms, const CancelToken* cancel) {
+            sleeps << ms;
+            if (cancelAfterSleeps > 0 && sleeps.size() >= cancelAfterSleeps && cancel)
+                const_cast<CancelToken*>(cancel)->cancel();
+            return !(cancel && cancel->isCancelled());
+        };
         s.retryEnabled = [retry] { return retry; };
         s.catalogue = [catalogue] { return catalogue; };
         return s;
@@ -438,6 +495,198 @@ void TestSidecarRpc::retryOffReturnsTheRefusalUnchanged()
     QCOMPARE(script.sent, 1);
     QVERIFY(script.sleeps.isEmpty());
     QCOMPARE(compact(result), compact(refusal(2500)));
+}
+
+void TestSidecarRpc::cancelEndsTheRetrySleep()
+{
+    Script script{{refusal(2500)}};
+    script.cancelAfterSleeps = 1;
+    CancelToken cancel;
+    forwardToolCall(QStringLiteral("click"), {}, script.seams(true), &cancel);
+    // Cancelled during the first sleep: no second attempt reaches the program.
+    QCOMPARE(script.sent, 1);
+    QCOMPARE(script.sleeps, QList<int>{2600});
+}
+
+// --- the session: batches, concurrency, cancellation, ids ------------------
+
+void TestSidecarRpc::batches_data()
+{
+    QTest::addColumn<QString>("version");  // asked in initialize; empty: none
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QByteArray>("expected");  // the one line written; empty: none
+
+    const QByteArray invalid = R"({"error":{"code":-32600,"message":"Invalid Request"},"id":null,"jsonrpc":"2.0"})";
+    const QByteArray two = R"([{"id":1,"method":"ping"},{"id":"b","method":"ping"}])";
+    QTest::newRow("before initialize") << "" << two << invalid;
+    QTest::newRow("2024-11-05 has none") << "2024-11-05" << two << invalid;
+    QTest::newRow("2025-06-18 has none") << "2025-06-18" << two << invalid;
+    QTest::newRow("an unknown version gets the latest, without batches") << "2099-01-01" << two << invalid;
+    QTest::newRow("2025-03-26: one array back")
+        << "2025-03-26" << two
+        << R"([{"id":1,"jsonrpc":"2.0","result":{}},{"id":"b","jsonrpc":"2.0","result":{}}])"_qba;
+    QTest::newRow("2025-03-26: empty batch") << "2025-03-26" << "[]"_qba << invalid;
+    QTest::newRow("2025-03-26: notifications only") << "2025-03-26"
+                                                   << R"([{"method":"notifications/initialized"},{"method":"ping"}])"_qba
+                                                   << QByteArray();
+    QTest::newRow("2025-03-26: a member that is no object")
+        << "2025-03-26" << R"([5,{"id":2,"method":"ping"}])"_qba
+        << R"([{"error":{"code":-32600,"message":"Invalid Request"},"id":null,"jsonrpc":"2.0"},{"id":2,"jsonrpc":"2.0","result":{}}])"_qba;
+    QTest::newRow("2025-03-26: tool calls and housekeeping together")
+        << "2025-03-26" << R"([{"id":1,"method":"tools/call","params":{"name":"a"}},{"id":2,"method":"no/such"}])"_qba
+        << R"([{"error":{"code":-32601,"message":"Method not found: no/such"},"id":2,"jsonrpc":"2.0"},{"id":1,"jsonrpc":"2.0","result":{"content":[{"text":"done","type":"text"}]}}])"_qba;
+    QTest::newRow("2025-03-26: initialize cannot be batched")
+        << "2025-03-26" << R"([{"id":1,"method":"initialize","params":{"protocolVersion":"2024-11-05"}}])"_qba
+        << R"([{"error":{"code":-32600,"message":"Invalid Request: initialize cannot be part of a batch"},"id":1,"jsonrpc":"2.0"}])"_qba;
+}
+
+void TestSidecarRpc::batches()
+{
+    QFETCH(QString, version);
+    QFETCH(QByteArray, line);
+    QFETCH(QByteArray, expected);
+    Harness h;
+    if (!version.isEmpty()) {
+        const QJsonObject r = h.reply(R"({"id":0,"method":"initialize","params":{"protocolVersion":")" +
+                                      version.toUtf8() + R"("}})");
+        QCOMPARE(r.value("result").toObject().value("protocolVersion").toString(),
+                 mcpproto::negotiatedProtocolVersion(version));
+    }
+    const QString mismatch = h.mismatch(line, expected);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    if (expected.isEmpty())
+        return;
+    // A later initialize on another version takes batches away again.
+    if (version == QLatin1String("2025-03-26")) {
+        h.reply(R"({"id":9,"method":"initialize","params":{"protocolVersion":"2025-06-18"}})");
+        QCOMPARE(h.reply(R"([{"id":1,"method":"ping"}])").value("error").toObject().value("code").toInt(),
+                 mcprpc::kInvalidRequest);
+    }
+}
+
+void TestSidecarRpc::pingWhileACallWaits()
+{
+    Harness h;
+    std::atomic_bool release{false};
+    std::atomic_int started{0};
+    h.slowTool = [&](const QString& name, const CancelToken&) {
+        ++started;
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return QJsonObject{{QStringLiteral("content"), QJsonArray{QJsonObject{{QStringLiteral("type"), QStringLiteral("text")},
+                                                                             {QStringLiteral("text"), name}}}}};
+    };
+    h.session.handleLine(R"({"id":1,"method":"tools/call","params":{"name":"long"}})");
+    h.session.handleLine(R"({"id":2,"method":"tools/call","params":{"name":"cheap"}})");
+    QTRY_COMPARE(started.load(), 2);  // both run at once
+    // Answered at once, while both calls still run.
+    h.session.handleLine(R"({"id":3,"method":"ping"})");
+    QCOMPARE(h.lines(), QList<QByteArray>{R"({"id":3,"jsonrpc":"2.0","result":{}})"_qba + '\n'});
+    release = true;
+    h.session.waitIdle();
+    QCOMPARE(h.lines().size(), 3);
+    QStringList ids;
+    for (const QByteArray& l : h.lines())
+        ids << QString::number(QJsonDocument::fromJson(l).object().value("id").toInt());
+    ids.sort();
+    QCOMPARE(ids, (QStringList{"1", "2", "3"}));
+}
+
+void TestSidecarRpc::cancelledRequestsGetNoReply()
+{
+    Harness h;
+    std::atomic_int waiting{0};
+    std::atomic_int woken{0};
+    // Each call waits until cancelled (a long tool wait), or 20 s.
+    h.slowTool = [&](const QString&, const CancelToken& cancel) {
+        ++waiting;
+        if (!cancel.sleepFor(20000))
+            ++woken;
+        return mcpproto::makeError(QStringLiteral("late"));
+    };
+    QElapsedTimer t;
+    t.start();
+    // More calls than workers: the last ones wait in the queue.
+    for (int i = 1; i <= mcprpc::kWorkers + 2; ++i)
+        h.session.handleLine(R"({"id":)" + QByteArray::number(i) + R"(,"method":"tools/call","params":{"name":"w"}})");
+    QTRY_COMPARE(waiting.load(), mcprpc::kWorkers);
+    for (int i = 1; i <= mcprpc::kWorkers + 2; ++i)
+        h.session.handleLine(R"({"method":"notifications/cancelled","params":{"requestId":)" + QByteArray::number(i) +
+                             R"(,"reason":"user"}})");
+    h.session.waitIdle();
+    QVERIFY2(t.elapsed() < 15000, "cancelling ends the waits at once");
+    QCOMPARE(woken.load(), mcprpc::kWorkers);
+    // Queued ones never ran.
+    QCOMPARE(waiting.load(), mcprpc::kWorkers);
+    QVERIFY2(h.lines().isEmpty(), h.lines().value(0).constData());
+
+    // A cancellation of something unknown, finished or never asked changes nothing.
+    h.slowTool = nullptr;
+    h.send(R"({"method":"notifications/cancelled","params":{"requestId":"nope"}})");
+    h.send(R"({"method":"notifications/cancelled","params":{}})");
+    QCOMPARE(h.reply(R"({"id":5,"method":"tools/call","params":{"name":"x"}})").value("id").toInt(), 5);
+    // A string id is cancelled by the same string, 7 by 7.0.
+    std::atomic_int sleepers{0};
+    h.slowTool = [&](const QString&, const CancelToken& cancel) {
+        ++sleepers;
+        cancel.sleepFor(20000);
+        return mcpproto::makeError(QStringLiteral("late"));
+    };
+    h.out.clear();
+    h.session.handleLine(R"({"id":"s1","method":"tools/call","params":{"name":"w"}})");
+    h.session.handleLine(R"({"id":7,"method":"tools/call","params":{"name":"w"}})");
+    QTRY_COMPARE(sleepers.load(), 2);
+    h.session.handleLine(R"({"method":"notifications/cancelled","params":{"requestId":"s1"}})");
+    h.session.handleLine(R"({"method":"notifications/cancelled","params":{"requestId":7.0}})");
+    h.session.waitIdle();
+    QVERIFY(h.lines().isEmpty());
+}
+
+void TestSidecarRpc::idsComeBackAsWritten_data()
+{
+    QTest::addColumn<QByteArray>("id");
+    for (const char* id : {"9223372036854775807", "-9223372036854775808", "18446744073709551615",
+                           "123456789012345678901234567890", "1.0", "1e3", "-0", "0", "\"a\\u0062\"",
+                           "\"with \\\"quotes\\\" and } ]\"", "{\"k\":[1,{\"id\":2}]}", "[1, 2]", "null"})
+        QTest::newRow(id) << QByteArray(id);
+}
+
+void TestSidecarRpc::idsComeBackAsWritten()
+{
+    QFETCH(QByteArray, id);
+    Harness h;
+    // Blanks around it, a params member before and after, and an "id" inside
+    // params, must not confuse which text is the id.
+    for (const QByteArray& method : {"ping"_qba, "tools/call"_qba}) {
+        h.out.clear();
+        h.send(R"({"params":{"id":99,"name":"t"}, "id" :  )" + id + R"( ,"method":")" + method + R"(","x":[{"id":3}]})");
+        QCOMPARE(h.out.size(), 1);
+        QVERIFY2(h.out[0].startsWith("{\"id\":" + id + ",\"jsonrpc\":\"2.0\""), h.out[0].constData());
+    }
+}
+
+void TestSidecarRpc::rawMembers_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("id");
+    QTest::newRow("plain") << R"({"id":5})"_qba << "5"_qba;
+    QTest::newRow("blanks") << " { \"a\" : 1 ,\t\"id\"\n:\r 7 } "_qba << "7"_qba;
+    QTest::newRow("nested id ignored") << R"({"p":{"id":1},"q":[{"id":2}],"id":"x"})"_qba << "\"x\""_qba;
+    QTest::newRow("braces in strings") << R"({"s":"}{\"id\":1","id":[1,"]"]})"_qba << "[1,\"]\"]"_qba;
+    QTest::newRow("escaped key") << R"({"\u0069d":3})"_qba << "3"_qba;
+    QTest::newRow("last of two") << R"({"id":1,"id":2})"_qba << "2"_qba;
+    QTest::newRow("absent") << R"({"idx":1})"_qba << QByteArray();
+    QTest::newRow("not an object") << R"([{"id":1}])"_qba << QByteArray();
+}
+
+void TestSidecarRpc::rawMembers()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, id);
+    QCOMPARE(mcprpc::detail::rawMember(text, "id"), id);
+    QCOMPARE(mcprpc::detail::rawElements(R"( [ 1 , "a,]" ,{"b":[2,3]}, null ] )"),
+             (QList<QByteArray>{"1", "\"a,]\"", "{\"b\":[2,3]}", "null"}));
+    QCOMPARE(mcprpc::detail::rawElements("[]"), QList<QByteArray>{});
 }
 
 void TestSidecarRpc::replyWaitFollowsTheCatalogue_data()
