@@ -4,6 +4,7 @@
 #include "core/logging.h"
 #include "core/usersocket.h"
 #include "mcp/aishot.h"
+#include "mcp/mcpcall.h"
 #include "mcp/mcpprotocol.h"
 #include "mcp/mcptoolfamilies.h"
 #include "mcp/mcptooldispatcher.h"
@@ -23,16 +24,33 @@
 namespace tessary {
 
 struct McpBridge::Connection {
+    QPointer<QLocalSocket> socket;
+    QString peer;
     QByteArray buffer;
-    // Set while a line of this connection is being answered: a tool waiting
-    // in a local event loop lets the read handler run again, and that run only
-    // buffers, so the replies keep the order of the lines.
+    // A line of this connection is being answered; the lines after it wait,
+    // so the replies keep the order of the lines.
     bool busy = false;
+    // pump() is on the stack for this connection (an answer given at once
+    // comes back inside it).
+    bool pumping = false;
     // Dropping the rest of a line that was too long, up to its line feed.
     bool skipping = false;
     // The client left; the socket goes once no line is being answered.
     bool closed = false;
+    // The call of a tool that waits for this connection, to cancel when the
+    // client leaves.
+    std::shared_ptr<mcptools::CallControl> waiting;
 };
+
+namespace {
+
+QString busyText()
+{
+    return QStringLiteral("[busy] Tessary 同时打开的 MCP 连接已达上限(%1 个),这次请求没有被读取 —— 请稍后重试。")
+        .arg(McpBridge::kMaxConnections);
+}
+
+}  // namespace
 
 McpBridge::McpBridge() = default;
 
@@ -42,9 +60,14 @@ QString McpBridge::socketName() { return mcpproto::socketName(); }
 
 QString McpBridge::catalogPath() { return Application::dataPath() + QStringLiteral("/mcp-tools.json"); }
 
+QString McpBridge::secondPath() const
+{
+    return m_paths.size() > 1 ? m_paths.at(1) : QString();
+}
+
 void McpBridge::start()
 {
-    if (m_server)
+    if (!m_servers.isEmpty())
         return;
     QString folderError;
     const QString path = mcpproto::socketName(&folderError);
@@ -52,54 +75,66 @@ void McpBridge::start()
         qCCritical(txService).noquote() << "McpBridge · no private folder for the socket ·" << folderError;
         return;
     }
-    m_server = new QLocalServer(this);
+    if (!listenOn(path, true))
+        return;
+    // A client started with a stripped environment (no XDG_RUNTIME_DIR)
+    // looks in the user's standard folder first: answer there too.
+    const QString folder = usersocket::strippedEnvironmentFolder();
+    const QString second = folder.isEmpty() ? QString() : folder + QLatin1Char('/') + mcpproto::socketBaseName();
+    if (!second.isEmpty() && QFileInfo(second).absoluteFilePath() != QFileInfo(path).absoluteFilePath())
+        listenOn(second, false);
+    writeToolCatalog();
+}
+
+bool McpBridge::listenOn(const QString& path, bool primary)
+{
+    auto* server = new QLocalServer(this);
     // No socket options: with any of them Qt binds in a temporary folder and
     // renames the socket onto the name, which silently replaces a live
     // bridge's socket. Bound straight, a taken name fails and is probed. The
     // folder is already closed to other users; the socket is narrowed below.
-    m_server->setSocketOptions(QLocalServer::NoOptions);
-    if (!m_server->listen(path)) {
+    server->setSocketOptions(QLocalServer::NoOptions);
+    if (!server->listen(path)) {
         QLocalSocket probe;
         probe.connectToServer(path, QIODevice::ReadWrite);
         if (probe.waitForConnected(150)) {
             probe.disconnectFromServer();
             qCWarning(txService).noquote()
                 << QStringLiteral("McpBridge: 已有活 bridge 占用 %1 — 跳过重复监听").arg(path);
-            m_server->deleteLater();
-            m_server = nullptr;
-            return;
+            server->deleteLater();
+            return false;
         }
         // Stale: a bridge that died without removing its name. The path lies
-        // in our private folder (mcpproto::socketName), so nothing else can be
-        // removed here.
+        // in one of our private folders, so nothing else can be removed here.
         QLocalServer::removeServer(path);
-        if (!m_server->listen(path)) {
+        if (!server->listen(path)) {
             qCCritical(txService).noquote()
                 << QStringLiteral("McpBridge listen FAILED(清陈旧套接字后仍失败)· %1 · %2")
-                       .arg(path, m_server->errorString());
-            m_server->deleteLater();
-            m_server = nullptr;
-            return;
+                       .arg(path, server->errorString());
+            server->deleteLater();
+            return false;
         }
     }
-    m_path = path;
     ::chmod(QFile::encodeName(path).constData(), 0600);
-    connect(m_server, &QLocalServer::newConnection, this, &McpBridge::onNewConnection);
-    qCInfo(txService).noquote() << QStringLiteral("McpBridge listening · %1").arg(path);
-    writeToolCatalog();
+    m_servers << server;
+    m_paths << path;
+    connect(server, &QLocalServer::newConnection, this, &McpBridge::onNewConnection);
+    qCInfo(txService).noquote() << (primary ? QStringLiteral("McpBridge listening · %1")
+                                            : QStringLiteral("McpBridge also listening · %1"))
+                                       .arg(path);
+    return true;
 }
 
 void McpBridge::stop()
 {
-    if (!m_server)
-        return;
-    m_server->close();
-    // Only the name this bridge listened on, in our own folder.
-    if (!m_path.isEmpty())
-        QLocalServer::removeServer(m_path);
-    m_server->deleteLater();
-    m_server = nullptr;
-    m_path.clear();
+    for (int i = 0; i < m_servers.size(); ++i) {
+        m_servers[i]->close();
+        // Only the names this bridge listened on, in our own folders.
+        QLocalServer::removeServer(m_paths.at(i));
+        m_servers[i]->deleteLater();
+    }
+    m_servers.clear();
+    m_paths.clear();
 }
 
 bool McpBridge::writeToolCatalog()
@@ -124,9 +159,30 @@ bool McpBridge::writeToolCatalog()
     return true;
 }
 
+qint64 McpBridge::inputBytes() const
+{
+    qint64 n = 0;
+    for (const std::shared_ptr<Connection>& c : m_connections)
+        n += c->buffer.size();
+    return n;
+}
+
+qint64 McpBridge::outputBytes() const
+{
+    qint64 n = 0;
+    for (const std::shared_ptr<Connection>& c : m_connections) {
+        if (c->socket && !c->closed)
+            n += c->socket->bytesToWrite();
+    }
+    return n;
+}
+
 void McpBridge::onNewConnection()
 {
-    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+    auto* server = qobject_cast<QLocalServer*>(sender());
+    if (!server)
+        return;
+    while (QLocalSocket* socket = server->nextPendingConnection()) {
         // The folder is already closed to others; this also holds when it is
         // not (a root-run peer, a folder changed under us).
         if (!usersocket::peerIsSameUser(socket->socketDescriptor())) {
@@ -135,56 +191,119 @@ void McpBridge::onNewConnection()
             socket->deleteLater();
             continue;
         }
-        auto c = std::make_shared<Connection>();
-        const QPointer<QLocalSocket> guarded(socket);
-        connect(socket, &QLocalSocket::readyRead, this, [this, guarded, c] { readFrom(guarded, c); });
-        // A socket is never deleted while one of its lines is being answered:
-        // that runs inside its own ready-read notification, which touches
-        // the socket again once the tool returns. A client that leaves while
-        // its tool waits in a local event loop is deleted after the tool ends.
-        connect(socket, &QLocalSocket::disconnected, socket, [socket, c] {
-            c->closed = true;
-            if (!c->busy)
+        if (m_connections.size() >= kMaxConnections) {
+            qCWarning(txService) << "McpBridge · more than" << kMaxConnections
+                                 << "connections at once · a new one refused unread";
+            reply(socket, mcpproto::makeError(busyText()));
+            socket->disconnectFromServer();
+            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            if (socket->state() == QLocalSocket::UnconnectedState)
                 socket->deleteLater();
+            continue;
+        }
+        auto c = std::make_shared<Connection>();
+        c->socket = socket;
+        // Each sidecar process is a caller of its own (its last shot).
+        c->peer = QStringLiteral("pid%1").arg(usersocket::peerPid(socket->socketDescriptor()));
+        m_connections << c;
+        connect(socket, &QLocalSocket::readyRead, this, [this, c] { readFrom(c); });
+        // A reader that catches up lets the next line of its connection go.
+        connect(socket, &QLocalSocket::bytesWritten, this, [this, c] {
+            if (!c->busy)
+                pump(c);
+        });
+        // A socket is never deleted while one of its lines is being answered
+        // on the GUI thread: that runs inside its own ready-read notification,
+        // which touches the socket again once the tool returns. A tool that
+        // waits on a thread of its own is cancelled.
+        connect(socket, &QLocalSocket::disconnected, this, [this, c] {
+            c->closed = true;
+            c->buffer.clear();
+            if (c->waiting)
+                c->waiting->cancel();
+            if (!c->busy)
+                forget(c);
         });
         if (socket->bytesAvailable() > 0)
-            readFrom(guarded, c);
+            readFrom(c);
     }
 }
 
-void McpBridge::readFrom(const QPointer<QLocalSocket>& socket, const std::shared_ptr<Connection>& c)
+void McpBridge::forget(const std::shared_ptr<Connection>& c)
 {
-    if (!socket)
-        return;
-    c->buffer += socket->readAll();
-    if (c->busy)
-        return;
-    c->busy = true;
-    for (;;) {
-        if (!socket)
-            return;  // gone while a tool ran; its handler and buffer go with it
-        if (c->closed) {
-            c->buffer.clear();  // nobody left to answer
+    m_connections.removeOne(c);
+    if (c->socket)
+        c->socket->deleteLater();
+}
+
+void McpBridge::drop(const std::shared_ptr<Connection>& c, const QString& why)
+{
+    qCWarning(txService).noquote() << "McpBridge · connection dropped ·" << why;
+    c->closed = true;
+    c->buffer.clear();
+    if (c->waiting)
+        c->waiting->cancel();
+    if (c->socket)
+        c->socket->abort();
+    if (!c->busy)
+        forget(c);
+}
+
+void McpBridge::enforceBudget()
+{
+    // The connection holding the most goes first: a client that sends
+    // without end, or never reads what it asked for.
+    while (inputBytes() > kMaxInputBytes) {
+        std::shared_ptr<Connection> worst;
+        for (const std::shared_ptr<Connection>& c : m_connections) {
+            if (!worst || c->buffer.size() > worst->buffer.size())
+                worst = c;
+        }
+        drop(worst, QStringLiteral("unanswered input past %1 bytes for all connections").arg(kMaxInputBytes));
+    }
+    while (outputBytes() > kMaxOutputBytes) {
+        std::shared_ptr<Connection> worst;
+        for (const std::shared_ptr<Connection>& c : m_connections) {
+            if (c->socket && !c->closed && (!worst || c->socket->bytesToWrite() > worst->socket->bytesToWrite()))
+                worst = c;
+        }
+        if (!worst)
             break;
-        }
-        if (socket->bytesAvailable() > 0)
-            c->buffer += socket->readAll();
-        if (c->skipping) {
-            const qsizetype lf = c->buffer.indexOf('\n');
-            if (lf < 0) {
-                c->buffer.clear();
-                break;
-            }
-            c->buffer.remove(0, lf + 1);
-            c->skipping = false;
-            continue;
-        }
+        drop(worst, QStringLiteral("replies unread past %1 bytes for all connections").arg(kMaxOutputBytes));
+    }
+}
+
+void McpBridge::readFrom(const std::shared_ptr<Connection>& c)
+{
+    if (!c->socket || c->closed)
+        return;
+    const QByteArray bytes = c->socket->readAll();
+    if (c->skipping) {
+        const qsizetype lf = bytes.indexOf('\n');
+        if (lf < 0)
+            return;
+        c->skipping = false;
+        c->buffer += bytes.mid(lf + 1);
+    } else {
+        c->buffer += bytes;
+    }
+    enforceBudget();
+    if (!c->closed)
+        pump(c);
+}
+
+void McpBridge::pump(const std::shared_ptr<Connection>& c)
+{
+    if (c->pumping)
+        return;
+    c->pumping = true;
+    while (!c->busy && !c->closed && c->socket) {
+        // A client that does not read its replies gets no more until it does.
+        if (c->socket->bytesToWrite() > kMaxUnreadPerConnection)
+            break;
         const qsizetype lf = c->buffer.indexOf('\n');
         if (lf < 0 && c->buffer.size() <= mcpproto::kMaxLineBytes)
             break;
-        QString tool;
-        bool isError = false;
-        QJsonObject object;
         if (lf < 0 || lf > mcpproto::kMaxLineBytes) {
             // Too long to be a request: one error, then skip to its line feed.
             if (lf < 0) {
@@ -193,35 +312,27 @@ void McpBridge::readFrom(const QPointer<QLocalSocket>& socket, const std::shared
             } else {
                 c->buffer.remove(0, lf + 1);
             }
-            tool = QStringLiteral("error");
-            isError = true;
             const QString message = QStringLiteral("Request line too long (over %1 bytes); skipped.")
                                         .arg(mcpproto::kMaxLineBytes);
-            McpToolDispatcher::instance().audit(QStringLiteral("external_mcp"), tool, QJsonObject(), message,
-                                                QStringLiteral("error"), QJsonObject());
-            object = mcpproto::makeError(message);
-        } else {
-            const QByteArray line = c->buffer.left(lf).trimmed();
-            c->buffer.remove(0, lf + 1);
-            if (line.isEmpty())
-                continue;
-            // Each sidecar process is a caller of its own (its last shot).
-            const mcptools::PeerScope peer(
-                QStringLiteral("pid%1").arg(usersocket::peerPid(socket->socketDescriptor())));
-            object = answer(line, &tool, &isError);
+            McpToolDispatcher::instance().audit(QStringLiteral("external_mcp"), QStringLiteral("error"),
+                                                QJsonObject(), message, QStringLiteral("error"), QJsonObject());
+            c->busy = true;
+            finishLine(c, mcpproto::makeError(message), QStringLiteral("error"), true);
+            continue;
         }
-        if (!socket)
-            return;
-        if (!c->closed)
-            reply(socket, object);  // else the write is lost, as the client chose
-        Q_EMIT requestHandled(tool, isError);
+        const QByteArray line = c->buffer.left(lf).trimmed();
+        c->buffer.remove(0, lf + 1);
+        if (line.isEmpty())
+            continue;
+        c->busy = true;
+        answer(c, line);
     }
-    c->busy = false;
-    if (c->closed)
-        socket->deleteLater();
+    c->pumping = false;
+    if (c->closed && !c->busy && m_connections.contains(c))
+        forget(c);
 }
 
-QJsonObject McpBridge::answer(const QByteArray& line, QString* tool, bool* isError)
+void McpBridge::answer(const std::shared_ptr<Connection>& c, const QByteArray& line)
 {
     // Not JSON, or not an object: a call of a tool with no name, which the
     // dispatcher answers as not registered.
@@ -231,32 +342,56 @@ QJsonObject McpBridge::answer(const QByteArray& line, QString* tool, bool* isErr
     const QString kind = request.value(QStringLiteral("kind")).toString();
     if (!kind.isEmpty()) {
         const QJsonObject reply = shotresources::serveRequest(kind, arguments);
-        *tool = kind;
-        *isError = reply.contains(QStringLiteral("__error__"));
-        return reply;
+        finishLine(c, reply, kind, reply.contains(QStringLiteral("__error__")));
+        return;
     }
-    QJsonObject result = answerToolCall(name, arguments);
-    *tool = name;
-    *isError = result.value(QStringLiteral("isError")).toBool(false);
-    return result;
+    const mcptools::PeerScope peer(c->peer);
+    c->waiting = std::make_shared<mcptools::CallControl>();
+    QPointer<McpBridge> self(this);
+    McpToolDispatcher::instance().dispatchAsync(
+        QStringLiteral("external_mcp"), name, arguments, c->waiting,
+        [self, c, name](const QJsonObject& dispatched) {
+            if (!self)
+                return;
+            c->waiting.reset();
+            QJsonObject result = dispatched;
+            if (!c->closed)
+                self->withSavedImages(name, &result);
+            self->finishLine(c, result, name, result.value(QStringLiteral("isError")).toBool(false));
+        });
 }
 
-QJsonObject McpBridge::answerToolCall(const QString& name, const QJsonObject& arguments)
+void McpBridge::finishLine(const std::shared_ptr<Connection>& c, const QJsonObject& object, const QString& tool,
+                           bool isError)
 {
-    QJsonObject result = McpToolDispatcher::instance().dispatch(QStringLiteral("external_mcp"), name, arguments);
+    if (!c->closed && c->socket)
+        reply(c->socket, object);  // else the write is lost, as the client chose
+    Q_EMIT requestHandled(tool, isError);
+    c->busy = false;
+    if (c->closed) {
+        if (!c->pumping)
+            forget(c);
+        return;
+    }
+    enforceBudget();
+    if (!c->closed && !c->pumping)
+        pump(c);
+}
+
+void McpBridge::withSavedImages(const QString& name, QJsonObject* result)
+{
     if (!aishot::producesNewImage(name))
-        return result;
-    const QList<aishot::Persisted> saved = aishot::persistResultImages(result);
+        return;
+    const QList<aishot::Persisted> saved = aishot::persistResultImages(*result);
     if (saved.isEmpty())
-        return result;
-    QJsonArray content = result.value(QStringLiteral("content")).toArray();
+        return;
+    QJsonArray content = result->value(QStringLiteral("content")).toArray();
     for (const aishot::Persisted& p : saved) {
         const QString note = aishot::noteFor(p);
         content.append(QJsonObject{{QStringLiteral("type"), QStringLiteral("text")},
                                    {QStringLiteral("text"), note}});
     }
-    result.insert(QStringLiteral("content"), content);
-    return result;
+    result->insert(QStringLiteral("content"), content);
 }
 
 void McpBridge::reply(QLocalSocket* socket, const QJsonObject& object)

@@ -3,9 +3,12 @@
 // The running tray program's door for tool calls from other processes
 // (tessary-mcp, and the headless server of a second tessary): one JSON
 // request per line on a local socket only this user can reach, one JSON reply
-// line each, in order. Tool calls go through the dispatcher as
+// line each, in order per connection. Tool calls go through the dispatcher as
 // "external_mcp"; new pictures they return are saved and the client told
-// where. Starting also writes the tool catalogue "mcp-tools.json", from which
+// where. A tool that waits runs beside the GUI thread, so other connections
+// are answered meanwhile; a client that hangs up cancels its wait. Bytes
+// held for all connections together are bounded, and so is their number.
+// Starting also writes the tool catalogue "mcp-tools.json", from which
 // tessary-mcp answers tools/list without a connection. GUI thread only.
 
 #include "core/singleton.h"
@@ -15,6 +18,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
+#include <QList>
 
 #include <memory>
 
@@ -35,10 +40,27 @@ public:
     // Closes the server and removes the socket name; nothing when not
     // listening.
     void stop();
-    bool isListening() const { return m_server != nullptr; }
+    bool isListening() const { return !m_servers.isEmpty(); }
+
+    // Connections open at once, and bytes held for all of them together:
+    // unanswered request bytes, and reply bytes not yet taken by the
+    // clients. Past these a connection is refused or dropped.
+    static constexpr int kMaxConnections = 32;
+    static constexpr qint64 kMaxInputBytes = 64LL * 1024 * 1024;
+    static constexpr qint64 kMaxOutputBytes = 128LL * 1024 * 1024;
+    // A connection whose client leaves this much of the replies unread gets
+    // no further line answered until it reads.
+    static constexpr qint64 kMaxUnreadPerConnection = 4LL * 1024 * 1024;
+
+    int connectionCount() const { return int(m_connections.size()); }
+    qint64 inputBytes() const;
+    qint64 outputBytes() const;
 
     // The bridge socket's full path (mcpproto::socketName).
     static QString socketName();
+    // Where it also listens for clients started without XDG_RUNTIME_DIR
+    // (empty when that is the same folder).
+    QString secondPath() const;
     // Data folder + "/mcp-tools.json".
     static QString catalogPath();
     // {"tools": [...]} as compact JSON without a final line feed, replaced
@@ -55,14 +77,25 @@ private Q_SLOTS:
 
 private:
     struct Connection;
-    void readFrom(const QPointer<QLocalSocket>& socket, const std::shared_ptr<Connection>& c);
-    // The reply to one trimmed, non-empty line.
-    QJsonObject answer(const QByteArray& line, QString* tool, bool* isError);
-    QJsonObject answerToolCall(const QString& name, const QJsonObject& arguments);
+    bool listenOn(const QString& path, bool primary);
+    void readFrom(const std::shared_ptr<Connection>& c);
+    // Answers the buffered lines of one connection, one at a time.
+    void pump(const std::shared_ptr<Connection>& c);
+    // Answers one trimmed, non-empty line: at once, or when a tool that waits
+    // ends (finishLine).
+    void answer(const std::shared_ptr<Connection>& c, const QByteArray& line);
+    void finishLine(const std::shared_ptr<Connection>& c, const QJsonObject& reply, const QString& tool,
+                    bool isError);
+    void withSavedImages(const QString& name, QJsonObject* result);
     void reply(QLocalSocket* socket, const QJsonObject& object);
+    // Drops connections until the bytes held fit the budget again.
+    void enforceBudget();
+    void drop(const std::shared_ptr<Connection>& c, const QString& why);
+    void forget(const std::shared_ptr<Connection>& c);
 
-    QLocalServer* m_server = nullptr;
-    QString m_path;
+    QList<QLocalServer*> m_servers;
+    QStringList m_paths;
+    QList<std::shared_ptr<Connection>> m_connections;
 };
 
 }  // namespace tessary

@@ -6,15 +6,18 @@
 #include "core/configkeys.h"
 #include "history/storageservice.h"
 #include "mcp/actiondescription.h"
+#include "mcp/mcpcall.h"
 #include "mcp/mcptoolfamilies.h"
 #include "mcp/mcptools_common.h"
 
 #include <QBuffer>
 #include <QDateTime>
+#include <QEventLoop>
 #include <QHash>
 #include <QImage>
 #include <QJsonDocument>
 #include <QSet>
+#include <QThreadPool>
 
 #include <exception>
 #include <optional>
@@ -79,6 +82,9 @@ std::optional<bool> gateBool(const char* key, const char* fallback)
 }
 
 struct Gates {
+    // Set when the settings cannot be trusted: every switch is then closed,
+    // and this says why (the user did not turn anything off).
+    QString unreadable;
     bool allowScreenshot = false;
     bool allowRecording = false;
     bool allowDelete = false;
@@ -90,12 +96,27 @@ struct Gates {
     bool showOverlay = true;
 };
 
+// A stored value as it can appear in a message: one line, not too long.
+QString shownValue(const QString& value)
+{
+    QString v = value.simplified();
+    if (v.size() > 40)
+        v = v.left(40) + kEllipsis;
+    return v;
+}
+
 // Everything closed unless the file reads and every switch is a boolean.
 Gates readGates()
 {
-    const Gates closed;
-    if (!McpToolDispatcher::configFileTrustworthy())
+    Gates closed;
+    if (!McpToolDispatcher::configFileTrustworthy()) {
+        closed.unreadable = QStringLiteral("Tessary's settings file (config.ini) cannot be read or is not a "
+                                           "settings file");
         return closed;
+    }
+    const char* const keys[] = {"ai/mcpAllowScreenshot", "ai/mcpAllowRecording", "ai/mcpAllowDelete",
+                                "ai/mcpAllowAutomation", "ai/mcpAutomationAlwaysAllow", "ai/mcpYieldToUser",
+                                "ai/mcpShowActionOverlay"};
     const auto screenshot = gateBool("ai/mcpAllowScreenshot", "true");
     const auto recording = gateBool("ai/mcpAllowRecording", "false");
     const auto del = gateBool("ai/mcpAllowDelete", "true");
@@ -103,8 +124,17 @@ Gates readGates()
     const auto always = gateBool("ai/mcpAutomationAlwaysAllow", "false");
     const auto yield = gateBool("ai/mcpYieldToUser", "true");
     const auto overlay = gateBool("ai/mcpShowActionOverlay", "true");
-    if (!screenshot || !recording || !del || !automation || !always || !yield || !overlay)
+    if (!screenshot || !recording || !del || !automation || !always || !yield || !overlay) {
+        for (const char* key : keys) {
+            if (!gateBool(key, "false")) {
+                closed.unreadable =
+                    QStringLiteral("the setting %1 in Tessary's config.ini holds \"%2\", which is not true or false")
+                        .arg(QString::fromLatin1(key), shownValue(McpToolDispatcher::readConfigValue(key).toString()));
+                break;
+            }
+        }
         return closed;
+    }
     Gates g;
     g.allowScreenshot = *screenshot;
     g.allowRecording = *recording;
@@ -200,15 +230,16 @@ namespace mcptools {
 
 namespace {
 
+// Per thread: a call that waits runs on a thread of its own.
 QString& callerNow()
 {
-    static QString caller;
+    thread_local QString caller;
     return caller;
 }
 
 QString& peerNow()
 {
-    static QString peer;
+    thread_local QString peer;
     return peer;
 }
 
@@ -251,8 +282,47 @@ void McpToolDispatcher::setCallObserver(CallObserver observer)
     callObserver() = std::move(observer);
 }
 
+struct McpToolDispatcher::Call {
+    QString source;
+    QString peer;
+    QString toolName;
+    QJsonObject arguments;
+    ToolSpec spec;
+    bool overlayShown = false;
+    std::shared_ptr<mcptools::CallControl> control;
+    Done done;
+};
+
 QJsonObject McpToolDispatcher::dispatch(const QString& source, const QString& toolName,
                                         const QJsonObject& arguments)
+{
+    // Shared with the completion, which may come after a quit ended the loop.
+    struct Wait {
+        QJsonObject result;
+        bool finished = false;
+        QEventLoop* loop = nullptr;
+    };
+    auto wait = std::make_shared<Wait>();
+    dispatchAsync(source, toolName, arguments, nullptr, [wait](const QJsonObject& r) {
+        wait->result = r;
+        wait->finished = true;
+        if (wait->loop)
+            wait->loop->quit();
+    });
+    if (!wait->finished) {
+        QEventLoop loop;
+        wait->loop = &loop;
+        loop.exec();
+        wait->loop = nullptr;
+        if (!wait->finished)
+            return mcptools::mcpError(QStringLiteral("Internal: the program is quitting; the call did not finish."));
+    }
+    return wait->result;
+}
+
+void McpToolDispatcher::dispatchAsync(const QString& source, const QString& toolName,
+                                      const QJsonObject& arguments,
+                                      std::shared_ptr<mcptools::CallControl> control, Done done)
 {
     const mcptools::CallerScope caller(source);
     const ToolSpec* found = find(toolName);
@@ -260,7 +330,8 @@ QJsonObject McpToolDispatcher::dispatch(const QString& source, const QString& to
         const QJsonObject error = mcptools::mcpError(QStringLiteral("Unknown tool: ") + toolName);
         audit(source, toolName, arguments, QStringLiteral("unknown tool"), QStringLiteral("error"),
               error);
-        return error;
+        done(error);
+        return;
     }
     // A copy: a handler that waits in a local loop lets nested calls run,
     // and one of them may register tools and move the list.
@@ -270,47 +341,65 @@ QJsonObject McpToolDispatcher::dispatch(const QString& source, const QString& to
         audit(source, toolName, arguments, summary, QStringLiteral("denied"), QJsonObject());
         return mcptools::mcpError(text);
     };
+    auto refused = [&](const QJsonObject& r) { done(r); };
 
     const Gates gates = readGates();
+    // A switch closed because the settings cannot be read says so, not that
+    // the user turned it off.
+    auto blocked = [&](const QString& what) {
+        return refuse(QStringLiteral("settings unreadable"),
+                      QStringLiteral("%1 is blocked: %2, so every AI safety switch counts as off until that is "
+                                     "fixed. Ask the user to open Tessary's 「MCP 接入」 page and set the switch "
+                                     "again (that writes the setting anew). Do not retry before that.")
+                          .arg(what, gates.unreadable));
+    };
     if (spec.capturesScreen && !gates.allowScreenshot) {
-        return refuse(QStringLiteral("screenshot disabled by user"),
+        if (!gates.unreadable.isEmpty())
+            return refused(blocked(QStringLiteral("Screenshot via AI")));
+        return refused(refuse(QStringLiteral("screenshot disabled by user"),
                       QStringLiteral("Screenshot via AI is disabled by the user. Ask them to turn "
                                      "on 「允许 AI 截屏」 on Tessary's 「MCP 接入」 page (「安全门控」 "
-                                     "section). Do not retry before that."));
+                                     "section). Do not retry before that.")));
     }
     if (spec.recordsScreen && !gates.allowRecording) {
-        return refuse(
+        if (!gates.unreadable.isEmpty())
+            return refused(blocked(QStringLiteral("Screen recording via AI")));
+        return refused(refuse(
             QStringLiteral("recording disabled by user"),
             QStringLiteral("Screen RECORDING via AI is disabled (this one is OFF out of the box — "
                            "recording continuously captures the screen, which is a different "
                            "privacy weight than a single screenshot). Ask the user to turn on "
                            "「允许 AI 录屏」 on Tessary's 「MCP 接入」 page (「安全门控」 section). "
                            "Stopping a running recording (recording_stop) still works either "
-                           "way."));
+                           "way.")));
     }
     if (toolName == QLatin1String("delete_shot") && !gates.allowDelete) {
-        return refuse(QStringLiteral("delete disabled by user"),
+        if (!gates.unreadable.isEmpty())
+            return refused(blocked(QStringLiteral("Delete via AI")));
+        return refused(refuse(QStringLiteral("delete disabled by user"),
                       QStringLiteral("Delete via AI is disabled by the user. Ask them to turn on "
                                      "「允许 AI 删除历史记录」 on Tessary's 「MCP 接入」 page if they "
-                                     "want you to delete shots."));
+                                     "want you to delete shots.")));
     }
     if (spec.tier == 2) {
         if (!gates.allowAutomation) {
-            return refuse(QStringLiteral("automation disabled by user"),
+            if (!gates.unreadable.isEmpty())
+                return refused(blocked(QStringLiteral("Mouse/keyboard automation via AI")));
+            return refused(refuse(QStringLiteral("automation disabled by user"),
                           QStringLiteral("Mouse/keyboard automation via AI is disabled by the "
                                          "user. Ask them to turn on 「允许 AI 控制鼠标键盘」 on "
                                          "Tessary's 「MCP 接入」 page (「鼠键自动化」 section). "
                                          "Read-only tools (screenshots, list_ui_elements) still "
-                                         "work."));
+                                         "work.")));
         }
         if (!gates.alwaysAllow && !(QDateTime::currentSecsSinceEpoch() < gates.armedUntil)) {
-            return refuse(QStringLiteral("not armed"),
+            return refused(refuse(QStringLiteral("not armed"),
                           QStringLiteral("Automation is not armed. Ask the user to open Tessary's "
                                          "「MCP 接入」 page, 「鼠键自动化」 section, and click "
                                          "「立即授权」 (a time-limited grant) or turn on "
                                          "「始终允许（不限时）」 — then retry; retrying before that is "
                                          "refused the same way. The user can revoke the grant at "
-                                         "any time on the same page."));
+                                         "any time on the same page.")));
         }
         const PresenceChecks& checks = presence();
         checks.ensureTracking();
@@ -328,12 +417,12 @@ QJsonObject McpToolDispatcher::dispatch(const QString& source, const QString& to
                     .arg(ms)
                     .arg(retry));
             refusal.insert(QStringLiteral("retry_after_ms"), double(retry));
-            return refusal;
+            return refused(refusal);
         }
         checks.noteAutomationActivity();
         if (checks.isSecureContext()) {
             const QString reason = checks.lastSecureReason();
-            return refuse(
+            return refused(refuse(
                 QStringLiteral("secure focus: ") + reason,
                 QStringLiteral(
                     "Automation rejected: a sensitive/system window currently has focus — %1. "
@@ -345,7 +434,7 @@ QJsonObject McpToolDispatcher::dispatch(const QString& source, const QString& to
                     "NOT help here — it can only drive apps that IT launched via "
                     "background_launch, not whatever is on the user's desktop. Read-only tools "
                     "(screenshot_window / list_ui_elements) still work meanwhile.")
-                    .arg(reason));
+                    .arg(reason)));
         }
     }
 
@@ -361,21 +450,93 @@ QJsonObject McpToolDispatcher::dispatch(const QString& source, const QString& to
         }
     }
 
-    QJsonObject result;
-    QString thrown;
-    try {
-        result = spec.handler(arguments);
-    } catch (const std::exception& e) {
-        thrown = QStringLiteral("Internal exception: ") + QString::fromUtf8(e.what());
-    } catch (...) {
-        thrown = QStringLiteral("Internal exception (unknown)");
+    auto call = std::make_shared<Call>();
+    call->source = source;
+    call->peer = mcptools::currentPeer();
+    call->toolName = toolName;
+    call->arguments = arguments;
+    call->spec = spec;
+    call->overlayShown = overlayShown;
+    call->control = std::move(control);
+    call->done = std::move(done);
+
+    auto run = [call](QJsonObject* result, QString* thrown) {
+        try {
+            *result = call->spec.handler(call->arguments);
+        } catch (const std::exception& e) {
+            *thrown = QStringLiteral("Internal exception: ") + QString::fromUtf8(e.what());
+        } catch (...) {
+            *thrown = QStringLiteral("Internal exception (unknown)");
+        }
+    };
+    if (!spec.waits) {
+        QJsonObject result;
+        QString thrown;
+        run(&result, &thrown);
+        finishCall(call, result, thrown);
+        return;
     }
+
+    // On a thread of its own; what it asks of the desktop comes back here.
+    if (!call->control)
+        call->control = std::make_shared<mcptools::CallControl>();
+    mcptools::registerRunningCall(call->control);
+    ++m_runningWaits;
+    m_waitPool->start([this, call, run] {
+        QJsonObject result;
+        QString thrown;
+        {
+            const mcptools::PeerScope peer(call->peer);
+            const mcptools::CallerScope caller(call->source);
+            const mcptools::CallThreadScope scope(call->control);
+            run(&result, &thrown);
+        }
+        if (mcptools::quitting())
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this, call, result, thrown] {
+                --m_runningWaits;
+                mcptools::unregisterRunningCall(call->control);
+                finishCall(call, result, thrown);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+McpToolDispatcher::Switch McpToolDispatcher::screenshotSwitch(QString* why)
+{
+    const Gates gates = readGates();
+    if (gates.allowScreenshot)
+        return Switch::Open;
+    if (gates.unreadable.isEmpty())
+        return Switch::Closed;
+    if (why)
+        *why = gates.unreadable;
+    return Switch::Unreadable;
+}
+
+int McpToolDispatcher::runningWaits() const
+{
+    return m_runningWaits;
+}
+
+void McpToolDispatcher::finishCall(const std::shared_ptr<Call>& call, QJsonObject result, const QString& thrown)
+{
+    const mcptools::PeerScope peer(call->peer);
+    const mcptools::CallerScope caller(call->source);
+    const QString& source = call->source;
+    const QString& toolName = call->toolName;
+    const QJsonObject& arguments = call->arguments;
+    const bool overlayShown = call->overlayShown;
+    const bool cancelled = call->control && call->control->isCancelled();
     if (!thrown.isEmpty()) {
         if (overlayShown && mcptools::actionOverlayHooks().finished)
             mcptools::actionOverlayHooks().finished(false, QStringLiteral("异常"));
         const QJsonObject error = mcptools::mcpError(thrown);
         audit(source, toolName, arguments, summarizeForAudit(error), QStringLiteral("error"), error);
-        return error;
+        call->done(error);
+        return;
     }
 
     if (toolName != QLatin1String("screenshot_window") && hasImageItem(result))
@@ -391,18 +552,22 @@ QJsonObject McpToolDispatcher::dispatch(const QString& source, const QString& to
         denied = isError && mcptools::looksLikeRefusal(result);
 
     if (overlayShown && mcptools::actionOverlayHooks().finished)
-        mcptools::actionOverlayHooks().finished(!isError, isError ? QStringLiteral("失败") : QString());
+        mcptools::actionOverlayHooks().finished(!isError && !cancelled,
+                                                isError || cancelled ? QStringLiteral("失败") : QString());
 
-    const QString verdict = denied    ? QStringLiteral("denied")
-                            : isError ? QStringLiteral("error")
-                                      : QStringLiteral("auto");
-    audit(source, toolName, arguments, summarizeForAudit(result), verdict, result);
+    // A call its client gave up on is no success, whatever it got to.
+    const QString verdict = denied               ? QStringLiteral("denied")
+                            : isError || cancelled ? QStringLiteral("error")
+                                                   : QStringLiteral("auto");
+    const QString summary = cancelled ? QStringLiteral("cancelled by the client · ") + summarizeForAudit(result)
+                                      : summarizeForAudit(result);
+    audit(source, toolName, arguments, summary, verdict, result);
 
     const QString acted = result.value(QStringLiteral("_actedElementName")).toString();
     result.remove(QStringLiteral("_actedElementName"));
     if (const CallObserver& observer = callObserver())
-        observer(toolName, arguments, !denied && !isError, acted);
-    return result;
+        observer(toolName, arguments, !denied && !isError && !cancelled, acted);
+    call->done(result);
 }
 
 QString McpToolDispatcher::summarizeForAudit(const QJsonObject& result) const

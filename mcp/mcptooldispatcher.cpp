@@ -2,6 +2,8 @@
 // copy behind the gates, the hook records and get_presence_state.
 #include "mcp/mcptooldispatcher.h"
 
+#include "mcp/mcpcall.h"
+
 #include "core/application.h"
 #include "core/logging.h"
 #include "mcp/mcptoolfamilies.h"
@@ -9,7 +11,9 @@
 #include "platform/automationservice.h"
 #include "platform/userpresenceservice.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QThreadPool>
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaMethod>
@@ -190,8 +194,21 @@ QVariant storedValue(const char* key)
 
 }  // namespace
 
-McpToolDispatcher::McpToolDispatcher() = default;
-McpToolDispatcher::~McpToolDispatcher() = default;
+McpToolDispatcher::McpToolDispatcher() : m_waitPool(new QThreadPool(this))
+{
+    // Calls that wait each hold a thread for their whole wait.
+    m_waitPool->setMaxThreadCount(32);
+    // Once the event loop ends nothing carries a waiting call's questions to
+    // the GUI thread any more: end them all.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, [] { mcptools::cancelAllCalls(); });
+}
+
+McpToolDispatcher::~McpToolDispatcher()
+{
+    mcptools::cancelAllCalls();
+    m_waitPool->waitForDone();
+}
 
 const ToolSpec* McpToolDispatcher::find(const QString& name) const
 {

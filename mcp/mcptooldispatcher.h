@@ -28,8 +28,15 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
+
+class QThreadPool;
 
 namespace tessary {
+
+namespace mcptools {
+class CallControl;
+}
 
 // One tool declaration. Tier 0 reads, 1 changes data, 2 drives mouse and
 // keyboard; only tier 2 is handled differently.
@@ -41,6 +48,10 @@ struct ToolSpec {
     std::function<QJsonObject(const QJsonObject&)> handler;
     bool capturesScreen = false;
     bool recordsScreen = false;
+    // The handler polls and sleeps (a wait for a window, an element, a
+    // change): it runs on a thread of its own, asking the desktop through the
+    // GUI thread (mcpcall.h), so nothing else waits behind it.
+    bool waits = false;
 };
 
 class McpToolDispatcher : public QObject, public Singleton<McpToolDispatcher> {
@@ -144,9 +155,24 @@ public:
     // fail closed.
     static QVariant readConfigValue(const char* key);
     static bool configFileTrustworthy();
+    // The screenshot switch as the gates read it; for Unreadable (closed,
+    // since the settings cannot be trusted) `why` gets the reason.
+    enum class Switch { Open, Closed, Unreadable };
+    static Switch screenshotSwitch(QString* why = nullptr);
 
+    // The whole call; for a tool that waits, the GUI thread goes on in a
+    // local loop meanwhile.
     QJsonObject dispatch(const QString& source, const QString& toolName,
                          const QJsonObject& arguments);
+    // The same call with its result handed to `done` on the GUI thread: at
+    // once, or for a tool that waits once its thread is done. `control`
+    // (may be null) lets the caller cancel such a wait; the result of a
+    // cancelled call still comes, audited as cancelled.
+    using Done = std::function<void(const QJsonObject& result)>;
+    void dispatchAsync(const QString& source, const QString& toolName, const QJsonObject& arguments,
+                       std::shared_ptr<mcptools::CallControl> control, Done done);
+    // Calls of tools that wait, still running.
+    int runningWaits() const;
     void audit(const QString& source, const QString& tool, const QJsonObject& arguments,
                const QString& resultSummary, const QString& verdict, const QJsonObject& result);
     QString summarizeForAudit(const QJsonObject& result) const;
@@ -174,8 +200,13 @@ private:
     // for every field left empty.
     static const PresenceChecks& presence();
 
+    struct Call;
+    void finishCall(const std::shared_ptr<Call>& call, QJsonObject result, const QString& thrown);
+
     QList<ToolSpec> m_tools;
     bool m_builtinsRegistered = false;
+    QThreadPool* m_waitPool = nullptr;
+    int m_runningWaits = 0;
 };
 
 namespace mcptools {

@@ -1,6 +1,8 @@
 // Tool results and argument readers shared by every tool family.
 #include "mcp/mcptools_common.h"
 
+#include "history/storageservice.h"
+
 #include <QBuffer>
 #include <QByteArray>
 
@@ -166,6 +168,21 @@ QJsonObject schemaNoProps()
 QString redactedTyping(const QString& text)
 {
     return QStringLiteral("%1 字").arg(text.size());
+}
+
+bool loadHistoryShot(qint64 id, ShotRecord* record, QPixmap* image, QString* error)
+{
+    *record = StorageService::instance().findShot(id);
+    if (record->id <= 0) {
+        *error = QStringLiteral("Shot not found: id=") + QString::number(id);
+        return false;
+    }
+    *image = QPixmap(record->path);
+    if (image->isNull()) {
+        *error = QStringLiteral("Cannot read shot file: ") + record->path;
+        return false;
+    }
+    return true;
 }
 
 }  // namespace tessary::mcptools

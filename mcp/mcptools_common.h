@@ -10,6 +10,7 @@
 // failed. Two hidden members travel with it up to the dispatcher, which
 // removes them: "_denied" (the tool refused) and "_actedElementName".
 
+#include "history/shotrecord.h"
 #include "platform/uia.h"
 #include "platform/winquery.h"
 
@@ -58,11 +59,22 @@ bool argBool(const QJsonObject& arguments, const QString& key, bool defaultValue
 QJsonObject objType(std::initializer_list<std::pair<const char*, QJsonValue>> pairs);
 QJsonObject schemaNoProps();
 
+// The history shot `id` and the picture its saved file holds; false with
+// the reason otherwise ("Shot not found: id=…", "Cannot read shot file: …"),
+// the same for every tool and resource read. The store's internal copy is
+// deliberately not a fallback: what is handed out is what the user's file
+// holds.
+bool loadHistoryShot(qint64 id, ShotRecord* record, QPixmap* image, QString* error);
+
 // What stands for typed text wherever it must not be shown or stored.
 QString redactedTyping(const QString& text);
 
-// Points and target windows. Coordinates are desktop coordinates as the
-// window queries report them.
+// Window records as every tool sees them: the rectangle in logical desktop
+// coordinates (the window queries report X11's device pixels).
+winquery::WindowInfo inLogicalUnits(winquery::WindowInfo window);
+QList<winquery::WindowInfo> inLogicalUnits(QList<winquery::WindowInfo> windows);
+
+// Points and target windows, in logical desktop coordinates.
 const QHash<QString, QString>& defaultOriginTable();
 QString defaultOriginFor(const QString& toolName);
 bool resolveOrigin(const QJsonObject& arguments, int& x, int& y, QString* error,

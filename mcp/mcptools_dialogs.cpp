@@ -2,6 +2,8 @@
 // drop-down arrow is a "Button" too; the filter keeps it out.
 #include "mcp/mcptools_common.h"
 
+#include "mcp/mcpcall.h"
+
 namespace tessary::mcptools {
 
 namespace {
@@ -19,23 +21,33 @@ ElementSource& elementSource()
     return source;
 }
 
+// Both asked on the GUI thread, also from a call that waits on a thread of
+// its own; a cancelled call finds and presses nothing.
 QList<uia::UiElement> elementsOf(quint64 hwnd)
 {
-    const ElementSource& s = elementSource();
-    if (s.list)
-        return s.list(hwnd, kElementLimit);
-    QString ignored;
-    return uia::listClickableElements(hwnd, kElementLimit, &ignored);
+    if (currentCallCancelled())
+        return {};
+    return onGuiThread([hwnd] {
+        const ElementSource& s = elementSource();
+        if (s.list)
+            return s.list(hwnd, kElementLimit);
+        QString ignored;
+        return uia::listClickableElements(hwnd, kElementLimit, &ignored);
+    });
 }
 
 bool press(const QString& id)
 {
-    const ElementSource& s = elementSource();
-    if (s.invoke)
-        return s.invoke(id);
-    QString action;
-    QString ignored;
-    return uia::invokeElementById(id, &action, &ignored);
+    if (currentCallCancelled())
+        return false;
+    return onGuiThread([&id] {
+        const ElementSource& s = elementSource();
+        if (s.invoke)
+            return s.invoke(id);
+        QString action;
+        QString ignored;
+        return uia::invokeElementById(id, &action, &ignored);
+    });
 }
 
 

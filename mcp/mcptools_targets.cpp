@@ -2,6 +2,8 @@
 // the foreground window, stale-handle recovery by title, closest titles.
 #include "mcp/mcptools_common.h"
 
+#include "mcp/mcpcall.h"
+
 #include <QSet>
 
 #include <algorithm>
@@ -22,22 +24,38 @@ WindowSource& windowSource()
     return source;
 }
 
+// Asked on the GUI thread also from a call that waits on a thread of its
+// own; a cancelled call finds no window.
+template <typename F>
+auto ask(F&& f) -> decltype(f())
+{
+    if (currentCallCancelled())
+        return decltype(f()){};
+    return onGuiThread(std::forward<F>(f));
+}
+
 winquery::WindowInfo foreground()
 {
-    const WindowSource& s = windowSource();
-    return s.foreground ? s.foreground() : winquery::foregroundWindow();
+    return ask([] {
+        const WindowSource& s = windowSource();
+        return s.foreground ? s.foreground() : inLogicalUnits(winquery::foregroundWindow());
+    });
 }
 
 winquery::WindowInfo lookup(quint64 hwnd)
 {
-    const WindowSource& s = windowSource();
-    return s.lookup ? s.lookup(hwnd) : winquery::windowInfo(hwnd);
+    return ask([hwnd] {
+        const WindowSource& s = windowSource();
+        return s.lookup ? s.lookup(hwnd) : inLogicalUnits(winquery::windowInfo(hwnd));
+    });
 }
 
 QList<winquery::WindowInfo> allWindows()
 {
-    const WindowSource& s = windowSource();
-    return s.list ? s.list() : winquery::listWindowsIncludingMinimized();
+    return ask([] {
+        const WindowSource& s = windowSource();
+        return s.list ? s.list() : inLogicalUnits(winquery::listWindowsIncludingMinimized());
+    });
 }
 
 QString originOf(const QJsonObject& arguments, const QString& defaultOrigin)
@@ -63,6 +81,20 @@ const QStringList& fileDialogTitles()
 }
 
 }  // namespace
+
+winquery::WindowInfo inLogicalUnits(winquery::WindowInfo window)
+{
+    if (window.rect.isValid())
+        window.rect = winquery::physicalRectToLogical(window.hwnd, window.rect);
+    return window;
+}
+
+QList<winquery::WindowInfo> inLogicalUnits(QList<winquery::WindowInfo> windows)
+{
+    for (winquery::WindowInfo& w : windows)
+        w = inLogicalUnits(std::move(w));
+    return windows;
+}
 
 void setWindowSource(WindowSource source)
 {

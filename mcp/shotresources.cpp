@@ -48,10 +48,20 @@ QJsonArray resourcesList(int wanted)
 QJsonObject resourceRead(const QString& uri)
 {
     static const QString kPrefix = QStringLiteral("tessary://shot/");
-    if (!McpToolDispatcher::readConfigBool("ai/mcpAllowScreenshot", true)) {
+    // The same switch, read the same way, as the capturing tools.
+    QString why;
+    switch (McpToolDispatcher::screenshotSwitch(&why)) {
+    case McpToolDispatcher::Switch::Open:
+        break;
+    case McpToolDispatcher::Switch::Closed:
         return failure(QStringLiteral(
             "Screenshot access via AI is disabled by the user. Ask them to turn on 「允许 AI 截屏」 on "
             "Tessary's 「MCP 接入」 page."));
+    case McpToolDispatcher::Switch::Unreadable:
+        return failure(QStringLiteral("Screenshot access via AI is blocked: %1, so every AI safety switch "
+                                      "counts as off until that is fixed. Ask the user to open Tessary's "
+                                      "「MCP 接入」 page and set the switch again.")
+                           .arg(why));
     }
     if (!uri.startsWith(kPrefix))
         return failure(QStringLiteral("Unsupported resource URI: %1 (expected tessary://shot/<id>)").arg(uri));
@@ -59,12 +69,12 @@ QJsonObject resourceRead(const QString& uri)
     const qint64 id = uri.mid(kPrefix.size()).toLongLong(&ok, 10);
     if (!ok || id <= 0)
         return failure(QStringLiteral("Bad shot id in resource URI: %1").arg(uri));
-    const ShotRecord shot = StorageService::instance().findShot(id);
-    if (shot.id < 1)
-        return failure(QStringLiteral("No such shot: %1").arg(id));
-    const QPixmap pixmap = StorageService::instance().loadShotPixmap(shot);
-    if (pixmap.isNull())
-        return failure(QStringLiteral("Shot %1 exists in history but its image file is gone").arg(id));
+    // The same shot, picture and reasons as get_shot.
+    ShotRecord shot;
+    QPixmap pixmap;
+    QString reason;
+    if (!mcptools::loadHistoryShot(id, &shot, &pixmap, &reason))
+        return failure(reason);
     const QJsonObject item = mcptools::pixmapToImageContent(pixmap);
     return QJsonObject{
         {QStringLiteral("contents"),
@@ -87,30 +97,15 @@ int limitArgument(const QJsonObject& arguments)
 
 QJsonObject serveRequest(const QString& kind, const QJsonObject& arguments)
 {
-    McpToolDispatcher& dispatcher = McpToolDispatcher::instance();
-    const QString source = QStringLiteral("external_mcp");
-    if (kind == QLatin1String("resources/list")) {
-        const QJsonArray list = resourcesList(limitArgument(arguments));
-        dispatcher.audit(source, kind, arguments, QStringLiteral("%1 resources").arg(list.size()),
-                         QStringLiteral("ok"), QJsonObject());
-        return QJsonObject{{QStringLiteral("resources"), list}};
-    }
-    if (kind == QLatin1String("resources/read")) {
-        const QJsonObject answer = resourceRead(arguments.value(QStringLiteral("uri")).toString());
-        const QString error = answer.value(QStringLiteral("__error__")).toString();
-        if (!error.isEmpty()) {
-            dispatcher.audit(source, kind, arguments, error, QStringLiteral("error"), QJsonObject());
-        } else {
-            const qint64 bytes = answer.value(QStringLiteral("contents")).toArray().at(0).toObject()
-                                     .value(QStringLiteral("blob")).toString().size() * 3 / 4;
-            dispatcher.audit(source, kind, arguments, QStringLiteral("image ~%1 bytes").arg(bytes),
-                             QStringLiteral("ok"), QJsonObject());
-        }
-        return answer;
-    }
+    // Resources are no tool calls: nothing of them goes into the audit.
+    if (kind == QLatin1String("resources/list"))
+        return QJsonObject{{QStringLiteral("resources"), resourcesList(limitArgument(arguments))}};
+    if (kind == QLatin1String("resources/read"))
+        return resourceRead(arguments.value(QStringLiteral("uri")).toString());
     const QString message = QStringLiteral("Unsupported bridge kind: %1").arg(kind);
-    dispatcher.audit(source, QStringLiteral("error"), QJsonObject{{QStringLiteral("kind"), kind}},
-                     message, QStringLiteral("error"), QJsonObject());
+    McpToolDispatcher::instance().audit(QStringLiteral("external_mcp"), QStringLiteral("error"),
+                                        QJsonObject{{QStringLiteral("kind"), kind}}, message,
+                                        QStringLiteral("error"), QJsonObject());
     return QJsonObject{{QStringLiteral("__error__"), message}};
 }
 

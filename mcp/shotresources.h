@@ -17,9 +17,10 @@ QJsonArray resourcesList(int wanted);
 QJsonObject resourceRead(const QString& uri);
 
 // One resource request of an MCP client ("resources/list" with an optional
-// "limit", "resources/read" with "uri"), answered as above and left in the
-// audit table under its kind. Any other kind answers {"__error__":
-// "Unsupported bridge kind: <kind>"} and is audited as "error".
+// "limit", "resources/read" with "uri"), answered as above; not audited (the
+// audit is of tool calls). Any other kind, a malformed bridge request,
+// answers {"__error__": "Unsupported bridge kind: <kind>"} and is audited as
+// "error".
 QJsonObject serveRequest(const QString& kind, const QJsonObject& arguments);
 
 // "limit" as a whole 32-bit number, else 50.

@@ -2,12 +2,16 @@
 // to the platform layer unless a test installed an answer.
 #include "mcp/tools/mcptools_desktop.h"
 
+#include "mcp/mcpcall.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QGuiApplication>
 #include <QSet>
 #include <QThread>
 #include <QWindow>
+
+#include <type_traits>
 
 namespace tessary::mcptools::desktop {
 
@@ -16,6 +20,25 @@ namespace {
 // Time the target program gets to handle a synthetic click before the
 // pointer goes back where it was.
 constexpr int kReturnCursorSettleMs = 100;
+
+// How far a cancelled call's clock jumps: past any wait a tool has.
+constexpr qint64 kCancelledJumpMs = 24LL * 3600 * 1000;
+
+// What a call that waits (on a thread of its own) asks of the desktop is
+// asked on the GUI thread; once the call is cancelled it gets nothing and
+// does nothing more.
+template <typename F>
+auto ask(F&& f) -> decltype(f())
+{
+    using R = decltype(f());
+    if (currentCallCancelled()) {
+        if constexpr (std::is_void_v<R>)
+            return;
+        else
+            return R{};
+    }
+    return onGuiThread(std::forward<F>(f));
+}
 
 Seam& installed()
 {
@@ -104,7 +127,9 @@ const Seam& seam()
 
 winquery::WindowInfo foreground()
 {
-    return seam().foreground ? seam().foreground() : winquery::foregroundWindow();
+    return ask([&] {
+        return seam().foreground ? seam().foreground() : inLogicalUnits(winquery::foregroundWindow());
+    });
 }
 
 bool hasTargetKeys(const QJsonObject& args)
@@ -126,7 +151,9 @@ bool targetOrForeground(const QJsonObject& args, winquery::WindowInfo* window, Q
 
 winquery::WindowInfo windowInfo(quint64 hwnd)
 {
-    return seam().lookup ? seam().lookup(hwnd) : winquery::windowInfo(hwnd);
+    return ask([&] {
+        return seam().lookup ? seam().lookup(hwnd) : inLogicalUnits(winquery::windowInfo(hwnd));
+    });
 }
 
 bool windowGone(const winquery::WindowInfo& w)
@@ -136,115 +163,141 @@ bool windowGone(const winquery::WindowInfo& w)
 
 QList<winquery::WindowInfo> listWindows(bool* stacked)
 {
-    bool dummy = false;
-    bool* out = stacked ? stacked : &dummy;
-    *out = true;
-    return seam().list ? seam().list(out) : winquery::listVisibleWindows(out);
+    return ask([&] {
+        bool dummy = false;
+        bool* out = stacked ? stacked : &dummy;
+        *out = true;
+        return seam().list ? seam().list(out) : inLogicalUnits(winquery::listVisibleWindows(out));
+    });
 }
 
 bool control(const QString& operation, quint64 hwnd, const QRect& target)
 {
-    if (seam().control)
-        return seam().control(operation, hwnd, target);
-    if (operation == QLatin1String("activate"))
-        return winquery::activateWindow(hwnd);
-    if (operation == QLatin1String("maximize"))
-        return winquery::maximizeWindow(hwnd);
-    if (operation == QLatin1String("minimize"))
-        return winquery::minimizeWindow(hwnd);
-    if (operation == QLatin1String("restore"))
-        return winquery::restoreWindow(hwnd);
-    if (operation == QLatin1String("close"))
-        return winquery::closeWindow(hwnd);
-    if (operation == QLatin1String("topmost"))
-        return winquery::setWindowTopmost(hwnd, true);
-    if (operation == QLatin1String("untopmost"))
-        return winquery::setWindowTopmost(hwnd, false);
-    if (operation == QLatin1String("move_resize"))
-        return winquery::moveResizeWindow(hwnd, target);
-    return false;
+    return ask([&] {
+        if (seam().control)
+            return seam().control(operation, hwnd, target);
+        if (operation == QLatin1String("activate"))
+            return winquery::activateWindow(hwnd);
+        if (operation == QLatin1String("maximize"))
+            return winquery::maximizeWindow(hwnd);
+        if (operation == QLatin1String("minimize"))
+            return winquery::minimizeWindow(hwnd);
+        if (operation == QLatin1String("restore"))
+            return winquery::restoreWindow(hwnd);
+        if (operation == QLatin1String("close"))
+            return winquery::closeWindow(hwnd);
+        if (operation == QLatin1String("topmost"))
+            return winquery::setWindowTopmost(hwnd, true);
+        if (operation == QLatin1String("untopmost"))
+            return winquery::setWindowTopmost(hwnd, false);
+        if (operation == QLatin1String("move_resize"))
+            return winquery::moveResizeWindow(hwnd, target);
+        return false;
+    });
 }
 
 QPixmap captureWindow(quint64 hwnd, FrameConfidence* confidence, FramePolicy policy)
 {
-    if (seam().capture)
-        return seam().capture(hwnd, confidence, policy);
-    return ScreenCaptureService::instance().captureWindow(hwnd, confidence, policy);
+    return ask([&] {
+        if (seam().capture)
+            return seam().capture(hwnd, confidence, policy);
+        return ScreenCaptureService::instance().captureWindow(hwnd, confidence, policy);
+    });
 }
 
 QList<ScreenSnapshot> grabAllScreens()
 {
-    return seam().screens ? seam().screens() : ScreenCaptureService::instance().grabAllScreens(false);
+    return ask([&] {
+        return seam().screens ? seam().screens() : ScreenCaptureService::instance().grabAllScreens(false);
+    });
 }
 
 QList<uia::UiElement> listElements(quint64 hwnd, int maxCount, QString* error)
 {
-    if (seam().listElements)
-        return seam().listElements(hwnd, maxCount, error);
-    return uia::listClickableElements(hwnd, maxCount, error);
+    return ask([&] {
+        if (seam().listElements)
+            return seam().listElements(hwnd, maxCount, error);
+        return uia::listClickableElements(hwnd, maxCount, error);
+    });
 }
 
 bool elementFromPoint(const QPoint& physical, uia::UiElement* element, QList<QString>* ancestry,
                       QString* error)
 {
-    if (seam().elementFromPoint)
-        return seam().elementFromPoint(physical, element, ancestry, error);
-    return uia::elementFromPoint(physical, element, ancestry, error);
+    return ask([&] {
+        if (seam().elementFromPoint)
+            return seam().elementFromPoint(physical, element, ancestry, error);
+        return uia::elementFromPoint(physical, element, ancestry, error);
+    });
 }
 
 int invokeAtPoint(const QPoint& physical, uia::UiElement* element, QString* pattern, QString* reason)
 {
-    if (seam().invokeAtPoint)
-        return seam().invokeAtPoint(physical, element, pattern, reason);
-    return uia::invokeAtPoint(physical, element, pattern, reason);
+    return ask([&] {
+        if (seam().invokeAtPoint)
+            return seam().invokeAtPoint(physical, element, pattern, reason);
+        return uia::invokeAtPoint(physical, element, pattern, reason);
+    });
 }
 
 int probeAtPoint(const QPoint& physical, uia::UiElement* element, QString* reason)
 {
-    if (seam().probeAtPoint)
-        return seam().probeAtPoint(physical, element, reason);
-    return uia::probeAtPoint(physical, element, reason);
+    return ask([&] {
+        if (seam().probeAtPoint)
+            return seam().probeAtPoint(physical, element, reason);
+        return uia::probeAtPoint(physical, element, reason);
+    });
 }
 
 bool scrollAtPoint(const QPoint& physical, int dy, QString* description, QString* reason)
 {
-    if (seam().scrollAtPoint)
-        return seam().scrollAtPoint(physical, dy, description, reason);
-    return uia::scrollAtPoint(physical, dy, description, reason);
+    return ask([&] {
+        if (seam().scrollAtPoint)
+            return seam().scrollAtPoint(physical, dy, description, reason);
+        return uia::scrollAtPoint(physical, dy, description, reason);
+    });
 }
 
 bool elementState(const QString& id, uia::UiElementState* state, QString* error)
 {
-    if (seam().elementState)
-        return seam().elementState(id, state, error);
-    return uia::getElementState(id, state, error);
+    return ask([&] {
+        if (seam().elementState)
+            return seam().elementState(id, state, error);
+        return uia::getElementState(id, state, error);
+    });
 }
 
 QList<uia::UiElement> findElements(quint64 hwnd, const QString& text, const QString& automationId,
                                    const QString& controlType, int maxCount, QString* error)
 {
-    if (seam().findElements)
-        return seam().findElements(hwnd, text, automationId, controlType, maxCount, error);
-    return uia::findElements(hwnd, text, automationId, controlType, maxCount, error);
+    return ask([&] {
+        if (seam().findElements)
+            return seam().findElements(hwnd, text, automationId, controlType, maxCount, error);
+        return uia::findElements(hwnd, text, automationId, controlType, maxCount, error);
+    });
 }
 
 bool clickByText(const QString& text, bool exactMatch, quint64 hwnd, uia::UiElement* hit,
                  QList<uia::UiElement>* candidates, QString* error)
 {
-    if (seam().clickByText)
-        return seam().clickByText(text, exactMatch, hwnd, hit, candidates, error);
-    return uia::clickByText(text, exactMatch, hwnd, hit, candidates, error);
+    return ask([&] {
+        if (seam().clickByText)
+            return seam().clickByText(text, exactMatch, hwnd, hit, candidates, error);
+        return uia::clickByText(text, exactMatch, hwnd, hit, candidates, error);
+    });
 }
 
 bool invokeElement(const QString& id, QString* via, QString* error)
 {
-    if (seam().elementAction) {
-        QString detail;
-        const bool ok = seam().elementAction(QStringLiteral("invoke"), id, QString(), &detail);
-        *(ok ? via : error) = detail;
-        return ok;
-    }
-    return uia::invokeElementById(id, via, error);
+    return ask([&] {
+        if (seam().elementAction) {
+            QString detail;
+            const bool ok = seam().elementAction(QStringLiteral("invoke"), id, QString(), &detail);
+            *(ok ? via : error) = detail;
+            return ok;
+        }
+        return uia::invokeElementById(id, via, error);
+    });
 }
 
 namespace {
@@ -262,146 +315,178 @@ bool seamAction(const QString& operation, const QString& id, const QString& valu
 
 bool focusElement(const QString& id, QString* error)
 {
-    if (seam().elementAction)
-        return seamAction(QStringLiteral("focus"), id, QString(), error);
-    return uia::focusElementById(id, error);
+    return ask([&] {
+        if (seam().elementAction)
+            return seamAction(QStringLiteral("focus"), id, QString(), error);
+        return uia::focusElementById(id, error);
+    });
 }
 
 bool setElementValue(const QString& id, const QString& value, QString* error)
 {
-    if (seam().elementAction)
-        return seamAction(QStringLiteral("set_value"), id, value, error);
-    return uia::setElementValueById(id, value, error);
+    return ask([&] {
+        if (seam().elementAction)
+            return seamAction(QStringLiteral("set_value"), id, value, error);
+        return uia::setElementValueById(id, value, error);
+    });
 }
 
 QString elementValue(const QString& id)
 {
-    return seam().elementValue ? seam().elementValue(id) : uia::getElementValueById(id);
+    return ask([&] {
+        return seam().elementValue ? seam().elementValue(id) : uia::getElementValueById(id);
+    });
 }
 
 bool scrollElementIntoView(const QString& id, QString* error)
 {
-    if (seam().elementAction)
-        return seamAction(QStringLiteral("scroll_into_view"), id, QString(), error);
-    return uia::scrollElementIntoView(id, error);
+    return ask([&] {
+        if (seam().elementAction)
+            return seamAction(QStringLiteral("scroll_into_view"), id, QString(), error);
+        return uia::scrollElementIntoView(id, error);
+    });
 }
 
 QString elementBrief(const QString& id)
 {
-    QString label;
-    if (seam().elementBrief) {
-        quint64 ignored = 0;
-        seam().elementBrief(id, &label, &ignored);
+    return ask([&] {
+        QString label;
+        if (seam().elementBrief) {
+            quint64 ignored = 0;
+            seam().elementBrief(id, &label, &ignored);
+            return label;
+        }
+        uia::elementBriefById(id, nullptr, nullptr, &label);
         return label;
-    }
-    uia::elementBriefById(id, nullptr, nullptr, &label);
-    return label;
+    });
 }
 
 quint64 elementWindow(const QString& id)
 {
-    quint64 hwnd = 0;
-    if (seam().elementBrief) {
-        QString ignored;
-        seam().elementBrief(id, &ignored, &hwnd);
+    return ask([&] {
+        quint64 hwnd = 0;
+        if (seam().elementBrief) {
+            QString ignored;
+            seam().elementBrief(id, &ignored, &hwnd);
+            return hwnd;
+        }
+        QRect rect;
+        QString error;
+        if (!uia::elementCaptureInfoById(id, &hwnd, &rect, &error))
+            return 0;
         return hwnd;
-    }
-    QRect rect;
-    QString error;
-    if (!uia::elementCaptureInfoById(id, &hwnd, &rect, &error))
-        return 0;
-    return hwnd;
+    });
 }
 
 QString readWindowText(quint64 hwnd, int maxLines, QString* error)
 {
-    if (seam().windowText) {
-        bool ok = true;
-        return seam().windowText(QStringLiteral("read"), hwnd, QString(), maxLines, &ok, error);
-    }
-    return uia::readWindowText(hwnd, maxLines, error);
+    return ask([&] {
+        if (seam().windowText) {
+            bool ok = true;
+            return seam().windowText(QStringLiteral("read"), hwnd, QString(), maxLines, &ok, error);
+        }
+        return uia::readWindowText(hwnd, maxLines, error);
+    });
 }
 
 QString selectedText(quint64 hwnd, QString* error)
 {
-    if (seam().windowText) {
-        bool ok = true;
-        return seam().windowText(QStringLiteral("selected"), hwnd, QString(), 0, &ok, error);
-    }
-    return uia::getSelectedText(hwnd, error);
+    return ask([&] {
+        if (seam().windowText) {
+            bool ok = true;
+            return seam().windowText(QStringLiteral("selected"), hwnd, QString(), 0, &ok, error);
+        }
+        return uia::getSelectedText(hwnd, error);
+    });
 }
 
 bool selectText(quint64 hwnd, const QString& text, QString* error)
 {
-    if (seam().windowText) {
-        bool ok = false;
-        seam().windowText(QStringLiteral("select"), hwnd, text, 0, &ok, error);
-        return ok;
-    }
-    return uia::selectText(hwnd, text, error);
+    return ask([&] {
+        if (seam().windowText) {
+            bool ok = false;
+            seam().windowText(QStringLiteral("select"), hwnd, text, 0, &ok, error);
+            return ok;
+        }
+        return uia::selectText(hwnd, text, error);
+    });
 }
 
 bool typeText(const QString& text)
 {
-    return seam().keyboard ? seam().keyboard(text) : automation::typeText(text);
+    return ask([&] {
+        return seam().keyboard ? seam().keyboard(text) : automation::typeText(text);
+    });
 }
 
 bool pressEnter()
 {
-    return seam().keyboard ? seam().keyboard(QStringLiteral("\n")) : automation::pressEnter();
+    return ask([&] {
+        return seam().keyboard ? seam().keyboard(QStringLiteral("\n")) : automation::pressEnter();
+    });
 }
 
 bool pressCtrlA()
 {
-    return seam().keyboard ? seam().keyboard(QStringLiteral("ctrl+a"))
-                           : automation::pressKey(QStringLiteral("a"), {QStringLiteral("ctrl")}, 1);
+    return ask([&] {
+        return seam().keyboard ? seam().keyboard(QStringLiteral("ctrl+a"))
+                               : automation::pressKey(QStringLiteral("a"), {QStringLiteral("ctrl")}, 1);
+    });
 }
 
 QPoint cursorPos()
 {
-    if (seam().moveCursorTo)
-        return seamCursor();
-    return automation::cursorPos();
+    return ask([&] {
+        if (seam().moveCursorTo)
+            return seamCursor();
+        return automation::cursorPos();
+    });
 }
 
 bool moveCursorTo(int x, int y)
 {
-    if (!seam().moveCursorTo)
-        return automation::moveCursorTo(x, y);
-    const bool ok = seam().moveCursorTo(x, y);
-    if (ok)
-        seamCursor() = QPoint(x, y);
-    return ok;
+    return ask([&] {
+        if (!seam().moveCursorTo)
+            return automation::moveCursorTo(x, y);
+        const bool ok = seam().moveCursorTo(x, y);
+        if (ok)
+            seamCursor() = QPoint(x, y);
+        return ok;
+    });
 }
 
 automation::CursorBorrow borrowCursor(int x, int y)
 {
-    if (!seam().moveCursorTo)
-        return automation::borrowCursor(x, y);
-    automation::CursorBorrow b;
-    b.origin = cursorPos();
-    if (moveCursorTo(x, y)) {
-        b.moved = true;
-        b.landed = cursorPos();
-    }
-    return b;
+    return ask([&] {
+        if (!seam().moveCursorTo)
+            return automation::borrowCursor(x, y);
+        automation::CursorBorrow b;
+        b.origin = cursorPos();
+        if (moveCursorTo(x, y)) {
+            b.moved = true;
+            b.landed = cursorPos();
+        }
+        return b;
+    });
 }
 
 void returnCursor(const automation::CursorBorrow& borrow)
 {
-    if (!seam().moveCursorTo) {
-        // Some programs read the pointer when they handle the button release
-        // (xterm ends its selection there): moved back at once, a double
-        // click on a word becomes a selection up to the old position.
-        if (borrow.moved && borrow.landed != borrow.origin)
-            sleepMs(kReturnCursorSettleMs);
-        automation::returnCursor(borrow);
-        return;
-    }
-    if (!borrow.moved || cursorPos() != borrow.landed)
-        return;
-    if (borrow.landed != borrow.origin)
-        moveCursorTo(borrow.origin.x(), borrow.origin.y());
+    return ask([&] {
+        if (!seam().moveCursorTo) {
+            // Some programs read the pointer when they handle the button release
+            // (xterm ends its selection there): moved back at once, a double
+            // click on a word becomes a selection up to the old position.
+            if (borrow.moved && borrow.landed != borrow.origin)
+                sleepMs(kReturnCursorSettleMs);
+            automation::returnCursor(borrow);
+            return;
+        }
+        if (!borrow.moved || cursorPos() != borrow.landed)
+            return;
+        if (borrow.landed != borrow.origin)
+            moveCursorTo(borrow.origin.x(), borrow.origin.y());
+    });
 }
 
 // A seam's user may take the mouse while the input is delivered.
@@ -413,72 +498,94 @@ void letUserMove()
 
 bool clickAtCursor(const QString& button, bool doubleClick)
 {
-    if (!seam().click)
-        return automation::clickAtCursor(button, doubleClick);
-    const bool ok = seam().click(button, doubleClick);
-    letUserMove();
-    return ok;
+    return ask([&] {
+        if (!seam().click)
+            return automation::clickAtCursor(button, doubleClick);
+        const bool ok = seam().click(button, doubleClick);
+        letUserMove();
+        return ok;
+    });
 }
 
 bool scrollWheel(int dy)
 {
-    if (!seam().wheel)
-        return automation::scrollWheel(dy);
-    const bool ok = seam().wheel(dy);
-    letUserMove();
-    return ok;
+    return ask([&] {
+        if (!seam().wheel)
+            return automation::scrollWheel(dy);
+        const bool ok = seam().wheel(dy);
+        letUserMove();
+        return ok;
+    });
 }
 
 bool drag(int fromX, int fromY, int toX, int toY, const QString& button, int durationMs, int steps)
 {
-    if (seam().drag)
-        return seam().drag(fromX, fromY, toX, toY, button, durationMs, steps);
-    return automation::drag(fromX, fromY, toX, toY, button, durationMs, steps);
+    return ask([&] {
+        if (seam().drag)
+            return seam().drag(fromX, fromY, toX, toY, button, durationMs, steps);
+        return automation::drag(fromX, fromY, toX, toY, button, durationMs, steps);
+    });
 }
 
 bool pointOverDesktopShell(const QPoint& physical)
 {
-    return seam().pointOverShell ? seam().pointOverShell(physical)
-                                 : automation::pointOverDesktopShell(physical);
+    return ask([&] {
+        return seam().pointOverShell ? seam().pointOverShell(physical)
+                                     : automation::pointOverDesktopShell(physical);
+    });
 }
 
 bool cursorOverDesktopShell()
 {
-    return seam().cursorOverShell ? seam().cursorOverShell() : automation::cursorOverDesktopShell();
+    return ask([&] {
+        return seam().cursorOverShell ? seam().cursorOverShell() : automation::cursorOverDesktopShell();
+    });
 }
 
 QPoint toPhysical(const QPoint& logical)
 {
-    return seam().toPhysical ? seam().toPhysical(logical) : winquery::logicalToPhysical(logical);
+    return ask([&] {
+        return seam().toPhysical ? seam().toPhysical(logical) : winquery::logicalToPhysical(logical);
+    });
 }
 
 QRect toLogicalRect(quint64 hwnd, const QRect& physical)
 {
-    return seam().toLogicalRect ? seam().toLogicalRect(hwnd, physical)
-                                : winquery::physicalRectToLogical(hwnd, physical);
+    return ask([&] {
+        return seam().toLogicalRect ? seam().toLogicalRect(hwnd, physical)
+                                    : winquery::physicalRectToLogical(hwnd, physical);
+    });
 }
 
 QPoint clampToVirtualDesktop(const QPoint& p)
 {
-    if (!seam().virtualDesktop)
-        return automation::clampToVirtualDesktop(p.x(), p.y());
-    const QRect r = seam().virtualDesktop();
-    if (!r.isValid())
-        return p;
-    return QPoint(qBound(r.left(), p.x(), r.right()), qBound(r.top(), p.y(), r.bottom()));
+    return ask([&] {
+        if (!seam().virtualDesktop)
+            return automation::clampToVirtualDesktop(p.x(), p.y());
+        const QRect r = seam().virtualDesktop();
+        if (!r.isValid())
+            return p;
+        return QPoint(qBound(r.left(), p.x(), r.right()), qBound(r.top(), p.y(), r.bottom()));
+    });
 }
 
 qint64 nowMs()
 {
-    return seam().nowMs ? seam().nowMs() : QDateTime::currentMSecsSinceEpoch();
+    const qint64 now = seam().nowMs ? seam().nowMs() : QDateTime::currentMSecsSinceEpoch();
+    // A cancelled call's time is up: every wait loop ends at its next look.
+    return currentCallCancelled() ? now + kCancelledJumpMs : now;
 }
 
 void sleepMs(int ms)
 {
-    if (seam().sleepMs)
-        seam().sleepMs(ms);
-    else if (ms > 0)
+    if (seam().sleepMs) {
+        if (!currentCallCancelled())
+            seam().sleepMs(ms);
+    } else if (CallControl* call = currentCall()) {
+        call->sleepFor(ms);
+    } else if (ms > 0) {
         QThread::msleep(ulong(ms));
+    }
 }
 
 void sleepUntil(int ms, qint64 deadline)
@@ -490,7 +597,9 @@ void sleepUntil(int ms, qint64 deadline)
 
 QString ownWindowAt(const QPoint& logical)
 {
-    return seam().ownWindowAt ? seam().ownWindowAt(logical) : realOwnWindowAt(logical);
+    return ask([&] {
+        return seam().ownWindowAt ? seam().ownWindowAt(logical) : realOwnWindowAt(logical);
+    });
 }
 
 }  // namespace tessary::mcptools::desktop

@@ -320,51 +320,27 @@ QJsonObject toolGetElementState(const QJsonObject& args)
                          .arg(label, summary.join(QStringLiteral(", ")), compactJson(json)));
 }
 
-namespace elementtools {
+namespace {
 
-QJsonObject prop(const char* type, const QString& description = QString())
-{
-    QJsonObject p{{QStringLiteral("type"), QString::fromLatin1(type)}};
-    if (!description.isEmpty())
-        p.insert(QStringLiteral("description"), description);
-    return p;
-}
-
-QJsonObject withDefault(const char* type, const QJsonValue& def, const QString& description = QString())
-{
-    QJsonObject p = prop(type, description);
-    p.insert(QStringLiteral("default"), def);
-    return p;
-}
-
-QJsonObject enumProp(const QStringList& values, const QString& def, const QString& description = QString())
-{
-    QJsonObject p = prop("string", description);
-    p.insert(QStringLiteral("enum"), QJsonArray::fromStringList(values));
-    p.insert(QStringLiteral("default"), def);
-    return p;
-}
-
+// The pointer tools' "origin": which point (x, y) counts from.
 QJsonObject originProp(const char* tool, const QStringList& values, const QString& description)
 {
     return enumProp(values, defaultOriginFor(QString::fromLatin1(tool)), description);
 }
 
-}  // namespace elementtools
+const QStringList kTwoOrigins{QStringLiteral("desktop"), QStringLiteral("active_window")};
+const QStringList kThreeOrigins{QStringLiteral("desktop"), QStringLiteral("active_window"), QStringLiteral("window")};
+const QStringList kButtons{QStringLiteral("left"), QStringLiteral("right"), QStringLiteral("middle")};
+const QString kVerifyClick = QStringLiteral(
+    "Default true. Compares the window before/after and warns if NOTHING visibly changed, so a "
+    "silently-ignored click cannot look like a success. Costs ~150ms.");
+
+}  // namespace
 
 void registerElementTools(McpToolDispatcher& d)
 {
-    using namespace elementtools;
-    const QStringList twoOrigins{QStringLiteral("desktop"), QStringLiteral("active_window")};
-    const QStringList threeOrigins{QStringLiteral("desktop"), QStringLiteral("active_window"),
-                                   QStringLiteral("window")};
-    const QString fg = QStringLiteral("Target window; omit = foreground");
-    const QString titleAlt = QStringLiteral("Title substring to resolve the window (alt to hwnd)");
-    QJsonObject p;
+    using namespace argtext;
 
-    p.insert(QStringLiteral("x"), prop("integer"));
-    p.insert(QStringLiteral("y"), prop("integer"));
-    p.insert(QStringLiteral("origin"), originProp("mouse_move", twoOrigins, QStringLiteral("'desktop'(default)=absolute virtual-desktop coords; 'active_window'=coords inside the foreground window (matches screenshot_active_window; correct on second/negative-coord monitors).")));
     add(d, "mouse_move", 2, false,
         QStringLiteral("Move mouse cursor to (x, y). By default (x,y) are virtual-desktop absolute logical "
                        "coordinates. With origin='active_window' (x,y) are coordinates INSIDE the current "
@@ -372,17 +348,11 @@ void registerElementTools(McpToolDispatcher& d)
                        "screenshot_active_window shows, and correct when the target is on a second or left "
                        "monitor (negative coordinates). Coordinates are clamped to the virtual desktop. "
                        "Requires opt-in + armed automation."),
-        schemaOf(p, {QStringLiteral("x"), QStringLiteral("y")}), toolMouseMove);
+        Args()
+            .point()
+            .add("origin", originProp("mouse_move", kTwoOrigins, QStringLiteral("'desktop'(default)=absolute virtual-desktop coords; 'active_window'=coords inside the foreground window (matches screenshot_active_window; correct on second/negative-coord monitors).")))
+            .schema({QStringLiteral("x"), QStringLiteral("y")}), toolMouseMove);
 
-    p = QJsonObject();
-    p.insert(QStringLiteral("button"), enumProp({QStringLiteral("left"), QStringLiteral("right"), QStringLiteral("middle")}, QStringLiteral("left")));
-    p.insert(QStringLiteral("x"), prop("integer"));
-    p.insert(QStringLiteral("y"), prop("integer"));
-    p.insert(QStringLiteral("origin"), originProp("click", twoOrigins, QStringLiteral("'desktop'(default)=absolute coords; 'active_window'=coords inside the foreground window (matches screenshot_active_window; use this when the target window is on a second/negative-coord monitor to avoid clicking the wrong screen).")));
-    p.insert(QStringLiteral("double"), withDefault("boolean", false));
-    p.insert(QStringLiteral("allow_desktop"), withDefault("boolean", false, QStringLiteral("Default false. When false, a click landing on the desktop/taskbar is refused. Set true only to intentionally click the desktop.")));
-    p.insert(QStringLiteral("raw"), withDefault("boolean", false, QStringLiteral("Default false. When false, a left single-click at x/y auto-upgrades to a UIA invoke if an actionable control is under the point. Set true to force a real pixel click (needed for canvas/drag-handles or when UIA misfires).")));
-    p.insert(QStringLiteral("verify"), withDefault("boolean", true, QStringLiteral("Default true (only when x/y is inside the foreground window). Compares the window before/after and appends a warning if NOTHING visibly changed, so a silently-ignored click cannot look like a success. Costs ~150ms. Set false in a tight loop you will verify yourself at the end.")));
     add(d, "click", 2, false,
         QStringLiteral("Click at current cursor position (or move to x/y first if provided). button = "
                        "left|right|middle (default left); double=true for a double click. Same opt-in + armed "
@@ -397,14 +367,16 @@ void registerElementTools(McpToolDispatcher& d)
                        "skips all of this. Either way a point on the desktop/taskbar is REFUSED; "
                        "allow_desktop:true only when that is truly meant. Points on tessary's own windows are "
                        "always refused."),
-        schemaOf(p), toolClick);
+        Args()
+            .add("button", enumProp(kButtons, QStringLiteral("left")))
+            .point()
+            .add("origin", originProp("click", kTwoOrigins, QStringLiteral("'desktop'(default)=absolute coords; 'active_window'=coords inside the foreground window (matches screenshot_active_window; use this when the target window is on a second/negative-coord monitor to avoid clicking the wrong screen).")))
+            .flag("double", false)
+            .flag("allow_desktop", false, QStringLiteral("Default false. When false, a click landing on the desktop/taskbar is refused. Set true only to intentionally click the desktop."))
+            .flag("raw", false, QStringLiteral("Default false. When false, a left single-click at x/y auto-upgrades to a UIA invoke if an actionable control is under the point. Set true to force a real pixel click (needed for canvas/drag-handles or when UIA misfires)."))
+            .flag("verify", true, QStringLiteral("Default true (only when x/y is inside the foreground window). Compares the window before/after and appends a warning if NOTHING visibly changed, so a silently-ignored click cannot look like a success. Costs ~150ms. Set false in a tight loop you will verify yourself at the end."))
+            .schema(), toolClick);
 
-    p = QJsonObject();
-    p.insert(QStringLiteral("dy"), prop("integer"));
-    p.insert(QStringLiteral("x"), prop("integer", QStringLiteral("Point to scroll AT (with y). Omit to scroll at the current cursor.")));
-    p.insert(QStringLiteral("y"), prop("integer"));
-    p.insert(QStringLiteral("origin"), originProp("scroll", twoOrigins, QStringLiteral("Same rule as click: 'desktop'(default)=absolute logical coords, 'active_window'=coords inside the foreground window.")));
-    p.insert(QStringLiteral("raw"), withDefault("boolean", false, QStringLiteral("Force a real wheel event instead of the UIA container scroll.")));
     add(d, "scroll", 2, false,
         QStringLiteral("Scroll by wheel. dy: positive = up, negative = down; 120 = 1 wheel notch (Windows "
                        "standard), magnitude clamped to ±1200 (~10 notches). PREFER passing x/y: the tool then "
@@ -414,11 +386,14 @@ void registerElementTools(McpToolDispatcher& d)
                        "UIA container there (canvas/game/custom-drawn) the cursor is moved there, a real wheel "
                        "event is sent and the cursor is put back. raw:true forces that wheel path. Same armed "
                        "checks as mouse_move."),
-        schemaOf(p, {QStringLiteral("dy")}), toolScroll);
+        Args()
+            .integer("dy")
+            .integer("x", QStringLiteral("Point to scroll AT (with y). Omit to scroll at the current cursor."))
+            .integer("y")
+            .add("origin", originProp("scroll", kTwoOrigins, QStringLiteral("Same rule as click: 'desktop'(default)=absolute logical coords, 'active_window'=coords inside the foreground window.")))
+            .flag("raw", false, QStringLiteral("Force a real wheel event instead of the UIA container scroll."))
+            .schema({QStringLiteral("dy")}), toolScroll);
 
-    p = QJsonObject();
-    p.insert(QStringLiteral("text"), prop("string", QStringLiteral("Text to type into the focused field (Unicode OK, e.g. a friend name or message)")));
-    p.insert(QStringLiteral("submit"), prop("boolean", QStringLiteral("If true, press Enter after typing (submit search / send message). Default false")));
     add(d, "type_text", 2, false,
         QStringLiteral("Type text into the CURRENTLY FOCUSED control (Windows SendInput Unicode — supports "
                        "Chinese/any Unicode, does NOT use the clipboard or rely on IME). REQUIRED workflow: "
@@ -427,12 +402,11 @@ void registerElementTools(McpToolDispatcher& d)
                        "MESSAGE (type then submit) or FILL A FORM. submit=true presses Enter after typing "
                        "(confirm search / send chat message). Max 1000 chars. Same opt-in + armed gating as "
                        "click. Typing is not available on this platform yet: the call answers an error."),
-        schemaOf(p, {QStringLiteral("text")}), toolTypeText);
+        Args()
+            .string("text", QStringLiteral("Text to type into the focused field (Unicode OK, e.g. a friend name or message)"))
+            .boolean("submit", QStringLiteral("If true, press Enter after typing (submit search / send message). Default false"))
+            .schema({QStringLiteral("text")}), toolTypeText);
 
-    p = QJsonObject();
-    p.insert(QStringLiteral("hwnd"), prop("integer", QStringLiteral("Target window handle from list_visible_windows; omit = foreground window")));
-    p.insert(QStringLiteral("title_contains"), prop("string", QStringLiteral("Title substring to resolve the window (alt to hwnd). Pass it ALONGSIDE hwnd when the app restarts often (dev server / hot reload): if the handle has gone stale the tool re-resolves by title instead of failing, and tells you the new hwnd.")));
-    p.insert(QStringLiteral("max"), prop("integer", QStringLiteral("Max elements (default 120)")));
     add(d, "list_ui_elements", 0, false,
         QStringLiteral("List interactive UI elements (buttons, menu items, list items, edits, links, "
                        "checkboxes...) inside the foreground window via Windows UI Automation. PREFER THIS over "
@@ -443,12 +417,11 @@ void registerElementTools(McpToolDispatcher& d)
                        "very units that click, mouse_move and origin \"desktop\" expect, so clickX/clickY can be "
                        "passed to click with NO scaling. The optional 'hwnd' (from list_visible_windows) targets "
                        "a specific window."),
-        schemaOf(p), toolListUiElements);
+        Args()
+            .window(QStringLiteral("Target window handle from list_visible_windows; omit = foreground window"), QStringLiteral("Title substring to resolve the window (alt to hwnd). Pass it ALONGSIDE hwnd when the app restarts often (dev server / hot reload): if the handle has gone stale the tool re-resolves by title instead of failing, and tells you the new hwnd."))
+            .integer("max", QStringLiteral("Max elements (default 120)"))
+            .schema(), toolListUiElements);
 
-    p = QJsonObject();
-    p.insert(QStringLiteral("id"), prop("string", QStringLiteral("Element id e.g. 'el_12'")));
-    p.insert(QStringLiteral("raw"), prop("boolean", QStringLiteral("Default false. true = skip UIA and send a REAL left click at the element's point: it moves the cursor (and puts it back) and hits whatever is TOP-MOST there, exactly like a human. Use it after the overlay guard refuses, or when Invoke's semantics are wrong. Requires the window to be in front and the point to be genuinely visible.")));
-    p.insert(QStringLiteral("verify"), prop("boolean", QStringLiteral("Default true. Compares the window before/after and warns if NOTHING visibly changed, so a silently-ignored click cannot look like a success. Costs ~150ms. Set false in a tight loop of clicks you will verify yourself at the end.")));
     add(d, "click_element_by_id", 2, false,
         QStringLiteral("Click/activate a UI element by its id from the most recent list_ui_elements call. It "
                        "uses the UI Automation patterns Invoke/Toggle/Select/Expand/DoDefaultAction and does NOT "
@@ -462,37 +435,36 @@ void registerElementTools(McpToolDispatcher& d)
                        "a different window merely sits on top: acting on background windows is a feature. When "
                        "refused: act on the top-most layer (re-list and pick from the dialog), close the "
                        "overlay, or pass raw:true for a real pixel click."),
-        schemaOf(p, {QStringLiteral("id")}), toolClickElementById);
+        Args()
+            .string("id", QStringLiteral("Element id e.g. 'el_12'"))
+            .boolean("raw", QStringLiteral("Default false. true = skip UIA and send a REAL left click at the element's point: it moves the cursor (and puts it back) and hits whatever is TOP-MOST there, exactly like a human. Use it after the overlay guard refuses, or when Invoke's semantics are wrong. Requires the window to be in front and the point to be genuinely visible."))
+            .boolean("verify", kVerifyClick + QStringLiteral(" Set false in a tight loop of clicks you will verify yourself at the end."))
+            .schema({QStringLiteral("id")}), toolClickElementById);
 
-    p = QJsonObject();
-    p.insert(QStringLiteral("text"), prop("string", QStringLiteral("Visible text/name to match")));
-    p.insert(QStringLiteral("match"), prop("string", QStringLiteral("'exact' (default) or 'contains'")));
-    p.insert(QStringLiteral("hwnd"), prop("integer", QStringLiteral("Target window handle; omit = foreground")));
-    p.insert(QStringLiteral("verify"), prop("boolean", QStringLiteral("Default true. Compares the window before/after and warns if NOTHING visibly changed, so a silently-ignored click cannot look like a success. Costs ~150ms.")));
     add(d, "click_text", 2, false,
         QStringLiteral("Find and click a UI element by its visible text/name in the foreground window (Windows "
                        "UI Automation). High-level convenience over list_ui_elements + click_element_by_id. "
                        "match='exact' (default) or 'contains'. If multiple elements match, returns candidates "
                        "(with ids) without clicking — then use click_element_by_id to disambiguate. Optional "
                        "'hwnd' targets a specific window."),
-        schemaOf(p, {QStringLiteral("text")}), toolClickText);
+        Args()
+            .string("text", QStringLiteral("Visible text/name to match"))
+            .string("match", QStringLiteral("'exact' (default) or 'contains'"))
+            .integer("hwnd", QStringLiteral("Target window handle; omit = foreground"))
+            .boolean("verify", kVerifyClick)
+            .schema({QStringLiteral("text")}), toolClickText);
 
-    p = QJsonObject();
-    p.insert(QStringLiteral("index"), prop("integer", QStringLiteral("Mark index e.g. 12")));
-    p.insert(QStringLiteral("raw"), prop("boolean", QStringLiteral("Default false. true = skip UIA and send a REAL left click at that mark's point (hits whatever is top-most there, like a human click).")));
     add(d, "click_mark", 2, false,
         QStringLiteral("Click the interactive element with the given mark index from the most recent "
                        "screenshot_with_marks (or list_ui_elements) call. It uses UI Automation Invoke; indices "
                        "expire when you re-mark or re-list. The same overlay guard as click_element_by_id: "
                        "refused when the element is covered by a modal mask / popup inside the same window (UIA "
                        "Invoke would otherwise fire the hidden element). raw:true for a real pixel click."),
-        schemaOf(p, {QStringLiteral("index")}), toolClickMark);
+        Args()
+            .integer("index", QStringLiteral("Mark index e.g. 12"))
+            .boolean("raw", QStringLiteral("Default false. true = skip UIA and send a REAL left click at that mark's point (hits whatever is top-most there, like a human click)."))
+            .schema({QStringLiteral("index")}), toolClickMark);
 
-    p = QJsonObject();
-    p.insert(QStringLiteral("hwnd"), prop("integer", QStringLiteral("Target window (from list_visible_windows); omit = foreground")));
-    p.insert(QStringLiteral("title_contains"), prop("string", titleAlt));
-    p.insert(QStringLiteral("timeout_ms"), prop("integer", QStringLiteral("Max wait, 200..15000 (default 3000)")));
-    p.insert(QStringLiteral("stable_ms"), prop("integer", QStringLiteral("Content must be unchanged this long to count as settled, 100..5000 (default 350)")));
     add(d, "wait_for_ui_idle", 0, true,
         QStringLiteral("Wait until a window's content stops changing (settles), THEN return — so your next "
                        "screenshot doesn't catch a mid-animation / pre-render frame. It polls the target window "
@@ -503,14 +475,12 @@ void registerElementTools(McpToolDispatcher& d)
                        "keep the overall brightness: a hue-only repaint (e.g. a blue→red theme swap) or motion "
                        "confined to a small area can read as 'settled'. When such a change matters, verify by "
                        "content instead (get_element_state / read_window_text / compare_screenshots)."),
-        schemaOf(p), toolWaitForUiIdle);
+        Args()
+            .window(kListedForeground, kTitleAlt)
+            .integer("timeout_ms", QStringLiteral("Max wait, 200..15000 (default 3000)"))
+            .integer("stable_ms", QStringLiteral("Content must be unchanged this long to count as settled, 100..5000 (default 350)"))
+            .schema(), toolWaitForUiIdle, true);
 
-    p = QJsonObject();
-    p.insert(QStringLiteral("hwnd"), prop("integer", QStringLiteral("Target window (from list_visible_windows); omit = foreground")));
-    p.insert(QStringLiteral("title_contains"), prop("string", titleAlt));
-    p.insert(QStringLiteral("timeout_ms"), prop("integer", QStringLiteral("How long to watch for a change, 300..30000 (default 6000 — covers a typical request round-trip plus a 3-6s toast)")));
-    p.insert(QStringLiteral("settle_ms"), prop("integer", QStringLiteral("After a change is detected, wait this long before capturing so fade-in animations finish, 0..3000 (default 250). Lower it only if you are chasing something that vanishes almost instantly.")));
-    p.insert(QStringLiteral("min_changed_cells"), prop("integer", QStringLiteral("Sensitivity: how many cells of a 48x48 grid must differ to count as a change, 1..2304 (default 8). For scale: a typical toast measures ~20 cells and a still window measures 0. Raise it to ignore small animations like a loading spinner; lower it to catch tiny badges.")));
     add(d, "wait_for_change", 0, true,
         QStringLiteral("Wait until a window's content CHANGES, then return that frame as an image. It is the "
                        "mirror image of wait_for_ui_idle: that one waits for motion to STOP (use before a "
@@ -524,14 +494,13 @@ void registerElementTools(McpToolDispatcher& d)
                        "reports how much changed and WHERE (top-centre / centre / bottom-right ...), so a toast "
                        "can be told from a spinner. When nothing changes before timeout_ms it still returns the "
                        "current frame, plus how to read that."),
-        schemaOf(p), toolWaitForChange);
+        Args()
+            .window(kListedForeground, kTitleAlt)
+            .integer("timeout_ms", QStringLiteral("How long to watch for a change, 300..30000 (default 6000 — covers a typical request round-trip plus a 3-6s toast)"))
+            .integer("settle_ms", QStringLiteral("After a change is detected, wait this long before capturing so fade-in animations finish, 0..3000 (default 250). Lower it only if you are chasing something that vanishes almost instantly."))
+            .integer("min_changed_cells", QStringLiteral("Sensitivity: how many cells of a 48x48 grid must differ to count as a change, 1..2304 (default 8). For scale: a typical toast measures ~20 cells and a still window measures 0. Raise it to ignore small animations like a loading spinner; lower it to catch tiny badges."))
+            .schema(), toolWaitForChange, true);
 
-    p = QJsonObject();
-    p.insert(QStringLiteral("x"), prop("integer"));
-    p.insert(QStringLiteral("y"), prop("integer"));
-    p.insert(QStringLiteral("origin"), originProp("element_from_point", threeOrigins, QStringLiteral("'active_window'(default)/'window'=coords inside the target window; 'desktop'=absolute virtual-desktop logical coords.")));
-    p.insert(QStringLiteral("hwnd"), prop("integer", QStringLiteral("Target window for window-local coords; omit = foreground")));
-    p.insert(QStringLiteral("title_contains"), prop("string", titleAlt));
     add(d, "element_from_point", 0, true,
         QStringLiteral("Identify the UI element under a point you saw in a screenshot: returns its name, "
                        "controlType, automationId, whether it's actionable, and an elementId you can pass "
@@ -541,17 +510,12 @@ void registerElementTools(McpToolDispatcher& d)
                        "origin='desktop' means absolute virtual-desktop logical coordinates. No DPI math is "
                        "needed: the tool maps logical to physical coordinates itself. Use it to turn 'I see "
                        "something here' into 'here is what it is and how to click it'."),
-        schemaOf(p, {QStringLiteral("x"), QStringLiteral("y")}), toolElementFromPoint);
+        Args()
+            .point()
+            .add("origin", originProp("element_from_point", kThreeOrigins, QStringLiteral("'active_window'(default)/'window'=coords inside the target window; 'desktop'=absolute virtual-desktop logical coords.")))
+            .window(QStringLiteral("Target window for window-local coords; omit = foreground"), kTitleAlt)
+            .schema({QStringLiteral("x"), QStringLiteral("y")}), toolElementFromPoint);
 
-    p = QJsonObject();
-    p.insert(QStringLiteral("text"), prop("string", QStringLiteral("Text to type (Unicode OK). Empty + clear=true clears the field.")));
-    p.insert(QStringLiteral("id"), prop("string", QStringLiteral("Element id from list_ui_elements / element_from_point (preferred)")));
-    p.insert(QStringLiteral("automation_id"), prop("string", QStringLiteral("Resolve the field by its AutomationId within the target window")));
-    p.insert(QStringLiteral("name"), prop("string", QStringLiteral("Resolve the field by name substring (prefers Edit/ComboBox)")));
-    p.insert(QStringLiteral("hwnd"), prop("integer", QStringLiteral("Target window for automation_id/name lookup; omit = foreground")));
-    p.insert(QStringLiteral("title_contains"), prop("string", titleAlt));
-    p.insert(QStringLiteral("clear"), withDefault("boolean", true, QStringLiteral("Replace existing content (default true). false = append at caret.")));
-    p.insert(QStringLiteral("submit"), withDefault("boolean", false, QStringLiteral("Press Enter after typing (submit search / send)")));
     add(d, "type_into_element", 2, false,
         QStringLiteral("Type text into a SPECIFIC input element reliably: it focuses the element first (via UI "
                        "Automation), then sets the text — preferring ValuePattern (whole-value replace) and "
@@ -560,61 +524,55 @@ void registerElementTools(McpToolDispatcher& d)
                        "element_from_point), or by 'automation_id' / 'name' within a window (hwnd/title_contains; "
                        "default foreground). clear=true (default) replaces existing content; submit=true presses "
                        "Enter after. It reads the value back to confirm."),
-        schemaOf(p, {QStringLiteral("text")}), toolTypeIntoElement);
+        Args()
+            .string("text", QStringLiteral("Text to type (Unicode OK). Empty + clear=true clears the field."))
+            .element(kElementIdPreferred, QStringLiteral("Resolve the field by its AutomationId within the target window"), QStringLiteral("Resolve the field by name substring (prefers Edit/ComboBox)"))
+            .window(kLookupWindow, kTitleAlt)
+            .flag("clear", true, QStringLiteral("Replace existing content (default true). false = append at caret."))
+            .flag("submit", false, QStringLiteral("Press Enter after typing (submit search / send)"))
+            .schema({QStringLiteral("text")}), toolTypeIntoElement);
 
-    p = QJsonObject();
-    p.insert(QStringLiteral("id"), prop("string", QStringLiteral("Element id from list_ui_elements / element_from_point (preferred)")));
-    p.insert(QStringLiteral("automation_id"), prop("string", QStringLiteral("Resolve by AutomationId within the target window")));
-    p.insert(QStringLiteral("name"), prop("string", QStringLiteral("Resolve by name substring (prefers Edit/ComboBox)")));
-    p.insert(QStringLiteral("hwnd"), prop("integer", QStringLiteral("Target window for automation_id/name lookup; omit = foreground")));
-    p.insert(QStringLiteral("title_contains"), prop("string", QStringLiteral("Title substring to resolve the window")));
     add(d, "get_element_state", 0, true,
         QStringLiteral("Read a UI element's live STATE to VERIFY an action worked: enabled, focused, value, "
                        "toggled (checkbox On/Off), expanded (tree node), selected (list/tab item), range value "
                        "(slider). Target the element by 'id' (from list_ui_elements / element_from_point) or by "
                        "'automation_id'/'name' within a window. After a click/toggle/type, call it to confirm "
                        "that the state actually changed, instead of assuming SendInput success == effect."),
-        schemaOf(p), toolGetElementState);
+        Args()
+            .element(kElementIdPreferred, kByAutomationId, kByNamePrefersFields)
+            .window(kLookupWindow, kTitle)
+            .schema(), toolGetElementState);
 
-    p = QJsonObject();
-    for (const char* k : {"x", "y", "to_x", "to_y"})
-        p.insert(QLatin1String(k), prop("integer"));
-    p.insert(QStringLiteral("button"), enumProp({QStringLiteral("left"), QStringLiteral("right"), QStringLiteral("middle")}, QStringLiteral("left")));
-    p.insert(QStringLiteral("origin"), originProp("drag", threeOrigins, QStringLiteral("'desktop'(default)=absolute virtual-desktop logical coords — the same space list_ui_elements / find_ocr_text report clickX/clickY in, so you can paste those straight in. 'active_window'/'window'=coords inside the target window (hwnd / title_contains, else the foreground window).")));
-    p.insert(QStringLiteral("hwnd"), prop("integer", QStringLiteral("Window for window-local coords (with origin=active_window)")));
-    p.insert(QStringLiteral("title_contains"), prop("string"));
-    p.insert(QStringLiteral("duration_ms"), prop("integer", QStringLiteral("Total drag time 0..10000 (default 300)")));
-    p.insert(QStringLiteral("steps"), prop("integer", QStringLiteral("Interpolation steps 1..200 (default 20)")));
     add(d, "drag", 2, false,
         QStringLiteral("Drag from one point to another (press → move → release) — for reordering lists, "
                        "dragging on a canvas, moving sliders, or dropping files. Start point is (x,y); end is "
                        "(to_x,to_y). Coordinates follow the same rule as click: origin='desktop'(default)=absolute "
                        "logical, 'active_window'=inside the foreground/target window. button=left|right|middle. "
                        "Gated as automation."),
-        schemaOf(p, {QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("to_x"), QStringLiteral("to_y")}),
+        Args()
+            .point()
+            .integer("to_x")
+            .integer("to_y")
+            .add("button", enumProp(kButtons, QStringLiteral("left")))
+            .add("origin", originProp("drag", kThreeOrigins, QStringLiteral("'desktop'(default)=absolute virtual-desktop logical coords — the same space list_ui_elements / find_ocr_text report clickX/clickY in, so you can paste those straight in. 'active_window'/'window'=coords inside the target window (hwnd / title_contains, else the foreground window).")))
+            .window(QStringLiteral("Window for window-local coords (with origin=active_window)"), QString())
+            .integer("duration_ms", QStringLiteral("Total drag time 0..10000 (default 300)"))
+            .integer("steps", QStringLiteral("Interpolation steps 1..200 (default 20)"))
+            .schema({QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("to_x"), QStringLiteral("to_y")}),
         toolDrag);
 
-    p = QJsonObject();
-    p.insert(QStringLiteral("text"), prop("string", QStringLiteral("Text to find on screen (OCR)")));
-    p.insert(QStringLiteral("contains"), withDefault("boolean", true, QStringLiteral("true=substring match (default), false=exact")));
-    p.insert(QStringLiteral("hwnd"), prop("integer", fg));
-    p.insert(QStringLiteral("title_contains"), prop("string", QStringLiteral("Title substring to resolve the window")));
     add(d, "find_ocr_text", 0, true,
         QStringLiteral("Locate on-screen TEXT by instant OCR (the program's local OCR engine) inside a window, "
                        "returning each match's logical click point — WITHOUT clicking. Use for "
                        "Electron/Canvas/custom-drawn areas that expose NO UI Automation elements (where "
                        "list_ui_elements/click_text find nothing). Target by hwnd/title_contains (default "
                        "foreground). Then click{x,y,origin:'desktop'} or click_ocr_text."),
-        schemaOf(p, {QStringLiteral("text")}), toolFindOcrText);
+        Args()
+            .string("text", QStringLiteral("Text to find on screen (OCR)"))
+            .flag("contains", true, QStringLiteral("true=substring match (default), false=exact"))
+            .window(kForeground, kTitle)
+            .schema({QStringLiteral("text")}), toolFindOcrText);
 
-    p = QJsonObject();
-    p.insert(QStringLiteral("text"), prop("string", QStringLiteral("On-screen text to click (OCR)")));
-    p.insert(QStringLiteral("contains"), withDefault("boolean", true));
-    p.insert(QStringLiteral("index"), prop("integer", QStringLiteral("Which match to click when several match (0-based)")));
-    p.insert(QStringLiteral("double"), withDefault("boolean", false));
-    p.insert(QStringLiteral("raw"), withDefault("boolean", false, QStringLiteral("Default false. When false, the OCR hit point auto-upgrades to a UIA invoke if an actionable control happens to be there. Set true to force a real pixel click.")));
-    p.insert(QStringLiteral("hwnd"), prop("integer", fg));
-    p.insert(QStringLiteral("title_contains"), prop("string", QStringLiteral("Title substring to resolve the window")));
     add(d, "click_ocr_text", 2, true,
         QStringLiteral("Click on-screen TEXT located by instant OCR — the reliable way to hit "
                        "Electron/Canvas/custom-drawn UI that has NO UI Automation elements (prefer click_text / "
@@ -625,20 +583,24 @@ void registerElementTools(McpToolDispatcher& d)
                        "control, that control is invoked via UIA (cursor not moved) instead of a pixel click — "
                        "rare here by nature (OCR targets surfaces without UIA elements) but free when it "
                        "happens. A DISABLED control under the point is refused. raw:true forces the pixel click."),
-        schemaOf(p, {QStringLiteral("text")}), toolClickOcrText);
+        Args()
+            .string("text", QStringLiteral("On-screen text to click (OCR)"))
+            .flag("contains", true)
+            .integer("index", QStringLiteral("Which match to click when several match (0-based)"))
+            .flag("double", false)
+            .flag("raw", false, QStringLiteral("Default false. When false, the OCR hit point auto-upgrades to a UIA invoke if an actionable control happens to be there. Set true to force a real pixel click."))
+            .window(kForeground, kTitle)
+            .schema({QStringLiteral("text")}), toolClickOcrText);
 
-    p = QJsonObject();
-    p.insert(QStringLiteral("id"), prop("string", QStringLiteral("Element id from list_ui_elements / element_from_point")));
-    p.insert(QStringLiteral("automation_id"), prop("string", QStringLiteral("Resolve by AutomationId within the target window")));
-    p.insert(QStringLiteral("name"), prop("string", QStringLiteral("Resolve by name substring")));
-    p.insert(QStringLiteral("hwnd"), prop("integer", QStringLiteral("Target window for automation_id/name lookup; omit = foreground")));
-    p.insert(QStringLiteral("title_contains"), prop("string", QStringLiteral("Title substring to resolve the window")));
     add(d, "scroll_element_into_view", 2, false,
         QStringLiteral("Scroll a UI element into view (UI Automation ScrollItemPattern) — call this before "
                        "clicking an item in a long list/tree/document that may be scrolled off-screen. Target by "
                        "'id' (from list_ui_elements / element_from_point) or 'automation_id'/'name' within a "
                        "window."),
-        schemaOf(p), toolScrollElementIntoView);
+        Args()
+            .element(kElementId, kByAutomationId, kByName)
+            .window(kLookupWindow, kTitle)
+            .schema(), toolScrollElementIntoView);
 }
 
 }  // namespace tessary::mcptools

@@ -19,7 +19,6 @@ namespace tessary::mcptools {
 namespace {
 
 const QString kNotFound = QStringLiteral("Shot not found: id=");
-const QString kUnreadable = QStringLiteral("Cannot read shot file: ");
 
 qint64 argId(const QJsonObject& arguments)
 {
@@ -47,22 +46,13 @@ QList<ShotRecord> newestShots(const QString& text, int limit)
     return StorageService::instance().listShots(filter);
 }
 
-// The shot and the image at its saved path; on failure the error result.
-// The store's internal copy is deliberately not a fallback: the tools hand
-// out what the user's file holds.
 bool loadShot(qint64 id, ShotRecord* record, QPixmap* image, QJsonObject* error)
 {
-    *record = StorageService::instance().findShot(id);
-    if (record->id <= 0) {
-        *error = mcpError(kNotFound + QString::number(id));
-        return false;
-    }
-    *image = QPixmap(record->path);
-    if (image->isNull()) {
-        *error = mcpError(kUnreadable + record->path);
-        return false;
-    }
-    return true;
+    QString why;
+    if (loadHistoryShot(id, record, image, &why))
+        return true;
+    *error = mcpError(why);
+    return false;
 }
 
 QJsonObject toolListRecentShots(const QJsonObject& arguments)

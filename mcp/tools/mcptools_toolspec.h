@@ -1,12 +1,17 @@
 #pragma once
 
 // How every tool family puts its declarations into the registry: one record
-// builder, so a field added to ToolSpec is filled in one place.
+// builder, so a field added to ToolSpec is filled in one place, and the
+// schema pieces the families share (a tool's arguments, the window and the
+// element it acts on, and what they say of them).
 
 #include "mcp/mcptooldispatcher.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
+#include <QStringList>
 
 #include <utility>
 
@@ -29,11 +34,108 @@ inline ToolSpec toolSpec(const char* name, int tier, const QString& description,
     return s;
 }
 
-// The window and element sets register straight away.
+// The window and element sets register straight away; `waits` marks a
+// handler that polls and sleeps (ToolSpec::waits).
 inline void add(McpToolDispatcher& d, const char* name, int tier, bool captures,
-                const QString& description, const QJsonObject& schema, ToolHandlerFn handler)
+                const QString& description, const QJsonObject& schema, ToolHandlerFn handler,
+                bool waits = false)
 {
-    d.registerTool(toolSpec(name, tier, description, schema, handler, captures));
+    ToolSpec s = toolSpec(name, tier, description, schema, handler, captures);
+    s.waits = waits;
+    d.registerTool(std::move(s));
 }
+
+// Schema pieces. A property of one JSON type, with its description when
+// there is one, and its default when one is given.
+inline QJsonObject prop(const char* type, const QString& description = QString(),
+                        const QJsonValue& def = QJsonValue(QJsonValue::Undefined))
+{
+    QJsonObject p{{QStringLiteral("type"), QString::fromLatin1(type)}};
+    if (!description.isEmpty())
+        p.insert(QStringLiteral("description"), description);
+    if (!def.isUndefined())
+        p.insert(QStringLiteral("default"), def);
+    return p;
+}
+
+inline QJsonObject withDefault(const char* type, const QJsonValue& def, const QString& description = QString())
+{
+    return prop(type, description, def);
+}
+
+// A string out of a few values.
+inline QJsonObject enumProp(const QStringList& values, const QJsonValue& def,
+                            const QString& description = QString())
+{
+    QJsonObject p = prop("string", description, def);
+    p.insert(QStringLiteral("enum"), QJsonArray::fromStringList(values));
+    return p;
+}
+
+// What the window and element tools say of their common arguments.
+namespace argtext {
+inline const QString kForeground = QStringLiteral("Target window; omit = foreground");
+inline const QString kListedForeground =
+    QStringLiteral("Target window (from list_visible_windows); omit = foreground");
+inline const QString kLookupWindow =
+    QStringLiteral("Target window for automation_id/name lookup; omit = foreground");
+inline const QString kTitle = QStringLiteral("Title substring to resolve the window");
+inline const QString kTitleAlt = QStringLiteral("Title substring to resolve the window (alt to hwnd)");
+inline const QString kElementId = QStringLiteral("Element id from list_ui_elements / element_from_point");
+inline const QString kElementIdPreferred = kElementId + QStringLiteral(" (preferred)");
+inline const QString kByAutomationId = QStringLiteral("Resolve by AutomationId within the target window");
+inline const QString kByName = QStringLiteral("Resolve by name substring");
+inline const QString kByNamePrefersFields = kByName + QStringLiteral(" (prefers Edit/ComboBox)");
+}  // namespace argtext
+
+// The arguments of one tool, built up and handed over as its schema.
+class Args {
+public:
+    Args& add(const char* name, const QJsonObject& property)
+    {
+        m_props.insert(QLatin1String(name), property);
+        return *this;
+    }
+    Args& integer(const char* name, const QString& description = QString())
+    {
+        return add(name, prop("integer", description));
+    }
+    Args& string(const char* name, const QString& description = QString())
+    {
+        return add(name, prop("string", description));
+    }
+    Args& boolean(const char* name, const QString& description = QString())
+    {
+        return add(name, prop("boolean", description));
+    }
+    Args& flag(const char* name, bool def, const QString& description = QString())
+    {
+        return add(name, prop("boolean", description, def));
+    }
+    // A point: "x" and "y".
+    Args& point() { return integer("x").integer("y"); }
+    // The window a tool acts on: "hwnd", and "title_contains" to find it by
+    // title.
+    Args& window(const QString& hwnd, const QString& title)
+    {
+        return integer("hwnd", hwnd).string("title_contains", title);
+    }
+    // The element a tool acts on: its "id", or "automation_id" / "name"
+    // within the window.
+    Args& element(const QString& id, const QString& automationId, const QString& name)
+    {
+        return string("id", id).string("automation_id", automationId).string("name", name);
+    }
+    QJsonObject schema(const QStringList& required = {}) const
+    {
+        QJsonObject s{{QStringLiteral("type"), QStringLiteral("object")}, {QStringLiteral("properties"), m_props}};
+        if (!required.isEmpty())
+            s.insert(QStringLiteral("required"), QJsonArray::fromStringList(required));
+        return s;
+    }
+
+private:
+    QJsonObject m_props;
+};
 
 }  // namespace tessary::mcptools

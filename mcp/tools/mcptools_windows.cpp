@@ -45,31 +45,6 @@ QString compact(const QJsonValue& v)
     return QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
 }
 
-QJsonObject prop(const char* type, const QString& description = QString())
-{
-    QJsonObject p{{QStringLiteral("type"), QString::fromLatin1(type)}};
-    if (!description.isEmpty())
-        p.insert(QStringLiteral("description"), description);
-    return p;
-}
-
-QJsonObject enumProp(const QStringList& values, const QJsonValue& def, const QString& description)
-{
-    QJsonObject p = objType({{"type", QStringLiteral("string")},
-                             {"enum", QJsonArray::fromStringList(values)}});
-    if (!def.isUndefined())
-        p.insert(QStringLiteral("default"), def);
-    if (!description.isEmpty())
-        p.insert(QStringLiteral("description"), description);
-    return p;
-}
-
-QJsonObject boolProp(bool def, const QString& description)
-{
-    return objType({{"type", QStringLiteral("boolean")}, {"default", def},
-                    {"description", description}});
-}
-
 QString handleText(quint64 hwnd)
 {
     return QString::number(hwnd);
@@ -442,8 +417,7 @@ QJsonObject toolScreenshotWithMarks(const QJsonObject& args)
 void registerWindowTools(McpToolDispatcher& d)
 {
     using namespace wintools;
-    const QString hwndFg = QStringLiteral("Target window; omit = foreground");
-    const QString titleRes = QStringLiteral("Title substring to resolve the window");
+    using namespace argtext;
 
     add(d, "list_visible_windows", 0, false,
         QStringLiteral("List visible top-level windows on the current desktop, in front-to-back Z order. "
@@ -457,10 +431,6 @@ void registerWindowTools(McpToolDispatcher& d)
                        "PNG + a text note with the captured window's title and rect."),
         schemaNoProps(), toolScreenshotActiveWindow);
 
-    QJsonObject p;
-    p.insert(QStringLiteral("hwnd"), prop("integer", QStringLiteral("Target window handle from list_visible_windows (preferred, exact).")));
-    p.insert(QStringLiteral("force"), boolProp(false, QStringLiteral("Return the image even if it is identical to your previous screenshot (use when that earlier image is no longer in your context).")));
-    p.insert(QStringLiteral("title_contains"), prop("string", QStringLiteral("Substring of the window title (case-insensitive); resolves to the first matching window, including minimized ones. Use when you have no hwnd.")));
     add(d, "screenshot_window", 0, true,
         QStringLiteral(
             "Capture a SPECIFIC window's OWN content by hwnd or title — even if it is occluded by other "
@@ -478,11 +448,12 @@ void registerWindowTools(McpToolDispatcher& d)
             "a visual reference. If the window is pixel-identical to your previous screenshot (same window, "
             "within 15 s, nothing else returned an image in between) the image is omitted and a short "
             "UNCHANGED note comes instead; force:true always returns the image."),
-        schemaOf(p), toolScreenshotWindow);
+        Args()
+            .window(QStringLiteral("Target window handle from list_visible_windows (preferred, exact)."),
+                    QStringLiteral("Substring of the window title (case-insensitive); resolves to the first matching window, including minimized ones. Use when you have no hwnd."))
+            .flag("force", false, QStringLiteral("Return the image even if it is identical to your previous screenshot (use when that earlier image is no longer in your context)."))
+            .schema(), toolScreenshotWindow);
 
-    p = QJsonObject();
-    p.insert(QStringLiteral("hwnd"), prop("integer", QStringLiteral("Target window handle from list_visible_windows.")));
-    p.insert(QStringLiteral("title_contains"), prop("string", QStringLiteral("Substring of the window title (case-insensitive), incl. minimized.")));
     add(d, "activate_window", 2, false,
         QStringLiteral(
             "Bring a window to the foreground by hwnd or title — restores it if minimized, raises it above "
@@ -492,47 +463,37 @@ void registerWindowTools(McpToolDispatcher& d)
             "window must be activated first. It changes focus, so it is gated like automation (opt-in + "
             "armed). Returns {ok, hwnd, title, rect}; where the platform cannot activate windows it answers "
             "an error with ok:false."),
-        schemaOf(p), toolActivateWindow);
+        Args()
+            .window(QStringLiteral("Target window handle from list_visible_windows."), QStringLiteral("Substring of the window title (case-insensitive), incl. minimized."))
+            .schema(), toolActivateWindow);
 
-    p = QJsonObject();
-    p.insert(QStringLiteral("hwnd"), prop("integer", QStringLiteral("Target window (from list_visible_windows); omit = foreground")));
-    p.insert(QStringLiteral("title_contains"), prop("string", QStringLiteral("Title substring to resolve the window (alt to hwnd)")));
-    p.insert(QStringLiteral("max"), prop("integer", QStringLiteral("Max text lines, 10..1000 (default 300)")));
     add(d, "read_window_text", 0, false,
         QStringLiteral("Read ALL readable text inside a window via UI Automation — static labels, error "
                        "messages, table/list content, input-field values — not just clickable controls "
                        "(that's list_ui_elements). Great for reading what an app SAYS without OCR. Target by "
                        "hwnd/title_contains (default foreground). Returns lines of 'ControlType: text'."),
-        schemaOf(p), toolReadWindowText);
+        Args()
+            .window(kListedForeground, kTitleAlt)
+            .integer("max", QStringLiteral("Max text lines, 10..1000 (default 300)"))
+            .schema(), toolReadWindowText);
 
-    p = QJsonObject();
-    p.insert(QStringLiteral("action"),
-             objType({{"type", QStringLiteral("string")},
-                      {"enum", QJsonArray{QStringLiteral("maximize"), QStringLiteral("minimize"),
-                                          QStringLiteral("restore"), QStringLiteral("close"),
-                                          QStringLiteral("topmost"), QStringLiteral("untopmost"),
-                                          QStringLiteral("move_resize")}}}));
-    p.insert(QStringLiteral("hwnd"), prop("integer", QStringLiteral("Target window; omit = foreground")));
-    p.insert(QStringLiteral("title_contains"), prop("string", titleRes));
-    for (const char* k : {"x", "y", "w", "h"})
-        p.insert(QLatin1String(k), prop("integer"));
     add(d, "window_control", 2, false,
         QStringLiteral("Control a window's geometry / lifecycle: maximize, minimize, restore, close (graceful "
                        "WM_CLOSE — may prompt to save), topmost/untopmost (always-on-top), or move_resize to a "
                        "virtual-desktop logical rect (x,y,w,h). Target by hwnd/title_contains (default "
                        "foreground). Use to tidy layout, close a stray dialog, or place windows side-by-side. "
                        "Gated as automation."),
-        schemaOf(p, {QStringLiteral("action")}), toolWindowControl);
+        Args()
+            .add("action", enumProp({QStringLiteral("maximize"), QStringLiteral("minimize"), QStringLiteral("restore"),
+                                           QStringLiteral("close"), QStringLiteral("topmost"), QStringLiteral("untopmost"),
+                                           QStringLiteral("move_resize")},
+                                          QJsonValue(QJsonValue::Undefined))))
+            .window(kForeground, kTitle)
+            .point()
+            .integer("w")
+            .integer("h")
+            .schema({QStringLiteral("action")}), toolWindowControl);
 
-    p = QJsonObject();
-    p.insert(QStringLiteral("text"), prop("string", QStringLiteral("Element name contains this text (case-insensitive)")));
-    p.insert(QStringLiteral("automation_id"), prop("string", QStringLiteral("Exact AutomationId to match")));
-    p.insert(QStringLiteral("control_type"), prop("string", QStringLiteral("Match control type, e.g. Button/Edit/Text/ListItem")));
-    p.insert(QStringLiteral("condition"), enumProp({QStringLiteral("appear"), QStringLiteral("disappear"), QStringLiteral("enabled")}, QStringLiteral("appear"), QString()));
-    p.insert(QStringLiteral("timeout_ms"), prop("integer", QStringLiteral("Max wait 200..30000 (default 5000)")));
-    p.insert(QStringLiteral("poll_ms"), prop("integer", QStringLiteral("Poll interval 50..2000 (default 200)")));
-    p.insert(QStringLiteral("hwnd"), prop("integer", hwndFg));
-    p.insert(QStringLiteral("title_contains"), prop("string", titleRes));
     add(d, "wait_for_element", 0, false,
         QStringLiteral("Wait until a UI element matching text/automation_id/control_type meets a condition, "
                        "then return — instead of sleeping and re-screenshotting. condition: 'appear'(default) "
@@ -541,55 +502,55 @@ void registerWindowTools(McpToolDispatcher& d)
                        "appear, e.g. a dialog that is still opening. Use it after clicking something that "
                        "loads/navigates, e.g. wait_for_element{text:'Done', condition:'appear'}. Returns when "
                        "met or on timeout."),
-        schemaOf(p), toolWaitForElement);
+        Args()
+            .string("text", QStringLiteral("Element name contains this text (case-insensitive)"))
+            .string("automation_id", QStringLiteral("Exact AutomationId to match"))
+            .string("control_type", QStringLiteral("Match control type, e.g. Button/Edit/Text/ListItem"))
+            .add("condition", enumProp({QStringLiteral("appear"), QStringLiteral("disappear"), QStringLiteral("enabled")}, QStringLiteral("appear")))
+            .integer("timeout_ms", QStringLiteral("Max wait 200..30000 (default 5000)"))
+            .integer("poll_ms", QStringLiteral("Poll interval 50..2000 (default 200)"))
+            .window(kForeground, kTitle)
+            .schema(), toolWaitForElement, true);
 
-    p = QJsonObject();
-    p.insert(QStringLiteral("hwnd"), prop("integer", hwndFg));
-    p.insert(QStringLiteral("title_contains"), prop("string", QStringLiteral("Title substring to resolve the window (alt to hwnd)")));
     add(d, "diagnose_coordinates", 0, false,
         QStringLiteral("Diagnose the coordinate mapping for a window (hwnd/title_contains; default foreground): "
                        "returns its logical rect (what click origin:desktop and list_visible_windows use), its "
                        "physical/UIA rect, the DPR, the screen, and a test-point logical→physical mapping. Use "
                        "it if clicks land off-target on a mixed-DPI multi-monitor setup, to confirm the tool's "
                        "logical↔physical conversion. Read-only."),
-        schemaOf(p), toolDiagnoseCoordinates);
+        Args()
+            .window(kForeground, kTitleAlt)
+            .schema(), toolDiagnoseCoordinates);
 
-    p = QJsonObject();
-    p.insert(QStringLiteral("hwnd"), prop("integer", QStringLiteral("Fallback window if no focus; omit = focused control")));
-    p.insert(QStringLiteral("title_contains"), prop("string", titleRes));
     add(d, "get_selected_text", 0, false,
         QStringLiteral("Read the text the user (or you) currently has SELECTED, via UI Automation TextPattern — "
                        "from the focused editor/document/input. Use to grab a selection for editing/quoting, or "
                        "to verify what got selected. Scope to a window via hwnd/title_contains (default = "
                        "focused control)."),
-        schemaOf(p), toolGetSelectedText);
+        Args()
+            .window(QStringLiteral("Fallback window if no focus; omit = focused control"), kTitle)
+            .schema(), toolGetSelectedText);
 
-    p = QJsonObject();
-    p.insert(QStringLiteral("text"), prop("string", QStringLiteral("Text to find and select")));
-    p.insert(QStringLiteral("hwnd"), prop("integer", QStringLiteral("Fallback window; omit = focused control")));
-    p.insert(QStringLiteral("title_contains"), prop("string", titleRes));
     add(d, "select_text", 2, false,
         QStringLiteral("Select the first occurrence of some text inside the focused editor/document (UI "
                        "Automation TextPattern FindText + Select), so you can then copy it "
                        "(press_key{key:'c',modifiers:['ctrl']} + clipboard_get) or replace it (type_text). "
                        "Case-insensitive. Scope via hwnd/title_contains (default = focused control)."),
-        schemaOf(p, {QStringLiteral("text")}), toolSelectText);
+        Args()
+            .string("text", QStringLiteral("Text to find and select"))
+            .window(QStringLiteral("Fallback window; omit = focused control"), kTitle)
+            .schema({QStringLiteral("text")}), toolSelectText);
 
-    p = QJsonObject();
-    p.insert(QStringLiteral("button_text"), prop("string", QStringLiteral("Exact/substring of the button to click; omit = try OK/Yes/Close defaults")));
-    p.insert(QStringLiteral("hwnd"), prop("integer", hwndFg));
-    p.insert(QStringLiteral("title_contains"), prop("string", titleRes));
     add(d, "dismiss_dialog", 2, false,
         QStringLiteral("Dismiss a modal dialog that is blocking you: clicks its confirm/close button. Pass "
                        "'button_text' to click a specific button (e.g. 'Save', 'Don't Save', 'Cancel'); omit to "
                        "try common defaults (OK/Yes/Close/确定/关闭). Targets the foreground window by default. "
                        "When a dialog pops up mid-task and you just need to get past it, use this."),
-        schemaOf(p), toolDismissDialog);
+        Args()
+            .string("button_text", QStringLiteral("Exact/substring of the button to click; omit = try OK/Yes/Close defaults"))
+            .window(kForeground, kTitle)
+            .schema(), toolDismissDialog, true);
 
-    p = QJsonObject();
-    p.insert(QStringLiteral("path"), prop("string", QStringLiteral("Full file path to type into the filename field")));
-    p.insert(QStringLiteral("action"), enumProp({QStringLiteral("open"), QStringLiteral("save")}, QStringLiteral("open"), QStringLiteral("Which button to click after typing the path")));
-    p.insert(QStringLiteral("timeout_ms"), objType({{"type", QStringLiteral("integer")}, {"default", 3000}, {"description", QStringLiteral("How long to wait for the dialog to appear (0-15000 ms).")}}));
     add(d, "handle_file_dialog", 2, false,
         QStringLiteral("Drive a native Open/Save file dialog: types the file path into the filename field and "
                        "clicks Open (or Save). Pass 'path' (full file path) and action='open'|'save'. Use it "
@@ -598,12 +559,12 @@ void registerWindowTools(McpToolDispatcher& d)
                        "the picker: it finds the dialog itself (the foreground dialog, or a visible one titled "
                        "like 打开/另存为/Open/Save As, brought to front) and waits up to timeout_ms for it to "
                        "appear."),
-        schemaOf(p, {QStringLiteral("path")}), toolHandleFileDialog);
+        Args()
+            .string("path", QStringLiteral("Full file path to type into the filename field"))
+            .add("action", enumProp({QStringLiteral("open"), QStringLiteral("save")}, QStringLiteral("open"), QStringLiteral("Which button to click after typing the path")))
+            .add("timeout_ms", prop("integer", QStringLiteral("How long to wait for the dialog to appear (0-15000 ms)."), 3000))
+            .schema({QStringLiteral("path")}), toolHandleFileDialog, true);
 
-    p = QJsonObject();
-    p.insert(QStringLiteral("hwnd"), prop("integer", hwndFg));
-    p.insert(QStringLiteral("title_contains"), prop("string", QStringLiteral("Title substring to resolve the window (alt to hwnd); matches minimised windows too")));
-    p.insert(QStringLiteral("max"), prop("integer", QStringLiteral("Max elements to box (default 80). Does NOT crop the image — you always get the whole window")));
     add(d, "screenshot_with_marks", 0, true,
         QStringLiteral(
             "Capture a window with numbered boxes drawn over every interactive UI element (Set-of-Marks). "
@@ -616,7 +577,10 @@ void registerWindowTools(McpToolDispatcher& d)
             "top-left is a valid click coordinate — but click_mark is better: it uses UIA, needs no "
             "coordinates, and works on a background window. Optional 'hwnd' targets a specific window (omit "
             "= foreground)."),
-        schemaOf(p), toolScreenshotWithMarks);
+        Args()
+            .window(kForeground, QStringLiteral("Title substring to resolve the window (alt to hwnd); matches minimised windows too"))
+            .integer("max", QStringLiteral("Max elements to box (default 80). Does NOT crop the image — you always get the whole window"))
+            .schema(), toolScreenshotWithMarks);
 }
 
 }  // namespace tessary::mcptools

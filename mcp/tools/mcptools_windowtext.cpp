@@ -84,8 +84,8 @@ QJsonObject toolDiagnoseCoordinates(const QJsonObject& args)
     QString error;
     if (!desktop::targetOrForeground(args, &w, &error, QStringLiteral("No foreground window")))
         return mcpError(error);
-    // This platform lists windows in device pixels (what X11 reports).
-    const QRect r = desktop::toLogicalRect(w.hwnd, w.rect);
+    // The window records are logical already; the physical side is mapped.
+    const QRect r = w.rect;
     const int lw = r.right() - r.left() + 1;
     const int lh = r.bottom() - r.top() + 1;
     const QPoint pTopLeft = desktop::toPhysical(r.topLeft());

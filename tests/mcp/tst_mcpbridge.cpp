@@ -2,7 +2,10 @@
 // for framing (lines in one write, split lines, CR LF, blanks, garbage,
 // unknown kinds), jq reading the catalogue, replies kept in order while a
 // tool waits in a local event loop, a client gone mid-call, oversized lines,
-// stale and live names, a seeded fuzz over several connections; the shot
+// a flood of connections against the bridge's bounds (python3), a waiting
+// tool beside the GUI thread and cancelled by its client's leaving, the
+// second name for clients started without XDG_RUNTIME_DIR, stale and live
+// names, a seeded fuzz over several connections; the shot
 // resources and the saving of the pictures tools return, checked with
 // sqlite3 and ImageMagick.
 #include "core/application.h"
@@ -11,6 +14,7 @@
 #include "history/storageservice.h"
 #include "mcp/aishot.h"
 #include "mcp/mcpbridge.h"
+#include "mcp/mcpcall.h"
 #include "mcp/mcpprotocol.h"
 #include "mcp/mcptooldispatcher.h"
 #include "mcp/mcptools_common.h"
@@ -31,6 +35,7 @@
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 
@@ -138,6 +143,9 @@ private Q_SLOTS:
     void repliesKeepOrderAcrossNestedLoops();
     void clientGoneMidCall();
     void oversizedLines();
+    void boundedBuffersAndConnections();
+    void waitingToolHoldsNoOneElse();
+    void secondListenerForStrippedClients();
     void staleAndLiveNames();
     void resourceDescriptors();
     void resourceReads_data();
@@ -157,6 +165,9 @@ private:
     bool m_slowDone = false;
     std::function<void()> m_onSlowStart;
     std::function<void()> m_onSlowEnd;
+    QAtomicInt m_waitStarted;
+    QAtomicInt m_waitEnded;  // 1 its time was up, 2 cancelled
+    QAtomicInt m_waitThreadIsGui{-1};
 };
 
 void TestMcpBridge::initTestCase()
@@ -201,6 +212,23 @@ void TestMcpBridge::initTestCase()
     add("get_shot", [](const QJsonObject&) {
         return mcptools::mcpOkImage(QPixmap::fromImage(testImage(8, 8, Qt::red)));
     });
+    // Waits on a thread of its own as the waiting tools do, until its time is
+    // up or its client cancels.
+    {
+        ToolSpec s;
+        s.name = QStringLiteral("long_wait");
+        s.description = QStringLiteral("test tool");
+        s.inputSchema = mcptools::schemaNoProps();
+        s.waits = true;
+        s.handler = [this](const QJsonObject& a) {
+            m_waitThreadIsGui.storeRelaxed(QThread::currentThread() == qApp->thread() ? 1 : 0);
+            m_waitStarted.storeRelaxed(1);
+            const bool slept = mcptools::currentCall()->sleepFor(a.value("ms").toInt(3000));
+            m_waitEnded.storeRelaxed(slept ? 1 : 2);
+            return mcptools::mcpOkText(QStringLiteral("waited"));
+        };
+        d.registerTool(std::move(s));
+    }
     add("broken_picture", [](const QJsonObject&) {
         QJsonObject r = mcptools::mcpOkImage(QPixmap::fromImage(testImage(8, 8, Qt::red)));
         r.insert("isError", true);
@@ -497,6 +525,187 @@ void TestMcpBridge::oversizedLines()
     QCOMPARE(sqlite("SELECT count(*) FROM mcp_audit WHERE tool = 'error'").toLongLong(), before + 2);
 }
 
+void TestMcpBridge::boundedBuffersAndConnections()
+{
+    // A hundred local clients, each sending 15 MiB with no line feed: the
+    // bridge takes a bounded number of connections, refuses the rest with a
+    // line that says so, and holds no more than its budget for them all.
+    McpBridge& bridge = McpBridge::instance();
+    const qint64 peakBefore = [] {
+        QFile f("/proc/self/status");
+        f.open(QIODevice::ReadOnly);
+        for (const QByteArray& l : f.readAll().split('\n'))
+            if (l.startsWith("VmHWM:"))
+                return l.mid(6).trimmed().split(' ').value(0).toLongLong();
+        return -1LL;
+    }();
+    const QString script = QStringLiteral(R"(
+import socket, select, sys, time
+path, n, size = sys.argv[1], 100, 15 * 1024 * 1024
+socks = []
+for i in range(n):
+    s = socket.socket(socket.AF_UNIX)
+    s.connect(path)
+    s.setblocking(False)
+    socks.append(s)
+sent = [0] * n
+gone = [False] * n
+chunk = b'x' * 65536
+end = time.time() + 120
+while time.time() < end:
+    live = [s for i, s in enumerate(socks) if not gone[i] and sent[i] < size]
+    if not live:
+        break
+    _, ready, _ = select.select([], live, [], 1)
+    for s in ready:
+        i = socks.index(s)
+        try:
+            sent[i] += s.send(chunk[:size - sent[i]])
+        except OSError:
+            gone[i] = True
+busy = 0
+for s in socks:
+    s.setblocking(True)
+    s.settimeout(0.2)
+    try:
+        if b'[busy]' in s.recv(65536):
+            busy += 1
+    except OSError:
+        pass
+print(busy, sum(gone), sum(1 for x in sent if x >= size))
+sys.stdout.flush()
+input()
+)");
+    QProcess flood;
+    flood.start("python3", {"-c", script, McpBridge::socketName()});
+    QVERIFY(flood.waitForStarted());
+    int mostConnections = 0;
+    qint64 mostInput = 0;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        mostConnections = std::max(mostConnections, bridge.connectionCount());
+        mostInput = std::max(mostInput, bridge.inputBytes());
+    });
+    watch.start(5);
+    QTRY_VERIFY_WITH_TIMEOUT(flood.canReadLine(), 150000);
+    const QList<QByteArray> counts = flood.readLine().trimmed().split(' ');
+    qInfo() << "refused with [busy], sockets dropped, sent whole:" << counts << "most connections"
+            << mostConnections << "most bytes held" << mostInput;
+    QCOMPARE(counts.size(), 3);
+    QVERIFY(mostConnections <= McpBridge::kMaxConnections);
+    QVERIFY(bridge.connectionCount() <= McpBridge::kMaxConnections);
+    QVERIFY(mostInput <= McpBridge::kMaxInputBytes);
+    QVERIFY(bridge.inputBytes() <= McpBridge::kMaxInputBytes);
+    QCOMPARE(counts.at(0).toInt(), 100 - McpBridge::kMaxConnections);
+    flood.write("\n");
+    flood.closeWriteChannel();
+    QVERIFY(flood.waitForFinished(20000));
+    QTRY_COMPARE(bridge.connectionCount(), 0);
+    watch.stop();
+    QFile f("/proc/self/status");
+    f.open(QIODevice::ReadOnly);
+    qint64 peakAfter = -1;
+    for (const QByteArray& l : f.readAll().split('\n'))
+        if (l.startsWith("VmHWM:"))
+            peakAfter = l.mid(6).trimmed().split(' ').value(0).toLongLong();
+    qInfo() << "peak resident size before and after" << peakBefore << peakAfter << "kB";
+    QVERIFY2(peakAfter - peakBefore < 300 * 1024, qPrintable(QString::number(peakAfter - peakBefore)));
+    // Served as before.
+    QCOMPARE(socat(R"(printf '{"name":"echo","arguments":{"n":11}}\n')"), QStringList{R"(T:{"n":11})"});
+}
+
+void TestMcpBridge::waitingToolHoldsNoOneElse()
+{
+    // A tool that waits runs beside the GUI thread: another client is
+    // answered meanwhile, and the client's own next line waits its turn.
+    m_waitStarted.storeRelaxed(0);
+    m_waitEnded.storeRelaxed(0);
+    Client a;
+    Client b;
+    QVERIFY(a.connect());
+    QVERIFY(b.connect());
+    a.socket.write(R"({"name":"long_wait","arguments":{"ms":600}})" "\n" R"({"name":"echo","arguments":{"n":"a2"}})" "\n");
+    a.socket.flush();
+    QTRY_COMPARE(m_waitStarted.loadRelaxed(), 1);
+    QCOMPARE(m_waitThreadIsGui.loadRelaxed(), 0);
+    QElapsedTimer t;
+    t.start();
+    b.socket.write(R"({"name":"echo","arguments":{"n":"b1"}})" "\n");
+    QTRY_COMPARE(b.lines.size(), 1);
+    QCOMPARE(summary(b.lines.at(0)), QStringLiteral(R"(T:{"n":"b1"})"));
+    QCOMPARE(m_waitEnded.loadRelaxed(), 0);  // answered while the wait ran
+    QCOMPARE(a.lines.size(), 0);
+    QTRY_COMPARE(a.lines.size(), 2);
+    QCOMPARE(summary(a.lines.at(0)), QStringLiteral("T:waited"));
+    QCOMPARE(summary(a.lines.at(1)), QStringLiteral(R"(T:{"n":"a2"})"));
+    QCOMPARE(m_waitEnded.loadRelaxed(), 1);
+
+    // A client that hangs up ends its wait, and the call is audited as
+    // cancelled.
+    m_waitStarted.storeRelaxed(0);
+    m_waitEnded.storeRelaxed(0);
+    {
+        Client c;
+        QVERIFY(c.connect());
+        c.socket.write(R"({"name":"long_wait","arguments":{"ms":20000}})" "\n");
+        c.socket.flush();
+        QTRY_COMPARE(m_waitStarted.loadRelaxed(), 1);
+        t.restart();
+        c.socket.abort();
+    }
+    QTRY_COMPARE(m_waitEnded.loadRelaxed(), 2);
+    QVERIFY2(t.elapsed() < 5000, qPrintable(QString::number(t.elapsed())));
+    QTRY_COMPARE(McpToolDispatcher::instance().runningWaits(), 0);
+    QTRY_VERIFY(sqlite("SELECT result FROM mcp_audit WHERE tool = 'long_wait' ORDER BY id DESC LIMIT 1")
+                    .startsWith("cancelled by the client"));
+}
+
+void TestMcpBridge::secondListenerForStrippedClients()
+{
+    // A client without XDG_RUNTIME_DIR looks in the user's standard folder
+    // first (stood in a folder of this test's own here); the bridge, whose
+    // folder is another, answers there too, behind the same private folder
+    // and socket mode, and takes both names away when it stops.
+    McpBridge& bridge = McpBridge::instance();
+    QTemporaryDir root;
+    const QString folder = root.path() + "/" + QString::number(::getuid());
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    bridge.stop();
+    usersocket::detail::setRunUserRoot(root.path());
+    bridge.start();
+    const QString expected = folder + "/" + QFileInfo(McpBridge::socketName()).fileName();
+    QCOMPARE(usersocket::strippedEnvironmentFolder(), folder);
+    QCOMPARE(bridge.secondPath(), expected);
+    QCOMPARE(test::fileMode(expected), 0600);
+    QProcess p;
+    p.start("bash", {"-c", R"(printf '{"name":"echo","arguments":{"n":12}}\n' | socat -t1 - UNIX-CONNECT:)" + expected});
+    QVERIFY(p.waitForFinished(10000));
+    QCOMPARE(summary(p.readAllStandardOutput().trimmed()), QStringLiteral(R"(T:{"n":12})"));
+    // What a client without XDG_RUNTIME_DIR tries, in order.
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    qunsetenv("XDG_RUNTIME_DIR");
+    const QStringList candidates = usersocket::socketCandidates(QFileInfo(expected).fileName());
+    qputenv("XDG_RUNTIME_DIR", runtime);
+    QCOMPARE(candidates.value(0), expected);
+    QCOMPARE(usersocket::socketCandidates("x"), QStringList{QString::fromLocal8Bit(runtime) + "/x"});
+
+    bridge.stop();
+    QVERIFY(!QFileInfo::exists(expected));
+    QVERIFY(!QFileInfo::exists(McpBridge::socketName()));
+    // A folder open to others is no place to answer.
+    QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                              QFileDevice::ReadOther | QFileDevice::ExeOther));
+    bridge.start();
+    QVERIFY(bridge.isListening());
+    QVERIFY(!QFileInfo::exists(expected));
+    QVERIFY(bridge.secondPath() != expected);
+    bridge.stop();
+    usersocket::detail::setRunUserRoot({});
+    bridge.start();
+    QVERIFY(bridge.isListening());
+}
+
 void TestMcpBridge::staleAndLiveNames()
 {
     McpBridge& bridge = McpBridge::instance();
@@ -562,7 +771,7 @@ void TestMcpBridge::resourceReads_data()
     QTest::newRow("zero") << "tessary://shot/0" << "Bad shot id in resource URI: tessary://shot/0";
     QTest::newRow("negative") << "tessary://shot/-4" << "Bad shot id in resource URI: tessary://shot/-4";
     QTest::newRow("empty id") << "tessary://shot/" << "Bad shot id in resource URI: tessary://shot/";
-    QTest::newRow("absent") << "tessary://shot/987654" << "No such shot: 987654";
+    QTest::newRow("absent") << "tessary://shot/987654" << "Shot not found: id=987654";
 }
 
 void TestMcpBridge::resourceReads()
@@ -578,13 +787,15 @@ void TestMcpBridge::resourceReadOfShotThroughBridge()
     const qint64 id = addShot(image, "read-me.png");
     const QString uri = QStringLiteral("tessary://shot/%1").arg(id);
     const qint64 before = sqlite("SELECT count(*) FROM mcp_audit WHERE tool = 'resources/read'").toLongLong();
+    const qint64 beforeLists = sqlite("SELECT count(*) FROM mcp_audit WHERE tool = 'resources/list'").toLongLong();
     const QStringList got = socat(QStringLiteral(R"(printf '{"kind":"resources/read","arguments":{"uri":"%1"}}\n{"kind":"resources/list","arguments":{"limit":2.5}}\n')")
                                       .arg(uri)
                                       .toUtf8());
     QCOMPARE(got.size(), 2);
     QCOMPARE(got.at(1), QStringLiteral("R:%1").arg(std::min(50, StorageService::instance().totalCount())));
-    QCOMPARE(sqlite("SELECT count(*) FROM mcp_audit WHERE tool = 'resources/read'").toLongLong(), before + 1);
-    QCOMPARE(sqlite("SELECT verdict FROM mcp_audit WHERE tool = 'resources/read' ORDER BY id DESC LIMIT 1"), QStringLiteral("ok"));
+    // Resources are no tool calls: no audit row for either.
+    QCOMPARE(sqlite("SELECT count(*) FROM mcp_audit WHERE tool = 'resources/read'").toLongLong(), before);
+    QCOMPARE(sqlite("SELECT count(*) FROM mcp_audit WHERE tool = 'resources/list'").toLongLong(), beforeLists);
 
     const QJsonObject answer = shotresources::resourceRead(uri);
     const QJsonObject item = answer.value("contents").toArray().at(0).toObject();
@@ -601,12 +812,19 @@ void TestMcpBridge::resourceReadOfShotThroughBridge()
     QCOMPARE(test::runProgram("compare", {"-metric", "AE", png, m_files.path() + "/read-me.png", "null:"}, nullptr, &out), 0);
     QCOMPARE(out.trimmed(), QByteArray("0"));
 
-    // The file and the internal copy gone.
+    // The user's file moved away: the read fails as get_shot does, though
+    // the store's internal copy is still there.
     const ShotRecord shot = StorageService::instance().findShot(id);
-    QFile::remove(shot.path);
-    QFile::remove(StorageService::internalCopyPath(shot.filename));
-    QCOMPARE(shotresources::resourceRead(uri).value("__error__").toString(),
-             QStringLiteral("Shot %1 exists in history but its image file is gone").arg(id));
+    QVERIFY(QFile::rename(shot.path, shot.path + ".moved"));
+    const QString reason = QStringLiteral("Cannot read shot file: ") + shot.path;
+    QCOMPARE(shotresources::resourceRead(uri).value("__error__").toString(), reason);
+    ShotRecord record;
+    QPixmap picture;
+    QString toolReason;
+    QVERIFY(!mcptools::loadHistoryShot(id, &record, &picture, &toolReason));
+    QCOMPARE(toolReason, reason);
+    QVERIFY(QFile::rename(shot.path + ".moved", shot.path));
+    QVERIFY(shotresources::resourceRead(uri).contains("contents"));
 }
 
 void TestMcpBridge::screenshotSwitchOff()

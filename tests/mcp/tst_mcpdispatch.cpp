@@ -679,12 +679,20 @@ void TestMcpDispatch::unreadableSettingsCloseEveryGate()
         const char* tool;
         const char* textStart;
     };
-    for (const Call& c : {Call{"t_capture", "Screenshot via AI is disabled"},
-                          Call{"t_record", "Screen RECORDING via AI is disabled"},
-                          Call{"delete_shot", "Delete via AI is disabled"},
-                          Call{"click", "Mouse/keyboard automation via AI is disabled"}}) {
+    // The reply names the unreadable setting, never a user's choice.
+    const QString reason = damage == QLatin1String("maybe")
+                               ? QStringLiteral("the setting ai/mcpAllowDelete in Tessary's config.ini holds "
+                                                "\"maybe\", which is not true or false")
+                               : QStringLiteral("Tessary's settings file (config.ini) cannot be read or is not a "
+                                                "settings file");
+    for (const Call& c : {Call{"t_capture", "Screenshot via AI is blocked: "},
+                          Call{"t_record", "Screen recording via AI is blocked: "},
+                          Call{"delete_shot", "Delete via AI is blocked: "},
+                          Call{"click", "Mouse/keyboard automation via AI is blocked: "}}) {
         const QJsonObject r = d.dispatch(QStringLiteral("external_mcp"), QLatin1String(c.tool), {});
-        QVERIFY2(firstText(r).startsWith(QLatin1String(c.textStart)), qPrintable(firstText(r)));
+        QVERIFY2(firstText(r).startsWith(QLatin1String(c.textStart) + reason), qPrintable(firstText(r)));
+        QVERIFY2(!firstText(r).contains(QLatin1String("disabled")), qPrintable(firstText(r)));
+        QCOMPARE(auditField(lastAuditId(), "result"), QStringLiteral("settings unreadable"));
     }
     QCOMPARE(m_runs, 0);
     // Ungated tools still run.

@@ -1,7 +1,7 @@
 // tessary --mcp against the official MCP client (npm, pinned) and the
 // Inspector's command-line mode: the methods it answers itself, shot
-// resources read back through pngcheck and ImageMagick with one audit row per
-// request (sqlite3), the transport's stripped environment, and tool calls
+// resources read back through pngcheck and ImageMagick with no audit row
+// (sqlite3), the transport's stripped environment, and tool calls
 // with the tray program running, absent and not allowed to start ("[need_gui]"
 // with no process left, the process list), absent and started on demand; a tray killed
 // with -9 listens again on its next start.
@@ -165,7 +165,8 @@ void TestMcpStdio::noTrayAndNoLaunch()
     const qint64 reads = auditCount("resources/read");
     const QJsonObject o = runClient("full");
     QVERIFY2(!o.contains("failure"), qPrintable(o.value("failure").toString()));
-    QCOMPARE(o.value("echoed").toString(), o.value("asked").toString());
+    // The version asked for when this server speaks it, else its latest.
+    QCOMPARE(o.value("echoed").toString(), mcpproto::negotiatedProtocolVersion(o.value("asked").toString()));
     const QString entry = identity::looksLikeDevBuildPath(kExe) ? "tessary-dev" : "tessary";
     QCOMPARE(o.value("serverInfo").toObject().value("name").toString(), entry);
     QCOMPARE(o.value("ping").toObject(), QJsonObject());
@@ -188,8 +189,9 @@ void TestMcpStdio::noTrayAndNoLaunch()
     QCOMPARE(test::runProgram("compare", {"-metric", "AE", png, m_stored, "null:"}, nullptr, &ae), 0);
     QCOMPARE(ae.trimmed(), QByteArray("0"));
     QCOMPARE(o.value("badRead").toObject().value("code").toInt(), -32002);
-    QCOMPARE(auditCount("resources/list"), lists + 1);
-    QCOMPARE(auditCount("resources/read"), reads + 2);
+    // Reading resources leaves no audit rows: the audit is of tool calls.
+    QCOMPARE(auditCount("resources/list"), lists);
+    QCOMPARE(auditCount("resources/read"), reads);
 
     // No tray and no permission: "[need_gui]" after the 300 ms attempt, and
     // nothing was started.
@@ -220,7 +222,8 @@ void TestMcpStdio::strippedEnvironment()
     // What MCP clients often hand a server: no DISPLAY, no XDG_RUNTIME_DIR.
     const QJsonObject o = runClient("stripped");
     QVERIFY2(!o.contains("failure"), qPrintable(o.value("failure").toString() + o.value("stderrTail").toString()));
-    QCOMPARE(o.value("echoed").toString(), o.value("asked").toString());
+    // The version asked for when this server speaks it, else its latest.
+    QCOMPARE(o.value("echoed").toString(), mcpproto::negotiatedProtocolVersion(o.value("asked").toString()));
     QCOMPARE(o.value("prompts").toArray().size(), 5);
     QVERIFY(!o.value("tools").toArray().isEmpty());
     QVERIFY(o.value("stderrTail").toString().contains("MCP server ready"));
@@ -357,8 +360,13 @@ void TestMcpStdio::rawJsonRpcEdges()
         else
             got << id + " ok";
     }
+    // The tool call runs beside the lines after it, so its answer may come
+    // after theirs; the rest keep their order.
+    const QString call = QStringLiteral("[9] [bad_reply] Tessary 主程序的回复无法解析");
+    QCOMPARE(got.count(call), 1);
+    got.removeAll(call);
     const QStringList expected{"[null] -32700", "[null] -32600", "[\"abc\"] ok", "[7] -32601", "[8] -32602",
-                               "[9] [bad_reply] Tessary 主程序的回复无法解析", "[10] ok"};
+                               "[10] ok"};
     QCOMPARE(got, expected);
 }
 

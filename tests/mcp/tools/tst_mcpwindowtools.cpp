@@ -23,6 +23,8 @@
 #include <QJsonDocument>
 #include <QPainter>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -79,6 +81,22 @@ bool activateWindow(quint64 id)
         QTest::qWait(200);
     }
     return false;
+}
+
+// The handle of the visible window titled `title` once it is listed; 0
+// when it is not within 10 s.
+quint64 listedWindow(const QString& title)
+{
+    QElapsedTimer t;
+    t.start();
+    for (;;) {
+        for (const auto& w : winquery::listVisibleWindows())
+            if (w.title == title)
+                return w.hwnd;
+        if (t.elapsed() > 10000)
+            return 0;
+        QTest::qWait(50);
+    }
 }
 
 // A made-up desktop: windows, a control outcome, captures, elements and a
@@ -195,6 +213,7 @@ private slots:
     void mouseMoveAndDrag();
     void elementListingHints();
     void realWindowListAndActiveShot();
+    void realWindowToolsInLogicalPixels();
     void realClickAndWheelOnXev();
     void realOwnWindowRefused();
 
@@ -752,15 +771,8 @@ void TestMcpWindowTools::realWindowListAndActiveShot()
     QProcess xterm;
     xterm.start(QStringLiteral("xterm"), {"-T", "wt-real", "-geometry", "60x10+200+150", "-bg", "navy"});
     QVERIFY(xterm.waitForStarted());
-    quint64 id = 0;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            for (const auto& w : winquery::listVisibleWindows())
-                if (w.title == QLatin1String("wt-real"))
-                    id = w.hwnd;
-            return id != 0;
-        }(),
-        10000);
+    const quint64 id = listedWindow(QStringLiteral("wt-real"));
+    QVERIFY(id != 0);
     QVERIFY(activateWindow(id));
     const QString text = firstText(call(QStringLiteral("list_visible_windows")));
     QVERIFY2(text.startsWith(QStringLiteral("1 visible window(s) (top-to-bottom Z order):\n")) || text.contains("wt-real"),
@@ -796,6 +808,67 @@ void TestMcpWindowTools::realWindowListAndActiveShot()
     xterm.waitForFinished();
 }
 
+// The window tools in the platform interface's logical pixels, whatever the
+// scale (this test runs again with QT_SCALE_FACTOR=2): the window list, the
+// active window's picture and a click inside it, against xwininfo's device
+// pixels and the events xev sees.
+void TestMcpWindowTools::realWindowToolsInLogicalPixels()
+{
+    desktop::setSeam({});
+    const qreal ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
+    qInfo() << "display ratio" << ratio;
+    QProcess xev;
+    xev.start(QStringLiteral("xev"), {"-name", "wt-scaled", "-geometry", "400x300+240+160", "-event", "button"});
+    QVERIFY(xev.waitForStarted());
+    const quint64 id = listedWindow(QStringLiteral("wt-scaled"));
+    QVERIFY(id != 0);
+    QVERIFY(activateWindow(id));
+    QByteArray info;
+    QCOMPARE(test::runProgram(QStringLiteral("xwininfo"), {"-id", QString::number(id)}, &info), 0);
+    auto field = [&info](const char* name) {
+        const QRegularExpression rx(QLatin1String(name) + QStringLiteral(":\\s+(-?\\d+)"));
+        return rx.match(QString::fromUtf8(info)).captured(1).toInt();
+    };
+    const QRect device(field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height"));
+    QCOMPARE(device.size(), QSize(400, 300));
+    const QRect logical(qRound(device.x() / ratio), qRound(device.y() / ratio), qRound(device.width() / ratio),
+                        qRound(device.height() / ratio));
+
+    // The list.
+    const QString text = firstText(call(QStringLiteral("list_visible_windows")));
+    const QJsonArray listed = QJsonDocument::fromJson(text.section(QStringLiteral("\nJSON: "), 1).toUtf8()).array();
+    QJsonObject mine;
+    for (const QJsonValue& v : listed)
+        if (v.toObject().value("hwnd").toInteger() == qint64(id))
+            mine = v.toObject();
+    QCOMPARE(QRect(mine.value("x").toInt(), mine.value("y").toInt(), mine.value("w").toInt(), mine.value("h").toInt()),
+             logical);
+    QVERIFY2(text.contains(QStringLiteral("\"wt-scaled\"  [%1x%2 @ (%3,%4)]")
+                               .arg(logical.width()).arg(logical.height()).arg(logical.x()).arg(logical.y())),
+             qPrintable(text));
+
+    // The active window's picture: one pixel per logical pixel.
+    const QJsonObject shot = call(QStringLiteral("screenshot_active_window"));
+    QVERIFY2(!isError(shot), qPrintable(firstText(shot)));
+    QCOMPARE(imageOf(shot).size(), logical.size());
+
+    // A click at a point of that picture lands there: xev reports device
+    // pixels inside the window and on the root.
+    xev.readAllStandardOutput();
+    const QJsonObject r = call(QStringLiteral("click"), {{"x", 40}, {"y", 30}, {"origin", "active_window"}, {"verify", false}});
+    QVERIFY2(!isError(r), qPrintable(firstText(r)));
+    const QPoint at = logical.topLeft() + QPoint(40, 30);
+    QCOMPARE(firstText(r), QStringLiteral("left-click at (%1, %2) — delivered; read back to confirm.").arg(at.x()).arg(at.y()));
+    QByteArray seen;
+    QTRY_VERIFY_WITH_TIMEOUT((seen += xev.readAllStandardOutput()).contains("ButtonRelease"), 5000);
+    const QPoint inside(qRound(40 * ratio), qRound(30 * ratio));
+    const QPoint root = device.topLeft() + inside;
+    QVERIFY2(seen.contains(QStringLiteral("(%1,%2), root:(%3,%4)").arg(inside.x()).arg(inside.y()).arg(root.x()).arg(root.y()).toLatin1()),
+             seen.constData());
+    xev.kill();
+    xev.waitForFinished();
+}
+
 // XTest input into an xev window: one press at the point asked for, wheel
 // notches by dy, the cursor back where it was.
 void TestMcpWindowTools::realClickAndWheelOnXev()
@@ -804,15 +877,8 @@ void TestMcpWindowTools::realClickAndWheelOnXev()
     QProcess xev;
     xev.start(QStringLiteral("xev"), {"-name", "wt-xev", "-geometry", "400x300+300+200", "-event", "button"});
     QVERIFY(xev.waitForStarted());
-    quint64 id = 0;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            for (const auto& w : winquery::listVisibleWindows())
-                if (w.title == QLatin1String("wt-xev"))
-                    id = w.hwnd;
-            return id != 0;
-        }(),
-        10000);
+    const quint64 id = listedWindow(QStringLiteral("wt-xev"));
+    QVERIFY(id != 0);
     QVERIFY(activateWindow(id));
     const winquery::WindowInfo fg = winquery::foregroundWindow();
     test::runProgram(QStringLiteral("xdotool"), {"mousemove", "--sync", "5", "7"});
