@@ -1,18 +1,21 @@
-// The official MCP client timing tools/call of get_presence_state against a
-// stdio server: N calls after one warm-up, their median and spread.
+// The official MCP client timing tools/call against a stdio server: N calls
+// after one warm-up, their median and spread. BENCH_TOOL names the tool
+// (default get_presence_state), BENCH_ARGS its arguments as JSON.
 //   node benchclient.mjs <N> <command> [args...]
 import { Client } from "@modelcontextprotocol/sdk/client/index.js";
 import { StdioClientTransport } from "@modelcontextprotocol/sdk/client/stdio.js";
 
 const [n, command, ...args] = process.argv.slice(2);
+const name = process.env.BENCH_TOOL || "get_presence_state";
+const toolArgs = JSON.parse(process.env.BENCH_ARGS || "{}");
 const transport = new StdioClientTransport({ command, args, env: { ...process.env }, stderr: "ignore" });
 const client = new Client({ name: "tessary-bench", version: "1.0.0" });
 await client.connect(transport);
-await client.callTool({ name: "get_presence_state", arguments: {} });
+await client.callTool({ name, arguments: toolArgs });
 const times = [];
 for (let i = 0; i < Number(n); i++) {
   const t = process.hrtime.bigint();
-  const r = await client.callTool({ name: "get_presence_state", arguments: {} });
+  const r = await client.callTool({ name, arguments: toolArgs });
   times.push(Number(process.hrtime.bigint() - t) / 1e6);
   if (r.isError) {
     console.error("tool error:", r.content?.[0]?.text);
