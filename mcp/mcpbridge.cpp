@@ -273,21 +273,27 @@ void McpBridge::enforceBudget()
     }
 }
 
-void McpBridge::readFrom(const std::shared_ptr<Connection>& c)
+bool McpBridge::takeAvailable(const std::shared_ptr<Connection>& c)
 {
-    if (!c->socket || c->closed)
-        return;
+    if (!c->socket || c->closed || c->socket->bytesAvailable() <= 0)
+        return false;
     const QByteArray bytes = c->socket->readAll();
     if (c->skipping) {
         const qsizetype lf = bytes.indexOf('\n');
         if (lf < 0)
-            return;
+            return false;
         c->skipping = false;
         c->buffer += bytes.mid(lf + 1);
     } else {
         c->buffer += bytes;
     }
     enforceBudget();
+    return !c->closed;
+}
+
+void McpBridge::readFrom(const std::shared_ptr<Connection>& c)
+{
+    takeAvailable(c);
     if (!c->closed)
         pump(c);
 }
@@ -301,7 +307,13 @@ void McpBridge::pump(const std::shared_ptr<Connection>& c)
         // A client that does not read its replies gets no more until it does.
         if (c->socket->bytesToWrite() > kMaxUnreadPerConnection)
             break;
-        const qsizetype lf = c->buffer.indexOf('\n');
+        // Bytes that came while a line was answered inside their own
+        // ready-read notification, which Qt does not send again meanwhile.
+        qsizetype lf = c->buffer.indexOf('\n');
+        if (lf < 0 && takeAvailable(c))
+            lf = c->buffer.indexOf('\n');
+        if (c->closed)
+            break;
         if (lf < 0 && c->buffer.size() <= mcpproto::kMaxLineBytes)
             break;
         if (lf < 0 || lf > mcpproto::kMaxLineBytes) {

@@ -78,6 +78,9 @@ private Q_SLOTS:
 private:
     struct Connection;
     bool listenOn(const QString& path, bool primary);
+    // Moves what the socket holds into the connection's buffer; false when
+    // nothing came or the connection was dropped for it.
+    bool takeAvailable(const std::shared_ptr<Connection>& c);
     void readFrom(const std::shared_ptr<Connection>& c);
     // Answers the buffered lines of one connection, one at a time.
     void pump(const std::shared_ptr<Connection>& c);

@@ -132,9 +132,10 @@ bool runOnGuiThread(const std::function<void()>& fn)
     for (;;) {
         if (h->done.wait_for(lock, std::chrono::milliseconds(50), [&] { return h->finished; }))
             return true;
-        // An event loop that has ended runs nothing more; give up while
-        // the hand-over has not begun.
-        if (g_quitting && !h->started) {
+        // An event loop that has ended runs nothing more, and a cancelled
+        // call needs no answer (the GUI thread may be the one waiting for
+        // it to end): give up while the hand-over has not begun.
+        if ((g_quitting || currentCallCancelled()) && !h->started) {
             h->abandoned = true;
             return false;
         }

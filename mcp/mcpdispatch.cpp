@@ -481,6 +481,7 @@ void McpToolDispatcher::dispatchAsync(const QString& source, const QString& tool
     if (!call->control)
         call->control = std::make_shared<mcptools::CallControl>();
     mcptools::registerRunningCall(call->control);
+    m_waiting << call->control;
     ++m_runningWaits;
     m_waitPool->start([this, call, run] {
         QJsonObject result;
@@ -497,6 +498,7 @@ void McpToolDispatcher::dispatchAsync(const QString& source, const QString& tool
             this,
             [this, call, result, thrown] {
                 --m_runningWaits;
+                m_waiting.removeOne(call->control);
                 mcptools::unregisterRunningCall(call->control);
                 finishCall(call, result, thrown);
             },

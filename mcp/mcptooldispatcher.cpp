@@ -206,7 +206,9 @@ McpToolDispatcher::McpToolDispatcher() : m_waitPool(new QThreadPool(this))
 
 McpToolDispatcher::~McpToolDispatcher()
 {
-    mcptools::cancelAllCalls();
+    // Its own waiting calls end; those of another dispatcher go on.
+    for (const std::shared_ptr<mcptools::CallControl>& c : std::as_const(m_waiting))
+        c->cancel();
     m_waitPool->waitForDone();
 }
 

@@ -207,6 +207,8 @@ private:
     bool m_builtinsRegistered = false;
     QThreadPool* m_waitPool = nullptr;
     int m_runningWaits = 0;
+    // The waiting calls of this dispatcher, GUI thread only.
+    QList<std::shared_ptr<mcptools::CallControl>> m_waiting;
 };
 
 namespace mcptools {

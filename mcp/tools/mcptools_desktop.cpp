@@ -373,7 +373,7 @@ quint64 elementWindow(const QString& id)
         QRect rect;
         QString error;
         if (!uia::elementCaptureInfoById(id, &hwnd, &rect, &error))
-            return 0;
+            return quint64(0);
         return hwnd;
     });
 }

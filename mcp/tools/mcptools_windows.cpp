@@ -487,7 +487,7 @@ void registerWindowTools(McpToolDispatcher& d)
             .add("action", enumProp({QStringLiteral("maximize"), QStringLiteral("minimize"), QStringLiteral("restore"),
                                            QStringLiteral("close"), QStringLiteral("topmost"), QStringLiteral("untopmost"),
                                            QStringLiteral("move_resize")},
-                                          QJsonValue(QJsonValue::Undefined))))
+                                          QJsonValue(QJsonValue::Undefined)))
             .window(kForeground, kTitle)
             .point()
             .integer("w")

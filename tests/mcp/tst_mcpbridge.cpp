@@ -135,6 +135,7 @@ class TestMcpBridge : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
+    void cleanup();
     void catalogueReadsBack();
     void socatFraming_data();
     void socatFraming();
@@ -237,6 +238,13 @@ void TestMcpBridge::initTestCase()
     QFile::remove(McpBridge::catalogPath());
     McpBridge::instance().start();
     QVERIFY(McpBridge::instance().isListening());
+}
+
+// A test that failed half-way leaves no hook behind for the next.
+void TestMcpBridge::cleanup()
+{
+    m_onSlowStart = nullptr;
+    m_onSlowEnd = nullptr;
 }
 
 void TestMcpBridge::cleanupTestCase()
@@ -679,8 +687,9 @@ void TestMcpBridge::secondListenerForStrippedClients()
     QCOMPARE(bridge.secondPath(), expected);
     QCOMPARE(test::fileMode(expected), 0600);
     QProcess p;
+    QSignalSpy done(&p, &QProcess::finished);
     p.start("bash", {"-c", R"(printf '{"name":"echo","arguments":{"n":12}}\n' | socat -t1 - UNIX-CONNECT:)" + expected});
-    QVERIFY(p.waitForFinished(10000));
+    QVERIFY(done.wait(10000));  // the bridge answers in this event loop
     QCOMPARE(summary(p.readAllStandardOutput().trimmed()), QStringLiteral(R"(T:{"n":12})"));
     // What a client without XDG_RUNTIME_DIR tries, in order.
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");

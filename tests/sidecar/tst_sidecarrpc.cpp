@@ -610,7 +610,8 @@ void TestSidecarRpc::cancelledRequestsGetNoReply()
     for (int i = 1; i <= mcprpc::kWorkers + 2; ++i)
         h.session.handleLine(R"({"id":)" + QByteArray::number(i) + R"(,"method":"tools/call","params":{"name":"w"}})");
     QTRY_COMPARE(waiting.load(), mcprpc::kWorkers);
-    for (int i = 1; i <= mcprpc::kWorkers + 2; ++i)
+    // The queued ones first, so that no worker set free takes one up.
+    for (int i = mcprpc::kWorkers + 2; i >= 1; --i)
         h.session.handleLine(R"({"method":"notifications/cancelled","params":{"requestId":)" + QByteArray::number(i) +
                              R"(,"reason":"user"}})");
     h.session.waitIdle();
