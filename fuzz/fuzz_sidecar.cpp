@@ -3,13 +3,16 @@
 // get the bridge reply the request itself carries in its arguments (so the
 // fuzzer plays the running program too, yield refusals and retry delays
 // included); waits are counted, not slept. Every reply must be one line of
-// one JSON object, and no line gets more than one.
+// one JSON object (or, for a batch, of an array of them), and no line gets
+// more than one.
 
 #include "fuzz/fuzzsupport.h"
 #include "sidecar/bridgeclient.h"
-#include "sidecar/rpcsession.h"
+#include "mcp/mcprpcsession.h"
 
 #include <QJsonDocument>
+
+#include <atomic>
 
 using namespace tessary;
 
@@ -23,36 +26,48 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     qint64 slept = 0;
     sidecar::ForwardSeams seams;
-    seams.send = [](const QString&, const QJsonObject& arguments, int) {
+    seams.send = [](const QString&, const QJsonObject& arguments, int, const mcprpc::CancelToken*) {
         return arguments.value(QStringLiteral("reply")).toObject();
     };
-    seams.sleep = [&](int ms) {
+    seams.sleep = [&](int ms, const mcprpc::CancelToken*) {
         TESSARY_FUZZ_CHECK(ms > 0);
         slept += ms;
+        return true;
     };
     seams.retryEnabled = [] { return true; };
     seams.catalogue = [] { return QJsonArray(); };
 
-    sidecar::RpcSession::Hooks hooks;
-    hooks.toolCall = [&](const QString& name, const QJsonObject& arguments) {
+    // One worker: the counted sleeps are not shared between threads.
+    mcprpc::RpcSession::Hooks hooks;
+    hooks.toolCall = [&](const QString& name, const QJsonObject& arguments, const mcprpc::CancelToken& cancel) {
         slept = 0;
-        const QJsonObject r = sidecar::forwardToolCall(name, arguments, seams);
+        const QJsonObject r = sidecar::forwardToolCall(name, arguments, seams, &cancel);
         TESSARY_FUZZ_CHECK(slept <= sidecar::kRetryBudgetMs);
         return r;
     };
-    hooks.resource = [](const QJsonObject& params, const QString&) {
+    hooks.resource = [](const QJsonObject& params, const QString&, const mcprpc::CancelToken&) {
         return params.value(QStringLiteral("reply")).toObject();
     };
     hooks.tools = [] { return QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("ping_tool")}}}; };
 
-    int replies = 0;
-    sidecar::RpcSession session(hooks, [&](const QByteArray& out) {
-        ++replies;
-        TESSARY_FUZZ_CHECK(out.endsWith('\n') && out.count('\n') == 1);
-        QJsonParseError error;
-        const QJsonDocument doc = QJsonDocument::fromJson(out, &error);
-        TESSARY_FUZZ_CHECK(error.error == QJsonParseError::NoError && doc.isObject());
-    });
+    std::atomic_int replies{0};
+    mcprpc::RpcSession session(
+        hooks,
+        [&](const QByteArray& out) {
+            ++replies;
+            TESSARY_FUZZ_CHECK(out.endsWith('\n') && out.count('\n') == 1);
+            QJsonParseError error;
+            const QJsonDocument doc = QJsonDocument::fromJson(out, &error);
+            TESSARY_FUZZ_CHECK(error.error == QJsonParseError::NoError);
+            if (doc.isArray()) {
+                TESSARY_FUZZ_CHECK(!doc.array().isEmpty());
+                for (const QJsonValue& v : doc.array())
+                    TESSARY_FUZZ_CHECK(v.isObject());
+            } else {
+                TESSARY_FUZZ_CHECK(doc.isObject());
+            }
+        },
+        1);
 
     // As the read loop: a line ends at "\n", which is not part of it; a
     // last line without one still counts.
@@ -64,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             lf = input.size();
         replies = 0;
         session.handleLine(input.mid(from, lf - from));
-        TESSARY_FUZZ_CHECK(replies <= 1);
+        session.waitIdle();
+        TESSARY_FUZZ_CHECK(replies.load() <= 1);
         from = lf + 1;
     }
     return 0;

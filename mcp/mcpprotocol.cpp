@@ -241,6 +241,8 @@ const QStringList& supportedProtocolVersions()
 
 QString negotiatedProtocolVersion(const QString& requested)
 {
+    if (requested.isEmpty())
+        return protocolVersion();
     const QStringList& known = supportedProtocolVersions();
     return known.contains(requested) ? requested : known.last();
 }

@@ -32,7 +32,7 @@ QString protocolVersion();
 // latest. "2025-03-26" is the only one with JSON-RPC batches.
 const QStringList& supportedProtocolVersions();
 // The version "initialize" answers: the requested one when supported, else
-// the latest.
+// the latest; a client that names none gets the oldest, which it predates.
 QString negotiatedProtocolVersion(const QString& requested);
 // Whether a session on this version takes JSON-RPC batches.
 bool protocolHasBatches(const QString& negotiated);

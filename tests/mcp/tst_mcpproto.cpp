@@ -200,7 +200,7 @@ void TestMcpProto::initializeVersion_data()
     QTest::newRow("older than ours") << "2024-10-07" << "2025-06-18";
     QTest::newRow("far past") << "1999-01-01" << "2025-06-18";
     QTest::newRow("nonsense") << "not-a-version" << "2025-06-18";
-    QTest::newRow("empty") << "" << "2025-06-18";
+    QTest::newRow("none named") << "" << "2024-11-05";
     QTest::newRow("differs in a blank") << "2025-06-18 " << "2025-06-18";
 }
 
