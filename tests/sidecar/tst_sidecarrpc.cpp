@@ -265,7 +265,7 @@ void TestSidecarRpc::initializeLogsTheClient_data()
         << "2025-06-18"
         << "tessary.core MCP sidecar · client=claude-code v2.1.3 · protocol=2025-06-18 · "
            "capabilities=[elicitation, roots, sampling]";
-    QTest::newRow("nothing") << QByteArray("{}") << "2025-06-18"
+    QTest::newRow("nothing") << QByteArray("{}") << "2024-11-05"
                              << "tessary.core MCP sidecar · client=(unknown) v? · protocol=(none) · capabilities=[]";
     QTest::newRow("line breaks in the name stay on one line")
         << QByteArray(R"({"protocolVersion":"x","clientInfo":{"name":"a\nI [tessary.core] fake","version":"1"}})")

@@ -861,8 +861,12 @@ void TestMcpWindowTools::realWindowToolsInLogicalPixels()
     QCOMPARE(firstText(r), QStringLiteral("left-click at (%1, %2) — delivered; read back to confirm.").arg(at.x()).arg(at.y()));
     QByteArray seen;
     QTRY_VERIFY_WITH_TIMEOUT((seen += xev.readAllStandardOutput()).contains("ButtonRelease"), 5000);
-    const QPoint inside(qRound(40 * ratio), qRound(30 * ratio));
-    const QPoint root = device.topLeft() + inside;
+    // The logical point in device pixels; a window at an odd device origin
+    // sits half a logical pixel off the grid, so the offset inside may be
+    // one device pixel from 40·ratio.
+    const QPoint root(qRound(at.x() * ratio), qRound(at.y() * ratio));
+    const QPoint inside = root - device.topLeft();
+    QVERIFY((inside - QPoint(qRound(40 * ratio), qRound(30 * ratio))).manhattanLength() <= 2);
     QVERIFY2(seen.contains(QStringLiteral("(%1,%2), root:(%3,%4)").arg(inside.x()).arg(inside.y()).arg(root.x()).arg(root.y()).toLatin1()),
              seen.constData());
     xev.kill();
