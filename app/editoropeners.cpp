@@ -38,7 +38,7 @@ bool refusedAsNoFile(const QString& path)
     if (isRegularFile(path, &why))
         return false;
     qCWarning(txCore).noquote() << "Open · refused ·" << why;
-    ToastNotification::notify(trOpeners("Tessary · 无法打开"), why, 3500);
+    ToastNotification::notify(OpenersText::tr("Tessary · 无法打开"), why, 3500);
     return true;
 }
 
@@ -52,7 +52,7 @@ QPixmap readForEditor(const QString& path)
     if (pixmap.isNull()) {
         if (refused) {
             qCWarning(txCore).noquote() << "Open · refused ·" << why;
-            ToastNotification::notify(trOpeners("Tessary · 无法打开"), why, 3500);
+            ToastNotification::notify(OpenersText::tr("Tessary · 无法打开"), why, 3500);
         } else {
             cannotOpen(path);
         }
