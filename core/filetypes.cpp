@@ -57,17 +57,17 @@ QString problemOf(const struct stat& st, const struct statfs* fs, const QString&
 {
     const QString shown = pathdisplay::forDisplay(path);
     if (S_ISDIR(st.st_mode))
-        return trFiles("这是文件夹，不是文件：%1").arg(shown);
+        return trFiles(QT_TRANSLATE_NOOP("tessary::RegularFile", "这是文件夹，不是文件：%1")).arg(shown);
     if (S_ISFIFO(st.st_mode))
-        return trFiles("这是命名管道（FIFO），不是普通文件，不会打开：%1").arg(shown);
+        return trFiles(QT_TRANSLATE_NOOP("tessary::RegularFile", "这是命名管道（FIFO），不是普通文件，不会打开：%1")).arg(shown);
     if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
-        return trFiles("这是设备文件，不是普通文件，不会打开：%1").arg(shown);
+        return trFiles(QT_TRANSLATE_NOOP("tessary::RegularFile", "这是设备文件，不是普通文件，不会打开：%1")).arg(shown);
     if (S_ISSOCK(st.st_mode))
-        return trFiles("这是套接字，不是普通文件，不会打开：%1").arg(shown);
+        return trFiles(QT_TRANSLATE_NOOP("tessary::RegularFile", "这是套接字，不是普通文件，不会打开：%1")).arg(shown);
     if (!S_ISREG(st.st_mode))
-        return trFiles("这不是普通文件，不会打开：%1").arg(shown);
+        return trFiles(QT_TRANSLATE_NOOP("tessary::RegularFile", "这不是普通文件，不会打开：%1")).arg(shown);
     if (fs && isKernelFileSystem(static_cast<unsigned long>(fs->f_type)))
-        return trFiles("这是系统生成的虚拟文件（/proc、/sys 之类），不是普通文件，不会打开：%1").arg(shown);
+        return trFiles(QT_TRANSLATE_NOOP("tessary::RegularFile", "这是系统生成的虚拟文件（/proc、/sys 之类），不是普通文件，不会打开：%1")).arg(shown);
     return {};
 }
 
@@ -75,8 +75,8 @@ QString systemProblem(int error, const QString& path)
 {
     const QString shown = pathdisplay::forDisplay(path);
     if (error == ENOENT || error == ENOTDIR)
-        return trFiles("文件不存在：%1").arg(shown);
-    return trFiles("读不了文件：%1（%2）").arg(shown, QString::fromLocal8Bit(std::strerror(error)));
+        return trFiles(QT_TRANSLATE_NOOP("tessary::RegularFile", "文件不存在：%1")).arg(shown);
+    return trFiles(QT_TRANSLATE_NOOP("tessary::RegularFile", "读不了文件：%1（%2）")).arg(shown, QString::fromLocal8Bit(std::strerror(error)));
 }
 
 }  // namespace
@@ -137,7 +137,7 @@ QString imageOpenFilter()
 QString regularFileProblem(const QString& path)
 {
     if (path.isEmpty())
-        return trFiles("没有给出文件");
+        return trFiles(QT_TRANSLATE_NOOP("tessary::RegularFile", "没有给出文件"));
     const QByteArray native = QFile::encodeName(path);
     struct stat st {};
     if (::stat(native.constData(), &st) != 0)
@@ -179,7 +179,7 @@ bool openRegularFile(QFile& file, const QString& path, QString* why)
     file.setFileName(path);
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        return fail(trFiles("读不了文件：%1（%2）").arg(pathdisplay::forDisplay(path), file.errorString()));
+        return fail(trFiles(QT_TRANSLATE_NOOP("tessary::RegularFile", "读不了文件：%1（%2）")).arg(pathdisplay::forDisplay(path), file.errorString()));
     }
     if (why)
         why->clear();
@@ -195,12 +195,12 @@ bool readRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes, QS
     QByteArray data = file.read(maxBytes + 1);
     if (file.error() != QFileDevice::NoError) {
         if (why)
-            *why = trFiles("读不了文件：%1（%2）").arg(pathdisplay::forDisplay(path), file.errorString());
+            *why = trFiles(QT_TRANSLATE_NOOP("tessary::RegularFile", "读不了文件：%1（%2）")).arg(pathdisplay::forDisplay(path), file.errorString());
         return false;
     }
     if (data.size() > maxBytes) {
         if (why)
-            *why = trFiles("文件太大：%1 超过 %2 的上限").arg(pathdisplay::forDisplay(path), bytesize::forDisplay(maxBytes));
+            *why = trFiles(QT_TRANSLATE_NOOP("tessary::RegularFile", "文件太大：%1 超过 %2 的上限")).arg(pathdisplay::forDisplay(path), bytesize::forDisplay(maxBytes));
         return false;
     }
     *bytes = std::move(data);
@@ -227,7 +227,7 @@ QImage readRegularImage(const QString& path, QString* why, bool* refused)
     const QSize size = reader.size();
     if (size.isValid() && qint64(size.width()) * size.height() > kMaxImagePixels) {
         if (why)
-            *why = trFiles("图片太大：%1 × %2 像素，超过了 %3 百万像素的上限，不会打开：%4")
+            *why = trFiles(QT_TRANSLATE_NOOP("tessary::RegularFile", "图片太大：%1 × %2 像素，超过了 %3 百万像素的上限，不会打开：%4"))
                        .arg(size.width())
                        .arg(size.height())
                        .arg(kMaxImagePixels / (1024 * 1024))

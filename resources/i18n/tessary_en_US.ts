@@ -3142,14 +3142,6 @@ Continue?</translation>
         <source>开源软件声明</source>
         <translation>Open Source Software Notice</translation>
     </message>
-    <message>
-        <source>内容太相似，看不出滚了多少 · 往回滚一点再点「捕获」</source>
-        <translation>The content looks too alike to tell how far it moved · scroll back a little, then click "Capture"</translation>
-    </message>
-    <message>
-        <source>还没有新内容可拼 · 再往下滚一点后点「捕获」</source>
-        <translation>Nothing new to stitch yet · scroll down a little more, then click "Capture"</translation>
-    </message>
 </context>
 <context>
     <name>tessary::McpGuidanceDialog</name>
@@ -5200,6 +5192,53 @@ Once framed, choose an action below — framing alone changes nothing, Save stil
     </message>
 </context>
 <context>
+    <name>tessary::RegularFile</name>
+    <message>
+        <source>没有给出文件</source>
+        <translation>No file given</translation>
+    </message>
+    <message>
+        <source>这是文件夹，不是文件：%1</source>
+        <translation>This is a folder, not a file: %1</translation>
+    </message>
+    <message>
+        <source>这是命名管道（FIFO），不是普通文件，不会打开：%1</source>
+        <translation>This is a named pipe (FIFO), not a regular file, so it is not opened: %1</translation>
+    </message>
+    <message>
+        <source>这是设备文件，不是普通文件，不会打开：%1</source>
+        <translation>This is a device, not a regular file, so it is not opened: %1</translation>
+    </message>
+    <message>
+        <source>这是套接字，不是普通文件，不会打开：%1</source>
+        <translation>This is a socket, not a regular file, so it is not opened: %1</translation>
+    </message>
+    <message>
+        <source>这不是普通文件，不会打开：%1</source>
+        <translation>This is not a regular file, so it is not opened: %1</translation>
+    </message>
+    <message>
+        <source>这是系统生成的虚拟文件（/proc、/sys 之类），不是普通文件，不会打开：%1</source>
+        <translation>This is a virtual file made by the system (/proc, /sys and the like), not a regular file, so it is not opened: %1</translation>
+    </message>
+    <message>
+        <source>文件不存在：%1</source>
+        <translation>File not found: %1</translation>
+    </message>
+    <message>
+        <source>读不了文件：%1（%2）</source>
+        <translation>Cannot read the file: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>文件太大：%1 超过 %2 的上限</source>
+        <translation>File too large: %1 is over the %2 limit</translation>
+    </message>
+    <message>
+        <source>图片太大：%1 × %2 像素，超过了 %3 百万像素的上限，不会打开：%4</source>
+        <translation>Image too large: %1 × %2 pixels is over the limit of %3 megapixels, so it is not opened: %4</translation>
+    </message>
+</context>
+<context>
     <name>tessary::S3Uploader</name>
     <message>
         <source>密钥不对（SecretAccessKey 或 AccessKeyId 有误）</source>
@@ -5406,6 +5445,14 @@ On these platforms the AI works in normal mode — it borrows your cursor to cli
     <message>
         <source>长图已到尺寸上限 · 点「完成」保存，再长就打不开了</source>
         <translation>The long image hit its size limit · click &quot;Done&quot; to save — any longer and it could not be opened</translation>
+    </message>
+    <message>
+        <source>内容太相似，看不出滚了多少 · 往回滚一点再点「捕获」</source>
+        <translation>The content looks too alike to tell how far it moved · scroll back a little, then click &quot;Capture&quot;</translation>
+    </message>
+    <message>
+        <source>还没有新内容可拼 · 再往下滚一点后点「捕获」</source>
+        <translation>Nothing new to stitch yet · scroll down a little more, then click &quot;Capture&quot;</translation>
     </message>
 </context>
 <context>
@@ -10228,53 +10275,6 @@ Anyone who gets text with the key can use this service right away and spend your
     <message>
         <source>应用图标</source>
         <translation>Application icon</translation>
-    </message>
-</context>
-<context>
-    <name>tessary::RegularFile</name>
-    <message>
-        <source>没有给出文件</source>
-        <translation>No file given</translation>
-    </message>
-    <message>
-        <source>这是文件夹，不是文件：%1</source>
-        <translation>This is a folder, not a file: %1</translation>
-    </message>
-    <message>
-        <source>这是命名管道（FIFO），不是普通文件，不会打开：%1</source>
-        <translation>This is a named pipe (FIFO), not a regular file, so it is not opened: %1</translation>
-    </message>
-    <message>
-        <source>这是设备文件，不是普通文件，不会打开：%1</source>
-        <translation>This is a device, not a regular file, so it is not opened: %1</translation>
-    </message>
-    <message>
-        <source>这是套接字，不是普通文件，不会打开：%1</source>
-        <translation>This is a socket, not a regular file, so it is not opened: %1</translation>
-    </message>
-    <message>
-        <source>这不是普通文件，不会打开：%1</source>
-        <translation>This is not a regular file, so it is not opened: %1</translation>
-    </message>
-    <message>
-        <source>这是系统生成的虚拟文件（/proc、/sys 之类），不是普通文件，不会打开：%1</source>
-        <translation>This is a virtual file made by the system (/proc, /sys and the like), not a regular file, so it is not opened: %1</translation>
-    </message>
-    <message>
-        <source>文件不存在：%1</source>
-        <translation>File not found: %1</translation>
-    </message>
-    <message>
-        <source>读不了文件：%1（%2）</source>
-        <translation>Cannot read the file: %1 (%2)</translation>
-    </message>
-    <message>
-        <source>文件太大：%1 超过 %2 的上限</source>
-        <translation>File too large: %1 is over the %2 limit</translation>
-    </message>
-    <message>
-        <source>图片太大：%1 × %2 像素，超过了 %3 百万像素的上限，不会打开：%4</source>
-        <translation>Image too large: %1 × %2 pixels is over the limit of %3 megapixels, so it is not opened: %4</translation>
     </message>
 </context>
 </TS>
