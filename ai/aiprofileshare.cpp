@@ -82,6 +82,14 @@ QString AiProfileShare::describeParseError(const ParseError& error)
                                "（凭据与签发它的设备绑定，换一台机器用不了）。")
                 .arg(error.skipped);
         return QObject::tr("打包里没有可导入的配置。");
+    case ParseError::Code::TooLarge:
+        return QObject::tr("这段内容有 %1 个字符，超过了 %2 个字符的上限，不像是 ai.profile 配置 —— 请只复制配置那一段。")
+            .arg(error.count)
+            .arg(error.limit);
+    case ParseError::Code::TooManyProfiles:
+        return QObject::tr("打包里有 %1 条配置，一次最多导入 %2 条 —— 请分几次导入。")
+            .arg(error.count)
+            .arg(error.limit);
     }
     return QObject::tr("无法识别这段配置。");
 }

@@ -7,6 +7,7 @@
 #include <QJsonValue>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -178,6 +179,8 @@ QString ParseError::codeToString(Code code)
     case Code::UnsupportedVersion: return QStringLiteral("unsupported_version");
     case Code::MissingData: return QStringLiteral("missing_data");
     case Code::EmptyBundle: return QStringLiteral("empty_bundle");
+    case Code::TooLarge: return QStringLiteral("too_large");
+    case Code::TooManyProfiles: return QStringLiteral("too_many_profiles");
     }
     return QStringLiteral("invalid_json");
 }
@@ -194,6 +197,11 @@ QJsonObject ParseError::toJson() const
         o.insert(QLatin1String("supported"), kProfileTextVersion);
         break;
     case Code::EmptyBundle: o.insert(QLatin1String("skipped"), qint64(skipped)); break;
+    case Code::TooLarge:
+    case Code::TooManyProfiles:
+        o.insert(QLatin1String("count"), count);
+        o.insert(QLatin1String("limit"), limit);
+        break;
     case Code::Empty:
     case Code::MissingData: break;
     }
@@ -224,6 +232,12 @@ ParseResult parseProfiles(const QString& text, const QString& defaultModel)
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return failed(ParseError::Code::Empty);
+    if (trimmed.size() > kMaxProfileTextChars) {
+        ParseResult r = failed(ParseError::Code::TooLarge);
+        r.error.count = trimmed.size();
+        r.error.limit = kMaxProfileTextChars;
+        return r;
+    }
 
     QJsonParseError jsonError;
     const QJsonDocument doc = QJsonDocument::fromJson(trimmed.toUtf8(), &jsonError);
@@ -295,6 +309,15 @@ ParseResult parseProfiles(const QString& text, const QString& defaultModel)
         if (!listValue.isArray())
             return failed(ParseError::Code::InvalidJson, QStringLiteral("`profiles` 必须是数组"));
         list = listValue.toArray();
+    }
+
+    const qint64 entries =
+        std::count_if(list.begin(), list.end(), [](const QJsonValue& e) { return e.isObject(); });
+    if (entries > kMaxBundleProfiles) {
+        ParseResult r = failed(ParseError::Code::TooManyProfiles);
+        r.error.count = entries;
+        r.error.limit = kMaxBundleProfiles;
+        return r;
     }
 
     ParsedProfiles out;

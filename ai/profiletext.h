@@ -48,6 +48,8 @@ struct ParseError {
         UnsupportedVersion = 3,
         MissingData = 4,
         EmptyBundle = 5,
+        TooLarge = 6,         // the text is longer than kMaxProfileTextChars
+        TooManyProfiles = 7,  // a bundle of more than kMaxBundleProfiles entries
     };
 
     Code code = Code::InvalidJson;
@@ -55,8 +57,10 @@ struct ParseError {
     QString found;           // not_ai_profile: the kind read
     qint64 foundVersion = 0; // unsupported_version
     quint32 skipped = 0;     // empty_bundle
+    qint64 count = 0;        // too_large: characters; too_many_profiles: entries
+    qint64 limit = 0;        // too_large, too_many_profiles: the bound
 
-    // Values above 5 read "invalid_json".
+    // Values above 7 read "invalid_json".
     static QString codeToString(Code code);
     QJsonObject toJson() const;
 };
@@ -67,6 +71,11 @@ struct ParseResult {
 };
 
 constexpr qint64 kProfileTextVersion = 1;
+// No real profile text comes near these: a profile is a few hundred
+// characters, a bundle a few dozen of them. Past them the text is refused
+// before it is parsed, so a pasted file of any size costs no more.
+constexpr qint64 kMaxProfileTextChars = 1024 * 1024;
+constexpr qint64 kMaxBundleProfiles = 200;
 
 // {"data":{"apiKey","baseURL","model","name","provider"},"kind":"ai.profile","v":1},
 // compact, keys sorted, the arguments as passed.

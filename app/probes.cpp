@@ -328,7 +328,18 @@ int dumpAiSet(const QString& folder)
                              {QStringLiteral("v"), 1},
                              {QStringLiteral("data"), QJsonObject{{QStringLiteral("profiles"), profiles}}}};
     import->pasteEdit()->setPlainText(QString::fromUtf8(QJsonDocument(bundle).toJson()));
-    import->reparse();
+    {
+        // The text is read on a worker thread; the picture waits for it.
+        QEventLoop parsing;
+        bool done = false;
+        QObject::connect(import.get(), &aiaccess::AiImportDialog::parsed, &parsing, [&] {
+            done = true;
+            parsing.quit();
+        });
+        import->reparse();
+        if (!done)
+            parsing.exec();
+    }
     moveClearOfCursor(import.get());
     import->show();
     wait(900);

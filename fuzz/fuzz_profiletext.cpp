@@ -20,6 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const aiprofile::ParseResult result = aiprofile::parseProfiles(text, QStringLiteral("fallback-model"));
     if (result.ok) {
         TESSARY_FUZZ_CHECK(!result.ok->profiles.isEmpty());
+        TESSARY_FUZZ_CHECK(result.ok->profiles.size() <= aiprofile::kMaxBundleProfiles);
         result.ok->toJson();
         for (const aiprofile::ParsedProfile& p : result.ok->profiles) {
             const QString again = aiprofile::toProfile(p.name, p.protocol, p.baseUrl, p.apiKey, p.model);

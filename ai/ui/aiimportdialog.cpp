@@ -3,6 +3,7 @@
 #include "ai/ui/aiimportdialog.h"
 
 #include "ai/aiprofile.h"
+#include "ai/aispec.h"
 #include "ai/ui/aiaccess.h"
 #include "ai/ui/connectiontester.h"
 #include "ai/verifyerror.h"
@@ -18,6 +19,8 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QFrame>
+#include <QFutureWatcher>
+#include <QMimeData>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -28,6 +31,9 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <functional>
 
 namespace tessary::aiaccess {
 
@@ -43,6 +49,28 @@ QLabel* previewLabel(const QString& text, const char* objectName, QWidget* paren
     l->setWordWrap(wrap);
     return l;
 }
+
+// The paste area refuses a paste past the size a profile text can have,
+// before the editor lays out a document of that size.
+class PasteEdit : public QPlainTextEdit {
+public:
+    explicit PasteEdit(QWidget* parent) : QPlainTextEdit(parent) {}
+    std::function<void(qsizetype)> onTooLarge;
+
+protected:
+    void insertFromMimeData(const QMimeData* source) override
+    {
+        if (source && source->hasText()) {
+            const qsizetype chars = source->text().size();
+            if (chars > aiprofile::kMaxProfileTextChars) {
+                if (onTooLarge)
+                    onTooLarge(chars);
+                return;
+            }
+        }
+        QPlainTextEdit::insertFromMimeData(source);
+    }
+};
 
 QString importTemplateText()
 {
@@ -88,7 +116,9 @@ AiImportDialog::AiImportDialog(QWidget* parent) : FramelessDialog(parent)
     info->setText(tr("单条、打包都认；字段拼写（baseURL / baseUrl / base_url）也都认。只在本机解析。"));
     col->addWidget(info);
 
-    m_paste = new QPlainTextEdit(body);
+    auto* paste = new PasteEdit(body);
+    paste->onTooLarge = [this](qsizetype chars) { refuseTooLarge(chars); };
+    m_paste = paste;
     m_paste->setObjectName(QStringLiteral("AiPaste"));
     m_paste->setFixedHeight(150);
     m_paste->setAccessibleName(tr("配置文本"));
@@ -139,8 +169,14 @@ AiImportDialog::AiImportDialog(QWidget* parent) : FramelessDialog(parent)
     connect(m_reparseTimer, &QTimer::timeout, this, &AiImportDialog::reparse);
 
     connect(m_paste, &QPlainTextEdit::textChanged, this, &AiImportDialog::onTyped);
-    connect(fromClipboard, &QPushButton::clicked, this,
-            [this] { m_paste->setPlainText(ClipboardService::instance().text()); });
+    connect(fromClipboard, &QPushButton::clicked, this, [this] {
+        const QString text = ClipboardService::instance().text();
+        if (text.size() > aiprofile::kMaxProfileTextChars) {
+            refuseTooLarge(text.size());
+            return;
+        }
+        m_paste->setPlainText(text);
+    });
     connect(m_templateButton, &QPushButton::clicked, this, [this] {
         // Enabled only while the area is blank; checked again so a click
         // queued before a paste never overwrites it.
@@ -167,13 +203,49 @@ void AiImportDialog::reparse()
     m_reparseTimer->stop();
     clearPreview();
     m_items.clear();
+    const quint64 generation = ++m_parseGeneration;
     const QString text = m_paste->toPlainText();
+    m_importButton->setText(tr("导入"));
+    m_importButton->setEnabled(false);
     if (text.trimmed().isEmpty()) {
-        m_importButton->setText(tr("导入"));
-        m_importButton->setEnabled(false);
+        Q_EMIT parsed();
         return;
     }
-    const AiProfileShare::ImportResult result = AiProfileShare::parseFromText(text);
+    // Off the GUI thread: a pasted bundle may be large, and typing goes on
+    // meanwhile. Only the newest parse is shown.
+    aiprofile::Spec::instance();  // the tables are built here, not on the worker
+    auto* watcher = new QFutureWatcher<AiProfileShare::ImportResult>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
+        watcher->deleteLater();
+        if (generation != m_parseGeneration)
+            return;
+        showResult(watcher->result());
+        Q_EMIT parsed();
+    });
+    watcher->setFuture(QtConcurrent::run([text] { return AiProfileShare::parseFromText(text); }));
+}
+
+void AiImportDialog::refuseTooLarge(qsizetype chars)
+{
+    aiprofile::ParseError error;
+    error.code = aiprofile::ParseError::Code::TooLarge;
+    error.count = chars;
+    error.limit = aiprofile::kMaxProfileTextChars;
+    AiProfileShare::ImportResult result;
+    result.error = error;
+    // What the area held stays; only the refused paste is not taken.
+    m_reparseTimer->stop();
+    ++m_parseGeneration;
+    clearPreview();
+    m_items.clear();
+    m_importButton->setText(tr("导入"));
+    m_importButton->setEnabled(false);
+    showResult(result);
+    Q_EMIT parsed();
+}
+
+void AiImportDialog::showResult(const AiProfileShare::ImportResult& result)
+{
     if (!result.ok) {
         showError(AiProfileShare::describeParseError(result.error));
         m_importButton->setText(tr("导入"));

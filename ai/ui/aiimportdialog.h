@@ -35,6 +35,8 @@ public:
     ~AiImportDialog() override;
 
     const QList<AiProfileShare::ImportItem>& items() const { return m_items; }
+    // Starts reading the paste area at once; the text is parsed on a worker
+    // thread and parsed() follows when the preview shows its result.
     void reparse();
     QPlainTextEdit* pasteEdit() const { return m_paste; }
 
@@ -47,7 +49,12 @@ public:
     QString footHintForTesting() const;
     ConnectionTester* testerForTesting() const { return m_tester; }
 
+Q_SIGNALS:
+    void parsed();
+
 private:
+    void showResult(const AiProfileShare::ImportResult& result);
+    void refuseTooLarge(qsizetype chars);
     void showSingle(const AiProfileShare::ImportItem& item);
     void showBundle(const AiProfileShare::ImportResult& result);
     void showError(const QString& message);
@@ -66,6 +73,7 @@ private:
     ui::Button* m_importButton = nullptr;
     QLabel* m_footHint = nullptr;
     QTimer* m_reparseTimer = nullptr;
+    quint64 m_parseGeneration = 0;  // results of an older reparse are dropped
 };
 
 }  // namespace tessary::aiaccess

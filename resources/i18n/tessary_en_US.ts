@@ -84,6 +84,14 @@
         <translation>No importable configs in this bundle.</translation>
     </message>
     <message>
+        <source>这段内容有 %1 个字符，超过了 %2 个字符的上限，不像是 ai.profile 配置 —— 请只复制配置那一段。</source>
+        <translation>This text has %1 characters, over the limit of %2 — it does not look like an ai.profile config. Copy only the config itself.</translation>
+    </message>
+    <message>
+        <source>打包里有 %1 条配置，一次最多导入 %2 条 —— 请分几次导入。</source>
+        <translation>This bundle holds %1 configs; at most %2 can be imported at once — import it in parts.</translation>
+    </message>
+    <message>
         <source>无法识别这段配置。</source>
         <translation>Unable to recognize this config.</translation>
     </message>

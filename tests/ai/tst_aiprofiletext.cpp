@@ -386,7 +386,10 @@ private slots:
             << 3 << R"({"code":"unsupported_version","found":7,"supported":1})";
         QTest::newRow("missing_data") << 4 << R"({"code":"missing_data"})";
         QTest::newRow("empty_bundle") << 5 << R"({"code":"empty_bundle","skipped":3})";
-        QTest::newRow("out of range") << 6 << R"({"code":"invalid_json"})";
+        QTest::newRow("too_large") << 6 << R"({"code":"too_large","count":9,"limit":4})";
+        QTest::newRow("too_many_profiles")
+            << 7 << R"({"code":"too_many_profiles","count":9,"limit":4})";
+        QTest::newRow("out of range") << 8 << R"({"code":"invalid_json"})";
     }
     void errorJsonForms()
     {
@@ -398,7 +401,83 @@ private slots:
         e.found = "k";
         e.foundVersion = 7;
         e.skipped = 3;
+        e.count = 9;
+        e.limit = 4;
         QCOMPARE(compact(e.toJson()), json);
+    }
+
+    // The reader's bounds: the text's length (surrounding white space not
+    // counted) and the number of entries of a bundle, OAuth ones included.
+    // Past either the text is refused whatever it holds.
+    void bounds_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("code");  // "ok" for a text that is read
+        QTest::addColumn<qint64>("count");  // profiles read, or the error's count
+
+        // A single profile whose name pads it to exactly `chars` characters.
+        const auto single = [](qint64 chars) {
+            const QString shell = QStringLiteral(R"({"kind":"ai.profile","data":{"name":"%1"}})");
+            return shell.arg(QString(chars - (shell.size() - 2), QLatin1Char('n')));
+        };
+        const auto bundle = [](int ordinary, int oauth) {
+            QStringList entries;
+            for (int i = 0; i < ordinary; ++i)
+                entries << QStringLiteral(R"({"name":"p%1","apiKey":"k"})").arg(i);
+            for (int i = 0; i < oauth; ++i)
+                entries << QStringLiteral(R"({"name":"o%1","auth_type":"oauth"})").arg(i);
+            return QStringLiteral(R"({"kind":"ai.profile.bundle","data":{"profiles":[%1]}})")
+                .arg(entries.join(QLatin1Char(',')));
+        };
+        const qint64 max = kMaxProfileTextChars;
+        QTest::newRow("at the length bound") << single(max) << "ok" << qint64(1);
+        QTest::newRow("one over the length bound") << single(max + 1) << "too_large" << max + 1;
+        QTest::newRow("at the bound, white space around")
+            << QStringLiteral("\n\n  %1 \t\n").arg(single(max)) << "ok" << qint64(1);
+        QTest::newRow("16 MiB single") << single(16 * max) << "too_large" << 16 * max;
+        QTest::newRow("200 profiles") << bundle(200, 0) << "ok" << qint64(200);
+        QTest::newRow("201 profiles") << bundle(201, 0) << "too_many_profiles" << qint64(201);
+        QTest::newRow("200 and one OAuth") << bundle(200, 1) << "too_many_profiles" << qint64(201);
+        QTest::newRow("199 and one OAuth") << bundle(199, 1) << "ok" << qint64(199);
+        // Elements that are no entries are passed over and not counted.
+        QStringList ones(300000, QStringLiteral("1"));
+        QTest::newRow("300000 non-entries")
+            << QStringLiteral(R"({"kind":"ai.profile.bundle","data":{"profiles":[%1,{"name":"x"}]}})")
+                   .arg(ones.join(QLatin1Char(',')))
+            << "ok" << qint64(1);
+        QByteArray junk(max + 10, '\0');
+        for (qsizetype i = 0; i < junk.size(); ++i)
+            junk[i] = char(33 + (i * 7919) % 90);
+        QTest::newRow("garbage past the bound") << QString::fromLatin1(junk) << "too_large" << max + 10;
+        QTest::newRow("garbage under the bound")
+            << QString::fromLatin1(junk.left(max)) << "invalid_json" << qint64(0);
+        QTest::newRow("a 2 MiB bundle of 201")
+            << bundle(201, 0).replace(QLatin1String("\"k\""), QStringLiteral("\"%1\"").arg(QString(10000, 'k')))
+            << "too_large" << qint64(-1);
+    }
+    void bounds()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, code);
+        QFETCH(qint64, count);
+        const ParseResult r = parseProfiles(text, QStringLiteral("m"));
+        if (code == QLatin1String("ok")) {
+            QVERIFY2(r.ok, qPrintable(compact(r.error.toJson())));
+            QCOMPARE(qint64(r.ok->profiles.size()), count);
+            return;
+        }
+        QVERIFY(!r.ok);
+        QCOMPARE(ParseError::codeToString(r.error.code), code);
+        if (code == QLatin1String("invalid_json"))
+            return;
+        if (count >= 0)
+            QCOMPARE(r.error.count, count);
+        QCOMPARE(r.error.limit, code == QLatin1String("too_large") ? kMaxProfileTextChars : kMaxBundleProfiles);
+        // The import says the same, in the user's words.
+        const AiProfileShare::ImportResult imported = AiProfileShare::parseFromText(text);
+        QVERIFY(!imported.ok);
+        QVERIFY(imported.items.isEmpty());
+        QCOMPARE(imported.error.code, r.error.code);
     }
 
     // The example our own rule tables ship.
@@ -611,6 +690,23 @@ private slots:
         QTest::newRow("empty bundle") << R"({"kind":"ai.profile.bundle","data":{"profiles":[]}})"
                                       << "打包里没有可导入的配置。"
                                       << "No importable configs in this bundle.";
+        // Refused before parsing, whatever else the text holds.
+        const QString huge = QStringLiteral(R"({"kind":"ai.profile","data":{"name":"%1"}})")
+                                 .arg(QString(8 * 1024 * 1024, QLatin1Char('x')));
+        QTest::newRow("8 MiB text")
+            << huge
+            << QStringLiteral("这段内容有 %1 个字符，超过了 1048576 个字符的上限，不像是 ai.profile 配置 —— 请只复制配置那一段。")
+                   .arg(huge.size())
+            << QStringLiteral("This text has %1 characters, over the limit of 1048576 — it does not look like an "
+                              "ai.profile config. Copy only the config itself.")
+                   .arg(huge.size());
+        QStringList entries;
+        for (int i = 0; i < 201; ++i)
+            entries << QStringLiteral(R"({"name":"p%1","apiKey":"k"})").arg(i);
+        QTest::newRow("201 profiles")
+            << QStringLiteral(R"({"kind":"ai.profile.bundle","data":{"profiles":[%1]}})").arg(entries.join(','))
+            << "打包里有 201 条配置，一次最多导入 200 条 —— 请分几次导入。"
+            << "This bundle holds 201 configs; at most 200 can be imported at once — import it in parts.";
     }
     void describeErrors()
     {

@@ -14,6 +14,10 @@
 #include "ui/button.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -80,10 +84,19 @@ QPushButton* fetchButton(const QWidget* w)
     return nullptr;
 }
 
+// Parses now and waits for the worker's result to be shown.
+void reparseNow(AiImportDialog& d)
+{
+    QSignalSpy parsed(&d, &AiImportDialog::parsed);
+    d.reparse();
+    if (parsed.isEmpty())
+        QVERIFY(parsed.wait(20000));
+}
+
 void paste(AiImportDialog& d, const QString& text)
 {
     d.pasteEdit()->setPlainText(text);
-    d.reparse();
+    reparseNow(d);
 }
 
 }  // namespace
@@ -234,6 +247,42 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(d.previewTextForTesting().contains("Typed"), 3000);
     }
 
+    // Text far past any profile text is refused before the editor or the
+    // reader takes it, by either way in; what the area held stays. A bundle
+    // of more entries than one import takes is refused by its count.
+    void boundsOfThePaste()
+    {
+        AiImportDialog d;
+        d.pasteEdit()->setPlainText(QStringLiteral("keep me"));
+        QSignalSpy parsed(&d, &AiImportDialog::parsed);
+        const QString big(2 * 1024 * 1024, QLatin1Char('x'));
+        QGuiApplication::clipboard()->setText(big);
+        QTRY_COMPARE(ClipboardService::instance().text().size(), big.size());
+        for (QPushButton* way : {static_cast<QPushButton*>(nullptr), buttonNamed(&d, "从剪贴板读取")}) {
+            parsed.clear();
+            if (way)
+                way->click();
+            else
+                d.pasteEdit()->paste();
+            QTRY_VERIFY(!parsed.isEmpty());
+            QVERIFY2(d.previewTextForTesting().contains(
+                         QStringLiteral("这段内容有 2097152 个字符，超过了 1048576 个字符的上限")),
+                     qPrintable(d.previewTextForTesting()));
+            QCOMPARE(d.pasteEdit()->toPlainText(), QStringLiteral("keep me"));
+            QVERIFY(!d.importButtonForTesting()->isEnabled());
+            QVERIFY(d.items().isEmpty());
+        }
+        QJsonArray many;
+        for (int i = 0; i < 250; ++i)
+            many.append(QJsonObject{{"name", QStringLiteral("p%1").arg(i)}, {"apiKey", "k"}});
+        paste(d, QString::fromUtf8(QJsonDocument(QJsonObject{{"kind", "ai.profile.bundle"},
+                                                             {"data", QJsonObject{{"profiles", many}}}})
+                                       .toJson()));
+        QVERIFY2(d.previewTextForTesting().contains(QStringLiteral("打包里有 250 条配置，一次最多导入 200 条")),
+                 qPrintable(d.previewTextForTesting()));
+        QVERIFY(!d.importButtonForTesting()->isEnabled());
+    }
+
     // The row buttons: clipboard (an empty one too), template, clear.
     void rowButtons()
     {
@@ -245,7 +294,7 @@ private Q_SLOTS:
         QCOMPARE(d.pasteEdit()->placeholderText().size(), 40);
 
         d.templateButtonForTesting()->click();
-        d.reparse();
+        reparseNow(d);
         QCOMPARE(d.items().size(), 1);
         QVERIFY(!d.templateButtonForTesting()->isEnabled());
         QVERIFY(d.pasteEdit()->toPlainText().startsWith("{\n  \"kind\": \"ai.profile\",\n  \"v\": 1,\n  \"data\": {\n"));
@@ -395,7 +444,7 @@ private Q_SLOTS:
             QVERIFY2(jq.exitCode() == 0, qPrintable(onDesktop));
             whenImportDialog([share](AiImportDialog* d) {
                 buttonNamed(d, "从剪贴板读取")->click();
-                d->reparse();
+                reparseNow(*d);
                 const QString preview = d->previewTextForTesting();
                 // A failed check must still end the modal loop.
                 auto end = qScopeGuard([d] { d->reject(); });
