@@ -4,18 +4,104 @@
 #include "pins/pinwindow.h"
 
 #include "core/configmanager.h"
+#include "core/logging.h"
 #include "platform/clipboardservice.h"
 #include "pins/qrcodebadge.h"
 #include "ui/plaintext.h"
 #include "ui/toastnotification.h"
 
+#include <QCoreApplication>
 #include <QCursor>
-#include <QDesktopServices>
 #include <QFutureWatcher>
 #include <QMenu>
+#include <QProcess>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <memory>
+
 namespace tessary {
+
+namespace {
+
+// xdg-open ends with a failure code when it finds nothing to open a link
+// with, after trying each browser it knows (two seconds on a busy machine);
+// one still running after this long has started a browser and waits for it
+// to end, as it does outside a desktop environment.
+constexpr int kOpenerSettleMs = 10000;
+// Only the end of the opener's output is kept: its last line says why.
+constexpr qsizetype kOpenerOutputTail = 4096;
+constexpr qsizetype kOpenerReasonChars = 200;
+// xdg-open's code for "no tool found to open it".
+constexpr int kOpenerNoMethod = 3;
+
+struct OpenOutcome {
+    bool opened = false;
+    bool noBrowser = false;  // the opener found nothing to open the link with
+    QString why;             // the opener's own last line, or its exit
+};
+
+// Hands the link to the desktop's opener and reports what it did:
+// QDesktopServices only tells that xdg-open was started.
+void openLinkReporting(const QUrl& url, QObject* context, std::function<void(const OpenOutcome&)> done)
+{
+    struct State {
+        bool reported = false;
+        QByteArray output;
+    };
+    auto state = std::make_shared<State>();
+    // No parent: a browser that xdg-open waits for outlives the pin.
+    auto* process = new QProcess;
+    QPointer<QObject> alive(context);
+    auto report = [state, alive, done](const OpenOutcome& outcome) {
+        if (state->reported)
+            return;
+        state->reported = true;
+        if (alive)
+            done(outcome);
+    };
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    // Read as it comes, so a browser that writes a lot never blocks on a full pipe.
+    QObject::connect(process, &QProcess::readyRead, process, [process, state] {
+        state->output += process->readAll();
+        if (state->output.size() > kOpenerOutputTail)
+            state->output = state->output.right(kOpenerOutputTail);
+    });
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, state, report](int code, QProcess::ExitStatus status) {
+                         OpenOutcome outcome;
+                         outcome.opened = status == QProcess::NormalExit && code == 0;
+                         outcome.noBrowser = status == QProcess::NormalExit && code == kOpenerNoMethod;
+                         outcome.why = QString::fromLocal8Bit(state->output)
+                                           .trimmed()
+                                           .section(QLatin1Char('\n'), -1)
+                                           .trimmed()
+                                           .left(kOpenerReasonChars);
+                         if (outcome.why.isEmpty())
+                             outcome.why = status == QProcess::NormalExit
+                                               ? QStringLiteral("xdg-open exit %1").arg(code)
+                                               : QStringLiteral("xdg-open crashed");
+                         report(outcome);
+                         process->deleteLater();
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, report](QProcess::ProcessError e) {
+        if (e != QProcess::FailedToStart)
+            return;
+        OpenOutcome outcome;
+        outcome.why = QCoreApplication::translate("tessary::PinWindow", "找不到 xdg-open");
+        report(outcome);
+        process->deleteLater();
+    });
+    QTimer::singleShot(kOpenerSettleMs, process, [report] {
+        OpenOutcome outcome;
+        outcome.opened = true;
+        report(outcome);
+    });
+    process->start(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)});
+    process->closeWriteChannel();
+}
+
+}  // namespace
 
 void PinWindow::scanQrCodesAsync()
 {
@@ -97,8 +183,19 @@ void PinWindow::activateQrCode(const QrDecodeUtil::Code& code)
     const QString title = tr("Tessary · 二维码");
     const QUrl url = QrDecodeUtil::openableUrl(code.text);
     if (url.isValid()) {
-        QDesktopServices::openUrl(url);
-        ToastNotification::notify(title, tr("已在浏览器打开并复制链接"), 3500);
+        // Told once the opener answered: only a link that opened says so.
+        openLinkReporting(url, this, [title](const OpenOutcome& outcome) {
+            if (outcome.opened) {
+                ToastNotification::notify(title, tr("已在浏览器打开并复制链接"), 3500);
+                return;
+            }
+            qCWarning(txCapture).noquote() << "QR link · not opened ·" << outcome.why;
+            ToastNotification::notify(
+                title,
+                outcome.noBrowser ? tr("链接已复制，但没有打开：系统里没有找到能打开它的浏览器")
+                                  : tr("链接已复制，但没有打开（%1）").arg(outcome.why),
+                6000);
+        });
         return;
     }
     ToastNotification::notify(title, tr("已复制内容：%1").arg(QrDecodeUtil::copiedExcerpt(code.text)),

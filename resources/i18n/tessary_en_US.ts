@@ -4258,6 +4258,18 @@ After extracting, pick the folder that **contains both RapidOCR-json and the mod
         <translation>Opened in the browser and copied the link</translation>
     </message>
     <message>
+        <source>链接已复制，但没有打开：系统里没有找到能打开它的浏览器</source>
+        <translation>Link copied, but not opened: no browser was found on this system to open it</translation>
+    </message>
+    <message>
+        <source>链接已复制，但没有打开（%1）</source>
+        <translation>Link copied, but not opened (%1)</translation>
+    </message>
+    <message>
+        <source>找不到 xdg-open</source>
+        <translation>xdg-open was not found</translation>
+    </message>
+    <message>
         <source>已复制内容：%1</source>
         <translation>Copied: %1</translation>
     </message>

@@ -11,7 +11,6 @@
 #include "ui/plaintext.h"
 
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFutureWatcher>
 #include <QMenu>
@@ -28,13 +27,45 @@ using namespace tessary;
 
 namespace {
 
-// Records the addresses the desktop would have opened.
-class UrlRecorder : public QObject {
-    Q_OBJECT
+// A stand-in for the desktop's opener, first on PATH: it writes down the
+// addresses it is given and answers as TESSARY_TEST_OPENER says: "ok" (the
+// default), "none" (no browser: a message and code 3, as xdg-open does),
+// "fail" (the browser's start failed: code 4) or "stay" (a browser it waits
+// for).
+class OpenerStandIn {
 public:
-    QList<QUrl> urls;
-public Q_SLOTS:
-    void open(const QUrl& url) { urls.append(url); }
+    bool install(const QTemporaryDir& dir)
+    {
+        m_log = dir.filePath(QStringLiteral("opened.log"));
+        const QString bin = dir.filePath(QStringLiteral("bin"));
+        QDir().mkpath(bin);
+        QFile script(bin + QStringLiteral("/xdg-open"));
+        if (!script.open(QIODevice::WriteOnly))
+            return false;
+        script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '%1'\n"
+                                    "case \"$TESSARY_TEST_OPENER\" in\n"
+                                    "none) echo 'x-www-browser: not found' >&2; echo \"xdg-open: no method available for opening '$1'\" >&2; exit 3;;\n"
+                                    "fail) echo 'browser: cannot open display' >&2; echo 'xdg-open: action failed' >&2; exit 4;;\n"
+                                    "stay) exec sleep 20;;\n"
+                                    "esac\nexit 0\n")
+                         .arg(m_log)
+                         .toUtf8());
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("PATH", (bin + QLatin1Char(':')).toUtf8() + qgetenv("PATH"));
+        return true;
+    }
+    QStringList urls() const
+    {
+        QFile f(m_log);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    void clear() { QFile::remove(m_log); }
+
+private:
+    QString m_log;
 };
 
 QStringList zbarTexts(const QString& path)
@@ -87,11 +118,13 @@ private Q_SLOTS:
     void newestScanWins();
     void activateOpensAndCopies_data();
     void activateOpensAndCopies();
+    void activateTellsWhatTheOpenerDid_data();
+    void activateTellsWhatTheOpenerDid();
     void badgeClickActivates();
 
 private:
     QTemporaryDir m_dir;
-    UrlRecorder m_recorder;
+    OpenerStandIn m_opener;
     QList<QPointer<PinWindow>> m_pins;
 
     PinWindow* pin(const QPixmap& pixmap)
@@ -110,15 +143,16 @@ void TestPinQr::initTestCase()
     for (const char* tool : {"qrencode", "zbarimg", "zint", "convert"})
         QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(), tool);
     QVERIFY(m_dir.isValid());
-    QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_recorder, "open");
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), &m_recorder, "open");
+    QVERIFY(m_opener.install(m_dir));
 }
 
 void TestPinQr::init()
 {
     ConfigManager::instance().setPinQrBadge(true);
     ConfigManager::instance().setPinShadow(false);
-    m_recorder.urls.clear();
+    m_opener.clear();
+    qunsetenv("TESSARY_TEST_OPENER");
+    test::hideToasts();
 }
 
 void TestPinQr::cleanup()
@@ -321,7 +355,7 @@ void TestPinQr::badgeForTwoCodesAndMenu()
         expected << QString(c.text).replace(QLatin1Char('&'), QLatin1String("&&"));
     QCOMPARE(entries, expected);
     QCOMPARE(QGuiApplication::clipboard()->text(), p->qrCodes().at(1).text);
-    QVERIFY(m_recorder.urls.isEmpty());
+    QVERIFY(m_opener.urls().isEmpty());
 }
 
 void TestPinQr::noCodesNoBadge()
@@ -390,11 +424,52 @@ void TestPinQr::activateOpensAndCopies()
     p->activateQrCode({QStringLiteral("QRCode"), text, {}});
     QCOMPARE(QGuiApplication::clipboard()->text(), text);
     if (opened.isEmpty()) {
-        QVERIFY(m_recorder.urls.isEmpty());
+        QVERIFY(m_opener.urls().isEmpty());  // nothing was started at all
     } else {
-        QCOMPARE(m_recorder.urls.size(), 1);
-        QCOMPARE(m_recorder.urls.first().toString(), opened);
+        QTRY_COMPARE_WITH_TIMEOUT(m_opener.urls(), QStringList{opened}, 10000);
     }
+}
+
+// The toast says the link opened only when the opener did; otherwise it
+// says what happened, in the opener's words.
+void TestPinQr::activateTellsWhatTheOpenerDid_data()
+{
+    QTest::addColumn<QString>("opener");
+    QTest::addColumn<QString>("toast");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("opened") << "ok" << "已在浏览器打开并复制链接" << true;
+    QTest::newRow("no browser")
+        << "none" << "链接已复制，但没有打开：系统里没有找到能打开它的浏览器" << false;
+    QTest::newRow("browser failed") << "fail" << "链接已复制，但没有打开（xdg-open: action failed）" << false;
+    QTest::newRow("browser still running") << "stay" << "已在浏览器打开并复制链接" << true;
+    QTest::newRow("no opener at all") << "missing" << "链接已复制，但没有打开（找不到 xdg-open）" << false;
+}
+
+void TestPinQr::activateTellsWhatTheOpenerDid()
+{
+    QFETCH(QString, opener);
+    QFETCH(QString, toast);
+    QFETCH(bool, opened);
+    qputenv("TESSARY_TEST_OPENER", opener.toUtf8());
+    const QByteArray path = qgetenv("PATH");
+    if (opener == QLatin1String("missing"))
+        qputenv("PATH", m_dir.filePath(QStringLiteral("nothing-here")).toUtf8());
+    QImage plain(120, 80, QImage::Format_RGB32);
+    plain.fill(Qt::gray);
+    PinWindow* p = pin(QPixmap::fromImage(plain));
+    p->activateQrCode({QStringLiteral("QRCode"), QStringLiteral("https://example.test/t"), {}});
+    qputenv("PATH", path);
+    auto says = [&] {
+        for (const QString& t : test::toastTexts()) {
+            if (t.contains(toast))
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(says(), qPrintable(test::toastTexts().join(" | ")), 40000);
+    const QString all = test::toastTexts().join(' ');
+    QVERIFY2(!all.contains(opened ? "没有打开" : "已在浏览器打开"), qPrintable(all));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("https://example.test/t"));
 }
 
 void TestPinQr::badgeClickActivates()
@@ -409,8 +484,7 @@ void TestPinQr::badgeClickActivates()
     QCOMPARE(clicked.size(), 0);
     QTest::mouseClick(p->qrBadge(), Qt::LeftButton, {}, QPoint(10, 10));
     QCOMPARE(clicked.size(), 1);
-    QCOMPARE(m_recorder.urls.size(), 1);
-    QCOMPARE(m_recorder.urls.first().toString(), QStringLiteral("https://example.test/click"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_opener.urls(), QStringList{QStringLiteral("https://example.test/click")}, 10000);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("https://example.test/click"));
 }
 
