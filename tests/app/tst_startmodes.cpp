@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -141,6 +142,7 @@ class TestStartModes : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void secondStartHandsOverAndQuitEnds();
+    void aFifoToEditIsRefusedAndTheTrayAnswers();
     void secondStartRightAfterEscapeOpensAgain_data();
     void secondStartRightAfterEscapeOpensAgain();
     void killedInstanceLeavesARecoverableSocket();
@@ -188,6 +190,61 @@ void TestStartModes::secondStartHandsOverAndQuitEnds()
 
     // No instance left: "--quit" still ends with 0.
     QCOMPARE(run({QStringLiteral("--quit")}), 0);
+}
+
+// A FIFO named for editing: the second start refuses it itself, says so and
+// ends with 2. The same path handed over raw is refused by the running
+// instance without its GUI thread waiting in the open (nobody ever writes to
+// the FIFO), so the bridge answers and the next hand-off opens at once.
+void TestStartModes::aFifoToEditIsRefusedAndTheTrayAnswers()
+{
+    Instance first;
+    QVERIFY2(first.waitFor(kOwner), qPrintable(first.log()));
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("pipe.png"));
+    QCOMPARE(test::runProgram(QStringLiteral("mkfifo"), {fifo}), 0);
+    const QString picture = dir.filePath(QStringLiteral("after.png"));
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QVERIFY(image.save(picture));
+
+    for (const QStringList& args : {QStringList{QStringLiteral("--edit"), fifo}, QStringList{fifo}}) {
+        QByteArray err;
+        QCOMPARE(run(args, nullptr, &err), 2);
+        const QString said = QString::fromLocal8Bit(err);
+        QVERIFY2(said.contains(QStringLiteral("这是命名管道（FIFO），不是普通文件，不会打开")), err.constData());
+        QVERIFY2(!said.contains(QStringLiteral("forwarded command")), err.constData());
+    }
+
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    QLocalSocket handOff;
+    handOff.connectToServer(runtime + QStringLiteral("/Tessary.SingleInstance.v1"));
+    QVERIFY2(handOff.waitForConnected(15000), qPrintable(handOff.errorString()));
+    handOff.write(QStringLiteral("edit:%1\n").arg(fifo).toUtf8());
+    QVERIFY(handOff.waitForBytesWritten(15000));
+    handOff.disconnectFromServer();
+
+    // The bridge lives on the GUI thread: its answer shows that thread free.
+    QLocalSocket bridge;
+    bridge.connectToServer(runtime + QStringLiteral("/Tessary.McpBridge.v1"));
+    QVERIFY2(bridge.waitForConnected(15000), qPrintable(bridge.errorString()));
+    bridge.write("{\"name\":\"no_such_tool\",\"arguments\":{}}\n");
+    QVERIFY(QTest::qWaitFor([&] { return bridge.canReadLine() || (bridge.waitForReadyRead(200) && bridge.canReadLine()); },
+                            30000));
+    const QByteArray reply = bridge.readLine();
+    QVERIFY2(reply.contains("Unknown tool"), reply.constData());
+    QVERIFY2(first.waitFor(QStringLiteral("Open · refused ·")), qPrintable(first.log()));
+    QVERIFY2(first.log().contains(QStringLiteral("命名管道")), qPrintable(first.log()));
+
+    QByteArray err;
+    QCOMPARE(run({QStringLiteral("--edit"), picture}, nullptr, &err), 0);
+    QVERIFY2(QString::fromLocal8Bit(err).contains(QStringLiteral("forwarded command")), err.constData());
+    QVERIFY2(first.waitFor(QStringLiteral("after.png (64x48)"), 30000), qPrintable(first.log()));
+
+    QCOMPARE(run({QStringLiteral("--quit")}), 0);
+    QVERIFY(first.process().waitForFinished(15000));
+    QCOMPARE(first.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(first.process().exitCode(), 0);
 }
 
 void TestStartModes::secondStartRightAfterEscapeOpensAgain_data()
