@@ -5,14 +5,15 @@ set(CPACK_PACKAGE_VENDOR Morvane)
 set(CPACK_PACKAGE_CONTACT "${TESSARY_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "screen capture, annotation, pins, GIF recording, OCR and AI for X11")
+# The long description only: cpack puts the summary above it as the
+# synopsis line and indents each line itself.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-"screen capture, annotation, pins, GIF recording, OCR and AI for X11
- Tessary lives in the system tray of an X11 desktop. It captures a region,
- a window or the whole screen through a full-screen overlay, annotates and
- pins captures, keeps a searchable history, records GIFs (with gifski and a
- trim step), stitches scrolling content, reads text with a local Tesseract
- engine or an AI service, chats with AI models that may use its tools, and
- serves those tools to AI clients over MCP through tessary-mcp.")
+"Tessary lives in the system tray of an X11 desktop. It captures a region,
+a window or the whole screen through a full-screen overlay, annotates and
+pins captures, keeps a searchable history, records GIFs (with gifski and a
+trim step), stitches scrolling content, reads text with a local Tesseract
+engine or an AI service, chats with AI models that may use its tools, and
+serves those tools to AI clients over MCP through tessary-mcp.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

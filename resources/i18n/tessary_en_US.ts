@@ -5396,7 +5396,7 @@ On these platforms the AI works in normal mode — it borrows your cursor to cli
     </message>
     <message>
         <source>已截 %1 帧 · 累积 %2 × %3 px</source>
-        <translation>%1 frames captured · %2 × %3 px so far</translation>
+        <translation>Frames captured: %1 · %2 × %3 px so far</translation>
     </message>
 </context>
 <context>

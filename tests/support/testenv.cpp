@@ -1,4 +1,5 @@
 #include "tests/support/testenv.h"
+#include "tests/support/privatehome.h"
 
 #include <QDir>
 #include <QLabel>
@@ -6,55 +7,20 @@
 #include <QProcess>
 #include <QThread>
 #include <QTimer>
-#include <QTemporaryDir>
 
 #include <cstdlib>
 #include <sys/stat.h>
 
 namespace tessary::test {
 
-namespace {
-QTemporaryDir* g_home = nullptr;
-
-void removeHome()
-{
-    delete g_home;
-    g_home = nullptr;
-}
-}  // namespace
-
 QString isolateUserFolders()
 {
-    if (g_home)
-        return g_home->path();
-    g_home = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/tessary-test-XXXXXX"));
-    if (qEnvironmentVariableIsSet("TESSARY_KEEP_TEST_HOME"))
-        g_home->setAutoRemove(false);
-    std::atexit(removeHome);
-    const QString home = g_home->path();
-    const struct {
-        const char* name;
-        const char* sub;
-    } vars[] = {
-        {"XDG_DATA_HOME", "/.local/share"},
-        {"XDG_CONFIG_HOME", "/.config"},
-        {"XDG_CACHE_HOME", "/.cache"},
-        {"XDG_STATE_HOME", "/.local/state"},
-        {"XDG_RUNTIME_DIR", "/run"},
-    };
-    qputenv("HOME", QFile::encodeName(home));
-    for (const auto& v : vars) {
-        const QString path = home + QLatin1String(v.sub);
-        QDir().mkpath(path);
-        qputenv(v.name, QFile::encodeName(path));
-    }
-    ::chmod(QFile::encodeName(home + QStringLiteral("/run")).constData(), 0700);
-    return home;
+    return privatehome::isolate("tessary-test");
 }
 
 QString testHome()
 {
-    return g_home ? g_home->path() : QString();
+    return privatehome::path();
 }
 
 int fileMode(const QString& path)
