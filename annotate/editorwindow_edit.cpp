@@ -14,12 +14,12 @@
 #include "core/filetypes.h"
 #include "platform/clipboardservice.h"
 #include "ui/palette.h"
+#include "ui/stacking.h"
 #include "ui/toastnotification.h"
 
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -374,10 +374,11 @@ bool EditorWindow::ask(const QString& title, const QString& text, int yesButton,
 {
     if (questionHook())
         return questionHook()(text);
-    const auto answer = QMessageBox::question(this, title, text,
-                                              QMessageBox::StandardButtons(yesButton | noButton),
-                                              QMessageBox::StandardButton(defaultButton));
-    return answer == QMessageBox::StandardButton(yesButton);
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::StandardButtons(yesButton | noButton),
+                    this);
+    box.setDefaultButton(QMessageBox::StandardButton(defaultButton));
+    ui::keepAbovePins(&box);
+    return box.exec() == yesButton;
 }
 
 bool EditorWindow::maybeDiscardEdits()
@@ -441,7 +442,7 @@ void EditorWindow::doSaveAs()
         suggested = info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral("_edited.png");
     }
     const QString chosen =
-        QFileDialog::getSaveFileName(this, tr("另存为"), suggested, CaptureManager::imageSaveFilter());
+        ui::askSaveFileName(this, tr("另存为"), suggested, CaptureManager::imageSaveFilter());
     if (chosen.isEmpty())
         return;
     if (!composeResult().save(chosen)) {
@@ -457,7 +458,7 @@ void EditorWindow::doOpenFile()
         return;
     const QString start = m_path.isEmpty() ? ConfigManager::instance().saveDirFor(ConfigManager::Screenshot)
                                            : QFileInfo(m_path).absolutePath();
-    const QString chosen = QFileDialog::getOpenFileName(this, tr("打开图片"), start, imageOpenFilter());
+    const QString chosen = ui::askOpenFileName(this, tr("打开图片"), start, imageOpenFilter());
     if (chosen.isEmpty())
         return;
     if (isVideoSuffix(chosen)) {

@@ -6,11 +6,11 @@
 #include "core/desktopintegration.h"
 #include "core/logging.h"
 #include "platform/clipboardservice.h"
+#include "ui/stacking.h"
 #include "ui/toastnotification.h"
 
 #include <QDateTime>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QSet>
@@ -72,7 +72,7 @@ QString CaptureManager::askSaveFileName(const QString& suggested)
     const QString caption = tr("保存截图");
     if (m_saveDialog)
         return m_saveDialog(caption, suggested, imageSaveFilter());
-    return QFileDialog::getSaveFileName(nullptr, caption, suggested, imageSaveFilter());
+    return ui::askSaveFileName(nullptr, caption, suggested, imageSaveFilter());
 }
 
 void CaptureManager::onOverlaySaveRequested(const QPixmap& shot)

@@ -132,6 +132,7 @@ public:
     qint64 insertPinSessionEncoded(const QByteArray& pngBytes, const PinSession& session);
     qint64 insertPinSession(const PinSession& session);
     bool updatePinSession(qint64 id, const PinSession& session);
+    bool updatePinSessionImage(qint64 id, const QByteArray& pngBytes);
     bool deletePinSession(qint64 id);
     void clearPinSessions();
     PinSessionStats pinSessionStats() const;

@@ -246,6 +246,18 @@ bool StorageService::updatePinSession(qint64 id, const PinSession& session)
     return q.exec();
 }
 
+bool StorageService::updatePinSessionImage(qint64 id, const QByteArray& pngBytes)
+{
+    if (!m_ready || id <= 0 || pngBytes.isEmpty())
+        return false;
+    QSqlQuery q(db());
+    q.prepare(QStringLiteral("UPDATE pinned_sessions SET image_bytes=?,updated_at=? WHERE id=?"));
+    q.addBindValue(pngBytes);
+    q.addBindValue(pinTimeNow());
+    q.addBindValue(id);
+    return q.exec();
+}
+
 bool StorageService::deletePinSession(qint64 id)
 {
     if (!m_ready || id <= 0)

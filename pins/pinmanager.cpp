@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <limits>
 
 namespace tessary {
 
@@ -134,6 +135,33 @@ QPoint PinManager::pulledInto(const QRect& f, const QRect& area)
                   std::max(area.top(), std::min(f.top(), area.bottom() - f.height())));
 }
 
+QPoint PinManager::placedOnScreens(const QRect& f, const QList<QRect>& areas)
+{
+    const QRect* nearest = nullptr;
+    qint64 bestOverlap = 0;
+    qint64 bestDistance = std::numeric_limits<qint64>::max();
+    for (const QRect& a : areas) {
+        if (a.isEmpty())
+            continue;
+        const QRect common = a.intersected(f);
+        const qint64 overlap = common.isEmpty() ? 0 : qint64(common.width()) * common.height();
+        const qint64 dx = std::max({0, a.left() - f.right(), f.left() - a.right()});
+        const qint64 dy = std::max({0, a.top() - f.bottom(), f.top() - a.bottom()});
+        const qint64 distance = dx * dx + dy * dy;
+        if (overlap > bestOverlap || (bestOverlap == 0 && overlap == 0 && distance < bestDistance)) {
+            nearest = &a;
+            bestOverlap = overlap;
+            bestDistance = distance;
+        }
+    }
+    if (!nearest)
+        return f.topLeft();
+    const QRect& a = *nearest;
+    const int x = std::max(a.left(), std::min(f.left(), a.right() + 1 - f.width()));
+    const int y = std::max(a.top(), std::min(f.top(), a.bottom() + 1 - f.height()));
+    return QPoint(x, y);
+}
+
 void PinManager::applyCreationDefaults(PinWindow* pin, std::optional<QPoint> at)
 {
     const ConfigManager& cfg = ConfigManager::instance();
@@ -162,6 +190,7 @@ void PinManager::wirePin(PinWindow* pin)
         schedulePersist(pin);
         notifyPinsChanged();
     });
+    connect(pin, &PinWindow::imageChanged, this, [this, pin] { persistImage(pin); });
     connect(pin, &PinWindow::userClosed, this, [this, pin] { onPinUserClosed(pin); });
     connect(pin, &PinWindow::editRequested, this, &PinManager::editPinRequested);
     connect(pin, &QObject::destroyed, this, [this](QObject* object) {

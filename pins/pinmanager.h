@@ -68,6 +68,11 @@ public:
     static QPoint defaultTopLeft(const QString& setting, const QRect& area, const QSize& window,
                                  int count, std::optional<QPoint> at, const QPoint& cursor);
     static QPoint pulledInto(const QRect& frame, const QRect& area);
+    // The top-left that puts a restored frame wholly inside the available
+    // area nearest to it (the one it overlaps most, else the closest), its
+    // top-left corner first when it is larger than that area. No areas: the
+    // frame stays.
+    static QPoint placedOnScreens(const QRect& frame, const QList<QRect>& areas);
 
     PinWindow* findPin(quint64 id) const;
     QList<PinWindow*> pins() const;
@@ -116,6 +121,7 @@ private:
     // Sessions (pinsessions.cpp).
     void schedulePersist(PinWindow* pin);
     void persistPin(PinWindow* pin);
+    void persistImage(PinWindow* pin);
     void flushDirtyPins();
     void onPinUserClosed(PinWindow* pin);
 

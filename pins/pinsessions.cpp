@@ -9,7 +9,9 @@
 #include "pins/pinwindow.h"
 
 #include <QFutureWatcher>
+#include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
 #include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent>
@@ -74,15 +76,41 @@ void PinManager::persistPin(PinWindow* pin)
         return;  // the first row is on its way
     pin->setSessionRowId(-2);
     const QImage image = pin->pixmap().toImage();
+    const qint64 imageKey = pin->pixmap().cacheKey();
     auto* watcher = new QFutureWatcher<QByteArray>(this);
     const QPointer<PinWindow> guard(pin);
-    connect(watcher, &QFutureWatcherBase::finished, this, [watcher, guard] {
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, guard, imageKey] {
         const QByteArray bytes = watcher->result();
         watcher->deleteLater();
         if (!guard || guard->sessionRowId() != -2)
             return;  // closed or cleared meanwhile: no row
         const qint64 id = StorageService::instance().insertPinSessionEncoded(bytes, recordOf(guard));
         guard->setSessionRowId(id > 0 ? id : -1);
+        // Turned or edited while the first row was being encoded.
+        if (id > 0 && guard->pixmap().cacheKey() != imageKey)
+            persistImage(guard);
+    });
+    watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(),
+                                         [image] { return StorageService::encodePng(image); }));
+}
+
+void PinManager::persistImage(PinWindow* pin)
+{
+    // A restart brings the pin back as the user left it, turned or edited.
+    if (!pin || pin->sessionRowId() <= 0 || !ConfigManager::instance().pinSaveSessionOnExit())
+        return;
+    const QImage image = pin->pixmap().toImage();
+    const qint64 imageKey = pin->pixmap().cacheKey();
+    auto* watcher = new QFutureWatcher<QByteArray>(this);
+    const QPointer<PinWindow> guard(pin);
+    const qint64 row = pin->sessionRowId();
+    connect(watcher, &QFutureWatcherBase::finished, this, [watcher, guard, imageKey, row] {
+        const QByteArray bytes = watcher->result();
+        watcher->deleteLater();
+        // A newer image has its own encoding on the way; a closed pin has no row.
+        if (!guard || guard->sessionRowId() != row || guard->pixmap().cacheKey() != imageKey)
+            return;
+        StorageService::instance().updatePinSessionImage(row, bytes);
     });
     watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(),
                                          [image] { return StorageService::encodePng(image); }));
@@ -141,6 +169,9 @@ int PinManager::restoreSessions()
             if (pin->sessionRowId() > 0)
                 live.insert(pin->sessionRowId());
         }
+        QList<QRect> areas;
+        for (const QScreen* screen : QGuiApplication::screens())
+            areas << screen->availableGeometry();
         int built = 0;
         const qsizetype n = std::min(images.size(), rows.size());
         for (qsizetype i = 0; i < n; ++i) {
@@ -155,7 +186,9 @@ int PinManager::restoreSessions()
             pin->setBorderVisible(row.border);
             pin->setZoom(row.zoom);
             pin->setOpacityLevel(row.opacity);
-            pin->move(row.geometry.topLeft());
+            // The screens may have changed since, and a turned pin's frame
+            // may reach past the edge: the pin comes back where it can be seen.
+            pin->move(placedOnScreens(QRect(row.geometry.topLeft(), pin->size()), areas));
             pin->show();
             m_pins.append(pin);
             // Wired after its state is set, so rebuilding writes nothing.

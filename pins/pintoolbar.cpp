@@ -80,8 +80,11 @@ void PinToolbar::enterEvent(QEnterEvent* event)
 void PinToolbar::leaveEvent(QEvent* event)
 {
     QWidget::leaveEvent(event);
-    if (m_owner)
+    if (m_owner) {
+        // Leaving the bar anywhere but onto its pin ends the hover as well.
+        m_owner->scheduleToolbarHideCheck();
         m_owner->update();
+    }
 }
 
 }  // namespace tessary

@@ -12,6 +12,7 @@
 #include "pins/qrcodebadge.h"
 #include "platform/clipboardservice.h"
 #include "ui/palette.h"
+#include "ui/stacking.h"
 #include "ui/toastnotification.h"
 
 #include <QCloseEvent>
@@ -20,7 +21,6 @@
 #include <QDir>
 #include <QDrag>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
@@ -169,42 +169,38 @@ QString PinWindow::clickThroughHintText()
     return tr("已开启 · 托盘「钉图会话 › 全部显示」可退出所有贴图穿透");
 }
 
-void PinWindow::showAgain()
+void PinWindow::setLiveWindowFlag(Qt::WindowType flag, bool on)
 {
-    // Changing flags unmaps the window, and the window manager drops its
-    // "above" state with the unmap; asking for it again on the mapped window
-    // keeps the pin on top.
-    show();
-    if (m_alwaysOnTop && windowHandle()) {
-        windowHandle()->setFlag(Qt::WindowStaysOnTopHint, false);
-        windowHandle()->setFlag(Qt::WindowStaysOnTopHint, true);
+    // Set on the live window, never by recreating it: an unmapped and
+    // mapped-again pin would come back above every pin made after it.
+    const Qt::WindowFlags flags = on ? windowFlags() | flag : windowFlags() & ~flag;
+    if (!windowHandle()) {
+        setWindowFlags(flags);
+        return;
     }
+    overrideWindowFlags(flags);
+    windowHandle()->setFlags(flags);
 }
 
 void PinWindow::setClickThrough(bool on)
 {
     if (on == m_clickThrough)
         return;
-    const bool wasVisible = isVisible();
     m_clickThrough = on;
     if (on) {
         m_opacityBeforeClickThrough = m_opacity;
-        // A window manager's frame around the pin would still take the
-        // clicks, so the pin also leaves the window manager meanwhile.
-        setWindowFlags(windowFlags() | Qt::WindowTransparentForInput | Qt::X11BypassWindowManagerHint);
+        // openbox and the other managers carry the client's input shape to
+        // their frame, so the clicks go through to whatever lies below.
+        setLiveWindowFlag(Qt::WindowTransparentForInput, true);
         setOpacityLevel(0.5);
         // No leave event comes through an input-transparent window.
         m_hovered = false;
         if (m_toolbar)
             m_toolbar->hide();
-        if (wasVisible)
-            showAgain();
         ToastNotification::notify(clickThroughHintTitle(), clickThroughHintText(), kToastMs);
     } else {
-        setWindowFlags(windowFlags() & ~(Qt::WindowTransparentForInput | Qt::X11BypassWindowManagerHint));
+        setLiveWindowFlag(Qt::WindowTransparentForInput, false);
         setOpacityLevel(m_opacityBeforeClickThrough);
-        if (wasVisible)
-            showAgain();
     }
     qCInfo(txCapture) << "Pin" << m_pinId << "click-through" << on << "· opacity" << m_opacity;
     update();
@@ -215,11 +211,8 @@ void PinWindow::setAlwaysOnTop(bool on)
 {
     if (on == m_alwaysOnTop)
         return;
-    const bool wasVisible = isVisible();
     m_alwaysOnTop = on;
-    setWindowFlag(Qt::WindowStaysOnTopHint, on);
-    if (wasVisible)
-        showAgain();
+    setLiveWindowFlag(Qt::WindowStaysOnTopHint, on);
     Q_EMIT stateChanged();
 }
 
@@ -266,6 +259,7 @@ void PinWindow::setPixmap(const QPixmap& pixmap)
     move(left, top);
     update();
     scanQrCodesAsync();
+    Q_EMIT imageChanged();
     Q_EMIT stateChanged();
 }
 
@@ -335,7 +329,7 @@ bool PinWindow::saveAs()
     const QString suggested = QStringLiteral("Tessary.png");
     const QString filter = CaptureManager::imageSaveFilter();
     const QString path = g_saveDialog ? g_saveDialog(this, caption, suggested, filter)
-                                      : QFileDialog::getSaveFileName(this, caption, suggested, filter);
+                                      : ui::askSaveFileName(this, caption, suggested, filter);
     if (path.isEmpty())
         return false;
     QString error;

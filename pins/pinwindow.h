@@ -160,6 +160,8 @@ public Q_SLOTS:
 Q_SIGNALS:
     void userClosed();
     void stateChanged();
+    // The image itself changed (rotated, mirrored, edited), not only its view.
+    void imageChanged();
     void editRequested(tessary::PinWindow* source);
 
 protected:
@@ -195,7 +197,7 @@ private:
     void runDoubleClickAction();
     void openAskAi(const QString& presetKey);
     void transformImage(const QTransform& transform);
-    void showAgain();
+    void setLiveWindowFlag(Qt::WindowType flag, bool on);
     QList<pintext::Box> textLayerBoxes() const;
     void resetTextLayer();
     bool beginTextSelection(const QPoint& p, Qt::KeyboardModifiers mods);

@@ -11,12 +11,14 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -414,9 +416,14 @@ void PinWindow::runToolbarHideCheck()
     if (!m_toolbar)
         return;
     const QPoint cursor = QCursor::pos();
-    if (m_toolbar->isVisible() && m_toolbar->frameGeometry().contains(cursor))
-        return;
-    if (frameGeometry().contains(cursor))
+    // What lies on top under the pointer, not the rectangles: a window that
+    // opened over the pin (the capture overlay, another pin) ends the hover.
+    const QWindow* top = QGuiApplication::topLevelAt(cursor);
+    const QWindow* mine = windowHandle();
+    const bool overMine = top && mine &&
+                          (top == mine || top->transientParent() == mine ||
+                           (m_toolbar->isVisible() && top == m_toolbar->windowHandle()));
+    if (overMine)
         return;
     m_toolbar->hide();
     m_hovered = false;

@@ -86,6 +86,8 @@ private Q_SLOTS:
     void zoomClampsAndKeepsCentre();
     void wheelBurstIsOneStepAboutRememberedCentre();
     void opacityAndClickThrough();
+    void clickThroughKeepsStackingAndPassesClicks();
+    void toolbarGoesWhenCoveredOrLeft();
     void cornerDrag_data();
     void cornerDrag();
     void rotationKeepsCentre();
@@ -110,6 +112,9 @@ private Q_SLOTS:
     void encodingPinGoneOrCleared();
     void restoreRebuildsNewestRows();
     void restoreSkipsHeldRows();
+    void placedOnScreens_data();
+    void placedOnScreens();
+    void turnedPinComesBackTurnedOnScreen();
 
     void clipboardSource();
     void historySource();
@@ -295,8 +300,8 @@ void TestPins::opacityAndClickThrough()
     pin->setClickThrough(true);
     QVERIFY(pin->isClickThrough());
     QVERIFY(pin->windowFlags() & Qt::WindowTransparentForInput);
-    // Outside the window manager, whose frame would take the clicks.
-    QVERIFY(pin->windowFlags() & Qt::X11BypassWindowManagerHint);
+    QVERIFY(pin->windowHandle()->flags() & Qt::WindowTransparentForInput);
+    QVERIFY(!(pin->windowFlags() & Qt::X11BypassWindowManagerHint));
     QVERIFY(pin->windowFlags() & Qt::WindowStaysOnTopHint);
     QVERIFY(pin->isVisible());
     QCOMPARE(pin->opacityLevel(), 0.5);
@@ -313,6 +318,82 @@ void TestPins::opacityAndClickThrough()
     QCOMPARE(m_manager->clickThroughCount(), 2);
     m_manager->restoreAll();
     QCOMPARE(m_manager->clickThroughCount(), 0);
+}
+
+namespace {
+
+// A stay-on-top window under a pin that counts the presses reaching it.
+class PressCounter : public QWidget {
+public:
+    PressCounter() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {}
+    int presses = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent*) override { ++presses; }
+};
+
+int stackIndex(const QWidget* w) { return int(test::clientStacking().indexOf(quint64(w->winId()))); }
+
+void xdotool(const QStringList& args) { QCOMPARE(test::runProgram(QStringLiteral("xdotool"), args), 0); }
+
+}  // namespace
+
+void TestPins::clickThroughKeepsStackingAndPassesClicks()
+{
+    PressCounter below;
+    below.setGeometry(300, 300, 200, 200);
+    below.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&below));
+    PinWindow* through = m_manager->createPinAt(pattern(200, 200), QPoint(340, 340));
+    QVERIFY(QTest::qWaitForWindowExposed(through));
+    through->setClickThrough(true);
+    PinWindow* newer = m_manager->createPinAt(pattern(200, 200), QPoint(480, 480));
+    QVERIFY(QTest::qWaitForWindowExposed(newer));
+    // Still one of the managed windows, below the pin made after it, and shown.
+    QTRY_VERIFY(stackIndex(through) >= 0 && stackIndex(newer) > stackIndex(through));
+    QVERIFY(stackIndex(through) > stackIndex(&below));
+    QVERIFY(through->isVisible());
+
+    // A click on it lands on the window under it.
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("400"), QStringLiteral("400")});
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    QTRY_COMPARE(below.presses, 1);
+
+    // Making another pin or leaving click-through keeps the order.
+    through->setClickThrough(false);
+    QTest::qWait(0);
+    QTRY_VERIFY(stackIndex(newer) > stackIndex(through));
+    QVERIFY(!(through->windowHandle()->flags() & Qt::WindowTransparentForInput));
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    QTRY_VERIFY(through->isActiveWindow() || through->hasFocus());
+    QCOMPARE(below.presses, 1);
+}
+
+void TestPins::toolbarGoesWhenCoveredOrLeft()
+{
+    PinWindow* pin = m_manager->createPinAt(pattern(240, 120), QPoint(600, 400));
+    QVERIFY(QTest::qWaitForWindowExposed(pin));
+    PinToolbar* bar = pin->toolbar();
+    QCursor::setPos(pin->frameGeometry().center());
+    QTRY_VERIFY(bar->isVisible());
+
+    // A window opening over the pin (the capture overlay does) ends the hover,
+    // though the pointer has not moved off the pin's rectangle.
+    QWidget cover(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    cover.setGeometry(pin->screen()->geometry());
+    cover.show();
+    QTRY_VERIFY(!bar->isVisible());
+    QVERIFY(!pin->isHovered());
+    cover.close();
+
+    // Over the pin again, onto the bar, then away from both: the bar goes.
+    QCursor::setPos(pin->frameGeometry().center());
+    QTRY_VERIFY(bar->isVisible());
+    QCursor::setPos(bar->frameGeometry().center());
+    QTRY_VERIFY(bar->underMouse());
+    QVERIFY(bar->isVisible());
+    QCursor::setPos(50, 50);
+    QTRY_VERIFY(!bar->isVisible());
 }
 
 void TestPins::cornerDrag_data()
@@ -857,6 +938,61 @@ void TestPins::restoreSkipsHeldRows()
     QCOMPARE(m_manager->restoreSessions(), 0);
     QTest::qWait(100);
     QCOMPARE(m_manager->pinCount(), 1);
+}
+
+void TestPins::placedOnScreens_data()
+{
+    QTest::addColumn<QRect>("frame");
+    QTest::addColumn<QPoint>("expected");
+    // Two screens side by side, the left one with a 40 px panel at the bottom.
+    QTest::newRow("inside stays") << QRect(100, 100, 200, 100) << QPoint(100, 100);
+    QTest::newRow("top off the screen") << QRect(300, -41, 120, 300) << QPoint(300, 0);
+    QTest::newRow("under the panel") << QRect(500, 1000, 100, 100) << QPoint(500, 940);
+    QTest::newRow("across the seam goes to the larger part") << QRect(1850, 200, 200, 100) << QPoint(1920, 200);
+    QTest::newRow("mostly on the left") << QRect(1800, 200, 200, 100) << QPoint(1720, 200);
+    QTest::newRow("off every screen: the nearest") << QRect(4000, 300, 100, 100) << QPoint(3100, 300);
+    QTest::newRow("far above the left screen") << QRect(200, -900, 100, 100) << QPoint(200, 0);
+    QTest::newRow("larger than the area: top-left first") << QRect(-50, -50, 2500, 1200) << QPoint(0, 0);
+}
+
+void TestPins::placedOnScreens()
+{
+    QFETCH(QRect, frame);
+    QFETCH(QPoint, expected);
+    const QList<QRect> areas{QRect(0, 0, 1920, 1040), QRect(1920, 0, 1280, 1024)};
+    QCOMPARE(PinManager::placedOnScreens(frame, areas), expected);
+    QCOMPARE(PinManager::placedOnScreens(frame, {}), frame.topLeft());
+}
+
+void TestPins::turnedPinComesBackTurnedOnScreen()
+{
+    // A wide pin near the top, turned upright: its frame reaches above the screen.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    PinWindow* pin = m_manager->createPinAt(pattern(300, 60), area.topLeft() + QPoint(200, 0));
+    QTRY_VERIFY(pin->sessionRowId() > 0);
+    const qint64 id = pin->sessionRowId();
+    pin->rotateClockwise();
+    QCOMPARE(pin->size(), QSize(60, 300));
+    const QImage turned = pin->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QString blob = QDir(test::testHome()).filePath(QStringLiteral("turned.png"));
+    auto stored = [&] {
+        QFile::remove(blob);
+        sqlite(QStringLiteral("select writefile('%1', image_bytes) from pinned_sessions where id=%2").arg(blob).arg(id));
+        return QImage(blob).convertToFormat(QImage::Format_ARGB32);
+    };
+    QTRY_COMPARE(stored(), turned);
+
+    // The next start: the pin is gone, its row is read back.
+    pin->setSessionRowId(-1);
+    pin->close();
+    m_manager = std::make_unique<PinManager>();
+    QCOMPARE(m_manager->restoreSessions(), 1);
+    QTRY_COMPARE(m_manager->pinCount(), 1);
+    PinWindow* back = m_manager->pins().first();
+    QCOMPARE(back->sessionRowId(), id);
+    QCOMPARE(back->size(), QSize(60, 300));
+    QCOMPARE(back->pixmap().toImage().convertToFormat(QImage::Format_ARGB32), turned);
+    QVERIFY2(area.contains(back->frameGeometry()), qPrintable(QStringLiteral("%1,%2").arg(back->x()).arg(back->y())));
 }
 
 void TestPins::clipboardSource()

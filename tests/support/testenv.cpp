@@ -76,6 +76,24 @@ QStringList xdotoolSearch(const QStringList& args)
     return QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+QList<quint64> clientStacking()
+{
+    QByteArray out;
+    runProgram(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")}, &out);
+    QList<quint64> ids;
+    const QString text = QString::fromLatin1(out);
+    const int hash = text.indexOf(QLatin1Char('#'));
+    if (hash < 0)
+        return ids;
+    for (const QString& part : text.mid(hash + 1).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const quint64 id = part.trimmed().toULongLong(&ok, 0);
+        if (ok)
+            ids << id;
+    }
+    return ids;
+}
+
 QTimer* onNextMenu(std::function<void(QMenu*)> pick)
 {
     auto* timer = new QTimer;

@@ -36,6 +36,10 @@ int runProgram(const QString& program, const QStringList& args, QByteArray* out 
 // looking at vanishes under it, which busy programs' windows often do.
 QStringList xdotoolSearch(const QStringList& args);
 
+// The window manager's stacking of the windows it manages, bottom first
+// (the root's "_NET_CLIENT_LIST_STACKING"); the ids are the windows' winId().
+QList<quint64> clientStacking();
+
 // Runs `pick` on the next popup menu once it is open (menus run their own
 // event loop, so a test reads and answers them from a timer). The timer is
 // returned for a caller that may have to give up on the menu; it deletes
