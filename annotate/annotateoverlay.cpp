@@ -8,8 +8,10 @@
 #include "annotate/recttool.h"
 #include "annotate/strokedata.h"
 #include "core/logging.h"
+#include "platform/screencaptureservice.h"
 #include "platform/winquery.h"
 #include "ui/palette.h"
+#include "ui/toastnotification.h"
 
 #include <QCloseEvent>
 #include <QFontMetrics>
@@ -103,6 +105,22 @@ void ClearCommand::apply(QPainter& painter) const
 
 // ---- overlay ----
 
+namespace {
+
+AnnotateOverlay::CompositorCheck g_compositorCheck;
+constexpr int kNoCompositorToastMs = 6000;
+
+}  // namespace
+
+void AnnotateOverlay::setCompositorCheck(CompositorCheck check) { g_compositorCheck = std::move(check); }
+
+QString AnnotateOverlay::noCompositorTitle() { return tr("Tessary · 屏幕批注"); }
+
+QString AnnotateOverlay::noCompositorText()
+{
+    return tr("没有运行合成管理器：在打开时定格的桌面画面上批注。在实时桌面上批注和“指针”穿透模式需要合成管理器（如 picom）。");
+}
+
 const QColor AnnotateOverlay::kPresetColors[kPresetCount] = {
     QColor(0xFF, 0x3B, 0x30), QColor(0xFF, 0x9F, 0x45), QColor(0xFF, 0xD6, 0x2E),
     QColor(0x34, 0xC7, 0x59), QColor(0x3B, 0x82, 0xF6), QColor(0xFF, 0xFF, 0xFF),
@@ -153,6 +171,15 @@ void AnnotateOverlay::startOnScreen(QScreen* screen)
     if (screen)
         setGeometry(screen->geometry());
 
+    const bool composited = g_compositorCheck ? g_compositorCheck() : winquery::compositingManagerRunning();
+    if (!composited && screen) {
+        // Taken before any window of the overlay is on the screen.
+        const ScreenGrab grab =
+            ScreenCaptureService::instance().grabScreenContaining(screen->geometry().center(), false);
+        m_still = QPixmap::fromImage(grab.image);
+        m_still.setDevicePixelRatio(grab.devicePixelRatio);
+    }
+
     ensureLayers();
     show();
     raise();
@@ -180,6 +207,17 @@ void AnnotateOverlay::startOnScreen(QScreen* screen)
     positionToolbar();
     m_toolbar->show();
     m_toolbar->raise();
+
+    if (isOverStill()) {
+        for (const AnnotateToolbar::ToolButton& tb : m_toolbar->toolButtons()) {
+            if (tb.tool == AnnotateTool::Pointer) {
+                tb.button->setEnabled(false);
+                tb.button->setToolTip(noCompositorText());
+            }
+        }
+        qCInfo(txUi) << "Screen annotation · no compositing manager · drawing over a still of the screen";
+        ToastNotification::notify(noCompositorTitle(), noCompositorText(), kNoCompositorToastMs);
+    }
 
     // Starting "in pointer mode" makes the first tool go through the whole path
     // of leaving it: raised, activated, focused.
@@ -254,6 +292,8 @@ void AnnotateOverlay::paintOnActive(const QPoint& pos, const std::function<void(
 qint64 AnnotateOverlay::heldBytes() const
 {
     qint64 bytes = m_canvas.byteSize();
+    if (!m_still.isNull())
+        bytes += qint64(m_still.width()) * m_still.height() * (m_still.depth() / 8);
     if (!m_activeLayer.isNull())
         bytes += qint64(m_activeLayer.width()) * m_activeLayer.height() * (m_activeLayer.depth() / 8);
     for (const auto& command : m_stack.commands()) {
@@ -269,6 +309,12 @@ qint64 AnnotateOverlay::heldBytes() const
 
 void AnnotateOverlay::applyTool(AnnotateTool tool)
 {
+    // Over a still the desktop under the pointer is not what the user sees.
+    if (tool == AnnotateTool::Pointer && isOverStill()) {
+        if (m_toolbar)
+            m_toolbar->setActiveTool(m_textMode ? AnnotateTool::Text : m_strokeTool);
+        return;
+    }
     m_textMode = (tool == AnnotateTool::Text);
     if (tool != AnnotateTool::Text && tool != AnnotateTool::Pointer)
         m_strokeTool = tool;
@@ -431,8 +477,11 @@ QCursor AnnotateOverlay::brushCursor(int size, double dpr, bool filled)
 void AnnotateOverlay::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    // Never a fully transparent pixel, so the window keeps the pointer.
-    p.fillRect(rect(), QColor(0, 0, 0, 1));
+    if (isOverStill())
+        p.drawPixmap(rect(), m_still);
+    else
+        // Never a fully transparent pixel, so the window keeps the pointer.
+        p.fillRect(rect(), QColor(0, 0, 0, 1));
     p.setRenderHint(QPainter::Antialiasing, true);
     if (!m_canvas.layer().isNull())
         p.drawPixmap(0, 0, m_canvas.layer());

@@ -2,7 +2,9 @@
 
 // Drawing on the live desktop: a translucent always-on-top window over one
 // screen, with its own floating toolbar. Nothing is captured or saved; what is
-// drawn goes when the overlay closes.
+// drawn goes when the overlay closes. Without a compositing manager a
+// translucent window shows black, so the overlay then draws over a still of
+// its screen taken as it opens, and the pass-through pointer is unavailable.
 
 #include "annotate/annotatetoolbar.h"
 #include "annotate/commandcanvas.h"
@@ -65,6 +67,15 @@ public:
     ~AnnotateOverlay() override;
 
     void startOnScreen(QScreen* screen);
+
+    // Whether a compositing manager runs; tests put their own answer in.
+    using CompositorCheck = std::function<bool()>;
+    static void setCompositorCheck(CompositorCheck check);
+    // Drawing over the still of the desktop (no compositing manager).
+    bool isOverStill() const { return !m_still.isNull(); }
+    const QPixmap& still() const { return m_still; }
+    static QString noCompositorTitle();
+    static QString noCompositorText();
 
     void applyTool(AnnotateTool tool);
     void applyColorIndex(int index);
@@ -138,6 +149,7 @@ private:
     Tool* m_drawingTool = nullptr;  // the tool of the stroke in progress
     QRect m_gestureBounds;          // the stroke's points so far
     bool m_passthrough = false;
+    QPixmap m_still;  // the screen as it was at the start, when nothing composites
     QPointer<AnnotateToolbar> m_toolbar;
     bool m_textMode = false;
     QPointer<QLineEdit> m_liveEditor;

@@ -5,6 +5,7 @@
 #include "mcp/mcptooldispatcher.h"
 #include "ocr/ocrservice.h"
 #include "platform/userpresenceservice.h"
+#include "platform/winquery.h"
 #include "ui/toastnotification.h"
 
 #include <QCoreApplication>
@@ -199,16 +200,6 @@ vdesk::MouseButton backgroundMouseButton(int button)
     }
 }
 
-bool compositorRunning()
-{
-    Display* dpy = display();
-    if (!dpy)
-        return false;
-    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(DefaultScreen(dpy));
-    const Atom selection = XInternAtom(dpy, name.constData(), False);
-    return XGetSelectionOwner(dpy, selection) != None;
-}
-
 void hideOverlayForCapture(AiActionOverlay* overlay)
 {
     if (!overlay)
@@ -235,7 +226,7 @@ void hideOverlayForCapture(AiActionOverlay* overlay)
     }
     if (clock.elapsed() >= kUnmapWaitMs)
         qCWarning(txService) << "AiActionOverlay · still mapped after" << kUnmapWaitMs << "ms";
-    if (compositorRunning())
+    if (winquery::compositingManagerRunning())
         waitMs(kCompositedFrameMs);
 }
 

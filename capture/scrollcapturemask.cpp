@@ -1,29 +1,16 @@
 #include "capture/scrollcapturemask.h"
 
+#include "platform/winquery.h"
 #include "ui/palette.h"
 
 #include <QGuiApplication>
 #include <QPainter>
-
-#include <X11/Xlib.h>
 
 namespace tessary {
 
 namespace {
 
 constexpr int kOutlineWidth = 3;
-
-// Whether a compositing manager owns this screen's selection: only then do
-// translucent windows blend with what lies below.
-bool compositingManagerRunning()
-{
-    auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    Display* dpy = x11 ? x11->display() : nullptr;
-    if (!dpy)
-        return true;  // not X11: leave translucency to the platform
-    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(DefaultScreen(dpy));
-    return XGetSelectionOwner(dpy, XInternAtom(dpy, name.constData(), False)) != 0;
-}
 
 }  // namespace
 
@@ -32,7 +19,7 @@ ScrollCaptureMaskOverlay::ScrollCaptureMaskOverlay(const QRect& screenRect, cons
                            Qt::WindowTransparentForInput)
     , m_screenRect(screenRect)
     , m_region(region)
-    , m_composited(compositingManagerRunning())
+    , m_composited(winquery::compositingManagerRunning())
 {
     Q_UNUSED(parent);
     setWindowTitle(tr("Tessary · 滚动截图遮罩"));

@@ -11,6 +11,7 @@
 #include "pins/pintoolbar.h"
 #include "pins/qrcodebadge.h"
 #include "platform/clipboardservice.h"
+#include "platform/winquery.h"
 #include "ui/palette.h"
 #include "ui/stacking.h"
 #include "ui/toastnotification.h"
@@ -189,9 +190,9 @@ void PinWindow::setClickThrough(bool on)
     m_clickThrough = on;
     if (on) {
         m_opacityBeforeClickThrough = m_opacity;
-        // openbox and the other managers carry the client's input shape to
-        // their frame, so the clicks go through to whatever lies below.
-        setLiveWindowFlag(Qt::WindowTransparentForInput, true);
+        // The pin stays a managed window in its place; only its input shape
+        // goes, so the clicks reach whatever lies below.
+        winquery::setInputTransparent(quint64(winId()), true);
         setOpacityLevel(0.5);
         // No leave event comes through an input-transparent window.
         m_hovered = false;
@@ -199,7 +200,7 @@ void PinWindow::setClickThrough(bool on)
             m_toolbar->hide();
         ToastNotification::notify(clickThroughHintTitle(), clickThroughHintText(), kToastMs);
     } else {
-        setLiveWindowFlag(Qt::WindowTransparentForInput, false);
+        winquery::setInputTransparent(quint64(winId()), false);
         setOpacityLevel(m_opacityBeforeClickThrough);
     }
     qCInfo(txCapture) << "Pin" << m_pinId << "click-through" << on << "· opacity" << m_opacity;

@@ -8,6 +8,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
 
 #include <algorithm>
 #include <cmath>
@@ -426,6 +427,33 @@ QList<WindowInfo> listVisibleWindowsTopmostFirst()
     QList<WindowInfo> list = queryWindows(true);
     std::reverse(list.begin(), list.end());
     return list;
+}
+
+bool setInputTransparent(quint64 window, bool on)
+{
+    auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    Display* dpy = x11 ? x11->display() : nullptr;
+    if (!dpy || window == 0)
+        return false;
+    // The toolkit's own switch for this stops listening for the pointer on
+    // the window and does not start again when it is turned off; the shape
+    // alone leaves its event selection as it was.
+    if (on)
+        XShapeCombineRectangles(dpy, Window(window), ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+    else
+        XShapeCombineMask(dpy, Window(window), ShapeInput, 0, 0, None, ShapeSet);
+    XFlush(dpy);
+    return true;
+}
+
+bool compositingManagerRunning()
+{
+    auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    Display* dpy = x11 ? x11->display() : nullptr;
+    if (!dpy)
+        return true;
+    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(DefaultScreen(dpy));
+    return XGetSelectionOwner(dpy, XInternAtom(dpy, name.constData(), False)) != None;
 }
 
 }  // namespace tessary::winquery

@@ -49,6 +49,17 @@ QList<WindowInfo> listVisibleWindows(bool* topmostFirst);
 WindowInfo windowInfo(quint64 hwnd);
 QList<WindowInfo> listWindowsIncludingMinimized();
 
+// Gives one of the program's windows an empty input shape (on) or its whole
+// area back (off): the pointer then reaches whatever lies below it, and the
+// window keeps its place in the window manager's stacking, which carries the
+// shape to its frame. False off X11 or for no window.
+bool setInputTransparent(quint64 window, bool on);
+
+// Whether a compositing manager owns this screen's "_NET_WM_CM_S<n>"
+// selection: only then do translucent windows show what lies below them.
+// Answers true off X11, where the desktop composites by itself.
+bool compositingManagerRunning();
+
 // The same windows, topmost first, for callers that pick the window under a
 // point: "_NET_CLIENT_LIST_STACKING" reversed; without it the client list
 // reversed, or without a window manager the root's children topmost first.

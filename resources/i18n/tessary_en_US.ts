@@ -1282,6 +1282,17 @@ Check that the address and the provider in &quot;Settings · AI&quot; match this
     </message>
 </context>
 <context>
+    <name>tessary::AnnotateOverlay</name>
+    <message>
+        <source>Tessary · 屏幕批注</source>
+        <translation>Tessary · Screen annotation</translation>
+    </message>
+    <message>
+        <source>没有运行合成管理器：在打开时定格的桌面画面上批注。在实时桌面上批注和“指针”穿透模式需要合成管理器（如 picom）。</source>
+        <translation>No compositing manager is running: you are drawing over a still of the desktop taken when annotation opened. Drawing over the live desktop and the pass-through “Pointer” mode need a compositing manager (such as picom).</translation>
+    </message>
+</context>
+<context>
     <name>tessary::AnnotateToolbar</name>
     <message>
         <source>颜色 · 点击循环，悬浮选色</source>

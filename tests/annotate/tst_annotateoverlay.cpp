@@ -100,6 +100,7 @@ qint64 residentBytes()
 class TestAnnotateOverlay : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase();
     void cleanup();
     void toolbarButtonsAndKeys();
     void toolbarColorPopup();
@@ -116,6 +117,7 @@ private Q_SLOTS:
     void brushCursor();
     void colorKeysAndClamping();
     void pointerModeDrawsNothing();
+    void withoutCompositorDrawsOverStill();
     void closingWhileTyping();
     void memoryOf200StrokesOn4K();
 
@@ -130,6 +132,13 @@ private:
     }
     QPointer<AnnotateOverlay> m_overlay;
 };
+
+void TestAnnotateOverlay::initTestCase()
+{
+    // The overlay as it is with a compositing manager; the test without one
+    // says so itself.
+    AnnotateOverlay::setCompositorCheck([] { return true; });
+}
 
 void TestAnnotateOverlay::cleanup()
 {
@@ -566,6 +575,60 @@ void TestAnnotateOverlay::pointerModeDrawsNothing()
     QCOMPARE(ov->cursor().shape(), Qt::IBeamCursor);
     QTest::keyClick(ov, Qt::Key_P);
     QCOMPARE(ov->cursor().shape(), Qt::BitmapCursor);
+}
+
+void TestAnnotateOverlay::withoutCompositorDrawsOverStill()
+{
+    // Something to recognise on the desktop under the overlay.
+    QWidget desk(nullptr, Qt::FramelessWindowHint);
+    desk.setAutoFillBackground(true);
+    QPalette pal = desk.palette();
+    pal.setColor(QPalette::Window, QColor(200, 0, 200));
+    desk.setPalette(pal);
+    desk.setGeometry(200, 200, 400, 300);
+    desk.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&desk));
+    QTRY_COMPARE(QGuiApplication::primaryScreen()->grabWindow(0, 300, 300, 1, 1).toImage().pixelColor(0, 0),
+                 QColor(200, 0, 200));
+
+    test::hideToasts();
+    AnnotateOverlay::setCompositorCheck([] { return false; });
+    AnnotateOverlay* ov = open();
+    AnnotateOverlay::setCompositorCheck([] { return true; });
+    QVERIFY(ov->isOverStill());
+    const qreal dpr = ov->still().devicePixelRatio();
+    QCOMPARE(ov->still().toImage().pixelColor(int(300 * dpr), int(300 * dpr)), QColor(200, 0, 200));
+    // What the overlay paints is the still (a translucent window shows black
+    // without a compositor), with the strokes on it.
+    drag(ov, {{250, 250}, {400, 250}});
+    QCOMPARE(ov->commandStack().commands().size(), 1);
+    const QImage painted = ov->grab().toImage();
+    QCOMPARE(painted.pixelColor(int(300 * dpr), int(350 * dpr)), QColor(200, 0, 200));
+    QVERIFY(painted.pixelColor(int(300 * dpr), int(250 * dpr)) != QColor(200, 0, 200));
+
+    // The pass-through pointer is unavailable, and the toast says why, once.
+    QToolButton* pointer = ov->toolbar()->toolButtons().first().button;
+    QCOMPARE(ov->toolbar()->toolButtons().first().tool, AnnotateTool::Pointer);
+    QVERIFY(!pointer->isEnabled());
+    QCOMPARE(pointer->toolTip(), AnnotateOverlay::noCompositorText());
+    ov->togglePassthrough();
+    QVERIFY(!ov->isPassthrough());
+    QCOMPARE(ov->currentTool(), AnnotateTool::Pen);
+    QCOMPARE(ov->toolbar()->activeTool(), std::optional<AnnotateTool>(AnnotateTool::Pen));
+    QTRY_COMPARE(test::toastTexts().count(AnnotateOverlay::noCompositorText()), 1);
+
+    // Closed, the desktop is the desktop again.
+    ov->close();
+    QTRY_VERIFY(!m_overlay);
+    QTRY_COMPARE(QGuiApplication::primaryScreen()->grabWindow(0, 300, 250, 1, 1).toImage().pixelColor(0, 0),
+                 QColor(200, 0, 200));
+
+    // With a compositing manager: the live overlay, no still, no toast.
+    test::hideToasts();
+    ov = open();
+    QVERIFY(!ov->isOverStill());
+    QVERIFY(ov->toolbar()->toolButtons().first().button->isEnabled());
+    QVERIFY(!test::toastTexts().contains(AnnotateOverlay::noCompositorText()));
 }
 
 void TestAnnotateOverlay::closingWhileTyping()

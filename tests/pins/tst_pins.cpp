@@ -299,8 +299,7 @@ void TestPins::opacityAndClickThrough()
     pin->setOpacityLevel(0.8);
     pin->setClickThrough(true);
     QVERIFY(pin->isClickThrough());
-    QVERIFY(pin->windowFlags() & Qt::WindowTransparentForInput);
-    QVERIFY(pin->windowHandle()->flags() & Qt::WindowTransparentForInput);
+    // Still a managed window: the clicks go through by its input shape.
     QVERIFY(!(pin->windowFlags() & Qt::X11BypassWindowManagerHint));
     QVERIFY(pin->windowFlags() & Qt::WindowStaysOnTopHint);
     QVERIFY(pin->isVisible());
@@ -308,7 +307,7 @@ void TestPins::opacityAndClickThrough()
     pin->setOpacityLevel(0.3);
     pin->setClickThrough(false);
     QCOMPARE(pin->opacityLevel(), 0.8);
-    QVERIFY(!(pin->windowFlags() & (Qt::WindowTransparentForInput | Qt::X11BypassWindowManagerHint)));
+    QVERIFY(!(pin->windowFlags() & Qt::X11BypassWindowManagerHint));
     QVERIFY(PinWindow::clickThroughHintText().contains(QStringLiteral("全部显示")));
 
     // "Show all" is the way out for every pin at once.
@@ -330,6 +329,13 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent*) override { ++presses; }
+    // Installed on another window: counts the presses that reach it.
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress)
+            ++presses;
+        return false;
+    }
 };
 
 int stackIndex(const QWidget* w) { return int(test::clientStacking().indexOf(quint64(w->winId()))); }
@@ -346,6 +352,11 @@ void TestPins::clickThroughKeepsStackingAndPassesClicks()
     QVERIFY(QTest::qWaitForWindowExposed(&below));
     PinWindow* through = m_manager->createPinAt(pattern(200, 200), QPoint(340, 340));
     QVERIFY(QTest::qWaitForWindowExposed(through));
+    PressCounter pinPresses;
+    through->installEventFilter(&pinPresses);
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("400"), QStringLiteral("400")});
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    QTRY_COMPARE(pinPresses.presses, 1);
     through->setClickThrough(true);
     PinWindow* newer = m_manager->createPinAt(pattern(200, 200), QPoint(480, 480));
     QVERIFY(QTest::qWaitForWindowExposed(newer));
@@ -361,11 +372,15 @@ void TestPins::clickThroughKeepsStackingAndPassesClicks()
 
     // Making another pin or leaving click-through keeps the order.
     through->setClickThrough(false);
-    QTest::qWait(0);
-    QTRY_VERIFY(stackIndex(newer) > stackIndex(through));
-    QVERIFY(!(through->windowHandle()->flags() & Qt::WindowTransparentForInput));
+    // The window manager handles its requests in order: once it lists a pin
+    // made now, it has given the frame its input back.
+    PinWindow* marker = m_manager->createPinAt(pattern(20, 20), QPoint(1500, 100));
+    QTRY_VERIFY(stackIndex(marker) >= 0);
+    QVERIFY(stackIndex(newer) > stackIndex(through));
+    // The window below was raised by its click; a spot of the pin's own.
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("520"), QStringLiteral("360")});
     xdotool({QStringLiteral("click"), QStringLiteral("1")});
-    QTRY_VERIFY(through->isActiveWindow() || through->hasFocus());
+    QTRY_COMPARE(pinPresses.presses, 2);
     QCOMPARE(below.presses, 1);
 }
 

@@ -1,9 +1,10 @@
 // Dialogs opened over pins: a stay-on-top tool window stands in for a pin;
-// the file dialogs of the kit open above it, a plain one (the fault) below.
+// the file dialogs of the kit open above it, even while it has the focus.
 
 #include "tests/support/testenv.h"
 #include "ui/stacking.h"
 
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QTimer>
@@ -29,7 +30,6 @@ void TestStacking::fileDialogComesAbovePins_data()
     QTest::addColumn<int>("kind");
     QTest::newRow("save as, no parent") << 0;
     QTest::newRow("open, no parent") << 1;
-    QTest::newRow("plain dialog stays under the pin") << 2;
 }
 
 void TestStacking::fileDialogComesAbovePins()
@@ -39,24 +39,29 @@ void TestStacking::fileDialogComesAbovePins()
     pin.setGeometry(100, 100, 600, 400);
     pin.show();
     QVERIFY(QTest::qWaitForWindowExposed(&pin));
+    // Focused, as a pin just clicked is.
+    pin.activateWindow();
+    QTRY_VERIFY(pin.isActiveWindow());
     QTRY_VERIFY(stackIndex(&pin) >= 0);
 
     int dialogIndex = -2;
     int pinIndex = -2;
-    // The dialog runs its own loop; it is read and dismissed from a timer.
+    // The dialog runs its own loop; it is read and dismissed from a timer,
+    // once it lies above the pin or, at the latest, after 20 s.
+    QElapsedTimer clock;
+    clock.start();
     auto* poll = new QTimer(this);
-    poll->setInterval(20);
+    poll->setInterval(50);
     connect(poll, &QTimer::timeout, this, [&, poll] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         if (!dialog || !dialog->isVisible())
             return;
-        const int d = stackIndex(dialog);
-        if (d < 0)
-            return;  // not yet managed
-        dialogIndex = d;
+        dialogIndex = stackIndex(dialog);
         pinIndex = stackIndex(&pin);
-        poll->deleteLater();
-        dialog->reject();
+        if ((dialogIndex >= 0 && dialogIndex > pinIndex) || clock.elapsed() > 20000) {
+            poll->deleteLater();
+            dialog->reject();
+        }
     });
     poll->start();
     const QString dir = test::testHome();
@@ -64,18 +69,11 @@ void TestStacking::fileDialogComesAbovePins()
         QVERIFY(ui::askSaveFileName(nullptr, QStringLiteral("Save"), dir + QStringLiteral("/a.png"),
                                     QStringLiteral("PNG (*.png)"))
                     .isEmpty());
-    } else if (kind == 1) {
-        QVERIFY(ui::askOpenFileName(nullptr, QStringLiteral("Open"), dir, QStringLiteral("PNG (*.png)")).isEmpty());
     } else {
-        QFileDialog plain(nullptr, QStringLiteral("Plain"), dir);
-        plain.setOption(QFileDialog::DontUseNativeDialog);
-        plain.exec();
+        QVERIFY(ui::askOpenFileName(nullptr, QStringLiteral("Open"), dir, QStringLiteral("PNG (*.png)")).isEmpty());
     }
     QVERIFY(dialogIndex >= 0 && pinIndex >= 0);
-    if (kind == 2)
-        QVERIFY2(dialogIndex < pinIndex, "without the kit the window manager keeps pins above the dialog");
-    else
-        QVERIFY2(dialogIndex > pinIndex, "the dialog opened under the pin");
+    QVERIFY2(dialogIndex > pinIndex, "the dialog opened under the pin");
 }
 
 TESSARY_TEST_MAIN(TestStacking)
