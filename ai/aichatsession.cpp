@@ -339,9 +339,12 @@ void AiChatSession::runToolCall(const AiToolUse& call, QJsonArray* messagesResul
         const qint64 id = mcptools::jsonInt64(call.input, QStringLiteral("id"), 0);
         const ShotRecord shot = id > 0 ? StorageService::instance().findShot(id) : ShotRecord();
         if (shot.id > 0) {
+            aishot::Persisted existing;
+            existing.shotId = shot.id;
+            existing.path = shot.path;
             for (const QJsonValue& v : result.value(QLatin1String("content")).toArray()) {
                 if (v.toObject().value(QLatin1String("type")).toString() == QLatin1String("image"))
-                    saved.append(aishot::Persisted{shot.id, shot.path});
+                    saved.append(existing);
             }
         }
     }
