@@ -4,6 +4,7 @@
 #include "core/logging.h"
 #include "core/usersocket.h"
 #include "mcp/aishot.h"
+#include "mcp/mcpbridgelines.h"
 #include "mcp/mcpcall.h"
 #include "mcp/mcpprotocol.h"
 #include "mcp/mcptoolfamilies.h"
@@ -26,15 +27,13 @@ namespace tessary {
 struct McpBridge::Connection {
     QPointer<QLocalSocket> socket;
     QString peer;
-    QByteArray buffer;
+    mcprpc::BridgeLineCutter lines;
     // A line of this connection is being answered; the lines after it wait,
     // so the replies keep the order of the lines.
     bool busy = false;
     // pump() is on the stack for this connection (an answer given at once
     // comes back inside it).
     bool pumping = false;
-    // Dropping the rest of a line that was too long, up to its line feed.
-    bool skipping = false;
     // The client left; the socket goes once no line is being answered.
     bool closed = false;
     // The call of a tool that waits for this connection, to cancel when the
@@ -163,7 +162,7 @@ qint64 McpBridge::inputBytes() const
 {
     qint64 n = 0;
     for (const std::shared_ptr<Connection>& c : m_connections)
-        n += c->buffer.size();
+        n += c->lines.buffered();
     return n;
 }
 
@@ -218,7 +217,7 @@ void McpBridge::onNewConnection()
         // waits on a thread of its own is cancelled.
         connect(socket, &QLocalSocket::disconnected, this, [this, c] {
             c->closed = true;
-            c->buffer.clear();
+            c->lines.clear();
             if (c->waiting)
                 c->waiting->cancel();
             if (!c->busy)
@@ -240,7 +239,7 @@ void McpBridge::drop(const std::shared_ptr<Connection>& c, const QString& why)
 {
     qCWarning(txService).noquote() << "McpBridge · connection dropped ·" << why;
     c->closed = true;
-    c->buffer.clear();
+    c->lines.clear();
     if (c->waiting)
         c->waiting->cancel();
     if (c->socket)
@@ -256,7 +255,7 @@ void McpBridge::enforceBudget()
     while (inputBytes() > kMaxInputBytes) {
         std::shared_ptr<Connection> worst;
         for (const std::shared_ptr<Connection>& c : m_connections) {
-            if (!worst || c->buffer.size() > worst->buffer.size())
+            if (!worst || c->lines.buffered() > worst->lines.buffered())
                 worst = c;
         }
         drop(worst, QStringLiteral("unanswered input past %1 bytes for all connections").arg(kMaxInputBytes));
@@ -277,16 +276,7 @@ bool McpBridge::takeAvailable(const std::shared_ptr<Connection>& c)
 {
     if (!c->socket || c->closed || c->socket->bytesAvailable() <= 0)
         return false;
-    const QByteArray bytes = c->socket->readAll();
-    if (c->skipping) {
-        const qsizetype lf = bytes.indexOf('\n');
-        if (lf < 0)
-            return false;
-        c->skipping = false;
-        c->buffer += bytes.mid(lf + 1);
-    } else {
-        c->buffer += bytes;
-    }
+    c->lines.append(c->socket->readAll());
     enforceBudget();
     return !c->closed;
 }
@@ -309,21 +299,14 @@ void McpBridge::pump(const std::shared_ptr<Connection>& c)
             break;
         // Bytes that came while a line was answered inside their own
         // ready-read notification, which Qt does not send again meanwhile.
-        qsizetype lf = c->buffer.indexOf('\n');
-        if (lf < 0 && takeAvailable(c))
-            lf = c->buffer.indexOf('\n');
-        if (c->closed)
+        QByteArray line;
+        mcprpc::BridgeLineCutter::Next next = c->lines.next(&line);
+        if (next == mcprpc::BridgeLineCutter::Next::More && takeAvailable(c))
+            next = c->lines.next(&line);
+        if (c->closed || next == mcprpc::BridgeLineCutter::Next::More)
             break;
-        if (lf < 0 && c->buffer.size() <= mcpproto::kMaxLineBytes)
-            break;
-        if (lf < 0 || lf > mcpproto::kMaxLineBytes) {
-            // Too long to be a request: one error, then skip to its line feed.
-            if (lf < 0) {
-                c->buffer.clear();
-                c->skipping = true;
-            } else {
-                c->buffer.remove(0, lf + 1);
-            }
+        if (next == mcprpc::BridgeLineCutter::Next::TooLong) {
+            // Too long to be a request: one error; the rest of it is skipped.
             const QString message = QStringLiteral("Request line too long (over %1 bytes); skipped.")
                                         .arg(mcpproto::kMaxLineBytes);
             McpToolDispatcher::instance().audit(QStringLiteral("external_mcp"), QStringLiteral("error"),
@@ -332,10 +315,6 @@ void McpBridge::pump(const std::shared_ptr<Connection>& c)
             finishLine(c, mcpproto::makeError(message), QStringLiteral("error"), true);
             continue;
         }
-        const QByteArray line = c->buffer.left(lf).trimmed();
-        c->buffer.remove(0, lf + 1);
-        if (line.isEmpty())
-            continue;
         c->busy = true;
         answer(c, line);
     }
@@ -348,10 +327,10 @@ void McpBridge::answer(const std::shared_ptr<Connection>& c, const QByteArray& l
 {
     // Not JSON, or not an object: a call of a tool with no name, which the
     // dispatcher answers as not registered.
-    const QJsonObject request = QJsonDocument::fromJson(line).object();
-    const QString name = request.value(QStringLiteral("name")).toString();
-    const QJsonObject arguments = request.value(QStringLiteral("arguments")).toObject();
-    const QString kind = request.value(QStringLiteral("kind")).toString();
+    const mcprpc::BridgeRequest request = mcprpc::parseBridgeRequest(line);
+    const QString name = request.name;
+    const QJsonObject& arguments = request.arguments;
+    const QString kind = request.kind;
     if (!kind.isEmpty()) {
         const QJsonObject reply = shotresources::serveRequest(kind, arguments);
         finishLine(c, reply, kind, reply.contains(QStringLiteral("__error__")));
@@ -408,7 +387,7 @@ void McpBridge::withSavedImages(const QString& name, QJsonObject* result)
 
 void McpBridge::reply(QLocalSocket* socket, const QJsonObject& object)
 {
-    socket->write(QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n');
+    socket->write(mcprpc::bridgeReplyLine(object));
     socket->flush();
 }
 

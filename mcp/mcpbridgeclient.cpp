@@ -58,12 +58,23 @@ bool CancelToken::sleepFor(int ms) const
     return false;
 }
 
-QByteArray bridgeRequestLine(const QString& name, const QJsonObject& arguments, const QString& kind)
+BridgeCall readBridgeReply(const QByteArray& received)
 {
-    QJsonObject request{{QStringLiteral("name"), name}, {QStringLiteral("arguments"), arguments}};
-    if (!kind.isEmpty())
-        request.insert(QStringLiteral("kind"), kind);
-    return QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n';
+    BridgeCall out;
+    const qsizetype lineEnd = received.indexOf('\n');
+    if (lineEnd < 0) {
+        out.status = BridgeCall::Timeout;
+        return out;
+    }
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(received.left(lineEnd), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+        out.status = BridgeCall::BadReply;
+        return out;
+    }
+    out.status = BridgeCall::Replied;
+    out.reply = doc.object();
+    return out;
 }
 
 QString timeoutText()
@@ -199,7 +210,6 @@ BridgeCall callBridge(const QByteArray& requestLine, int replyWaitMs, const Canc
     }
 
     QByteArray buffer;
-    qsizetype lineEnd = -1;
     QElapsedTimer timer;
     timer.start();
     char chunk[65536];
@@ -209,8 +219,7 @@ BridgeCall callBridge(const QByteArray& requestLine, int replyWaitMs, const Canc
             const qsizetype from = buffer.size();
             buffer.append(chunk, n);
             // Image results run to megabytes: look in the new bytes only.
-            lineEnd = buffer.indexOf('\n', from);
-            if (lineEnd >= 0)
+            if (buffer.indexOf('\n', from) >= 0)
                 break;
             continue;
         }
@@ -228,19 +237,7 @@ BridgeCall callBridge(const QByteArray& requestLine, int replyWaitMs, const Canc
         if (w != Wait::Ready)
             break;
     }
-    if (lineEnd < 0) {
-        out.status = BridgeCall::Timeout;
-        return out;
-    }
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(buffer.left(lineEnd), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
-        out.status = BridgeCall::BadReply;
-        return out;
-    }
-    out.status = BridgeCall::Replied;
-    out.reply = doc.object();
-    return out;
+    return readBridgeReply(buffer);
 }
 
 }  // namespace tessary::mcprpc

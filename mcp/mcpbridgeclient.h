@@ -6,6 +6,8 @@
 // from another thread: the wait ends at once and the connection closes,
 // which tells the bridge to stop the tool's wait too.
 
+#include "mcp/mcpbridgelines.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
@@ -34,9 +36,6 @@ private:
     int m_fd = -1;
 };
 
-// The bridge request line: {"name", "arguments", "kind" when not empty}, "\n".
-QByteArray bridgeRequestLine(const QString& name, const QJsonObject& arguments, const QString& kind);
-
 struct BridgeCall {
     enum Status {
         Replied,    // `reply` holds the first reply line's object
@@ -48,6 +47,10 @@ struct BridgeCall {
     Status status = NoBridge;
     QJsonObject reply;
 };
+
+// What the bytes received from the bridge make of a call: the object of
+// the text before the first line feed; without one, a time-out.
+BridgeCall readBridgeReply(const QByteArray& received);
 
 // Connects (within mcpproto::kConnectMs) to the bridge of this user, trying
 // each private socket folder in turn, writes `requestLine` (within
