@@ -71,6 +71,10 @@ function(tessary_test name)
   endif()
   if(TESSARY_TEST_TIMEOUT_FACTOR)
     math(EXPR ARG_TIMEOUT "${ARG_TIMEOUT} * ${TESSARY_TEST_TIMEOUT_FACTOR}")
+    # Qt Test's own bound on one test function (300 s) stretches alike (a
+    # modification, which a test's own ENVIRONMENT leaves in place).
+    math(EXPR function_ms "300000 * ${TESSARY_TEST_TIMEOUT_FACTOR}")
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT_MODIFICATION "QTEST_FUNCTION_TIMEOUT=set:${function_ms}")
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
   if(ARG_LABELS)

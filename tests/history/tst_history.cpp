@@ -445,20 +445,33 @@ void TestHistory::pixelHashMatchesImageMagick()
 
 void TestHistory::sameMillisecondGetsItsOwnName()
 {
-    // Every name the next two seconds could take is already used by another
-    // entry's copy; none of them may be overwritten.
+    // Every name of two seconds a little ahead is already used by another
+    // entry's copy, and the shot is taken once the clock is inside them; none
+    // of them may be overwritten. Writing the names can take longer than the
+    // clock on a busy machine: then they are written further ahead.
     StorageService& s = StorageService::instance();
-    const QDateTime start = QDateTime::currentDateTime();
+    QDateTime start;
     QStringList taken;
-    for (int ms = 0; ms < 2000; ++ms) {
-        const QString name = QStringLiteral("Tessary_%1.png")
-                                 .arg(start.addMSecs(ms).toString(QStringLiteral("yyyyMMdd_HHmmss_zzz")));
-        QFile f(thumbDir() + QLatin1Char('/') + name);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("other entry");
-        taken << f.fileName();
+    for (int lead = 1000;; lead *= 2) {
+        QVERIFY2(lead <= 32000, "two thousand small files take more than half a minute");
+        start = QDateTime::currentDateTime().addMSecs(lead);
+        for (int ms = 0; ms < 2000; ++ms) {
+            const QString name = QStringLiteral("Tessary_%1.png")
+                                     .arg(start.addMSecs(ms).toString(QStringLiteral("yyyyMMdd_HHmmss_zzz")));
+            QFile f(thumbDir() + QLatin1Char('/') + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("other entry");
+            taken << f.fileName();
+        }
+        if (QDateTime::currentDateTime() < start.addMSecs(500))
+            break;
+        for (const QString& path : std::as_const(taken))
+            QFile::remove(path);
+        taken.clear();
     }
+    QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentDateTime() >= start, 40000);
     const PreparedShot p = s.prepareShotBlob(solidImage(4), 1.0, QString(), QString(), QString());
+    QVERIFY2(p.createdAt < start.addMSecs(2000), "the shot came after the names taken");
     QVERIFY(p.ok);
     QVERIFY2(p.filename.endsWith(QLatin1String("_2.png")), qPrintable(p.filename));
     QVERIFY(QImage(p.internalPath).size() == QSize(8, 8));

@@ -17,19 +17,21 @@ using namespace tessary;
 
 namespace {
 
-// Runs `step` on the box once it is the active modal widget.
-void whenShown(std::function<void(TessaryMessageBox*)> step)
+void pollForBox(const std::function<void(TessaryMessageBox*)>& step)
 {
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [step, poll] {
-        auto* box = qobject_cast<TessaryMessageBox*>(QApplication::activeModalWidget());
-        if (box && box->isVisible()) {
-            step(box);
-            return;
-        }
-        QTimer::singleShot(10, *poll);
-    };
-    QTimer::singleShot(0, *poll);
+    auto* box = qobject_cast<TessaryMessageBox*>(QApplication::activeModalWidget());
+    if (box && box->isVisible()) {
+        step(box);
+        return;
+    }
+    QTimer::singleShot(10, [step] { pollForBox(step); });
+}
+
+// Runs `step` on the box once it is the active modal widget. Each poll
+// schedules the next with its own copy of the step, so nothing holds itself.
+void whenShown(const std::function<void(TessaryMessageBox*)>& step)
+{
+    QTimer::singleShot(0, [step] { pollForBox(step); });
 }
 
 QList<QPushButton*> buttonsLeftToRight(QWidget* box)
