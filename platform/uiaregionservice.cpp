@@ -41,11 +41,13 @@ UiaRegionService::~UiaRegionService()
     if (m_thread->wait(QDeadlineTimer(kExitWaitMs, Qt::CoarseTimer))) {
         delete m_thread;
     } else {
-        // Deleting a running QThread aborts the process; the thread and its
-        // worker are left for the process exit to take down.
+        // Deleting a running QThread aborts the process; the thread is left
+        // to end on its own (its worker goes when it does, and it with it),
+        // or to the process exit.
         qCWarning(txService) << "UiaRegionService: region thread still busy after" << kExitWaitMs
                              << "ms; leaving it to process exit";
         disconnect(m_worker, nullptr, this, nullptr);
+        connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
     }
     m_thread = nullptr;
     m_worker = nullptr;

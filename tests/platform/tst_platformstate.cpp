@@ -11,6 +11,7 @@
 #include "tests/support/testenv.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QSemaphore>
 #include <QSettings>
 #include <QSignalSpy>
@@ -539,14 +540,19 @@ void TestPlatformState::regionThreadNamedAndAnswersOnGuiThread()
 void TestPlatformState::regionBusyThreadSurvivesDestruction()
 {
     // An enumeration that outlives the bounded exit wait: the service must
-    // neither hang nor delete the running thread (which would abort).
+    // neither hang nor delete the running thread (which would abort), and
+    // the thread goes once it ends.
     auto gate = std::make_shared<QSemaphore>(0);
-    auto* svc = new UiaRegionService([gate](quint64) {
+    auto started = std::make_shared<QSemaphore>(0);
+    auto thread = std::make_shared<QPointer<QThread>>();
+    auto* svc = new UiaRegionService([gate, started, thread](quint64) {
+        *thread = QThread::currentThread();
+        started->release();
         gate->acquire();
         return QList<QRect>();
     });
     svc->requestWindow(9);
-    QTest::qWait(50);
+    QVERIFY(started->tryAcquire(1, 30000));
     QElapsedTimer t;
     t.start();
     delete svc;
@@ -554,8 +560,9 @@ void TestPlatformState::regionBusyThreadSurvivesDestruction()
     QVERIFY(t.elapsed() < UiaRegionService::kExitWaitMs + 2000);
     QVERIFY(std::any_of(g_messages.begin(), g_messages.end(),
                         [](const QString& m) { return m.contains("region thread still busy"); }));
+    QVERIFY(!thread->isNull());
     gate->release();  // let the abandoned thread end on its own
-    QTest::qWait(100);
+    QTRY_VERIFY_WITH_TIMEOUT(thread->isNull(), 30000);
 }
 
 int main(int argc, char** argv)
