@@ -381,9 +381,11 @@ private Q_SLOTS:
             QCOMPARE(check.size(), signal == "checkUpdateRequested" ? 1 : 0);
             QCOMPARE(restart.size(), signal == "restartUpdateRequested" ? 1 : 0);
         }
-        // A value outside the phases is stored and changes nothing shown.
-        m_tray->setUpdatePhase(UpdateService::Phase(9), 7);
-        QCOMPARE(int(m_tray->updatePhase()), 9);
+        // A value outside the phases is stored and changes nothing shown. (7:
+        // past the phases, yet a value the enumeration can hold; 8 and up
+        // would be undefined behaviour before the call is even made.)
+        m_tray->setUpdatePhase(UpdateService::Phase(7), 7);
+        QCOMPARE(int(m_tray->updatePhase()), 7);
         QCOMPARE(row->text(), text);
     }
 
