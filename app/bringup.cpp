@@ -31,6 +31,7 @@
 #include "ocr/captureocr.h"
 #include "ocr/localocrengine.h"
 #include "ocr/ocrservice.h"
+#include "platform/automationarmer.h"
 #include "platform/gesturemanager.h"
 #include "core/pathdisplay.h"
 #include "history/storageservice.h"
@@ -42,6 +43,7 @@
 #include "platform/hotkeyservice.h"
 #include "platform/hotkeytable.h"
 #include "platform/screencaptureservice.h"
+#include "ui/kbd.h"
 #include "ui/colorpickerdialog.h"
 #include "recording/mediaplatform.h"
 #include "recording/recordingflow.h"
@@ -173,7 +175,8 @@ QStringList bringUpTray(const StartupOptions& options, SingleInstance& lock)
     ColorPickerDialog::setScreenGrabber(
         [](const QRect& r) { return ScreenCaptureService::instance().grabRect(r); });
 
-    // 1. The tray.
+    // 1. The tray. Keys are shown muted wherever the desktop has no global hotkeys.
+    ui::setGlobalHotkeysAvailable(HotkeyService::isAvailable());
     tray.initialize();
     startup::mark("Tray initialized");
 
@@ -338,22 +341,29 @@ QStringList bringUpTray(const StartupOptions& options, SingleInstance& lock)
         toggleScreenAnnotation();
 
     // 27. Hotkey dispatch and the hub.
-    QObject::connect(&HotkeyService::instance(), &HotkeyService::hotkeyPressed, app, [capture, pins](int id) {
-        switch (id) {
-        case hotkeyid::CaptureRegion: capture->requestRegion(); break;
-        case hotkeyid::CaptureFullscreen: capture->requestFullScreen(); break;
-        case hotkeyid::ScreenAnnotate: toggleScreenAnnotation(); break;
-        case hotkeyid::PasteAsPin: runPinChain(*capture, *pins); break;
-        case hotkeyid::HidePins: pins->hideAll(); break;
-        case hotkeyid::RestorePins: pins->restoreAll(); break;
-        // Never stops a running recording: the entry refuses instead.
-        case hotkeyid::Recording: RecordingFlow::instance().requestRecording(); break;
-        default:
-            if (!dispatchWorkflowHotkey(id))
-                notBuiltYet("hotkey action");
-            break;
-        }
-    });
+    // The navigation callbacks are read at the press: the hub sets them later.
+    HotkeyActions hotkeys;
+    hotkeys.captureRegion = [capture] { capture->requestRegion(); };
+    hotkeys.captureFullscreen = [capture] { capture->requestFullScreen(); };
+    hotkeys.toggleHistory = [] {
+        if (g_toggleHistoryPage)
+            g_toggleHistoryPage();
+    };
+    // Never stops a running recording: the entry refuses instead.
+    hotkeys.recording = [] { RecordingFlow::instance().requestRecording(); };
+    hotkeys.pasteAsPin = [capture, pins] { runPinChain(*capture, *pins); };
+    hotkeys.hidePins = [pins] { pins->hideAll(); };
+    hotkeys.restorePins = [pins] { pins->restoreAll(); };
+    hotkeys.killSwitch = [] { AutomationArmer::instance().disarm(); };
+    hotkeys.aiChat = [] {
+        if (g_openEmptyAiChat)
+            g_openEmptyAiChat();
+    };
+    hotkeys.cheatsheet = [&tray] { Q_EMIT tray.cheatsheetRequested(); };
+    hotkeys.screenAnnotate = [] { toggleScreenAnnotation(); };
+    hotkeys.workflow = [](int id) { dispatchWorkflowHotkey(id); };
+    QObject::connect(&HotkeyService::instance(), &HotkeyService::hotkeyPressed, app,
+                     [hotkeys](int id) { dispatchHotkey(id, hotkeys); });
     QObject::connect(&tray, &TrayService::openHistoryRequested, app, [] {
         if (g_toggleHistoryPage)
             g_toggleHistoryPage();

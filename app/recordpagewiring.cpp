@@ -110,6 +110,7 @@ void wireRecordPage(ControlCenter* hub, RecordPanel* page)
     ConfigManager& config = ConfigManager::instance();
     page->setFormatDefaultFps(10, 30);
     page->setMp4Supported(mp4RecordingSupported());
+    page->setAudioSupported(audioCaptureSupported());
     page->setVideoTrimSupported(videoTrimSupported());
     QObject::connect(page, &RecordPanel::optionsChanged, hub, [](const RecordPanel::Options& options) {
         recordpage::storeOptions(ConfigManager::instance(), options);

@@ -3,9 +3,11 @@
 #include "core/configmanager.h"
 #include "platform/hotkeyservice.h"
 #include "ui/iconfactory.h"
+#include "ui/kbd.h"
 #include "ui/palette.h"
 #include "ui/qsstemplate.h"
 
+#include <QCoreApplication>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -32,11 +34,17 @@ QLabel* sectionTitle(const QString& text)
     return label;
 }
 
-void addRow(QGridLayout* grid, const QString& keys, const QString& description)
+void addRow(QGridLayout* grid, const QString& keys, const QString& description,
+            ui::KeyReach reach = ui::KeyReach::Window)
 {
     const int row = grid->rowCount();
     auto* k = new QLabel(keys);
     k->setObjectName(QStringLiteral("CheatKbd"));
+    if (ui::keyMuted(reach)) {
+        k->setProperty("muted", true);
+        k->setToolTip(ui::mutedKeyNote(keys, QCoreApplication::translate("tessary::CheatsheetDialog",
+                                                                         "用托盘菜单里的同名一行")));
+    }
     k->setMinimumWidth(140);
     k->setTextFormat(Qt::PlainText);
     auto* d = new QLabel(description);
@@ -106,15 +114,15 @@ CheatsheetDialog::CheatsheetDialog(QWidget* parent) : FramelessDialog(parent)
     }
     QGridLayout* global = newGrid();
     const bool mp4 = mp4Support() && mp4Support()();
-    addRow(global, keyText(config.captureRegionHotkey()), tr("区域截图"));
-    addRow(global, keyText(config.captureFullscreenHotkey()), tr("全屏截图（光标所在屏）"));
-    addRow(global, keyText(config.toggleHistoryHotkey()), tr("打开历史面板"));
-    addRow(global, keyText(config.recordingHotkey()), mp4 ? tr("录屏（GIF / MP4）") : tr("录屏（GIF）"));
-    addRow(global, keyText(config.pasteAsPinHotkey()), tr("钉图 （F6 截图后按 F7 钉到桌面原位）"));
-    addRow(global, keyText(config.hidePinsHotkey()), tr("隐藏所有钉图"));
-    addRow(global, keyText(config.restorePinsHotkey()), tr("恢复所有钉图"));
+    addRow(global, keyText(config.captureRegionHotkey()), tr("区域截图"), ui::KeyReach::Global);
+    addRow(global, keyText(config.captureFullscreenHotkey()), tr("全屏截图（光标所在屏）"), ui::KeyReach::Global);
+    addRow(global, keyText(config.toggleHistoryHotkey()), tr("打开历史面板"), ui::KeyReach::Global);
+    addRow(global, keyText(config.recordingHotkey()), mp4 ? tr("录屏（GIF / MP4）") : tr("录屏（GIF）"), ui::KeyReach::Global);
+    addRow(global, keyText(config.pasteAsPinHotkey()), tr("钉图 （F6 截图后按 F7 钉到桌面原位）"), ui::KeyReach::Global);
+    addRow(global, keyText(config.hidePinsHotkey()), tr("隐藏所有钉图"), ui::KeyReach::Global);
+    addRow(global, keyText(config.restorePinsHotkey()), tr("恢复所有钉图"), ui::KeyReach::Global);
     if (!config.cheatsheetHotkey().isEmpty())
-        addRow(global, keyText(config.cheatsheetHotkey()), tr("打开本速查表"));
+        addRow(global, keyText(config.cheatsheetHotkey()), tr("打开本速查表"), ui::KeyReach::Global);
     body->addLayout(global);
 
     body->addWidget(sectionTitle(tr("截图覆盖层")));
@@ -178,11 +186,15 @@ QString CheatsheetDialog::qss()
         "QLabel#CheatKbd { background-color: @surfaceOverlay@; border: 1px solid @border@; "
         "border-radius: @radiusSm@px; padding: 3px @spaceSm@px; color: @textPrimary@; "
         "font-family: 'JetBrains Mono',Consolas,monospace; font-size: @fontCaption@px; }"
+        "QLabel#CheatKbd[muted=\"true\"] { background-color: transparent; border-style: dashed; "
+        "border-color: @textDisabled@; color: @mutedKey@; }"
         "QLabel#CheatDesc { color: @textSecondary@; font-size: @fontSmall@px; }"
         "QToolButton#TitleClose { background-color: transparent; color: @textSecondary@; border: none; "
         "font-size: @fontMedium@px; }"
         "QToolButton#TitleClose:hover { background-color: @danger@; color: @onBrand@; }");
-    return sheet.fillTokens() + ui::scrollBarQss();
+    QString filled = sheet.fillTokens();
+    filled.replace(QLatin1String("@mutedKey@"), ui::mutedKeyInk().name());
+    return filled + ui::scrollBarQss();
 }
 
 void CheatsheetDialog::applyTheme()

@@ -1,7 +1,9 @@
 #include "capture/floatingtoolbar.h"
 #include "capture/rounding.h"
 
+#include "core/configmanager.h"
 #include "ui/iconfactory.h"
+#include "ui/kbd.h"
 #include "ui/qsstemplate.h"
 
 #include <QAction>
@@ -66,7 +68,7 @@ const ButtonEntry kButtons[] = {
     {1, "redo", Kind::Redo, QT_TRANSLATE_NOOP("tessary::FloatingToolbar", "重做 (Ctrl+Y)"), Emit::Redo, kIconNormal},
     {2, "copy", Kind::Copy, QT_TRANSLATE_NOOP("tessary::FloatingToolbar", "复制 (Ctrl+C)"), Emit::Copy, kIconNormal},
     {2, "save", Kind::Save, QT_TRANSLATE_NOOP("tessary::FloatingToolbar", "保存 (Ctrl+S)"), Emit::Save, kIconNormal},
-    {2, "pin", Kind::Pin, QT_TRANSLATE_NOOP("tessary::FloatingToolbar", "钉桌面 (F7)"), Emit::Pin, kIconNormal},
+    {2, "pin", Kind::Pin, QT_TRANSLATE_NOOP("tessary::FloatingToolbar", "钉桌面"), Emit::Pin, kIconNormal},
     {2, "record", Kind::CircleDot, QT_TRANSLATE_NOOP("tessary::FloatingToolbar", "录制 GIF （当前选区，可直接粘进聊天窗口）"), Emit::RecordGif, kIconNormal},
     {2, "record-mp4", Kind::RecordVideo, QT_TRANSLATE_NOOP("tessary::FloatingToolbar", "录制视频 MP4 （当前选区，体积小得多、可带声音）"), Emit::RecordMp4, kIconNormal},
     {2, "scroll", Kind::ScrollCapture, QT_TRANSLATE_NOOP("tessary::FloatingToolbar", "滚动截图 （当前选区，滚目标窗自动拼接）"), Emit::Scroll, kIconNormal},
@@ -194,7 +196,11 @@ FloatingToolbar::FloatingToolbar(QWidget* parent) : QWidget(parent)
             if (e.emits == Emit::RecordMp4 && !mp4)
                 continue;
             const QString id = QString::fromLatin1(e.id);
-            const QString tip = tr(e.tip);
+            QString tip = tr(e.tip);
+            // Its key is the global pin hotkey, not one of this bar's keys.
+            if (e.emits == Emit::Pin)
+                tip = ui::keyToolTip(tip, ConfigManager::instance().pasteAsPinHotkey().toString(QKeySequence::NativeText),
+                                     ui::KeyReach::Global, tr("点这个按钮"));
             if (e.emits == Emit::Tool) {
                 addToolButton(layout, id, static_cast<int>(e.kind), tip);
                 continue;

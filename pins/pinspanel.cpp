@@ -81,11 +81,11 @@ PinsPanel::PinsPanel(QWidget* parent)
     actions->setContentsMargins(0, 0, 0, 0);
     actions->setSpacing(8);
     m_showAllBtn = new ui::Button(tr("全部显示"), ui::Button::Variant::Default, content);
-    m_showAllBtn->setKbd(QStringLiteral("F9"));
+    m_showAllBtn->setKbd(QStringLiteral("F9"), ui::KeyReach::Global, tr("点这个按钮"));
     m_showAllBtn->setAccessibleName(tr("全部显示钉图"));
     connect(m_showAllBtn, &QPushButton::clicked, this, &PinsPanel::showAllRequested);
     m_hideAllBtn = new ui::Button(tr("全部隐藏"), ui::Button::Variant::Default, content);
-    m_hideAllBtn->setKbd(QStringLiteral("F8"));
+    m_hideAllBtn->setKbd(QStringLiteral("F8"), ui::KeyReach::Global, tr("点这个按钮"));
     m_hideAllBtn->setAccessibleName(tr("全部隐藏钉图"));
     connect(m_hideAllBtn, &QPushButton::clicked, this, &PinsPanel::hideAllRequested);
     m_closeAllBtn = new ui::Button(tr("清空所有"), ui::Button::Variant::Danger, content);
@@ -97,7 +97,7 @@ PinsPanel::PinsPanel(QWidget* parent)
     m_filter->addItems({tr("全部"), tr("显示中"), tr("已隐藏"), tr("点击穿透")});
     connect(m_filter, &QComboBox::currentIndexChanged, this, [this](int) { rebuild(); });
     m_pasteBtn = new ui::Button(tr("从剪贴板钉图"), ui::Button::Variant::Primary, content);
-    m_pasteBtn->setKbd(QStringLiteral("F7"));
+    m_pasteBtn->setKbd(QStringLiteral("F7"), ui::KeyReach::Global, tr("点这个按钮"));
     m_pasteBtn->setAccessibleName(tr("从剪贴板钉图"));
     connect(m_pasteBtn, &QPushButton::clicked, this, &PinsPanel::pasteFromClipboardRequested);
     actions->addWidget(m_showAllBtn);
@@ -119,10 +119,10 @@ PinsPanel::PinsPanel(QWidget* parent)
     m_empty->setIcon(IconFactory::Kind::Pin);
     m_empty->setTitle(tr("桌面上还没有钉图"));
     m_empty->setText(tr("钉图会一直浮在所有窗口之上，边对照边打字很好用。截完图在工具条点「钉图」，"
-                        "或者复制一张图后按 F7 直接钉上来。"));
+                        "或者复制一张图后点下面的「从剪贴板钉图」。"));
     auto* emptyPaste = new ui::Button(tr("从剪贴板钉图"), ui::Button::Variant::Primary, m_empty);
     emptyPaste->setSizeVariant(ui::Button::SizeVariant::Small);
-    emptyPaste->setKbd(QStringLiteral("F7"));
+    emptyPaste->setKbd(QStringLiteral("F7"), ui::KeyReach::Global, tr("点这个按钮"));
     emptyPaste->setAccessibleName(tr("从剪贴板钉图（空态）"));
     connect(emptyPaste, &QPushButton::clicked, this, &PinsPanel::pasteFromClipboardRequested);
     auto* fromHistory = new ui::Button(tr("从历史里挑一张"), ui::Button::Variant::Default, m_empty);

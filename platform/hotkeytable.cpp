@@ -15,21 +15,22 @@ struct FixedHotkey {
     int id;
     const char* label;  // shown to the user as it is, never translated
     QKeySequence (ConfigManager::*getter)() const;
+    std::function<void()> HotkeyActions::*action;
 };
 
 // Hide comes before show: the order is part of what the user sees in lists.
 const FixedHotkey kFixedHotkeys[] = {
-    {hotkeyid::CaptureRegion, "区域截图", &ConfigManager::captureRegionHotkey},
-    {hotkeyid::CaptureFullscreen, "全屏截图", &ConfigManager::captureFullscreenHotkey},
-    {hotkeyid::ToggleHistory, "打开历史", &ConfigManager::toggleHistoryHotkey},
-    {hotkeyid::Recording, "录屏", &ConfigManager::recordingHotkey},
-    {hotkeyid::PasteAsPin, "钉图", &ConfigManager::pasteAsPinHotkey},
-    {hotkeyid::HidePins, "隐藏钉图", &ConfigManager::hidePinsHotkey},
-    {hotkeyid::RestorePins, "恢复钉图", &ConfigManager::restorePinsHotkey},
-    {hotkeyid::KillSwitch, "自动化紧急停止", &ConfigManager::killSwitchHotkey},
-    {hotkeyid::AiChat, "AI 对话", &ConfigManager::aiChatHotkey},
-    {hotkeyid::Cheatsheet, "快捷键速查", &ConfigManager::cheatsheetHotkey},
-    {hotkeyid::ScreenAnnotate, "屏幕批注", &ConfigManager::screenAnnotateHotkey},
+    {hotkeyid::CaptureRegion, "区域截图", &ConfigManager::captureRegionHotkey, &HotkeyActions::captureRegion},
+    {hotkeyid::CaptureFullscreen, "全屏截图", &ConfigManager::captureFullscreenHotkey, &HotkeyActions::captureFullscreen},
+    {hotkeyid::ToggleHistory, "打开历史", &ConfigManager::toggleHistoryHotkey, &HotkeyActions::toggleHistory},
+    {hotkeyid::Recording, "录屏", &ConfigManager::recordingHotkey, &HotkeyActions::recording},
+    {hotkeyid::PasteAsPin, "钉图", &ConfigManager::pasteAsPinHotkey, &HotkeyActions::pasteAsPin},
+    {hotkeyid::HidePins, "隐藏钉图", &ConfigManager::hidePinsHotkey, &HotkeyActions::hidePins},
+    {hotkeyid::RestorePins, "恢复钉图", &ConfigManager::restorePinsHotkey, &HotkeyActions::restorePins},
+    {hotkeyid::KillSwitch, "自动化紧急停止", &ConfigManager::killSwitchHotkey, &HotkeyActions::killSwitch},
+    {hotkeyid::AiChat, "AI 对话", &ConfigManager::aiChatHotkey, &HotkeyActions::aiChat},
+    {hotkeyid::Cheatsheet, "快捷键速查", &ConfigManager::cheatsheetHotkey, &HotkeyActions::cheatsheet},
+    {hotkeyid::ScreenAnnotate, "屏幕批注", &ConfigManager::screenAnnotateHotkey, &HotkeyActions::screenAnnotate},
 };
 
 }  // namespace
@@ -78,6 +79,26 @@ QStringList reregisterAllHotkeys(HotkeyService& service, ConfigManager& config)
                             spec.keys.toString(QKeySequence::PortableText) + QLatin1Char(')');
     }
     return failures;
+}
+
+bool dispatchHotkey(int id, const HotkeyActions& actions)
+{
+    if (id >= hotkeyid::FirstWorkflow) {
+        if (!actions.workflow)
+            return false;
+        actions.workflow(id);
+        return true;
+    }
+    for (const FixedHotkey& row : kFixedHotkeys) {
+        if (row.id != id)
+            continue;
+        const std::function<void()>& action = actions.*row.action;
+        if (!action)
+            return false;
+        action();
+        return true;
+    }
+    return false;
 }
 
 }  // namespace tessary

@@ -63,4 +63,26 @@ QList<HotkeySpec> allHotkeySpecs(ConfigManager& config);
 // row that failed, "label(keys)" with the keys in portable text.
 QStringList reregisterAllHotkeys(HotkeyService& service, ConfigManager& config);
 
+// What the fixed rows do when pressed; start-up fills it. An empty slot (a
+// navigation callback not yet set) makes its key do nothing.
+struct HotkeyActions {
+    std::function<void()> captureRegion;
+    std::function<void()> captureFullscreen;
+    std::function<void()> toggleHistory;
+    std::function<void()> recording;
+    std::function<void()> pasteAsPin;
+    std::function<void()> hidePins;
+    std::function<void()> restorePins;
+    std::function<void()> killSwitch;
+    std::function<void()> aiChat;
+    std::function<void()> cheatsheet;
+    std::function<void()> screenAnnotate;
+    // Ids from 1100 up: looks the id up in g_workflowHotkeys and runs that workflow.
+    std::function<void(int id)> workflow;
+};
+
+// Runs the action of a pressed id; false for an id without a row (1003,
+// below 1001, 1013 to 1099) and for a row whose action is not set.
+bool dispatchHotkey(int id, const HotkeyActions& actions);
+
 }  // namespace tessary

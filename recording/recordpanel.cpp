@@ -185,7 +185,8 @@ void RecordPanel::syncMonitor()
     const QWidget* top = window();
     const bool minimized = top && top->isMinimized();
     const bool onScreen = isOnScreenForUser();
-    const bool want = onScreen && audio != QLatin1String("none") && !m_recording;
+    // No level test where this build cannot capture sound at all.
+    const bool want = onScreen && m_audioSupported && audio != QLatin1String("none") && !m_recording;
     const bool wantMic = audio == QLatin1String("mic") || audio == QLatin1String("both");
     if (want == m_monitorRequested)
         return;

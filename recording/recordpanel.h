@@ -32,6 +32,7 @@ class Banner;
 class Button;
 class Card;
 class Empty;
+class FormRow;
 class LevelMeter;
 class Segment;
 class Switch;
@@ -96,6 +97,9 @@ public:
     void setHotkey(const QString& text);
     void setClips(const QList<Clip>& clips);
     void setMp4Supported(bool ok);
+    // Without sound capture the sound rows say so instead of offering sources,
+    // meters and gain; the stored audio choice is kept as it is.
+    void setAudioSupported(bool ok);
     void setVideoTrimSupported(bool ok);
     void setFormatDefaultFps(int gifFps, int mp4Fps);
 
@@ -118,6 +122,7 @@ public:
     QString gifskiVersion() const { return m_gifskiVersion; }
     bool trimSupported() const { return m_trimSupported; }
     bool mp4Supported() const { return m_mp4Supported; }
+    bool audioSupported() const { return m_audioSupported; }
     // The summary as the last refresh built it.
     QString summaryText() const { return m_summary; }
     // The "%1" of the status line's folder piece and the device note's text.
@@ -152,6 +157,8 @@ private:
     QWidget* buildOptionsCard();
     void connectControls();
     void syncGainEditable();
+    // Row hints that compare GIF with MP4 or promise sound, as this build can give them.
+    void refreshPlatformTexts();
     // recordpanel_status.cpp
     QWidget* buildStartBox();
     void rebuildHotkeyRow();
@@ -180,6 +187,7 @@ private:
     QString m_hotkey;
     bool m_trimSupported = true;
     bool m_mp4Supported = true;
+    bool m_audioSupported = true;
     int m_gifDefaultFps = 0;
     int m_mp4DefaultFps = 0;
     QString m_summary;
@@ -188,6 +196,14 @@ private:
     // Options.
     ui::Segment* m_scope = nullptr;
     ui::Segment* m_format = nullptr;
+    ui::FormRow* m_formatRow = nullptr;
+    ui::FormRow* m_audioRow = nullptr;
+    ui::FormRow* m_deviceRow = nullptr;
+    ui::FormRow* m_gainRow = nullptr;
+    ui::FormRow* m_fpsRow = nullptr;
+    ui::FormRow* m_widthRow = nullptr;
+    ui::FormRow* m_trimRow = nullptr;
+    QLabel* m_audioOff = nullptr;
     QComboBox* m_audio = nullptr;
     ui::LevelMeter* m_meter = nullptr;
     ui::Button* m_reEnumerate = nullptr;

@@ -64,28 +64,28 @@ QWidget* RecordPanel::buildStartCard()
     scopeRow->addControl(m_scope);
     settings->addWidget(scopeRow);
 
-    auto* formatRow = new ui::FormRow(
-        tr("输出格式"),
-        tr("GIF 走 gifski 合成，画质好、体积大，聊天窗里粘上去会动；MP4 用 H.264 边录边编，停止即完成，能带声音。"), card);
+    auto* formatRow = m_formatRow = new ui::FormRow(tr("输出格式"), QString(), card);
     m_format = new ui::Segment(card);
     m_format->addItem(tr("GIF"), std::nullopt, "rec.format.gif");
     m_format->addItem(tr("MP4(H.264)"), std::nullopt, "rec.format.mp4");
     formatRow->addControl(m_format);
     settings->addWidget(formatRow);
 
-    auto* audioRow = new ui::FormRow(
-        tr("音频"),
-        tr("两路混音会把系统声音和麦克风分别采集后再合成，不依赖「立体声混音」设备。⚠ 只有 MP4 装得下音轨，GIF 一律无声。"),
-        card);
+    auto* audioRow = m_audioRow = new ui::FormRow(tr("音频"), QString(), card);
     m_audio = makeCombo("RecAudioCombo", tr("录制音频来源"), card);
     m_audio->addItem(tr("系统声音 + 麦克风（两路混音）"), QStringLiteral("both"));
     m_audio->addItem(tr("仅系统声音"), QStringLiteral("system"));
     m_audio->addItem(tr("仅麦克风"), QStringLiteral("mic"));
     m_audio->addItem(tr("不录声音"), QStringLiteral("none"));
     audioRow->addControl(m_audio);
+    // In place of the sources where this build records no sound.
+    m_audioOff = new QLabel(tr("无声"), card);
+    m_audioOff->setObjectName(QStringLiteral("RecAudioOff"));
+    m_audioOff->hide();
+    audioRow->addControl(m_audioOff);
     settings->addWidget(audioRow);
 
-    auto* deviceRow = new ui::FormRow(tr("输入设备"), QString(), card);
+    auto* deviceRow = m_deviceRow = new ui::FormRow(tr("输入设备"), QString(), card);
     m_meter = new ui::LevelMeter(card);
     m_meter->setToolTip(tr("当前输入电平 —— 进到这一页就开始试麦，离开立即停止采集"));
     deviceRow->addControl(m_meter);
@@ -99,7 +99,7 @@ QWidget* RecordPanel::buildStartCard()
     m_deviceNote = wrappedNote(card);
     settings->addWidget(m_deviceNote);
 
-    auto* gainRow = new ui::FormRow(
+    auto* gainRow = m_gainRow = new ui::FormRow(
         tr("录音增益"),
         tr("默认自动即可 —— 外置麦克风的默认电平常低到听不见。要确定性的结果就选自定义，直接填 dB；抬到削波会在电平表上亮黄格。"),
         card);
@@ -186,10 +186,7 @@ QWidget* RecordPanel::buildOptionsCard()
     barRow->addControl(m_barMode);
     card->body()->addWidget(barRow);
 
-    auto* fpsRow = new ui::FormRow(
-        tr("帧率"),
-        tr("此前只能改代码常量。GIF 每帧都是独立位图，10 fps 是画质与体积的平衡点；MP4 有帧间压缩，30 fps 的体积增幅远小于 3 倍。"),
-        card);
+    auto* fpsRow = m_fpsRow = new ui::FormRow(tr("帧率"), QString(), card);
     m_fps = makeCombo("RecCombo", tr("录制帧率"), card);
     m_fps->addItem(tr("跟随格式"), 0);
     for (int f : {10, 15, 24, 30})
@@ -197,10 +194,7 @@ QWidget* RecordPanel::buildOptionsCard()
     fpsRow->addControl(m_fps);
     card->body()->addWidget(fpsRow);
 
-    auto* widthRow = new ui::FormRow(
-        tr("GIF 最大宽度"),
-        tr("超过这个物理像素宽度就等比降采样。仅影响 GIF,MP4 不受此项限制。2K 屏上录一段 30 秒全屏 GIF 不降采样能到 40 MB 以上。"),
-        card);
+    auto* widthRow = m_widthRow = new ui::FormRow(tr("GIF 最大宽度"), QString(), card);
     m_gifWidth = makeCombo("RecCombo", tr("GIF 最大宽度"), card);
     m_gifWidth->addItem(tr("不限制（原画质）"), 0);
     for (int w : {640, 800, 1024, 1280})
@@ -208,10 +202,7 @@ QWidget* RecordPanel::buildOptionsCard()
     widthRow->addControl(m_gifWidth);
     card->body()->addWidget(widthRow);
 
-    auto* trimRow = new ui::FormRow(
-        tr("停止后打开剪辑"),
-        tr("GIF 录完先落 PNG 帧序列，停止时弹裁剪框，可掐头去尾、可留多段再合成；MP4 走帧精确重编码切割。关掉则停止即出成片，不再打断。"),
-        card);
+    auto* trimRow = m_trimRow = new ui::FormRow(tr("停止后打开剪辑"), QString(), card);
     m_openTrim = new ui::Switch(card);
     m_openTrim->setAccessibleName(tr("停止后打开剪辑"));
     trimRow->addControl(m_openTrim);
@@ -230,6 +221,7 @@ QWidget* RecordPanel::buildOptionsCard()
     m_afterAction->addItem(tr("什么都不做"), QStringLiteral("none"));
     afterRow->addControl(m_afterAction);
     card->body()->addWidget(afterRow);
+    refreshPlatformTexts();
     return card;
 }
 
@@ -292,6 +284,55 @@ void RecordPanel::setMp4Supported(bool ok)
         mp4->setEnabled(ok);
         mp4->setToolTip(ok ? QString() : tr("本平台还不支持 MP4 录制，只能录 GIF"));
     }
+    if (m_fps && !ok && m_gifDefaultFps > 0)
+        m_fps->setItemText(0, tr("跟随格式（GIF %1）").arg(m_gifDefaultFps));
+    refreshPlatformTexts();
+}
+
+void RecordPanel::setAudioSupported(bool ok)
+{
+    m_audioSupported = ok;
+    // Hidden, the list still holds the stored choice, so nothing is rewritten.
+    if (m_audio)
+        m_audio->setVisible(ok);
+    if (m_audioOff)
+        m_audioOff->setVisible(!ok);
+    for (QWidget* w : {static_cast<QWidget*>(m_deviceRow), static_cast<QWidget*>(m_deviceNote),
+                       static_cast<QWidget*>(m_gainRow)}) {
+        if (w)
+            w->setVisible(ok);
+    }
+    refreshPlatformTexts();
+    syncMonitor();
+}
+
+void RecordPanel::refreshPlatformTexts()
+{
+    if (m_formatRow)
+        m_formatRow->setHint(
+            m_mp4Supported
+                ? tr("GIF 走 gifski 合成，画质好、体积大，聊天窗里粘上去会动；MP4 用 H.264 边录边编，停止即完成，能带声音。")
+                : tr("GIF 走 gifski 合成，画质好、体积大，聊天窗里粘上去会动。MP4 在这个平台上录不了（没有 H.264 编码），所以只出 GIF。"));
+    if (m_audioRow)
+        m_audioRow->setHint(
+            m_audioSupported
+                ? tr("两路混音会把系统声音和麦克风分别采集后再合成，不依赖「立体声混音」设备。⚠ 只有 MP4 装得下音轨，GIF 一律无声。")
+                : tr("这个版本录不了声音：GIF 没有音轨，这个平台也不能采集系统声音或麦克风，所以没有声源、电平表和录音增益可选。"));
+    if (m_fpsRow)
+        m_fpsRow->setHint(
+            m_mp4Supported
+                ? tr("此前只能改代码常量。GIF 每帧都是独立位图，10 fps 是画质与体积的平衡点；MP4 有帧间压缩，30 fps 的体积增幅远小于 3 倍。")
+                : tr("GIF 每帧都是独立位图，10 fps 是画质与体积的平衡点；帧率翻倍，体积也差不多翻倍。"));
+    if (m_widthRow)
+        m_widthRow->setHint(
+            m_mp4Supported
+                ? tr("超过这个物理像素宽度就等比降采样。仅影响 GIF,MP4 不受此项限制。2K 屏上录一段 30 秒全屏 GIF 不降采样能到 40 MB 以上。")
+                : tr("超过这个物理像素宽度就等比降采样。2K 屏上录一段 30 秒全屏 GIF 不降采样能到 40 MB 以上。"));
+    if (m_trimRow)
+        m_trimRow->setHint(
+            m_mp4Supported
+                ? tr("GIF 录完先落 PNG 帧序列，停止时弹裁剪框，可掐头去尾、可留多段再合成；MP4 走帧精确重编码切割。关掉则停止即出成片，不再打断。")
+                : tr("GIF 录完先落 PNG 帧序列，停止时弹裁剪框，可掐头去尾、可留多段再合成。关掉则停止即出成片，不再打断。"));
 }
 
 void RecordPanel::setVideoTrimSupported(bool ok)
@@ -312,7 +353,8 @@ void RecordPanel::setFormatDefaultFps(int gifFps, int mp4Fps)
     m_gifDefaultFps = gifFps;
     m_mp4DefaultFps = mp4Fps;
     if (m_fps && gifFps > 0 && mp4Fps > 0)
-        m_fps->setItemText(0, tr("跟随格式（GIF %1 / MP4 %2）").arg(gifFps).arg(mp4Fps));
+        m_fps->setItemText(0, m_mp4Supported ? tr("跟随格式（GIF %1 / MP4 %2）").arg(gifFps).arg(mp4Fps)
+                                             : tr("跟随格式（GIF %1）").arg(gifFps));
 }
 
 }  // namespace tessary

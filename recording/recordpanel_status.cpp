@@ -118,8 +118,13 @@ void RecordPanel::rebuildHotkeyRow()
     QList<QList<QWidget*>> groups;
     groups.append({chipCaption(tr("全局热键"), "RecGoKeysLabel")});
     const QStringList keys = splitHotkey(m_hotkey);
+    const QString reachedAt = tr("点上面的「开始录制」");
     for (int i = 0; i < keys.size(); ++i) {
-        QList<QWidget*> group{new ui::Kbd(keys.at(i))};
+        auto* chip = new ui::Kbd(keys.at(i));
+        chip->setReach(ui::KeyReach::Global, reachedAt);
+        if (chip->isMuted())
+            chip->setToolTip(ui::mutedKeyNote(m_hotkey, reachedAt));  // the whole key, not this part
+        QList<QWidget*> group{chip};
         if (i + 1 < keys.size())
             group.append(chipCaption(QStringLiteral("+"), "RecGoKeysPlus"));
         groups.append(group);

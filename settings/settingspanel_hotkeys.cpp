@@ -210,8 +210,10 @@ QWidget* SettingsPanel::buildHotkeysTab()
         runButton->setAccessibleName(QStringLiteral("flow-run-%1").arg(flow.id));
         const qint64 id = flow.id;
         connect(runButton, &QPushButton::clicked, this, [this, id] { Q_EMIT workflowRunRequested(id); });
+        auto* key = new ui::Kbd(hotkey);
+        key->setReach(ui::KeyReach::Global, tr("点这一行的「运行」"));
         ui::FormRow* row = addRow(body, flow.name, tr("%1 步 · 已运行 %2 次").arg(flow.steps).arg(flow.runs),
-                                  new ui::Kbd(hotkey), bound > 0);
+                                  key, bound > 0);
         row->addControl(runButton);
         ++bound;
     }

@@ -203,7 +203,7 @@ private:
     QWidget* makeSectionHeading(const QString& title, QWidget* trailing, const QString& link,
                                 std::function<void()> onLink);
     QPushButton* makeActionCard(IconFactory::Kind kind, const QString& title, const QString& hint,
-                                bool primary, bool isNew, const char* id);
+                                bool primary, bool isNew, const char* id, bool hintIsKey = false);
     QWidget* makeStatusCard(const QString& title, const QString& detail, bool ok);
     QWidget* makeThumbCard(const RecentItem& item);
     void openDelayMenu(QWidget* card);

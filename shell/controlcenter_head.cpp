@@ -158,13 +158,16 @@ void ControlCenter::updateHead(Page page)
         auto* button = new ui::Button(tr(a.text), ui::Button::Variant::Default, this);
         button->setLeadingIcon(a.icon);
         QString accessible = a.accessibleName ? tr(a.accessibleName) : QString();
+        // Every chip of the head is a global hotkey; the button itself is the way in.
+        const QString reachedAt = tr("点这个按钮");
         if (a.kbd == kRecordingKbd) {
-            button->setKbd(m_recordingHotkey);
+            button->setKbd(m_recordingHotkey, ui::KeyReach::Global, tr("在录屏页点「开始录制」"));
             accessible = m_recordingHotkey.isEmpty()
                              ? tr("打开设置 · 快捷键")
                              : tr("录制热键 %1 —— 打开设置 · 快捷键").arg(m_recordingHotkey);
         } else if (a.kbd) {
-            button->setKbd(QString::fromLatin1(a.kbd));
+            button->setKbd(QString::fromLatin1(a.kbd), ui::KeyReach::Global,
+                           a.emits == HeadSignal::Cheatsheet ? reachedAt : tr("用钉图页的按钮或托盘菜单"));
         }
         button->setAccessibleName(accessible);
         if (a.toolTip)
@@ -231,7 +234,7 @@ void ControlCenter::setRecordingHotkey(const QString& hotkey)
             updateHead(m_current);
     }
     if (m_startRecording) {
-        m_startRecording->setKbd(hotkey);
+        m_startRecording->setKbd(hotkey, ui::KeyReach::Global, tr("点这个按钮"));
         m_startRecording->setAccessibleName(hotkey.isEmpty() ? tr("开始录制") : tr("开始录制 %1").arg(hotkey));
     }
 }

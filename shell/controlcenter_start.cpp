@@ -8,6 +8,7 @@
 #include "ui/banner.h"
 #include "ui/button.h"
 #include "ui/card.h"
+#include "ui/kbd.h"
 #include "ui/palette.h"
 #include "ui/pill.h"
 #include "ui/plaintext.h"
@@ -33,22 +34,23 @@ struct CaptureCard {
     bool primary;
     bool isNew;
     const char* id;
+    bool hintIsKey;  // the hint is the action's global hotkey
 };
 
 // The hints are fixed texts, not the configured hotkeys.
 const CaptureCard kCaptureCards[] = {
     {IconFactory::Kind::Crop, QT_TRANSLATE_NOOP("tessary::ControlCenter", "区域截图"), "F6", true, false,
-     "hub-capture-region"},
+     "hub-capture-region", true},
     {IconFactory::Kind::Monitor, QT_TRANSLATE_NOOP("tessary::ControlCenter", "全屏截图"), "Ctrl+F6", false, false,
-     "hub-capture-fullscreen"},
+     "hub-capture-fullscreen", true},
     {IconFactory::Kind::Layers, QT_TRANSLATE_NOOP("tessary::ControlCenter", "窗口截图"),
-     QT_TRANSLATE_NOOP("tessary::ControlCenter", "从打开的窗口里挑一个"), false, true, "hub-capture-window"},
+     QT_TRANSLATE_NOOP("tessary::ControlCenter", "从打开的窗口里挑一个"), false, true, "hub-capture-window", false},
     {IconFactory::Kind::Timer, QT_TRANSLATE_NOOP("tessary::ControlCenter", "延时截图"),
-     QT_TRANSLATE_NOOP("tessary::ControlCenter", "3 / 5 / 10 秒"), false, false, "hub-capture-delayed"},
+     QT_TRANSLATE_NOOP("tessary::ControlCenter", "3 / 5 / 10 秒"), false, false, "hub-capture-delayed", false},
     {IconFactory::Kind::ScrollCaptureAlt, QT_TRANSLATE_NOOP("tessary::ControlCenter", "滚动长截图"),
-     QT_TRANSLATE_NOOP("tessary::ControlCenter", "自动拼接"), false, false, "hub-capture-scroll"},
+     QT_TRANSLATE_NOOP("tessary::ControlCenter", "自动拼接"), false, false, "hub-capture-scroll", false},
     {IconFactory::Kind::Pencil, QT_TRANSLATE_NOOP("tessary::ControlCenter", "屏幕批注"), "Ctrl+F7", false, false,
-     "hub-capture-annotate"},
+     "hub-capture-annotate", true},
 };
 
 // A push button sizes itself by its own text, of which a card has none: its
@@ -125,7 +127,9 @@ QWidget* ControlCenter::buildStartPage()
     grid->setSpacing(16);
     int n = 0;
     for (const CaptureCard& card : kCaptureCards) {
-        grid->addWidget(makeActionCard(card.icon, tr(card.title), tr(card.hint), card.primary, card.isNew, card.id),
+        grid->addWidget(makeActionCard(card.icon, tr(card.title), card.hintIsKey ? QString::fromLatin1(card.hint)
+                                                                                  : tr(card.hint),
+                                       card.primary, card.isNew, card.id, card.hintIsKey),
                         n / 3, n % 3);
         ++n;
     }
@@ -219,7 +223,7 @@ QWidget* ControlCenter::buildStartPage()
 }
 
 QPushButton* ControlCenter::makeActionCard(IconFactory::Kind kind, const QString& title, const QString& hint,
-                                           bool primary, bool isNew, const char* id)
+                                           bool primary, bool isNew, const char* id, bool hintIsKey)
 {
     auto* card = new ActionCard;
     card->setObjectName(primary ? QStringLiteral("HubActionPrimary") : QStringLiteral("HubAction"));
@@ -250,9 +254,21 @@ QPushButton* ControlCenter::makeActionCard(IconFactory::Kind kind, const QString
         titleRow->addWidget(new ui::Badge(tr("新"), ui::Tone::Brand, card));
     titleRow->addStretch(1);
     layout->addLayout(titleRow);
-    auto* hintLabel = new QLabel(hint, card);
-    hintLabel->setObjectName(primary ? QStringLiteral("HubActionHintOnBrand") : QStringLiteral("HubActionHint"));
-    layout->addWidget(hintLabel);
+    if (hintIsKey) {
+        auto* key = new ui::Kbd(hint, card);
+        key->setObjectName(QStringLiteral("HubActionKey"));
+        const QString reachedAt = tr("点这张卡片");
+        key->setReach(ui::KeyReach::Global, reachedAt);
+        if (primary)
+            key->setOnSolid(ui::onSolidText());
+        if (key->isMuted())
+            card->setToolTip(ui::mutedKeyNote(hint, reachedAt));
+        layout->addWidget(key);
+    } else {
+        auto* hintLabel = new QLabel(hint, card);
+        hintLabel->setObjectName(primary ? QStringLiteral("HubActionHintOnBrand") : QStringLiteral("HubActionHint"));
+        layout->addWidget(hintLabel);
+    }
     // Content sits at the top, so titles line up across cards whatever the
     // height of their hints' script.
     layout->addStretch(1);

@@ -1,15 +1,16 @@
-// The tray rows that carry a global hotkey: the key the user configured goes
-// with the row and follows the setting (shown at its right where the desktop
-// has global hotkeys), and a self-check makes sure no hotkey meant for the
-// tray was left without its row.
+// The tray rows that carry a global hotkey: the key the user configured is
+// shown at the row's right and follows the setting (muted, with a note, where
+// the desktop has no global hotkeys), and a self-check makes sure no hotkey
+// meant for the tray was left without its row.
 
 #include "shell/trayservice.h"
 
 #include "core/configmanager.h"
 #include "core/logging.h"
-#include "platform/hotkeyservice.h"
+#include "ui/keymenu.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenu>
 
 #include <cstring>
@@ -52,12 +53,10 @@ const HotkeyRow* findRow(const char* id)
     return nullptr;
 }
 
-// The row carries its key; it shows it only where global hotkeys exist, since
-// here pressing it outside the program does nothing.
 void showKeys(QAction* action, const QKeySequence& keys)
 {
-    action->setShortcut(keys);
-    action->setShortcutVisibleInContextMenu(!keys.isEmpty() && HotkeyService::isAvailable());
+    ui::KeyMenu::setRowKey(action, keys, ui::KeyReach::Global,
+                           QCoreApplication::translate("tessary::TrayService", "点托盘菜单里的这一行"));
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include "core/logging.h"
 #include "shell/devbuild.h"
 #include "ui/iconfactory.h"
+#include "ui/kbd.h"
+#include "ui/keymenu.h"
 #include "ui/palette.h"
 #include "ui/toastnotification.h"
 
@@ -143,8 +145,10 @@ void TrayService::initialize()
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &TrayService::releaseWidgets);
     m_trayIcon->setIcon(idleIcon());
 
+    // The region key is named only where it works outside the program.
     const QString keys = ConfigManager::instance().captureRegionHotkey().toString(QKeySequence::PortableText);
-    m_baseTooltip = tr("Tessary · %1 截图").arg(keys);
+    m_baseTooltip = ui::globalHotkeysAvailable() ? tr("Tessary · %1 截图").arg(keys)
+                                                 : tr("Tessary · 右键点图标截图");
     if (shell::isDevBuild())
         m_baseTooltip.prepend(QStringLiteral("[DEV] "));
     m_trayIcon->setToolTip(m_baseTooltip);
@@ -170,7 +174,7 @@ void TrayService::buildMenu()
 {
     if (m_menu)
         return;
-    m_menu = new QMenu();
+    m_menu = new ui::KeyMenu();
     applyMenuStyle();
     ui::subscribeTheme(this, [this] {
         applyMenuStyle();

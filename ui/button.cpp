@@ -3,7 +3,9 @@
 #include "ui/kbd.h"
 #include "ui/palette.h"
 
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 
 namespace tessary::ui {
 
@@ -139,14 +141,33 @@ void Button::setSizeVariant(SizeVariant size)
     refreshTheme();
 }
 
-void Button::setKbd(const QString& text)
+void Button::setKbd(const QString& text, KeyReach reach, const QString& reachedAt)
 {
-    if (text == m_kbd)
+    const bool muted = !text.isEmpty() && keyMuted(reach);
+    m_kbdNote = muted ? mutedKeyNote(text, reachedAt) : QString();
+    if (text == m_kbd && muted == m_kbdMuted)
         return;
     m_kbd = text;
+    m_kbdMuted = muted;
     refreshTheme();
     updateGeometry();
     update();
+}
+
+QString Button::shownToolTip() const
+{
+    if (m_kbdNote.isEmpty())
+        return toolTip();
+    return toolTip().isEmpty() ? m_kbdNote : toolTip() + QLatin1Char('\n') + m_kbdNote;
+}
+
+bool Button::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip && !m_kbdNote.isEmpty()) {
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), shownToolTip(), this);
+        return true;
+    }
+    return QPushButton::event(event);
 }
 
 void Button::setLeadingIcon(IconFactory::Kind kind)
@@ -223,9 +244,9 @@ void Button::paintEvent(QPaintEvent* event)
                   chip.height());
     QPainter p(this);
     if (onSolid())
-        Kbd::paintChipOnSolid(&p, r, m_kbd, foregroundColor());
+        Kbd::paintChipOnSolid(&p, r, m_kbd, foregroundColor(), m_kbdMuted);
     else
-        Kbd::paintChip(&p, r, m_kbd);
+        Kbd::paintChip(&p, r, m_kbd, m_kbdMuted);
 }
 
 }  // namespace tessary::ui

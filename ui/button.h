@@ -4,6 +4,7 @@
 // optional leading icon and an optional shortcut chip at the right edge.
 
 #include "ui/iconfactory.h"
+#include "ui/kbd.h"
 
 #include <QPushButton>
 
@@ -25,8 +26,13 @@ public:
     Variant variant() const { return m_variant; }
     void setSizeVariant(SizeVariant size);
     SizeVariant sizeVariant() const { return m_size; }
-    void setKbd(const QString& text);
+    // A global key where the desktop has none is drawn muted, and its note
+    // (with `reachedAt`) follows the button's own tooltip.
+    void setKbd(const QString& text, KeyReach reach = KeyReach::Window, const QString& reachedAt = {});
     QString kbd() const { return m_kbd; }
+    bool kbdMuted() const { return m_kbdMuted; }
+    // The tooltip as shown: the button's own, then a muted key's note.
+    QString shownToolTip() const;
     void setLeadingIcon(IconFactory::Kind kind);
     void clearLeadingIcon();
     bool hasLeadingIcon() const { return m_hasIcon; }
@@ -38,6 +44,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     bool onSolid() const;
@@ -45,6 +52,8 @@ private:
     Variant m_variant = Variant::Default;
     SizeVariant m_size = SizeVariant::Medium;
     QString m_kbd;
+    QString m_kbdNote;
+    bool m_kbdMuted = false;
     IconFactory::Kind m_icon = IconFactory::Kind::Square;
     bool m_hasIcon = false;
 };

@@ -2,6 +2,7 @@
 
 #include "ui/palette.h"
 
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QPainter>
@@ -10,23 +11,32 @@ namespace tessary::ui {
 
 namespace {
 
+bool g_globalHotkeysAvailable = false;
+
 void drawChip(QPainter* p, const QRect& rect, const QString& text, const QColor& fill,
-              const QColor& edge, const QColor& ink)
+              const QColor& edge, const QColor& ink, bool muted = false)
 {
     if (!p || text.isEmpty())
         return;
     p->save();
     p->setRenderHint(QPainter::Antialiasing, true);
     const QRectF s = QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5);
-    p->setPen(Qt::NoPen);
-    p->setBrush(fill);
-    p->drawRoundedRect(s, 4, 4);
-    p->setPen(QPen(edge, 1));
-    p->setBrush(Qt::NoBrush);
-    p->drawRoundedRect(s, 4, 4);
-    // The thicker bottom edge is what makes it read as a key cap.
-    p->setPen(QPen(edge, 2));
-    p->drawLine(QPointF(s.left() + 4, s.bottom()), QPointF(s.right() - 4, s.bottom()));
+    if (muted) {
+        // No fill and no key-cap edge: it must not read as a key to press.
+        p->setPen(QPen(edge, 1, Qt::DashLine));
+        p->setBrush(Qt::NoBrush);
+        p->drawRoundedRect(s, 4, 4);
+    } else {
+        p->setPen(Qt::NoPen);
+        p->setBrush(fill);
+        p->drawRoundedRect(s, 4, 4);
+        p->setPen(QPen(edge, 1));
+        p->setBrush(Qt::NoBrush);
+        p->drawRoundedRect(s, 4, 4);
+        // The thicker bottom edge is what makes it read as a key cap.
+        p->setPen(QPen(edge, 2));
+        p->drawLine(QPointF(s.left() + 4, s.bottom()), QPointF(s.right() - 4, s.bottom()));
+    }
     p->setPen(ink);
     p->setFont(Kbd::chipFont());
     p->drawText(rect.translated(0, -1), Qt::AlignCenter, text);
@@ -34,6 +44,47 @@ void drawChip(QPainter* p, const QRect& rect, const QString& text, const QColor&
 }
 
 }  // namespace
+
+void setGlobalHotkeysAvailable(bool available)
+{
+    g_globalHotkeysAvailable = available;
+}
+
+bool globalHotkeysAvailable()
+{
+    return g_globalHotkeysAvailable;
+}
+
+bool keyMuted(KeyReach reach)
+{
+    return reach == KeyReach::Global && !g_globalHotkeysAvailable;
+}
+
+QString mutedKeyNote(const QString& keys, const QString& reachedAt)
+{
+    const QString note =
+        QCoreApplication::translate("tessary::ui::Kbd", "全局快捷键 %1 在这个桌面上不可用").arg(keys);
+    return reachedAt.isEmpty() ? note : note + QStringLiteral(" —— ") + reachedAt;
+}
+
+QString keyToolTip(const QString& action, const QString& keys, KeyReach reach, const QString& reachedAt)
+{
+    if (keys.isEmpty())
+        return action;
+    if (!keyMuted(reach))
+        return QStringLiteral("%1 (%2)").arg(action, keys);
+    return QStringLiteral("<p style='white-space:pre'>%1 <span style='color:%2'>(%3)</span></p><p>%4</p>")
+        .arg(action.toHtmlEscaped(), mutedKeyInk().name(), keys.toHtmlEscaped(),
+             mutedKeyNote(keys, reachedAt).toHtmlEscaped());
+}
+
+QColor mutedKeyInk()
+{
+    // Halfway between secondary and disabled text: readable, but plainly not live.
+    QColor half = c(Role::TextDisabled);
+    half.setAlpha(140);
+    return blendOver(c(Role::TextSecondary), half);
+}
 
 const QFont& Kbd::chipFont()
 {
@@ -68,8 +119,28 @@ void Kbd::setText(const QString& text)
     if (text == m_text)
         return;
     m_text = text;
+    applyNote();
     updateGeometry();
     update();
+}
+
+void Kbd::setReach(KeyReach reach, const QString& reachedAt)
+{
+    m_muted = keyMuted(reach);
+    m_reachedAt = reachedAt;
+    applyNote();
+    update();
+}
+
+void Kbd::setOnSolid(const QColor& textColor)
+{
+    m_solidInk = textColor;
+    update();
+}
+
+void Kbd::applyNote()
+{
+    setToolTip(m_muted && !m_text.isEmpty() ? mutedKeyNote(m_text, m_reachedAt) : QString());
 }
 
 QSize Kbd::sizeHint() const
@@ -88,21 +159,33 @@ QSize Kbd::chipSize(const QString& text)
     return QSize(qMax(20, advance + 10), 20);
 }
 
-void Kbd::paintChip(QPainter* painter, const QRect& rect, const QString& text)
+void Kbd::paintChip(QPainter* painter, const QRect& rect, const QString& text, bool muted)
 {
-    drawChip(painter, rect, text, c(Role::SurfaceOverlay), borderStrong(), c(Role::TextSecondary));
+    if (muted)
+        drawChip(painter, rect, text, Qt::transparent, c(Role::TextDisabled), mutedKeyInk(), true);
+    else
+        drawChip(painter, rect, text, c(Role::SurfaceOverlay), borderStrong(), c(Role::TextSecondary));
 }
 
 void Kbd::paintChipOnSolid(QPainter* painter, const QRect& rect, const QString& text,
-                           const QColor& textColor)
+                           const QColor& textColor, bool muted)
 {
+    if (muted) {
+        QColor ink = textColor;
+        ink.setAlphaF(0.6);
+        drawChip(painter, rect, text, Qt::transparent, QColor(255, 255, 255, 89), ink, true);
+        return;
+    }
     drawChip(painter, rect, text, QColor(0, 0, 0, 36), QColor(255, 255, 255, 89), textColor);
 }
 
 void Kbd::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    paintChip(&p, rect(), m_text);
+    if (m_solidInk.isValid())
+        paintChipOnSolid(&p, rect(), m_text, m_solidInk, m_muted);
+    else
+        paintChip(&p, rect(), m_text, m_muted);
 }
 
 }  // namespace tessary::ui

@@ -2,13 +2,35 @@
 
 // The key-cap chip that shows a key or shortcut text, as a widget and as
 // static painters for other widgets (the kit's button draws its shortcut chip
-// with them).
+// with them), and the one look of a global hotkey the desktop cannot give:
+// muted, with a note that says so and where the action is reached instead.
 
 #include <QWidget>
 
 class QPainter;
 
 namespace tessary::ui {
+
+// Where a shown key works.
+enum class KeyReach {
+    Window,  // inside the program's own window: shown as a key
+    Global,  // a system-wide hotkey: muted where the desktop has none
+};
+
+// Whether system-wide hotkeys work on this desktop. Start-up sets it from the
+// hotkey service; until then they count as missing, as they are on X11 here.
+void setGlobalHotkeysAvailable(bool available);
+bool globalHotkeysAvailable();
+// True for a global key on a desktop without global hotkeys.
+bool keyMuted(KeyReach reach);
+// The tooltip of a muted key: global hotkeys are not available here, and
+// `reachedAt` says where the action is reached instead.
+QString mutedKeyNote(const QString& keys, const QString& reachedAt);
+// A tooltip for a control that names its key in the tooltip (a tool button):
+// `action` with the key after it, muted and explained where it is muted.
+QString keyToolTip(const QString& action, const QString& keys, KeyReach reach, const QString& reachedAt);
+// The ink of a muted key's text, for places that draw it without a chip.
+QColor mutedKeyInk();
 
 class Kbd : public QWidget {
     Q_OBJECT
@@ -17,17 +39,23 @@ public:
 
     void setText(const QString& text);
     QString text() const { return m_text; }
+    // A muted global key also carries its note as the tooltip.
+    void setReach(KeyReach reach, const QString& reachedAt = {});
+    bool isMuted() const { return m_muted; }
+    // Drawn as on a solid coloured fill, in that fill's text colour.
+    void setOnSolid(const QColor& textColor);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
     // Width: the text's advance in the chip font plus 10, at least 20; height 20.
     static QSize chipSize(const QString& text);
-    // In the current theme's neutral colours.
-    static void paintChip(QPainter* painter, const QRect& rect, const QString& text);
+    // In the current theme's neutral colours; muted: dashed, without the key
+    // cap's bottom edge, in the disabled ink.
+    static void paintChip(QPainter* painter, const QRect& rect, const QString& text, bool muted = false);
     // On a solid coloured fill such as a primary button, with the fill's text colour.
     static void paintChipOnSolid(QPainter* painter, const QRect& rect, const QString& text,
-                                 const QColor& textColor);
+                                 const QColor& textColor, bool muted = false);
     // The process-wide monospace chip font, built on first use.
     static const QFont& chipFont();
 
@@ -35,7 +63,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void applyNote();
+
     QString m_text;
+    QString m_reachedAt;
+    QColor m_solidInk;  // invalid: on the theme's surfaces
+    bool m_muted = false;
 };
 
 }  // namespace tessary::ui

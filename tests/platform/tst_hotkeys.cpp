@@ -1,6 +1,6 @@
 // The global hotkey table and its registration: the fixed rows in their order,
 // the workflow rows with their ids and labels, and this platform's refusal of
-// every registration, named one text per row.
+// every registration, named one text per row; the dispatch of every pressed id.
 #include "core/configmanager.h"
 #include "platform/hotkeyservice.h"
 #include "platform/hotkeytable.h"
@@ -122,6 +122,75 @@ private Q_SLOTS:
         QVERIFY(!HotkeyService::reregisterToastText({QStringLiteral("钉图(F7)")}).contains(QStringLiteral("占用")));
     }
 
+    void dispatch_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("ran");  // empty: nothing runs
+        QTest::newRow("1001 region") << 1001 << "captureRegion";
+        QTest::newRow("1002 full screen") << 1002 << "captureFullscreen";
+        QTest::newRow("1003 unused") << 1003 << "";
+        QTest::newRow("1004 history") << 1004 << "toggleHistory";
+        QTest::newRow("1005 recording") << 1005 << "recording";
+        QTest::newRow("1006 pin chain") << 1006 << "pasteAsPin";
+        QTest::newRow("1007 show pins") << 1007 << "restorePins";
+        QTest::newRow("1008 hide pins") << 1008 << "hidePins";
+        QTest::newRow("1009 kill switch") << 1009 << "killSwitch";
+        QTest::newRow("1010 AI chat") << 1010 << "aiChat";
+        QTest::newRow("1011 cheat sheet") << 1011 << "cheatsheet";
+        QTest::newRow("1012 screen annotation") << 1012 << "screenAnnotate";
+        QTest::newRow("1000 below the table") << 1000 << "";
+        QTest::newRow("0") << 0 << "";
+        QTest::newRow("-1") << -1 << "";
+        QTest::newRow("1013 past the fixed rows") << 1013 << "";
+        QTest::newRow("1050") << 1050 << "";
+        QTest::newRow("1099") << 1099 << "";
+        QTest::newRow("1100 first workflow") << 1100 << "workflow 1100";
+        QTest::newRow("1107 workflow") << 1107 << "workflow 1107";
+    }
+    void dispatch()
+    {
+        QFETCH(int, id);
+        QFETCH(QString, ran);
+        QStringList log;
+        const auto note = [&log](const char* name) { return [&log, name] { log << QString::fromLatin1(name); }; };
+        HotkeyActions actions;
+        actions.captureRegion = note("captureRegion");
+        actions.captureFullscreen = note("captureFullscreen");
+        actions.toggleHistory = note("toggleHistory");
+        actions.recording = note("recording");
+        actions.pasteAsPin = note("pasteAsPin");
+        actions.hidePins = note("hidePins");
+        actions.restorePins = note("restorePins");
+        actions.killSwitch = note("killSwitch");
+        actions.aiChat = note("aiChat");
+        actions.cheatsheet = note("cheatsheet");
+        actions.screenAnnotate = note("screenAnnotate");
+        actions.workflow = [&log](int wf) { log << QStringLiteral("workflow %1").arg(wf); };
+
+        QCOMPARE(dispatchHotkey(id, actions), !ran.isEmpty());
+        QCOMPARE(log, ran.isEmpty() ? QStringList() : QStringList{ran});
+
+        // An unset action (a navigation callback start-up has not set yet)
+        // makes the key do nothing, and nothing else runs in its place.
+        log.clear();
+        QCOMPARE(dispatchHotkey(id, HotkeyActions{}), false);
+        QVERIFY(log.isEmpty());
+    }
+
+    void everyRowOfTheTableHasItsAction()
+    {
+        int runs = 0;
+        HotkeyActions actions;
+        for (auto slot : {&HotkeyActions::captureRegion, &HotkeyActions::captureFullscreen, &HotkeyActions::toggleHistory,
+                          &HotkeyActions::recording, &HotkeyActions::pasteAsPin, &HotkeyActions::hidePins,
+                          &HotkeyActions::restorePins, &HotkeyActions::killSwitch, &HotkeyActions::aiChat,
+                          &HotkeyActions::cheatsheet, &HotkeyActions::screenAnnotate})
+            actions.*slot = [&runs] { ++runs; };
+        const QList<HotkeySpec> specs = allHotkeySpecs(ConfigManager::instance());
+        for (const HotkeySpec& spec : specs)
+            QVERIFY2(dispatchHotkey(spec.id, actions), qPrintable(spec.label));
+        QCOMPARE(runs, specs.size());
+    }
 };
 
 TESSARY_TEST_MAIN(TestHotkeys)

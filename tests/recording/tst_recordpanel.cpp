@@ -8,6 +8,7 @@
 #include "core/darkflag.h"
 #include "ui/button.h"
 #include "ui/empty.h"
+#include "ui/formrow.h"
 #include "ui/kbd.h"
 #include "ui/levelmeter.h"
 #include "ui/palette.h"
@@ -69,6 +70,13 @@ ui::Switch* switchByAccessible(QWidget* root, const QString& name)
     return nullptr;
 }
 
+ui::FormRow* formRow(QWidget* root, const QString& label)
+{
+    for (ui::FormRow* r : root->findChildren<ui::FormRow*>())
+        if (r->labelText() == label)
+            return r;
+    return nullptr;
+}
 // Segments in build order: scope, format, gain, control bar.
 ui::Segment* segment(QWidget* root, int index) { return root->findChildren<ui::Segment*>().value(index); }
 
@@ -325,6 +333,63 @@ private slots:
         page.setMp4Supported(true);
         QVERIFY(mp4->isEnabled());
         QVERIFY(mp4->toolTip().isEmpty());
+    }
+
+    void withoutMp4NoHintPromisesIt()
+    {
+        RecordPanel page;
+        page.setFormatDefaultFps(10, 30);
+        QVERIFY(formRow(&page, QStringLiteral("输出格式"))->hintText().contains(QStringLiteral("能带声音")));
+        page.setMp4Supported(false);
+        // GIF options stay as they are; no hint offers what MP4 would do.
+        for (const char* label : {"输出格式", "帧率", "GIF 最大宽度", "停止后打开剪辑"}) {
+            const QString hint = formRow(&page, QString::fromUtf8(label))->hintText();
+            QVERIFY2(!hint.contains(QStringLiteral("能带声音")) && !hint.contains(QStringLiteral("帧间压缩")) &&
+                         !hint.contains(QStringLiteral("重编码")) && !hint.contains(QStringLiteral("MP4 不受")),
+                     qPrintable(hint));
+        }
+        QVERIFY(formRow(&page, QStringLiteral("输出格式"))->hintText().contains(QStringLiteral("MP4 在这个平台上录不了")));
+        QCOMPARE(comboByAccessible(&page, QStringLiteral("录制帧率"))->itemText(0), QStringLiteral("跟随格式（GIF 10）"));
+        QVERIFY(comboByAccessible(&page, QStringLiteral("GIF 最大宽度"))->isEnabled());
+        page.setMp4Supported(true);
+        QVERIFY(formRow(&page, QStringLiteral("帧率"))->hintText().contains(QStringLiteral("帧间压缩")));
+    }
+
+    void withoutSoundTheRowsSaySo()
+    {
+        RecordPanel page;
+        Options o;
+        o.audio = QStringLiteral("both");
+        page.setOptions(o);
+        QSignalSpy options(&page, &RecordPanel::optionsChanged);
+        QSignalSpy monitor(&page, &RecordPanel::inputMonitorRequested);
+        page.setAudioSupported(false);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+
+        // No sources, meter or gain on offer: one muted "无声" and the reason.
+        QVERIFY(!comboByAccessible(&page, QStringLiteral("录制音频来源"))->isVisibleTo(&page));
+        QLabel* off = named<QLabel>(&page, QStringLiteral("RecAudioOff"));
+        QVERIFY(off && off->isVisibleTo(&page));
+        QCOMPARE(off->text(), QStringLiteral("无声"));
+        QVERIFY(formRow(&page, QStringLiteral("音频"))->hintText().contains(QStringLiteral("录不了声音")));
+        QVERIFY(!formRow(&page, QStringLiteral("音频"))->hintText().contains(QStringLiteral("两路混音")));
+        QVERIFY(!formRow(&page, QStringLiteral("输入设备"))->isVisibleTo(&page));
+        QVERIFY(!formRow(&page, QStringLiteral("录音增益"))->isVisibleTo(&page));
+        QVERIFY(!page.findChild<ui::LevelMeter*>()->isVisibleTo(&page));
+        // Nothing is rewritten and no level test is asked for.
+        QCOMPARE(options.count(), 0);
+        QTest::qWait(50);
+        QCOMPARE(monitor.count(), 0);
+        switchByAccessible(&page, QStringLiteral("点击波纹"))->toggle();
+        QCOMPARE(options.count(), 1);
+        QCOMPARE(options.at(0).at(0).value<Options>().audio, QStringLiteral("both"));
+
+        page.setAudioSupported(true);
+        QVERIFY(comboByAccessible(&page, QStringLiteral("录制音频来源"))->isVisibleTo(&page));
+        QVERIFY(!off->isVisibleTo(&page));
+        QVERIFY(formRow(&page, QStringLiteral("录音增益"))->isVisibleTo(&page));
+        QTRY_VERIFY(monitor.count() == 1 && monitor.at(0).at(0).toBool());
     }
 
     void trimNote()

@@ -9,6 +9,8 @@
 #include "tests/platform/platformtest.h"
 #include "tests/support/testenv.h"
 #include "ui/iconfactory.h"
+#include "ui/kbd.h"
+#include "ui/keymenu.h"
 #include "ui/toastnotification.h"
 
 #include <QAction>
@@ -16,6 +18,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMetaMethod>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QSystemTrayIcon>
@@ -127,19 +130,26 @@ private Q_SLOTS:
     void iconAndTooltip_data()
     {
         QTest::addColumn<bool>("dev");
+        QTest::addColumn<bool>("globalKeys");
         QTest::addColumn<QString>("regionKeys");
         QTest::addColumn<QString>("tooltip");
-        QTest::newRow("release") << false << "F6" << "Tessary · F6 截图";
-        QTest::newRow("developer build") << true << "F6" << "[DEV] Tessary · F6 截图";
-        QTest::newRow("cleared key") << false << "" << "Tessary ·  截图";
+        QTest::newRow("release") << false << true << "F6" << "Tessary · F6 截图";
+        QTest::newRow("developer build") << true << true << "F6" << "[DEV] Tessary · F6 截图";
+        QTest::newRow("cleared key") << false << true << "" << "Tessary ·  截图";
+        // A key that does nothing outside the program is not offered.
+        QTest::newRow("no global hotkeys") << false << false << "F6" << "Tessary · 右键点图标截图";
+        QTest::newRow("no global hotkeys, developer build") << true << false << "F6" << "[DEV] Tessary · 右键点图标截图";
     }
     void iconAndTooltip()
     {
         QFETCH(bool, dev);
+        QFETCH(bool, globalKeys);
         QFETCH(QString, regionKeys);
         QFETCH(QString, tooltip);
         if (dev)
             qputenv("TESSARY_DEV", "1");
+        ui::setGlobalHotkeysAvailable(globalKeys);
+        const auto restore = qScopeGuard([] { ui::setGlobalHotkeysAvailable(HotkeyService::isAvailable()); });
         ConfigManager::instance().setCaptureRegionHotkey(QKeySequence(regionKeys));
         m_tray->initialize();
         ConfigManager::instance().setCaptureRegionHotkey(QKeySequence(QStringLiteral("F6")));
@@ -316,9 +326,15 @@ private Q_SLOTS:
         m_tray->initialize();
         QMenu* menu = m_tray->menu();
         QCOMPARE(rowByPath(menu, "区域截图")->shortcut(), QKeySequence(QStringLiteral("F6")));
-        // No global hotkeys on this desktop: the key is not shown as if it worked.
-        QCOMPARE(rowByPath(menu, "区域截图")->isShortcutVisibleInContextMenu(), HotkeyService::isAvailable());
+        // No global hotkeys on this desktop: the key is shown, muted, and the
+        // row's tooltip says so and that the row itself is the way in.
         QVERIFY(!HotkeyService::isAvailable());
+        QAction* region = rowByPath(menu, "区域截图");
+        QVERIFY(region->isShortcutVisibleInContextMenu());
+        QVERIFY(ui::KeyMenu::rowKeyMuted(region));
+        QVERIFY(region->toolTip().contains(QStringLiteral("F6")));
+        QVERIFY(region->toolTip().contains(QStringLiteral("不可用")));
+        QVERIFY(menu->toolTipsVisible());
         QCOMPARE(rowByPath(menu, "钉图会话/全部显示")->shortcut(), QKeySequence(QStringLiteral("F9")));
         QVERIFY(rowByPath(menu, "滚动截图…")->shortcut().isEmpty());
 
@@ -328,6 +344,8 @@ private Q_SLOTS:
         ConfigManager::instance().setRecordingHotkey(QKeySequence());
         QVERIFY(rec->shortcut().isEmpty());
         QVERIFY(!rec->isShortcutVisibleInContextMenu());
+        QVERIFY(!ui::KeyMenu::rowKeyMuted(rec));
+        QVERIFY(!rec->toolTip().contains(QStringLiteral("不可用")));
         ConfigManager::instance().setRecordingHotkey(QKeySequence(QStringLiteral("Ctrl+Alt+R")));
 
         QVERIFY(m_tray->missingHotkeyRows().isEmpty());

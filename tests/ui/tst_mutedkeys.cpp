@@ -1,0 +1,169 @@
+// The one look of a global hotkey: where the desktop has none, chips, buttons,
+// tooltips and menu rows show the key muted with a note saying so and where the
+// action is reached instead; keys of the program's own windows stay keys.
+#include "tests/support/testenv.h"
+#include "tests/ui/kitfixture.h"
+#include "ui/button.h"
+#include "ui/kbd.h"
+#include "ui/keymenu.h"
+#include "ui/palette.h"
+
+#include <QAction>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QScopeGuard>
+
+using namespace tessary;
+using ui::KeyReach;
+
+namespace {
+
+// Whether any pixel of the image inside `area` has exactly this colour.
+bool hasColour(const QImage& img, const QRect& area, const QColor& colour)
+{
+    const QRect r = area.intersected(img.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (QColor(img.pixel(x, y)).rgb() == colour.rgb())
+                return true;
+    return false;
+}
+
+}  // namespace
+
+class TestMutedKeys : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { m_kit = std::make_unique<test::KitApp>("tst_mutedkeys"); }
+    void cleanup() { ui::setGlobalHotkeysAvailable(false); }
+    void cleanupTestCase() { m_kit.reset(); }
+
+    void whatIsMuted_data()
+    {
+        QTest::addColumn<bool>("available");
+        QTest::addColumn<int>("reach");
+        QTest::addColumn<bool>("muted");
+        QTest::newRow("global, none here") << false << int(KeyReach::Global) << true;
+        QTest::newRow("global, available") << true << int(KeyReach::Global) << false;
+        QTest::newRow("window key, none here") << false << int(KeyReach::Window) << false;
+        QTest::newRow("window key, available") << true << int(KeyReach::Window) << false;
+    }
+    void whatIsMuted()
+    {
+        QFETCH(bool, available);
+        QFETCH(int, reach);
+        QFETCH(bool, muted);
+        ui::setGlobalHotkeysAvailable(available);
+        const auto r = KeyReach(reach);
+        QCOMPARE(ui::keyMuted(r), muted);
+
+        ui::Kbd chip(QStringLiteral("F7"));
+        chip.setReach(r, QStringLiteral("点这个按钮"));
+        QCOMPARE(chip.isMuted(), muted);
+        QCOMPARE(chip.toolTip(), muted ? ui::mutedKeyNote(QStringLiteral("F7"), QStringLiteral("点这个按钮")) : QString());
+
+        ui::Button button(QStringLiteral("从剪贴板钉图"), ui::Button::Variant::Primary);
+        button.setToolTip(QStringLiteral("自己的提示"));
+        button.setKbd(QStringLiteral("F7"), r, QStringLiteral("点这个按钮"));
+        QCOMPARE(button.kbdMuted(), muted);
+        QCOMPARE(button.kbd(), QStringLiteral("F7"));  // the key is still shown
+        QCOMPARE(button.toolTip(), QStringLiteral("自己的提示"));
+        QCOMPARE(button.shownToolTip().contains(QStringLiteral("不可用")), muted);
+        QVERIFY(button.shownToolTip().startsWith(QStringLiteral("自己的提示")));
+
+        const QString tip = ui::keyToolTip(QStringLiteral("钉桌面"), QStringLiteral("F7"), r, QStringLiteral("点这个按钮"));
+        QVERIFY(tip.contains(QStringLiteral("钉桌面")));
+        QVERIFY(tip.contains(QStringLiteral("F7")));
+        QCOMPARE(tip.contains(QStringLiteral("不可用")), muted);
+        QCOMPARE(tip.contains(ui::mutedKeyInk().name()), muted);
+    }
+
+    void noteNamesKeyAndWayIn()
+    {
+        const QString note = ui::mutedKeyNote(QStringLiteral("Ctrl+Alt+R"), QStringLiteral("点「开始录制」"));
+        QVERIFY(note.contains(QStringLiteral("Ctrl+Alt+R")));
+        QVERIFY(note.contains(QStringLiteral("这个桌面")));
+        QVERIFY(note.endsWith(QStringLiteral("点「开始录制」")));
+        QVERIFY(!ui::mutedKeyNote(QStringLiteral("F6"), {}).contains(QStringLiteral("——")));
+        // A key that is cleared shows nothing and explains nothing.
+        ui::Button button(QStringLiteral("开始录制"), ui::Button::Variant::Default);
+        button.setKbd(QString(), KeyReach::Global, QStringLiteral("x"));
+        QVERIFY(!button.kbdMuted());
+        QVERIFY(button.shownToolTip().isEmpty());
+        QCOMPARE(ui::keyToolTip(QStringLiteral("钉桌面"), QString(), KeyReach::Global, {}), QStringLiteral("钉桌面"));
+    }
+
+    void mutedChipDrawing()
+    {
+        const QString text = QStringLiteral("F6");
+        const QSize size = ui::Kbd::chipSize(text);
+        QImage live(size, QImage::Format_ARGB32), muted(size, QImage::Format_ARGB32);
+        live.fill(Qt::transparent);
+        muted.fill(Qt::transparent);
+        {
+            QPainter p(&live);
+            ui::Kbd::paintChip(&p, live.rect(), text);
+        }
+        {
+            QPainter p(&muted);
+            ui::Kbd::paintChip(&p, muted.rect(), text, true);
+        }
+        // Same size and place, but no key-cap fill or heavy bottom edge, and
+        // its text in the muted ink rather than the live one.
+        const QPoint inside(3, size.height() / 2);
+        QCOMPARE(QColor(live.pixel(inside)).rgb(), ui::c(ui::Role::SurfaceOverlay).rgb());
+        QCOMPARE(qAlpha(muted.pixel(inside)), 0);
+        QVERIFY(qAlpha(muted.pixel(size.width() / 2, size.height() - 2)) == 0);
+        const QRect textArea(2, 3, size.width() - 4, size.height() - 6);
+        QVERIFY(hasColour(live, textArea, ui::c(ui::Role::TextSecondary)));
+        QVERIFY(!hasColour(muted, textArea, ui::c(ui::Role::TextSecondary)));
+        QVERIFY(hasColour(muted, textArea, ui::mutedKeyInk()));
+    }
+
+    void menuRowsShowMutedKeys()
+    {
+        ui::KeyMenu menu;
+        menu.setStyleSheet(QStringLiteral("QMenu{background:#202020;color:#ffffff;font-size:13px;}"
+                                          "QMenu::item{padding:4px 24px 4px 12px;background:transparent;}"));
+        QVERIFY(menu.toolTipsVisible());
+        QAction* muted = menu.addAction(QStringLiteral("区域截图"));
+        ui::KeyMenu::setRowKey(muted, QKeySequence(QStringLiteral("F6")), KeyReach::Global, QStringLiteral("点这一行"));
+        QAction* plain = menu.addAction(QStringLiteral("设置…"));
+        QVERIFY(ui::KeyMenu::rowKeyMuted(muted));
+        QVERIFY(!ui::KeyMenu::rowKeyMuted(plain));
+        QVERIFY(muted->isShortcutVisibleInContextMenu());
+        QCOMPARE(muted->shortcut(), QKeySequence(QStringLiteral("F6")));
+        QVERIFY(muted->toolTip().contains(QStringLiteral("F6")));
+        QVERIFY(muted->toolTip().endsWith(QStringLiteral("点这一行")));
+
+        menu.popup(QPoint(100, 100));
+        QVERIFY(QTest::qWaitForWindowExposed(&menu));
+        const QImage shot = menu.grab().toImage();
+        const QRect row = menu.actionGeometry(muted);
+        const int keyWidth = QFontMetrics(menu.font()).horizontalAdvance(QStringLiteral("F6")) + 4;
+        const QRect keyArea(row.right() - 24 - keyWidth, row.top(), keyWidth + 4, row.height());
+        // The key is drawn at the right, in the muted ink, never in the row's white.
+        QVERIFY(hasColour(shot, keyArea, ui::mutedKeyInk()));
+        QVERIFY(!hasColour(shot, keyArea, Qt::white));
+        // The label itself stays in the row's colour.
+        QVERIFY(hasColour(shot, QRect(row.left(), row.top(), keyArea.left() - row.left(), row.height()), Qt::white));
+
+        // A live key is the style's own shortcut text again, and a cleared one
+        // takes its note with it.
+        ui::setGlobalHotkeysAvailable(true);
+        ui::KeyMenu::setRowKey(muted, QKeySequence(QStringLiteral("F6")), KeyReach::Global, QStringLiteral("点这一行"));
+        QVERIFY(!ui::KeyMenu::rowKeyMuted(muted));
+        QVERIFY(!muted->toolTip().contains(QStringLiteral("不可用")));
+        ui::setGlobalHotkeysAvailable(false);
+        ui::KeyMenu::setRowKey(muted, QKeySequence(), KeyReach::Global, QStringLiteral("点这一行"));
+        QVERIFY(!ui::KeyMenu::rowKeyMuted(muted));
+        QVERIFY(!muted->isShortcutVisibleInContextMenu());
+        menu.hide();
+    }
+
+private:
+    std::unique_ptr<test::KitApp> m_kit;
+};
+
+TESSARY_TEST_MAIN_NOAPP(TestMutedKeys)
+#include "tst_mutedkeys.moc"
