@@ -308,31 +308,27 @@ void RecordPanel::setAudioSupported(bool ok)
 
 void RecordPanel::refreshPlatformTexts()
 {
-    if (m_formatRow)
-        m_formatRow->setHint(
-            m_mp4Supported
-                ? tr("GIF 走 gifski 合成，画质好、体积大，聊天窗里粘上去会动；MP4 用 H.264 边录边编，停止即完成，能带声音。")
-                : tr("GIF 走 gifski 合成，画质好、体积大，聊天窗里粘上去会动。MP4 在这个平台上录不了（没有 H.264 编码），所以只出 GIF。"));
-    if (m_audioRow)
-        m_audioRow->setHint(
-            m_audioSupported
-                ? tr("两路混音会把系统声音和麦克风分别采集后再合成，不依赖「立体声混音」设备。⚠ 只有 MP4 装得下音轨，GIF 一律无声。")
-                : tr("这个版本录不了声音：GIF 没有音轨，这个平台也不能采集系统声音或麦克风，所以没有声源、电平表和录音增益可选。"));
-    if (m_fpsRow)
-        m_fpsRow->setHint(
-            m_mp4Supported
-                ? tr("此前只能改代码常量。GIF 每帧都是独立位图，10 fps 是画质与体积的平衡点；MP4 有帧间压缩，30 fps 的体积增幅远小于 3 倍。")
-                : tr("GIF 每帧都是独立位图，10 fps 是画质与体积的平衡点；帧率翻倍，体积也差不多翻倍。"));
-    if (m_widthRow)
-        m_widthRow->setHint(
-            m_mp4Supported
-                ? tr("超过这个物理像素宽度就等比降采样。仅影响 GIF,MP4 不受此项限制。2K 屏上录一段 30 秒全屏 GIF 不降采样能到 40 MB 以上。")
-                : tr("超过这个物理像素宽度就等比降采样。2K 屏上录一段 30 秒全屏 GIF 不降采样能到 40 MB 以上。"));
-    if (m_trimRow)
-        m_trimRow->setHint(
-            m_mp4Supported
-                ? tr("GIF 录完先落 PNG 帧序列，停止时弹裁剪框，可掐头去尾、可留多段再合成；MP4 走帧精确重编码切割。关掉则停止即出成片，不再打断。")
-                : tr("GIF 录完先落 PNG 帧序列，停止时弹裁剪框，可掐头去尾、可留多段再合成。关掉则停止即出成片，不再打断。"));
+    const struct {
+        ui::FormRow* row;
+        bool supported;
+        QString withIt;
+        QString without;
+    } hints[] = {
+        {m_formatRow, m_mp4Supported, tr("GIF 走 gifski 合成，画质好、体积大，聊天窗里粘上去会动；MP4 用 H.264 边录边编，停止即完成，能带声音。"),
+         tr("GIF 走 gifski 合成，画质好、体积大，聊天窗里粘上去会动。MP4 在这个平台上录不了（没有 H.264 编码），所以只出 GIF。")},
+        {m_audioRow, m_audioSupported, tr("两路混音会把系统声音和麦克风分别采集后再合成，不依赖「立体声混音」设备。⚠ 只有 MP4 装得下音轨，GIF 一律无声。"),
+         tr("这个版本录不了声音：GIF 没有音轨，这个平台也不能采集系统声音或麦克风，所以没有声源、电平表和录音增益可选。")},
+        {m_fpsRow, m_mp4Supported, tr("此前只能改代码常量。GIF 每帧都是独立位图，10 fps 是画质与体积的平衡点；MP4 有帧间压缩，30 fps 的体积增幅远小于 3 倍。"),
+         tr("GIF 每帧都是独立位图，10 fps 是画质与体积的平衡点；帧率翻倍，体积也差不多翻倍。")},
+        {m_widthRow, m_mp4Supported, tr("超过这个物理像素宽度就等比降采样。仅影响 GIF,MP4 不受此项限制。2K 屏上录一段 30 秒全屏 GIF 不降采样能到 40 MB 以上。"),
+         tr("超过这个物理像素宽度就等比降采样。2K 屏上录一段 30 秒全屏 GIF 不降采样能到 40 MB 以上。")},
+        {m_trimRow, m_mp4Supported, tr("GIF 录完先落 PNG 帧序列，停止时弹裁剪框，可掐头去尾、可留多段再合成；MP4 走帧精确重编码切割。关掉则停止即出成片，不再打断。"),
+         tr("GIF 录完先落 PNG 帧序列，停止时弹裁剪框，可掐头去尾、可留多段再合成。关掉则停止即出成片，不再打断。")},
+    };
+    for (const auto& h : hints) {
+        if (h.row)
+            h.row->setHint(h.supported ? h.withIt : h.without);
+    }
 }
 
 void RecordPanel::setVideoTrimSupported(bool ok)

@@ -1738,6 +1738,10 @@ Check that the address and the provider in &quot;Settings · AI&quot; match this
         <source>双击</source>
         <translation>Double-click</translation>
     </message>
+    <message>
+        <source>用托盘菜单里的同名一行</source>
+        <translation>use the tray menu row of the same name</translation>
+    </message>
 </context>
 <context>
     <name>tessary::ColorPickerDialog</name>
@@ -2238,6 +2242,22 @@ Check that the address and the provider in &quot;Settings · AI&quot; match this
         <source>把这台电脑的截屏与操作能力，以受控的方式交给外部 AI —— 每一次调用都留痕</source>
         <translation>Outside AI gets controlled use of this screen and input — every call leaves a trace</translation>
     </message>
+    <message>
+        <source>点这个按钮</source>
+        <translation>click this button</translation>
+    </message>
+    <message>
+        <source>在录屏页点「开始录制」</source>
+        <translation>click “Start recording” on the Recording page</translation>
+    </message>
+    <message>
+        <source>用钉图页的按钮或托盘菜单</source>
+        <translation>use the buttons of the Pins page or the tray menu</translation>
+    </message>
+    <message>
+        <source>点这张卡片</source>
+        <translation>click this card</translation>
+    </message>
 </context>
 <context>
     <name>tessary::EditorOpeners</name>
@@ -2544,10 +2564,6 @@ Continue?</translation>
         <translation>Save (Ctrl+S)</translation>
     </message>
     <message>
-        <source>钉桌面 (F7)</source>
-        <translation>Pin to desktop (F7)</translation>
-    </message>
-    <message>
         <source>录制 GIF （当前选区，可直接粘进聊天窗口）</source>
         <translation>Record GIF (current selection, pastes straight into chat)</translation>
     </message>
@@ -2610,6 +2626,14 @@ Continue?</translation>
     <message>
         <source>%1 pt</source>
         <translation>%1 pt</translation>
+    </message>
+    <message>
+        <source>钉桌面</source>
+        <translation>Pin to desktop</translation>
+    </message>
+    <message>
+        <source>点这个按钮</source>
+        <translation>click this button</translation>
     </message>
 </context>
 <context>
@@ -4352,10 +4376,6 @@ After extracting, pick the folder that **contains both RapidOCR-json and the mod
         <translation>No pins on the desktop yet</translation>
     </message>
     <message>
-        <source>钉图会一直浮在所有窗口之上，边对照边打字很好用。截完图在工具条点「钉图」，或者复制一张图后按 F7 直接钉上来。</source>
-        <translation>Pins float above every window, handy for typing while you compare. After a capture click “Pin” on the toolbar, or copy an image and press F7 to pin it straight away.</translation>
-    </message>
-    <message>
         <source>从剪贴板钉图（空态）</source>
         <translation>Pin from clipboard (empty state)</translation>
     </message>
@@ -4534,6 +4554,14 @@ After extracting, pick the folder that **contains both RapidOCR-json and the mod
     <message>
         <source>关闭钉图 %1</source>
         <translation>Close pin %1</translation>
+    </message>
+    <message>
+        <source>点这个按钮</source>
+        <translation>click this button</translation>
+    </message>
+    <message>
+        <source>钉图会一直浮在所有窗口之上，边对照边打字很好用。截完图在工具条点「钉图」，或者复制一张图后点下面的「从剪贴板钉图」。</source>
+        <translation>A pin floats above every window, handy for typing while you compare. After a capture click “Pin” in the toolbar, or copy an image and click “Pin from clipboard” below.</translation>
     </message>
 </context>
 <context>
@@ -5042,6 +5070,38 @@ Tessary&apos;s own internal copy is removed with it; copies you saved elsewhere 
     <message>
         <source>未找到 gifski：GIF 用内置编码器录制（画质较低），录完不弹裁剪框</source>
         <translation>No gifski found: GIFs are recorded with the built-in encoder (lower quality) and without the trim step</translation>
+    </message>
+    <message>
+        <source>无声</source>
+        <translation>No sound</translation>
+    </message>
+    <message>
+        <source>跟随格式（GIF %1）</source>
+        <translation>Follow format (GIF %1)</translation>
+    </message>
+    <message>
+        <source>GIF 走 gifski 合成，画质好、体积大，聊天窗里粘上去会动。MP4 在这个平台上录不了（没有 H.264 编码），所以只出 GIF。</source>
+        <translation>GIF is assembled by gifski: good quality, large files, and it moves when pasted into a chat. MP4 cannot be recorded on this platform (no H.264 encoder), so recordings are GIF.</translation>
+    </message>
+    <message>
+        <source>这个版本录不了声音：GIF 没有音轨，这个平台也不能采集系统声音或麦克风，所以没有声源、电平表和录音增益可选。</source>
+        <translation>This build records no sound: a GIF has no audio track, and this platform cannot capture system sound or a microphone, so there are no sources, level meter or gain to choose.</translation>
+    </message>
+    <message>
+        <source>GIF 每帧都是独立位图，10 fps 是画质与体积的平衡点；帧率翻倍，体积也差不多翻倍。</source>
+        <translation>Every GIF frame is a separate bitmap; 10 fps balances quality and size. Doubling the frame rate roughly doubles the file.</translation>
+    </message>
+    <message>
+        <source>超过这个物理像素宽度就等比降采样。2K 屏上录一段 30 秒全屏 GIF 不降采样能到 40 MB 以上。</source>
+        <translation>Recordings wider than this many physical pixels are scaled down proportionally. A 30-second full-screen GIF on a 2K screen can exceed 40 MB without it.</translation>
+    </message>
+    <message>
+        <source>GIF 录完先落 PNG 帧序列，停止时弹裁剪框，可掐头去尾、可留多段再合成。关掉则停止即出成片，不再打断。</source>
+        <translation>A GIF is first written as PNG frames; on stop a trim dialog opens where you can cut the ends or keep several parts before assembly. Off: stopping gives the finished file at once, without interruption.</translation>
+    </message>
+    <message>
+        <source>点上面的「开始录制」</source>
+        <translation>click “Start recording” above</translation>
     </message>
 </context>
 <context>
@@ -7600,6 +7660,10 @@ The original files in the save folder were not touched.</translation>
         <source>、</source>
         <translation>, </translation>
     </message>
+    <message>
+        <source>点这一行的「运行」</source>
+        <translation>click “Run” on this row</translation>
+    </message>
 </context>
 <context>
     <name>tessary::SseCutter</name>
@@ -7886,6 +7950,14 @@ The original files in the save folder were not touched.</translation>
     <message>
         <source>Tessary · 正在录制</source>
         <translation>Tessary · Recording</translation>
+    </message>
+    <message>
+        <source>点托盘菜单里的这一行</source>
+        <translation>click this row of the tray menu</translation>
+    </message>
+    <message>
+        <source>Tessary · 右键点图标截图</source>
+        <translation>Tessary · right-click the icon to capture</translation>
     </message>
 </context>
 <context>
@@ -10283,6 +10355,13 @@ Anyone who gets text with the key can use this service right away and spend your
     <message>
         <source>访问主页</source>
         <translation>Visit home page</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::ui::Kbd</name>
+    <message>
+        <source>全局快捷键 %1 在这个桌面上不可用</source>
+        <translation>The global hotkey %1 is not available on this desktop</translation>
     </message>
 </context>
 <context>

@@ -447,6 +447,13 @@ private slots:
         };
         QCOMPARE(lineWidgets().size(), 1);
         QCOMPARE(lineWidgets().first()->findChildren<ui::Kbd*>().size(), 3);
+        // Global keys do nothing on this desktop: shown muted, each saying so
+        // for the whole key and where recording is started instead.
+        for (ui::Kbd* chip : lineWidgets().first()->findChildren<ui::Kbd*>()) {
+            QVERIFY(chip->isMuted());
+            QVERIFY(chip->toolTip().contains(QStringLiteral("Ctrl+Alt+R")));
+            QVERIFY(chip->toolTip().contains(QStringLiteral("开始录制")));
+        }
         // The hint says how a recording is stopped here, not that the keys do it.
         QVERIFY(!hint->text().isEmpty());
         QVERIFY(!hint->text().contains(QStringLiteral("同一组键停止")));

@@ -10,6 +10,7 @@
 #include "tests/support/testenv.h"
 #include "ui/banner.h"
 #include "ui/button.h"
+#include "ui/kbd.h"
 #include "ui/iconfactory.h"
 #include "ui/messagebox.h"
 #include "ui/palette.h"
@@ -520,6 +521,8 @@ private Q_SLOTS:
         hub.setRecordingHotkey(QStringLiteral("Ctrl+Alt+R"));
         QCOMPARE(start->kbd(), QStringLiteral("Ctrl+Alt+R"));
         QCOMPARE(start->accessibleName(), QStringLiteral("开始录制 Ctrl+Alt+R"));
+        QVERIFY(start->kbdMuted());
+        QVERIFY(start->shownToolTip().contains(QStringLiteral("不可用")));
         hub.showPage(Page::Record);
         // Its tooltip never claims the hotkey stops a recording.
         QVERIFY(!headButtons(hub).at(1)->toolTip().contains(QStringLiteral("停止")));
@@ -873,6 +876,13 @@ private Q_SLOTS:
         QStringList texts;
         for (QLabel* l : card->findChildren<QLabel*>())
             texts << l->text();
+        // A global hotkey is a muted key chip, and the card says it does nothing here.
+        for (ui::Kbd* key : card->findChildren<ui::Kbd*>()) {
+            texts << key->text();
+            QVERIFY(key->isMuted());
+            QVERIFY(key->toolTip().contains(key->text()));
+            QVERIFY(card->toolTip().contains(QStringLiteral("不可用")));
+        }
         QVERIFY2(texts.contains(title) && texts.contains(hint), qPrintable(texts.join('|')));
         QSignalSpy spy(m_hub.get(), signal.constData());
         QTest::mouseClick(card, Qt::LeftButton);
