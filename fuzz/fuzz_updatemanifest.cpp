@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TESSARY_FUZZ_CHECK(m.cmp >= -1 && m.cmp <= 1);
     TESSARY_FUZZ_CHECK(m.size >= 0);
     TESSARY_FUZZ_CHECK(UpdateService::compareVersion(m.version, m.version) == 0);
-    UpdateService::packageFileName(m.version);
+    const QString name = UpdateService::packageFileName(m.version, m.url);
+    TESSARY_FUZZ_CHECK(!name.contains(QLatin1Char('/')) && !name.startsWith(QLatin1Char('.')));
     if (m.cmp > 0 && m.refusal.isEmpty()) {
         const QUrl url(m.url, QUrl::StrictMode);
         TESSARY_FUZZ_CHECK(url.scheme() == QLatin1String("https") && !url.host().isEmpty());

@@ -116,12 +116,23 @@ bool UpdateService::isAcceptableDownloadUrl(const QString& text) const
     return m_allowLoopbackHttp && url.scheme() == QLatin1String("http") && isLoopbackHost(url.host());
 }
 
-QString UpdateService::packageFileName(const QString& version)
+QString UpdateService::packageFileName(const QString& version, const QString& url)
 {
     const Semver v = parseSemver(version);
     if (v.major < 0)
         return {};
-    return QStringLiteral("Tessary-Setup-v%1.%2.%3.exe").arg(v.major).arg(v.minor).arg(v.patch);
+    // The address's own last path part, so a .tar.gz stays a .tar.gz; never a
+    // path, a hidden name or a control character, whatever the address holds.
+    QString name = QUrl(url).path(QUrl::FullyDecoded);
+    name = name.mid(qMax(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\'))) + 1);
+    name.removeIf([](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
+    name = name.trimmed();
+    while (name.startsWith(QLatin1Char('.')))
+        name = name.mid(1).trimmed();
+    constexpr int kMaxNameBytes = 200;  // well inside every file system's limit
+    if (name.isEmpty() || name.toUtf8().size() > kMaxNameBytes)
+        name = QStringLiteral("Tessary-v%1.%2.%3").arg(v.major).arg(v.minor).arg(v.patch);
+    return name;
 }
 
 QString UpdateService::manifestUrl()
@@ -371,7 +382,7 @@ void UpdateService::downloadUpdate()
     }
     if (isBusy())
         return;
-    const QString name = packageFileName(m_latestVersion);
+    const QString name = packageFileName(m_latestVersion, m_downloadUrl);
     if (name.isEmpty() || !isAcceptableDownloadUrl(m_downloadUrl)) {
         qCWarning(txService) << "downloadUpdate refused · offer incomplete";
         return;

@@ -66,8 +66,10 @@ public:
     static int compareVersion(const QString& a, const QString& b);
     // Absolute https with a host; anything else is refused.
     bool isAcceptableDownloadUrl(const QString& text) const;
-    // "Tessary-Setup-v<major>.<minor>.<patch>.exe"; empty when the version has no x.y.z.
-    static QString packageFileName(const QString& version);
+    // The file name of the download address's last path part, cleaned to a
+    // plain name; "Tessary-v<major>.<minor>.<patch>" when nothing usable is
+    // left. Empty when the version has no x.y.z.
+    static QString packageFileName(const QString& version, const QString& url);
     // The manifest address in force (built-in, or the developer override).
     static QString manifestUrl();
 

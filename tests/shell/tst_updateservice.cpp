@@ -127,20 +127,33 @@ private Q_SLOTS:
         QCOMPARE(UpdateService::compareVersion(a, b), cmp);
     }
 
-    void packageNameFromNumbersOnly_data()
+    void packageName_data()
     {
         QTest::addColumn<QString>("version");
+        QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("name");
-        QTest::newRow("plain") << "1.4.0" << "Tessary-Setup-v1.4.0.exe";
-        QTest::newRow("path in version") << "../../../etc/9.1.2/../x" << "Tessary-Setup-v9.1.2.exe";
-        QTest::newRow("tag and slash") << "v2.0.0-rc1/evil" << "Tessary-Setup-v2.0.0.exe";
-        QTest::newRow("no numbers") << "latest" << "";
+        const QString tgz = QStringLiteral("https://dl.example.com/r/Tessary-3.2.0-linux-x86_64.tar.gz");
+        QTest::newRow("tar.gz keeps its name") << "3.2.0" << tgz << "Tessary-3.2.0-linux-x86_64.tar.gz";
+        QTest::newRow("query and fragment dropped")
+            << "3.2.0" << "https://dl.example.com/Tessary.AppImage?sig=abc#x" << "Tessary.AppImage";
+        QTest::newRow("percent-encoded slash") << "3.2.0" << "https://h/a/..%2F..%2Fetc%2Fpasswd" << "passwd";
+        QTest::newRow("backslash") << "3.2.0" << "https://h/a/..%5C..%5Cevil.deb" << "evil.deb";
+        QTest::newRow("leading dots") << "3.2.0" << "https://h/..bashrc" << "bashrc";
+        QTest::newRow("only dots") << "3.2.0" << "https://h/pkg/..." << "Tessary-v3.2.0";
+        QTest::newRow("control characters") << "3.2.0" << "https://h/a%0Ab%09c.deb" << "abc.deb";
+        QTest::newRow("no file part") << "3.2.0" << "https://h/downloads/" << "Tessary-v3.2.0";
+        QTest::newRow("no path") << "3.2.0" << "https://h" << "Tessary-v3.2.0";
+        QTest::newRow("too long") << "3.2.0" << "https://h/" + QString(300, QLatin1Char('a')) << "Tessary-v3.2.0";
+        QTest::newRow("fallback from numbers only") << "../../../etc/9.1.2/../x" << "https://h/" << "Tessary-v9.1.2";
+        QTest::newRow("tag in version") << "v2.0.0-rc1/evil" << "https://h/" << "Tessary-v2.0.0";
+        QTest::newRow("no numbers") << "latest" << tgz << "";
     }
-    void packageNameFromNumbersOnly()
+    void packageName()
     {
         QFETCH(QString, version);
+        QFETCH(QString, url);
         QFETCH(QString, name);
-        QCOMPARE(UpdateService::packageFileName(version), name);
+        QCOMPARE(UpdateService::packageFileName(version, url), name);
     }
 
     void downloadAddressCheck_data()
@@ -326,7 +339,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(m_svc->phase() != Phase::Downloading, 15000);
         QVERIFY2(failed.isEmpty(), failed.isEmpty() ? "" : qPrintable(failed.at(0).at(0).toString()));
         QCOMPARE(m_svc->phase(), Phase::Ready);
-        const QString expected = QDir(m_tmp->path()).filePath(QStringLiteral("Tessary-Setup-v9.0.0.exe"));
+        // Saved under the name the address gives it.
+        const QString expected = QDir(m_tmp->path()).filePath(QStringLiteral("pkg.bin"));
         QCOMPARE(m_svc->downloadedPath(), expected);
         QFile f(expected);
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -399,7 +413,7 @@ private Q_SLOTS:
     {
         offerNewer("pkg.bin", m_package.size(), true);
         // A folder where the package should go: the final rename must fail.
-        QVERIFY(QDir(m_tmp->path()).mkdir(QStringLiteral("Tessary-Setup-v9.0.0.exe")));
+        QVERIFY(QDir(m_tmp->path()).mkdir(QStringLiteral("pkg.bin")));
         QSignalSpy failed(m_svc.get(), &UpdateService::downloadFailed);
         m_svc->downloadUpdate();
         QTRY_VERIFY_WITH_TIMEOUT(m_svc->phase() != Phase::Downloading, 15000);
