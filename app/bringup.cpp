@@ -17,6 +17,7 @@
 #include "app/workflowwiring.h"
 #include "annotate/annotateoverlay.h"
 #include "capture/capturemanager.h"
+#include "capture/screenclear.h"
 #include "capture/scrollcapturesession.h"
 #include "capture/captureoverlay.h"
 #include "core/application.h"
@@ -256,12 +257,22 @@ QStringList bringUpTray(const StartupOptions& options, SingleInstance& lock)
     gestures->setCaptureHooks(gestureHooks);
     gestures->initialize();
 
-    // 12. Tray to capture.
-    QObject::connect(&tray, &TrayService::captureRegionRequested, capture, &CaptureManager::requestRegion);
-    QObject::connect(&tray, &TrayService::quickOcrRequested, capture, &CaptureManager::requestRegionForOcr);
-    QObject::connect(&tray, &TrayService::quickAiRequested, capture, &CaptureManager::requestRegionForAi);
-    QObject::connect(&tray, &TrayService::quickAnnotateRequested, capture, &CaptureManager::requestRegionForAnnotate);
-    QObject::connect(&tray, &TrayService::captureFullscreenRequested, capture, &CaptureManager::requestFullScreen);
+    // 12. Tray to capture. The menu has just closed when a row fires: the
+    // screen is grabbed once it is gone from it and repainted over.
+    const auto afterMenu = [&tray, capture](void (CaptureManager::*request)()) {
+        return [&tray, capture, request] {
+            QList<QWidget*> leaving = screenclear::passingWindows();
+            leaving << tray.menu();
+            screenclear::clearThen(leaving, capture, [capture, request] { (capture->*request)(); });
+        };
+    };
+    QObject::connect(&tray, &TrayService::captureRegionRequested, capture, afterMenu(&CaptureManager::requestRegion));
+    QObject::connect(&tray, &TrayService::quickOcrRequested, capture, afterMenu(&CaptureManager::requestRegionForOcr));
+    QObject::connect(&tray, &TrayService::quickAiRequested, capture, afterMenu(&CaptureManager::requestRegionForAi));
+    QObject::connect(&tray, &TrayService::quickAnnotateRequested, capture,
+                     afterMenu(&CaptureManager::requestRegionForAnnotate));
+    QObject::connect(&tray, &TrayService::captureFullscreenRequested, capture,
+                     afterMenu(&CaptureManager::requestFullScreen));
     QObject::connect(&tray, &TrayService::captureDelayedRequested, capture, &CaptureManager::requestDelayed);
 
     // 13. Quit and the save folder.

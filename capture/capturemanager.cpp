@@ -1,6 +1,7 @@
 #include "capture/capturemanager.h"
 
 #include "capture/captureoverlay.h"
+#include "capture/screenclear.h"
 #include "core/configmanager.h"
 #include "core/logging.h"
 #include "core/pathdisplay.h"
@@ -291,7 +292,11 @@ void CaptureManager::requestDelayed(int seconds)
         return;
     }
     showTrayMessage(tr("Tessary · 延时截图"), tr("将在 %1 秒后开始截图").arg(seconds));
-    QTimer::singleShot(seconds * 1000, this, &CaptureManager::requestRegion);
+    // The countdown toast (and any menu or tooltip of ours) is no part of the
+    // picture: the screen is frozen only once they are gone and repainted over.
+    QTimer::singleShot(seconds * 1000, this, [this] {
+        screenclear::clearThen(screenclear::passingWindows(), this, [this] { requestRegion(); });
+    });
 }
 
 void CaptureManager::dismissAllOverlays()

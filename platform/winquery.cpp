@@ -405,6 +405,18 @@ QList<WindowInfo> listVisibleWindows(bool* topmostFirst)
     return list;
 }
 
+bool isWindowMapped(quint64 hwnd)
+{
+    if (hwnd == 0)
+        return false;
+    DisplayConnection conn;
+    Display* dpy = conn.get();
+    if (!dpy)
+        return false;
+    XWindowAttributes attrs;
+    return XGetWindowAttributes(dpy, Window(hwnd), &attrs) && attrs.map_state != IsUnmapped;
+}
+
 WindowInfo windowInfo(quint64 hwnd)
 {
     if (hwnd == 0)

@@ -39,6 +39,10 @@ bool setWindowTopmost(quint64 hwnd, bool on);
 bool moveResizeWindow(quint64 hwnd, const QRect& target);
 bool activateWindow(quint64 hwnd);
 
+// Whether the X server has the window mapped now (a window that is gone or
+// was never mapped answers false).
+bool isWindowMapped(quint64 hwnd);
+
 WindowInfo foregroundWindow();
 // The visible titled top-level windows, topmost first ("_NET_CLIENT_LIST_STACKING"
 // reversed); where the window manager keeps no stacking list, in its

@@ -260,6 +260,7 @@ private Q_SLOTS:
     void saveFilterFollowsTheWriter();
     void savePixmapNeverReplaces();
     void delayedCapture();
+    void delayedGrabWaitsForTheToastToLeave();
     void lastCaptureIsPinnedInPlace();
     void quittingWaitsForTheSave();
     void folderCheck_data();
@@ -1007,6 +1008,67 @@ void TestCaptureManager::delayedCapture()
     QVERIFY(!manager().isSessionOpen());
     QTRY_VERIFY(manager().isSessionOpen());
     QVERIFY(t.elapsed() >= 990);
+}
+
+namespace {
+ToastNotification* shownToast()
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* t = qobject_cast<ToastNotification*>(w);
+        if (t && t->isVisible())
+            return t;
+    }
+    return nullptr;
+}
+}  // namespace
+
+// The countdown toast is on screen when the delay runs out: the screen is
+// frozen only after the X server has unmapped it and the desktop under it is
+// back, so the picture holds no trace of it.
+void TestCaptureManager::delayedGrabWaitsForTheToastToLeave()
+{
+    const QString title = QString::fromUtf8("Tessary · 延时截图");
+    manager().setTrayMessage([](const QString& t, const QString& text) { ToastNotification::notify(t, text, 20000); });
+
+    // Where the toast sits, and what that place shows without it.
+    ToastNotification::notify(title, QStringLiteral("probe"), 20000);
+    QTRY_VERIFY(shownToast());
+    ToastNotification* probe = shownToast();
+    const quint64 probeId = probe->winId();
+    QTRY_VERIFY(winquery::isWindowMapped(probeId));
+    const QRect area = probe->frameGeometry();
+    closeToasts();
+    QTRY_VERIFY(!winquery::isWindowMapped(probeId));
+    QImage clean;
+    QTRY_VERIFY([&] {
+        const QImage now = ScreenCaptureService::instance().grabRect(area).toImage();
+        const bool same = now == clean;
+        clean = now;
+        return same;
+    }());
+
+    bool toastVisible = true;
+    bool toastMapped = true;
+    QImage underToast;
+    quint64 toastId = 0;
+    manager().setGrabbers({[&] {
+                               ToastNotification* t = shownToast();
+                               toastVisible = t != nullptr;
+                               toastMapped = toastId && winquery::isWindowMapped(toastId);
+                               underToast = ScreenCaptureService::instance().grabRect(area).toImage();
+                               return QList<ScreenSnapshot>{fixedSnapshot()};
+                           },
+                           {}});
+    manager().requestDelayed(1);
+    QTRY_VERIFY(shownToast());
+    toastId = shownToast()->winId();
+    QTRY_VERIFY(winquery::isWindowMapped(toastId));
+    QCOMPARE(shownToast()->frameGeometry(), area);
+    QVERIFY(!manager().isSessionOpen());
+    QTRY_VERIFY_WITH_TIMEOUT(manager().isSessionOpen(), 10000);
+    QVERIFY(!toastVisible);
+    QVERIFY(!toastMapped);
+    QCOMPARE(underToast, clean);
 }
 
 void TestCaptureManager::lastCaptureIsPinnedInPlace()
