@@ -252,6 +252,8 @@ void HistoryPanel::toggle()
 bool HistoryPanel::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    if (watched == m_metaName && type == QEvent::Resize)
+        fitMetaName();
     if (watched == m_preview && type == QEvent::MouseButtonRelease) {
         auto* me = static_cast<QMouseEvent*>(event);
         if (me->button() == Qt::LeftButton && m_currentId > 0) {

@@ -166,6 +166,7 @@ private:
     QWidget* buildRightDetail();
     void refreshDetail();
     void commitTagsEdit();
+    void fitMetaName();
     // Stores a pending edit; true when the page should reload afterwards.
     bool commitTagsQuietly();
     QWidget* makeRowActions(long long id);
@@ -223,6 +224,7 @@ private:
     QFrame* m_detail = nullptr;
     QLabel* m_preview = nullptr;
     QLabel* m_metaName = nullptr;
+    QString m_metaNameFull;  // shown elided in the middle when it does not fit
     QLabel* m_metaDim = nullptr;
     QLabel* m_metaSize = nullptr;
     QLabel* m_metaCreated = nullptr;

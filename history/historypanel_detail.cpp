@@ -113,6 +113,8 @@ QWidget* HistoryPanel::buildRightDetail()
         return v;
     };
     m_metaName = fact(tr("文件名"));
+    // A long name keeps its start and its extension; the whole name is in the tooltip.
+    m_metaName->installEventFilter(this);
     m_metaDim = fact(tr("尺寸"));
     m_metaSize = fact(tr("大小"));
     m_metaCreated = fact(tr("创建"));
@@ -184,6 +186,7 @@ void HistoryPanel::refreshDetail()
     if (!record) {
         m_preview->setPixmap(QPixmap());
         m_preview->setText(tr("选择一项查看预览"));
+        m_metaNameFull.clear();
         for (QLabel* v : {m_metaName, m_metaDim, m_metaSize, m_metaCreated, m_metaHash})
             v->setText(QStringLiteral("—"));
         const QSignalBlocker block(m_tagsEdit);
@@ -218,7 +221,8 @@ void HistoryPanel::refreshDetail()
         m_preview->setText(tr("无法加载预览"));
     }
 
-    m_metaName->setText(record->filename);
+    m_metaNameFull = record->filename;
+    fitMetaName();
     m_metaName->setToolTip(ui::plainToolTip(record->filename));
     m_metaDim->setText(tr("%1 × %2 px").arg(record->width).arg(record->height));
     m_metaSize->setText(QStringLiteral("%1 · %2").arg(record->format.toUpper(), bytesize::forDisplay(record->sizeBytes)));
@@ -230,6 +234,17 @@ void HistoryPanel::refreshDetail()
         m_tagsEdit->setModified(false);
     }
     m_ocrBox->setText(record->ocrText.isEmpty() ? ocrPlaceholder() : record->ocrText);
+}
+
+void HistoryPanel::fitMetaName()
+{
+    if (!m_metaName)
+        return;
+    if (m_metaNameFull.isEmpty())
+        return;
+    const int room = m_metaName->contentsRect().width();
+    m_metaName->setText(room > 0 ? m_metaName->fontMetrics().elidedText(m_metaNameFull, Qt::ElideMiddle, room)
+                                 : m_metaNameFull);
 }
 
 void HistoryPanel::commitTagsEdit()

@@ -497,18 +497,9 @@ void PinWindow::paintEvent(QPaintEvent*)
         font.setPixelSize(11);
         p.setFont(font);
         const QFontMetrics fm(font);
-        const QSizeF logical = logicalImageSize();
-        const QString label = QStringLiteral("%1 × %2 · %3%")
-                                  .arg(logical.width(), 0, 'g')
-                                  .arg(logical.height(), 0, 'g')
-                                  .arg(int(100 * m_zoom));
-        int top = c.bottom() + 4;
-        int bottom = c.bottom() + 21;
-        if (height() - 1 < c.bottom() + 21) {
-            top = (height() - 1) - 19;
-            bottom = (height() - 1) - 2;
-        }
-        const QRect labelRect(QPoint(c.left(), top), QPoint(c.left() + fm.horizontalAdvance(label) + 11, bottom));
+        const QString label = hoverLabelText();
+        const QRect labelRect = hoverLabelRect();
+        const int top = labelRect.top();
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(0, 0, 0, 200));
         p.drawRoundedRect(labelRect, 3, 3);
@@ -528,6 +519,30 @@ void PinWindow::paintEvent(QPaintEvent*)
             p.drawText(badgeRect, Qt::AlignCenter, badge);
         }
     }
+}
+
+QString PinWindow::hoverLabelText() const
+{
+    const QSizeF logical = logicalImageSize();
+    return QStringLiteral("%1 × %2 · %3%")
+        .arg(logical.width(), 0, 'g')
+        .arg(logical.height(), 0, 'g')
+        .arg(int(100 * m_zoom));
+}
+
+QRect PinWindow::hoverLabelRect() const
+{
+    QFont font = this->font();
+    font.setPixelSize(11);
+    const QFontMetrics fm(font);
+    const QRect c = contentRect();
+    int top = c.bottom() + 4;
+    int bottom = c.bottom() + 21;
+    if (height() - 1 < c.bottom() + 21) {
+        top = (height() - 1) - 19;
+        bottom = (height() - 1) - 2;
+    }
+    return QRect(QPoint(c.left(), top), QPoint(c.left() + fm.horizontalAdvance(hoverLabelText()) + 11, bottom));
 }
 
 void PinWindow::moveEvent(QMoveEvent* event)

@@ -97,6 +97,8 @@ public:
     void startDragOut();
 
     QRect contentRect() const;
+    // Where the hover read-out of size and zoom is drawn (the pin's coordinates).
+    QRect hoverLabelRect() const;
     Handle hitTestHandle(const QPoint& p) const;
     Qt::CursorShape cursorForHandle(Handle h) const;
     QPixmap thumbnail(const QSize& size) const;
@@ -121,6 +123,7 @@ public:
     void scanQrCodesAsync();
     void applyQrCodes(const QList<QrDecodeUtil::Code>& codes);
     void positionQrBadge();
+    QString hoverLabelText() const;
     void onQrBadgeClicked();
     // Copies the code's text; a web address also opens in the browser.
     void activateQrCode(const QrDecodeUtil::Code& code);

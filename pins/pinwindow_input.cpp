@@ -329,8 +329,9 @@ void PinWindow::rebuildContextMenu()
     aiOcr->setObjectName(QStringLiteral("ocrAi"));
     connect(aiOcr, &QAction::triggered, this, [this] { recognizeText(OcrService::Engine::Ai); });
 
-    QMenu* ask = menu->addMenu(IconFactory::make(IconFactory::Kind::Sparkles, ui::c(ui::Role::TextPrimary), 16),
-                               tr("问 AI"));
+    // The menu is dark in either theme, so its icon takes the dark palette's ink too.
+    QMenu* ask = menu->addMenu(IconFactory::make(IconFactory::Kind::Sparkles, ui::Color::TextPrimary, 16), tr("问 AI"));
+    ask->setObjectName(QStringLiteral("askAi"));
     const struct {
         const char* key;
         QString label;
@@ -398,6 +399,7 @@ void PinWindow::enterEvent(QEnterEvent* event)
         m_toolbar->raise();
     }
     m_toolbarHideTimer->stop();
+    positionQrBadge();
     if (!m_ocrAttempted && ConfigManager::instance().pinAutoOcr())
         loadTextBoxes();
     update();
@@ -427,6 +429,7 @@ void PinWindow::runToolbarHideCheck()
         return;
     m_toolbar->hide();
     m_hovered = false;
+    positionQrBadge();
     update();
 }
 

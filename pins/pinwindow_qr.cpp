@@ -152,7 +152,13 @@ void PinWindow::positionQrBadge()
         return;
     m_qrBadge->resize(m_qrBadge->sizeHint());
     const QRect c = contentRect();
-    m_qrBadge->move(c.left() + 12, c.bottom() - m_qrBadge->height() - 12);
+    QPoint at(c.left() + 12, c.bottom() - m_qrBadge->height() - 12);
+    // While hovered the size read-out may sit inside the image's bottom edge:
+    // the badge then goes just above it instead of under it.
+    const QRect label = hoverLabelRect();
+    if (m_hovered && QRect(at, m_qrBadge->size()).intersects(label))
+        at.setY(label.top() - m_qrBadge->height() - 4);
+    m_qrBadge->move(at);
 }
 
 void PinWindow::onQrBadgeClicked()

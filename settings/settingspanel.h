@@ -109,6 +109,7 @@ public:
         QPointer<ui::FormRow> row;
         QString label;
         QString hint;
+        QString english;  // the row's label and hint in English, so English words find it in any language
     };
 
     explicit SettingsPanel(QWidget* parent = nullptr);

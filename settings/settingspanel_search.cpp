@@ -13,6 +13,7 @@
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QTimer>
+#include <QTranslator>
 
 namespace tessary {
 
@@ -30,8 +31,29 @@ void collectRows(QObject* parent, QList<ui::FormRow*>& out)
 
 }  // namespace
 
+namespace {
+
+// The English of a text as written by the widget that holds it: tr() took it
+// in the context of one of the row's own classes or of a widget around it.
+QString englishOf(const QTranslator& english, const QObject* row, const QString& text)
+{
+    if (text.isEmpty() || english.isEmpty())
+        return {};
+    for (const QObject* o = row; o; o = o->parent()) {
+        const QString found = english.translate(o->metaObject()->className(), text.toUtf8().constData());
+        if (!found.isEmpty())
+            return found;
+    }
+    return {};
+}
+
+}  // namespace
+
 void SettingsPanel::buildSearchIndex()
 {
+    static QTranslator s_english;
+    static const bool s_loaded = s_english.load(QStringLiteral(":/i18n/tessary_en_US"));
+    Q_UNUSED(s_loaded);
     m_searchEntries.clear();
     if (!m_stack)
         return;
@@ -42,7 +64,10 @@ void SettingsPanel::buildSearchIndex()
             const QString label = row->labelText().trimmed();
             if (label.isEmpty())
                 continue;
-            m_searchEntries.append({tab, row, label, row->hintText().trimmed()});
+            const QString hint = row->hintText().trimmed();
+            const QString english =
+                QStringList{englishOf(s_english, row, label), englishOf(s_english, row, hint)}.join(QLatin1Char(' '));
+            m_searchEntries.append({tab, row, label, hint, english.trimmed()});
         }
     }
     if (!m_searchModel) {
@@ -94,7 +119,8 @@ void SettingsPanel::onSearchEdited(const QString& text)
     if (!query.isEmpty()) {
         for (int i = 0; i < m_searchEntries.size(); ++i) {
             const SearchEntry& e = m_searchEntries.at(i);
-            if (e.label.contains(query, Qt::CaseInsensitive) || e.hint.contains(query, Qt::CaseInsensitive))
+            if (e.label.contains(query, Qt::CaseInsensitive) || e.hint.contains(query, Qt::CaseInsensitive) ||
+                e.english.contains(query, Qt::CaseInsensitive))
                 hits << i;
         }
     }

@@ -295,8 +295,13 @@ bool WorkflowPanel::commitEdits()
         return false;
     }
     m_stepsEdited = false;
-    m_current = copy;
+    // What was saved is shown as saved: the stored record (its trimmed name,
+    // its new stamp), and the reload finds no edits to drop.
+    const std::optional<WorkflowRecord> stored = WorkflowStore::instance().find(copy.id);
+    m_current = stored ? *stored : copy;
+    m_saving = true;
     reload();
+    m_saving = false;
     return true;
 }
 

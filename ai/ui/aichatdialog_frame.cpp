@@ -173,6 +173,8 @@ QPushButton#TurnBtn:hover { border-color: @brandBright@; }
 QPushButton#TurnLink { background: transparent; color: @textSecondary@; border: none; font-size: @fontCaption@px; padding: 2px @spaceXs@px; }
 QPushButton#TurnLink:hover { color: @brandBright@; }
 QLabel#TurnAnswer { color: @textPrimary@; font-size: @fontBody@px; background: transparent; }
+QLabel#TurnAnswer[tvCode="true"] { background: @surfaceSunken@; border: 1px solid @border@; border-radius: @radiusControl@px;
+  padding: @spaceSm@px @spaceMd@px; margin: @spaceXs@px 0px; font-family: monospace; font-size: @fontSmall@px; }
 QLabel#TurnEmpty { color: @textSecondary@; font-size: @fontSmall@px; }
 QFrame#TurnRule { background: @border@; border: none; }
 QFrame#TurnNoticeInfo { border: none; border-radius: @radiusCard@px; background: @hoverOverlay@; }

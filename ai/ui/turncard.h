@@ -36,6 +36,14 @@ namespace markdown {
 // The pieces of a Markdown text between its thematic breaks (outside fenced
 // code blocks, at the start or after a blank line), trimmed, empty ones left out.
 QStringList splitAtRules(const QString& text);
+// A Markdown text cut into its fenced code blocks and the text between them,
+// in order: code segments hold the lines inside the fences (no fence lines);
+// an unclosed fence runs to the end. Empty text segments are left out.
+struct Segment {
+    bool code = false;
+    QString text;
+};
+QList<Segment> splitCodeBlocks(const QString& text);
 // Untrusted Markdown as rich text for a label: raw HTML stays literal text,
 // images become their alt text, nothing is loaded. Links stay links.
 QString toSafeHtml(const QString& text);

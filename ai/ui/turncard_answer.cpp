@@ -12,6 +12,7 @@
 
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QPalette>
 #include <QRegularExpression>
@@ -67,6 +68,31 @@ QStringList markdown::splitAtRules(const QString& text)
         if (!trimmed.isEmpty())
             out << trimmed;
     }
+    return out;
+}
+
+QList<markdown::Segment> markdown::splitCodeBlocks(const QString& text)
+{
+    static const QRegularExpression fence(QStringLiteral("^ {0,3}(```|~~~)"));
+    QList<Segment> out;
+    QStringList current;
+    bool inFence = false;
+    const auto flush = [&out, &current](bool code) {
+        const QString joined = current.join(QLatin1Char('\n'));
+        if (code || !joined.trimmed().isEmpty())
+            out.append({code, code ? joined : joined.trimmed()});
+        current.clear();
+    };
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        if (fence.match(line).hasMatch()) {
+            flush(inFence);
+            inFence = !inFence;
+            continue;
+        }
+        current << line;
+    }
+    if (inFence || !current.isEmpty())
+        flush(inFence);
     return out;
 }
 
@@ -206,12 +232,25 @@ void TurnCard::rebuildAnswer()
                 v->addWidget(rule);
                 m_answerLayout->addWidget(holder);
             }
-            auto* label = new QLabel;
-            label->setObjectName(QStringLiteral("TurnAnswer"));
-            label->setWordWrap(true);
-            label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
-            markdown::showInLabel(label, pieces.at(i));
-            m_answerLayout->addWidget(label);
+            // Code goes in a box of its own, in a fixed-width font and never
+            // read as Markdown; the text around it is rendered as before.
+            for (const markdown::Segment& segment : markdown::splitCodeBlocks(pieces.at(i))) {
+                auto* label = new QLabel;
+                label->setObjectName(QStringLiteral("TurnAnswer"));
+                label->setWordWrap(true);
+                if (segment.code) {
+                    label->setProperty("tvCode", true);
+                    label->setProperty("rawText", segment.text);
+                    label->setTextFormat(Qt::PlainText);
+                    label->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+                    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+                    label->setText(segment.text);
+                } else {
+                    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
+                    markdown::showInLabel(label, segment.text);
+                }
+                m_answerLayout->addWidget(label);
+            }
         }
         return;
     }

@@ -122,6 +122,7 @@ private Q_SLOTS:
     void shortHash_data();
     void shortHash();
     void plainTextOutsideNames();
+    void longNameKeepsItsEnds();
 };
 
 void TestHistoryPanel::initTestCase()
@@ -747,6 +748,27 @@ void TestHistoryPanel::plainTextOutsideNames()
         QCOMPARE(l->textFormat(), Qt::PlainText);
     panel.findChild<QLineEdit*>(QStringLiteral("SearchEdit"))->setText(QStringLiteral("<b>bold</b>"));
     QCOMPARE(panel.findChild<QLabel*>(QStringLiteral("HistoryGroupTitle"))->textFormat(), Qt::PlainText);
+}
+
+// A name longer than the detail pane is cut in the middle: its start and its
+// extension stay readable, and the tooltip has it whole.
+void TestHistoryPanel::longNameKeepsItsEnds()
+{
+    const QString name = QStringLiteral("Tessary_20261217_205959_a-rather-long-window-title-for-a-name_0959.png");
+    shotWithFile(name, 10, 10);
+    HistoryPanel panel;
+    panel.resize(1200, 760);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QLabel* shown = nullptr;
+    for (QLabel* l : panel.findChildren<QLabel*>(QStringLiteral("MetaVal")))
+        if (l->text().startsWith(QStringLiteral("Tessary_2026")))
+            shown = l;
+    QVERIFY(shown);
+    QTRY_VERIFY(shown->fontMetrics().horizontalAdvance(shown->text()) <= shown->contentsRect().width());
+    QVERIFY(shown->text().endsWith(QStringLiteral("_0959.png")));
+    QVERIFY(shown->text().contains(QChar(0x2026)));
+    QVERIFY(shown->toolTip().contains(name));
 }
 
 TESSARY_TEST_MAIN(TestHistoryPanel)

@@ -10,6 +10,8 @@
 #include "tests/support/testenv.h"
 #include "ui/plaintext.h"
 
+#include <QApplication>
+#include <QEnterEvent>
 #include <QClipboard>
 #include <QDir>
 #include <QFutureWatcher>
@@ -112,6 +114,7 @@ private Q_SLOTS:
     void openableUrl_data();
     void openableUrl();
     void badgeShowsCodes();
+    void badgeKeepsClearOfTheHoverReadout();
     void badgeForTwoCodesAndMenu();
     void noCodesNoBadge();
     void settingOffScansNothing();
@@ -321,6 +324,23 @@ void TestPinQr::badgeShowsCodes()
     // It follows the pin's size.
     p->setZoom(2.0);
     QTRY_COMPARE(badge->pos(), QPoint(p->contentRect().left() + 12, p->contentRect().bottom() - 36));
+}
+
+void TestPinQr::badgeKeepsClearOfTheHoverReadout()
+{
+    const QString path = qrFile(m_dir, QStringLiteral("hover"), QStringLiteral("https://example.test/hover"));
+    PinWindow* p = pin(QPixmap(path));
+    QTRY_VERIFY(p->qrBadge() && p->qrBadge()->isVisible());
+    QrCodeBadge* badge = p->qrBadge();
+    const QPoint resting = badge->pos();
+    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), p->mapToGlobal(QPointF(10, 10)));
+    QApplication::sendEvent(p, &enter);
+    // The read-out is drawn on the image's bottom-left, where the badge rests.
+    const QRect label = p->hoverLabelRect();
+    QVERIFY(label.intersects(QRect(resting, badge->size())));
+    QVERIFY2(!badge->geometry().intersects(label), "the badge covers the size read-out");
+    QCOMPARE(badge->x(), resting.x());
+    QVERIFY(p->contentRect().contains(badge->geometry()));
 }
 
 void TestPinQr::badgeForTwoCodesAndMenu()

@@ -5,6 +5,7 @@
 
 #include "capture/capturemanager.h"
 #include "core/configmanager.h"
+#include "ui/palette.h"
 #include "history/storageservice.h"
 #include "pins/pinchain.h"
 #include "pins/pinmanager.h"
@@ -20,6 +21,7 @@
 #include <QStandardPaths>
 #include <QThreadPool>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QPainter>
 #include <QScreen>
 #include <QSignalSpy>
@@ -96,6 +98,8 @@ private Q_SLOTS:
     void doubleClickAction_data();
     void doubleClickAction();
     void contextMenuAndToolbar();
+    void askAiIconReadsOnTheDarkMenu_data();
+    void askAiIconReadsOnTheDarkMenu();
     void toolbarFollowsHover();
     void askAiPlacement();
     void saveAsChecksTheWrite();
@@ -636,6 +640,32 @@ void TestPins::toolbarFollowsHover()
     QApplication::sendEvent(pin, &enter);
     QTRY_VERIFY(bar->isVisible());
     QCOMPARE(bar->y(), pin->frameGeometry().bottom() + 8);
+}
+
+void TestPins::askAiIconReadsOnTheDarkMenu_data()
+{
+    QTest::addColumn<QString>("theme");
+    QTest::newRow("dark") << "dark";
+    QTest::newRow("light") << "light";
+}
+
+// The pin's menu is dark in either theme: the icon of "问 AI" must be light
+// ink on it, not the light theme's dark text colour.
+void TestPins::askAiIconReadsOnTheDarkMenu()
+{
+    QFETCH(QString, theme);
+    ConfigManager::instance().setTheme(theme);
+    const auto restore = qScopeGuard([] { ConfigManager::instance().setTheme(QStringLiteral("dark")); });
+    PinWindow* pin = m_manager->createPin(pattern(120, 80));
+    QMenu* ask = pin->contextMenu()->findChild<QMenu*>(QStringLiteral("askAi"));
+    QVERIFY(ask);
+    const QImage icon = ask->menuAction()->icon().pixmap(16).toImage();
+    int brightest = 0;
+    for (int y = 0; y < icon.height(); ++y)
+        for (int x = 0; x < icon.width(); ++x)
+            if (qAlpha(icon.pixel(x, y)) > 200)
+                brightest = qMax(brightest, QColor(icon.pixel(x, y)).lightness());
+    QVERIFY2(brightest > ui::Color::SurfaceRaised.lightness() + 120, qPrintable(QString::number(brightest)));
 }
 
 void TestPins::askAiPlacement()

@@ -691,6 +691,9 @@ private Q_SLOTS:
         QTest::newRow("case") << "ctrl+[" << "钉图 › Ctrl+[ / ] 透明度步长";
         QTest::newRow("hint") << "ZXing" << "钉图 › 二维码自动识别角标";
         QTest::newRow("general") << "缩放" << "通用 › 界面缩放";
+        // English words find rows in the Chinese interface too, also on a card of another library.
+        QTest::newRow("english label") << "proxy" << "AI › 代理模式";
+        QTest::newRow("english, case") << "Opacity" << "钉图 › 默认透明度";
     }
     void search()
     {

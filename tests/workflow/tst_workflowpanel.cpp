@@ -301,6 +301,9 @@ void TestWorkflowPanel::moveDeleteAndSave()
     QVERIFY(page.commitEdits());
     const WorkflowRecord stored = *WorkflowStore::instance().find(id);
     QCOMPARE(stored.name, QStringLiteral("Renamed"));
+    // Just saved: nothing was dropped, and the field shows the name as stored.
+    QVERIFY2(!status->text().contains(QStringLiteral("丢弃")), qPrintable(status->text()));
+    QCOMPARE(nameField(page)->text(), QStringLiteral("Renamed"));
     QCOMPARE(stored.steps.size(), 2);
     QCOMPARE(stored.steps.at(0).tool, QStringLiteral("type_text"));
     QCOMPARE(stored.steps.at(1).tool, QStringLiteral("click"));

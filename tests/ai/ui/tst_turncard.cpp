@@ -14,6 +14,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QImage>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
@@ -354,6 +355,51 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QStringList, pieces);
         QCOMPARE(markdown::splitAtRules(text), pieces);
+    }
+
+    void splitCodeBlocks_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("segments");  // "code:" or "text:" and the text
+        QTest::newRow("no fence") << "a\n\nb" << QStringList{"text:a\n\nb"};
+        QTest::newRow("between text") << "Run:\n```bash\necho hi\n  ls\n```\nDone."
+                                      << QStringList{"text:Run:", "code:echo hi\n  ls", "text:Done."};
+        QTest::newRow("tildes, indented fence") << "   ~~~\nx\n   ~~~" << QStringList{"code:x"};
+        QTest::newRow("unclosed runs to the end") << "a\n```\nb\n\nc" << QStringList{"text:a", "code:b\n\nc"};
+        QTest::newRow("empty block kept") << "```\n```" << QStringList{"code:"};
+        QTest::newRow("markdown inside stays raw") << "```\n**no** <b>x</b>\n```"
+                                                  << QStringList{"code:**no** <b>x</b>"};
+        QTest::newRow("four spaces is no fence") << "    ```\nx" << QStringList{"text:```\nx"};
+    }
+    void splitCodeBlocks()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, segments);
+        QStringList got;
+        for (const markdown::Segment& s : markdown::splitCodeBlocks(text))
+            got << (s.code ? QStringLiteral("code:") : QStringLiteral("text:")) + s.text;
+        QCOMPARE(got, segments);
+    }
+
+    // A fenced block of a finished answer is shown as code: its own label, in
+    // a fixed-width font, the text as written (never Markdown or HTML).
+    void codeBlockShownAsCode()
+    {
+        TurnCard card;
+        AiTurnRecord r;
+        r.end = AiTurnEnd::Completed;
+        r.rounds.append(AiTurnRound{QStringLiteral("Run **this**:\n\n```bash\necho <b>hi</b>\n  ls -l\n```\n\nDone."), {}});
+        card.setRecord(r);
+        const QList<QLabel*> labels = card.findChildren<QLabel*>(QStringLiteral("TurnAnswer"));
+        QCOMPARE(labels.size(), 3);
+        QLabel* code = labels.at(1);
+        QVERIFY(code->property("tvCode").toBool());
+        QVERIFY(!labels.at(0)->property("tvCode").toBool());
+        QCOMPARE(code->textFormat(), Qt::PlainText);
+        QCOMPARE(code->text(), QStringLiteral("echo <b>hi</b>\n  ls -l"));
+        QVERIFY(QFontInfo(code->font()).fixedPitch());
+        QVERIFY(labels.at(0)->text().contains(QStringLiteral("font-weight")));
+        QCOMPARE(labels.at(2)->property("rawText").toString(), QStringLiteral("Done."));
     }
 
     // A finished answer is cut at its rules, one label per piece with a rule
