@@ -259,10 +259,10 @@ QStringList bringUpTray(const StartupOptions& options, SingleInstance& lock)
 
     // 12. Tray to capture. The menu has just closed when a row fires: the
     // screen is grabbed once it is gone from it and repainted over.
-    const auto afterMenu = [&tray, capture](void (CaptureManager::*request)()) {
-        return [&tray, capture, request] {
+    const auto afterMenu = [trayService = &tray, capture](void (CaptureManager::*request)()) {
+        return [trayService, capture, request] {
             QList<QWidget*> leaving = screenclear::passingWindows();
-            leaving << tray.menu();
+            leaving << trayService->menu();
             screenclear::clearThen(leaving, capture, [capture, request] { (capture->*request)(); });
         };
     };
@@ -370,7 +370,7 @@ QStringList bringUpTray(const StartupOptions& options, SingleInstance& lock)
         if (g_openEmptyAiChat)
             g_openEmptyAiChat();
     };
-    hotkeys.cheatsheet = [&tray] { Q_EMIT tray.cheatsheetRequested(); };
+    hotkeys.cheatsheet = [trayService = &tray] { Q_EMIT trayService->cheatsheetRequested(); };
     hotkeys.screenAnnotate = [] { toggleScreenAnnotation(); };
     hotkeys.workflow = [](int id) { dispatchWorkflowHotkey(id); };
     QObject::connect(&HotkeyService::instance(), &HotkeyService::hotkeyPressed, app,
