@@ -1,0 +1,435 @@
+#include "ocr/engine/screentext.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+
+namespace tessary::ocrengine {
+
+namespace {
+
+// Grey steps between a pixel and its neighbours that count as an edge of
+// text: well under the contrast of light grey hints on white, well over the
+// step between a card and the page behind it.
+constexpr int kEdgeStep = 32;
+// Straight edges at least this long are panel, button and table borders.
+constexpr int kRuleLength = 48;
+// Empty columns at least this wide, in multiples of the text height, part
+// columns of text; narrower gaps are spaces inside a line.
+constexpr double kColumnGap = 2.5;
+constexpr int kMinColumnGap = 24;
+// Lines taller than this are pictures, not screen text.
+constexpr int kMaxLineHeight = 96;
+constexpr int kMinLineHeight = 5;
+
+struct Mask {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> on;
+    bool at(int x, int y) const { return on[size_t(y) * size_t(width) + size_t(x)] != 0; }
+    uint8_t* row(int y) { return on.data() + size_t(y) * size_t(width); }
+    const uint8_t* row(int y) const { return on.data() + size_t(y) * size_t(width); }
+};
+
+// Local maximum minus local minimum over 3x3, thresholded.
+Mask contrastMask(const Gray& g)
+{
+    Mask m;
+    m.width = g.width;
+    m.height = g.height;
+    m.on.assign(size_t(g.width) * size_t(g.height), 0);
+    if (g.width < 3 || g.height < 3)
+        return m;
+    std::vector<uint8_t> hmax(m.on.size()), hmin(m.on.size());
+    for (int y = 0; y < g.height; ++y) {
+        const uint8_t* s = g.pixels.data() + size_t(y) * size_t(g.width);
+        uint8_t* mx = hmax.data() + size_t(y) * size_t(g.width);
+        uint8_t* mn = hmin.data() + size_t(y) * size_t(g.width);
+        for (int x = 0; x < g.width; ++x) {
+            const uint8_t a = s[std::max(0, x - 1)], b = s[x], c = s[std::min(g.width - 1, x + 1)];
+            mx[x] = std::max({a, b, c});
+            mn[x] = std::min({a, b, c});
+        }
+    }
+    for (int y = 0; y < g.height; ++y) {
+        const size_t up = size_t(std::max(0, y - 1)) * size_t(g.width);
+        const size_t mid = size_t(y) * size_t(g.width);
+        const size_t down = size_t(std::min(g.height - 1, y + 1)) * size_t(g.width);
+        uint8_t* out = m.row(y);
+        for (int x = 0; x < g.width; ++x) {
+            const int hi = std::max({hmax[up + size_t(x)], hmax[mid + size_t(x)], hmax[down + size_t(x)]});
+            const int lo = std::min({hmin[up + size_t(x)], hmin[mid + size_t(x)], hmin[down + size_t(x)]});
+            out[x] = hi - lo >= kEdgeStep ? 1 : 0;
+        }
+    }
+    return m;
+}
+
+// Removes long thin straight runs: borders of panels and buttons, rules,
+// underlines. A run inside text has text above and below it a few pixels
+// away; a border has nothing there.
+void removeRules(Mask& m)
+{
+    const int w = m.width, h = m.height;
+    std::vector<std::array<int, 3>> erase;  // y, x0, x1 (horizontal) / x, y0, y1 (vertical)
+    const auto clearAround = [&](int y, int x0, int x1) {
+        int hits = 0;
+        for (int dy : {-3, 3}) {
+            const int yy = y + dy;
+            if (yy < 0 || yy >= h)
+                continue;
+            const uint8_t* r = m.row(yy);
+            for (int x = x0; x <= x1; ++x)
+                hits += r[x];
+        }
+        return hits * 100 < (x1 - x0 + 1) * 2 * 15;
+    };
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* r = m.row(y);
+        int x = 0;
+        while (x < w) {
+            if (!r[x]) {
+                ++x;
+                continue;
+            }
+            const int x0 = x;
+            while (x < w && r[x])
+                ++x;
+            if (x - x0 >= kRuleLength && clearAround(y, x0, x - 1))
+                erase.push_back({y, x0, x - 1});
+        }
+    }
+    std::vector<std::array<int, 3>> eraseV;
+    const auto clearBeside = [&](int x, int y0, int y1) {
+        int hits = 0;
+        for (int dx : {-3, 3}) {
+            const int xx = x + dx;
+            if (xx < 0 || xx >= w)
+                continue;
+            for (int y = y0; y <= y1; ++y)
+                hits += m.row(y)[xx];
+        }
+        return hits * 100 < (y1 - y0 + 1) * 2 * 15;
+    };
+    for (int x = 0; x < w; ++x) {
+        int y = 0;
+        while (y < h) {
+            if (!m.row(y)[x]) {
+                ++y;
+                continue;
+            }
+            const int y0 = y;
+            while (y < h && m.row(y)[x])
+                ++y;
+            if (y - y0 >= kRuleLength && clearBeside(x, y0, y - 1))
+                eraseV.push_back({x, y0, y - 1});
+        }
+    }
+    for (const auto& e : erase)
+        std::fill(m.row(e[0]) + e[1], m.row(e[0]) + e[2] + 1, uint8_t(0));
+    for (const auto& e : eraseV) {
+        for (int y = e[1]; y <= e[2]; ++y)
+            m.row(y)[e[0]] = 0;
+    }
+}
+
+struct Run {
+    int start;
+    int end;  // inclusive
+};
+
+// Runs of non-empty entries of a profile.
+std::vector<Run> occupied(const std::vector<int>& profile)
+{
+    std::vector<Run> runs;
+    int i = 0;
+    const int n = int(profile.size());
+    while (i < n) {
+        if (!profile[size_t(i)]) {
+            ++i;
+            continue;
+        }
+        const int s = i;
+        while (i < n && profile[size_t(i)])
+            ++i;
+        runs.push_back({s, i - 1});
+    }
+    return runs;
+}
+
+class Cutter {
+public:
+    explicit Cutter(const Mask& m)
+        : m_mask(m)
+    {
+    }
+
+    void cut(Box region, std::vector<TextLine>* out, int depth = 0)
+    {
+        std::vector<Run> rows = rowBands(region);
+        if (rows.empty())
+            return;
+        region.top = rows.front().start;
+        region.bottom = rows.back().end;
+        std::vector<Run> cols = occupied(columnProfile(region));
+        region.left = cols.front().start;
+        region.right = cols.back().end;
+        if (depth > 64) {
+            emit(region, out);
+            return;
+        }
+
+        // Columns: empty gaps much wider than the text is tall.
+        std::vector<int> heights;
+        for (const Run& r : rows)
+            heights.push_back(r.end - r.start + 1);
+        std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+        const int textHeight = heights[heights.size() / 2];
+        const int gap = std::max(kMinColumnGap, int(std::lround(kColumnGap * textHeight)));
+        std::vector<Box> columns;
+        Box current = region;
+        current.right = cols.front().end;
+        for (size_t i = 1; i < cols.size(); ++i) {
+            if (cols[i].start - cols[i - 1].end - 1 >= gap) {
+                columns.push_back(current);
+                current.left = cols[i].start;
+            }
+            current.right = cols[i].end;
+        }
+        columns.push_back(current);
+
+        if (columns.size() > 1 && !(rows.size() > 1 && isTable(columns))) {
+            for (const Box& c : columns)
+                cut(c, out, depth + 1);
+            return;
+        }
+        if (rows.size() > 1) {
+            for (const Run& r : rows) {
+                Box band = region;
+                band.top = r.start;
+                band.bottom = r.end;
+                cut(band, out, depth + 1);
+            }
+            return;
+        }
+        // One band, one column: a line, unless two lines touch.
+        if (region.height() > kMaxLineHeight / 2 && splitTouching(region, out, depth))
+            return;
+        emit(region, out);
+    }
+
+private:
+    std::vector<int> rowProfile(const Box& b) const
+    {
+        std::vector<int> p(size_t(b.height()), 0);
+        for (int y = b.top; y <= b.bottom; ++y) {
+            const uint8_t* r = m_mask.row(y);
+            int n = 0;
+            for (int x = b.left; x <= b.right; ++x)
+                n += r[x];
+            p[size_t(y - b.top)] = n;
+        }
+        return p;
+    }
+
+    std::vector<int> columnProfile(const Box& b) const
+    {
+        std::vector<int> p(size_t(b.width()), 0);
+        for (int y = b.top; y <= b.bottom; ++y) {
+            const uint8_t* r = m_mask.row(y);
+            for (int x = b.left; x <= b.right; ++x)
+                p[size_t(x - b.left)] += r[x];
+        }
+        return p;
+    }
+
+    // The region's bands of rows, with slivers (the strokes of a character
+    // such as 三 standing alone, a line of dots) joined to their neighbour.
+    std::vector<Run> rowBands(const Box& b) const
+    {
+        std::vector<Run> runs = occupied(rowProfile(b));
+        for (Run& r : runs) {
+            r.start += b.top;
+            r.end += b.top;
+        }
+        bool merged = true;
+        while (merged && runs.size() > 1) {
+            merged = false;
+            for (size_t i = 0; i < runs.size(); ++i) {
+                const int h = runs[i].end - runs[i].start + 1;
+                // The nearer neighbour, and whether this band is a sliver of it.
+                size_t best = runs.size();
+                int bestGap = 0;
+                for (size_t j : {i - 1, i + 1}) {
+                    if (j >= runs.size())
+                        continue;
+                    const int g = j < i ? runs[i].start - runs[j].end - 1 : runs[j].start - runs[i].end - 1;
+                    if (best == runs.size() || g < bestGap) {
+                        best = j;
+                        bestGap = g;
+                    }
+                }
+                const int nh = runs[best].end - runs[best].start + 1;
+                const bool sliver = (h < 5 && bestGap <= 4) || (h * 100 < nh * 45 && bestGap * 10 <= nh * 3);
+                if (!sliver)
+                    continue;
+                runs[best].start = std::min(runs[best].start, runs[i].start);
+                runs[best].end = std::max(runs[best].end, runs[i].end);
+                runs.erase(runs.begin() + long(i));
+                merged = true;
+                break;
+            }
+        }
+        return runs;
+    }
+
+    // Columns whose rows pair up at the same heights are the cells of a
+    // table or a form, read row by row rather than column by column.
+    bool isTable(const std::vector<Box>& columns) const
+    {
+        std::vector<std::vector<Run>> bands;
+        for (const Box& c : columns)
+            bands.push_back(rowBands(c));
+        size_t paired = 0, total = 0;
+        for (size_t i = 0; i + 1 < bands.size(); ++i) {
+            for (const Run& a : bands[i]) {
+                ++total;
+                for (const Run& b : bands[i + 1]) {
+                    if (std::abs(a.start - b.start) <= 3 && std::abs(a.end - b.end) <= 3) {
+                        ++paired;
+                        break;
+                    }
+                }
+            }
+        }
+        return total >= 2 && paired * 10 >= total * 8;
+    }
+
+    // A band of two lines whose ink touches: split at the emptiest row near
+    // the middle when that row is nearly empty.
+    bool splitTouching(const Box& b, std::vector<TextLine>* out, int depth)
+    {
+        const std::vector<int> p = rowProfile(b);
+        const int h = b.height();
+        const int peak = *std::max_element(p.begin(), p.end());
+        int best = -1;
+        for (int y = h * 3 / 10; y <= h * 7 / 10; ++y) {
+            if (best < 0 || p[size_t(y)] < p[size_t(best)])
+                best = y;
+        }
+        if (best < 0 || p[size_t(best)] * 100 > peak * 15)
+            return false;
+        Box upper = b, lower = b;
+        upper.bottom = b.top + best - 1;
+        lower.top = b.top + best + 1;
+        cut(upper, out, depth + 1);
+        cut(lower, out, depth + 1);
+        return true;
+    }
+
+    void emit(const Box& b, std::vector<TextLine>* out) const
+    {
+        if (b.height() < kMinLineHeight || b.height() > kMaxLineHeight || b.width() < 3)
+            return;
+        out->push_back({b});
+    }
+
+    const Mask& m_mask;
+};
+
+}  // namespace
+
+std::vector<TextLine> findLines(const Gray& image)
+{
+    std::vector<TextLine> lines;
+    if (image.width < 3 || image.height < 3)
+        return lines;
+    Mask mask = contrastMask(image);
+    removeRules(mask);
+    Cutter(mask).cut(Box{0, 0, image.width - 1, image.height - 1}, &lines);
+    return lines;
+}
+
+Gray prepareLine(const Gray& image, const Box& box, double* scale)
+{
+    const int h = box.height();
+    const int margin = std::max(4, h / 3);
+    // The line's ground is its most common grey; its ink, the greys far
+    // from the ground, tell the polarity.
+    std::array<int, 256> hist{};
+    for (int y = box.top; y <= box.bottom; ++y) {
+        for (int x = box.left; x <= box.right; ++x)
+            ++hist[image.at(x, y)];
+    }
+    const int ground = int(std::max_element(hist.begin(), hist.end()) - hist.begin());
+    long darker = 0, lighter = 0;
+    for (int v = 0; v < 256; ++v) {
+        if (v < ground - kEdgeStep)
+            darker += hist[size_t(v)];
+        else if (v > ground + kEdgeStep)
+            lighter += hist[size_t(v)];
+    }
+    const bool invert = lighter > darker;
+    // The ink's extreme: the grey that 2 % of the ink pixels pass.
+    const long inkTotal = invert ? lighter : darker;
+    int ink = invert ? 255 : 0;
+    long seen = 0;
+    if (invert) {
+        for (int v = 255; v > ground; --v) {
+            seen += hist[size_t(v)];
+            if (seen * 50 >= inkTotal) {
+                ink = v;
+                break;
+            }
+        }
+    } else {
+        for (int v = 0; v < ground; ++v) {
+            seen += hist[size_t(v)];
+            if (seen * 50 >= inkTotal) {
+                ink = v;
+                break;
+            }
+        }
+    }
+    std::array<uint8_t, 256> map{};
+    const int span = std::max(1, std::abs(ground - ink));
+    for (int v = 0; v < 256; ++v) {
+        // Distance from the ground, as a fraction of the ink's: 0 is ground.
+        const int d = invert ? v - ground : ground - v;
+        const int level = 255 - std::clamp(d * 255 / span, 0, 255);
+        map[size_t(v)] = uint8_t(level);
+    }
+
+    // Small text is scaled up so that the recogniser sees strokes, not
+    // single pixels.
+    const double s = h < 16 ? 3.0 : h < 28 ? 2.0 : 1.0;
+    *scale = s;
+    Gray out;
+    out.width = int(std::lround((box.width() + 2 * margin) * s));
+    out.height = int(std::lround((h + 2 * margin) * s));
+    out.pixels.assign(size_t(out.width) * size_t(out.height), 255);
+    const int m = int(std::lround(margin * s));
+    const int bw = int(std::lround(box.width() * s)), bh = int(std::lround(h * s));
+    for (int y = 0; y < bh; ++y) {
+        // Bilinear: the source position of this pixel's centre.
+        const double sy = std::clamp((y + 0.5) / s - 0.5, 0.0, double(h - 1));
+        const int y0 = int(sy);
+        const int y1 = std::min(h - 1, y0 + 1);
+        const double fy = sy - y0;
+        uint8_t* dst = out.pixels.data() + size_t(y + m) * size_t(out.width) + size_t(m);
+        for (int x = 0; x < bw; ++x) {
+            const double sx = std::clamp((x + 0.5) / s - 0.5, 0.0, double(box.width() - 1));
+            const int x0 = int(sx);
+            const int x1 = std::min(box.width() - 1, x0 + 1);
+            const double fx = sx - x0;
+            const double a = map[image.at(box.left + x0, box.top + y0)], b = map[image.at(box.left + x1, box.top + y0)];
+            const double c = map[image.at(box.left + x0, box.top + y1)], d = map[image.at(box.left + x1, box.top + y1)];
+            const double v = (a * (1 - fx) + b * fx) * (1 - fy) + (c * (1 - fx) + d * fx) * fy;
+            dst[x] = uint8_t(std::lround(v));
+        }
+    }
+    return out;
+}
+
+}  // namespace tessary::ocrengine

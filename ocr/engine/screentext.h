@@ -1,0 +1,43 @@
+#pragma once
+
+// Finding the lines of text on a screen image, before any recognition.
+// Screens are flat colours with sharp text in many sizes, colours and both
+// polarities, laid out in axis-aligned columns and rows: a contrast mask
+// (local maximum minus minimum) keeps the text and the edges of panels,
+// long straight edges are removed, and a recursive cut along empty rows and
+// wide empty columns splits the page into blocks and the blocks into lines,
+// which come out in reading order (a column before the one to its right).
+
+#include <cstdint>
+#include <vector>
+
+namespace tessary::ocrengine {
+
+// An 8-bit grey image, one byte a pixel, rows without padding.
+struct Gray {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> pixels;
+    uint8_t at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+struct Box {
+    int left = 0, top = 0, right = 0, bottom = 0;  // inclusive
+    int width() const { return right - left + 1; }
+    int height() const { return bottom - top + 1; }
+};
+
+// One line of text: its ink box in the image.
+struct TextLine {
+    Box box;
+};
+
+std::vector<TextLine> findLines(const Gray& image);
+
+// The line's pixels prepared for a line recogniser: a margin around the ink
+// box, dark text on a white ground whatever the line's own colours, the
+// contrast stretched from the line's ground to its darkest ink, and small
+// text scaled up. `scale` receives the factor applied.
+Gray prepareLine(const Gray& image, const Box& box, double* scale);
+
+}  // namespace tessary::ocrengine
