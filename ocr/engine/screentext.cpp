@@ -15,6 +15,8 @@ namespace {
 constexpr int kEdgeStep = 32;
 // Straight edges at least this long are panel, button and table borders.
 constexpr int kRuleLength = 48;
+// Edges between two flat regions count from this length.
+constexpr int kEdgeLength = 12;
 // Empty columns at least this wide, in multiples of the text height, part
 // columns of text; narrower gaps are spaces inside a line.
 constexpr double kColumnGap = 2.5;
@@ -66,25 +68,60 @@ Mask contrastMask(const Gray& g)
     return m;
 }
 
-// Removes long thin straight runs: borders of panels and buttons, rules,
-// underlines. A run inside text has text above and below it a few pixels
-// away; a border has nothing there.
-void removeRules(Mask& m)
+// Removes straight edges that are not text: long thin runs with nothing
+// beside them (rules, underlines, borders), and shorter runs that part two
+// flat regions of different grey (the sides of buttons and panels). A stroke
+// of text has the same ground on both sides, and more text near it.
+void removeRules(Mask& m, const Gray& g)
 {
     const int w = m.width, h = m.height;
-    std::vector<std::array<int, 3>> erase;  // y, x0, x1 (horizontal) / x, y0, y1 (vertical)
-    const auto clearAround = [&](int y, int x0, int x1) {
-        int hits = 0;
-        for (int dy : {-3, 3}) {
-            const int yy = y + dy;
-            if (yy < 0 || yy >= h)
+    // The pixels `d` away on both sides of a run, each side flat, differ
+    // by an edge's step.
+    const auto parts = [&](bool horizontal, int line, int from, int to) {
+        for (int d : {2, 3}) {
+            int loA = 255, hiA = 0, loB = 255, hiB = 0;
+            long sumA = 0, sumB = 0;
+            bool inside = true;
+            for (int i = from; i <= to; ++i) {
+                const int ax = horizontal ? i : line - d, ay = horizontal ? line - d : i;
+                const int bx = horizontal ? i : line + d, by = horizontal ? line + d : i;
+                if (ax < 0 || ay < 0 || bx >= w || by >= h) {
+                    inside = false;
+                    break;
+                }
+                const int a = g.at(ax, ay), b = g.at(bx, by);
+                loA = std::min(loA, a);
+                hiA = std::max(hiA, a);
+                loB = std::min(loB, b);
+                hiB = std::max(hiB, b);
+                sumA += a;
+                sumB += b;
+            }
+            if (!inside)
                 continue;
-            const uint8_t* r = m.row(yy);
-            for (int x = x0; x <= x1; ++x)
-                hits += r[x];
+            const long n = to - from + 1;
+            if (hiA - loA < kEdgeStep / 2 && hiB - loB < kEdgeStep / 2 && std::abs(sumA - sumB) >= kEdgeStep * n)
+                return true;
         }
-        return hits * 100 < (x1 - x0 + 1) * 2 * 15;
+        return false;
     };
+    const auto clearAround = [&](bool horizontal, int line, int from, int to) {
+        int hits = 0;
+        for (int d : {-3, 3}) {
+            const int l = line + d;
+            if (l < 0 || l >= (horizontal ? h : w))
+                continue;
+            for (int i = from; i <= to; ++i)
+                hits += horizontal ? m.row(l)[i] : m.row(i)[l];
+        }
+        return hits * 100 < (to - from + 1) * 2 * 15;
+    };
+    const auto isRule = [&](bool horizontal, int line, int from, int to) {
+        const int len = to - from + 1;
+        return (len >= kRuleLength && clearAround(horizontal, line, from, to)) ||
+               (len >= kEdgeLength && parts(horizontal, line, from, to));
+    };
+    std::vector<std::array<int, 3>> erase, eraseV;  // line, from, to
     for (int y = 0; y < h; ++y) {
         const uint8_t* r = m.row(y);
         int x = 0;
@@ -96,22 +133,10 @@ void removeRules(Mask& m)
             const int x0 = x;
             while (x < w && r[x])
                 ++x;
-            if (x - x0 >= kRuleLength && clearAround(y, x0, x - 1))
+            if (isRule(true, y, x0, x - 1))
                 erase.push_back({y, x0, x - 1});
         }
     }
-    std::vector<std::array<int, 3>> eraseV;
-    const auto clearBeside = [&](int x, int y0, int y1) {
-        int hits = 0;
-        for (int dx : {-3, 3}) {
-            const int xx = x + dx;
-            if (xx < 0 || xx >= w)
-                continue;
-            for (int y = y0; y <= y1; ++y)
-                hits += m.row(y)[xx];
-        }
-        return hits * 100 < (y1 - y0 + 1) * 2 * 15;
-    };
     for (int x = 0; x < w; ++x) {
         int y = 0;
         while (y < h) {
@@ -122,7 +147,7 @@ void removeRules(Mask& m)
             const int y0 = y;
             while (y < h && m.row(y)[x])
                 ++y;
-            if (y - y0 >= kRuleLength && clearBeside(x, y0, y - 1))
+            if (isRule(false, x, y0, y - 1))
                 eraseV.push_back({x, y0, y - 1});
         }
     }
@@ -173,6 +198,10 @@ public:
         region.top = rows.front().start;
         region.bottom = rows.back().end;
         std::vector<Run> cols = occupied(columnProfile(region));
+        for (Run& c : cols) {
+            c.start += region.left;
+            c.end += region.left;
+        }
         region.left = cols.front().start;
         region.right = cols.back().end;
         if (depth > 64) {
@@ -346,7 +375,7 @@ std::vector<TextLine> findLines(const Gray& image)
     if (image.width < 3 || image.height < 3)
         return lines;
     Mask mask = contrastMask(image);
-    removeRules(mask);
+    removeRules(mask, image);
     Cutter(mask).cut(Box{0, 0, image.width - 1, image.height - 1}, &lines);
     return lines;
 }

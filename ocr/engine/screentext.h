@@ -8,6 +8,7 @@
 // wide empty columns splits the page into blocks and the blocks into lines,
 // which come out in reading order (a column before the one to its right).
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -1,11 +1,15 @@
 // Our Tesseract engine program, tessary-ocr, behind the resident engine:
 // Chinese and English text rendered by ImageMagick is read, without the
 // spaces Tesseract puts between CJK characters; each box lies on its line's
-// ink box (ImageMagick -trim); missing language data is named in every
-// answer; and a kill -9 in the middle of a request fails that request with
-// the engine-exited text, after which the next request works.
+// ink box (ImageMagick -trim); the suite's corpus page of screen text (a
+// dark terminal, labels and a button, mixed Chinese and English, code) is
+// read with at most 1 % of its characters wrong; missing language data is
+// named in every answer; and a kill -9 in the middle of a request fails
+// that request with the engine-exited text, after which the next request
+// works.
 #include "ocr/localocrengine.h"
 #include "tests/ocr/ocrtestenv.h"
+#include "tests/support/ocrcorpus.h"
 #include "tests/support/testenv.h"
 
 #include <QJsonArray>
@@ -149,6 +153,28 @@ private Q_SLOTS:
         }
         QVERIFY(!text.contains("快速 识别"));
         QCOMPARE(text.split('\n').size(), kLines.size());
+    }
+
+    // Screen text as the corpus paints it: both polarities, labels on
+    // buttons, Chinese with Latin runs, monospace code.
+    void readsTheCorpusPage()
+    {
+        QString error;
+        const auto page = test::ocrcorpus::render(QStringLiteral(TESSARY_SOURCE_DIR "/tests/ocr/corpus/small.page"), &error);
+        QVERIFY2(page, qPrintable(error));
+        QList<test::ocrcorpus::Line> read;
+        bool answered = false;
+        m_engine->recognize(QPixmap::fromImage(page->image), [&](const QString&, const QList<LocalOcrEngine::Box>& boxes) {
+            for (const LocalOcrEngine::Box& b : boxes)
+                read.append({b.text, b.rect});
+            answered = true;
+        }, [&](const QString& m) { QFAIL(qPrintable(m)); });
+        QTRY_VERIFY_WITH_TIMEOUT(answered, 120000);
+        const double cer = test::ocrcorpus::characterErrorRate(page->lines, read);
+        QVERIFY2(cer <= 0.01, qPrintable(QStringLiteral("CER %1 %\npainted:\n%2\nread:\n%3")
+                                               .arg(cer * 100, 0, 'f', 2)
+                                               .arg(test::ocrcorpus::readingText(page->lines),
+                                                    test::ocrcorpus::readingText(read))));
     }
 
     // Still ready without language data, and every answer says which.
