@@ -6,19 +6,18 @@
 #include "core/filetypes.h"
 #include "core/identity.h"
 #include "core/logging.h"
+#include "core/pngwriter.h"
 #include "history/storageservice.h"
 #include "platform/screencaptureservice.h"
 #include "workflow/workflowhooks.h"
 #include "workflow/workflowstore.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImageReader>
-#include <QImageWriter>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -102,17 +101,11 @@ bool reserveFreshFile(const QString& folder, QFile* file)
     return false;
 }
 
-// Encodes the whole PNG in memory and hands it to the file in one write,
-// rather than in the encoder's small pieces.
+// The program's own PNG writer: a screen's rows deflated on every core at
+// once, in one write to the file.
 bool writePng(QFile* file, const QImage& image)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    if (!writer.write(image))
-        return false;
-    return file->write(bytes) == bytes.size() && file->flush();
+    return png::write(file, image) && file->flush();
 }
 
 }  // namespace
