@@ -19,6 +19,7 @@
 
 #include <QColor>
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QPair>
 #include <QPixmap>
@@ -205,6 +206,8 @@ public:
     QString formatColor(const QColor& c, ColorFormat f) const;
     // Top-left of the magnifier block for the current pointer position.
     QPoint magnifierTopLeft() const;
+    // What the magnifier covers when painted now.
+    QRect magnifierRect() const;
     void drawMagnifier(QPainter& painter) const;
     ColorFormat colorFormat() const { return ColorFormat(m_colorFormat); }
     void showHudToast(const QString& text);
@@ -313,6 +316,14 @@ private:
     // A press on the picker row: true when it was taken (result sent).
     bool pressRecordingAction(const QPoint& p);
 
+    // painting (captureoverlay_paint.cpp)
+    const QPixmap& veiledScreen(int index);
+    // Repaints only what a pointer move changes: where the magnifier was and
+    // where it is, and the picker's buttons that light up under the pointer.
+    void updatePointerArea();
+    QList<QPixmap> m_veiledScreens;
+    QRect m_shownMagnifier;
+
     // annotations
     void cacheVirtualBackdrop();
     void cacheSelectionSource();
@@ -354,6 +365,8 @@ private:
     QHash<quint64, QList<QRect>> m_windowElements;
     quint64 m_hoverWindow = 0;
     QPixmap m_backdrop;
+    mutable QImage m_backdropImage;  // m_backdrop for colour picks
+    mutable qint64 m_backdropImageKey = 0;
     bool m_regionPicker = false;
     RegionPickerOptions m_pickerOptions;
     bool m_grabbedMouse = false;

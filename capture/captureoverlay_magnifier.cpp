@@ -40,18 +40,17 @@ bool CaptureOverlay::magnifierActive() const
 
 QColor CaptureOverlay::pickColorAt(const QPoint& p) const
 {
-    // One converted image per backdrop, not one per pick.
-    static QImage sImage;
-    static qint64 sKey = 0;
+    // One converted image per backdrop, not one per pick; it goes with the
+    // overlay.
     if (m_backdrop.isNull() || p.x() < 0 || p.y() < 0 || p.x() > width() - 1 || p.y() > height() - 1)
         return Qt::black;
-    if (sImage.isNull() || sKey != m_backdrop.cacheKey()) {
-        sImage = m_backdrop.toImage();
-        sKey = m_backdrop.cacheKey();
+    if (m_backdropImage.isNull() || m_backdropImageKey != m_backdrop.cacheKey()) {
+        m_backdropImage = m_backdrop.toImage();
+        m_backdropImageKey = m_backdrop.cacheKey();
     }
-    if (sImage.isNull() || !sImage.rect().contains(p))
+    if (m_backdropImage.isNull() || !m_backdropImage.rect().contains(p))
         return Qt::black;
-    return sImage.pixelColor(p);
+    return m_backdropImage.pixelColor(p);
 }
 
 QString CaptureOverlay::formatColor(const QColor& c, ColorFormat f) const
@@ -90,6 +89,12 @@ QPoint CaptureOverlay::magnifierTopLeft() const
     }
     return {std::max(0, std::min(x + 16, width() - kMagnifierSide)),
             std::max(0, std::min(y + 16, height() - kMagnifierHeight))};
+}
+
+QRect CaptureOverlay::magnifierRect() const
+{
+    // The block and its 2 px rounded outline, antialiased.
+    return QRect(magnifierTopLeft(), QSize(kMagnifierSide, kMagnifierHeight)).adjusted(-2, -2, 2, 2);
 }
 
 void CaptureOverlay::drawMagnifier(QPainter& painter) const

@@ -1,9 +1,13 @@
-// Read-outs and styling of the capture overlay (run inside an X session, e.g.
-// tests/support/session.sh /path/to/bench_overlayreadouts):
+// Read-outs and styling of the capture overlay (run inside an X session; for
+// the 3840×2160 overlay on a screen that large:
+//   TESSARY_SESSION_SCREEN=3840x2160 tests/support/session.sh /path/to/bench_overlayreadouts):
 //  - the frame time of a pointer move over a selection with no tool armed, so
-//    the magnifier and the status bar are painted: one move event plus a full
-//    repaint into an image, on 1920×1080 and 3840×2160 overlays, beside the
-//    budget of one 60 Hz frame;
+//    the magnifier and the status bar are painted, on 1920×1080 and
+//    3840×2160 overlays, beside the budget of one 60 Hz frame, two ways:
+//    shown on the screen, one move event and the repaint it asks for, up to
+//    the flush to the X server (what a user waits for), with the share of
+//    the overlay that was repainted; and one move plus a whole repaint into
+//    an image (the cost of a full frame, as after a change of selection);
 //  - applyBeautify with rounded corners, border and shadow at strength 100 on
 //    a 3840×2160 image, beside ImageMagick's drop shadow of the same image in
 //    the same run.
@@ -16,6 +20,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QScreen>
 #include <QPainter>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -50,7 +56,28 @@ void send(CaptureOverlay& o, QEvent::Type type, const QPoint& p, Qt::MouseButton
     QApplication::sendEvent(&o, &ev);
 }
 
-double pointerFrame(const QSize& size)
+struct Frames {
+    double shown = 0;       // move + the repaint it asks for, on screen
+    double repainted = 0;   // share of the overlay's pixels repainted per move
+    double full = 0;        // move + whole repaint into an image
+};
+
+// Counts the pixels each repaint covers.
+class MeasuredOverlay : public CaptureOverlay {
+public:
+    using CaptureOverlay::CaptureOverlay;
+    qint64 painted = 0;
+
+protected:
+    void paintEvent(QPaintEvent* e) override
+    {
+        for (const QRect& r : e->region())
+            painted += qint64(r.width()) * r.height();
+        CaptureOverlay::paintEvent(e);
+    }
+};
+
+Frames pointerFrame(const QSize& size)
 {
     ScreenSnapshot s;
     s.geometry = QRect(QPoint(0, 0), size);
@@ -58,26 +85,50 @@ double pointerFrame(const QSize& size)
     s.physicalRect = s.geometry;
     s.pixmap = QPixmap::fromImage(busyImage(size));
     CaptureOverlay::setWindowSource([] { return QList<ScreenCaptureService::VisibleWindow>{}; });
-    CaptureOverlay o({s});
+    MeasuredOverlay o({s});
     CaptureOverlay::setWindowSource({});
-    o.resize(size);
+    o.setGeometry(QRect(QPoint(0, 0), size));
     const QRect sel(size.width() / 4, size.height() / 4, size.width() / 2, size.height() / 2);
     send(o, QEvent::MouseButtonPress, sel.topLeft(), Qt::LeftButton);
     send(o, QEvent::MouseMove, sel.bottomRight(), Qt::LeftButton);
     send(o, QEvent::MouseButtonRelease, sel.bottomRight(), Qt::NoButton);
-    QImage frame(size, QImage::Format_ARGB32_Premultiplied);
-    std::vector<double> ms;
+    const auto at = [&](int i) {
+        return QPoint(sel.left() + 40 + (i * 13) % (sel.width() - 80), sel.top() + 40 + (i * 7) % (sel.height() - 80));
+    };
+    Frames f;
+    // On the screen: the repaint that the move asks for, and its flush.
+    o.show();
+    for (int i = 0; i < 50 && !o.isExposed(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::processEvents();
+    std::vector<double> shown;
+    std::vector<double> share;
     for (int i = 0; i < 120; ++i) {
-        const QPoint p(sel.left() + 40 + (i * 13) % (sel.width() - 80), sel.top() + 40 + (i * 7) % (sel.height() - 80));
+        o.painted = 0;
         QElapsedTimer t;
         t.start();
-        send(o, QEvent::MouseMove, p, Qt::NoButton);
+        send(o, QEvent::MouseMove, at(i), Qt::NoButton);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        shown.push_back(t.nsecsElapsed() / 1e6);
+        share.push_back(double(o.painted) / (double(size.width()) * size.height()));
+    }
+    f.shown = median(shown);
+    f.repainted = median(share);
+    o.hide();
+    // The whole overlay painted into an image.
+    QImage frame(size, QImage::Format_ARGB32_Premultiplied);
+    std::vector<double> ms;
+    for (int i = 0; i < 60; ++i) {
+        QElapsedTimer t;
+        t.start();
+        send(o, QEvent::MouseMove, at(i), Qt::NoButton);
         o.render(&frame);
         ms.push_back(t.nsecsElapsed() / 1e6);
     }
     if (!o.magnifierActive())
         std::printf("warning: the magnifier was not showing\n");
-    return median(ms);
+    f.full = median(ms);
+    return f;
 }
 
 }  // namespace
@@ -85,11 +136,18 @@ double pointerFrame(const QSize& size)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    const QSize screen = QGuiApplication::primaryScreen()->size();
     for (const QSize size : {QSize(1920, 1080), QSize(3840, 2160)}) {
-        const double m = pointerFrame(size);
-        std::printf("pointer move + repaint, magnifier and status bar, %dx%d: median %.2f ms "
-                    "(one 60 Hz frame 16.7 ms, ratio %.2f)\n",
-                    size.width(), size.height(), m, m / 16.7);
+        if (size.width() > screen.width() || size.height() > screen.height()) {
+            std::printf("%dx%d: skipped, the screen is %dx%d\n", size.width(), size.height(), screen.width(),
+                        screen.height());
+            continue;
+        }
+        const Frames m = pointerFrame(size);
+        std::printf("pointer move, magnifier on, %dx%d: shown %.2f ms (%.1f %% of the overlay repainted), "
+                    "whole repaint %.2f ms (one 60 Hz frame 16.7 ms; bound %s ms; ratio shown/frame %.2f)\n",
+                    size.width(), size.height(), m.shown, m.repainted * 100, m.full,
+                    size.width() > 1920 ? "16" : "8", m.shown / 16.7);
     }
 
     QTemporaryDir dir;

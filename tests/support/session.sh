@@ -10,7 +10,8 @@
 #   tests/support/session.sh COMMAND [ARGS...]
 #
 # TESSARY_SESSION_KEEP_HOME=1 leaves the temporary home in place for a look;
-# TESSARY_SESSION_COMPOSITOR=1 adds the picom compositing manager.
+# TESSARY_SESSION_COMPOSITOR=1 adds the picom compositing manager;
+# TESSARY_SESSION_SCREEN=WxH gives the screen another size (benchmarks at 4K).
 set -u
 
 if [ -z "${TESSARY_SESSION_INNER:-}" ]; then
@@ -55,7 +56,7 @@ export GNOME_KEYRING_CONTROL GNOME_KEYRING_PID
 
 # Xvfb on the first free display it finds.
 display_file=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -ac 3>"$display_file" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 "${TESSARY_SESSION_SCREEN:-1920x1080}x24" -nolisten tcp -ac 3>"$display_file" >/dev/null 2>&1 &
 pids+=($!)
 for _ in $(seq 1 100); do
   [ -s "$display_file" ] && break

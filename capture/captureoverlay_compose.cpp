@@ -1,0 +1,249 @@
+// Capture overlay: the annotation layers over the selection, the composed
+// image with its annotations burnt in, and the results it is sent out as.
+#include "capture/captureoverlay.h"
+#include "capture/captureoverlay_p.h"
+#include "capture/rounding.h"
+
+#include "annotate/tool.h"
+#include "core/logging.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessary {
+
+using capture::roundAway;
+using overlay::applyAnchored;
+using overlay::StrokeCommand;
+
+void CaptureOverlay::cacheSelectionSource()
+{
+    if (m_selection.isNull())
+        return;
+    m_selectionSource = QPixmap(m_selection.size());
+    m_selectionSource.fill(Qt::black);
+    QPainter p(&m_selectionSource);
+    p.translate(-m_selection.topLeft());
+    for (const ScreenSnapshot& s : m_screens) {
+        const QRect i = m_selection.intersected(s.geometry);
+        if (i.isEmpty())
+            continue;
+        const double r = s.pixmap.devicePixelRatio();
+        const QRect src(roundAway((i.left() - s.geometry.left()) * r), roundAway((i.top() - s.geometry.top()) * r),
+                        roundAway(i.width() * r), roundAway(i.height() * r));
+        QPixmap piece = s.pixmap.copy(src);
+        piece.setDevicePixelRatio(1.0);
+        p.drawPixmap(i, piece);
+    }
+}
+
+void CaptureOverlay::rebuildCommittedLayer()
+{
+    if (m_selection.isNull())
+        return;
+    m_committedLayer = QPixmap(m_selection.size());
+    m_committedLayer.fill(Qt::transparent);
+    QPainter p(&m_committedLayer);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    const QPoint origin = m_selection.topLeft();
+    if (!m_droppedLayer.isNull())
+        p.drawPixmap(-origin, m_droppedLayer);
+    const auto& commands = m_commands.commands();
+    for (int i = 0; i < m_commands.appliedCount(); ++i)
+        applyAnchored(*commands.at(i), p, origin);
+}
+
+void CaptureOverlay::paintStrokeStep(const std::function<void(QPainter&)>& step)
+{
+    // The stroke in progress is redrawn whole at every step of its tool.
+    m_strokeLayer.fill(Qt::transparent);
+    QPainter painter(&m_strokeLayer);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    step(painter);
+}
+
+void CaptureOverlay::finishStroke()
+{
+    Tool* tool = m_tools.value(m_activeTool);
+    if (tool) {
+        m_commands.push(std::make_shared<StrokeCommand>(StrokeData::crop(m_strokeLayer), tool->id(),
+                                                        m_selection.topLeft()));
+    }
+    m_strokeLayer.fill(Qt::transparent);
+    m_drawing = false;
+    m_state = DragMode::Idle;
+}
+
+
+// ---- composition ----
+
+QPixmap CaptureOverlay::composeSelection()
+{
+    if (m_selection.isNull())
+        return QPixmap();
+    commitInlineText();
+    ScreenCaptureService& diag = ScreenCaptureService::instance();
+    diag.appendDiagLog(QStringLiteral("==== compose · selection widget-local=(%1,%2 %3x%4) · desktopOrigin=(%5,%6) · "
+                                      "m_screens=%7 ====")
+                           .arg(m_selection.left())
+                           .arg(m_selection.top())
+                           .arg(m_selection.width())
+                           .arg(m_selection.height())
+                           .arg(m_origin.x())
+                           .arg(m_origin.y())
+                           .arg(m_screens.size()));
+
+    struct ScreenPart {
+        QRect intersection;
+        QRect sourceRect;
+        double devicePixelRatio;
+        QPixmap pixmap;
+    };
+    QList<ScreenPart> parts;
+    for (const ScreenSnapshot& s : m_screens) {
+        const QRect i = m_selection.intersected(s.geometry);
+        const QRect& g = s.geometry;
+        diag.appendDiagLog(QStringLiteral("  screen qt-local=(%1,%2 %3x%4) overlay-local=(%5,%6 %7x%8) pixDpr=%9 "
+                                          "pixmap=%10x%11 inter=(%12,%13 %14x%15)")
+                               .arg(g.left()).arg(g.top()).arg(g.width()).arg(g.height())
+                               .arg(g.left()).arg(g.top()).arg(g.width()).arg(g.height())
+                               .arg(s.pixmap.devicePixelRatio(), 0, 'g')
+                               .arg(s.pixmap.width()).arg(s.pixmap.height())
+                               .arg(i.left()).arg(i.top()).arg(i.width()).arg(i.height()));
+        if (i.isEmpty())
+            continue;
+        const double r = s.pixmap.devicePixelRatio();
+        parts.append({i,
+                      QRect(roundAway((i.left() - g.left()) * r), roundAway((i.top() - g.top()) * r),
+                            roundAway(i.width() * r), roundAway(i.height() * r)),
+                      r, s.pixmap});
+    }
+    if (parts.isEmpty()) {
+        diag.appendDiagLog(QStringLiteral("  → no intersecting screen, return empty"));
+        return QPixmap();
+    }
+
+    const QPixmap* layers[] = {&m_committedLayer, &m_strokeLayer};
+    const bool objects = !m_textItems.isEmpty() || !m_counterItems.isEmpty() || !m_calloutItems.isEmpty();
+    auto drawLayers = [&](QPainter& p, const QRect& local, const QRectF& target) {
+        for (const QPixmap* layer : layers) {
+            if (!layer->isNull())
+                p.drawPixmap(target, layer->copy(local), QRectF(0, 0, local.width(), local.height()));
+        }
+        if (!objects)
+            return;
+        // Objects are painted straight into the output, scaled to its pixels,
+        // so their text and edges are as sharp as the screen's own.
+        p.save();
+        p.setClipRect(target);
+        p.translate(target.topLeft());
+        p.scale(target.width() / local.width(), target.height() / local.height());
+        p.translate(-local.topLeft());
+        paintObjects(p, false);
+        p.restore();
+    };
+
+    if (parts.size() == 1) {
+        const ScreenPart& part = parts.first();
+        QPixmap base = part.pixmap.copy(part.sourceRect);
+        base.setDevicePixelRatio(part.devicePixelRatio);
+        {
+            QPainter p(&base);
+            p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            const QRect local = part.intersection.translated(-m_selection.topLeft());
+            drawLayers(p, local, QRectF(0, 0, part.intersection.width(), part.intersection.height()));
+        }
+        qCInfo(txCapture) << "Compose · single-screen · physical =" << base.size() << "· dpr ="
+                          << base.devicePixelRatio();
+        return applyBeautify(base);
+    }
+
+    std::stable_sort(parts.begin(), parts.end(), [](const ScreenPart& a, const ScreenPart& b) {
+        return a.intersection.left() < b.intersection.left();
+    });
+    int totalWidth = 0;
+    int maxHeight = 0;
+    for (const ScreenPart& part : parts) {
+        totalWidth += part.sourceRect.width();
+        maxHeight = std::max(maxHeight, part.sourceRect.height());
+    }
+    QPixmap canvas(totalWidth, maxHeight);
+    canvas.fill(Qt::black);
+    {
+        QPainter p(&canvas);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        int x = 0;
+        for (const ScreenPart& part : parts) {
+            QPixmap piece = part.pixmap.copy(part.sourceRect);
+            piece.setDevicePixelRatio(1.0);
+            p.drawPixmap(x, 0, piece);
+            const QRect local = part.intersection.translated(-m_selection.topLeft());
+            drawLayers(p, local, QRectF(x, 0, part.sourceRect.width(), part.sourceRect.height()));
+            x += part.sourceRect.width();
+        }
+    }
+    diag.appendDiagLog(QStringLiteral("  → cross-screen %1 parts · output physical=%2x%3")
+                           .arg(parts.size())
+                           .arg(canvas.width())
+                           .arg(canvas.height()));
+    return applyBeautify(canvas);
+}
+
+// ---- results ----
+
+void CaptureOverlay::emitImage(void (CaptureOverlay::*signal)(const QPixmap&))
+{
+    if (m_resultSent)
+        return;
+    const QPixmap image = composeSelection();
+    if (image.isNull())
+        return;
+    m_resultSent = true;
+    Q_EMIT(this->*signal)(image);
+    close();
+}
+
+void CaptureOverlay::confirmSelection()
+{
+    if (m_resultSent)
+        return;
+    ScreenCaptureService& diag = ScreenCaptureService::instance();
+    diag.appendDiagLog(QStringLiteral(">>>>>> confirmSelection() entered · selection=(%1,%2 %3x%4) · isNull=%5")
+                           .arg(m_selection.left())
+                           .arg(m_selection.top())
+                           .arg(m_selection.width())
+                           .arg(m_selection.height())
+                           .arg(m_selection.isNull() ? QStringLiteral("YES") : QStringLiteral("no")));
+    const QPixmap image = composeSelection();
+    if (image.isNull()) {
+        diag.appendDiagLog(QStringLiteral(">>>>>> composeSelection returned NULL"));
+        return;
+    }
+    diag.appendDiagLog(QStringLiteral(">>>>>> emit confirmed(shot) · pixmap=%1x%2").arg(image.width()).arg(image.height()));
+    m_resultSent = true;
+    Q_EMIT confirmed(image);
+    close();
+}
+
+void CaptureOverlay::confirmAsCopy() { emitImage(&CaptureOverlay::copyAndExitRequested); }
+void CaptureOverlay::saveSelection() { emitImage(&CaptureOverlay::saveRequested); }
+void CaptureOverlay::aiSelection() { emitImage(&CaptureOverlay::aiRequested); }
+void CaptureOverlay::ocrSelection() { emitImage(&CaptureOverlay::ocrRequested); }
+void CaptureOverlay::translateSelection() { emitImage(&CaptureOverlay::translateRequested); }
+void CaptureOverlay::uploadSelection() { emitImage(&CaptureOverlay::uploadRequested); }
+
+void CaptureOverlay::pinSelection()
+{
+    if (m_resultSent || !hasSelection())
+        return;
+    const QPixmap image = composeSelection();
+    if (image.isNull())
+        return;
+    m_resultSent = true;
+    Q_EMIT pinRequestedAt(image, outputDesktopTopLeft());
+    close();
+}
+
+}  // namespace tessary
