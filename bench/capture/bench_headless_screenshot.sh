@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # Headless full-screen capture: the whole process of `tessary --screenshot
-# full out.png` beside ImageMagick's `import -window root`, run interleaved
-# in one loop so the machine's load hits both alike. (Debian's Qt screen
-# grabber, screengrab, has no one-shot mode that writes a file and exits, so
-# there is no second Qt peer to run here.) Medians over the runs, the
-# ratios to import, and where tessary's time goes:
+# full out.png` beside scrot, maim and ImageMagick's `import -window root`
+# (Debian's scrot and maim packages, installed for this benchmark), run
+# interleaved in one loop so the machine's load hits them alike. (Debian's
+# Qt screen grabber, screengrab, has no one-shot mode that writes a file and
+# exits, so there is no Qt peer to run here.) The screen shows three
+# terminals full of text over a page of a settings window, so the PNG has
+# real screen content to encode. Medians over the runs, the ratios to scrot
+# (the bound: at most 1.0, aim 0.8), the file sizes against import's (at
+# most 5 % larger) with the pixel difference (AE, 0), and where tessary's
+# time goes:
 #   start   process and Qt start up to the application object (its
 #           "QApplication ctor" mark),
 #   init    the application object's initialisation ("app.initialize"),
@@ -19,11 +24,18 @@ runs=${2:-21}
 out=$(mktemp -d)
 trap 'rm -rf "$out"; kill $(jobs -p) 2>/dev/null || true' EXIT
 
-# Some windows on the screen, so the picture is not empty.
-for g in 80x24+0+0 100x30+600+200 60x20+1200+500; do
-  xterm -geometry "$g" -e 'while :; do sleep 60; done' &
-done
+# A screen with content: a settings window's page as the background and
+# terminals full of text over it.
+convert -size 1920x1080 "xc:#f4f5f7" -fill white -draw "rectangle 0 0 240 1080" -fill "#1f2328" \
+  -font DejaVu-Sans -pointsize 15 -annotate +32+90 "Home\nHistory\nRecord\nPins\nSettings" \
+  -fill "#1a56db" -draw "roundrectangle 1440 300 1560 334 6 6" -fill white -annotate +1460+322 "Change" \
+  "$out/desktop.png"
+display -geometry 1920x1080+0+0 -backdrop "$out/desktop.png" &
 sleep 1
+for g in 80x24+0+0 100x30+600+200 60x20+1200+500; do
+  xterm -geometry "$g" -e 'ls -la /usr/lib/x86_64-linux-gnu | head -100; while :; do sleep 60; done' &
+done
+sleep 2
 
 now() { date +%s%N; }
 median() { sort -n | awk '{a[NR]=$1} END {printf "%.1f", (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
@@ -32,9 +44,11 @@ ms() { local s e; s=$(now); "$@" >/dev/null 2>&1 || true; e=$(now); awk -v d=$((
 # The stopwatch value of a start-up mark in a log on standard error.
 mark() { grep -a "perf · $1" "$2" | head -1 | sed 's/.*· \([0-9]*\) ms.*/\1/'; }
 
-: >"$out/ours"; : >"$out/import"; : >"$out/window"; : >"$out/ctor"; : >"$out/init"
+: >"$out/ours"; : >"$out/import"; : >"$out/scrot"; : >"$out/maim"; : >"$out/window"; : >"$out/ctor"; : >"$out/init"
 for i in $(seq 1 "$runs"); do
   ms "$exe" --screenshot full "$out/ours.png" >>"$out/ours"
+  ms scrot -o "$out/scrot.png" >>"$out/scrot"
+  ms maim "$out/maim.png" >>"$out/maim"
   ms import -window root "$out/import.png" >>"$out/import"
   ms "$exe" --screenshot window >>"$out/window"
   QT_LOGGING_RULES="tessary.core.info=true" "$exe" --screenshot full "$out/marks.png" >/dev/null 2>"$out/log" || true
@@ -42,11 +56,17 @@ for i in $(seq 1 "$runs"); do
   mark "app.initialize" "$out/log" >>"$out/init"
 done
 
-o=$(median <"$out/ours"); t=$(median <"$out/import")
+o=$(median <"$out/ours"); t=$(median <"$out/import"); s=$(median <"$out/scrot"); m=$(median <"$out/maim")
 w=$(median <"$out/window"); c=$(median <"$out/ctor"); n=$(median <"$out/init")
-echo "tessary --screenshot full : median ${o} ms over ${runs} runs"
-echo "import -window root       : median ${t} ms over ${runs} runs"
-awk -v o="$o" -v t="$t" 'BEGIN {printf "ratio tessary/import      : %.2f (at most 1.0, aim 0.8)\n", o / t}'
+echo "load: $(uptime | sed 's/.*load average: //')"
+echo "tessary --screenshot full : median ${o} ms over ${runs} runs, $(stat -c %s "$out/ours.png") bytes"
+echo "scrot                     : median ${s} ms, $(stat -c %s "$out/scrot.png") bytes"
+echo "maim                      : median ${m} ms, $(stat -c %s "$out/maim.png") bytes"
+echo "import -window root       : median ${t} ms, $(stat -c %s "$out/import.png") bytes"
+awk -v o="$o" -v s="$s" -v m="$m" -v t="$t" 'BEGIN {
+  printf "ratios tessary/scrot %.2f (at most 1.0, aim 0.8) · tessary/maim %.2f · tessary/import %.2f\n", o / s, o / m, o / t }'
+awk -v a="$(stat -c %s "$out/ours.png")" -v b="$(stat -c %s "$out/import.png")" 'BEGIN {
+  printf "size tessary/import %.3f (at most 1.05)\n", a / b }'
 echo "phase split (medians, ms):"
 awk -v c="$c" -v n="$n" -v w="$w" -v o="$o" 'BEGIN {
   printf "  start (process + Qt + application object) %6.1f\n", c
@@ -55,4 +75,4 @@ awk -v c="$c" -v n="$n" -v w="$w" -v o="$o" 'BEGIN {
   printf "  grab + PNG + exit                         %6.1f\n", o - w
 }'
 compare -metric AE "$out/ours.png" "$out/import.png" null: 2>"$out/ae" || true
-echo "AE against import (last run): $(cat "$out/ae")"
+echo "AE against import (last run): $(cat "$out/ae") (0 wanted)"
