@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QHash>
 #include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -447,10 +448,17 @@ void HistoryPanel::reload()
         commitTagsQuietly();
     refreshCapacityBanner();
     m_reloadPending = false;
-    m_records = StorageService::instance().listShots(m_filter);
+    QList<ShotRecord> fresh = StorageService::instance().listShots(m_filter);
+    // New shots at the top of an otherwise unchanged list, the usual change
+    // while the page shows: only they are added, not every row again.
+    if (insertNewShots(fresh))
+        return;
+    m_records = std::move(fresh);
 
     m_filling = true;
     m_grid->clear();
+    m_thumbShown.clear();
+    m_retryFailed = true;
     m_decodesPending = 0;
     m_decodesRequested = 0;
     for (const ShotRecord& r : std::as_const(m_records))
@@ -466,7 +474,6 @@ void HistoryPanel::reload()
         QTreeWidgetItem* row = makeTableRow(n);
         m_table->addTopLevelItem(row);
         fillTableRow(row, r);
-        m_table->setItemWidget(row, ColActions, makeRowActions(r.id));
     }
     m_table->setSortingEnabled(true);
     m_table->sortByColumn(sortColumn, order);
@@ -481,6 +488,83 @@ void HistoryPanel::reload()
     updateViewMode();
     refreshDetail();
     updateStatusBar();
+    fillVisibleRows();
+}
+
+namespace {
+
+// Whether two readings of a row show the same in the views.
+bool sameShown(const ShotRecord& a, const ShotRecord& b)
+{
+    return a.id == b.id && a.filename == b.filename && a.path == b.path && a.width == b.width &&
+           a.height == b.height && a.sizeBytes == b.sizeBytes && a.pinned == b.pinned && a.tags == b.tags &&
+           a.category == b.category && a.createdAt == b.createdAt && a.ocrText == b.ocrText &&
+           a.durationMs == b.durationMs && a.fps == b.fps;
+}
+
+}  // namespace
+
+bool HistoryPanel::insertNewShots(const QList<ShotRecord>& fresh)
+{
+    constexpr qsizetype kMostNew = 16;
+    if (m_records.isEmpty() || fresh.isEmpty() || m_grid->count() != m_records.size() ||
+        m_table->topLevelItemCount() != m_records.size())
+        return false;
+    qsizetype added = 0;
+    while (added < fresh.size() && added <= kMostNew && fresh.at(added).id != m_records.first().id)
+        ++added;
+    if (added == 0 || added > kMostNew || added >= fresh.size())
+        return false;
+    const qsizetype kept = fresh.size() - added;
+    if (kept > m_records.size())
+        return false;
+    bool currentKept = m_currentId <= 0;
+    for (qsizetype i = 0; i < kept; ++i) {
+        if (!sameShown(fresh.at(added + i), m_records.at(i)))
+            return false;
+        currentKept = currentKept || m_records.at(i).id == m_currentId;
+    }
+    if (!currentKept)
+        return false;
+
+    m_filling = true;
+    // The oldest rows past the limit leave both views.
+    for (qsizetype i = m_records.size() - 1; i >= kept; --i) {
+        const qint64 id = m_records.at(i).id;
+        delete m_grid->takeItem(int(i));
+        delete tableRowFor(id);
+        m_thumbShown.remove(id);
+    }
+    m_records = fresh;
+    for (qsizetype i = added - 1; i >= 0; --i)
+        m_grid->insertItem(0, makeGridItem(m_records.at(i)));
+
+    const int sortColumn = m_table->sortColumn();
+    const Qt::SortOrder order = m_table->header()->sortIndicatorOrder();
+    m_table->setSortingEnabled(false);
+    for (qsizetype i = 0; i < added; ++i) {
+        QTreeWidgetItem* row = makeTableRow(int(i + 1));
+        m_table->addTopLevelItem(row);
+        fillTableRow(row, m_records.at(i));
+    }
+    QHash<qint64, int> position;
+    for (qsizetype i = 0; i < m_records.size(); ++i)
+        position.insert(m_records.at(i).id, int(i + 1));
+    for (int i = 0; i < m_table->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = m_table->topLevelItem(i);
+        const int n = position.value(row->data(ColIndex, kIdRole).toLongLong());
+        row->setText(ColIndex, QString::number(n));
+        row->setData(ColIndex, kSortRole, n);
+    }
+    m_table->setSortingEnabled(true);
+    m_table->sortByColumn(sortColumn, order);
+    selectCurrentInViews();
+    m_filling = false;
+
+    updateViewMode();
+    updateStatusBar();
+    fillVisibleRows();
+    return true;
 }
 
 void HistoryPanel::onHistoryChanged()
@@ -501,8 +585,18 @@ void HistoryPanel::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (m_reloadPending)
         reload();
-    else
+    else {
         emitEmbeddedSummary();
+        scheduleVisibleRows();
+    }
+}
+
+void HistoryPanel::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // Out of sight, the page keeps its rows but no pictures.
+    if (!isVisible())
+        releaseThumbnails();
 }
 
 // States ------------------------------------------------------------------

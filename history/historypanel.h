@@ -24,6 +24,7 @@
 
 #include <functional>
 
+class QAbstractItemView;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -32,6 +33,7 @@ class QListWidget;
 class QListWidgetItem;
 class QPushButton;
 class QToolButton;
+class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QAction;
@@ -122,6 +124,7 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -133,6 +136,10 @@ private:
     QWidget* buildToolbar();
     QWidget* buildStatusBar();
     void refreshGroupHeader();
+    // The fast path of reload(): true when `fresh` is the listed rows with
+    // new ones in front (and as many of the oldest gone past the limit),
+    // which are then put into the views alone.
+    bool insertNewShots(const QList<ShotRecord>& fresh);
     void setViewMode(int mode);
     void updateViewMode();
     void refreshStates();
@@ -155,6 +162,17 @@ private:
     void applyDecodedThumb(long long id, const QPixmap& pixmap);
     QPixmap composeThumbBadges(const QPixmap& pixmap, const ShotRecord& record) const;
     void refreshThumbnails();
+    // What the views show keeps its thumbnail and row widgets: the first
+    // rows, and the rows in or near the view as it scrolls; a thumbnail far
+    // out of view goes back to the shared placeholder. Coalesced: several
+    // scroll steps or reloads run it once.
+    void scheduleVisibleRows();
+    void fillVisibleRows();
+    bool nearView(QAbstractItemView* view, const QRect& itemRect, int index) const;
+    void ensureRowWidgets(QTreeWidgetItem* row, const ShotRecord& record);
+    QPixmap placeholderThumb();
+    // Lets go of every thumbnail the page holds (the hub closed).
+    void releaseThumbnails();
     void onTableSelectionChanged();
     void onTableContextMenu(const QPoint& pos);
     const ShotRecord* recordFor(qint64 id) const;
@@ -182,6 +200,13 @@ private:
     QList<ShotRecord> m_records;
     qint64 m_currentId = -1;
     QSet<qint64> m_failedThumbs;
+    // Decodes in flight and grid items holding their own thumbnail, by id.
+    QSet<qint64> m_decoding;
+    QSet<qint64> m_thumbShown;
+    // A full reload tries the pictures that failed again, once.
+    bool m_retryFailed = false;
+    QPixmap m_placeholder;
+    QTimer* m_visibleTimer = nullptr;
     int m_decodesPending = 0;
     int m_decodesRequested = 0;
     quint8 m_viewMode = 0;

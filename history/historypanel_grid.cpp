@@ -22,10 +22,16 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPixmapCache>
+#include <QScrollBar>
+#include <QTimer>
 #include <QStyledItemDelegate>
 #include <QThreadPool>
 #include <QTreeWidget>
 #include <QtConcurrent/QtConcurrentRun>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace tessary {
 
@@ -152,6 +158,8 @@ QWidget* HistoryPanel::buildLeftGrid()
         openSelectedInViewer();
     });
     connect(m_grid, &QListWidget::customContextMenuRequested, this, &HistoryPanel::onItemContextMenu);
+    connect(m_grid->verticalScrollBar(), &QScrollBar::valueChanged, this, &HistoryPanel::scheduleVisibleRows);
+    connect(m_grid->verticalScrollBar(), &QScrollBar::rangeChanged, this, &HistoryPanel::scheduleVisibleRows);
     return m_grid;
 }
 
@@ -189,6 +197,8 @@ QWidget* HistoryPanel::buildLeftTable()
         openSelectedInViewer();
     });
     connect(m_table, &QTreeWidget::customContextMenuRequested, this, &HistoryPanel::onTableContextMenu);
+    connect(m_table->verticalScrollBar(), &QScrollBar::valueChanged, this, &HistoryPanel::scheduleVisibleRows);
+    connect(m_table->verticalScrollBar(), &QScrollBar::rangeChanged, this, &HistoryPanel::scheduleVisibleRows);
     return m_table;
 }
 
@@ -259,12 +269,13 @@ QListWidgetItem* HistoryPanel::makeGridItem(const ShotRecord& record)
 {
     auto* item = new QListWidgetItem;
     item->setData(kIdRole, record.id);
+    // The picture comes when the item is in or near the view
+    // (fillVisibleRows); until then the shared placeholder.
     QPixmap thumb;
-    if (!QPixmapCache::find(thumbCacheKey(record.id), &thumb)) {
-        thumb = QPixmap(kThumbW, kThumbH);
-        thumb.fill(ui::c(ui::Role::SurfaceRaised));
-        requestThumbDecode(record.id, thumbSourceFor(record), record.width, record.height);
-    }
+    if (QPixmapCache::find(thumbCacheKey(record.id), &thumb))
+        m_thumbShown.insert(record.id);
+    else
+        thumb = placeholderThumb();
     item->setIcon(composeThumbBadges(thumb, record));
     const QString info = QStringLiteral("%1×%2 · %3")
                              .arg(record.width)
@@ -327,17 +338,12 @@ void HistoryPanel::fillTableRow(QTreeWidgetItem* row, const ShotRecord& record)
     row->setText(ColType, QString());
     row->setData(ColType, Qt::AccessibleTextRole, type.text);
     row->setData(ColType, kSortRole, type.text);
-    if (QTreeWidget* tree = row->treeWidget()) {
-        auto* holder = new QWidget;
-        auto* line = new QHBoxLayout(holder);
-        line->setContentsMargins(8, 0, 8, 0);
-        line->setSpacing(0);
-        auto* badge = new ui::Badge(type.text, type.tone, holder);
-        badge->setAttribute(Qt::WA_TransparentForMouseEvents);
-        line->addWidget(badge, 0, Qt::AlignVCenter);
-        line->addStretch();
-        holder->setAttribute(Qt::WA_TransparentForMouseEvents);
-        tree->setItemWidget(row, ColType, holder);
+    // Its badge and buttons are widgets, made for rows in view
+    // (ensureRowWidgets); one made before stays, and shows the new type.
+    if (QWidget* holder = m_table->itemWidget(row, ColType)) {
+        m_table->removeItemWidget(row, ColType);
+        Q_UNUSED(holder);
+        ensureRowWidgets(row, record);
     }
 
     row->setText(ColDim, QStringLiteral("%1 × %2").arg(record.width).arg(record.height));
@@ -373,6 +379,15 @@ void HistoryPanel::onTableContextMenu(const QPoint& pos)
 // one. Qt's raster engine splits large fills over the global pool and waits
 // for them; with two hundred decodes queued there, every repaint of the page
 // waited until the queue had drained, for seconds.
+// Freed pictures go back to the system: glibc keeps freed memory in its
+// arenas (one per decode thread, too) until asked to return it.
+static void trimHeap()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 static QThreadPool* thumbPool()
 {
     static QThreadPool* pool = [] {
@@ -388,9 +403,11 @@ void HistoryPanel::requestThumbDecode(long long id, const QString& path, int wid
     auto* watcher = new QFutureWatcher<QImage>(this);
     ++m_decodesPending;
     ++m_decodesRequested;
+    m_decoding.insert(id);
     connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, id] {
         const QImage image = watcher->result();
         watcher->deleteLater();
+        m_decoding.remove(id);
         if (m_decodesPending > 0)
             --m_decodesPending;
         if (image.isNull()) {
@@ -416,8 +433,10 @@ void HistoryPanel::applyDecodedThumb(long long id, const QPixmap& pixmap)
     const ShotRecord* record = recordFor(id);
     if (!record)
         return;
-    if (QListWidgetItem* item = gridItemFor(id))
+    if (QListWidgetItem* item = gridItemFor(id)) {
         item->setIcon(composeThumbBadges(pixmap, *record));
+        m_thumbShown.insert(id);
+    }
     if (QTreeWidgetItem* row = tableRowFor(id)) {
         row->setData(ColThumb, Qt::DecorationRole, rowThumb(pixmap));
         row->setText(ColThumb, QString());
@@ -427,6 +446,10 @@ void HistoryPanel::applyDecodedThumb(long long id, const QPixmap& pixmap)
 
 QPixmap HistoryPanel::composeThumbBadges(const QPixmap& pixmap, const ShotRecord& record) const
 {
+    const bool ai = record.category == QLatin1String("ai") || record.filename.startsWith(QLatin1String("Tessary_AI_"));
+    // Most rows wear no badge: they share the picture rather than copy it.
+    if (!ai && record.category != QLatin1String("recording") && !record.pinned)
+        return pixmap;
     QPixmap out = pixmap.copy();
     QPainter p(&out);
     p.setRenderHint(QPainter::Antialiasing);
@@ -442,7 +465,7 @@ QPixmap HistoryPanel::composeThumbBadges(const QPixmap& pixmap, const ShotRecord
         p.setPen(ui::onSolidText());
         p.drawText(box, Qt::AlignCenter, text);
     };
-    if (record.category == QLatin1String("ai") || record.filename.startsWith(QLatin1String("Tessary_AI_"))) {
+    if (ai) {
         badge(QRect(6, 6, 24, 14), ui::c(ui::Role::Ai), QStringLiteral("AI"));
     } else if (record.category == QLatin1String("recording")) {
         const QString suffix = QFileInfo(record.path).suffix().toUpper();
@@ -463,18 +486,131 @@ void HistoryPanel::refreshThumbnails()
 {
     if (!m_grid)
         return;
+    // Decoded again from the files, for the rows that show one.
+    for (const ShotRecord& r : std::as_const(m_records))
+        QPixmapCache::remove(thumbCacheKey(r.id));
+    m_placeholder = QPixmap();
+    releaseThumbnails();
+    for (int i = 0; i < m_grid->count(); ++i) {
+        QListWidgetItem* item = m_grid->item(i);
+        if (const ShotRecord* record = recordFor(item->data(kIdRole).toLongLong()))
+            item->setIcon(composeThumbBadges(placeholderThumb(), *record));
+    }
+    fillVisibleRows();
+}
+
+QPixmap HistoryPanel::placeholderThumb()
+{
+    if (m_placeholder.isNull()) {
+        m_placeholder = QPixmap(kThumbW, kThumbH);
+        m_placeholder.fill(ui::c(ui::Role::SurfaceRaised));
+    }
+    return m_placeholder;
+}
+
+void HistoryPanel::scheduleVisibleRows()
+{
+    if (!m_visibleTimer) {
+        m_visibleTimer = new QTimer(this);
+        m_visibleTimer->setSingleShot(true);
+        m_visibleTimer->setInterval(0);
+        connect(m_visibleTimer, &QTimer::timeout, this, &HistoryPanel::fillVisibleRows);
+    }
+    m_visibleTimer->start();
+}
+
+bool HistoryPanel::nearView(QAbstractItemView* view, const QRect& itemRect, int index) const
+{
+    // The first rows always: what the page shows first, and all of a short list.
+    constexpr int kFirstRows = 48;
+    if (index < kFirstRows)
+        return true;
+    if (!view->isVisible())
+        return false;
+    const QRect port = view->viewport()->rect();
+    return itemRect.intersects(port.adjusted(0, -port.height(), 0, port.height()));
+}
+
+void HistoryPanel::fillVisibleRows()
+{
+    if (!m_grid || !m_table)
+        return;
     for (int i = 0; i < m_grid->count(); ++i) {
         QListWidgetItem* item = m_grid->item(i);
         const qint64 id = item->data(kIdRole).toLongLong();
         const ShotRecord* record = recordFor(id);
         if (!record)
             continue;
-        QPixmap cached;
-        if (QPixmapCache::find(thumbCacheKey(id), &cached))
-            item->setIcon(composeThumbBadges(cached, *record));
-        QPixmapCache::remove(thumbCacheKey(id));
-        requestThumbDecode(id, thumbSourceFor(*record), record->width, record->height);
+        const bool wanted = nearView(m_grid, m_grid->visualItemRect(item), i);
+        if (wanted && !m_thumbShown.contains(id)) {
+            QPixmap cached;
+            if (QPixmapCache::find(thumbCacheKey(id), &cached)) {
+                item->setIcon(composeThumbBadges(cached, *record));
+                m_thumbShown.insert(id);
+            } else if (!m_decoding.contains(id) && (m_retryFailed || !m_failedThumbs.contains(id))) {
+                requestThumbDecode(id, thumbSourceFor(*record), record->width, record->height);
+            }
+        } else if (!wanted && m_thumbShown.contains(id)) {
+            item->setIcon(composeThumbBadges(placeholderThumb(), *record));
+            m_thumbShown.remove(id);
+        }
     }
+    for (int i = 0; i < m_table->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = m_table->topLevelItem(i);
+        if (!nearView(m_table, m_table->visualItemRect(row), i))
+            continue;
+        const qint64 id = row->data(ColIndex, kIdRole).toLongLong();
+        const ShotRecord* record = recordFor(id);
+        if (!record)
+            continue;
+        ensureRowWidgets(row, *record);
+        QPixmap cached;
+        if (row->data(ColThumb, Qt::DecorationRole).isNull() && QPixmapCache::find(thumbCacheKey(id), &cached))
+            row->setData(ColThumb, Qt::DecorationRole, rowThumb(cached));
+        else if (m_table->isVisible() && !m_decoding.contains(id) &&
+                 (m_retryFailed || !m_failedThumbs.contains(id)) && row->data(ColThumb, Qt::DecorationRole).isNull())
+            requestThumbDecode(id, thumbSourceFor(*record), record->width, record->height);
+    }
+    m_retryFailed = false;
+}
+
+void HistoryPanel::ensureRowWidgets(QTreeWidgetItem* row, const ShotRecord& record)
+{
+    if (!m_table->itemWidget(row, ColType)) {
+        const TypeLabel type = typeLabelFor(record.category);
+        auto* holder = new QWidget;
+        auto* line = new QHBoxLayout(holder);
+        line->setContentsMargins(8, 0, 8, 0);
+        line->setSpacing(0);
+        auto* badge = new ui::Badge(type.text, type.tone, holder);
+        badge->setAttribute(Qt::WA_TransparentForMouseEvents);
+        line->addWidget(badge, 0, Qt::AlignVCenter);
+        line->addStretch();
+        holder->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_table->setItemWidget(row, ColType, holder);
+    }
+    if (!m_table->itemWidget(row, ColActions))
+        m_table->setItemWidget(row, ColActions, makeRowActions(record.id));
+}
+
+void HistoryPanel::releaseThumbnails()
+{
+    if (!m_grid || !m_table)
+        return;
+    for (int i = 0; i < m_grid->count(); ++i) {
+        QListWidgetItem* item = m_grid->item(i);
+        const qint64 id = item->data(kIdRole).toLongLong();
+        if (!m_thumbShown.contains(id))
+            continue;
+        if (const ShotRecord* record = recordFor(id))
+            item->setIcon(composeThumbBadges(placeholderThumb(), *record));
+    }
+    m_thumbShown.clear();
+    for (int i = 0; i < m_table->topLevelItemCount(); ++i)
+        m_table->topLevelItem(i)->setData(ColThumb, Qt::DecorationRole, QVariant());
+    for (const ShotRecord& r : std::as_const(m_records))
+        QPixmapCache::remove(thumbCacheKey(r.id));
+    trimHeap();
 }
 
 }  // namespace tessary

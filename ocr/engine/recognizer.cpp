@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <thread>
 
@@ -58,6 +59,8 @@ struct Recognizer::Worker {
         if (api->Recognize(nullptr) == 0) {
             std::unique_ptr<char[]> utf8(api->GetUTF8Text());
             QString raw = utf8 ? QString::fromUtf8(utf8.get()).simplified() : QString();
+            if (containsCjk(raw))
+                spaceByGaps(api, &raw);
             if (latin && containsCjk(raw))
                 rereadLatinRuns(api, latin, line, scale, &raw);
             r.text = joinCjk(raw);
@@ -65,6 +68,53 @@ struct Recognizer::Worker {
         }
         api->Clear();
         return r;
+    }
+
+    // The Chinese model runs a Latin or digit word into the Chinese word
+    // beside it ("3f2a9c1修复" for "3f2a9c1 修复"): where the two stand
+    // a space apart on the screen, the space is put back.
+    static void spaceByGaps(tesseract::TessBaseAPI* api, QString* text)
+    {
+        struct Word {
+            QString text;
+            int l, t, r, b;
+        };
+        std::vector<Word> words;
+        std::unique_ptr<tesseract::ResultIterator> it(api->GetIterator());
+        if (!it)
+            return;
+        int top = INT_MAX, bottom = INT_MIN;
+        do {
+            std::unique_ptr<char[]> w(it->GetUTF8Text(tesseract::RIL_WORD));
+            Word word{w ? QString::fromUtf8(w.get()) : QString(), 0, 0, 0, 0};
+            if (word.text.isEmpty() || !it->BoundingBox(tesseract::RIL_WORD, &word.l, &word.t, &word.r, &word.b))
+                continue;
+            top = std::min(top, word.t);
+            bottom = std::max(bottom, word.b);
+            words.push_back(word);
+        } while (it->Next(tesseract::RIL_WORD));
+        if (words.size() < 2 || bottom <= top)
+            return;
+        // A space is a quarter of an em or more; glyphs set close sit
+        // nearer.
+        const int spaceGap = std::max(2, (bottom - top) / 4);
+        QString out;
+        int cursor = 0;
+        for (size_t k = 0; k < words.size(); ++k) {
+            const int found = text->indexOf(words[k].text, cursor);
+            if (found < 0)
+                return;
+            out += text->mid(cursor, found - cursor);
+            if (k > 0 && found == cursor && !out.isEmpty() && !out.back().isSpace()) {
+                const bool cjkBefore = isCjk(out.back());
+                const bool cjkAfter = isCjk(words[k].text.front());
+                if (cjkBefore != cjkAfter && words[k].l - words[k - 1].r >= spaceGap)
+                    out += QLatin1Char(' ');
+            }
+            out += words[k].text;
+            cursor = found + int(words[k].text.size());
+        }
+        *text = out + text->mid(cursor);
     }
 
     // The Chinese model reads Latin words in a Chinese line with its own

@@ -303,6 +303,16 @@ private:
                 const bool sliver = (h < 5 && bestGap <= 4) || (h * 100 < nh * 45 && bestGap * 10 <= nh * 3);
                 if (!sliver)
                     continue;
+                // A sliver beside its neighbour's ink rather than over it is
+                // the rounded corners of a button around the text: dropped.
+                if (!overlapsInk(b, runs[i], runs[best])) {
+                    if (h < 8) {
+                        runs.erase(runs.begin() + long(i));
+                        merged = true;
+                        break;
+                    }
+                    continue;
+                }
                 runs[best].start = std::min(runs[best].start, runs[i].start);
                 runs[best].end = std::max(runs[best].end, runs[i].end);
                 runs.erase(runs.begin() + long(i));
@@ -311,6 +321,33 @@ private:
             }
         }
         return runs;
+    }
+
+    // Whether most of the ink of band `a` stands within the columns that
+    // band `b` has ink in, both across region `r`.
+    bool overlapsInk(const Box& r, const Run& a, const Run& b) const
+    {
+        Box ba = r, bb = r;
+        ba.top = a.start;
+        ba.bottom = a.end;
+        bb.top = b.start;
+        bb.bottom = b.end;
+        const std::vector<int> pa = columnProfile(ba), pb = columnProfile(bb);
+        int first = -1, last = -1;
+        for (int x = 0; x < int(pb.size()); ++x) {
+            if (pb[size_t(x)]) {
+                if (first < 0)
+                    first = x;
+                last = x;
+            }
+        }
+        int inside = 0, all = 0;
+        for (int x = 0; x < int(pa.size()); ++x) {
+            all += pa[size_t(x)];
+            if (x >= first && x <= last)
+                inside += pa[size_t(x)];
+        }
+        return first >= 0 && inside * 2 >= all;
     }
 
     // Columns whose rows pair up at the same heights are the cells of a

@@ -26,6 +26,28 @@ QString fullWidthBrackets(const QString& s)
     return out;
 }
 
+// The Chinese model gives ASCII ':' ';' ',' '!' '?' for the full-width
+// marks that Chinese text sets between Chinese words: one with Chinese on
+// both sides (or Chinese before it at the end of the line) becomes the
+// full-width mark. A prompt's "host:~" keeps its colon.
+QString fullWidthMarks(const QString& s)
+{
+    static const QString ascii = QStringLiteral(":;,!?");
+    static const QString wide = QStringLiteral("\uFF1A\uFF1B\uFF0C\uFF01\uFF1F");
+    QString out = s;
+    for (int i = 1; i < out.size(); ++i) {
+        const int k = ascii.indexOf(out.at(i));
+        if (k < 0 || !isCjk(out.at(i - 1)))
+            continue;
+        int after = i + 1;
+        while (after < out.size() && out.at(after) == QLatin1Char(' '))
+            ++after;
+        if (after >= out.size() || isCjk(out.at(after)))
+            out[i] = wide.at(k);
+    }
+    return out;
+}
+
 }  // namespace
 
 bool isCjk(QChar c)
@@ -51,7 +73,7 @@ bool containsCjk(const QString& text)
 
 QString joinCjk(const QString& line)
 {
-    const QString s = fullWidthBrackets(line.trimmed());
+    const QString s = fullWidthMarks(fullWidthBrackets(line.trimmed()));
     QString out;
     out.reserve(s.size());
     for (int i = 0; i < s.size(); ++i) {

@@ -1,8 +1,8 @@
 #pragma once
 
 // Clean-up of a recognised line: Tesseract's models space out Chinese
-// characters and set brackets half width where Chinese text has them full
-// width.
+// characters and set brackets and marks half width where Chinese text has
+// them full width.
 
 #include <QString>
 
@@ -14,7 +14,9 @@ bool containsCjk(const QString& text);
 
 // Drops runs of white space between two CJK characters and trims the line;
 // spaces between Latin words, and between Latin and CJK, stay. A "(" next to
-// a CJK character becomes "（", and the ")" that closes it "）".
+// a CJK character becomes "（", and the ")" that closes it "）"; an ASCII
+// colon, semicolon, comma, "!" or "?" after a CJK character and before
+// another (or at the line's end) becomes the full-width mark.
 QString joinCjk(const QString& line);
 
 }  // namespace tessary::ocrengine
