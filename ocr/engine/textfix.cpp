@@ -84,7 +84,10 @@ QString joinCjk(const QString& line)
                 ++j;
             const bool before = !out.isEmpty() && isCjk(out.back());
             const bool after = j < s.size() && isCjk(s.at(j));
-            if (!(before && after))
+            // An ellipsis of dots read with a gap in it (".. .").
+            const bool dots = !out.isEmpty() && out.back() == QLatin1Char('.') && j < s.size() &&
+                              s.at(j) == QLatin1Char('.') && (out.size() >= 2 && out.at(out.size() - 2) == QLatin1Char('.'));
+            if (!(before && after) && !dots)
                 out += QLatin1Char(' ');
             i = j - 1;
             continue;

@@ -16,7 +16,8 @@ bool containsCjk(const QString& text);
 // spaces between Latin words, and between Latin and CJK, stay. A "(" next to
 // a CJK character becomes "（", and the ")" that closes it "）"; an ASCII
 // colon, semicolon, comma, "!" or "?" after a CJK character and before
-// another (or at the line's end) becomes the full-width mark.
+// another (or at the line's end) becomes the full-width mark; a gap after
+// two dots and before a third goes.
 QString joinCjk(const QString& line);
 
 }  // namespace tessary::ocrengine
