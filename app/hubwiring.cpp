@@ -498,7 +498,16 @@ void assembleFrame()
         if (main::hubGuard)
             main::hubGuard->setAutomationState(AutomationArmer::instance().isArmed(), secs);
     });
-    QObject::connect(&StorageService::instance(), &StorageService::historyChanged, hub, [] { refreshStartPage(); });
+    // A run of captures refreshes the Start page once, after the capture
+    // that changed it has answered.
+    auto* startRefresh = new QTimer(hub);
+    startRefresh->setSingleShot(true);
+    startRefresh->setInterval(50);
+    QObject::connect(startRefresh, &QTimer::timeout, hub, [] { refreshStartPage(); });
+    QObject::connect(&StorageService::instance(), &StorageService::historyChanged, startRefresh, [startRefresh] {
+        if (!startRefresh->isActive())
+            startRefresh->start();
+    });
     QObject::connect(&WorkflowStore::instance(), &WorkflowStore::workflowsChanged, hub, [] { refreshStartPage(); });
     QObject::connect(&ConfigManager::instance(), &ConfigManager::localDataReset, hub, [] {
         refreshStartPage();

@@ -19,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QCursor>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLineEdit>
@@ -82,17 +83,48 @@ void captureChosenWindow(quint64 handle, CaptureManager* capture)
         capture->publishCapturedPixmap(image, QStringLiteral("window"));
 }
 
+QImage readThumb(const QString& source);
+
 QPixmap decodeThumb(const QString& source)
 {
     if (source.isEmpty())
         return {};
+    // The page shows the six newest: a new shot adds one picture, so the
+    // others are kept decoded (by path, size and time of change) rather than
+    // read again on every refresh. Kept as images: a static QPixmap would
+    // outlive the application.
+    struct Decoded {
+        QString key;
+        QImage thumb;
+    };
+    static QList<Decoded> recent;
+    const QFileInfo info(source);
+    const QString key = source + QLatin1Char('|') + QString::number(info.size()) + QLatin1Char('|') +
+                        QString::number(info.lastModified().toMSecsSinceEpoch());
+    for (qsizetype i = 0; i < recent.size(); ++i) {
+        if (recent.at(i).key == key) {
+            Decoded hit = recent.takeAt(i);
+            recent.prepend(hit);
+            return QPixmap::fromImage(hit.thumb);
+        }
+    }
+    const QImage thumb = readThumb(source);
+    if (thumb.isNull())
+        return {};
+    recent.prepend({key, thumb});
+    while (recent.size() > 8)
+        recent.removeLast();
+    return QPixmap::fromImage(thumb);
+}
+
+QImage readThumb(const QString& source)
+{
     QImageReader reader(source);
     reader.setAutoTransform(true);
     const QSize size = reader.size();
     if (size.isValid())
         reader.setScaledSize(size.scaled(kThumbBox, Qt::KeepAspectRatioByExpanding));
-    const QImage image = reader.read();
-    return image.isNull() ? QPixmap() : QPixmap::fromImage(image);
+    return reader.read();
 }
 
 }  // namespace

@@ -409,10 +409,13 @@ private Q_SLOTS:
         QVERIFY(StorageService::instance().insertShot(px, QString(), QStringLiteral("AI"), QStringLiteral("ai")) > 0);
         const int n = StorageService::instance().totalCount();
         QVERIFY(n >= 2);
-        bool summaryShown = false;
-        for (QLabel* label : hub->findChildren<QLabel*>(QStringLiteral("HubNavBadge")))
-            summaryShown = summaryShown || label->text().startsWith(QStringLiteral("%1 张 · ").arg(n));
-        QVERIFY(summaryShown);
+        auto summaryShown = [hub, n] {
+            for (QLabel* label : hub->findChildren<QLabel*>(QStringLiteral("HubNavBadge")))
+                if (label->text().startsWith(QStringLiteral("%1 张 · ").arg(n)))
+                    return true;
+            return false;
+        };
+        QTRY_VERIFY(summaryShown());  // a run of shots refreshes the page once
         auto liveTimes = [hub] {
             QStringList times;
             for (QLabel* label : hub->findChildren<QLabel*>(QStringLiteral("HubThumbTime")))
