@@ -26,6 +26,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdio>
@@ -98,7 +99,7 @@ Frames pointerFrame(const QSize& size)
     Frames f;
     // On the screen: the repaint that the move asks for, and its flush.
     o.show();
-    for (int i = 0; i < 50 && !o.isExposed(); ++i)
+    for (int i = 0; i < 50 && !(o.windowHandle() && o.windowHandle()->isExposed()); ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     QCoreApplication::processEvents();
     std::vector<double> shown;
