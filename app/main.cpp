@@ -8,6 +8,7 @@
 #include "core/application.h"
 #include "core/configmanager.h"
 #include "core/desktopintegration.h"
+#include "core/freedmemory.h"
 #include "core/logging.h"
 #include "core/networkproxy.h"
 #include "core/singleinstance.h"
@@ -74,6 +75,7 @@ int main(int argc, char** argv)
     // Tray mode.
     if (!startup::imageToOpenIsAccepted(options))
         return 2;
+    returnLargeBlocksOnFree();
     if (ConfigManager::instance().alwaysAdmin() && Elevation::isSupported() &&
         !Elevation::isRunningAsAdmin() && !options.elevatedRestart && !options.ensureRunning &&
         options.imageToOpen.isEmpty()) {

@@ -5,6 +5,7 @@
 
 #include "core/displayformats.h"
 #include "core/filetypes.h"
+#include "core/freedmemory.h"
 #include "core/imagescale.h"
 #include "core/pathdisplay.h"
 #include "history/storageservice.h"
@@ -28,10 +29,6 @@
 #include <QThreadPool>
 #include <QTreeWidget>
 #include <QtConcurrent/QtConcurrentRun>
-
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 namespace tessary {
 
@@ -379,15 +376,6 @@ void HistoryPanel::onTableContextMenu(const QPoint& pos)
 // one. Qt's raster engine splits large fills over the global pool and waits
 // for them; with two hundred decodes queued there, every repaint of the page
 // waited until the queue had drained, for seconds.
-// Freed pictures go back to the system: glibc keeps freed memory in its
-// arenas (one per decode thread, too) until asked to return it.
-static void trimHeap()
-{
-#if defined(__GLIBC__)
-    malloc_trim(0);
-#endif
-}
-
 static QThreadPool* thumbPool()
 {
     static QThreadPool* pool = [] {
@@ -610,7 +598,7 @@ void HistoryPanel::releaseThumbnails()
         m_table->topLevelItem(i)->setData(ColThumb, Qt::DecorationRole, QVariant());
     for (const ShotRecord& r : std::as_const(m_records))
         QPixmapCache::remove(thumbCacheKey(r.id));
-    trimHeap();
+    returnFreedMemory();  // the pictures were decoded on the pool's threads
 }
 
 }  // namespace tessary
