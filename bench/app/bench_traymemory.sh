@@ -8,7 +8,7 @@
 #             and again after closing them.
 # Each step is printed with its growth over the idle tray and the bound.
 # Run it inside the private desktop:
-#   tests/support/session.sh bench/app/bench_traymemory.sh <build>/app/tessary [ROWS]
+#   tests/support/session.sh bench/app/bench_traymemory.sh <build>/bin/tessary [ROWS]
 set -euo pipefail
 exe=${1:?path to tessary}
 rows=${2:-1000}

@@ -6,7 +6,7 @@
 # that the machine's load falls on both alike. Prints each side's median
 # round trip, their ratio (bound 1.1) and the load. Run it inside the
 # private desktop:
-#   tests/support/session.sh bench/capture/bench_capture_hubopen.sh <build>/app/tessary [CALLS] [ROWS]
+#   tests/support/session.sh bench/capture/bench_capture_hubopen.sh <build>/bin/tessary [CALLS] [ROWS]
 set -euo pipefail
 exe=${1:?path to tessary}
 calls=${2:-200}
