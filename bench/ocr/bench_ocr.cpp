@@ -116,8 +116,8 @@ private:
 
 struct Setting {
     QString langs;
-    int psm;
-    QString label() const { return QStringLiteral("--psm %1 -l %2").arg(psm).arg(langs); }
+    int psm = 0;  // 0: not run (--no-cli)
+    QString label() const { return psm ? QStringLiteral("--psm %1 -l %2").arg(psm).arg(langs) : QStringLiteral("-"); }
 };
 
 // The lines of the CLI's TSV output: its words grouped by block, paragraph

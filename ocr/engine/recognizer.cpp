@@ -59,15 +59,144 @@ struct Recognizer::Worker {
         if (api->Recognize(nullptr) == 0) {
             std::unique_ptr<char[]> utf8(api->GetUTF8Text());
             QString raw = utf8 ? QString::fromUtf8(utf8.get()).simplified() : QString();
+            const MiddleDots dots = containsIdeographs(raw) ? middleDots(api, line) : MiddleDots{};
             if (containsCjk(raw))
                 spaceByGaps(api, &raw);
             if (latin && containsCjk(raw))
                 rereadLatinRuns(api, latin, line, scale, &raw);
             r.text = joinCjk(raw);
+            if (!dots.dots.empty())
+                putMiddleDots(dots, &r.text);
             r.confidence = r.text.isEmpty() ? -1 : api->MeanTextConf();
         }
         api->Clear();
         return r;
+    }
+
+    // Marks that the models confuse with a middle dot, and the dot itself;
+    // with the ASCII marks that later steps turn into some of them, for
+    // counting.
+    static bool isDotLike(QChar c)
+    {
+        static const QString marks = QStringLiteral("\u00B7\u2022\u2018\u2019\u201C\u201D\u3001\u3002\uFF0C\uFF0E");
+        return marks.contains(c);
+    }
+    static bool isCountedMark(QChar c)
+    {
+        return isDotLike(c) || c == QLatin1Char(',') || c == QLatin1Char('.') || c == QLatin1Char('"') ||
+               c == QLatin1Char('\'');
+    }
+
+    struct MiddleDot {
+        int ordinal;  // among the line's counted marks
+        bool gapBefore, gapAfter;
+    };
+    struct MiddleDots {
+        std::vector<MiddleDot> dots;
+        int marks = 0;  // counted marks in the line
+    };
+
+    // The Chinese model has no good reading for the middle dot that UI text
+    // sets between items ("2024-03-15 · 阅读时间 6 分钟"): it gives a comma,
+    // a full stop or a quote. Those sit on the baseline or at the top of the
+    // line; a small mark at the height of the middle of the Chinese
+    // characters is the dot. Found on the symbols' boxes, by its place among
+    // the marks, since later steps change the text around it.
+    static MiddleDots middleDots(tesseract::TessBaseAPI* api, const Gray& line)
+    {
+        struct Symbol {
+            QString text;
+            int l, t, r, b;
+        };
+        std::vector<Symbol> symbols;
+        std::vector<int> tops, bottoms;
+        std::unique_ptr<tesseract::ResultIterator> it(api->GetIterator());
+        if (!it)
+            return {};
+        do {
+            std::unique_ptr<char[]> c(it->GetUTF8Text(tesseract::RIL_SYMBOL));
+            Symbol sym{c ? QString::fromUtf8(c.get()) : QString(), 0, 0, 0, 0};
+            if (sym.text.isEmpty() || !it->BoundingBox(tesseract::RIL_SYMBOL, &sym.l, &sym.t, &sym.r, &sym.b))
+                continue;
+            if (containsIdeographs(sym.text)) {
+                tops.push_back(sym.t);
+                bottoms.push_back(sym.b);
+            }
+            symbols.push_back(sym);
+        } while (it->Next(tesseract::RIL_SYMBOL));
+        if (tops.size() < 2)
+            return {};
+        const auto median = [](std::vector<int> v) {
+            std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+            return v[v.size() / 2];
+        };
+        const int top = median(tops), bottom = median(bottoms);
+        const int em = bottom - top;
+        if (em < 6)
+            return {};
+        const int spaceGap = std::max(2, em / 4);
+        MiddleDots found;
+        int& ordinal = found.marks;
+        for (size_t k = 0; k < symbols.size(); ++k) {
+            const Symbol& sym = symbols[k];
+            const bool candidate = sym.text.size() == 1 && isDotLike(sym.text.front());
+            // A dot stands between items, never at the line's ends.
+            if (!candidate || k == 0 || k + 1 == symbols.size()) {
+                ordinal += int(std::count_if(sym.text.begin(), sym.text.end(), isCountedMark));
+                continue;
+            }
+            // The ink in the symbol's columns: the boxes of the line
+            // recogniser are rough, so its height is measured here.
+            int inkTop = INT_MAX, inkBottom = INT_MIN;
+            for (int x = std::max(0, sym.l); x <= std::min(line.width - 1, sym.r); ++x) {
+                for (int y = 0; y < line.height; ++y) {
+                    if (line.at(x, y) < 128) {
+                        inkTop = std::min(inkTop, y);
+                        inkBottom = std::max(inkBottom, y);
+                    }
+                }
+            }
+            const int centre2 = inkTop + inkBottom;  // twice the centre
+            const bool small = inkBottom >= inkTop && (inkBottom - inkTop) * 10 <= em * 3;
+            const bool middle = std::abs(centre2 - (top + bottom)) * 10 <= em * 3;
+            if (small && middle) {
+                const bool before = k > 0 && sym.l - symbols[k - 1].r >= spaceGap;
+                const bool after = k + 1 < symbols.size() && symbols[k + 1].l - sym.r >= spaceGap;
+                found.dots.push_back({ordinal, before, after});
+            }
+            ++ordinal;
+        }
+        return found;
+    }
+
+    // Sets the dots found by middleDots into the finished line, spaced as
+    // on the screen; left alone when the line's marks no longer match.
+    static void putMiddleDots(const MiddleDots& dots, QString* text)
+    {
+        std::vector<int> at;
+        for (int i = 0; i < text->size(); ++i) {
+            if (isCountedMark(text->at(i)))
+                at.push_back(i);
+        }
+        if (int(at.size()) != dots.marks)
+            return;
+        QString out;
+        int copied = 0;
+        for (const MiddleDot& d : dots.dots) {
+            const int i = at[size_t(d.ordinal)];
+            out += text->mid(copied, i - copied);
+            while (!out.isEmpty() && out.back() == QLatin1Char(' '))
+                out.chop(1);
+            if (d.gapBefore && !out.isEmpty())
+                out += QLatin1Char(' ');
+            out += QChar(0x00B7);
+            copied = i + 1;
+            while (copied < text->size() && text->at(copied) == QLatin1Char(' '))
+                ++copied;
+            if (d.gapAfter && copied < text->size())
+                out += QLatin1Char(' ');
+        }
+        *text = out + text->mid(copied);
     }
 
     // The Chinese model runs a Latin or digit word into the Chinese word
@@ -270,19 +399,19 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
             tesseract::TessBaseAPI* first = chineseFirst ? w->chinese.get() : w->english.get();
             tesseract::TessBaseAPI* second = chineseFirst ? w->english.get() : w->chinese.get();
             Reading best = Worker::readWith(first, prepared, scale, chineseFirst ? second : nullptr);
-            const bool cjk = containsCjk(best.text);
+            const bool cjk = containsIdeographs(best.text);
             // English alone spaces Latin words that the Chinese model runs
             // together; Chinese text read by English alone is noise.
             const bool tryOther = second && (chineseFirst ? !cjk : best.confidence < kSureConfidence);
             if (tryOther) {
                 const Reading other = Worker::readWith(second, prepared, scale, chineseFirst ? nullptr : first);
-                const bool otherCjk = containsCjk(other.text);
+                const bool otherCjk = containsIdeographs(other.text);
                 const bool take = chineseFirst ? (!otherCjk && other.confidence >= best.confidence - 10)
                                                : other.confidence > best.confidence;
                 if (take && !other.text.isEmpty())
                     best = other;
             }
-            if (containsCjk(best.text))
+            if (containsIdeographs(best.text))
                 ++chineseLines;
             ++readLines;
             Box ink = lines[i].box;

@@ -1,5 +1,9 @@
 #include "ocr/engine/textfix.h"
 
+#include <QRegularExpression>
+
+#include <algorithm>
+
 namespace tessary::ocrengine {
 
 namespace {
@@ -7,6 +11,17 @@ namespace {
 QString fullWidthBrackets(const QString& s)
 {
     QString out = s;
+    // The angle bracket the model gives for a full-width one: closed by a
+    // parenthesis, not by its own closing bracket.
+    for (int i = 0; i < out.size(); ++i) {
+        if (out.at(i) != QChar(0x3008))
+            continue;
+        const int close = out.indexOf(QRegularExpression(QStringLiteral("[)\\x{FF09}\\x{3009}]")), i + 1);
+        if (close > 0 && out.at(close) != QChar(0x3009)) {
+            out[i] = QChar(0xFF08);
+            out[close] = QChar(0xFF09);
+        }
+    }
     for (int i = 0; i < out.size(); ++i) {
         if (out.at(i) != QLatin1Char('('))
             continue;
@@ -48,6 +63,57 @@ QString fullWidthMarks(const QString& s)
     return out;
 }
 
+// One style of double quotes a line: where one straight quote was read, the
+// curly ones beside it were straight too.
+QString straightQuotes(const QString& s)
+{
+    if (!s.contains(QLatin1Char('"')))
+        return s;
+    QString out = s;
+    for (QChar& c : out) {
+        if (c == QChar(0x201C) || c == QChar(0x201D))
+            c = QLatin1Char('"');
+    }
+    return out;
+}
+
+// A shell prompt of a Chinese user on a Chinese host ("张伟@开发机:~/项目$"):
+// the Chinese model reads the "@" between the two names as a letter or
+// digit ("张伟6开发机"). Only a prompt-shaped word is touched: Chinese
+// names each side of one or two Latin symbols, then ":" and a path (with
+// the spaces the recogniser may set beside its Chinese), then "$" or "#".
+QString promptAt(const QString& s)
+{
+    static const QRegularExpression prompt(
+        QStringLiteral("(^|\\s)(\\p{Han}+)[A-Za-z0-9]{1,2}(\\p{Han}+:[~/][^$#]{0,120}?[$#])(?=\\s|$)"));
+    QString out = s;
+    out.replace(prompt, QStringLiteral("\\1\\2@\\3"));
+    return out;
+}
+
+// Hexadecimal words (commit hashes, addresses) read with an "l" for a "1":
+// a word of seven or more hex digits and "l", three of them digits, has no
+// "l" of its own.
+QString hexOnes(const QString& s)
+{
+    static const QRegularExpression word(QStringLiteral("(?<![\\w.-])[0-9a-fl]{7,}(?![\\w.-])"));
+    if (!s.contains(QLatin1Char('l')))
+        return s;
+    QString out = s;
+    QRegularExpressionMatchIterator it = word.globalMatch(s);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        const QString w = m.captured();
+        const auto digits = std::count_if(w.begin(), w.end(), [](QChar c) { return c.isDigit(); });
+        if (digits < 3 || !w.contains(QLatin1Char('l')))
+            continue;
+        QString fixed = w;
+        fixed.replace(QLatin1Char('l'), QLatin1Char('1'));
+        out.replace(m.capturedStart(), m.capturedLength(), fixed);
+    }
+    return out;
+}
+
 }  // namespace
 
 bool isCjk(QChar c)
@@ -62,6 +128,17 @@ bool isCjk(QChar c)
            || c.isHighSurrogate() || c.isLowSurrogate();
 }
 
+bool containsIdeographs(const QString& text)
+{
+    for (QChar c : text) {
+        const ushort u = c.unicode();
+        if ((u >= 0x3040 && u <= 0x30FF) || (u >= 0x3400 && u <= 0x4DBF) || (u >= 0x4E00 && u <= 0x9FFF) ||
+            (u >= 0xF900 && u <= 0xFAFF) || c.isHighSurrogate())
+            return true;
+    }
+    return false;
+}
+
 bool containsCjk(const QString& text)
 {
     for (QChar c : text) {
@@ -73,7 +150,7 @@ bool containsCjk(const QString& text)
 
 QString joinCjk(const QString& line)
 {
-    const QString s = fullWidthMarks(fullWidthBrackets(line.trimmed()));
+    const QString s = hexOnes(promptAt(straightQuotes(fullWidthMarks(fullWidthBrackets(line.trimmed())))));
     QString out;
     out.reserve(s.size());
     for (int i = 0; i < s.size(); ++i) {
@@ -91,6 +168,14 @@ QString joinCjk(const QString& line)
                 out += QLatin1Char(' ');
             i = j - 1;
             continue;
+        }
+        // The last dot of an ellipsis read as a comma or a full stop.
+        if (c == QChar(0xFF0C) || c == QChar(0x3002) || c == QLatin1Char(',')) {
+            const QString head = QStringView(out).trimmed().toString();
+            if (head.endsWith(QLatin1String("..")) && !head.endsWith(QLatin1String("..."))) {
+                out = head + QLatin1Char('.');
+                continue;
+            }
         }
         out += c;
     }

@@ -11,13 +11,23 @@ namespace tessary::ocrengine {
 // Code points of scripts written without spaces (CJK, kana, full-width forms).
 bool isCjk(QChar c);
 bool containsCjk(const QString& text);
+// Chinese words rather than marks: ideographs or kana. A line of code read
+// by the Chinese model may hold full-width commas and nothing Chinese.
+bool containsIdeographs(const QString& text);
 
 // Drops runs of white space between two CJK characters and trims the line;
 // spaces between Latin words, and between Latin and CJK, stay. A "(" next to
 // a CJK character becomes "（", and the ")" that closes it "）"; an ASCII
 // colon, semicolon, comma, "!" or "?" after a CJK character and before
 // another (or at the line's end) becomes the full-width mark; a gap after
-// two dots and before a third goes.
+// two dots and before a third goes, and a comma or full stop after two dots
+// is the third. A "〈" that a ")" or "）" closes is the
+// model's reading of a full-width bracket, and becomes "（". A line holding a
+// straight double quote sets all its double quotes straight: the Chinese
+// model reads a straight quote beside Chinese as a curly one, and a screen
+// line does not mix the two. A shell prompt's "@" between a Chinese user and
+// host name that was read as a letter or digit is put back; a hexadecimal
+// word of seven or more symbols read with an "l" gets its "1"s.
 QString joinCjk(const QString& line);
 
 }  // namespace tessary::ocrengine

@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 
@@ -171,10 +172,15 @@ private Q_SLOTS:
         }, [&](const QString& m) { QFAIL(qPrintable(m)); });
         QTRY_VERIFY_WITH_TIMEOUT(answered, 120000);
         const double cer = test::ocrcorpus::characterErrorRate(page->lines, read);
-        QVERIFY2(cer <= 0.01, qPrintable(QStringLiteral("CER %1 %\npainted:\n%2\nread:\n%3")
-                                               .arg(cer * 100, 0, 'f', 2)
-                                               .arg(test::ocrcorpus::readingText(page->lines),
-                                                    test::ocrcorpus::readingText(read))));
+        if (cer > 0.01) {
+            // Line by line: a failure message is cut short after a few
+            // hundred bytes.
+            const QStringList painted = test::ocrcorpus::readingText(page->lines).split('\n');
+            const QStringList got = test::ocrcorpus::readingText(read).split('\n');
+            for (int i = 0; i < std::max(painted.size(), got.size()); ++i)
+                qInfo().noquote() << "painted:" << painted.value(i) << "\n   read:" << got.value(i);
+        }
+        QVERIFY2(cer <= 0.01, qPrintable(QStringLiteral("CER %1 %").arg(cer * 100, 0, 'f', 2)));
     }
 
     // Still ready without language data, and every answer says which.

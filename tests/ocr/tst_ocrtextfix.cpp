@@ -1,0 +1,66 @@
+// The engine's clean-up of a recognised line: what the models misread on
+// screens is mended, and what the screen really showed is left alone.
+
+#include "ocr/engine/textfix.h"
+
+#include <QTest>
+
+using namespace tessary::ocrengine;
+
+class TestOcrTextFix : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void joinCjk_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("line");
+
+        QTest::newRow("spaces between Chinese go") << QStringLiteral("构建 完成 ， 用时 42 秒") << QStringLiteral("构建完成，用时 42 秒");
+        QTest::newRow("brackets beside Chinese") << QStringLiteral("剪贴板 (clipboard)，同时") << QStringLiteral("剪贴板（clipboard），同时");
+        QTest::newRow("code keeps its brackets") << QStringLiteral("f(a, b)") << QStringLiteral("f(a, b)");
+        QTest::newRow("angle bracket closed by a parenthesis")
+            << QStringLiteral("剪贴板〈clipboard)，同时") << QStringLiteral("剪贴板（clipboard），同时");
+        QTest::newRow("angle brackets of their own") << QStringLiteral("见〈说明〉一节") << QStringLiteral("见〈说明〉一节");
+        QTest::newRow("a straight quote straightens the line")
+            << QStringLiteral("字段“保存目录”已过时，请改用“输出目录\"。") << QStringLiteral("字段\"保存目录\"已过时，请改用\"输出目录\"。");
+        QTest::newRow("curly quotes alone stay") << QStringLiteral("他说“好的”。") << QStringLiteral("他说“好的”。");
+        QTest::newRow("prompt's at") << QStringLiteral("张伟6开发机:~/ 项目$ git log") << QStringLiteral("张伟@开发机:~/ 项目$ git log");
+        QTest::newRow("prompt's at read as two") << QStringLiteral("张伟6e开发机:~/项目/截图工具$ make")
+                                                 << QStringLiteral("张伟@开发机:~/项目/截图工具$ make");
+        QTest::newRow("root prompt") << QStringLiteral("张伟e开发机:/etc# ls") << QStringLiteral("张伟@开发机:/etc# ls");
+        QTest::newRow("no prompt without a path") << QStringLiteral("第1章开始") << QStringLiteral("第1章开始");
+        QTest::newRow("hash with an l") << QStringLiteral("3f2a9cl 修复") << QStringLiteral("3f2a9c1 修复");
+        QTest::newRow("words with l stay") << QStringLiteral("fill all cells 1234567") << QStringLiteral("fill all cells 1234567");
+        QTest::newRow("file name with an l stays") << QStringLiteral("a1b2c3l.txt") << QStringLiteral("a1b2c3l.txt");
+        QTest::newRow("ellipsis with a gap") << QStringLiteral("正在读取 .. .完成") << QStringLiteral("正在读取 ...完成");
+        QTest::newRow("ellipsis ending in a comma") << QStringLiteral("依赖关系树 .. ，完成") << QStringLiteral("依赖关系树 ...完成");
+        QTest::newRow("a version's dots stay") << QStringLiteral("版本 3.2.1，然后") << QStringLiteral("版本 3.2.1，然后");
+    }
+    void joinCjk()
+    {
+        QFETCH(QString, read);
+        QFETCH(QString, line);
+        QCOMPARE(tessary::ocrengine::joinCjk(read), line);
+    }
+
+    void ideographsAreNotMarks_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ideographs");
+        QTest::newRow("code read with full-width commas") << QStringLiteral("std::clamp(h / 64，1，n);") << false;
+        QTest::newRow("Chinese") << QStringLiteral("更改位置") << true;
+        QTest::newRow("kana") << QStringLiteral("スクリーン") << true;
+        QTest::newRow("extension B") << QString::fromUcs4(U"\U00020000") << true;
+    }
+    void ideographsAreNotMarks()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, ideographs);
+        QCOMPARE(containsIdeographs(text), ideographs);
+        QVERIFY(containsCjk(text));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestOcrTextFix)
+#include "tst_ocrtextfix.moc"
