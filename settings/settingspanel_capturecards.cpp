@@ -11,6 +11,7 @@
 #include "ocr/ocrengineinstaller.h"
 #include "recording/mediaplatform.h"
 #include "ui/banner.h"
+#include "ui/floatingnotice.h"
 #include "ui/formrow.h"
 #include "ui/iconfactory.h"
 #include "ui/messagebox.h"
@@ -283,16 +284,6 @@ void SettingsPanel::buildOcrCard(QVBoxLayout* col)
     auto* box = new QVBoxLayout(m_ocrInstallerBox);
     box->setContentsMargins(0, 8, 0, 0);
     box->setSpacing(8);
-    m_ocrStatus = makeHint();
-    m_ocrStatus->setAccessibleName(QStringLiteral("ocr-engine-status"));
-    box->addWidget(m_ocrStatus);
-    m_ocrProgress = new QProgressBar;
-    m_ocrProgress->setRange(0, 100);
-    m_ocrProgress->setTextVisible(true);
-    m_ocrProgress->setMaximumWidth(420);
-    m_ocrProgress->setAccessibleName(QStringLiteral("ocr-engine-progress"));
-    m_ocrProgress->hide();
-    box->addWidget(m_ocrProgress);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     m_ocrDownload = new QPushButton(tr("下载引擎"));
@@ -310,7 +301,20 @@ void SettingsPanel::buildOcrCard(QVBoxLayout* col)
         buttons->addWidget(b);
     }
     buttons->addStretch(1);
+    // The buttons come first: the status text changes its length and the
+    // progress bar comes and goes while the user is on them.
     box->addLayout(buttons);
+    m_ocrProgress = new QProgressBar;
+    m_ocrProgress->setRange(0, 100);
+    m_ocrProgress->setTextVisible(true);
+    m_ocrProgress->setMaximumWidth(420);
+    m_ocrProgress->setAccessibleName(QStringLiteral("ocr-engine-progress"));
+    ui::keepSpaceWhenHidden(m_ocrProgress);
+    m_ocrProgress->hide();
+    box->addWidget(m_ocrProgress);
+    m_ocrStatus = makeHint();
+    m_ocrStatus->setAccessibleName(QStringLiteral("ocr-engine-status"));
+    box->addWidget(m_ocrStatus);
     body->addWidget(m_ocrInstallerBox);
     m_ocrInstallerBox->setVisible(LocalOcrEngine::needsExternalEngine());
 

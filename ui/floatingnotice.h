@@ -46,4 +46,9 @@ private:
     int m_margin;
 };
 
+// The other way to keep a layout still: a widget that comes and goes (a
+// progress bar while something runs, a badge for a count that may be zero)
+// keeps its space while hidden, so nothing beside or below it moves.
+void keepSpaceWhenHidden(QWidget* widget);
+
 }  // namespace tessary::ui

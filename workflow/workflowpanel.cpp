@@ -7,6 +7,7 @@
 #include "core/logging.h"
 #include "ui/banner.h"
 #include "ui/button.h"
+#include "ui/floatingnotice.h"
 #include "ui/iconfactory.h"
 #include "ui/messagebox.h"
 #include "ui/palette.h"
@@ -224,6 +225,8 @@ void WorkflowPanel::buildActionBar()
     m_progress->setObjectName(QStringLiteral("WfProgress"));
     m_progress->setFixedWidth(160);
     m_progress->setTextVisible(false);
+    // Shown while a workflow plays: the buttons beside it stay put.
+    ui::keepSpaceWhenHidden(m_progress);
     m_progress->hide();
     m_status = new QLabel(bar);
     m_status->setObjectName(QStringLiteral("WfStatus"));

@@ -5,6 +5,7 @@
 #include "history/storageservice.h"
 #include "ui/button.h"
 #include "ui/card.h"
+#include "ui/floatingnotice.h"
 #include "ui/palette.h"
 #include "ui/pill.h"
 #include "ui/plaintext.h"
@@ -69,6 +70,7 @@ ui::Card* McpPanel::buildAuditCard()
     card->setObjectName(QStringLiteral("McpAuditCard"));
     m_auditCountBadge = new ui::Badge(QString(), ui::Tone::Neutral, card);
     m_auditDeniedBadge = new ui::Badge(QString(), ui::Tone::Danger, card);
+    ui::keepSpaceWhenHidden(m_auditDeniedBadge);
     m_auditDeniedBadge->hide();
     m_auditFilter = new QLineEdit(card);
     m_auditFilter->setObjectName(QStringLiteral("McpAuditFilter"));

@@ -8,6 +8,7 @@
 #include "core/pathdisplay.h"
 #include "ui/button.h"
 #include "ui/card.h"
+#include "ui/floatingnotice.h"
 #include "ui/flowlayout.h"
 #include "ui/messagebox.h"
 #include "ui/pill.h"
@@ -69,6 +70,9 @@ QWidget* McpPanel::buildClientSection()
     title->setObjectName(QStringLiteral("McpSectionTitle"));
     head->addWidget(title);
     m_staleBadge = new ui::Badge(QString(), ui::Tone::Warning, section);
+    // The count and the button come with the first stale client and go with
+    // the last: the row keeps its height meanwhile.
+    ui::keepSpaceWhenHidden(m_staleBadge);
     m_staleBadge->hide();
     head->addWidget(m_staleBadge);
     head->addStretch(1);
@@ -76,6 +80,7 @@ QWidget* McpPanel::buildClientSection()
     m_updateAllButton->setSizeVariant(ui::Button::SizeVariant::Small);
     setBtnIcon(m_updateAllButton, IconFactory::Kind::Refresh, false);
     m_updateAllButton->setAccessibleName(tr("把所有指向旧程序的客户端更新为当前程序"));
+    ui::keepSpaceWhenHidden(m_updateAllButton);
     m_updateAllButton->hide();
     connect(m_updateAllButton, &QPushButton::clicked, this, [this] { updateAllStale(); });
     head->addWidget(m_updateAllButton);
