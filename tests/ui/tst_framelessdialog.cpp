@@ -270,6 +270,32 @@ private Q_SLOTS:
         QVERIFY(!notice.timer()->isActive());
     }
 
+    void keptSpaceHoldsTheButtonBelow()
+    {
+        // A progress bar that comes and goes above a button: with its space
+        // kept, the button stays under the pointer; without, it jumps.
+        for (const bool keep : {true, false}) {
+            QWidget host;
+            auto* column = new QVBoxLayout(&host);
+            auto* progress = new QLabel(QStringLiteral("progress"), &host);
+            progress->setFixedHeight(30);
+            if (keep)
+                ui::keepSpaceWhenHidden(progress);
+            progress->hide();
+            auto* button = new QPushButton(QStringLiteral("cancel"), &host);
+            column->addWidget(progress);
+            column->addWidget(button);
+            column->addStretch(1);
+            host.resize(300, 200);
+            host.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&host));
+            const int before = button->y();
+            progress->show();
+            column->activate();
+            QCOMPARE(button->y() == before, keep);
+        }
+    }
+
     void cleanupTestCase() { m_kit.reset(); }
 
 private:
