@@ -28,7 +28,6 @@ UiaRegionService::UiaRegionService(RegionWorker::Enumerator enumerator)
     m_thread->setObjectName(QStringLiteral("uia-region"));
     m_worker = new RegionWorker(std::move(enumerator));
     m_worker->moveToThread(m_thread);
-    connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
     qRegisterMetaType<QList<QRect>>("QList<QRect>");
     connect(m_worker, &RegionWorker::done, this, &UiaRegionService::windowElementsReady,
             Qt::QueuedConnection);
@@ -39,6 +38,9 @@ UiaRegionService::~UiaRegionService()
 {
     m_thread->quit();
     if (m_thread->wait(QDeadlineTimer(kExitWaitMs, Qt::CoarseTimer))) {
+        // Deleted here, not later: the process-wide instance ends after the
+        // application, when no event loop deletes anything any more.
+        delete m_worker;
         delete m_thread;
     } else {
         // Deleting a running QThread aborts the process; the thread is left
@@ -47,6 +49,8 @@ UiaRegionService::~UiaRegionService()
         qCWarning(txService) << "UiaRegionService: region thread still busy after" << kExitWaitMs
                              << "ms; leaving it to process exit";
         disconnect(m_worker, nullptr, this, nullptr);
+        RegionWorker* worker = m_worker;
+        connect(m_thread, &QThread::finished, m_thread, [worker] { delete worker; }, Qt::DirectConnection);
         connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
     }
     m_thread = nullptr;

@@ -101,6 +101,7 @@ private Q_SLOTS:
     void regionRequestsOncePerSession();
     void regionThreadNamedAndAnswersOnGuiThread();
     void regionBusyThreadSurvivesDestruction();
+    void regionServiceFreesItsWorker();
 };
 
 void TestPlatformState::initTestCase()
@@ -563,6 +564,19 @@ void TestPlatformState::regionBusyThreadSurvivesDestruction()
     QVERIFY(!thread->isNull());
     gate->release();  // let the abandoned thread end on its own
     QTRY_VERIFY_WITH_TIMEOUT(thread->isNull(), 30000);
+    // Its worker, which holds the enumerator, went with it.
+    QTRY_COMPARE(gate.use_count(), 1L);
+}
+
+void TestPlatformState::regionServiceFreesItsWorker()
+{
+    // Ended with the thread idle, the service frees the worker at once: the
+    // process-wide one ends after the application, with no event loop left.
+    auto held = std::make_shared<int>(0);
+    auto* svc = new UiaRegionService([held](quint64) { return QList<QRect>(); });
+    QCOMPARE(held.use_count(), 2L);
+    delete svc;
+    QCOMPARE(held.use_count(), 1L);
 }
 
 int main(int argc, char** argv)
