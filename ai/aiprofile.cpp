@@ -154,4 +154,12 @@ const AiPreset* aiPresetById(const QString& id)
     return &list.last();
 }
 
+QString aiShownName(const AiProfile& profile)
+{
+    const QString& label = aiPresetById(profile.preset)->label;
+    if (profile.name.isEmpty() || profile.name == label)
+        return aiprofile::shownText(label);
+    return profile.name;
+}
+
 }  // namespace tessary

@@ -65,6 +65,10 @@ aiLimitSources(const AiProfile& profile);
 const QList<AiPreset>& aiPresets();
 // Never null: the entry with that id, else the custom entry, else the last one.
 const AiPreset* aiPresetById(const QString& id);
+// The profile's name as the user sees it: a name left at its preset's label
+// (or none) shows that label in the interface language, while the stored
+// name stays the table's text.
+QString aiShownName(const AiProfile& profile);
 
 namespace detail {
 // The chat-preset list as aiPresets() builds it from the given tables.

@@ -897,7 +897,8 @@ void ConfigManager::loadAiProfiles()
             p.model = QStringLiteral("claude-haiku-4-5");
         p.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
         migrateAiProfileToSchema2(p);
-        p.name = aiprofile::shownText(aiPresetById(p.preset)->label);
+        // The table's own label: shown in the interface language wherever it appears.
+        p.name = aiPresetById(p.preset)->label;
         list.append(p);
         activeId = p.id;
         take();

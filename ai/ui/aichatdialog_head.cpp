@@ -141,7 +141,7 @@ void AiChatDialog::refreshProfileCombo()
     const QList<AiProfile> profiles = config.aiProfiles();
     const QString active = config.activeAiProfileId();
     for (const AiProfile& p : profiles) {
-        const QString name = p.name.isEmpty() ? aiprofile::shownText(aiPresetById(p.preset)->label) : p.name;
+        const QString name = aiShownName(p);
         m_profileCombo->addItem(QStringLiteral("%1 · %2").arg(name, protocolName(p.provider)), p.id);
         if (p.id == active)
             m_profileCombo->setCurrentIndex(m_profileCombo->count() - 1);

@@ -119,7 +119,7 @@ void AiServiceDialog::buildUi()
     QVBoxLayout* root = rootLayout();
     m_titleBar = addTitleBar(m_creating ? tr("新建模型服务") : tr("编辑模型服务"));
     if (!m_creating)
-        m_titleBar->setSubtitle(m_profile.name);
+        m_titleBar->setSubtitle(aiShownName(m_profile));
 
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -287,7 +287,7 @@ void AiServiceDialog::buildUi()
 
 void AiServiceDialog::loadFrom(const AiProfile& profile)
 {
-    m_w.name->setText(profile.name);
+    m_w.name->setText(aiShownName(profile));
     const QString key = (!profile.preset.isEmpty() || m_creating) ? profile.preset : aiprofile::kCustomPresetKey;
     m_w.picker->setPresetKey(key);
     m_w.base->setText(profile.endpoint);
@@ -436,8 +436,10 @@ AiProfile AiServiceDialog::draft() const
     d.preset = key;
     d.provider = p ? aiProviderForPreset(*p) : QStringLiteral("custom");
     d.name = m_w.name->text().trimmed();
-    if (d.name.isEmpty() && p)
-        d.name = aiprofile::shownText(p->label);
+    // A name left at the preset's label is stored as the table's text, so it
+    // follows the interface language.
+    if (p && (d.name.isEmpty() || d.name == aiprofile::shownText(p->label)))
+        d.name = p->label;
     d.endpoint = presetHidesBase() ? QString() : m_w.base->text().trimmed();
     d.model = m_w.model->currentText().trimmed();
     d.userContextWindow = parseTokens(m_w.limitField[0]->text());

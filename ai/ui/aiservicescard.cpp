@@ -218,10 +218,11 @@ QWidget* AiServicesCard::buildRow(const AiProfile& profile, bool current)
     auto* headLine = new QHBoxLayout;
     headLine->setSpacing(6);
     auto* name = label(QString(), QStringLiteral("AiRowName"), info);
-    const QString elided = name->fontMetrics().elidedText(profile.name, Qt::ElideRight, kNameWidth);
+    const QString shown = aiShownName(profile);
+    const QString elided = name->fontMetrics().elidedText(shown, Qt::ElideRight, kNameWidth);
     name->setText(elided);
-    if (elided != profile.name)
-        name->setToolTip(ui::plainToolTip(profile.name));
+    if (elided != shown)
+        name->setToolTip(ui::plainToolTip(shown));
     headLine->addWidget(name);
     headLine->addWidget(new ui::Badge(protocolText(profile.provider), protocolTone(profile.provider), info));
     if (current)
@@ -353,7 +354,7 @@ void AiServicesCard::openCreator()
         config.setActiveAiProfileId(profile.id);
     m_suppressReload = false;
     rebuild();
-    Q_EMIT notice(1, tr("✓ 已添加「%1」").arg(profile.name));
+    Q_EMIT notice(1, tr("✓ 已添加「%1」").arg(aiShownName(profile)));
 }
 
 void AiServicesCard::openEditor(const QString& id)
