@@ -4,6 +4,8 @@
 
 #include "app/hubwiring.h"
 
+#include "ai/ui/aichatdialog.h"
+#include "app/aichathost.h"
 #include "app/recordpagewiring.h"
 #include "app/workflowwiring.h"
 #include "workflow/workflowpanel.h"
@@ -36,6 +38,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QKeySequence>
+#include <QTextEdit>
 #include <QTimer>
 
 namespace tessary {
@@ -228,8 +231,11 @@ void reregisterHotkeys()
         toast(HotkeyService::reregisterToastTitle(), HotkeyService::reregisterToastText(failed), kHotkeyToastMs);
 }
 
+void retryLanguageRebuild();
+
 void settingsApplied()
 {
+    retryLanguageRebuild();
     applyCloseAction();
     call(g_syncRecordPanelFromConfig);
 }
@@ -477,6 +483,20 @@ bool runNextPageStep(ControlCenter* hub)
     return false;
 }
 
+void retryLanguageRebuild();
+
+// The hub put away: a language rebuild held back may run.
+class HubHideWatch : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide && watched == main::hubGuard.data())
+            retryLanguageRebuild();
+        return false;
+    }
+};
+
 void assembleFrame()
 {
     using CC = ControlCenter;
@@ -489,6 +509,7 @@ void assembleFrame()
     // The version and update state at the right of the title bar.
     hub->addTitleBarTrailing(new UpdateBadge(hub));
     connectHubRequests(hub);
+    hub->installEventFilter(new HubHideWatch(hub));
     // A page shown before its step ran is built at once.
     QObject::connect(hub, &CC::pageAttachRequested, hub, [hub](CC::Page page) { runPageStep(hub, page); });
 
@@ -546,6 +567,103 @@ void prepareNextStepInIdle()
     }
     QTimer::singleShot(0, QCoreApplication::instance(), &prepareNextStepInIdle);
 }
+
+// A new interface language: the hub is built again in it, where it was and
+// on the page and settings tab it showed. Its pages take their texts at
+// construction, so building them again is what reaches every one of them.
+// A page holding edits not yet saved keeps the hub as it is until the edits
+// are saved or the hub is put away; its title and head follow at once.
+bool g_languagePending = false;
+
+bool hubHoldsUnsavedWork()
+{
+    if (WorkflowPanel* workflow = main::hubWorkflowPanel)
+        if (workflow->hasUnsavedEdits() || workflow->isBusy())
+            return true;
+    if (SettingsPanel* settings = main::hubSettingsPanel)
+        if (settings->hasUnsavedEdits())
+            return true;
+    return false;
+}
+
+// The chat window is the process's one: built again with its conversation,
+// the draft and the attachment, where it was. One answering right now stays
+// until it is done.
+void rebuildChatForLanguage()
+{
+    AiChatDialog* chat = main::aiDlgGuard;
+    if (!chat || chat->activeBusy())
+        return;
+    const qint64 conversation = chat->currentConversationId();
+    const QString draft = chat->inputText();
+    const QPixmap attachment = chat->pendingAttachment();
+    const bool standalone = !chat->isEmbedded() && chat->isVisible();
+    const QRect geometry = chat->geometry();
+    delete chat;
+    AiChatDialog* fresh = ensureAiChatDialog();
+    if (conversation >= 0)
+        fresh->loadConversation(conversation);
+    if (!draft.isEmpty())
+        fresh->inputField()->setPlainText(draft);
+    if (!attachment.isNull())
+        fresh->setPendingAttachment(attachment);
+    if (standalone) {
+        fresh->setGeometry(geometry);
+        fresh->show();
+    }
+}
+
+void rebuildHubForLanguage()
+{
+    ControlCenter* old = main::hubGuard;
+    g_languagePending = false;
+    if (old && hubHoldsUnsavedWork()) {
+        g_languagePending = true;
+        qCInfo(txUi) << "hub keeps its unsaved edits; rebuilt for the language once they are gone";
+        return;
+    }
+    const bool shown = old && old->isVisible() && !old->isMinimized();
+    const ControlCenter::Page page = old ? old->currentPage() : ControlCenter::Page::Start;
+    const int tab = main::hubSettingsPanel ? main::hubSettingsPanel->currentTab() : -1;
+    const QRect geometry = old ? old->geometry() : QRect();
+    // The chat window leaves before its host goes.
+    call(g_detachAiFromHub);
+    rebuildChatForLanguage();
+    // The cheat sheet lives for the whole run; it too is built again.
+    const bool sheetShown = main::cheatGuard && main::cheatGuard->isVisible();
+    delete main::cheatGuard.data();
+    if (sheetShown)
+        showCheatsheet();
+    if (!old)
+        return;
+    g_preparingInIdle = false;
+    delete old;
+    if (!shown) {
+        prepareHubInIdle();
+        return;
+    }
+    openHub();
+    ControlCenter* hub = main::hubGuard;
+    if (!hub)
+        return;
+    hub->setGeometry(geometry);
+    hub->showPage(page);
+    if (page == ControlCenter::Page::Settings && tab >= 0 && main::hubSettingsPanel)
+        main::hubSettingsPanel->showTab(tab);
+    qCInfo(txUi) << "hub rebuilt for the interface language" << ConfigManager::instance().language();
+}
+
+// A rebuild held back by unsaved edits runs once they are saved or the hub
+// is put away.
+void retryLanguageRebuild()
+{
+    if (g_languagePending)
+        QTimer::singleShot(0, QCoreApplication::instance(), [] {
+            if (g_languagePending)
+                rebuildHubForLanguage();
+        });
+}
+
 
 void restartAsAdmin()
 {
@@ -672,6 +790,10 @@ void wireHub(const HubServices& services)
     QObject::connect(&tray, &TrayService::stopBackgroundModeRequested, &hidden, &HiddenDesktopService::stop);
     QObject::connect(&hidden, &HiddenDesktopService::runningChanged, &tray, &TrayService::setBackgroundMode);
     tray.setBackgroundMode(hidden.isRunning());
+
+    QObject::connect(&ConfigManager::instance(), &ConfigManager::languageChanged, app,
+                     [] { rebuildHubForLanguage(); }, Qt::QueuedConnection);
+    QObject::connect(&WorkflowStore::instance(), &WorkflowStore::workflowsChanged, app, &retryLanguageRebuild);
 
     g_openHubAtPage = [](const QString& key) {
         openHub();

@@ -130,6 +130,8 @@ public:
     // Load and apply.
     void loadFromConfig();
     bool writeToConfig();
+    // Controls or hotkey rows changed since the last load or apply.
+    bool hasUnsavedEdits() const;
 
     // Hotkeys tab.
     bool detectHotkeyConflicts(QString* message) const;

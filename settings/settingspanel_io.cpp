@@ -339,6 +339,15 @@ bool SettingsPanel::writeToConfig()
     return captureOk;
 }
 
+bool SettingsPanel::hasUnsavedEdits() const
+{
+    for (const HotkeyRow& row : m_hotkeyRows)
+        if (row.cleared || !row.pending.isEmpty())
+            return true;
+    return m_baseline.edited(m_stack) || m_baseline.editedValue(&m_pinBorderColor, m_pinBorderColor) ||
+           m_baseline.editedValue(&m_watermarkColor, m_watermarkColor);
+}
+
 void SettingsPanel::onApplyClicked()
 {
     QString message;

@@ -145,16 +145,14 @@ void TrayService::initialize()
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &TrayService::releaseWidgets);
     m_trayIcon->setIcon(idleIcon());
 
-    // The region key is named only where it works outside the program.
-    const QString keys = ConfigManager::instance().captureRegionHotkey().toString(QKeySequence::PortableText);
-    m_baseTooltip = ui::globalHotkeysAvailable() ? tr("Tessary · %1 截图").arg(keys)
-                                                 : tr("Tessary · 右键点图标截图");
-    if (shell::isDevBuild())
-        m_baseTooltip.prepend(QStringLiteral("[DEV] "));
+    updateBaseTooltip();
     m_trayIcon->setToolTip(m_baseTooltip);
 
     buildMenu();
     m_trayIcon->setContextMenu(m_menu);
+    // After the application has installed the new translator.
+    connect(&ConfigManager::instance(), &ConfigManager::languageChanged, this, &TrayService::rebuildForLanguage,
+            Qt::QueuedConnection);
     connect(m_trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger)
             Q_EMIT captureRegionRequested();
@@ -170,13 +168,41 @@ void TrayService::showMessage(const QString& title, const QString& text)
     ToastNotification::notify(title, text, 3500, {});
 }
 
+void TrayService::updateBaseTooltip()
+{
+    // The region key is named only where it works outside the program.
+    const QString keys = ConfigManager::instance().captureRegionHotkey().toString(QKeySequence::PortableText);
+    m_baseTooltip = ui::globalHotkeysAvailable() ? tr("Tessary · %1 截图").arg(keys)
+                                                 : tr("Tessary · 右键点图标截图");
+    if (shell::isDevBuild())
+        m_baseTooltip.prepend(QStringLiteral("[DEV] "));
+}
+
+void TrayService::rebuildForLanguage()
+{
+    if (!m_trayIcon || !m_menu)
+        return;
+    QMenu* old = m_menu;
+    m_menu = nullptr;
+    m_menuHotkeyIds.clear();
+    buildMenu();
+    m_trayIcon->setContextMenu(m_menu);
+    updateBaseTooltip();
+    setBackgroundMode(m_backgroundMode);
+    if (m_recording)
+        m_trayIcon->setToolTip(tr("Tessary · 正在录制"));
+    // It may be open right now: it goes once its event is handled.
+    old->deleteLater();
+}
+
 void TrayService::buildMenu()
 {
     if (m_menu)
         return;
     m_menu = new ui::KeyMenu();
     applyMenuStyle();
-    ui::subscribeTheme(this, [this] {
+    // The menu is the context: a rebuilt menu leaves no old subscriptions.
+    ui::subscribeTheme(m_menu, [this] {
         applyMenuStyle();
         applyMenuIcons();
     });
@@ -209,13 +235,13 @@ void TrayService::buildMenu()
     m_stopBackgroundRow->setToolTip(tr("销毁隐藏桌面，并终止其中启动的所有进程（含子进程）"));
     connect(m_stopBackgroundRow, &QAction::triggered, this, &TrayService::stopBackgroundModeRequested);
     m_backgroundSeparator = m_menu->addSeparator();
-    setBackgroundMode(false);
+    setBackgroundMode(m_backgroundMode);
 
     m_stopReplayRow = m_menu->addAction(QString());
     setIconKind(m_stopReplayRow, Kind::Stop);
     connect(m_stopReplayRow, &QAction::triggered, this, &TrayService::stopReplayRequested);
     m_stopReplaySeparator = m_menu->addSeparator();
-    setReplayActive(QString());
+    setReplayActive(m_replayName);
 
     addRows(m_menu, kCaptureRows);
     QMenu* delayed = m_menu->addMenu(tr("延时截图"));
@@ -263,7 +289,7 @@ void TrayService::buildMenu()
         updateGlobalMouseRowText();
         ConfigManager::instance().setGlobalMouseEnabled(checked);
     });
-    connect(&config, &ConfigManager::globalMouseEnabledChanged, this, [this](bool on) {
+    connect(&config, &ConfigManager::globalMouseEnabledChanged, m_menu, [this](bool on) {
         if (m_globalMouseRow && m_globalMouseRow->isChecked() != on)
             m_globalMouseRow->setChecked(on);
     });
@@ -320,7 +346,7 @@ void TrayService::buildThemeMenu(QMenu* menu)
 {
     QMenu* themes = menu->addMenu(tr("主题"));
     setIconKind(themes->menuAction(), Kind::Palette);
-    m_themeGroup = new QActionGroup(this);
+    m_themeGroup = new QActionGroup(menu);
     m_themeGroup->setExclusive(true);
     const auto addTheme = [this, themes](const QString& text, const QString& key) {
         QAction* row = themes->addAction(text);
@@ -335,8 +361,8 @@ void TrayService::buildThemeMenu(QMenu* menu)
     themes->addSeparator();
     m_themeAuto = addTheme(tr("跟随系统"), QStringLiteral("auto"));
     syncThemeMenuCheckedState();
-    connect(&ConfigManager::instance(), &ConfigManager::themeChanged, this,
-            &TrayService::syncThemeMenuCheckedState);
+    connect(&ConfigManager::instance(), &ConfigManager::themeChanged, menu,
+            [this] { syncThemeMenuCheckedState(); });
 }
 
 void TrayService::syncThemeMenuCheckedState()
@@ -411,6 +437,7 @@ void TrayService::setBackgroundMode(bool on)
 
 void TrayService::setReplayActive(const QString& workflowName)
 {
+    m_replayName = workflowName;
     if (!m_stopReplayRow)
         return;
     m_stopReplayRow->setText(tr("停止回放「%1」").arg(workflowName));

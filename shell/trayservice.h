@@ -84,6 +84,9 @@ Q_SIGNALS:
 
 private:
     void buildMenu();
+    // A new interface language: the menu and the tooltip are built again.
+    void rebuildForLanguage();
+    void updateBaseTooltip();
     void buildThemeMenu(QMenu* menu);
     void syncThemeMenuCheckedState();
     void updateGlobalMouseRowText();
@@ -113,6 +116,7 @@ private:
     QAction* m_stopReplayRow = nullptr;
     QAction* m_stopReplaySeparator = nullptr;
     bool m_backgroundMode = false;
+    QString m_replayName;
     QString m_baseTooltip;
     bool m_recording = false;
     QStringList m_menuHotkeyIds;

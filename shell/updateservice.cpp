@@ -215,7 +215,7 @@ void UpdateService::requestManifest(bool manual)
         qCInfo(txService) << "Update check skipped · phase busy";
         return;
     }
-    m_lastFailure.clear();
+    m_lastFailure = nullptr;
     setPhase(Checking, -1);
 
     const QString address = m_testManifestUrl.isEmpty() ? manifestUrl() : m_testManifestUrl;
@@ -251,13 +251,46 @@ void UpdateService::requestManifest(bool manual)
     });
 }
 
-void UpdateService::failCheck(const QString& reason, bool manual)
+void UpdateService::failCheck(std::function<QString()> reason, bool manual)
 {
-    m_lastFailure = reason;
+    m_lastFailure = std::move(reason);
     setPhase(Idle, -1);
     if (manual)
-        Q_EMIT checkFailed(reason);
+        Q_EMIT checkFailed(m_lastFailure());
 }
+
+namespace {
+
+// What went wrong on the way to the server, in our own words where the
+// kind is a common one, so the reason can be worded again in another
+// interface language; the toolkit's own text for the rest.
+QString networkDetail(QNetworkReply::NetworkError code, bool stalled, const QString& host, int status,
+                      const QString& toolkitText)
+{
+    if (stalled)
+        return UpdateService::tr("服务器长时间没有响应");
+    switch (code) {
+    case QNetworkReply::HostNotFoundError:
+        return UpdateService::tr("找不到主机 %1").arg(host);
+    case QNetworkReply::ConnectionRefusedError:
+        return UpdateService::tr("%1 拒绝连接").arg(host);
+    case QNetworkReply::SslHandshakeFailedError:
+        return UpdateService::tr("与 %1 的安全连接（TLS）失败").arg(host);
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+        return UpdateService::tr("代理服务器连接失败");
+    default:
+        break;
+    }
+    if (status >= 400)
+        return UpdateService::tr("服务器返回 HTTP %1").arg(status);
+    return toolkitText;
+}
+
+}  // namespace
 
 UpdateService::Manifest UpdateService::readManifest(const QByteArray& body) const
 {
@@ -313,24 +346,31 @@ void UpdateService::onManifestFinished(QNetworkReply* reply, bool manual, bool t
     QSettings().setValue(QLatin1String(kLastCheckKey), QDateTime::currentMSecsSinceEpoch());
 
     if (tooLarge) {
-        const QString reason = tr("更新清单格式错误：%1").arg(tr("内容超过 %1 KB，不是更新清单").arg(kManifestMaxBytes / 1024));
-        qCWarning(txService).noquote() << "Update manifest parse failed:" << reason;
+        auto reason = [] {
+            return tr("更新清单格式错误：%1").arg(tr("内容超过 %1 KB，不是更新清单").arg(kManifestMaxBytes / 1024));
+        };
+        qCWarning(txService).noquote() << "Update manifest parse failed:" << reason();
         failCheck(reason, manual);
         return;
     }
     if (reply->error() != QNetworkReply::NoError || timedOut) {
         // An inactivity or deadline abort reads as "Operation canceled"; say what happened.
         const bool stalled = timedOut || reply->error() == QNetworkReply::OperationCanceledError;
-        const QString detail = stalled ? tr("服务器长时间没有响应") : reply->errorString();
-        const QString reason = tr("网络异常，无法连接更新服务器：%1").arg(detail);
-        qCWarning(txService).noquote() << "Update check failed:" << reason;
+        const QNetworkReply::NetworkError code = reply->error();
+        const QString host = reply->url().host();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QString toolkitText = reply->errorString();
+        auto reason = [=] {
+            return tr("网络异常，无法连接更新服务器：%1").arg(networkDetail(code, stalled, host, status, toolkitText));
+        };
+        qCWarning(txService).noquote() << "Update check failed:" << reason() << "·" << toolkitText;
         failCheck(reason, manual);
         return;
     }
 
     const Manifest m = readManifest(reply->readAll());
     if (!m.error.isEmpty()) {
-        failCheck(m.error, manual);
+        failCheck([error = m.error] { return error; }, manual);
         return;
     }
     if (m.cmp <= 0) {
@@ -340,7 +380,7 @@ void UpdateService::onManifestFinished(QNetworkReply* reply, bool manual, bool t
         return;
     }
     if (!m.refusal.isEmpty()) {
-        failCheck(m.refusal, manual);
+        failCheck([refusal = m.refusal] { return refusal; }, manual);
         return;
     }
     m_latestVersion = m.version;

@@ -59,7 +59,8 @@ public:
     QDateTime lastCheckAt() const;
     // Why the last check that got this far failed; empty after a check that
     // succeeded (or before any check).
-    QString lastFailure() const { return m_lastFailure; }
+    // Worded in the interface language of the moment it is asked for.
+    QString lastFailure() const { return m_lastFailure ? m_lastFailure() : QString(); }
 
     static QString currentVersion();
     static Semver parseSemver(const QString& text);
@@ -130,7 +131,7 @@ Q_SIGNALS:
 private:
     void requestManifest(bool manual);
     void onManifestFinished(QNetworkReply* reply, bool manual, bool tooLarge, bool timedOut);
-    void failCheck(const QString& reason, bool manual);
+    void failCheck(std::function<QString()> reason, bool manual);
     void onDownloadProgress(qint64 received, qint64 total);
     void onDownloadReadyRead();
     void onDownloadFinished(QNetworkReply* reply);
@@ -141,7 +142,7 @@ private:
 
     QNetworkAccessManager* m_nam = nullptr;
     Phase m_phase = Idle;
-    QString m_lastFailure;
+    std::function<QString()> m_lastFailure;
     QString m_latestVersion;
     QString m_downloadUrl;
     QString m_notes;

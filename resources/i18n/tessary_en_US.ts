@@ -1191,7 +1191,7 @@ Check that the address and the provider in &quot;Settings · AI&quot; match this
     </message>
     <message>
         <source>截图标注</source>
-        <translation>Capture &amp; annotate</translation>
+        <translation>Capture and annotate</translation>
     </message>
     <message>
         <source>截图并圈重点</source>
@@ -8428,6 +8428,26 @@ The original files in the save folder were not touched.</translation>
     <message>
         <source>已在文件管理器中打开安装包所在的文件夹。Tessary 不会自动关闭或重启，请手动安装新版本。</source>
         <translation>The folder holding the package is open in the file manager. Tessary will not close or restart by itself; install the new version by hand.</translation>
+    </message>
+    <message>
+        <source>找不到主机 %1</source>
+        <translation>Host %1 not found</translation>
+    </message>
+    <message>
+        <source>%1 拒绝连接</source>
+        <translation>%1 refused the connection</translation>
+    </message>
+    <message>
+        <source>与 %1 的安全连接（TLS）失败</source>
+        <translation>The secure connection (TLS) to %1 failed</translation>
+    </message>
+    <message>
+        <source>代理服务器连接失败</source>
+        <translation>Could not connect through the proxy server</translation>
+    </message>
+    <message>
+        <source>服务器返回 HTTP %1</source>
+        <translation>The server answered HTTP %1</translation>
     </message>
 </context>
 <context>

@@ -6,7 +6,8 @@
 // window titles, menu rows) and looks for Chinese characters; what the user
 // typed or the program was handed (names, chat content) is left out.
 //
-// TESSARY_TEST_START_LANGUAGE=en_US starts in English instead of switching;
+// TESSARY_TEST_START_LANGUAGE=en_US starts in English instead of switching
+// (zh_CN, the default, switches to English and back at run time);
 // TESSARY_TEST_LANGUAGE_REPORT=1 lists what is found instead of failing.
 
 #include "ai/aiprofile.h"
@@ -53,6 +54,7 @@
 #include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QTreeWidget>
+#include <QXmlStreamReader>
 
 #include <memory>
 #include <set>
@@ -71,6 +73,61 @@ bool hasChinese(const QString& text)
     }
     return false;
 }
+
+// The English the translation file gives for Chinese texts: what must not be
+// seen once the interface is Chinese again. Only entries with an English word
+// in them (not "OK", "PNG" or a bare name the Chinese shows too); a "%1"
+// stands for anything.
+class EnglishOfChinese {
+public:
+    bool load(const QString& tsPath)
+    {
+        QFile file(tsPath);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        QXmlStreamReader xml(&file);
+        QString source;
+        static const QRegularExpression word(QStringLiteral("[a-z]{3,}"));
+        static const QRegularExpression arg(QStringLiteral("%L?\\d"));
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            if (xml.name() == QLatin1String("source")) {
+                source = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+            } else if (xml.name() == QLatin1String("translation")) {
+                const QString english = xml.readElementText(QXmlStreamReader::IncludeChildElements).remove(QLatin1Char('&')).trimmed();
+                if (english.isEmpty() || !hasChinese(source) || !word.match(english).hasMatch())
+                    continue;
+                if (!english.contains(arg)) {
+                    m_exact.insert(english);
+                    continue;
+                }
+                QStringList pieces;
+                for (const QString& piece : english.split(arg))
+                    pieces << QRegularExpression::escape(piece);
+                const QString pattern = pieces.join(QStringLiteral(".*"));
+                m_patterns << QRegularExpression(QLatin1Char('^') + pattern + QLatin1Char('$'),
+                                                 QRegularExpression::DotMatchesEverythingOption);
+            }
+        }
+        return !xml.hasError() && !m_exact.isEmpty();
+    }
+
+    bool matches(QString text) const
+    {
+        text = text.remove(QLatin1Char('&')).trimmed();
+        if (m_exact.contains(text))
+            return true;
+        for (const QRegularExpression& re : m_patterns)
+            if (re.match(text).hasMatch())
+                return true;
+        return false;
+    }
+
+private:
+    QSet<QString> m_exact;
+    QList<QRegularExpression> m_patterns;
+};
 
 // One text the user can see, and where.
 struct Seen {
@@ -118,6 +175,14 @@ public:
         QList<Seen> out;
         for (const Seen& s : m_seen)
             if (hasChinese(s.text))
+                out << s;
+        return out;
+    }
+    QList<Seen> matching(const EnglishOfChinese& english) const
+    {
+        QList<Seen> out;
+        for (const Seen& s : m_seen)
+            if (english.matches(s.text))
                 out << s;
         return out;
     }
@@ -273,8 +338,9 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(main::hubGuard.data()));
         for (const QString& d : demoData())
             m_walker.excludeData(d);
+        // A name the user gave is data; one left at its preset's label is ours.
         for (const AiProfile& p : ConfigManager::instance().aiProfiles())
-            if (!p.name.isEmpty())
+            if (!p.name.isEmpty() && p.name != aiPresetById(p.preset)->label)
                 m_walker.excludeData(p.name);
     }
 
@@ -303,6 +369,15 @@ private Q_SLOTS:
             QSKIP("a start in English has no Chinese titles to come back to");
         switchLanguageInSettings(QStringLiteral("zh_CN"));
         const QStringList titles = pageTitles();
+        // Everything walked again: no English the translation file gives for
+        // a Chinese text may be left.
+        EnglishOfChinese english;
+        QVERIFY(english.load(QStringLiteral(TESSARY_SOURCE_DIR "/resources/i18n/tessary_en_US.ts")));
+        walkEverything();
+        const QList<Seen> leftOver = m_walker.matching(english);
+        qInfo().noquote() << "visible texts:" << m_walker.seen().size() << "· English left over:" << leftOver.size();
+        for (const Seen& s : leftOver)
+            qInfo().noquote() << "  " << s.where << "::" << s.text.left(120).replace(QLatin1Char('\n'), QLatin1Char(' '));
         if (reportOnly()) {
             for (int i = 0; i < titles.size(); ++i)
                 if (titles.at(i) != m_chineseTitles.value(i))
@@ -310,6 +385,28 @@ private Q_SLOTS:
             return;
         }
         QCOMPARE(titles, m_chineseTitles);
+        QVERIFY2(leftOver.isEmpty(), qPrintable(QStringLiteral("%1 English texts in Chinese").arg(leftOver.size())));
+    }
+
+    // The chat window is built again in the new language with what the user
+    // had typed and attached, not emptied.
+    void chatDraftSurvivesSwitch()
+    {
+        if (startLanguage() != QLatin1String("zh_CN"))
+            QSKIP("switches at run time only");
+        QPointer<AiChatDialog> before = main::aiDlgGuard.data();
+        QVERIFY(before);
+        const QString draft = QStringLiteral("还没发出去的一句话");
+        before->inputField()->setPlainText(draft);
+        QPixmap attachment(40, 30);
+        attachment.fill(Qt::red);
+        before->setPendingAttachment(attachment);
+        switchLanguageInSettings(QStringLiteral("en_US"));
+        QTRY_VERIFY(!before && main::aiDlgGuard);
+        QCOMPARE(main::aiDlgGuard->inputText(), draft);
+        QCOMPARE(main::aiDlgGuard->pendingAttachment().size(), attachment.size());
+        switchLanguageInSettings(QStringLiteral("zh_CN"));
+        QCOMPARE(main::aiDlgGuard->inputText(), draft);
     }
 
 private:
