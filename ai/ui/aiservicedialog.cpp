@@ -287,7 +287,7 @@ void AiServiceDialog::buildUi()
 
 void AiServiceDialog::loadFrom(const AiProfile& profile)
 {
-    m_w.name->setText(aiShownName(profile));
+    m_w.name->setText(profile.name.isEmpty() ? QString() : aiShownName(profile));
     const QString key = (!profile.preset.isEmpty() || m_creating) ? profile.preset : aiprofile::kCustomPresetKey;
     m_w.picker->setPresetKey(key);
     m_w.base->setText(profile.endpoint);

@@ -867,7 +867,7 @@ private Q_SLOTS:
         AiImportDialog dialog;
         dialog.pasteEdit()->setPlainText(copied);
         dialog.reparse();
-        QCOMPARE(dialog.items().size(), 1);
+        QTRY_COMPARE(dialog.items().size(), 1);
         QCOMPARE(dialog.items().first().profile.name, QString("S"));
         QCOMPARE(dialog.items().first().profile.model, QString("gpt-4o"));
         QCOMPARE(dialog.items().first().profile.endpoint, p.endpoint);
