@@ -14,6 +14,18 @@ namespace {
 const QColor kAccentColor(0xFF, 0x9F, 0x45);
 const QColor kMaskColor(0, 0, 0, 140);
 
+// A read-out beside the selection or the hovered window: white text on an
+// accent pill.
+void drawLabelPill(QPainter& p, const QRect& box, const QFont& font, const QString& label)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(kAccentColor);
+    p.drawRoundedRect(box, 3, 3);
+    p.setFont(font);
+    p.setPen(Qt::white);
+    p.drawText(box, Qt::AlignCenter, label);
+}
+
 }  // namespace
 
 // ---- annotation layers ----
@@ -149,12 +161,7 @@ void CaptureOverlay::paintEvent(QPaintEvent* event)
         QRect box(m_selection.left(), m_selection.top() - 26, fm.horizontalAdvance(label) + 14, 20);
         if (box.top() < 4)
             box.moveTopLeft(QPoint(m_selection.left() + 4, m_selection.top() + 4));
-        p.setPen(Qt::NoPen);
-        p.setBrush(kAccentColor);
-        p.drawRoundedRect(box, 3, 3);
-        p.setFont(font);
-        p.setPen(Qt::white);
-        p.drawText(box, Qt::AlignCenter, label);
+        drawLabelPill(p, box, font, label);
         drawBeautifyPreview(p);
     } else if (!m_hoverRect.isNull() && m_mouseInside && m_state == DragMode::Idle) {
         p.setRenderHint(QPainter::Antialiasing, true);
@@ -170,12 +177,7 @@ void CaptureOverlay::paintEvent(QPaintEvent* event)
         QRect box(m_hoverRect.left(), m_hoverRect.top() - 24, fm.horizontalAdvance(label) + 14, 20);
         if (m_hoverRect.top() <= 27)
             box.moveTopLeft(QPoint(m_hoverRect.left() + 4, m_hoverRect.top() + 4));
-        p.setPen(Qt::NoPen);
-        p.setBrush(kAccentColor);
-        p.drawRoundedRect(box, 3, 3);
-        p.setFont(font);
-        p.setPen(Qt::white);
-        p.drawText(box, Qt::AlignCenter, label);
+        drawLabelPill(p, box, font, label);
     }
 
     // Where the magnifier now is; a move repaints this and where it goes.
