@@ -144,6 +144,14 @@ class TestPinText : public QObject {
             return nullptr;
         return pin;
     }
+    // The real pointer to a point of the pin, placed by the X server's idea
+    // of where the pin is (QTest::mouseMove goes by Qt's, which can lag).
+    static void pointAt(PinWindow* pin, const QPoint& p)
+    {
+        test::runProgram(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"),
+                                                     QString::number(pin->winId()), QString::number(p.x()),
+                                                     QString::number(p.y())});
+    }
     // The pointer enters the pin (the window manager sends the crossing).
     bool hover(PinWindow* pin, const QPoint& local = QPoint(5, 5))
     {
@@ -152,17 +160,12 @@ class TestPinText : public QObject {
         // pin shown at 300,300). A crossing the window manager makes while
         // framing the window reaches the pin as a virtual one that does not
         // count, so each retry steps outside and back in.
-        const QString window = QString::number(pin->winId());
-        const auto pointAt = [&window](const QPoint& p) {
-            test::runProgram(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"), window,
-                                                         QString::number(p.x()), QString::number(p.y())});
-        };
         for (int attempt = 0; attempt < 30; ++attempt) {
             if (attempt > 0) {
-                pointAt(QPoint(-40, -40));
+                pointAt(pin, QPoint(-40, -40));
                 QTest::qWait(50);
             }
-            pointAt(local);
+            pointAt(pin, local);
             if (QTest::qWaitFor([pin] { return pin->isHovered(); }, 500))
                 return true;
         }
@@ -240,7 +243,7 @@ private Q_SLOTS:
         QVERIFY(line.text.startsWith(QLatin1String("read:")));
         const QRect box = pin->mapTextBoxToWidget(line.rect);
         QCOMPARE(pin->hitTestTextBox(box.center()), 0);
-        QTest::mouseMove(pin, box.center());
+        pointAt(pin, box.center());
         QTRY_COMPARE_WITH_TIMEOUT(pin->cursor().shape(), Qt::IBeamCursor, kWaitMs);
 
         const QPoint before = pin->pos();
