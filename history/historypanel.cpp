@@ -3,7 +3,6 @@
 
 #include "history/historypanel.h"
 
-#include "core/application.h"
 #include "core/configmanager.h"
 #include "core/displayformats.h"
 #include "core/logging.h"
@@ -18,7 +17,6 @@
 #include "ui/qsstemplate.h"
 
 #include <QAction>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
 #include <QGuiApplication>
@@ -64,9 +62,9 @@ int HistoryPanel::liveInstanceCount()
     return g_liveCount.load();
 }
 
-HistoryPanel::HistoryPanel(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+HistoryPanel::HistoryPanel(QWidget* parent)
+    : ui::HubPage(ui::HubPage::Options::selfScrolling(QStringLiteral("HistoryPanel")), parent)
 {
-    setObjectName(QStringLiteral("HistoryPanel"));
     const int live = ++g_liveCount;
     if (live > 1)
         qCWarning(txUi).noquote()
@@ -76,14 +74,12 @@ HistoryPanel::HistoryPanel(QWidget* parent) : QWidget(parent, Qt::Window | Qt::F
     m_filter.limit = kListLimit;
 
     setAttribute(Qt::WA_DeleteOnClose, false);
-    setAttribute(Qt::WA_StyledBackground, true);
     QPixmapCache::setCacheLimit(kPixmapCacheKb);
     setMinimumSize(kMinWidth, kMinHeight);
     setFocusPolicy(Qt::StrongFocus);
 
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
+    // The list and the table scroll themselves; the panes around them stay put.
+    QVBoxLayout* root = pageLayout();
     root->addWidget(buildTitleBar());
     root->addWidget(buildCapacityBanner());
     root->addWidget(buildToolbar());
@@ -138,12 +134,10 @@ HistoryPanel::HistoryPanel(QWidget* parent) : QWidget(parent, Qt::Window | Qt::F
     root->addLayout(body, 1);
     root->addWidget(buildStatusBar());
 
-    applyTheme();
+    setRestyle([this] { applyTheme(); });
     connect(&StorageService::instance(), &StorageService::historyChanged, this, &HistoryPanel::onHistoryChanged);
     // After a reset or wipe the banner's setting and count changed too.
     connect(&ConfigManager::instance(), &ConfigManager::localDataReset, this, &HistoryPanel::onHistoryChanged);
-    if (Application* app = Application::instance())
-        connect(app, &Application::effectiveThemeChanged, this, [this](bool) { applyTheme(); });
     reload();
 }
 
@@ -220,12 +214,6 @@ void HistoryPanel::setEmbedded(bool embedded)
     }
 }
 
-void HistoryPanel::closeEvent(QCloseEvent* event)
-{
-    hide();
-    event->ignore();
-}
-
 void HistoryPanel::toggle()
 {
     if (isVisible()) {
@@ -278,7 +266,7 @@ bool HistoryPanel::eventFilter(QObject* watched, QEvent* event)
     } else if (type == QEvent::MouseButtonRelease) {
         m_dragging = false;
     }
-    return QWidget::eventFilter(watched, event);
+    return HubPage::eventFilter(watched, event);
 }
 
 // Toolbar -----------------------------------------------------------------
@@ -582,7 +570,7 @@ void HistoryPanel::onHistoryChanged()
 
 void HistoryPanel::showEvent(QShowEvent* event)
 {
-    QWidget::showEvent(event);
+    HubPage::showEvent(event);
     if (m_reloadPending)
         reload();
     else {
@@ -593,7 +581,7 @@ void HistoryPanel::showEvent(QShowEvent* event)
 
 void HistoryPanel::hideEvent(QHideEvent* event)
 {
-    QWidget::hideEvent(event);
+    HubPage::hideEvent(event);
     // Out of sight, the page keeps its rows but no pictures.
     if (!isVisible())
         releaseThumbnails();

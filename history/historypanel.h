@@ -13,6 +13,7 @@
 // historypanel_actions.cpp  the actions on the current shot
 
 #include "history/shotrecord.h"
+#include "ui/hubpage.h"
 
 #include <QList>
 #include <QPixmap>
@@ -41,11 +42,10 @@ class QAction;
 namespace tessary {
 
 namespace ui {
-class Banner;
 class Empty;
 }  // namespace ui
 
-class HistoryPanel : public QWidget {
+class HistoryPanel : public ui::HubPage {
     Q_OBJECT
 public:
     enum Column {
@@ -125,7 +125,6 @@ Q_SIGNALS:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -5,6 +5,7 @@
 
 #include "core/logging.h"
 #include "ui/button.h"
+#include "ui/hubpage.h"
 #include "ui/iconfactory.h"
 #include "ui/messagebox.h"
 #include "ui/palette.h"
@@ -105,17 +106,7 @@ int ControlCenter::rowOf(Page page)
 
 QScrollArea* ControlCenter::makePageScroll(QWidget* content)
 {
-    auto* area = new QScrollArea;
-    area->setObjectName(QStringLiteral("HubBody"));
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    if (content) {
-        content->setAttribute(Qt::WA_StyledBackground, true);
-        area->setWidget(content);
-    }
-    return area;
+    return ui::HubPage::makeScrollArea(QStringLiteral("HubBody"), content);
 }
 
 ControlCenter::ControlCenter(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)

@@ -4,13 +4,43 @@
 #include "ui/palette.h"
 #include "ui/wheelguard.h"
 
+#include <QCloseEvent>
 #include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace tessary::ui {
 
-HubPage::HubPage(const Options& options, QWidget* parent) : QWidget(parent)
+HubPage::Options HubPage::Options::selfScrolling(const QString& rootName)
+{
+    Options options;
+    options.rootName = rootName;
+    options.margins = QMargins();
+    options.spacing = 0;
+    options.scrolls = false;
+    options.window = true;
+    return options;
+}
+
+QScrollArea* HubPage::makeScrollArea(const QString& name, QWidget* content, QWidget* parent)
+{
+    auto* area = new QScrollArea(parent);
+    area->setObjectName(name);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    area->viewport()->setAutoFillBackground(false);
+    if (content) {
+        content->setAttribute(Qt::WA_StyledBackground, true);
+        area->setWidget(content);
+    }
+    return area;
+}
+
+HubPage::HubPage(const Options& options, QWidget* parent)
+    : QWidget(parent, options.window ? Qt::Window | Qt::FramelessWindowHint : Qt::WindowFlags())
+    , m_hideOnClose(options.window)
 {
     setObjectName(options.rootName);
     setAttribute(Qt::WA_StyledBackground, true);
@@ -18,21 +48,19 @@ HubPage::HubPage(const Options& options, QWidget* parent) : QWidget(parent)
     m_outer->setContentsMargins(0, 0, 0, 0);
     m_outer->setSpacing(0);
 
-    m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName(options.scrollName);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    m_outer->addWidget(m_scroll, 1);
-
-    m_content = new QWidget;
-    m_content->setAttribute(Qt::WA_StyledBackground, true);
-    m_column = new QVBoxLayout(m_content);
-    m_column->setContentsMargins(options.margins);
-    m_column->setSpacing(options.spacing);
-    m_scroll->setWidget(m_content);
+    if (options.scrolls) {
+        m_content = new QWidget;
+        m_column = new QVBoxLayout(m_content);
+        m_column->setContentsMargins(options.margins);
+        m_column->setSpacing(options.spacing);
+        m_scroll = makeScrollArea(options.scrollName, m_content, this);
+        m_outer->addWidget(m_scroll, 1);
+    } else {
+        m_content = this;
+        m_column = m_outer;
+        m_column->setContentsMargins(options.margins);
+        m_column->setSpacing(options.spacing);
+    }
     guardWheel(this);
 
     if (options.notices)
@@ -70,6 +98,16 @@ void HubPage::setRestyle(std::function<void()> restyle)
             if (m_restyle)
                 m_restyle();
         });
+}
+
+void HubPage::closeEvent(QCloseEvent* event)
+{
+    if (!m_hideOnClose) {
+        QWidget::closeEvent(event);
+        return;
+    }
+    hide();
+    event->ignore();
 }
 
 void HubPage::ensureNotice()

@@ -6,6 +6,9 @@
 // an optional heading (title and subtitle) at its top, the theme restyle run
 // once and on every theme change, and a notice banner that floats over the
 // page's foot for a while without moving what is under the pointer.
+// A page whose own lists scroll (history, workflows) asks for no outer
+// scroll area; one that also stands alone until the hub embeds it asks to be
+// a frameless window of its own.
 
 #include "ui/banner.h"
 
@@ -15,6 +18,7 @@
 
 #include <functional>
 
+class QCloseEvent;
 class QLabel;
 class QScrollArea;
 class QTimer;
@@ -35,13 +39,28 @@ public:
         int spacing = 12;
         // A page that shows transient notices asks for the banner up front.
         bool notices = false;
+        // False for a page whose own lists and tables scroll: its column
+        // then sits on the page itself, with no outer scroll area.
+        bool scrolls = true;
+        // Until the hub embeds it the page is a frameless window of its own,
+        // which closing hides (the same instance comes back).
+        bool window = false;
+
+        // A page of fixed panes over lists that scroll themselves, standing
+        // alone until embedded: no margins, no spacing, no outer scroll area.
+        static Options selfScrolling(const QString& rootName);
     };
+
+    // The page scroll area the hub's pages share: no frame, the content
+    // resized with it, a transparent viewport; content may be null.
+    static QScrollArea* makeScrollArea(const QString& name, QWidget* content, QWidget* parent = nullptr);
 
     explicit HubPage(const Options& options, QWidget* parent = nullptr);
     ~HubPage() override;
 
     // The page's own column, holding the scroll area; the content column
-    // inside the scroll area.
+    // inside the scroll area. Without the scroll area (scrolls false) the
+    // scroll area is null and the content column is the page's own.
     QVBoxLayout* pageLayout() const { return m_outer; }
     QScrollArea* scrollArea() const { return m_scroll; }
     QWidget* content() const { return m_content; }
@@ -59,6 +78,9 @@ public:
     void showNotice(Banner::Kind kind, const QString& text, int ms = 5000);
     Banner* noticeBanner() const { return m_notice; }
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void ensureNotice();
 
@@ -71,6 +93,7 @@ private:
     Banner* m_notice = nullptr;
     FloatingNotice* m_floating = nullptr;
     std::function<void()> m_restyle;
+    bool m_hideOnClose = false;
 };
 
 }  // namespace tessary::ui

@@ -20,7 +20,6 @@
 #include "workflow/workflowrecorder.h"
 #include "workflow/workflowstore.h"
 
-#include <QCloseEvent>
 #include <QCursor>
 #include <QFileDialog>
 #include <QFontMetrics>
@@ -66,9 +65,9 @@ QString WorkflowPanel::principleText()
               "点 Tessary 自己的界面同样不记。");
 }
 
-WorkflowPanel::WorkflowPanel(QWidget* parent) : QWidget(parent)
+WorkflowPanel::WorkflowPanel(QWidget* parent)
+    : ui::HubPage(ui::HubPage::Options::selfScrolling(QStringLiteral("WorkflowPanel")), parent)
 {
-    setObjectName(QStringLiteral("WorkflowPanel"));
     ++g_liveInstances;
     if (g_liveInstances > 1)
         qCWarning(txUi).noquote()
@@ -76,14 +75,11 @@ WorkflowPanel::WorkflowPanel(QWidget* parent) : QWidget(parent)
                               "请检查是不是又开了一条「另开一个操作流窗」的路。")
                    .arg(g_liveInstances);
     setWindowTitle(tr("操作流"));
-    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_StyledBackground, true);
     resize(980, 600);
     m_current.id = -1;
 
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
+    // The list and the step table scroll themselves; the panes stay put.
+    QVBoxLayout* root = pageLayout();
     buildTitleBar();
     buildRecordCard();
     buildPrincipleBanner();
@@ -126,9 +122,7 @@ WorkflowPanel::WorkflowPanel(QWidget* parent) : QWidget(parent)
     });
     connect(&recorder, &WorkflowRecorder::recordingChanged, this, [this](bool) { updateRecordUi(); });
     connect(&recorder, &WorkflowRecorder::stepRecorded, this, [this](int) { updateRecordUi(); });
-    ui::subscribeTheme(this, [this] { applyTheme(); });
-
-    applyTheme();
+    setRestyle([this] { applyTheme(); });
     updateRecordUi();
     reload();
 }
@@ -408,12 +402,6 @@ void WorkflowPanel::toggle()
     show();
     raise();
     activateWindow();
-}
-
-void WorkflowPanel::closeEvent(QCloseEvent* event)
-{
-    hide();
-    event->ignore();
 }
 
 void WorkflowPanel::refreshCardIcon()

@@ -11,6 +11,7 @@
 // workflowpanel_list.cpp, the detail pane in workflowpanel_detail.cpp and the
 // file exchange in workflowpanel_io.cpp.
 
+#include "ui/hubpage.h"
 #include "workflow/workflowimport.h"
 #include "workflow/workflowrecord.h"
 
@@ -54,7 +55,7 @@ QString hotkeyForDisplay(const QString& stored);
 
 }  // namespace workflowpage
 
-class WorkflowPanel : public QWidget {
+class WorkflowPanel : public ui::HubPage {
     Q_OBJECT
 public:
     // File dialogs and message boxes go through here, so tests can answer them.
@@ -102,7 +103,6 @@ public:
     static QString principleText();
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

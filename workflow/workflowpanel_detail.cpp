@@ -236,7 +236,7 @@ bool WorkflowPanel::eventFilter(QObject* watched, QEvent* event)
 {
     if (m_stepTable && watched == m_stepTable->viewport() && event->type() == QEvent::Resize)
         fitStepColumns();
-    return QWidget::eventFilter(watched, event);
+    return HubPage::eventFilter(watched, event);
 }
 
 void WorkflowPanel::onMoveStep(int delta)

@@ -190,6 +190,41 @@ private Q_SLOTS:
         QCOMPARE(page.column()->indexOf(page.headingTitle()), 0);
     }
 
+    // A page of panes over lists that scroll themselves, standing alone
+    // until the hub embeds it.
+    void hubPageSelfScrolling()
+    {
+        ui::HubPage page(ui::HubPage::Options::selfScrolling(QStringLiteral("PageRoot")));
+        QCOMPARE(page.objectName(), QStringLiteral("PageRoot"));
+        QVERIFY(!page.scrollArea());
+        QVERIFY(page.findChildren<QScrollArea*>().isEmpty());
+        QCOMPARE(page.content(), &page);
+        QCOMPARE(page.column(), page.pageLayout());
+        QCOMPARE(page.layout(), page.pageLayout());
+        QCOMPARE(page.column()->contentsMargins(), QMargins());
+        QCOMPARE(page.column()->spacing(), 0);
+        QVERIFY(page.isWindow());
+        QVERIFY(page.windowFlags().testFlag(Qt::FramelessWindowHint));
+
+        // Closing its window hides the one instance, which comes back as it was.
+        auto* label = new QLabel(QStringLiteral("内容"), &page);
+        page.column()->addWidget(label);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QVERIFY(!page.close());
+        QVERIFY(page.isHidden());
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QVERIFY(label->isVisible());
+
+        // A scrolling page closes as any widget does.
+        ui::HubPage plain({QStringLiteral("Plain"), QStringLiteral("PlainScroll")});
+        QVERIFY(!plain.windowFlags().testFlag(Qt::FramelessWindowHint));
+        plain.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&plain));
+        QVERIFY(plain.close());
+    }
+
     void noticeFloatsWithoutMovingControls_data()
     {
         QTest::addColumn<int>("width");
