@@ -31,17 +31,6 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
              ${CMAKE_CURRENT_LIST_DIR}/sanitizer/lsan.supp)
 
 # Once every folder is read: each executable gets the defaults.
-function(_tessary_sanitize_executables dir)
-  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
-  foreach(t IN LISTS targets)
-    get_target_property(type ${t} TYPE)
-    if(type STREQUAL "EXECUTABLE")
-      target_link_libraries(${t} PRIVATE tessary_sanitizer_defaults)
-    endif()
-  endforeach()
-  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-  foreach(d IN LISTS subdirs)
-    _tessary_sanitize_executables(${d})
-  endforeach()
-endfunction()
-cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _tessary_sanitize_executables ${PROJECT_SOURCE_DIR})
+include(${CMAKE_CURRENT_LIST_DIR}/linkexecutables.cmake)
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR}
+               CALL tessary_link_executables ${PROJECT_SOURCE_DIR} tessary_sanitizer_defaults)

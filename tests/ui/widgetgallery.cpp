@@ -376,10 +376,14 @@ bool renderTheme(const QString& folder, bool dark)
                                     c(Role::TextSecondary).name()));
         page.resize(640, 520);
         page.show();
-        QTest::qWaitForWindowExposed(&page);
-        page.showNotice(Banner::Kind::Success, QStringLiteral("✓ 已添加「示例服务」"), 60000);
-        QTest::qWait(300);
-        ok = page.grab().save(folder + QStringLiteral("/hubpage-%1.png").arg(mode)) && ok;
+        // A page the server never shows would be grabbed blank: that is a failed rendering.
+        if (QTest::qWaitForWindowExposed(&page)) {
+            page.showNotice(Banner::Kind::Success, QStringLiteral("✓ 已添加「示例服务」"), 60000);
+            QTest::qWait(300);
+            ok = page.grab().save(folder + QStringLiteral("/hubpage-%1.png").arg(mode)) && ok;
+        } else {
+            ok = false;
+        }
     }
     delete gallery;
     return ok;
