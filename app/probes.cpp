@@ -57,8 +57,6 @@ void save(QWidget* widget, const QString& path)
     widget->grab().save(path, "PNG");
 }
 
-// Keeps hover states out of a rendering: no mouse events, and a corner of
-// the screen's free area that the cursor is not over.
 // Every child of root with that object name, numbered in the order found:
 // pattern has the number as %2 and the theme as %3.
 void saveEach(QWidget* root, const QString& objectName, const QString& pattern, const QString& theme)
@@ -68,6 +66,8 @@ void saveEach(QWidget* root, const QString& objectName, const QString& pattern, 
         save(w, pattern.arg(i++).arg(theme));
 }
 
+// Keeps hover states out of a rendering: no mouse events, and a corner of
+// the screen's free area that the cursor is not over.
 void moveClearOfCursor(QWidget* window)
 {
     window->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -134,7 +134,7 @@ int dumpSofts(const QString& folder)
         line->addWidget(new ui::Pill(name, r.tone));
         column->addLayout(line);
     }
-    host->resize(760, 368);
+    host->setFixedSize(760, 368);
     host->show();
     wait(500);
     for (const QString& theme : kThemes) {
@@ -156,7 +156,7 @@ int dumpHistList(const QString& folder)
     StorageService::instance().initialize();
 
     auto panel = std::make_unique<HistoryPanel>();
-    panel->resize(1200, 760);
+    panel->setFixedSize(1200, 760);
     moveClearOfCursor(panel.get());
     panel->show();
     wait(1800);
@@ -197,12 +197,10 @@ int dumpHubPanels(const QString& folder)
     const QString remembered = config.theme();
     auto workflow = std::make_unique<WorkflowPanel>();
     workflow->setEmbedded(true);
-    workflow->resize(980, 600);
-    moveClearOfCursor(workflow.get());
+    workflow->setFixedSize(980, 600);
     workflow->show();
     auto sandbox = std::make_unique<SandboxPanel>();
-    sandbox->resize(980, 700);
-    moveClearOfCursor(sandbox.get());
+    sandbox->setFixedSize(980, 700);
     sandbox->show();
     wait(600);
     for (const QString& theme : kThemes) {
@@ -211,33 +209,46 @@ int dumpHubPanels(const QString& folder)
         save(workflow.get(), QStringLiteral("%1/workflow_%2.png").arg(folder, theme));
         save(sandbox.get(), QStringLiteral("%1/sandbox_%2.png").arg(folder, theme));
     }
+    workflow->hide();
+    sandbox->hide();
+    workflow.reset();
+    sandbox.reset();
     config.setTheme(remembered);
     return 0;
 }
 
-// The MCP page in both themes, tall enough to show every card at once.
+// The MCP page, then the settings page at its pins tab.
 int dumpMcpPin(const QString& folder)
 {
     QDir().mkpath(folder);
     ConfigManager& config = ConfigManager::instance();
     const QString remembered = config.theme();
-    auto page = std::make_unique<McpPanel>();
-    page->resize(1180, 2300);
-    page->show();
-    wait(800);
+    auto mcp = std::make_unique<McpPanel>();
+    mcp->setFixedSize(1000, 900);
+    moveClearOfCursor(mcp.get());
+    mcp->show();
+    auto settings = std::make_unique<SettingsPanel>();
+    settings->showTab(SettingsPanel::TabPin);
+    settings->setFixedSize(1000, 760);
+    moveClearOfCursor(settings.get());
+    settings->show();
+    wait(900);
     for (const QString& theme : kThemes) {
         config.setTheme(theme);
-        wait(600);
-        save(page.get(), QStringLiteral("%1/mcppin_page_%2.png").arg(folder, theme));
+        wait(900);
+        save(mcp.get(), QStringLiteral("%1/mcp_%2.png").arg(folder, theme));
+        save(settings.get(), QStringLiteral("%1/setpin_%2.png").arg(folder, theme));
     }
-    page->hide();
-    page.reset();
+    mcp->hide();
+    settings->hide();
+    mcp.reset();
+    settings.reset();
     config.setTheme(remembered);
     return 0;
 }
 
-// The history page, then the chat window with an empty conversation, in
-// both themes.
+// The history page; then per theme the chat window with an empty
+// conversation and every tab of the settings page, each built anew.
 int dumpAiChat(const QString& folder)
 {
     QDir().mkpath(folder);
@@ -246,8 +257,7 @@ int dumpAiChat(const QString& folder)
     StorageService::instance().initialize();
 
     auto* history = new HistoryPanel;
-    history->resize(1200, 700);
-    moveClearOfCursor(history);
+    history->setFixedSize(1200, 700);
     history->show();
     wait(1500);
     for (const QString& theme : kThemes) {
@@ -262,13 +272,24 @@ int dumpAiChat(const QString& folder)
         config.setTheme(theme);
         auto chat = std::make_unique<AiChatDialog>();
         chat->openEmpty();
-        chat->setMinimumSize(0, 0);
-        chat->resize(980, 660);
-        moveClearOfCursor(chat.get());
+        chat->setFixedSize(980, 660);
         chat->show();
         wait(500);
         save(chat.get(), QStringLiteral("%1/aichat_%2.png").arg(folder, theme));
         chat->hide();
+        chat.reset();
+
+        auto* settings = new SettingsPanel;
+        settings->setFixedSize(980, 720);
+        settings->show();
+        wait(400);
+        for (const SettingsPanel::TabSpec& spec : SettingsPanel::tabSpecs()) {
+            settings->showTab(spec.id);
+            wait(180);
+            save(settings, QStringLiteral("%1/settings_%2_%3.png").arg(folder, theme, QLatin1String(spec.key)));
+        }
+        settings->hide();
+        settings->deleteLater();
     }
     config.setTheme(remembered);
     return 0;
@@ -285,15 +306,14 @@ int dumpAiSet(const QString& folder)
 
     auto settings = std::make_unique<SettingsPanel>();
     settings->showTab(SettingsPanel::TabAI);
-    settings->resize(1100, 760);
+    settings->setFixedSize(1000, 1180);
     moveClearOfCursor(settings.get());
     settings->show();
 
     auto chat = std::make_unique<AiChatDialog>();
     chat->openEmpty();
     chat->buildProbeStateForDump();
-    chat->setMinimumSize(0, 0);
-    chat->resize(980, 760);
+    chat->setFixedSize(980, 700);
     moveClearOfCursor(chat.get());
     chat->show();
 
@@ -356,14 +376,21 @@ int dumpAiSet(const QString& folder)
     for (const QString& theme : kThemes) {
         config.setTheme(theme);
         wait(1000);
-        save(settings.get(), QStringLiteral("%1/aiset_settings_%2.png").arg(folder, theme));
-        save(chat.get(), QStringLiteral("%1/aiset_chat_%2.png").arg(folder, theme));
-        save(service.get(), QStringLiteral("%1/aiset_service_%2.png").arg(folder, theme));
-        save(import.get(), QStringLiteral("%1/aiset_import_%2.png").arg(folder, theme));
+        save(settings.get(), QStringLiteral("%1/setai_%2.png").arg(folder, theme));
+        save(chat.get(), QStringLiteral("%1/hubai_%2.png").arg(folder, theme));
+        save(service.get(), QStringLiteral("%1/aisvc404_%2.png").arg(folder, theme));
+        save(import.get(), QStringLiteral("%1/aiimport_%2.png").arg(folder, theme));
         saveEach(chat.get(), QStringLiteral("PermIcon"), QStringLiteral("%1/permicon%2_%3.png").arg(folder), theme);
         saveEach(chat.get(), QStringLiteral("MsgAvatar"), QStringLiteral("%1/avatar%2_%3.png").arg(folder), theme);
         saveEach(chat.get(), QStringLiteral("TurnCard"), QStringLiteral("%1/turncard%2_%3.png").arg(folder), theme);
     }
+    for (QWidget* w : {static_cast<QWidget*>(settings.get()), static_cast<QWidget*>(chat.get()),
+                       static_cast<QWidget*>(service.get()), static_cast<QWidget*>(import.get())})
+        w->hide();
+    settings.reset();
+    chat.reset();
+    service.reset();
+    import.reset();
     config.setTheme(remembered);
     return 0;
 }

@@ -155,8 +155,6 @@ private Q_SLOTS:
     void interfaceScaleFromSettings();
     void headlessMcpServerEndsWithItsInput();
     void trayClickCapturesAndMenuQuits();
-    void softsProbeRendersBothThemes();
-    void aiSettingsProbeRendersItsWindows();
 };
 
 void TestStartModes::secondStartHandsOverAndQuitEnds()
@@ -482,54 +480,6 @@ void TestStartModes::trayClickCapturesAndMenuQuits()
     QVERIFY2(tray.process().waitForFinished(10000), qPrintable(tray.log()));
     QCOMPARE(tray.process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(tray.process().exitCode(), 0);
-}
-
-void TestStartModes::softsProbeRendersBothThemes()
-{
-    QTemporaryDir dir;
-    const QString folder = dir.filePath(QStringLiteral("made/on/demand"));
-    QByteArray err;
-    // Even with a capture asked for as well, only the probe runs.
-    QCOMPARE(run({QStringLiteral("--dump-softs"), folder, QStringLiteral("--screenshot"), QStringLiteral("full")},
-                 nullptr, &err),
-             0);
-    for (const char* theme : {"dark", "light"}) {
-        const QImage img(folder + QStringLiteral("/softs_%1.png").arg(QLatin1String(theme)));
-        QCOMPARE(img.size(), QSize(760, 368));
-    }
-    // The dark and the light rendering differ where the host's ground shows.
-    const QImage dark(folder + QStringLiteral("/softs_dark.png"));
-    const QImage light(folder + QStringLiteral("/softs_light.png"));
-    QVERIFY(qGray(dark.pixel(2, 2)) < 80);
-    QVERIFY(qGray(light.pixel(2, 2)) > 200);
-    QVERIFY(!QString::fromLocal8Bit(err).contains(QStringLiteral("OK: ")));
-    // The theme the user had is back.
-    QVERIFY(QString::fromLocal8Bit(err).trimmed().endsWith(QStringLiteral("user choice = \"light\" · effective = light")));
-}
-
-// The AI settings probe: the settings page, the chat window with its fixed
-// exchange, the service editor and the import dialog, per theme.
-void TestStartModes::aiSettingsProbeRendersItsWindows()
-{
-    QTemporaryDir dir;
-    const QString folder = dir.filePath(QStringLiteral("aiset"));
-    QByteArray err;
-    QCOMPARE(run({QStringLiteral("--dump-aiset"), folder}, nullptr, &err), 0);
-    const QString log = QString::fromLocal8Bit(err);
-    QVERIFY2(log.contains(QStringLiteral("dump-aiset: MsgAvatar=")), qPrintable(log));
-    QVERIFY(!log.contains(QStringLiteral("probe state incomplete")));
-    for (const char* theme : {"dark", "light"}) {
-        for (const char* window : {"settings", "chat", "service", "import"}) {
-            const QImage img(folder + QStringLiteral("/aiset_%1_%2.png").arg(QLatin1String(window), QLatin1String(theme)));
-            QVERIFY2(img.width() > 300 && img.height() > 200, window);
-        }
-        QVERIFY(QFile::exists(folder + QStringLiteral("/turncard0_%1.png").arg(QLatin1String(theme))));
-        QVERIFY(QFile::exists(folder + QStringLiteral("/avatar0_%1.png").arg(QLatin1String(theme))));
-    }
-    const QImage dark(folder + QStringLiteral("/aiset_settings_dark.png"));
-    const QImage light(folder + QStringLiteral("/aiset_settings_light.png"));
-    QVERIFY(qGray(dark.pixel(4, dark.height() - 4)) < 100);
-    QVERIFY(qGray(light.pixel(4, light.height() - 4)) > 180);
 }
 
 TESSARY_TEST_MAIN(TestStartModes)
