@@ -45,7 +45,6 @@ QWidget* RecordPanel::buildStartBox()
 {
     auto* box = new QFrame(this);
     box->setObjectName(QStringLiteral("RecGoBox"));
-    box->setFixedWidth(200);
     auto* v = new QVBoxLayout(box);
     v->setContentsMargins(16, 16, 16, 16);
     v->setSpacing(8);
@@ -94,10 +93,13 @@ QWidget* RecordPanel::buildStartBox()
     m_pauseIcon->setObjectName(QStringLiteral("RecGoPauseIcon"));
     m_pauseIcon->setFixedSize(12, 12);
     ph->addWidget(m_pauseIcon);
-    auto* pauseText = new QLabel(tr("录制中可暂停 / 继续"), pause);
-    pauseText->setObjectName(QStringLiteral("RecGoPauseText"));
-    ph->addWidget(pauseText);
+    // Its caption font set here too, so the width below is measured in it.
+    ph->addWidget(chipCaption(tr("录制中可暂停 / 继续"), "RecGoPauseText"));
     v->addWidget(pause, 0, Qt::AlignHCenter);
+    // The one line that does not wrap sets the box's width where a language
+    // needs more than the design width.
+    const QMargins m = v->contentsMargins();
+    box->setFixedWidth(m.left() + m.right() + std::max(kChipLineWidth, pause->sizeHint().width()));
     v->addStretch(1);
     return box;
 }

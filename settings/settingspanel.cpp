@@ -142,6 +142,17 @@ QLabel* makeFormLabel(const QString& text)
     return l;
 }
 
+QComboBox* makeChoiceCombo(const char* accessibleName, const QList<QPair<QString, QString>>& items)
+{
+    auto* box = new QComboBox;
+    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    box->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    box->setAccessibleName(QLatin1String(accessibleName));
+    for (const auto& [text, value] : items)
+        box->addItem(text, value);
+    return box;
+}
+
 ui::Switch* makeSwitch(const char* accessibleName)
 {
     auto* s = new ui::Switch;

@@ -470,6 +470,9 @@ QLabel* makeHint(const QString& text = {}, bool wrap = true);
 // The left-hand label of a grid row ("FormLabel").
 QLabel* makeFormLabel(const QString& text);
 ui::Switch* makeSwitch(const char* accessibleName);
+// A combo of (text, stored value) items, as wide as its longest item in the
+// current language and style and no wider: a fixed width clips translations.
+QComboBox* makeChoiceCombo(const char* accessibleName, const QList<QPair<QString, QString>>& items);
 QString hintCss(ui::Role role);
 
 }  // namespace tessary

@@ -142,8 +142,10 @@ QWidget* SettingsPanel::buildCaptureTab()
     auto* note = new QLabel(tr("本页配置「复制 / 保存」及之后的每一段"));
     note->setObjectName(QStringLiteral("FlowNote"));
     note->setTextFormat(Qt::PlainText);
-    note->setWordWrap(false);
-    steps->addWidget(note);
+    // Wraps rather than widening the page where a language runs longer.
+    note->setWordWrap(true);
+    note->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    steps->addWidget(note, 1);
     strip->addLayout(steps);
     m_flowSummary = makeHint();
     m_flowSummary->setAccessibleName(QStringLiteral("capture-flow-summary"));
@@ -240,7 +242,8 @@ QWidget* SettingsPanel::buildCaptureTab()
     connect(browse, &QPushButton::clicked, this, &SettingsPanel::onChooseSaveDir);
     drow->addWidget(m_saveDir, 1);
     drow->addWidget(browse);
-    grid->addWidget(dirBox, 3, 1, Qt::AlignLeft);
+    // As wide as the column the naming field sets, so the placeholder shows whole.
+    grid->addWidget(dirBox, 3, 1);
 
     connect(m_nameTemplate, &QLineEdit::textChanged, this, &SettingsPanel::refreshNameTemplatePreview);
     connect(m_format, &ui::Segment::currentIndexChanged, this, &SettingsPanel::refreshNameTemplatePreview);
@@ -259,11 +262,10 @@ QWidget* SettingsPanel::buildCaptureTab()
     m_watermarkText->setAccessibleName(QStringLiteral("watermark-text"));
     addRow(body, tr("水印文字"), tr("支持与文件命名同一套变量（%date% 等），展开规则见上面那张卡的说明。"),
            m_watermarkText, true);
-    m_watermarkAnchor = new QComboBox;
-    m_watermarkAnchor->setMaximumWidth(160);
-    m_watermarkAnchor->setAccessibleName(QStringLiteral("watermark-anchor"));
+    QList<QPair<QString, QString>> anchors;
     for (const AnchorItem& a : kWatermarkAnchorKeys)
-        m_watermarkAnchor->addItem(tr(a.text), QLatin1String(a.key));
+        anchors.append({tr(a.text), QLatin1String(a.key)});
+    m_watermarkAnchor = makeChoiceCombo("watermark-anchor", anchors);
     addRow(body, tr("位置"),
            tr("九宫格锚点，距边缘固定留 12px 安全边距。config.ini 里存的是枚举名（BottomRight）不是数字 —— "
               "一眼看懂，也不怕以后加位置时序号错位。"),

@@ -35,16 +35,6 @@ namespace {
 
 constexpr char kSampleObjectName[] = "Tessary_2026-08-21.png";
 
-QComboBox* cardCombo(const char* accessibleName, const QList<QPair<QString, QString>>& items)
-{
-    auto* box = new QComboBox;
-    box->setMaximumWidth(280);
-    box->setAccessibleName(QLatin1String(accessibleName));
-    for (const auto& [text, value] : items)
-        box->addItem(text, value);
-    return box;
-}
-
 QGridLayout* cardGrid(int hSpacing = 16, int vSpacing = 12, bool minColumn = true)
 {
     auto* grid = new QGridLayout;
@@ -169,15 +159,15 @@ void SettingsPanel::buildRecordingCard(QVBoxLayout* col)
     QList<QPair<QString, QString>> formats{{tr("GIF（体积大，任何地方都能贴）"), QStringLiteral("gif")}};
     if (mp4RecordingSupported())
         formats << qMakePair(tr("MP4（体积小得多，更流畅）"), QStringLiteral("mp4"));
-    m_recFormat = cardCombo("rec-format", formats);
+    m_recFormat = makeChoiceCombo("rec-format", formats);
     QList<QPair<QString, QString>> audio{{tr("不录声音"), QStringLiteral("none")}};
     if (audioCaptureSupported()) {
         audio << qMakePair(tr("系统声音 + 麦克风（推荐，讲解录屏用）"), QStringLiteral("both"))
               << qMakePair(tr("只录系统声音（电脑正在播的）"), QStringLiteral("system"))
               << qMakePair(tr("只录麦克风"), QStringLiteral("mic"));
     }
-    m_recAudio = cardCombo("rec-audio", audio);
-    m_recGain = cardCombo("rec-gain", {{tr("自动（推荐，声音太轻时自动补上来）"), QStringLiteral("auto")},
+    m_recAudio = makeChoiceCombo("rec-audio", audio);
+    m_recGain = makeChoiceCombo("rec-gain", {{tr("自动（推荐，声音太轻时自动补上来）"), QStringLiteral("auto")},
                                        {tr("不处理（录到什么是什么）"), QStringLiteral("off")},
                                        {tr("固定 +6 dB"), QStringLiteral("6")},
                                        {tr("固定 +12 dB"), QStringLiteral("12")},
@@ -208,7 +198,7 @@ void SettingsPanel::buildRecordingCard(QVBoxLayout* col)
 
     auto* grid2 = cardGrid(12, 12, false);
     grid2->setContentsMargins(0, 0, 0, 0);
-    m_recBar = cardCombo("rec-bar-capture", {{tr("先挪出录制区，躲不开才排除（推荐）"), QStringLiteral("auto")},
+    m_recBar = makeChoiceCombo("rec-bar-capture", {{tr("先挪出录制区，躲不开才排除（推荐）"), QStringLiteral("auto")},
                                              {tr("一律系统级排除（远程桌面里会看不见它）"), QStringLiteral("always")},
                                              {tr("不处理（全屏录制时它会入镜）"), QStringLiteral("off")}});
     grid2->addWidget(makeFormLabel(tr("控制条防自录")), 0, 0);
@@ -265,7 +255,7 @@ void SettingsPanel::buildOcrCard(QVBoxLayout* col)
     col->addWidget(makeCard(tr("文字识别"), &body));
     QGridLayout* grid = cardGrid();
     body->addLayout(grid);
-    m_ocrEngine = cardCombo("ocr-engine", {{tr("自动（本地优先，失败用 AI）"), QStringLiteral("auto")},
+    m_ocrEngine = makeChoiceCombo("ocr-engine", {{tr("自动（本地优先，失败用 AI）"), QStringLiteral("auto")},
                                            {tr("仅本地引擎（离线，不用 Key）"), QStringLiteral("local")},
                                            {tr("仅 AI（联网，需 API Key）"), QStringLiteral("ai")}});
     m_ocrEngine->setToolTip(tr("作用于：右键「识别文字」、AI 智能标注、截图后翻译、以及 MCP 的 OCR 工具。\n"

@@ -19,19 +19,6 @@
 
 namespace tessary {
 
-namespace {
-
-QComboBox* makeCombo(int maxWidth, const QList<QPair<QString, QString>>& items)
-{
-    auto* box = new QComboBox;
-    box->setMaximumWidth(maxWidth);
-    for (const auto& [text, value] : items)
-        box->addItem(text, value);
-    return box;
-}
-
-}  // namespace
-
 QWidget* SettingsPanel::buildGeneralTab()
 {
     auto* page = new QWidget;
@@ -50,18 +37,16 @@ QWidget* SettingsPanel::buildGeneralTab()
     m_theme->addItem(tr("暗色"), std::nullopt, "theme-dark");
     addRow(body, tr("主题"),
            tr("「跟随系统」会订阅系统主题变化事件，切换时所有已打开窗口一起重绘，不需要重启。"), m_theme, false);
-    m_language = makeCombo(220, {{QStringLiteral("简体中文"), QStringLiteral("zh_CN")},
-                                 {QStringLiteral("English"), QStringLiteral("en_US")}});
-    m_language->setAccessibleName(QStringLiteral("general-language"));
+    m_language = makeChoiceCombo("general-language", {{QStringLiteral("简体中文"), QStringLiteral("zh_CN")},
+                                                      {QStringLiteral("English"), QStringLiteral("en_US")}});
     addRow(body, tr("界面语言"),
            tr("切换后立即生效：控制中心、托盘菜单和之后打开的窗口换成新语言；已经开着的钉图、编辑器等窗口"
               "在下次打开时换过来。正在进行的截图 / 录制不受影响。"),
            m_language, true);
-    m_scale = makeCombo(160, {{tr("自动（跟随系统 DPI）"), QStringLiteral("auto")},
-                              {QStringLiteral("100%"), QStringLiteral("100")},
-                              {QStringLiteral("125%"), QStringLiteral("125")},
-                              {QStringLiteral("150%"), QStringLiteral("150")}});
-    m_scale->setAccessibleName(QStringLiteral("general-scale"));
+    m_scale = makeChoiceCombo("general-scale", {{tr("自动（跟随系统 DPI）"), QStringLiteral("auto")},
+                                                {QStringLiteral("100%"), QStringLiteral("100")},
+                                                {QStringLiteral("125%"), QStringLiteral("125")},
+                                                {QStringLiteral("150%"), QStringLiteral("150")}});
     addRow(body, tr("界面缩放"),
            tr("只影响控制中心与各窗口的绘制大小，「截图坐标始终按逻辑像素计算」，不受它影响。改完需要重启 Tessary "
               "才生效 —— Qt 只在进程启动那一刻读一次缩放系数。"),
@@ -158,10 +143,10 @@ QWidget* SettingsPanel::buildGeneralTab()
 
     // Tray and closing.
     col->addWidget(makeCard(tr("托盘与关闭"), &body));
-    m_closeAction = makeCombo(260, {{tr("最小化到托盘（后台待命）"), QStringLiteral("tray")},
-                                    {tr("退出程序"), QStringLiteral("quit")},
-                                    {tr("每次询问"), QStringLiteral("ask")}});
-    m_closeAction->setAccessibleName(QStringLiteral("general-close-action"));
+    m_closeAction = makeChoiceCombo("general-close-action",
+                                    {{tr("最小化到托盘（后台待命）"), QStringLiteral("tray")},
+                                     {tr("退出程序"), QStringLiteral("quit")},
+                                     {tr("每次询问"), QStringLiteral("ask")}});
     addRow(body, tr("关闭控制中心时"), tr("选「退出程序」会同时注销全部全局热键，钉图与录制也一并结束。"), m_closeAction,
            false);
     m_trayRecording = makeSwitch("general-tray-recording");

@@ -24,16 +24,6 @@ namespace tessary {
 
 namespace {
 
-QComboBox* pinCombo(int maxWidth, const char* accessibleName, const QList<QPair<QString, QString>>& items)
-{
-    auto* box = new QComboBox;
-    box->setMaximumWidth(maxWidth);
-    box->setAccessibleName(QLatin1String(accessibleName));
-    for (const auto& [text, value] : items)
-        box->addItem(text, value);
-    return box;
-}
-
 // A 140 px slider with a "%1%" label that follows it; both sit in one widget.
 QWidget* makePercentSlider(QSlider** out, int min, int max, const char* accessibleName)
 {
@@ -72,7 +62,7 @@ QWidget* SettingsPanel::buildPinTab()
     col->addWidget(makeCard(tr("默认外观"), &body, tr("新钉出来的浮窗长什么样。已存在的钉图保持原样。")));
     addRow(body, tr("默认透明度"), tr("钉图窗口整体透明度。100% 为完全不透明；低于 30% 时点击穿透会很难瞄准。"),
            makePercentSlider(&m_pinOpacity, 20, 100, "pin-default-opacity"), false);
-    m_pinZoom = pinCombo(200, "pin-default-zoom",
+    m_pinZoom = makeChoiceCombo("pin-default-zoom",
                           {{tr("100%（原始像素）"), QStringLiteral("100")},
                            {tr("适应屏幕"), QStringLiteral("fit")},
                            {QStringLiteral("50%"), QStringLiteral("50")},
@@ -106,7 +96,7 @@ QWidget* SettingsPanel::buildPinTab()
            tr("出厂为关。早先的版本总是画投影；桌面上钉图一多（十张以上）投影会加重合成负担。"), m_pinShadow, true);
 
     col->addWidget(makeCard(tr("默认行为"), &body, tr("钉图出现在哪、以什么状态出现。")));
-    m_pinPosition = pinCombo(240, "pin-default-position",
+    m_pinPosition = makeChoiceCombo("pin-default-position",
                               {{tr("原位置（截图时那块区域）"), QStringLiteral("origin")},
                                {tr("屏幕中心"), QStringLiteral("center")},
                                {tr("鼠标位置"), QStringLiteral("cursor")},
@@ -122,7 +112,7 @@ QWidget* SettingsPanel::buildPinTab()
     addRow(body, tr("默认点击穿透"),
            tr("开启后点击会落到钉图下面的窗口上；穿透中的钉图用 F9 或控制中心的「钉图」页叫回来。"), m_pinClickThrough,
            true);
-    m_pinDoubleClick = pinCombo(240, "pin-doubleclick",
+    m_pinDoubleClick = makeChoiceCombo("pin-doubleclick",
                                  {{tr("关闭这张钉图"), QStringLiteral("close")},
                                   {tr("复制到剪贴板"), QStringLiteral("copy")},
                                   {tr("在编辑器中打开"), QStringLiteral("edit")},

@@ -62,9 +62,11 @@ bool keyMuted(KeyReach reach)
 
 QString mutedKeyNote(const QString& keys, const QString& reachedAt)
 {
-    const QString note =
-        QCoreApplication::translate("tessary::ui::Kbd", "全局快捷键 %1 在这个桌面上不可用").arg(keys);
-    return reachedAt.isEmpty() ? note : note + QStringLiteral(" —— ") + reachedAt;
+    // One sentence per case, so a translation can order its parts freely.
+    if (reachedAt.isEmpty())
+        return QCoreApplication::translate("tessary::ui::Kbd", "全局快捷键 %1 在这个桌面上不可用").arg(keys);
+    return QCoreApplication::translate("tessary::ui::Kbd", "全局快捷键 %1 在这个桌面上不可用 —— %2")
+        .arg(keys, reachedAt);
 }
 
 QString keyToolTip(const QString& action, const QString& keys, KeyReach reach, const QString& reachedAt)

@@ -14,6 +14,7 @@
 #include "ui/banner.h"
 #include "ui/button.h"
 #include "ui/card.h"
+#include "ui/flowlayout.h"
 #include "ui/pill.h"
 #include "ui/plaintext.h"
 #include "ui/qsstemplate.h"
@@ -156,9 +157,9 @@ ui::Card* McpPanel::buildStatusCard()
     auto* middle = new QVBoxLayout;
     middle->setContentsMargins(0, 0, 0, 0);
     middle->setSpacing(4);
-    auto* chips = new QHBoxLayout;
-    chips->setContentsMargins(0, 0, 0, 0);
-    chips->setSpacing(8);
+    // The chips wrap where a language makes them longer than the card is wide.
+    auto* chipsHost = new QWidget(card);
+    auto* chips = new ui::FlowLayout(chipsHost, 0, 8, 6);
     const bool dev = mcpsetup::isDevBuild();
     m_modePill = new ui::Pill(dev ? tr("开发构建") : tr("生产构建"), dev ? ui::Tone::Ai : ui::Tone::Brand, card);
     m_modePill->setToolTip(dev ? tr("当前跑的是本地编译版。entry name = tessary-dev，与生产版的 tessary 隔离，\n"
@@ -174,8 +175,7 @@ ui::Card* McpPanel::buildStatusCard()
     chips->addWidget(m_toolsBadge);
     chips->addWidget(m_protocolBadge);
     chips->addWidget(m_clientsBadge);
-    chips->addStretch(1);
-    middle->addLayout(chips);
+    middle->addWidget(chipsHost);
 
     m_exePathLabel = new QLabel(card);
     m_exePathLabel->setObjectName(QStringLiteral("McpExePath"));

@@ -10383,6 +10383,10 @@ Anyone who gets text with the key can use this service right away and spend your
         <source>全局快捷键 %1 在这个桌面上不可用</source>
         <translation>The global hotkey %1 is not available on this desktop</translation>
     </message>
+    <message>
+        <source>全局快捷键 %1 在这个桌面上不可用 —— %2</source>
+        <translation>The global hotkey %1 is not available on this desktop — %2 instead</translation>
+    </message>
 </context>
 <context>
     <name>tessary::ui::TitleBar</name>

@@ -8,7 +8,9 @@
 //
 // TESSARY_TEST_START_LANGUAGE=en_US starts in English instead of switching
 // (zh_CN, the default, switches to English and back at run time);
-// TESSARY_TEST_LANGUAGE_REPORT=1 lists what is found instead of failing.
+// TESSARY_TEST_LANGUAGE_REPORT=1 lists what is found instead of failing;
+// TESSARY_TEST_LANGUAGE_SHOTS=<folder> also saves every hub page and settings
+// tab there, in the dark and the light theme, for a look.
 
 #include "ai/aiprofile.h"
 #include "ai/ui/aichatdialog.h"
@@ -288,6 +290,23 @@ private:
 
 bool reportOnly() { return qEnvironmentVariableIntValue("TESSARY_TEST_LANGUAGE_REPORT") == 1; }
 
+// Saves the window in both themes when shots are asked for, as
+// <folder>/<name>_<theme>.png; the theme in force is back afterwards.
+void saveShots(QWidget* window, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("TESSARY_TEST_LANGUAGE_SHOTS");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    const QString before = ConfigManager::instance().theme();
+    for (const char* theme : {"dark", "light"}) {
+        ConfigManager::instance().setTheme(QLatin1String(theme));
+        QTest::qWait(300);  // a look for a person, not a check: styles settle
+        window->grab().save(QStringLiteral("%1/%2_%3.png").arg(folder, name, QLatin1String(theme)));
+    }
+    ConfigManager::instance().setTheme(before);
+}
+
 QString startLanguage()
 {
     const QString lang = qEnvironmentVariable("TESSARY_TEST_START_LANGUAGE");
@@ -473,6 +492,7 @@ private:
             if (e.page == Page::Settings)
                 continue;
             m_walker.walk(hub, QStringLiteral("hub:") + page);
+            saveShots(hub, QStringLiteral("hub_") + page.toLower());
         }
         hub->showPage(Page::Settings);
         SettingsPanel* settings = main::hubSettingsPanel;
@@ -481,6 +501,7 @@ private:
             settings->showTab(int(&spec - SettingsPanel::tabSpecs().data()));
             QCoreApplication::processEvents();
             m_walker.walk(hub, QStringLiteral("settings:") + QLatin1String(spec.key));
+            saveShots(hub, QStringLiteral("hub_settings_") + QLatin1String(spec.key));
         }
 
         // The tray menu and its submenus.

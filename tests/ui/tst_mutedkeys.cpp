@@ -12,6 +12,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QScopeGuard>
+#include <QTranslator>
 
 using namespace tessary;
 using ui::KeyReach;
@@ -91,6 +92,23 @@ private Q_SLOTS:
         QVERIFY(!button.kbdMuted());
         QVERIFY(button.shownToolTip().isEmpty());
         QCOMPARE(ui::keyToolTip(QStringLiteral("钉桌面"), QString(), KeyReach::Global, {}), QStringLiteral("钉桌面"));
+    }
+
+    // The note is one translatable sentence: in English the key and the way
+    // in sit inside it, not glued on behind a Chinese separator.
+    void noteIsOneSentenceInEnglish()
+    {
+        QTranslator english;
+        QVERIFY(english.load(QStringLiteral(":/i18n/tessary_en_US.qm")));
+        QCoreApplication::installTranslator(&english);
+        auto restore = qScopeGuard([&] { QCoreApplication::removeTranslator(&english); });
+        const QString way = QStringLiteral("click this button");
+        const QString note = ui::mutedKeyNote(QStringLiteral("F7"), way);
+        QVERIFY2(note.startsWith(QStringLiteral("The global hotkey F7 ")), qPrintable(note));
+        QVERIFY2(note.contains(way), qPrintable(note));
+        QVERIFY2(!note.contains(QStringLiteral("——")), qPrintable(note));
+        QCOMPARE(ui::mutedKeyNote(QStringLiteral("F7"), {}),
+                 QStringLiteral("The global hotkey F7 is not available on this desktop"));
     }
 
     void mutedChipDrawing()
