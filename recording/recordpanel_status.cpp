@@ -93,13 +93,13 @@ QWidget* RecordPanel::buildStartBox()
     m_pauseIcon->setObjectName(QStringLiteral("RecGoPauseIcon"));
     m_pauseIcon->setFixedSize(12, 12);
     ph->addWidget(m_pauseIcon);
-    // Its caption font set here too, so the width below is measured in it.
     ph->addWidget(chipCaption(tr("录制中可暂停 / 继续"), "RecGoPauseText"));
     v->addWidget(pause, 0, Qt::AlignHCenter);
-    // The one line that does not wrap sets the box's width where a language
-    // needs more than the design width.
-    const QMargins m = v->contentsMargins();
-    box->setFixedWidth(m.left() + m.right() + std::max(kChipLineWidth, pause->sizeHint().width()));
+    // The design width, unless a line that does not wrap (the pause line in
+    // a longer language) needs more: the layout's minimum, border included,
+    // then raises it.
+    box->setMaximumWidth(v->contentsMargins().left() + v->contentsMargins().right() + kChipLineWidth);
+    v->setSizeConstraint(QLayout::SetMinimumSize);
     v->addStretch(1);
     return box;
 }

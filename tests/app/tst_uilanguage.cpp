@@ -52,6 +52,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStackedWidget>
+#include <QStyleOptionComboBox>
 #include <QTabBar>
 #include <QTextDocumentFragment>
 #include <QTextEdit>
@@ -380,6 +381,50 @@ private Q_SLOTS:
         report(found);
         if (!reportOnly())
             QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("%1 Chinese texts in English").arg(found.size())));
+    }
+
+    // The longer English texts get the room they need: every item of a
+    // settings combo fits its box, and the recording page's pause line is
+    // not cut.
+    void englishFits()
+    {
+        ControlCenter* hub = main::hubGuard;
+        QVERIFY(hub);
+        hub->showPage(Page::Settings);
+        SettingsPanel* settings = main::hubSettingsPanel;
+        QVERIFY(settings);
+        QStringList cut;
+        for (int tab = 0; tab < SettingsPanel::tabSpecs().size(); ++tab) {
+            settings->showTab(tab);
+            QCoreApplication::processEvents();
+            for (QComboBox* box : settings->findChildren<QComboBox*>()) {
+                if (!box->isVisible() || box->isEditable())
+                    continue;
+                QStyleOptionComboBox option;
+                option.initFrom(box);
+                option.frame = box->hasFrame();
+                const QRect field =
+                    box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+                for (int i = 0; i < box->count(); ++i) {
+                    const int needed = box->fontMetrics().horizontalAdvance(box->itemText(i));
+                    if (needed > field.width())
+                        cut << QStringLiteral("%1 \"%2\" needs %3 px, has %4")
+                                   .arg(box->accessibleName(), box->itemText(i))
+                                   .arg(needed)
+                                   .arg(field.width());
+                }
+            }
+        }
+        hub->showPage(Page::Record);
+        QCoreApplication::processEvents();
+        auto* pause = hub->findChild<QLabel*>(QStringLiteral("RecGoPauseText"));
+        QVERIFY(pause);
+        if (pause->width() < pause->sizeHint().width())
+            cut << QStringLiteral("RecGoPauseText \"%1\" needs %2 px, has %3")
+                       .arg(pause->text())
+                       .arg(pause->sizeHint().width())
+                       .arg(pause->width());
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
     }
 
     void backToChinese()
