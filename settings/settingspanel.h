@@ -208,9 +208,18 @@ public:
     static const QList<FactoryValue>& factoryValues();
     // The access gates the reset leaves as they are.
     static const QStringList& resetKeepsKeys();
+    // One line of the wipe's report: a text of this page (untranslated) and
+    // the value for its %1, if any. Kept untranslated because the reset that
+    // follows may change the interface language.
+    struct WipeNote {
+        const char* text;
+        QString arg;
+    };
     // Empties the stores and removes the local files the wipe covers; the
-    // lines say what was done. The reset is a separate step.
-    static QStringList wipeLocalData();
+    // notes say what was done. The reset is a separate step.
+    static QList<WipeNote> wipeLocalData();
+    // The notes in the interface language now in force.
+    static QStringList wipeReport(const QList<WipeNote>& notes);
 
     // About tab.
     struct BuildInfoRow {

@@ -27,6 +27,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -650,9 +651,9 @@ void SettingsPanel::onResetDefaultsClicked()
 
 // Wipe -------------------------------------------------------------------
 
-QStringList SettingsPanel::wipeLocalData()
+QList<SettingsPanel::WipeNote> SettingsPanel::wipeLocalData()
 {
-    QStringList done;
+    QList<WipeNote> done;
     StorageService& store = StorageService::instance();
     QSqlDatabase db = historyDb();
     if (store.isReady() && db.isOpen()) {
@@ -686,25 +687,25 @@ QStringList SettingsPanel::wipeLocalData()
         else
             db.rollback();
         if (ok) {
-            done << tr("历史记录、钉图会话、AI 对话、操作流和 MCP 审计已从数据库删除");
+            done << WipeNote{QT_TR_NOOP("历史记录、钉图会话、AI 对话、操作流和 MCP 审计已从数据库删除"), QString()};
             // Deleted rows linger in free pages until the file is rebuilt.
             QSqlQuery vacuum(db);
             // The write-ahead log still holds the old pages until it is
             // copied back and emptied.
             if (vacuum.exec(QStringLiteral("VACUUM")) &&
                 vacuum.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")))
-                done << tr("数据库已压缩，删掉的内容不再留在文件里");
+                done << WipeNote{QT_TR_NOOP("数据库已压缩，删掉的内容不再留在文件里"), QString()};
             else
-                done << tr("数据库压缩失败（%1），删掉的内容可能仍留在文件的空闲页里").arg(vacuum.lastError().text());
+                done << WipeNote{QT_TR_NOOP("数据库压缩失败（%1），删掉的内容可能仍留在文件的空闲页里"), vacuum.lastError().text()};
         } else {
             qCWarning(txConfig).noquote() << "wipe: database delete failed:" << failure;
-            done << tr("数据库没有清空（%1），里面的记录都还在").arg(failure);
+            done << WipeNote{QT_TR_NOOP("数据库没有清空（%1），里面的记录都还在"), failure};
         }
         Q_EMIT store.historyChanged();
         if (WorkflowStore::instance().isReady())
             Q_EMIT WorkflowStore::instance().workflowsChanged();
     } else {
-        done << tr("历史数据库没有打开，数据库里的记录没有动");
+        done << WipeNote{QT_TR_NOOP("历史数据库没有打开，数据库里的记录没有动"), QString()};
     }
 
     // AI keys: emptied through the store first, so nothing stays cached, then
@@ -715,15 +716,15 @@ QStringList SettingsPanel::wipeLocalData()
     const QString dataDir = Application::dataPath();
     const QString aiSecrets = dataDir + QStringLiteral("/ai-secrets.ini");
     if (!QFileInfo::exists(aiSecrets) || QFile::remove(aiSecrets))
-        done << tr("AI 密钥已删除（配置档保留）");
+        done << WipeNote{QT_TR_NOOP("AI 密钥已删除（配置档保留）"), QString()};
     else
-        done << tr("ai-secrets.ini 删不掉，AI 密钥已清空");
+        done << WipeNote{QT_TR_NOOP("ai-secrets.ini 删不掉，AI 密钥已清空"), QString()};
 
     const QString thumbs = storagedb::thumbDir();
     if (!QFileInfo::exists(thumbs) || QDir(thumbs).removeRecursively())
-        done << tr("内部副本与缩略图已删除");
+        done << WipeNote{QT_TR_NOOP("内部副本与缩略图已删除"), QString()};
     else
-        done << tr("thumbnails 文件夹没能删干净");
+        done << WipeNote{QT_TR_NOOP("thumbnails 文件夹没能删干净"), QString()};
 
     // Icons drawn for style sheets; drawn again when next needed.
     const QString cache = dataDir + QStringLiteral("/cache");
@@ -735,11 +736,21 @@ QStringList SettingsPanel::wipeLocalData()
     if (!QFileInfo::exists(logs) || QDir(logs).removeRecursively()) {
         // The open log file went with its folder; start a fresh one.
         initLogger();
-        done << tr("日志已删除，之后的日志写进新文件");
+        done << WipeNote{QT_TR_NOOP("日志已删除，之后的日志写进新文件"), QString()};
     } else {
-        done << tr("logs 文件夹没能删干净");
+        done << WipeNote{QT_TR_NOOP("logs 文件夹没能删干净"), QString()};
     }
     return done;
+}
+
+QStringList SettingsPanel::wipeReport(const QList<WipeNote>& notes)
+{
+    QStringList lines;
+    for (const WipeNote& note : notes) {
+        const QString line = tr(note.text);
+        lines << (line.contains(QLatin1String("%1")) ? line.arg(note.arg) : line);
+    }
+    return lines;
 }
 
 void SettingsPanel::onWipeLocalData()
@@ -752,13 +763,24 @@ void SettingsPanel::onWipeLocalData()
     if (!answer || answer->trimmed().toUpper() != QLatin1String("DELETE"))
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    QStringList done = wipeLocalData();
+    QList<WipeNote> done = wipeLocalData();
     // The reset reloads the page, its sizes and statistics included.
     resetToFactory();
-    done << tr("设置已恢复出厂");
+    done << WipeNote{QT_TR_NOOP("设置已恢复出厂"), QString()};
     QApplication::restoreOverrideCursor();
-    qCInfo(txConfig).noquote() << "local data wiped:" << done.join(QStringLiteral("; "));
-    inform(this, tr("Tessary"), tr("已清空：\n· %1\n\n保存目录里的原图没有动。").arg(done.join(QStringLiteral("\n· "))));
+    // The reset may have switched the language, and the hub answers that by
+    // building its windows anew, this page included. A box shown here would
+    // wait inside a click on a button that is gone when it closes: the report
+    // waits for the event loop, after that rebuild, and speaks the new language.
+    QPointer<SettingsPanel> self(this);
+    QMetaObject::invokeMethod(
+        qApp,
+        [self, done] {
+            const QStringList lines = wipeReport(done);
+            qCInfo(txConfig).noquote() << "local data wiped:" << lines.join(QStringLiteral("; "));
+            inform(self, tr("Tessary"), tr("已清空：\n· %1\n\n保存目录里的原图没有动。").arg(lines.join(QStringLiteral("\n· "))));
+        },
+        Qt::QueuedConnection);
 }
 
 }  // namespace tessary

@@ -24,7 +24,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QProcess>
+#include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSqlDatabase>
@@ -668,7 +670,60 @@ private Q_SLOTS:
         SettingsPanel p;
         p.onWipeLocalData();
         QCOMPARE(rows(QStringLiteral("shots")), wipes ? 0 : 1);
+        // The report follows once the event loop has run.
+        if (wipes)
+            QTRY_COMPARE(m_answers.informed.size(), 1);
+        QCoreApplication::processEvents();
         QCOMPARE(m_answers.informed.size(), wipes ? 1 : 0);
+    }
+
+    // The reset of a wipe switches an English interface back to Chinese, and
+    // the hub answers a language change by deleting its windows (this page
+    // among them) to build them anew. The report box waited inside the click
+    // on the wipe button, so the click went on in a deleted button and the
+    // program crashed; its lines were half English, half Chinese.
+    void wipeReportAfterLanguageRebuild()
+    {
+        ConfigManager& c = ConfigManager::instance();
+        c.setLanguage(QStringLiteral("en_US"));
+        QCOMPARE(SettingsPanel::tr("设置已恢复出厂"), QStringLiteral("Settings returned to factory values"));
+        addShot(QStringLiteral("lang.png"), QString(), false);
+        QPointer<QWidget> host = new QWidget;
+        auto* panel = new SettingsPanel(host);
+        const QMetaObject::Connection rebuild = connect(
+            &c, &ConfigManager::languageChanged, this, [host] { delete host.data(); }, Qt::QueuedConnection);
+        bool hostGoneWhenShown = false;
+        bool parentless = false;
+        SettingsPanel::Dialogs d;
+        d.askText = [](QWidget*, const QString&, const QString&) { return std::optional<QString>(QStringLiteral("DELETE")); };
+        d.inform = [&](QWidget* parent, const QString& title, const QString& text, bool) {
+            // As a modal box does: the event loop runs while it is open.
+            QCoreApplication::processEvents();
+            hostGoneWhenShown = host.isNull();
+            parentless = parent == nullptr;
+            m_answers.informed << title + QLatin1Char('|') + text;
+        };
+        SettingsPanel::setDialogsForTests(d);
+        QPushButton* wipe = nullptr;
+        for (QPushButton* b : panel->findChildren<QPushButton*>())
+            if (b->accessibleName() == QLatin1String("privacy-wipe-all"))
+                wipe = b;
+        QVERIFY(wipe);
+        // A real press and release: the release handler is what went on in
+        // the deleted button.
+        QTest::mouseClick(wipe, Qt::LeftButton);
+        QTRY_COMPARE(m_answers.informed.size(), 1);
+        disconnect(rebuild);
+        installAnswers(&m_answers);
+        QVERIFY(host.isNull());
+        QVERIFY(hostGoneWhenShown);
+        QVERIFY(parentless);
+        QCOMPARE(c.language(), QStringLiteral("zh_CN"));
+        const QString report = m_answers.informed.first();
+        QVERIFY2(report.contains(QStringLiteral("日志已删除，之后的日志写进新文件")) &&
+                     report.contains(QStringLiteral("设置已恢复出厂")) && !report.contains(QStringLiteral("Logs deleted")),
+                 qPrintable(report));
+        QCOMPARE(rows(QStringLiteral("shots")), 0);
     }
 
     void wipeRemovesWhatItSays()
@@ -742,7 +797,7 @@ private Q_SLOTS:
         QFile log(logFilePath());
         QVERIFY(log.open(QIODevice::ReadOnly));
         QVERIFY(log.readAll().contains("after-wipe line"));
-        QCOMPARE(m_answers.informed.size(), 1);
+        QTRY_COMPARE(m_answers.informed.size(), 1);
         QVERIFY2(m_answers.informed.first().contains(QStringLiteral("保存目录里的原图没有动")),
                  qPrintable(m_answers.informed.first()));
     }
