@@ -131,7 +131,7 @@ QWidget* SettingsPanel::buildPrivacyTab()
     m_historyCapacity = new QSpinBox;
     m_historyCapacity->setRange(20, 100000);
     m_historyCapacity->setSingleStep(50);
-    m_historyCapacity->setSuffix(tr(" 张"));
+    m_historyCapacity->setSuffix(tr(" 张", "history capacity"));
     m_historyCapacity->setAccessibleName(QStringLiteral("history-capacity"));
     addRow(body, tr("保留最近"),
            tr("早期版本里这个上限是写死的数字，既不能改也不提示。调小时不会立刻删，下一次截图入库时才按新上限裁剪一次。"),

@@ -6125,6 +6125,11 @@ On these platforms the AI works in normal mode — it borrows your cursor to cli
         <translation> pins</translation>
     </message>
     <message>
+        <source> 张</source>
+        <comment>history capacity</comment>
+        <translation> captures</translation>
+    </message>
+    <message>
         <source>恢复上限</source>
         <translation>Restore limit</translation>
     </message>
