@@ -15,6 +15,7 @@
 #include "history/zipwriter.h"
 #include "platform/automationarmer.h"
 #include "ui/messagebox.h"
+#include "ui/qsstemplate.h"
 #include "workflow/workflowstore.h"
 
 #include <QApplication>
@@ -728,8 +729,16 @@ QList<SettingsPanel::WipeNote> SettingsPanel::wipeLocalData()
 
     // Icons drawn for style sheets; drawn again when next needed.
     const QString cache = dataDir + QStringLiteral("/cache");
-    if (QFileInfo::exists(cache))
+    if (QFileInfo::exists(cache)) {
         QDir(cache).removeRecursively();
+        // The open windows' style sheets name these files, and a widget
+        // polished from now on reads them again: without them combo boxes,
+        // spin boxes and check boxes lose their marks until the next start.
+        for (const bool dark : {false, true})
+            for (const bool dim : {false, true})
+                ui::chevronUpAsset(dark, dim);  // draws the down chevron too
+        checkMarkAsset();
+    }
     sweepStaleExports();
 
     const QString logs = dataDir + QStringLiteral("/logs");

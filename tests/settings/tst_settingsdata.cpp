@@ -13,6 +13,8 @@
 #include "history/storagedb.h"
 #include "history/storageservice.h"
 #include "platform/automationarmer.h"
+#include "ui/iconfactory.h"
+#include "ui/qsstemplate.h"
 #include "workflow/workflowstore.h"
 #include "tests/settings/settingstest.h"
 #include "tests/support/testenv.h"
@@ -767,6 +769,11 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(Application::dataPath() + QStringLiteral("/ai-secrets.ini")));
         c.setJpgQuality(55);
 
+        // An icon the style sheets name, and one left by some earlier run.
+        const QString chevron = ui::chevronDownAsset();
+        const QString stray = IconFactory::cacheFile(QStringLiteral("_check_123456@48.png"));
+        QVERIFY(QImage(chevron).save(stray, "PNG"));
+
         QSignalSpy history(&store, &StorageService::historyChanged);
         QSignalSpy workflows(&WorkflowStore::instance(), &WorkflowStore::workflowsChanged);
         m_answers.text = QStringLiteral("DELETE");
@@ -787,6 +794,10 @@ private Q_SLOTS:
         for (const QString& s : saved)
             QCOMPARE(fileHash(s), hashes.value(s));
         QVERIFY(!QFileInfo::exists(storagedb::thumbDir()) || QDir(storagedb::thumbDir()).isEmpty());
+        // The cache went, and what open windows still name was drawn again.
+        QVERIFY(!QFileInfo::exists(stray));
+        QVERIFY(!QImage(chevron).isNull());
+        QVERIFY(QFileInfo::exists(IconFactory::cacheFile(QStringLiteral("_chevron_up_dim_dark@56.png"))));
         QVERIFY(!QFileInfo::exists(Application::dataPath() + QStringLiteral("/ai-secrets.ini")));
         QVERIFY(c.aiProfileKey(profileId).isEmpty());
         QVERIFY(!c.aiProfiles().isEmpty());
