@@ -1,9 +1,13 @@
 #include "ui/stacking.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFileDialog>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 namespace tessary::ui {
 
@@ -30,7 +34,66 @@ protected:
     }
 };
 
+bool coversAScreen(const QWidget* w)
+{
+    const QRect frame = w->frameGeometry();
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        if (screen->geometry() == frame)
+            return true;
+    }
+    return false;
+}
+
+// The show event comes before the window is mapped, so the transient parent
+// set here is part of what the window manager reads when it takes the window.
+// Set anew at every show: the full-screen window may be another one by then.
+class AboveFullScreenWhenShown : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            auto* window = static_cast<QWidget*>(watched);
+            if (!window->windowHandle())
+                window->winId();
+            if (QWindow* handle = window->windowHandle()) {
+                QWidget* under = fullScreenWindowUnder(window);
+                handle->setTransientParent(under ? under->windowHandle() : nullptr);
+            }
+        }
+        return false;
+    }
+};
+
 }  // namespace
+
+QWidget* fullScreenWindowUnder(const QWidget* window)
+{
+    QWidget* found = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w == window || !w->isVisible() || !w->windowHandle())
+            continue;
+        const Qt::WindowFlags flags = w->windowFlags();
+        const Qt::WindowType type = w->windowType();
+        // Menus and tooltips pass the window manager by; a window with a
+        // frame is never taken for a full-screen one.
+        if (type == Qt::Popup || type == Qt::ToolTip || (flags & Qt::X11BypassWindowManagerHint)
+            || !(flags & Qt::FramelessWindowHint) || !coversAScreen(w))
+            continue;
+        if (w->isActiveWindow())
+            return w;
+        found = w;
+    }
+    return found;
+}
+
+void keepAboveFullScreen(QWidget* window)
+{
+    if (window)
+        window->installEventFilter(new AboveFullScreenWhenShown(window));
+}
 
 void keepAbovePins(QWidget* window)
 {
@@ -38,6 +101,9 @@ void keepAbovePins(QWidget* window)
         return;
     window->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     window->installEventFilter(new RaiseWhenShown(window));
+    // A dialog with a parent already is that window's transient.
+    if (!window->parentWidget())
+        keepAboveFullScreen(window);
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include "core/application.h"
 #include "ui/iconfactory.h"
 #include "ui/palette.h"
+#include "ui/stacking.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -63,6 +64,9 @@ ToastNotification::ToastNotification(const QString& title, const QString& text, 
                    | Qt::WindowDoesNotAcceptFocus);
     setFocusPolicy(Qt::NoFocus);
     setFixedWidth(kWidth);
+    // Over a full-screen overlay (screen annotation says why it draws on a
+    // still), not under it.
+    ui::keepAboveFullScreen(this);
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 14, 12, 14);

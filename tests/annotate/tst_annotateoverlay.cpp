@@ -616,6 +616,17 @@ void TestAnnotateOverlay::withoutCompositorDrawsOverStill()
     QCOMPARE(ov->currentTool(), AnnotateTool::Pen);
     QCOMPARE(ov->toolbar()->activeTool(), std::optional<AnnotateTool>(AnnotateTool::Pen));
     QTRY_COMPARE(test::toastTexts().count(AnnotateOverlay::noCompositorText()), 1);
+    // Where the user sees it: above the focused full-screen overlay, which
+    // the window manager lifts over every other stay-on-top window.
+    QWidget* toast = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("ToastNotification") && w->isVisible())
+            toast = w;
+    QVERIFY(toast);
+    QTRY_VERIFY_WITH_TIMEOUT(ov->isActiveWindow(), 20000);
+    auto stackIndex = [](const QWidget* w) { return int(test::clientStacking().indexOf(quint64(w->winId()))); };
+    QTRY_VERIFY_WITH_TIMEOUT(stackIndex(toast) >= 0 && stackIndex(ov) >= 0, 20000);
+    QVERIFY2(stackIndex(toast) > stackIndex(ov), "the toast lies under the overlay");
 
     // Closed, the desktop is the desktop again.
     ov->close();

@@ -1,12 +1,16 @@
 // Dialogs opened over pins: a stay-on-top tool window stands in for a pin;
 // the file dialogs of the kit open above it, even while it has the focus.
+// A toast over a focused full-screen overlay, which the window manager lifts
+// above every other stay-on-top window, opens above it.
 
 #include "tests/support/testenv.h"
 #include "ui/stacking.h"
+#include "ui/toastnotification.h"
 
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTimer>
 
 using namespace tessary;
@@ -14,6 +18,30 @@ using namespace tessary;
 namespace {
 
 int stackIndex(const QWidget* w) { return int(test::clientStacking().indexOf(quint64(w->winId()))); }
+
+QWidget* shownToast()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("ToastNotification") && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+// A frameless stay-on-top tool window over the whole primary screen, focused,
+// as the capture and annotation overlays are.
+struct FullScreenOverlay {
+    QWidget window{nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint};
+    bool open()
+    {
+        window.setGeometry(QGuiApplication::primaryScreen()->geometry());
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            return false;
+        window.raise();
+        window.activateWindow();
+        return QTest::qWaitFor([this] { return window.isActiveWindow() && stackIndex(&window) >= 0; }, 20000);
+    }
+};
 
 }  // namespace
 
@@ -23,6 +51,7 @@ class TestStacking : public QObject {
 private Q_SLOTS:
     void fileDialogComesAbovePins_data();
     void fileDialogComesAbovePins();
+    void toastComesAboveFullScreenWindow();
 };
 
 void TestStacking::fileDialogComesAbovePins_data()
@@ -74,6 +103,46 @@ void TestStacking::fileDialogComesAbovePins()
     }
     QVERIFY(dialogIndex >= 0 && pinIndex >= 0);
     QVERIFY2(dialogIndex > pinIndex, "the dialog opened under the pin");
+}
+
+void TestStacking::toastComesAboveFullScreenWindow()
+{
+    FullScreenOverlay overlay;
+    QVERIFY(overlay.open());
+    QCOMPARE(ui::fullScreenWindowUnder(nullptr), &overlay.window);
+
+    ToastNotification::notify(QStringLiteral("Tessary"), QStringLiteral("over the overlay"), 60000);
+    QWidget* toast = shownToast();
+    QVERIFY(toast);
+    QVERIFY(QTest::qWaitForWindowExposed(toast));
+    QTRY_VERIFY_WITH_TIMEOUT(stackIndex(toast) >= 0, 20000);
+    QTRY_VERIFY2_WITH_TIMEOUT(stackIndex(toast) > stackIndex(&overlay.window), "the toast opened under the overlay",
+                              20000);
+
+    // The overlay raises and focuses itself again (as the annotation overlay
+    // does when its first tool is applied): the toast stays above. A plain
+    // window takes the focus first, so that the overlay's activation is seen
+    // once the window manager has dealt with the raise before it.
+    QWidget other;
+    other.setGeometry(50, 50, 200, 100);
+    other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&other));
+    other.activateWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(other.isActiveWindow(), 20000);
+    overlay.window.raise();
+    overlay.window.activateWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(overlay.window.isActiveWindow(), 20000);
+    QVERIFY2(stackIndex(toast) > stackIndex(&overlay.window), "the overlay's raise covered the toast");
+    toast->close();
+
+    // With the overlay gone, a toast has no transient parent to follow.
+    overlay.window.hide();
+    QTRY_VERIFY(!shownToast());
+    ToastNotification::notify(QStringLiteral("Tessary"), QStringLiteral("on the desktop"), 60000);
+    toast = shownToast();
+    QVERIFY(toast && toast->windowHandle());
+    QVERIFY(!toast->windowHandle()->transientParent());
+    toast->close();
 }
 
 TESSARY_TEST_MAIN(TestStacking)
