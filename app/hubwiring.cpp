@@ -37,7 +37,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QKeySequence>
+#include <QLayout>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -458,7 +460,17 @@ const PageStep kPageSteps[] = {
 };
 constexpr int kPageStepCount = int(sizeof(kPageSteps) / sizeof(kPageSteps[0]));
 bool g_stepDone[kPageStepCount] = {};
+// Idle time owns the rest of the hub: an opening builds only what it shows.
 bool g_preparingInIdle = false;
+// Set when the hub is opened; the idle pages wait for it (reset with the frame).
+bool g_hubOpened = false;
+// The pages follow an opening only once it has settled: the user is looking
+// at the hub then, and a page is built at once when shown anyway.
+constexpr int kPagesAfterOpeningMs = 2000;
+QElapsedTimer g_sinceOpening;
+bool g_framePolished = false;
+// The idle steps stopped before the pages, until the hub is first opened.
+bool g_pagesWaitForOpening = false;
 
 // Runs the page's step unless it ran for this hub already (or runs on
 // every request); true when it ran.
@@ -504,6 +516,9 @@ void assembleFrame()
     main::hubGuard = hub;
     for (bool& done : g_stepDone)
         done = false;
+    g_hubOpened = false;
+    g_sinceOpening.invalidate();
+    g_framePolished = false;
     // What the recording card offers follows what this build can record.
     hub->setMediaSupport(mp4RecordingSupported(), audioCaptureSupported());
     // The version and update state at the right of the title bar.
@@ -553,19 +568,51 @@ void finishHub()
         qCInfo(txUi) << "hub assembled";
 }
 
-// One step per turn of the event loop, each after the events waiting for it.
+void prepareNextStepInIdle();
+
+void scheduleIdleStep(int delayMs = 0)
+{
+    QTimer::singleShot(delayMs, QCoreApplication::instance(), &prepareNextStepInIdle);
+}
+
+// The style sheets resolved, the layout sized and the native window made,
+// so that the first showing only maps and paints the frame.
+void polishFrame(ControlCenter* hub)
+{
+    hub->ensurePolished();
+    if (QLayout* layout = hub->layout())
+        layout->activate();
+    hub->winId();
+}
+
+// One step per turn of the event loop, each after the events waiting for it:
+// the frame, its look, then the pages. The pages wait for the hub's first
+// opening: a page takes up to a second on a busy machine, and a tray that
+// was never asked for its hub must not keep its first capture, or the
+// opening itself, waiting behind one.
 void prepareNextStepInIdle()
 {
     if (!g_preparingInIdle)
         return;
-    if (!main::hubGuard) {
+    ControlCenter* hub = main::hubGuard;
+    if (!hub) {
         assembleFrame();
-    } else if (!runNextPageStep(main::hubGuard)) {
+    } else if (!g_framePolished) {
+        g_framePolished = true;
+        polishFrame(hub);
+    } else if (!g_hubOpened) {
+        g_pagesWaitForOpening = true;
+        qCInfo(txUi) << "hub frame prepared";
+        return;
+    } else if (g_sinceOpening.isValid() && g_sinceOpening.elapsed() < kPagesAfterOpeningMs) {
+        scheduleIdleStep(int(kPagesAfterOpeningMs - g_sinceOpening.elapsed()));
+        return;
+    } else if (!runNextPageStep(hub)) {
         g_preparingInIdle = false;
         qCInfo(txUi) << "hub assembled";
         return;
     }
-    QTimer::singleShot(0, QCoreApplication::instance(), &prepareNextStepInIdle);
+    scheduleIdleStep();
 }
 
 // A new interface language: the hub is built again in it, where it was and
@@ -736,7 +783,13 @@ void prepareHubInIdle()
     if (main::hubGuard || g_preparingInIdle)
         return;
     g_preparingInIdle = true;
-    QTimer::singleShot(0, QCoreApplication::instance(), &prepareNextStepInIdle);
+    g_pagesWaitForOpening = false;
+    scheduleIdleStep();
+}
+
+bool hubWaitsForFirstOpening()
+{
+    return g_preparingInIdle && g_pagesWaitForOpening;
 }
 
 void openHub()
@@ -745,8 +798,16 @@ void openHub()
     // at once by the hub's own request and the rest keep their turns.
     if (!main::hubGuard)
         assembleFrame();
-    if (!g_preparingInIdle)
+    if (!g_hubOpened) {
+        g_hubOpened = true;
+        g_sinceOpening.start();
+    }
+    if (!g_preparingInIdle) {
         finishHub();
+    } else if (g_pagesWaitForOpening) {
+        g_pagesWaitForOpening = false;
+        scheduleIdleStep(kPagesAfterOpeningMs);
+    }
     refreshStartPage();
     ControlCenter* hub = main::hubGuard;
     if (!hub)

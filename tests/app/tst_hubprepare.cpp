@@ -1,7 +1,8 @@
-// The hub prepared in idle time after start-up: an opening while it is still
-// being put together shows the page asked for at once (its panel built on the
-// spot) without waiting for the others, which follow in their idle turns; the
-// same pages, one panel each, as an assembly without preparation.
+// The hub prepared in idle time after start-up: the frame alone until the
+// hub is first opened, the pages in idle turns after that; an opening while
+// it is still being put together shows the page asked for at once (its panel
+// built on the spot) without waiting for the others; the same pages, one
+// panel each, as an assembly without preparation.
 #include "app/hubwiring.h"
 #include "core/application.h"
 #include "core/navigation.h"
@@ -40,6 +41,41 @@ private Q_SLOTS:
     {
         delete main::hubGuard.data();
         m_app.reset();
+    }
+
+    // Before anyone asks for it, idle time builds the frame and its look
+    // and then stops: no page is built behind the tray's back.
+    void frameAloneUntilOpened()
+    {
+        QVERIFY(!main::hubGuard);
+        prepareHubInIdle();
+        QTRY_VERIFY_WITH_TIMEOUT(hubWaitsForFirstOpening(), 20000);
+        ControlCenter* hub = main::hubGuard;
+        QVERIFY(hub);
+        QVERIFY(!hub->isVisible());
+        QVERIFY(hub->testAttribute(Qt::WA_WState_Polished));
+        QVERIFY(!main::hubHistoryPanel && !main::hubWorkflowPanel && !main::hubMcpPanel && !main::hubSandboxPanel &&
+                !main::hubPinsPanel && !main::hubRecordPanel && !main::hubSettingsPanel);
+        // Nothing more comes while it stays unopened.
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        QVERIFY(hubWaitsForFirstOpening());
+        QVERIFY(!main::hubSettingsPanel && !main::hubHistoryPanel);
+
+        // Opened: the Start page at once, then the pages in their turns.
+        g_openHubAtPage(QString());
+        QCOMPARE(main::hubGuard.data(), hub);
+        QCOMPARE(hub->currentPage(), Page::Start);
+        QVERIFY(!hubWaitsForFirstOpening());
+        QVERIFY(QTest::qWaitForWindowExposed(hub));
+        QTRY_VERIFY_WITH_TIMEOUT(main::hubSettingsPanel && main::hubRecordPanel, 20000);
+        QCOMPARE(SettingsPanel::liveInstanceCount(), 1);
+        QCOMPARE(hub->currentPage(), Page::Start);
+
+        // A fresh hub for the next case.
+        delete hub;
+        QVERIFY(!main::hubGuard);
+        QTRY_COMPARE(SettingsPanel::liveInstanceCount(), 0);
     }
 
     void openingWhilePreparing()
