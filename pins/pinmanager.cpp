@@ -4,6 +4,7 @@
 #include "core/logging.h"
 #include "history/storageservice.h"
 #include "pins/pinwindow.h"
+#include "platform/winquery.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -248,6 +249,28 @@ int PinManager::hiddenCount() const
     for (PinWindow* p : pins())
         n += p->isVisible() ? 0 : 1;
     return n;
+}
+
+void PinManager::raiseLaterPinsAbove(PinWindow* pin)
+{
+    if (!pin)
+        return;
+    QList<PinWindow*> later;
+    for (PinWindow* p : pins()) {
+        if (p != pin && p->pinId() > pin->pinId() && p->isVisible())
+            later.append(p);
+    }
+    if (later.isEmpty())
+        return;
+    // Bottom first, as they lie now; the window manager's list is read once.
+    QList<quint64> topmostFirst;
+    for (const winquery::WindowInfo& w : winquery::listVisibleWindowsTopmostFirst())
+        topmostFirst.append(w.hwnd);
+    auto depth = [&topmostFirst](PinWindow* p) { return topmostFirst.indexOf(quint64(p->winId())); };
+    std::stable_sort(later.begin(), later.end(),
+                     [&depth](PinWindow* a, PinWindow* b) { return depth(a) > depth(b); });
+    for (PinWindow* p : later)
+        p->raise();
 }
 
 int PinManager::clickThroughCount() const

@@ -80,6 +80,10 @@ public:
     int visibleCount() const;
     int hiddenCount() const;
     int clickThroughCount() const;
+    // Raises the shown pins made after `pin` above it, keeping their own
+    // order: a pin turned click-through (often raised by the very click that
+    // opened its menu) must not cover pins the user can still click.
+    void raiseLaterPinsAbove(PinWindow* pin);
 
     bool applyPinAction(quint64 id, PinAction action);
     void focusNext(PinWindow* current);

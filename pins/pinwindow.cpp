@@ -193,6 +193,8 @@ void PinWindow::setClickThrough(bool on)
         // The pin stays a managed window in its place; only its input shape
         // goes, so the clicks reach whatever lies below.
         winquery::setInputTransparent(quint64(winId()), true);
+        if (m_manager)
+            m_manager->raiseLaterPinsAbove(this);
         setOpacityLevel(0.5);
         // No leave event comes through an input-transparent window.
         m_hovered = false;

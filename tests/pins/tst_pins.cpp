@@ -89,6 +89,7 @@ private Q_SLOTS:
     void wheelBurstIsOneStepAboutRememberedCentre();
     void opacityAndClickThrough();
     void clickThroughKeepsStackingAndPassesClicks();
+    void clickThroughGoesUnderLaterPins();
     void toolbarGoesWhenCoveredOrLeft();
     void cornerDrag_data();
     void cornerDrag();
@@ -386,6 +387,32 @@ void TestPins::clickThroughKeepsStackingAndPassesClicks()
     xdotool({QStringLiteral("click"), QStringLiteral("1")});
     QTRY_COMPARE(pinPresses.presses, 2);
     QCOMPARE(below.presses, 1);
+}
+
+// The click that opens a pin's menu raises it over the pins made after it;
+// turned click-through from there, it would cover them for good.
+void TestPins::clickThroughGoesUnderLaterPins()
+{
+    PinWindow* earliest = m_manager->createPinAt(pattern(200, 200), QPoint(200, 200));
+    PinWindow* older = m_manager->createPinAt(pattern(200, 200), QPoint(340, 340));
+    PinWindow* newer = m_manager->createPinAt(pattern(200, 200), QPoint(480, 480));
+    PinWindow* newest = m_manager->createPinAt(pattern(200, 200), QPoint(560, 560));
+    for (PinWindow* p : {earliest, older, newer, newest})
+        QVERIFY(QTest::qWaitForWindowExposed(p));
+    QTRY_VERIFY(stackIndex(newest) > stackIndex(newer) && stackIndex(newer) > stackIndex(older) &&
+                stackIndex(older) > stackIndex(earliest) && stackIndex(earliest) >= 0);
+    // Clicked where it shows, as for its menu: the window manager raises it.
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("360"), QStringLiteral("360")});
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    QTRY_VERIFY(stackIndex(older) > stackIndex(newest));
+
+    older->setClickThrough(true);
+    QTRY_VERIFY2(stackIndex(newer) > stackIndex(older) && stackIndex(newest) > stackIndex(newer),
+                 "the click-through pin covers pins made after it");
+    QVERIFY(stackIndex(older) > stackIndex(earliest));
+    older->setClickThrough(false);
+    for (PinWindow* p : {earliest, older, newer, newest})
+        p->close();
 }
 
 void TestPins::toolbarGoesWhenCoveredOrLeft()
