@@ -847,6 +847,7 @@ QTreeWidget#HistoryTable QHeaderView::section { background-color: @surfaceRaised
     border: none; border-bottom: 1px solid @border@; padding: 6px 18px 6px 8px; font-weight: 600; font-size: @fontCaption@px; }
 QFrame#DetailPanel { background-color: @surfaceRaised@; border-left: 1px solid @border@; }
 QWidget#DetailSection { border-bottom: 1px solid @borderSubtle@; }
+QScrollArea#DetailScroll, QWidget#DetailBody { background: transparent; border: none; }
 QLabel#DetailTitle { color: @textPrimary@; font-size: @fontBody@px; font-weight: 600; }
 QLabel#DetailPreview { background-color: @surfaceSunken@; border: 1px solid @border@; border-radius: @radiusCard@px;
     color: @textDisabled@; font-size: @fontSmall@px; }

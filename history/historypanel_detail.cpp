@@ -7,6 +7,7 @@
 #include "core/imagescale.h"
 #include "history/storageservice.h"
 #include "ui/button.h"
+#include "ui/hubpage.h"
 #include "ui/iconfactory.h"
 #include "ui/palette.h"
 #include "ui/plaintext.h"
@@ -20,6 +21,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -82,7 +84,15 @@ QWidget* HistoryPanel::buildRightDetail()
     box->addStretch();
     column->addWidget(head);
 
-    QWidget* previewSection = section(m_detail, 16, 16, 16, 16, 0, &box, true);
+    // What is shown of the capture scrolls when the window is short, so the
+    // action buttons below always keep their height and stay readable.
+    auto* body = new QWidget;
+    body->setObjectName(QStringLiteral("DetailBody"));
+    auto* bodyColumn = new QVBoxLayout(body);
+    bodyColumn->setContentsMargins(0, 0, 0, 0);
+    bodyColumn->setSpacing(0);
+
+    QWidget* previewSection = section(body, 16, 16, 16, 16, 0, &box, true);
     m_preview = new QLabel(tr("选择一项查看预览"), previewSection);
     m_preview->setObjectName(QStringLiteral("DetailPreview"));
     m_preview->setMinimumHeight(160);
@@ -91,9 +101,9 @@ QWidget* HistoryPanel::buildRightDetail()
     m_preview->setCursor(Qt::PointingHandCursor);
     m_preview->installEventFilter(this);
     box->addWidget(m_preview);
-    column->addWidget(previewSection);
+    bodyColumn->addWidget(previewSection);
 
-    QWidget* facts = section(m_detail, 16, 10, 16, 10, 6, &box, true);
+    QWidget* facts = section(body, 16, 10, 16, 10, 6, &box, true);
     auto fact = [facts, box](const QString& key) {
         auto* line = new QHBoxLayout;
         line->setContentsMargins(0, 0, 0, 0);
@@ -119,9 +129,9 @@ QWidget* HistoryPanel::buildRightDetail()
     m_metaSize = fact(tr("大小"));
     m_metaCreated = fact(tr("创建"));
     m_metaHash = fact(tr("SHA-256"));
-    column->addWidget(facts);
+    bodyColumn->addWidget(facts);
 
-    QWidget* tags = section(m_detail, 16, 10, 16, 10, 6, &box, true);
+    QWidget* tags = section(body, 16, 10, 16, 10, 6, &box, true);
     auto* tagsKey = new QLabel(tr("标签"), tags);
     tagsKey->setObjectName(QStringLiteral("MetaKey"));
     m_tagsEdit = new QLineEdit(tags);
@@ -130,9 +140,9 @@ QWidget* HistoryPanel::buildRightDetail()
     connect(m_tagsEdit, &QLineEdit::editingFinished, this, &HistoryPanel::commitTagsEdit);
     box->addWidget(tagsKey);
     box->addWidget(m_tagsEdit);
-    column->addWidget(tags);
+    bodyColumn->addWidget(tags);
 
-    QWidget* ocr = section(m_detail, 16, 10, 16, 10, 6, &box, true);
+    QWidget* ocr = section(body, 16, 10, 16, 10, 6, &box, true);
     auto* ocrKey = new QLabel(tr("OCR 文本"), ocr);
     ocrKey->setObjectName(QStringLiteral("MetaKey"));
     m_ocrBox = new QLabel(ocrPlaceholder(), ocr);
@@ -141,8 +151,12 @@ QWidget* HistoryPanel::buildRightDetail()
     m_ocrBox->setWordWrap(true);
     box->addWidget(ocrKey);
     box->addWidget(m_ocrBox);
-    column->addWidget(ocr);
+    bodyColumn->addWidget(ocr);
     column->addStretch();
+
+    QScrollArea* bodyScroll = ui::HubPage::makeScrollArea(QStringLiteral("DetailScroll"), body, m_detail);
+    bodyScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    column->addWidget(bodyScroll, 1);
 
     auto* footer = new QFrame(m_detail);
     footer->setObjectName(QStringLiteral("DetailFooter"));

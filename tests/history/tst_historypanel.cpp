@@ -24,6 +24,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeWidget>
@@ -118,6 +120,7 @@ private Q_SLOTS:
     void openAndPlay();
     void hiddenPageReloadsOnShow();
     void capacityBanner();
+    void shortWindowKeepsActionsWhole();
     void summaryOnlyWhenEmbedded();
     void shortHash_data();
     void shortHash();
@@ -675,6 +678,27 @@ void TestHistoryPanel::hiddenPageReloadsOnShow()
     QCOMPARE(panel.records().size(), 2);
     shotWithFile(QStringLiteral("later3.png"), 10, 10);
     QCOMPARE(panel.records().size(), 3);  // visible: at once
+}
+
+// With the capacity notice up, a short window leaves the detail column less
+// room than it wants: what is shown of the capture scrolls, the action
+// buttons keep the height their text needs.
+void TestHistoryPanel::shortWindowKeepsActionsWhole()
+{
+    ConfigManager::instance().setHistoryCapacityNoticeSeen(false);
+    HistoryPanel panel;
+    panel.resize(1200, 560);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    auto* footer = panel.findChild<QFrame*>(QStringLiteral("DetailFooter"));
+    QVERIFY(footer);
+    const QList<QPushButton*> buttons = footer->findChildren<QPushButton*>();
+    QVERIFY(buttons.size() >= 4);
+    for (QPushButton* b : buttons)
+        QTRY_VERIFY2(b->height() >= b->sizeHint().height(), qPrintable(b->text()));
+    auto* scroll = panel.findChild<QScrollArea*>(QStringLiteral("DetailScroll"));
+    QVERIFY(scroll);
+    QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
 }
 
 void TestHistoryPanel::capacityBanner()
