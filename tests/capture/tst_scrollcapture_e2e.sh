@@ -97,8 +97,8 @@ until_ok 100 xsearch --onlyvisible --name '^scrolltext$' >/dev/null || { echo "x
 xterm_win=$(xsearch --onlyvisible --name '^scrolltext$' | head -1)
 # Where the xterm's text starts on the screen.
 where() { xwininfo -id "$1" | awk -v p="$2" '/Absolute upper-left X/{print p"x="$NF} /Absolute upper-left Y/{print p"y="$NF}'; }
-eval "$(where "$xterm_win" c)"
-tx=$((cx + border)); ty=$((cy + border))
+locate_text() { eval "$(where "$xterm_win" c)"; tx=$((cx + border)); ty=$((cy + border)); }
+locate_text
 
 # shows_line <n> <x> <y> <w> <h>: the screen at (x, y, w × h) shows the text as
 # the reference does with the xterm scrolled n lines down (the xterm at cx, cy).
@@ -109,7 +109,14 @@ shows_line() {
   [ "$(differs "$work/now.png" "$work/then.png")" = 0 ]
 }
 # The xterm shows line 1 at its top: less has drawn the text.
-until_ok 300 shows_line 0 "$tx" "$ty" 300 $((5 * line)) || { echo "less did not show the text"; exit 97; }
+# The window manager may still move the xterm when it frames it, so where
+# the text starts is asked again each time.
+shows_first_lines() { locate_text; shows_line 0 "$tx" "$ty" 300 $((5 * line)); }
+until_ok 300 shows_first_lines || {
+  echo "less did not show the text: xterm at $cx,$cy, $(differs "$work/now.png" "$work/then.png") pixels differ" \
+       "(now.png against then.png in $work)"
+  failures=1; exit 97
+}
 
 # A window that takes the keyboard while the tray menu opens: keys that reach
 # no menu must not scroll less.
