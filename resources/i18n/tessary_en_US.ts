@@ -1027,7 +1027,7 @@ Check that the address and the provider in &quot;Settings · AI&quot; match this
     </message>
     <message>
         <source>先点右边的「追加截图」截一张，再问 AI</source>
-        <translation>Click “Attach a capture” on the right first, then ask the AI</translation>
+        <translation>Attach a capture, then ask</translation>
     </message>
     <message>
         <source>已附加截图，将随下一条消息发送</source>
@@ -9037,7 +9037,7 @@ a workflow someone shared.</translation>
     </message>
     <message>
         <source>按名称 / 步骤里的工具名搜</source>
-        <translation>Search by name / tool in the steps</translation>
+        <translation>Search by name or tool</translation>
     </message>
     <message>
         <source>%1 条</source>
