@@ -9,29 +9,30 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <functional>
+
 namespace tessary::ui {
 
 namespace {
 
-// A window manager that guards the focus puts a new window that did not take
-// it under the focused one (a pin just clicked): once shown, the dialog asks
-// to be raised and activated, as a user's click would.
-class RaiseWhenShown : public QObject {
+// Runs an action on a window each time it is about to be shown.
+class OnShow : public QObject {
 public:
-    using QObject::QObject;
+    OnShow(QWidget* window, std::function<void(QWidget*)> action)
+        : QObject(window), m_action(std::move(action))
+    {
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Show) {
-            auto* window = static_cast<QWidget*>(watched);
-            QTimer::singleShot(0, window, [window] {
-                window->raise();
-                window->activateWindow();
-            });
-        }
+        if (event->type() == QEvent::Show)
+            m_action(static_cast<QWidget*>(watched));
         return false;
     }
+
+private:
+    std::function<void(QWidget*)> m_action;
 };
 
 bool coversAScreen(const QWidget* w)
@@ -43,29 +44,6 @@ bool coversAScreen(const QWidget* w)
     }
     return false;
 }
-
-// The show event comes before the window is mapped, so the transient parent
-// set here is part of what the window manager reads when it takes the window.
-// Set anew at every show: the full-screen window may be another one by then.
-class AboveFullScreenWhenShown : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Show) {
-            auto* window = static_cast<QWidget*>(watched);
-            if (!window->windowHandle())
-                window->winId();
-            if (QWindow* handle = window->windowHandle()) {
-                QWidget* under = fullScreenWindowUnder(window);
-                handle->setTransientParent(under ? under->windowHandle() : nullptr);
-            }
-        }
-        return false;
-    }
-};
 
 }  // namespace
 
@@ -91,8 +69,19 @@ QWidget* fullScreenWindowUnder(const QWidget* window)
 
 void keepAboveFullScreen(QWidget* window)
 {
-    if (window)
-        window->installEventFilter(new AboveFullScreenWhenShown(window));
+    if (!window)
+        return;
+    // The show event comes before the window is mapped, so the transient parent
+    // set here is part of what the window manager reads when it takes the window.
+    // Set anew at every show: the full-screen window may be another one by then.
+    window->installEventFilter(new OnShow(window, [](QWidget* shown) {
+        if (!shown->windowHandle())
+            shown->winId();
+        if (QWindow* handle = shown->windowHandle()) {
+            QWidget* under = fullScreenWindowUnder(shown);
+            handle->setTransientParent(under ? under->windowHandle() : nullptr);
+        }
+    }));
 }
 
 void keepAbovePins(QWidget* window)
@@ -100,7 +89,15 @@ void keepAbovePins(QWidget* window)
     if (!window)
         return;
     window->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    window->installEventFilter(new RaiseWhenShown(window));
+    // A window manager that guards the focus puts a new window that did not take
+    // it under the focused one (a pin just clicked): once shown, the dialog asks
+    // to be raised and activated, as a user's click would.
+    window->installEventFilter(new OnShow(window, [](QWidget* shown) {
+        QTimer::singleShot(0, shown, [shown] {
+            shown->raise();
+            shown->activateWindow();
+        });
+    }));
     // A dialog with a parent already is that window's transient.
     if (!window->parentWidget())
         keepAboveFullScreen(window);
