@@ -10,6 +10,7 @@
 #include <QMetaType>
 #include <QString>
 
+#include <algorithm>
 #include <optional>
 
 namespace tessary {
@@ -42,7 +43,9 @@ struct AiToolStep {
     bool operator==(const AiToolStep& o) const
     {
         return id == o.id && name == o.name && args == o.args && result == o.result
-               && state == o.state && ms == o.ms && gate == o.gate && shots == o.shots;
+               && state == o.state && ms == o.ms && gate == o.gate
+               // Qt 6.4's QList == hands two empty lists' null data to memcmp.
+               && std::equal(shots.cbegin(), shots.cend(), o.shots.cbegin(), o.shots.cend());
     }
     bool operator!=(const AiToolStep& o) const { return !(*this == o); }
 };
