@@ -165,9 +165,9 @@ QJsonObject toolRecordingStart(const QJsonObject& arguments)
         return mcpError(error.isEmpty() ? QStringLiteral("Failed to start recording.") : error);
     return mcpOkText(
         QStringLiteral(
-            "Recording started \u2014 %1, format %2, NO AUDIO (AI-initiated recordings never "
-            "capture the microphone or system sound; ask the user to record from the Tessary UI "
-            "if they need audio). It stops automatically after %3s if you don't call "
+            "Recording started \u2014 %1, format %2, NO AUDIO (this build records no microphone "
+            "or system sound at all, neither for an AI nor from the Tessary UI). It stops "
+            "automatically after %3s if you don't call "
             "recording_stop, and the file is still saved in that case. The user sees a recording "
             "indicator the whole time. Now do whatever should be captured, then call "
             "recording_stop.")
@@ -313,7 +313,7 @@ void registerRecordingTools(McpToolDispatcher& dispatcher)
             "behind its own permission switch, which is OFF by default: your first call will most "
             "likely be refused with a message naming that switch \u2014 relay it to the user "
             "instead of retrying. Recordings started by an AI NEVER capture audio (no microphone, "
-            "no system sound); a user who needs sound must record from the Tessary UI. Scope: "
+            "no system sound), and neither do the user's own: this build records no sound. Scope: "
             "x/y/w/h for a region (virtual-desktop logical coordinates, same as "
             "screenshot_region; the part outside the desktop is cut off), or screen=N for one "
             "whole screen (index as listed by get_screen_info), or nothing for the screen under "

@@ -556,8 +556,8 @@ void TestMcpMiscTools::recordingStartRegion()
     QCOMPARE(m_rec.actions(), QStringList{hook});
     const QStringList words = hook.split(QLatin1Char(' '));
     QCOMPARE(firstText(r),
-             QStringLiteral("Recording started \u2014 %1, format %2, NO AUDIO (AI-initiated recordings never capture the "
-                            "microphone or system sound; ask the user to record from the Tessary UI if they need audio). "
+             QStringLiteral("Recording started \u2014 %1, format %2, NO AUDIO (this build records no microphone or "
+                            "system sound at all, neither for an AI nor from the Tessary UI). "
                             "It stops automatically after %3s if you don't call recording_stop, and the file is still "
                             "saved in that case. The user sees a recording indicator the whole time. Now do whatever "
                             "should be captured, then call recording_stop.")
