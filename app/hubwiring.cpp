@@ -462,11 +462,11 @@ constexpr int kPageStepCount = int(sizeof(kPageSteps) / sizeof(kPageSteps[0]));
 bool g_stepDone[kPageStepCount] = {};
 // Idle time owns the rest of the hub: an opening builds only what it shows.
 bool g_preparingInIdle = false;
-// Set when the hub is opened; the idle pages wait for it (reset with the frame).
-bool g_hubOpened = false;
 // The pages follow an opening only once it has settled: the user is looking
 // at the hub then, and a page is built at once when shown anyway.
 constexpr int kPagesAfterOpeningMs = 2000;
+// Started at the hub's first opening, invalid until then (reset with the
+// frame); the idle pages wait for it.
 QElapsedTimer g_sinceOpening;
 bool g_framePolished = false;
 // The idle steps stopped before the pages, until the hub is first opened.
@@ -516,7 +516,6 @@ void assembleFrame()
     main::hubGuard = hub;
     for (bool& done : g_stepDone)
         done = false;
-    g_hubOpened = false;
     g_sinceOpening.invalidate();
     g_framePolished = false;
     // What the recording card offers follows what this build can record.
@@ -600,12 +599,12 @@ void prepareNextStepInIdle()
     } else if (!g_framePolished) {
         g_framePolished = true;
         polishFrame(hub);
-    } else if (!g_hubOpened) {
+    } else if (!g_sinceOpening.isValid()) {
         g_pagesWaitForOpening = true;
         qCInfo(txUi) << "hub frame prepared";
         return;
-    } else if (g_sinceOpening.isValid() && g_sinceOpening.elapsed() < kPagesAfterOpeningMs) {
-        scheduleIdleStep(int(kPagesAfterOpeningMs - g_sinceOpening.elapsed()));
+    } else if (const qint64 wait = kPagesAfterOpeningMs - g_sinceOpening.elapsed(); wait > 0) {
+        scheduleIdleStep(int(wait));
         return;
     } else if (!runNextPageStep(hub)) {
         g_preparingInIdle = false;
@@ -798,10 +797,8 @@ void openHub()
     // at once by the hub's own request and the rest keep their turns.
     if (!main::hubGuard)
         assembleFrame();
-    if (!g_hubOpened) {
-        g_hubOpened = true;
+    if (!g_sinceOpening.isValid())
         g_sinceOpening.start();
-    }
     if (!g_preparingInIdle) {
         finishHub();
     } else if (g_pagesWaitForOpening) {
