@@ -75,7 +75,8 @@ run_case() {
   fi
   echo text | xclip -selection clipboard >/dev/null 2>&1
   "$exe" >"$work/$name.tray.log" 2>&1 & pids+=($!)
-  wait_for_tray "${pids[-1]}" || fail "$name: the tray did not come up"
+  program=$!
+  wait_for_tray "$program" || fail "$name: the tray did not come up"
   # The tray menu's "区域截图", its first row.
   open_from_tray 1 || fail "$name: the capture overlay did not open"
   # The toolbar's upload button ("上传并复制链接") for this selection lies
@@ -97,9 +98,11 @@ run_case() {
   import -window root "$shots/upload-$name.png"
 }
 
+# The case's program told to quit, and gone before the next one starts (a
+# second start while it lives would only hand its request over to it).
 finish_case() {
   "$exe" --quit >/dev/null 2>&1
-  sleep 1.5
+  until_ok 300 eval '! kill -0 "$program" 2>/dev/null' || echo "note: the program still runs 30 s after --quit"
 }
 
 history_copy() { ls -t "$data"/thumbnails/*.png 2>/dev/null | head -1; }

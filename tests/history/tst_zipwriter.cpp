@@ -7,6 +7,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -285,7 +286,7 @@ private Q_SLOTS:
         for (int i = 0; i < seen.size(); ++i)
             QCOMPARE(seen[i].toString(), names[i]);
 
-        // Extracted, every file equals its source (cmp): by 7-Zip always, by
+        // Extracted, every file equals its source: by 7-Zip always, by
         // unzip where the names are ASCII (Debian's unzip reads the names of
         // an archive made on MS-DOS in the OEM code page, UTF-8 flag or not).
         bool ascii = true;
@@ -303,9 +304,10 @@ private Q_SLOTS:
                                          : QStringList{QStringLiteral("-qq"), archive, QStringLiteral("-d"), outDir};
             QCOMPARE(test::runProgram(tool, args, nullptr, nullptr, 120000, utf8Locale()), 0);
             for (int i = 0; i < qMin(int(names.size()), 200); ++i) {
-                QCOMPARE(test::runProgram(QStringLiteral("cmp"), {src.filePath(QStringLiteral("f%1").arg(i)),
-                                                                  outDir + QLatin1Char('/') + names[i]}),
-                         0);
+                const QString extracted = outDir + QLatin1Char('/') + names[i];
+                QVERIFY2(QFileInfo(extracted).isFile(), qPrintable(extracted));
+                QVERIFY2(readAll(extracted) == readAll(src.filePath(QStringLiteral("f%1").arg(i))),
+                         qPrintable(extracted));
             }
             QDir(outDir).removeRecursively();
         }

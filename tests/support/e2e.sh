@@ -35,13 +35,26 @@ xsearch() {
 # The program's own log for the current data folder.
 program_log_has() { cat "$XDG_DATA_HOME"/Morvane/Tessary/logs/app-*.log 2>/dev/null | grep -q "$1"; }
 
-# wait_for_tray [pid]: the program just started has set up its tray icon (and
-# had a moment to be docked by the tray). A busy machine can take long to
-# start it: the bound is two minutes, cut short when the program is gone.
+# tray_icon_docked: a window of the program's the size of a tray icon is on
+# screen, which it is only once the tray host has taken it in.
+tray_icon_docked() {
+  local w
+  for w in $(xsearch --onlyvisible --classname tessary); do
+    xwininfo -id "$w" 2>/dev/null | awk '/Width:/{w=$2} /Height:/{h=$2} END{exit !(w<=32 && h<=32 && w>8)}' && return 0
+  done
+  return 1
+}
+
+# wait_for_tray [pid]: the program just started has set up its tray icon and
+# the tray host has docked it. A busy machine can take long to start it: the
+# bound is two minutes, cut short when the program is gone.
 wait_for_tray() {
   local pid=${1:-} i
   for i in $(seq 1200); do
-    program_log_has 'System tray initialized' && { sleep 1; return 0; }
+    if program_log_has 'System tray initialized'; then
+      until_ok 150 tray_icon_docked || echo "note: the tray icon is not docked 15 s after the tray set-up"
+      return 0
+    fi
     if [ -n "$pid" ] && ! kill -0 "$pid" 2>/dev/null; then
       echo "note: the program ended before it set up its tray"
       return 1

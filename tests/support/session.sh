@@ -50,16 +50,21 @@ stop_all() {
 }
 trap stop_all EXIT
 
-# The keyring: unlocked with a throw-away password fed on standard input.
-eval "$(printf 'tessary-test\n' | gnome-keyring-daemon --unlock --components=secrets 2>/dev/null)"
-export GNOME_KEYRING_CONTROL GNOME_KEYRING_PID
-
 # Xvfb on the first free display it finds.
 display_file=$(mktemp)
 Xvfb -displayfd 3 -screen 0 "${TESSARY_SESSION_SCREEN:-1920x1080}x24" -nolisten tcp -ac 3>"$display_file" >/dev/null 2>&1 &
 pids+=($!)
-for _ in $(seq 1 100); do
+
+# The keyring, while the X server starts: unlocked with a throw-away password
+# fed on standard input.
+eval "$(printf 'tessary-test\n' | gnome-keyring-daemon --unlock --components=secrets 2>/dev/null)"
+export GNOME_KEYRING_CONTROL GNOME_KEYRING_PID
+
+# Each start is waited for with a generous bound (a loaded machine can take
+# many seconds), cut short as soon as it is there.
+for _ in $(seq 1 1200); do
   [ -s "$display_file" ] && break
+  kill -0 "${pids[-1]}" 2>/dev/null || break
   sleep 0.05
 done
 if [ ! -s "$display_file" ]; then echo "session: Xvfb did not start" >&2; exit 97; fi
@@ -70,8 +75,9 @@ export QT_QPA_PLATFORM=xcb
 openbox --sm-disable >/dev/null 2>&1 &
 pids+=($!)
 # Wait for the window manager to claim the screen before starting the tray.
-for _ in $(seq 1 100); do
+for _ in $(seq 1 600); do
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  kill -0 "${pids[-1]}" 2>/dev/null || break
   sleep 0.05
 done
 if [ -n "${TESSARY_SESSION_COMPOSITOR:-}" ]; then
@@ -82,8 +88,9 @@ if [ -n "${TESSARY_SESSION_COMPOSITOR:-}" ]; then
 fi
 trayer --edge top --align right --widthtype request --height 24 --transparent false >/dev/null 2>&1 &
 pids+=($!)
-for _ in $(seq 1 100); do
+for _ in $(seq 1 600); do
   xwininfo -root -tree 2>/dev/null | grep -q '"trayer"' && break
+  kill -0 "${pids[-1]}" 2>/dev/null || break
   sleep 0.05
 done
 # No key auto-repeat: the server repeats a synthetic key too, so a key that a
