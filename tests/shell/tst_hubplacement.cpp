@@ -102,13 +102,20 @@ private:
     // drag would be.
     static bool moveAndWait(QWidget& w, const QPoint& to)
     {
-        for (int i = 0; i < 50; ++i) {
-            if (w.pos() == to && w.frameGeometry().topLeft() == to)
-                return true;
-            w.move(to);
+        // The widget takes a move at once, while the window manager's answer
+        // to an earlier placement may still be on its way and move it back:
+        // the place counts once it has held for a while.
+        int held = 0;
+        for (int i = 0; i < 200 && held < 10; ++i) {
+            if (w.pos() == to && w.frameGeometry().topLeft() == to) {
+                ++held;
+            } else {
+                held = 0;
+                w.move(to);
+            }
             QTest::qWait(50);
         }
-        return w.pos() == to;
+        return held >= 10;
     }
 
     QPoint expectedCentre(const ControlCenter& hub) const
