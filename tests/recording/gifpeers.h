@@ -17,6 +17,10 @@
 
 namespace tessary::test::gif {
 
+// How long a peer may take: ImageMagick alone needs seconds per GIF frame on
+// a loaded machine, longer under the sanitizers.
+constexpr int kPeerTimeoutMs = 180000;
+
 struct Info {
     bool ok = false;
     int frames = 0;
@@ -41,7 +45,7 @@ inline Info gifsicleInfo(const QString& file)
     if (prog.isEmpty())
         return info;
     QByteArray out, err;
-    if (runProgram(prog, {QStringLiteral("--info"), file}, &out, &err) != 0) {
+    if (runProgram(prog, {QStringLiteral("--info"), file}, &out, &err, kPeerTimeoutMs) != 0) {
         info.text = QString::fromUtf8(err);
         return info;
     }
@@ -77,7 +81,7 @@ inline int identifyFrames(const QString& file)
     if (prog.isEmpty())
         return -1;
     QByteArray out;
-    if (runProgram(prog, {QStringLiteral("-format"), QStringLiteral("%s\\n"), file}, &out) != 0)
+    if (runProgram(prog, {QStringLiteral("-format"), QStringLiteral("%s\\n"), file}, &out, nullptr, kPeerTimeoutMs) != 0)
         return -1;
     return int(out.trimmed().split('\n').size());
 }
@@ -96,7 +100,7 @@ inline long compareFrame(const QString& source, const QString& gif, int index,
                               {QStringLiteral("-metric"), QStringLiteral("AE"), QStringLiteral("-fuzz"),
                                fuzz, source, QStringLiteral("%1[%2]").arg(gif).arg(index),
                                QStringLiteral("null:")},
-                              &out, &err);
+                              &out, &err, kPeerTimeoutMs);
     if (rc != 0 && rc != 1)
         return -1;
     bool ok = false;
@@ -112,7 +116,7 @@ inline QByteArray gif2rgb(const QString& gif, const QString& outFile)
     if (prog.isEmpty())
         return {};
     QByteArray out, err;
-    if (runProgram(prog, {QStringLiteral("-1"), QStringLiteral("-o"), outFile, gif}, &out, &err) != 0) {
+    if (runProgram(prog, {QStringLiteral("-1"), QStringLiteral("-o"), outFile, gif}, &out, &err, kPeerTimeoutMs) != 0) {
         qWarning("gif2rgb: %s", err.constData());
         return {};
     }

@@ -1,7 +1,8 @@
 #pragma once
 
 // Shared by the recording service tests: gifski on or off the PATH, a
-// recording driven to an exact frame count, frames of a GIF as pictures.
+// recording driven to an exact frame count, the times of its frames, frames
+// of a GIF as pictures.
 
 #include "core/configmanager.h"
 #include "recording/recordingservice.h"
@@ -9,6 +10,7 @@
 #include "tests/support/testenv.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QSignalSpy>
@@ -90,10 +92,40 @@ inline bool recordFrames(RecordingService& svc, const QRect& region, const QStri
         QObject::disconnect(c);
         return false;
     }
-    const bool stopped = QTest::qWaitFor([&svc] { return !svc.isRecording(); }, 20000);
+    const bool stopped = QTest::qWaitFor([&svc] { return !svc.isRecording(); }, 120000);
     QObject::disconnect(c);
     return stopped;
 }
+
+// The recording time of every frame as the service reports it, and the
+// wall-clock time of the report: what a test compares the file's delays and
+// the measured rate with, however late a loaded machine's ticks come.
+struct FrameTimes {
+    QList<int> recorded;  // ms of recording time, one per frame
+    QList<qint64> wall;   // ms since this was made
+    QElapsedTimer clock;
+    QMetaObject::Connection connection;
+
+    explicit FrameTimes(RecordingService& svc)
+    {
+        clock.start();
+        connection = QObject::connect(&svc, &RecordingService::recordingProgress, &svc, [this](int frames, int t) {
+            if (frames > recorded.size()) {
+                recorded.append(t);
+                wall.append(clock.elapsed());
+            }
+        });
+    }
+    ~FrameTimes() { QObject::disconnect(connection); }
+    FrameTimes(const FrameTimes&) = delete;
+    FrameTimes& operator=(const FrameTimes&) = delete;
+
+    // Frames per second over the recording time of the last frame.
+    double pace() const
+    {
+        return recorded.isEmpty() || recorded.last() <= 0 ? 0.0 : recorded.size() * 1000.0 / recorded.last();
+    }
+};
 
 // Frame `index` of a GIF as a picture, through ImageMagick.
 inline QImage gifFrame(const QString& gif, int index, const QString& scratch)
@@ -101,7 +133,8 @@ inline QImage gifFrame(const QString& gif, int index, const QString& scratch)
     const QString png = scratch + QStringLiteral("/frame-%1.png").arg(index);
     QFile::remove(png);
     if (runProgram(QStringLiteral("convert"), {QStringLiteral("%1[%2]").arg(gif).arg(index),
-                                               QStringLiteral("+repage"), png}) != 0)
+                                               QStringLiteral("+repage"), png},
+                   nullptr, nullptr, gif::kPeerTimeoutMs) != 0)
         return {};
     return QImage(png);
 }

@@ -211,7 +211,7 @@ private Q_SLOTS:
         QVERIFY(flow.indicator() && flow.indicator()->isVisible());
         QVERIFY(!flow.indicator()->geometry().intersects(region));
         QVERIFY(!flow.indicator()->levelBar()->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(service.frameCount() >= 8, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(service.frameCount() >= 8, 60000);
         Q_EMIT flow.indicator()->stopRequested();
         QVERIFY(finished.wait(10000));
         QVERIFY(!flow.indicator()->isVisible());
@@ -242,10 +242,15 @@ private Q_SLOTS:
         for (int d : gif.delaysCs)
             sum += d;
         // The row's duration is frames over the rate; the delays are the
-        // frames' own times, which a loaded machine may stretch.
-        QCOMPARE(service.lastDurationMs(), int(qint64(gif.frames) * 1000 / service.lastFps()));
-        QVERIFY2(std::abs(sum * 10 - service.lastDurationMs()) <= 150 + gif.frames * 60,
-                 qPrintable(QStringLiteral("%1 cs vs %2 ms").arg(sum).arg(service.lastDurationMs())));
+        // frames' own times, which a loaded machine may stretch. The rate is
+        // a whole number: rounding it moves the duration by up to
+        // duration / (2 * rate - 1), much at the few frames a second of a
+        // machine that slow, nothing at a usual rate.
+        const int durationMs = service.lastDurationMs();
+        QCOMPARE(durationMs, int(qint64(gif.frames) * 1000 / service.lastFps()));
+        const int rounding = durationMs / (2 * service.lastFps() - 1);
+        QVERIFY2(std::abs(sum * 10 - durationMs) <= 150 + gif.frames * 60 + rounding,
+                 qPrintable(QStringLiteral("%1 cs vs %2 ms").arg(sum).arg(durationMs)));
     }
 
     void afterActions_data()
@@ -333,7 +338,7 @@ private Q_SLOTS:
         service.setFrameGrabber([grabber](const QPoint& p) { return (*grabber)(p); });
         QSignalSpy finished(&service, &RecordingService::recordingFinished);
         flow.beginRecording(QRect(50, 50, 160, 100), QString(), false, 0);
-        QTRY_VERIFY_WITH_TIMEOUT(service.frameCount() >= 8, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(service.frameCount() >= 8, 60000);
         service.stop();
         service.setFrameGrabber({});
         // Stopped, not yet handed off: refused too.

@@ -525,10 +525,20 @@ void TestRecordingService::effectsOnRecordedFrames()
     // Nothing on this platform fills the lists; filled, the frame step paints them.
     ConfigManager::instance().setRecordingFps(60);
     useCountingGrabber();
+    // The click lands 100 ms of recording time before the grab of the second
+    // frame, however late that tick comes, so its ring is young and strong.
+    RecordingService* svc = m_svc.get();
+    auto counting = m_grabberHolder;
+    m_svc->setFrameGrabber([svc, counting, clicked = false](const QPoint& p) mutable {
+        if (svc->frameCount() == 1 && !clicked) {
+            svc->appendClickEffect({QPoint(200, 200), svc->recordedMs() - 100});
+            clicked = true;
+        }
+        return (*counting)(p);
+    });
     QSignalSpy finished(m_svc.get(), &RecordingService::recordingFinished);
     QVERIFY(m_svc->start(QRect(100, 100, 200, 200), out("fx.gif")));
-    m_svc->appendClickEffect({QPoint(200, 200), 0});
-    QTRY_VERIFY(m_svc->frameCount() >= 2);
+    QTRY_VERIFY_WITH_TIMEOUT(m_svc->frameCount() >= 2, 30000);
     m_svc->stop();
     QVERIFY(finished.wait(5000));
     const QImage frame = rec::gifFrame(out("fx.gif"), 1, m_dir.path());
@@ -550,6 +560,7 @@ void TestRecordingService::pauseAndResume()
     useCountingGrabber();
     QSignalSpy paused(m_svc.get(), &RecordingService::pauseStateChanged);
     QSignalSpy finished(m_svc.get(), &RecordingService::recordingFinished);
+    const rec::FrameTimes times(*m_svc);
     QVERIFY(m_svc->start(QRect(0, 0, 64, 64), out("pause.gif")));
     QTRY_VERIFY(m_svc->frameCount() >= 3);
     m_svc->pause();
@@ -572,13 +583,21 @@ void TestRecordingService::pauseAndResume()
     QVERIFY(!m_svc->isPaused());
     QVERIFY(finished.wait(5000));
     QCOMPARE(paused.count(), 3);
-    // The pause leaves no gap: no frame of the file lasts anywhere near the
-    // 1.2 s pause (which would show as the 1 s cap).
+    // Each frame lasts its own span of recording time (a loaded machine may
+    // stretch those), and the pause is in none of them: the span across it
+    // is shorter than the wall-clock time by the whole pause.
     const gif::Info info = gif::gifsicleInfo(out("pause.gif"));
     QVERIFY2(info.ok, qPrintable(info.text));
     QCOMPARE(info.frames, m_svc->frameCount());
-    for (int cs : info.delaysCs)
-        QVERIFY2(cs <= 60, qPrintable(info.text));
+    QCOMPARE(times.recorded.size(), info.frames);
+    for (int i = 1; i < info.frames; ++i) {
+        const int span = qBound(1, times.recorded.at(i) - times.recorded.at(i - 1), 1000);
+        QVERIFY2(qAbs(info.delaysCs.at(i) * 10 - span) <= 10, qPrintable(info.text));
+    }
+    const qint64 acrossWall = times.wall.at(framesAtPause) - times.wall.at(framesAtPause - 1);
+    const qint64 acrossRecorded = times.recorded.at(framesAtPause) - times.recorded.at(framesAtPause - 1);
+    QVERIFY2(acrossWall - acrossRecorded >= 1000,
+             qPrintable(QStringLiteral("%1 ms of wall clock, %2 ms recorded").arg(acrossWall).arg(acrossRecorded)));
 }
 
 void TestRecordingService::audioAnswers()
@@ -622,6 +641,7 @@ void TestRecordingService::builtInEncoderWithoutGifski()
     ConfigManager::instance().setRecordingFps(30);
     QSignalSpy ready(m_svc.get(), &RecordingService::recordingReadyForTrim);
     QSignalSpy finished(m_svc.get(), &RecordingService::recordingFinished);
+    const rec::FrameTimes times(*m_svc);
     QVERIFY(rec::recordFrames(*m_svc, QRect(10, 10, 120, 80), out("builtin.gif"), 6));
     QVERIFY(!m_svc->usesGifski());
     QVERIFY(m_svc->frameFolder().isEmpty());
@@ -631,7 +651,9 @@ void TestRecordingService::builtInEncoderWithoutGifski()
     QCOMPARE(ready.count(), 0);
     QCOMPARE(finished.first().at(0).toString(), out("builtin.gif"));
     QCOMPARE(finished.first().at(1).toLongLong(), QFileInfo(out("builtin.gif")).size());
-    QVERIFY(m_svc->lastFps() >= 15 && m_svc->lastFps() <= 60);
+    // The rate is the pace the frames really came at.
+    QVERIFY(m_svc->lastFps() >= 1 && m_svc->lastFps() <= 60);
+    QVERIFY2(qAbs(m_svc->lastFps() - times.pace()) <= 1, qPrintable(QString::number(times.pace())));
     QCOMPARE(m_svc->lastDurationMs(), 6 * 1000 / m_svc->lastFps());
     const gif::Info info = gif::gifsicleInfo(out("builtin.gif"));
     QVERIFY2(info.ok, qPrintable(info.text));
@@ -830,12 +852,14 @@ void TestRecordingService::keepRangesThroughRealGifski()
     QSignalSpy ready(m_svc.get(), &RecordingService::recordingReadyForTrim);
     QSignalSpy finished(m_svc.get(), &RecordingService::recordingFinished);
     QSignalSpy failed(m_svc.get(), &RecordingService::recordingFailed);
+    const rec::FrameTimes times(*m_svc);
     QVERIFY(rec::recordFrames(*m_svc, QRect(0, 0, 1600, 900), out("real.gif"), 10));
     QCOMPARE(m_svc->gifskiPath(), real + QStringLiteral("/gifski"));
     QVERIFY(ready.wait(5000));
     const int fps = ready.first().at(2).toInt();
     // The measured rate: 10 on an idle machine, less when ticks come late.
-    QVERIFY2(fps >= 5 && fps <= 11, qPrintable(QString::number(fps)));
+    QVERIFY2(fps >= 1 && fps <= 11, qPrintable(QString::number(fps)));
+    QVERIFY2(qAbs(fps - times.pace()) <= 1, qPrintable(QStringLiteral("%1 vs %2").arg(fps).arg(times.pace())));
     m_svc->exportSegments({{0, 2}, {6, 6}, {9, 9}});
     QVERIFY2(finished.wait(60000), qPrintable(failed.isEmpty() ? QString() : failed.first().first().toString()));
     const gif::Info info = gif::gifsicleInfo(out("real.gif"));
@@ -1042,13 +1066,15 @@ void TestRecordingService::realDesktopRecording()
         if (frames > frameTimes.size())
             frameTimes.append(t);
     });
+    // Frames before the move and after it, however slowly a loaded machine grabs.
     QVERIFY(m_svc->start(region, out("desktop.gif")));
-    QTest::qWait(1000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_svc->frameCount() >= 4, 60000);
     const QString wid = QString::number(mover.winId());
     QCOMPARE(test::runProgram(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), wid,
                                                           QStringLiteral("560"), QStringLiteral("360")}),
              0);
-    QTest::qWait(2000);
+    const int framesAtMove = m_svc->frameCount();
+    QTRY_VERIFY_WITH_TIMEOUT(m_svc->frameCount() >= framesAtMove + 4, 60000);
     const qint64 lengthMs = m_svc->recordedMs();
     m_svc->stop();
     QVERIFY(finished.wait(10000));
@@ -1071,14 +1097,19 @@ void TestRecordingService::realDesktopRecording()
     // first frame stands for the interval before it, the time after the last
     // tick is the only part missing. Ticks that came late on a loaded machine
     // (a grab of the whole screen can take long) widen the margin by exactly
-    // their lateness.
+    // their lateness; a stall of more than a second between two frames
+    // (a sanitizer build grabs that slowly) shows as a second.
     const qint64 lateStart = qMax<qint64>(0, frameTimes.first() - 100);
     const qint64 lateEnd = qMax<qint64>(0, lengthMs - frameTimes.last() - 100);
-    const QString timing = QStringLiteral("delays %1 ms, length %2 ms, first frame at %3, last at %4")
-                               .arg(totalCs * 10).arg(lengthMs).arg(frameTimes.first()).arg(frameTimes.last());
+    qint64 stalls = 0;
+    for (int i = 1; i < frameTimes.size(); ++i)
+        stalls += qMax(0, frameTimes.at(i) - frameTimes.at(i - 1) - 1000);
+    const QString timing = QStringLiteral("delays %1 ms, length %2 ms, first frame at %3, last at %4, stalls %5 ms")
+                               .arg(totalCs * 10).arg(lengthMs).arg(frameTimes.first()).arg(frameTimes.last())
+                               .arg(stalls);
     QVERIFY2(totalCs * 10 <= lengthMs + 10, qPrintable(timing));
-    QVERIFY2(totalCs * 10 >= lengthMs - 100 - 10 - lateStart - lateEnd, qPrintable(timing));
-    QVERIFY2(qAbs(totalCs * 10 - (frameTimes.last() - frameTimes.first() + 100)) <= 10, qPrintable(timing));
+    QVERIFY2(totalCs * 10 >= lengthMs - 100 - 10 - lateStart - lateEnd - stalls, qPrintable(timing));
+    QVERIFY2(qAbs(totalCs * 10 - (frameTimes.last() - frameTimes.first() + 100 - stalls)) <= 10, qPrintable(timing));
 
     const QImage first = rec::gifFrame(file, 0, m_dir.path());
     const QImage last = rec::gifFrame(file, info.frames - 1, m_dir.path());

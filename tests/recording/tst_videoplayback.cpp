@@ -58,7 +58,7 @@ QString imageMagickGif(const QString& dir, int n)
     const QString out = QDir(dir).filePath(QStringLiteral("clip.gif"));
     args << out;
     const QString convert = test::gif::need("convert");
-    if (convert.isEmpty() || test::runProgram(convert, args) != 0)
+    if (convert.isEmpty() || test::runProgram(convert, args, nullptr, nullptr, test::gif::kPeerTimeoutMs) != 0)
         return {};
     return out;
 }
