@@ -102,15 +102,7 @@ AnnotateToolbar::AnnotateToolbar(QWidget* parent) : QWidget(parent)
     layout->setSpacing(1);
 
     for (const AnnotateToolRow& row : kTools) {
-        const QString keyText =
-            row.key ? QKeySequence(row.key).toString(QKeySequence::PortableText) : QString();
-        QString text = tr(row.label);
-        QString tip = tr(row.tooltip);
-        if (!keyText.isEmpty()) {
-            text += QStringLiteral("(%1)").arg(keyText);
-            tip += QStringLiteral(" (%1)").arg(keyText);
-        }
-        QToolButton* btn = makeBtn(text, tip, true);
+        QToolButton* btn = makeBtn(QString(), QString(), true);
         btn->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         btn->setIcon(toolIcon(row.tool));
         btn->setIconSize(QSize(15, 15));
@@ -125,54 +117,95 @@ AnnotateToolbar::AnnotateToolbar(QWidget* parent) : QWidget(parent)
 
     layout->addWidget(makeSeparator(this));
 
-    m_colorBtn = makeBtn(QString(), tr("颜色 · 点击循环，悬浮选色"), false);
+    m_colorBtn = makeBtn(QString(), QString(), false);
     m_colorBtn->setToolButtonStyle(Qt::ToolButtonIconOnly);
     m_colorBtn->installEventFilter(this);
     connect(m_colorBtn, &QToolButton::clicked, this, &AnnotateToolbar::colorClicked);
     layout->addWidget(m_colorBtn);
 
-    QToolButton* thinnerBtn = makeBtn(QStringLiteral("−"), tr("变细"), false);
-    thinnerBtn->setObjectName(QStringLiteral("step"));
-    connect(thinnerBtn, &QToolButton::clicked, this, &AnnotateToolbar::thinner);
-    layout->addWidget(thinnerBtn);
+    m_thinnerBtn = makeBtn(QStringLiteral("−"), QString(), false);
+    m_thinnerBtn->setObjectName(QStringLiteral("step"));
+    connect(m_thinnerBtn, &QToolButton::clicked, this, &AnnotateToolbar::thinner);
+    layout->addWidget(m_thinnerBtn);
 
     m_widthLabel = new QLabel(QStringLiteral("4px"), this);
     layout->addWidget(m_widthLabel);
 
-    QToolButton* thickerBtn = makeBtn(QStringLiteral("+"), tr("变粗"), false);
-    thickerBtn->setObjectName(QStringLiteral("step"));
-    connect(thickerBtn, &QToolButton::clicked, this, &AnnotateToolbar::thicker);
-    layout->addWidget(thickerBtn);
+    m_thickerBtn = makeBtn(QStringLiteral("+"), QString(), false);
+    m_thickerBtn->setObjectName(QStringLiteral("step"));
+    connect(m_thickerBtn, &QToolButton::clicked, this, &AnnotateToolbar::thicker);
+    layout->addWidget(m_thickerBtn);
 
     layout->addWidget(makeSeparator(this));
 
-    auto actionBtn = [this, layout](const QString& text, const QString& tip, IconFactory::Kind kind) {
-        QToolButton* btn = makeBtn(text, tip, false);
+    auto actionBtn = [this, layout](IconFactory::Kind kind) {
+        QToolButton* btn = makeBtn(QString(), QString(), false);
         btn->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         btn->setIcon(IconFactory::make(kind, ui::Color::TextPrimary, 24));
         btn->setIconSize(QSize(15, 15));
         layout->addWidget(btn);
         return btn;
     };
-    m_undoBtn = actionBtn(tr("撤销"), tr("撤销 (Ctrl+Z)"), IconFactory::Kind::Undo);
+    m_undoBtn = actionBtn(IconFactory::Kind::Undo);
     connect(m_undoBtn, &QToolButton::clicked, this, &AnnotateToolbar::undoRequested);
-    m_redoBtn = actionBtn(tr("重做"), tr("重做 (Ctrl+Y)"), IconFactory::Kind::Redo);
+    m_redoBtn = actionBtn(IconFactory::Kind::Redo);
     connect(m_redoBtn, &QToolButton::clicked, this, &AnnotateToolbar::redoRequested);
     setUndoRedoEnabled(false, false);
 
-    QToolButton* clearBtn = actionBtn(tr("清屏"), tr("清除全部批注 (C)"), IconFactory::Kind::Trash);
-    connect(clearBtn, &QToolButton::clicked, this, &AnnotateToolbar::clearRequested);
+    m_clearBtn = actionBtn(IconFactory::Kind::Trash);
+    connect(m_clearBtn, &QToolButton::clicked, this, &AnnotateToolbar::clearRequested);
 
     layout->addWidget(makeSeparator(this));
 
-    QToolButton* exitBtn = actionBtn(tr("退出"), tr("退出屏幕批注 (Esc)"), IconFactory::Kind::Close);
-    exitBtn->setObjectName(QStringLiteral("exit"));
-    connect(exitBtn, &QToolButton::clicked, this, &AnnotateToolbar::exitRequested);
+    m_exitBtn = actionBtn(IconFactory::Kind::Close);
+    m_exitBtn->setObjectName(QStringLiteral("exit"));
+    connect(m_exitBtn, &QToolButton::clicked, this, &AnnotateToolbar::exitRequested);
 
     setColorSwatch(m_swatch);
     setActiveTool(AnnotateTool::Pen);
-    layout->activate();
+    retranslate();
+}
+
+// The buttons' texts and tooltips, at construction and again on a change of
+// the interface language.
+void AnnotateToolbar::retranslate()
+{
+    for (const ToolButton& b : std::as_const(m_toolButtons)) {
+        for (const AnnotateToolRow& row : kTools) {
+            if (row.tool != b.tool)
+                continue;
+            const QString keyText =
+                row.key ? QKeySequence(row.key).toString(QKeySequence::PortableText) : QString();
+            QString text = tr(row.label);
+            QString tip = tr(row.tooltip);
+            if (!keyText.isEmpty()) {
+                text += QStringLiteral("(%1)").arg(keyText);
+                tip += QStringLiteral(" (%1)").arg(keyText);
+            }
+            b.button->setText(text);
+            b.button->setToolTip(tip);
+        }
+    }
+    m_colorBtn->setToolTip(tr("颜色 · 点击循环，悬浮选色"));
+    m_thinnerBtn->setToolTip(tr("变细"));
+    m_thickerBtn->setToolTip(tr("变粗"));
+    m_undoBtn->setText(tr("撤销"));
+    m_undoBtn->setToolTip(tr("撤销 (Ctrl+Z)"));
+    m_redoBtn->setText(tr("重做"));
+    m_redoBtn->setToolTip(tr("重做 (Ctrl+Y)"));
+    m_clearBtn->setText(tr("清屏"));
+    m_clearBtn->setToolTip(tr("清除全部批注 (C)"));
+    m_exitBtn->setText(tr("退出"));
+    m_exitBtn->setToolTip(tr("退出屏幕批注 (Esc)"));
+    layout()->activate();
     resize(sizeHint());
+}
+
+void AnnotateToolbar::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
 }
 
 AnnotateToolbar::~AnnotateToolbar()

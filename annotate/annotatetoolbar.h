@@ -75,6 +75,7 @@ Q_SIGNALS:
     void exitRequested();
 
 protected:
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -82,6 +83,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void retranslate();
     QToolButton* makeBtn(const QString& text, const QString& tooltip, bool checkable);
     QPixmap iconCanvas() const;
     void ensureColorPopup();
@@ -92,6 +94,10 @@ private:
     QToolButton* m_undoBtn = nullptr;
     QToolButton* m_redoBtn = nullptr;
     QToolButton* m_colorBtn = nullptr;
+    QToolButton* m_thinnerBtn = nullptr;
+    QToolButton* m_thickerBtn = nullptr;
+    QToolButton* m_clearBtn = nullptr;
+    QToolButton* m_exitBtn = nullptr;
     QLabel* m_widthLabel = nullptr;
     QColor m_swatch = QColor(0xFF, 0x3B, 0x30);
     bool m_dragging = false;

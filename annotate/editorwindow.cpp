@@ -17,6 +17,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QGraphicsDropShadowEffect>
 #include <QGuiApplication>
@@ -125,6 +126,7 @@ EditorWindow::EditorWindow(const QPixmap& pixmap, const QString& path, QWidget* 
     buildWindowControls();
     buildBrowseBar();
     buildNavButtons();
+    retranslate();
     m_strip = new ThumbnailStrip(this);
     m_strip->hide();
     connect(m_strip, &ThumbnailStrip::activated, this, &EditorWindow::navigateTo);
@@ -164,13 +166,11 @@ EditorWindow::~EditorWindow()
 
 void EditorWindow::buildWindowControls()
 {
-    auto make = [this](IconFactory::Kind kind, const QColor& color, const QString& tip, const QString& extraQss) {
+    auto make = [this](IconFactory::Kind kind, const QColor& color, const QString& extraQss) {
         auto* b = new QToolButton(this);
         b->setFixedSize(46, 36);
         b->setIcon(IconFactory::make(kind, color, 16));
         b->setIconSize(QSize(16, 16));
-        b->setToolTip(tip);
-        b->setAccessibleName(tip);
         b->setCursor(Qt::PointingHandCursor);
         b->setFocusPolicy(Qt::NoFocus);
         b->setStyleSheet(QStringLiteral("QToolButton{background:transparent;border:none;}"
@@ -179,18 +179,16 @@ void EditorWindow::buildWindowControls()
                          + extraQss);
         return b;
     };
-    m_minButton = make(IconFactory::Kind::Minimize, ui::Color::TextSecondary, tr("最小化"), QString());
-    m_maxButton = make(IconFactory::Kind::Maximize, ui::Color::TextSecondary, tr("最大化"), QString());
-    m_closeButton = make(IconFactory::Kind::Close, ui::Color::TextPrimary, tr("关闭"),
+    m_minButton = make(IconFactory::Kind::Minimize, ui::Color::TextSecondary, QString());
+    m_maxButton = make(IconFactory::Kind::Maximize, ui::Color::TextSecondary, QString());
+    m_closeButton = make(IconFactory::Kind::Close, ui::Color::TextPrimary,
                          QStringLiteral("QToolButton:hover{background:%1;}").arg(ui::Color::DangerV2.name()));
     connect(m_minButton, &QToolButton::clicked, this, &QWidget::showMinimized);
     connect(m_maxButton, &QToolButton::clicked, this, &EditorWindow::toggleMaximize);
     connect(m_closeButton, &QToolButton::clicked, this, &QWidget::close);
 
-    m_openButton = new QPushButton(tr("打开图片…"), this);
+    m_openButton = new QPushButton(this);
     m_openButton->setObjectName(QStringLiteral("EditorOpenBtn"));
-    m_openButton->setToolTip(tr("打开本地图片 (Ctrl+O)"));
-    m_openButton->setAccessibleName(tr("打开图片"));
     m_openButton->setCursor(Qt::PointingHandCursor);
     m_openButton->setFocusPolicy(Qt::NoFocus);
     m_openButton->setFixedHeight(24);
@@ -203,7 +201,6 @@ void EditorWindow::buildWindowControls()
             .arg(4)
             .arg(12)
             .arg(ui::Color::SurfaceGlass.name(), ui::Color::BrandBright.name()));
-    m_openButton->adjustSize();
     connect(m_openButton, &QPushButton::clicked, this, &EditorWindow::doOpenFile);
 }
 
@@ -235,64 +232,105 @@ void EditorWindow::buildBrowseBar()
     row->setContentsMargins(8, 4, 8, 4);
     row->setSpacing(2);
 
-    auto add = [&](const QString& text, const QString& tip, auto action, const QString& name, int kind = -1,
-                   bool accent = false) {
+    // Texts and tooltips come from retranslate().
+    auto add = [&](auto action, const QString& name, int kind = -1, bool accent = false, bool iconOnly = false) {
         auto* b = new QToolButton(m_browseBar);
         b->setObjectName(name);
-        b->setText(text);
-        b->setToolTip(tip);
         b->setCursor(Qt::PointingHandCursor);
         b->setFocusPolicy(Qt::NoFocus);
         if (kind >= 0) {
             b->setIcon(IconFactory::make(IconFactory::Kind(kind),
                                          accent ? ui::Color::BrandOnBrand : ui::Color::TextPrimary, 14));
             b->setIconSize(QSize(14, 14));
-            b->setToolButtonStyle(text.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
+            b->setToolButtonStyle(iconOnly ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
         }
         connect(b, &QToolButton::clicked, this, action);
         row->addWidget(b);
         return b;
     };
-    add(QStringLiteral("−"), tr("缩小 (Ctrl+-)"), [this] { setZoom(m_zoom / 1.25); }, QStringLiteral("zoomOutBtn"));
+    add([this] { setZoom(m_zoom / 1.25); }, QStringLiteral("zoomOutBtn"));
     m_zoomLabel = new QLabel(QStringLiteral("100%"), m_browseBar);
     m_zoomLabel->setAlignment(Qt::AlignCenter);
     m_zoomLabel->setMinimumWidth(46);
     row->addWidget(m_zoomLabel);
-    add(QStringLiteral("+"), tr("放大 (Ctrl++)"), [this] { setZoom(m_zoom * 1.25); }, QStringLiteral("zoomInBtn"));
-    add(tr("适应"), tr("适应窗口 (F)"),
+    add([this] { setZoom(m_zoom * 1.25); }, QStringLiteral("zoomInBtn"));
+    add(
         [this] {
             fitToWindow();
             update();
         },
         QStringLiteral("fitBtn"));
-    add(QStringLiteral("1:1"), tr("实际大小 (Ctrl+0)"), [this] { setZoom(1.0); }, QStringLiteral("oneToOneBtn"));
-    m_replayButton = add(QString(), tr("动图已播完，点击重播"), [this] { replayAnimation(); },
-                         QStringLiteral("replayBtn"), int(IconFactory::Kind::Play));
-    m_replayButton->setAccessibleName(tr("重播"));
+    add([this] { setZoom(1.0); }, QStringLiteral("oneToOneBtn"));
+    m_replayButton = add([this] { replayAnimation(); }, QStringLiteral("replayBtn"), int(IconFactory::Kind::Play),
+                         false, true);
     m_replayButton->hide();
-    add(tr("编辑"), tr("进入编辑标注 (E)"), [this] { setViewMode(Edit); }, QStringLiteral("editBtn"),
-        int(IconFactory::Kind::Pencil), true);
-    add(tr("复制"), tr("复制到剪贴板 (Ctrl+C)"), [this] { doCopyToClipboard(); }, QStringLiteral("copyBtn"),
-        int(IconFactory::Kind::Copy));
-    add(tr("保存"), tr("另存为 (Ctrl+S)"), [this] { doSaveAs(); }, QStringLiteral("saveBtn"),
-        int(IconFactory::Kind::Save));
-    QToolButton* strip = add(QString(), tr("显示/隐藏缩略图条"), [this] { toggleStrip(); },
-                             QStringLiteral("stripBtn"), int(IconFactory::Kind::ChevronDown));
-    strip->setAccessibleName(strip->toolTip());
+    add([this] { setViewMode(Edit); }, QStringLiteral("editBtn"), int(IconFactory::Kind::Pencil), true);
+    add([this] { doCopyToClipboard(); }, QStringLiteral("copyBtn"), int(IconFactory::Kind::Copy));
+    add([this] { doSaveAs(); }, QStringLiteral("saveBtn"), int(IconFactory::Kind::Save));
+    add([this] { toggleStrip(); }, QStringLiteral("stripBtn"), int(IconFactory::Kind::ChevronDown), false, true);
+}
+
+// Every text of the window's own controls, at construction and again on a
+// change of the interface language.
+void EditorWindow::retranslate()
+{
+    m_minButton->setToolTip(tr("最小化"));
+    m_minButton->setAccessibleName(m_minButton->toolTip());
+    m_maxButton->setToolTip(isMaximized() ? tr("还原") : tr("最大化"));
+    m_maxButton->setAccessibleName(tr("最大化"));
+    m_closeButton->setToolTip(tr("关闭"));
+    m_closeButton->setAccessibleName(m_closeButton->toolTip());
+
+    m_openButton->setText(tr("打开图片…"));
+    m_openButton->setToolTip(tr("打开本地图片 (Ctrl+O)"));
+    m_openButton->setAccessibleName(tr("打开图片"));
+    m_openButton->adjustSize();
+
+    const auto set = [this](const char* name, const QString& text, const QString& tip) {
+        if (auto* b = m_browseBar->findChild<QToolButton*>(QLatin1String(name))) {
+            b->setText(text);
+            b->setToolTip(tip);
+        }
+    };
+    set("zoomOutBtn", QStringLiteral("−"), tr("缩小 (Ctrl+-)"));
+    set("zoomInBtn", QStringLiteral("+"), tr("放大 (Ctrl++)"));
+    set("fitBtn", tr("适应"), tr("适应窗口 (F)"));
+    set("oneToOneBtn", QStringLiteral("1:1"), tr("实际大小 (Ctrl+0)"));
+    set("replayBtn", QString(), tr("动图已播完，点击重播"));
+    m_replayButton->setAccessibleName(tr("重播"));
+    set("editBtn", tr("编辑"), tr("进入编辑标注 (E)"));
+    set("copyBtn", tr("复制"), tr("复制到剪贴板 (Ctrl+C)"));
+    set("saveBtn", tr("保存"), tr("另存为 (Ctrl+S)"));
+    set("stripBtn", QString(), tr("显示/隐藏缩略图条"));
+    if (auto* strip = m_browseBar->findChild<QToolButton*>(QStringLiteral("stripBtn")))
+        strip->setAccessibleName(strip->toolTip());
     m_browseBar->adjustSize();
+
+    m_prevButton->setToolTip(tr("上一张 (←)"));
+    m_prevButton->setAccessibleName(m_prevButton->toolTip());
+    m_nextButton->setToolTip(tr("下一张 (→)"));
+    m_nextButton->setAccessibleName(m_nextButton->toolTip());
+}
+
+void EditorWindow::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        retranslate();
+        layoutBars();
+        update();
+    }
+    QWidget::changeEvent(event);
 }
 
 void EditorWindow::buildNavButtons()
 {
     // The arrows are drawn icons: the icon font other desktops use for them
     // is not installed here.
-    auto make = [this](IconFactory::Kind kind, const QString& tip) {
+    auto make = [this](IconFactory::Kind kind) {
         auto* b = new QToolButton(this);
         b->setFixedSize(48, 48);
         b->setCursor(Qt::PointingHandCursor);
         b->setFocusPolicy(Qt::NoFocus);
-        b->setToolTip(tip);
-        b->setAccessibleName(tip);
         b->setIcon(IconFactory::make(kind, QColor(0xFF, 0xFF, 0xFF), 22));
         b->setIconSize(QSize(22, 22));
         b->setStyleSheet(
@@ -303,8 +341,8 @@ void EditorWindow::buildNavButtons()
         b->hide();
         return b;
     };
-    m_prevButton = make(IconFactory::Kind::ChevronLeft, tr("上一张 (←)"));
-    m_nextButton = make(IconFactory::Kind::ChevronRight, tr("下一张 (→)"));
+    m_prevButton = make(IconFactory::Kind::ChevronLeft);
+    m_nextButton = make(IconFactory::Kind::ChevronRight);
     connect(m_prevButton, &QToolButton::clicked, this, [this] { navigateRelative(-1); });
     connect(m_nextButton, &QToolButton::clicked, this, [this] { navigateRelative(+1); });
 }

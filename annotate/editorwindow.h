@@ -116,6 +116,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -133,6 +134,7 @@ private:
     void connectToolbar();
     void buildBrowseBar();
     void buildNavButtons();
+    void retranslate();
     void toggleStrip();
     void layoutBars();
     void layoutWindowControls();

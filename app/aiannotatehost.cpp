@@ -62,7 +62,7 @@ void annotateCapture(const QPixmap& image)
             editor->activateWindow();
             const QString text = annotations.isEmpty()
                                      ? QObject::tr("AI 没识别到关键元素 · 可在编辑器手工标注")
-                                     : QObject::tr("已生成 %1 处标注 · 可在编辑器调整").arg(annotations.size());
+                                     : QObject::tr("已生成 %n 处标注 · 可在编辑器调整", nullptr, int(annotations.size()));
             TrayService::instance().showMessage(QObject::tr("Tessary · AI 标注"), text);
         },
         [](const QString& message) {

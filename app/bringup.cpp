@@ -161,7 +161,7 @@ StartupNotice startupNotice(const QStringList& failedHotkeys, bool silent, int r
         return {};
     const QString text = restoredPins < 1
                              ? QObject::tr("按 %1 截图，或右键托盘图标。").arg(captureHotkey)
-                             : QObject::tr("按 %1 截图 · 已还原 %2 个钉图").arg(captureHotkey).arg(restoredPins);
+                             : QObject::tr("按 %1 截图 · 已还原 %n 个钉图", nullptr, restoredPins).arg(captureHotkey);
     return {QObject::tr("Tessary · 已启动"), text};
 }
 

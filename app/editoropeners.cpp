@@ -69,7 +69,7 @@ EditorWindow* openEditorWindow(const QPixmap& pixmap, const QString& path, PinMa
         // The title stays the opened file's name, whatever the user browses to.
         const QString title = path.isEmpty() ? QString() : QFileInfo(path).fileName();
         QObject::connect(editor, &EditorWindow::pinRequested, pins, [pins, title](const QPixmap& image) {
-            pins->createPin(image, QStringLiteral("编辑器"), title);
+            pins->createPin(image, QString::fromUtf8(QT_TRANSLATE_NOOP("tessary::PinManager", "编辑器")), title);
         });
     }
     editor->show();

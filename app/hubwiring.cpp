@@ -146,9 +146,9 @@ void closeAllPinsAsked()
     if (n == 0)
         return;
     const bool yes = confirm(main::hubGuard, QObject::tr("Tessary · 清空所有钉图"),
-                             QObject::tr("将关闭桌面上全部 %1 张钉图，并清空已保存的会话记录。\n"
-                                         "钉图本体不会另存到磁盘，关掉就没有了。是否继续？")
-                                 .arg(n),
+                             QObject::tr("将关闭桌面上全部 %n 张钉图，并清空已保存的会话记录。\n"
+                                         "钉图本体不会另存到磁盘，关掉就没有了。是否继续？",
+                                         nullptr, n),
                              QObject::tr("全部关闭"), QObject::tr("取消"));
     if (!yes)
         return;
@@ -187,7 +187,7 @@ void restoreSession()
         return;
     const int n = g_services.pins->restoreSessions();
     toast(QObject::tr("Tessary · 钉图会话"),
-          n <= 0 ? QObject::tr("上次会话里没有钉图") : QObject::tr("正在还原 %1 张钉图").arg(n));
+          n <= 0 ? QObject::tr("上次会话里没有钉图") : QObject::tr("正在还原 %n 张钉图", nullptr, n));
     refreshPinsPage();
 }
 
@@ -197,7 +197,7 @@ void saveLayout()
         return;
     const int n = g_services.pins->saveLayoutNow();
     toast(QObject::tr("Tessary · 钉图会话"),
-          n <= 0 ? QObject::tr("桌面上没有钉图可保存") : QObject::tr("已保存当前布局（%1 张）").arg(n));
+          n <= 0 ? QObject::tr("桌面上没有钉图可保存") : QObject::tr("已保存当前布局（%n 张）", nullptr, n));
     refreshPinsPage();
 }
 

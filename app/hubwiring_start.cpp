@@ -245,7 +245,7 @@ QString age(qint64 seconds)
         return QObject::tr("%1 分钟前").arg(seconds / 60);
     if (seconds < 86400)
         return QObject::tr("%1 小时前").arg(seconds / 3600);
-    return QObject::tr("%1 天前").arg(seconds / 86400);
+    return QObject::tr("%n 天前", nullptr, int(seconds / 86400));
 }
 
 ControlCenter::RecentItem recentItem(const ShotRecord& shot, const QDateTime& now)
@@ -287,7 +287,7 @@ void refreshStartPage()
     const int n = store.totalCount();
     hub->setNavBadge(ControlCenter::Page::History, n > 0 ? QString::number(n) : QString());
     hub->setLibrarySummary(
-        n > 0 ? QObject::tr("%1 张 · %2").arg(n).arg(bytesize::forDisplay(store.totalSizeBytes())) : QString());
+        n > 0 ? QObject::tr("%n 张 · %1", nullptr, n).arg(bytesize::forDisplay(store.totalSizeBytes())) : QString());
 
     HistoryFilter filter;
     filter.limit = 6;
@@ -326,7 +326,7 @@ void refreshStartPage()
     PinManager* pins = hubdetail::startPins();
     const int p = pins ? pins->pinCount() : 0;
     hub->setNavBadge(ControlCenter::Page::Pins, p > 0 ? QString::number(p) : QString());
-    hub->setPinSummary(p < 1 ? QObject::tr("桌面上没有钉图") : QObject::tr("%1 个钉图在桌面上").arg(p));
+    hub->setPinSummary(p < 1 ? QObject::tr("桌面上没有钉图") : QObject::tr("%n 个钉图在桌面上", nullptr, p));
 }
 
 }  // namespace tessary

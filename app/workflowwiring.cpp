@@ -39,13 +39,13 @@ void saveTakeFromBadge()
     const qint64 id = recorder.stopAndSave(QString(), QString());
     const QString title = QObject::tr("Tessary · 操作流");
     if (id > 0) {
-        ToastNotification::notify(title, QObject::tr("已保存 · %1 步").arg(count), 3500);
+        ToastNotification::notify(title, QObject::tr("已保存 · %n 步", nullptr, count), 3500);
         if (g_revealWorkflow)
             g_revealWorkflow(id);
     } else if (count > 0) {
         // The take goes on with its steps (the badge stays), so nothing is lost.
         ToastNotification::notify(
-            title, QObject::tr("已录 %1 步但写库失败，多半是名字撞了；录制仍在进行，步骤都还在").arg(count), 3500);
+            title, QObject::tr("已录 %n 步但写库失败，多半是名字撞了；录制仍在进行，步骤都还在", nullptr, count), 3500);
     } else {
         ToastNotification::notify(title, QObject::tr("没录到任何步骤 —— 只有经 Tessary 工具发生的动作才算数"),
                                   3500);

@@ -496,7 +496,7 @@ void CaptureManager::onOverlayPinRequestedAt(const QPixmap& shot, const QPoint& 
     if (m_historyManager)
         m_historyManager->recordCapture(shot, QString(), QStringLiteral("screenshot"));
     if (m_pins.createPinAt)
-        m_pins.createPinAt(shot, desktopTopLeft, tr("区域截图（原位）"), QString());
+        m_pins.createPinAt(shot, desktopTopLeft, QString::fromUtf8(QT_TRANSLATE_NOOP("tessary::PinManager", "区域截图（原位）")), QString());
 }
 
 void CaptureManager::onOverlayAiRequested(const QPixmap& shot)
@@ -566,7 +566,7 @@ void CaptureManager::pinPixmap(const QPixmap& shot)
         qCWarning(txCapture) << "PinManager not set, ignore pin request";
         return;
     }
-    m_pins.createPin(shot, tr("截图"), QString());
+    m_pins.createPin(shot, QString::fromUtf8(QT_TRANSLATE_NOOP("tessary::PinManager", "截图")), QString());
 }
 
 bool CaptureManager::hasActiveOverlay() const
@@ -604,7 +604,7 @@ bool CaptureManager::tryPinClipboardAtOrigin()
     if (image != m_lastCaptureImage)
         return false;
     m_pins.createPinAt(QPixmap::fromImage(m_lastCaptureImage), m_lastCapturePos,
-                       tr("剪贴板钉图 F7（原位）"), QString());
+                       QString::fromUtf8(QT_TRANSLATE_NOOP("tessary::PinManager", "剪贴板钉图 F7（原位）")), QString());
     qCInfo(txCapture).noquote() << QStringLiteral("F7 pin-at-origin · clipboard matched last capture · (%1,%2)")
                                        .arg(m_lastCapturePos.x())
                                        .arg(m_lastCapturePos.y());
@@ -616,7 +616,7 @@ bool CaptureManager::pinLastShot()
     if (m_lastCaptureImage.isNull() || !m_pins.createPinAt)
         return false;
     m_pins.createPinAt(QPixmap::fromImage(m_lastCaptureImage), m_lastCapturePos,
-                       tr("本会话最近截图 F7"), QString());
+                       QString::fromUtf8(QT_TRANSLATE_NOOP("tessary::PinManager", "本会话最近截图 F7")), QString());
     qCInfo(txCapture).noquote()
         << QStringLiteral("F7 pin-last-shot · 无 overlay/剪贴板 · 钉本会话最近截图 (%1,%2)")
                .arg(m_lastCapturePos.x())

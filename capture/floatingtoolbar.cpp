@@ -10,6 +10,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QComboBox>
+#include <QEvent>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -143,6 +144,17 @@ QIcon thicknessIcon(int px)
     return QIcon(pm);
 }
 
+// A button's tooltip in the language in force.
+QString buttonTip(const ButtonEntry& e)
+{
+    QString tip = FloatingToolbar::tr(e.tip);
+    // Its key is the global pin hotkey, not one of this bar's keys.
+    if (e.emits == Emit::Pin)
+        tip = ui::keyToolTip(tip, ConfigManager::instance().pasteAsPinHotkey().toString(QKeySequence::NativeText),
+                             ui::KeyReach::Global, FloatingToolbar::tr("点这个按钮"));
+    return tip;
+}
+
 }  // namespace
 
 void FloatingToolbar::setMp4SupportedProbe(std::function<bool()> probe)
@@ -196,11 +208,7 @@ FloatingToolbar::FloatingToolbar(QWidget* parent) : QWidget(parent)
             if (e.emits == Emit::RecordMp4 && !mp4)
                 continue;
             const QString id = QString::fromLatin1(e.id);
-            QString tip = tr(e.tip);
-            // Its key is the global pin hotkey, not one of this bar's keys.
-            if (e.emits == Emit::Pin)
-                tip = ui::keyToolTip(tip, ConfigManager::instance().pasteAsPinHotkey().toString(QKeySequence::NativeText),
-                                     ui::KeyReach::Global, tr("点这个按钮"));
+            const QString tip = buttonTip(e);
             if (e.emits == Emit::Tool) {
                 addToolButton(layout, id, static_cast<int>(e.kind), tip);
                 continue;
@@ -242,7 +250,49 @@ FloatingToolbar::FloatingToolbar(QWidget* parent) : QWidget(parent)
     outer->addWidget(panel);
     m_attrPanel = panel;
     m_attrPanel->show();
+    retranslate();
+}
+
+void FloatingToolbar::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
+}
+
+// The texts of the attribute panel, and the buttons' tooltips again on a
+// change of the interface language.
+void FloatingToolbar::retranslate()
+{
+    for (const ButtonEntry& e : kButtons) {
+        const QString id = QString::fromLatin1(e.id);
+        const bool tool = e.emits == Emit::Tool;
+        auto* b = findChild<QToolButton*>(tool ? QStringLiteral("tool_") + id : id);
+        if (!b)
+            continue;
+        const QString tip = buttonTip(e);
+        if (tool && b->defaultAction()) {
+            b->defaultAction()->setText(tip);
+            b->setText(QString());
+        }
+        b->setToolTip(tip);
+    }
+    m_colorLabel->setText(tr("颜色"));
+    m_thicknessLabel->setText(thicknessLabelText());
+    for (QToolButton* b : m_thicknessRow->findChildren<QToolButton*>())
+        b->setToolTip(tr("%1 px").arg(b->property("thickness").toInt()));
+    m_fontSizeLabel->setText(tr("字号"));
+    for (int i = 0; i < m_fontSizeCombo->count(); ++i)
+        m_fontSizeCombo->setItemText(i, tr("%1 pt").arg(m_fontSizeCombo->itemData(i).toInt()));
+    m_stampLabel->setText(tr("图章"));
+    m_attrPanel->adjustSize();
     adjustSize();
+}
+
+QString FloatingToolbar::thicknessLabelText() const
+{
+    const bool sized = m_activeToolMeta == QLatin1String("counter") || m_activeToolMeta == QLatin1String("stamp");
+    return sized ? tr("大小") : tr("线粗");
 }
 
 QToolButton* FloatingToolbar::addToolButton(QHBoxLayout* layout, const QString& id, int iconKind,
@@ -294,7 +344,8 @@ void FloatingToolbar::buildAttributePanel(QWidget* host)
     layout->setContentsMargins(10, 6, 10, 6);
     layout->setSpacing(10);
 
-    layout->addWidget(new QLabel(tr("颜色"), host));
+    m_colorLabel = new QLabel(host);
+    layout->addWidget(m_colorLabel);
 
     m_colorRow = new QWidget(host);
     auto* colorLayout = new QHBoxLayout(m_colorRow);
@@ -325,7 +376,7 @@ void FloatingToolbar::buildAttributePanel(QWidget* host)
 
     layout->addWidget(makeSeparator(host, "color:#3C3529;background:#3C3529;"));
 
-    m_thicknessLabel = new QLabel(tr("线粗"), host);
+    m_thicknessLabel = new QLabel(host);
     layout->addWidget(m_thicknessLabel);
     m_thicknessRow = new QWidget(host);
     auto* thickLayout = new QHBoxLayout(m_thicknessRow);
@@ -338,7 +389,6 @@ void FloatingToolbar::buildAttributePanel(QWidget* host)
         b->setAutoExclusive(false);
         b->setFocusPolicy(Qt::NoFocus);
         b->setCursor(Qt::PointingHandCursor);
-        b->setToolTip(tr("%1 px").arg(px));
         b->setIconSize(QSize(24, 24));
         b->setIcon(thicknessIcon(px));
         b->setProperty("thickness", px);
@@ -359,11 +409,12 @@ void FloatingToolbar::buildAttributePanel(QWidget* host)
     auto* fontLayout = new QHBoxLayout(m_fontSizeRow);
     fontLayout->setContentsMargins(0, 0, 0, 0);
     fontLayout->setSpacing(6);
-    fontLayout->addWidget(new QLabel(tr("字号"), m_fontSizeRow));
+    m_fontSizeLabel = new QLabel(m_fontSizeRow);
+    fontLayout->addWidget(m_fontSizeLabel);
     m_fontSizeCombo = new QComboBox(m_fontSizeRow);
     m_fontSizeCombo->setFixedHeight(22);
     for (int pt : kFontSizes)
-        m_fontSizeCombo->addItem(tr("%1 pt").arg(pt), pt);
+        m_fontSizeCombo->addItem(QString(), pt);
     m_fontSizeCombo->setCurrentIndex(2);
     connect(m_fontSizeCombo, &QComboBox::currentIndexChanged, this, [this](int index) {
         Q_EMIT fontSizeChanged(m_fontSizeCombo->itemData(index).toInt());
@@ -376,7 +427,8 @@ void FloatingToolbar::buildAttributePanel(QWidget* host)
     auto* stampLayout = new QHBoxLayout(m_stampRow);
     stampLayout->setContentsMargins(0, 0, 0, 0);
     stampLayout->setSpacing(2);
-    stampLayout->addWidget(new QLabel(tr("图章"), m_stampRow));
+    m_stampLabel = new QLabel(m_stampRow);
+    stampLayout->addWidget(m_stampLabel);
     bool first = true;
     for (char32_t cp : kGlyphs) {
         const QString glyph = QString::fromUcs4(&cp, 1);
@@ -423,11 +475,9 @@ void FloatingToolbar::setActiveToolMeta(const QString& id)
     if (!m_attrPanel)
         return;
     const bool textual = id == QLatin1String("text") || id == QLatin1String("callout");
-    const bool stamp = id == QLatin1String("stamp");
-    const bool sized = id == QLatin1String("counter") || stamp;
     m_fontSizeRow->setVisible(textual);
-    m_stampRow->setVisible(stamp);
-    m_thicknessLabel->setText(sized ? tr("大小") : tr("线粗"));
+    m_stampRow->setVisible(id == QLatin1String("stamp"));
+    m_thicknessLabel->setText(thicknessLabelText());
     m_attrPanel->show();
     m_attrPanel->adjustSize();
     adjustSize();

@@ -63,7 +63,12 @@ Q_SIGNALS:
     void fontSizeChanged(int px);
     void stampGlyphChanged(const QString& glyph);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void retranslate();
+    QString thicknessLabelText() const;
     QToolButton* addToolButton(QHBoxLayout* layout, const QString& id, int iconKind,
                                const QString& tip);
     QToolButton* addActionButton(QHBoxLayout* layout, const QString& id, int iconKind,
@@ -78,7 +83,10 @@ private:
     QWidget* m_attrPanel = nullptr;
     QWidget* m_colorRow = nullptr;
     QWidget* m_thicknessRow = nullptr;
+    QLabel* m_colorLabel = nullptr;
     QLabel* m_thicknessLabel = nullptr;
+    QLabel* m_fontSizeLabel = nullptr;
+    QLabel* m_stampLabel = nullptr;
     QWidget* m_fontSizeRow = nullptr;
     QComboBox* m_fontSizeCombo = nullptr;
     QWidget* m_stampRow = nullptr;

@@ -636,7 +636,7 @@ void HistoryPanel::refreshStates()
     if (failed > 0) {
         // The banner takes rich text; the path is the user's and shown as it is.
         const QString shown = pathdisplay::forDisplay(firstPath).toHtmlEscaped();
-        m_failBanner->setTitle(tr("%1 张缩略图打不开").arg(failed));
+        m_failBanner->setTitle(tr("%n 张缩略图打不开", nullptr, failed));
         m_failBanner->setText(
             failed == 1 ? tr("%1 读不出来 —— 源文件可能被移走或删掉了。记录还在库里，右键「定位原文件」可以确认。").arg(shown)
                         : tr("其中一张是 %1。源文件被移走 / 删掉 / 写盘中断都会这样；记录还在库里，右键「定位原文件」可以逐个确认。")
@@ -653,7 +653,7 @@ QWidget* HistoryPanel::buildStatusBar()
     m_statusBar->setFixedHeight(28);
     auto* row = new QHBoxLayout(m_statusBar);
     row->setContentsMargins(16, 0, 16, 0);
-    m_totalLabel = new QLabel(tr("共 %1 张 · %2").arg(0).arg(QStringLiteral("%1 B").arg(0)), m_statusBar);
+    m_totalLabel = new QLabel(tr("共 %n 张 · %1", nullptr, 0).arg(QStringLiteral("%1 B").arg(0)), m_statusBar);
     m_totalLabel->setObjectName(QStringLiteral("StatusInfo"));
     m_selectionLabel = new QLabel(m_statusBar);
     m_selectionLabel->setObjectName(QStringLiteral("StatusInfo"));
@@ -672,7 +672,7 @@ void HistoryPanel::updateStatusBar()
     StorageService& store = StorageService::instance();
     ui::setPlainText(m_dbLabel, pathdisplay::forDisplay(store.dbPath()));
     m_totalLabel->setText(
-        tr("共 %1 张 · %2").arg(store.totalCount()).arg(bytesize::forDisplay(store.totalSizeBytes())));
+        tr("共 %n 张 · %1", nullptr, store.totalCount()).arg(bytesize::forDisplay(store.totalSizeBytes())));
     if (const ShotRecord* r = recordFor(m_currentId))
         m_selectionLabel->setText(tr("选中 1 张 · %1").arg(bytesize::forDisplay(r->sizeBytes)));
     else

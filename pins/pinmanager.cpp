@@ -10,6 +10,7 @@
 #include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTimer>
 
@@ -53,7 +54,7 @@ PinWindow* PinManager::createPin(const QPixmap& pixmap, const QString& origin, c
     }
     auto* pin = new PinWindow(pixmap, nullptr);
     pin->setManager(this);
-    pin->setOrigin(origin.isEmpty() ? tr("截图") : origin, title);
+    pin->setOrigin(origin.isEmpty() ? QString::fromUtf8(QT_TR_NOOP("截图")) : origin, title);
     applyCreationDefaults(pin, std::nullopt);
     pin->show();
     m_pins.append(pin);
@@ -73,7 +74,7 @@ PinWindow* PinManager::createPinAt(const QPixmap& pixmap, const QPoint& at, cons
     }
     auto* pin = new PinWindow(pixmap, nullptr);
     pin->setManager(this);
-    pin->setOrigin(origin.isEmpty() ? tr("区域截图") : origin, title);
+    pin->setOrigin(origin.isEmpty() ? QString::fromUtf8(QT_TR_NOOP("区域截图")) : origin, title);
     // The point is where the image was; the shadow margin lies around it.
     const QPoint contentAt = at - QPoint(pin->shadowMargin(), pin->shadowMargin());
     pin->move(contentAt);
@@ -281,6 +282,16 @@ int PinManager::clickThroughCount() const
     return n;
 }
 
+QString PinManager::originForDisplay(const QString& stored)
+{
+    // A history pin carries the record's number after its source text.
+    static const QRegularExpression history(QStringLiteral("^历史 #(\\d+)$"));
+    if (const QRegularExpressionMatch m = history.match(stored); m.hasMatch())
+        return tr("历史 #%1").arg(m.captured(1));
+    // Not one of ours (an MCP client's words): the lookup gives it back as it is.
+    return QCoreApplication::translate("tessary::PinManager", stored.toUtf8().constData());
+}
+
 PinWindow* PinManager::findPin(quint64 id) const
 {
     if (id == 0)
@@ -419,7 +430,7 @@ QList<PinInfo> PinManager::listPins(const QSize& thumbnailSize) const
         info.title = p->title().isEmpty()
                          ? tr("未命名钉图 %1 × %2").arg(info.logicalSize.width()).arg(info.logicalSize.height())
                          : p->title();
-        info.origin = p->origin();
+        info.origin = originForDisplay(p->origin());
         info.zoom = p->zoom();
         QScreen* screen = QGuiApplication::screenAt(p->frameGeometry().center());
         if (!screen)

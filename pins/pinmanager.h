@@ -75,6 +75,11 @@ public:
     static QPoint placedOnScreens(const QRect& frame, const QList<QRect>& areas);
 
     PinWindow* findPin(quint64 id) const;
+
+    // Where a pin came from: kept as the program's source text (or as the
+    // caller's own words) and shown in the interface language in force, so
+    // a pin made before a switch of language reads like one made after it.
+    static QString originForDisplay(const QString& stored);
     QList<PinWindow*> pins() const;
     int pinCount() const;
     int visibleCount() const;

@@ -180,7 +180,7 @@ int PinManager::restoreSessions()
                 continue;
             auto* pin = new PinWindow(QPixmap::fromImage(images.at(i)), nullptr);
             pin->setManager(this);
-            pin->setOrigin(tr("上次会话还原"), QString());
+            pin->setOrigin(QString::fromUtf8(QT_TR_NOOP("上次会话还原")), QString());
             pin->setSessionRowId(row.id);
             pin->setAlwaysOnTop(row.onTop);
             pin->setBorderVisible(row.border);

@@ -28,7 +28,7 @@ bool PinManager::pasteFromClipboard()
         }
         pixmap = QPixmap::fromImage(image);
     }
-    createPin(pixmap, tr("剪贴板钉图 F7"), QString());
+    createPin(pixmap, QString::fromUtf8(QT_TR_NOOP("剪贴板钉图 F7")), QString());
     qCInfo(txCapture) << "Paste-as-pin · created pin from clipboard image, size =" << pixmap.size();
     return true;
 }
@@ -64,7 +64,7 @@ bool PinManager::pinLatestFromHistory()
         if (ratio > 1.01)
             pixmap.setDevicePixelRatio(ratio);
     }
-    createPin(pixmap, tr("历史 #%1").arg(chosen->id), QFileInfo(chosen->path).fileName());
+    createPin(pixmap, QString::fromUtf8(QT_TR_NOOP("历史 #%1")).arg(chosen->id), QFileInfo(chosen->path).fileName());
     qCInfo(txCapture).noquote() << QStringLiteral("F7 pin-from-history · 钉历史最新图 id=%1 · %2x%3")
                                        .arg(chosen->id)
                                        .arg(pixmap.width())

@@ -231,18 +231,17 @@ void PinsPanel::setSessionInfo(const SessionInfo& info)
     m_session = info;
     const bool has = info.pinCount > 0;
     if (has && info.lastSaved.isValid())
-        m_lastSavedLabel->setText(tr("%1（%2 张 · %3）")
+        m_lastSavedLabel->setText(tr("%1（%n 张 · %2）", nullptr, info.pinCount)
                                       .arg(QLocale().toString(info.lastSaved, QStringLiteral("yyyy-MM-dd HH:mm:ss")))
-                                      .arg(info.pinCount)
                                       .arg(bytesize::forDisplay(info.storedBytes)));
     else
         m_lastSavedLabel->setText(tr("尚未保存过会话"));
     m_tableLabel->setText(tableTextFor(info.databasePath));
     m_autoRestoreSwitch->setChecked(info.restoreOnStart);
     m_restoreBtn->setEnabled(has);
-    m_restoreBtn->setText(has ? tr("恢复上次会话（%1 张）").arg(info.pinCount) : tr("恢复上次会话"));
+    m_restoreBtn->setText(has ? tr("恢复上次会话（%n 张）", nullptr, info.pinCount) : tr("恢复上次会话"));
     m_clearSessionsBtn->setEnabled(has);
-    m_empty->setFootnote(has ? tr("上次会话里有 %1 张 —— 用下面的「恢复上次会话」找回").arg(info.pinCount) : QString());
+    m_empty->setFootnote(has ? tr("上次会话里有 %n 张 —— 用下面的「恢复上次会话」找回", nullptr, info.pinCount) : QString());
     rebuild();
 }
 
@@ -269,7 +268,7 @@ QString PinsPanel::summaryFor(const QList<PinInfo>& pins)
         (p.hidden ? hidden : shown) += 1;
         through += p.clickThrough ? 1 : 0;
     }
-    QString text = tr("%1 张钉图 · %2 张显示中 · %3 张已隐藏").arg(pins.size()).arg(shown).arg(hidden);
+    QString text = tr("%n 张钉图 · %1 张显示中 · %2 张已隐藏", nullptr, int(pins.size())).arg(shown).arg(hidden);
     if (through > 0)
         text += tr(" · %1 张点击穿透").arg(through);
     return text;

@@ -3,6 +3,7 @@
 #include "pins/pinwindow.h"
 #include "ui/iconfactory.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QToolButton>
@@ -21,14 +22,13 @@ const char* const kToolbarStyle =
     "QToolButton#close:hover{background:#C42B1C;color:#FFFFFF;}"
     "QFrame#sep{color:#3C3529;background:#3C3529;}";
 
-QToolButton* makeButton(QWidget* parent, const char* name, const QString& tip, IconFactory::Kind kind)
+QToolButton* makeButton(QWidget* parent, const char* name, IconFactory::Kind kind)
 {
     auto* b = new QToolButton(parent);
     b->setObjectName(QLatin1String(name));
     b->setFixedSize(26, 26);
     b->setIconSize(QSize(14, 14));
     b->setIcon(IconFactory::make(kind, QColor(0xE0, 0xE0, 0xE0), 24));
-    b->setToolTip(tip);
     b->setFocusPolicy(Qt::NoFocus);
     b->setCursor(Qt::ArrowCursor);
     return b;
@@ -51,11 +51,12 @@ PinToolbar::PinToolbar(PinWindow* owner) : QWidget(nullptr), m_owner(owner)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(4, 4, 4, 4);
     row->setSpacing(2);
-    m_copyButton = makeButton(this, "copy", tr("复制 (Ctrl+C)"), IconFactory::Kind::Copy);
-    m_saveButton = makeButton(this, "save", tr("保存 (Ctrl+S)"), IconFactory::Kind::Save);
-    m_editButton = makeButton(this, "edit", tr("编辑"), IconFactory::Kind::Pencil);
-    m_ocrButton = makeButton(this, "ocr", tr("识别文字"), IconFactory::Kind::ScanLine);
-    m_closeButton = makeButton(this, "close", tr("关闭 (Esc)"), IconFactory::Kind::Close);
+    m_copyButton = makeButton(this, "copy", IconFactory::Kind::Copy);
+    m_saveButton = makeButton(this, "save", IconFactory::Kind::Save);
+    m_editButton = makeButton(this, "edit", IconFactory::Kind::Pencil);
+    m_ocrButton = makeButton(this, "ocr", IconFactory::Kind::ScanLine);
+    m_closeButton = makeButton(this, "close", IconFactory::Kind::Close);
+    retranslate();
     auto* sep = new QFrame(this);
     sep->setObjectName(QStringLiteral("sep"));
     sep->setFrameShape(QFrame::VLine);
@@ -68,6 +69,22 @@ PinToolbar::PinToolbar(PinWindow* owner) : QWidget(nullptr), m_owner(owner)
     row->addWidget(sep);
     row->addWidget(m_closeButton);
     adjustSize();
+}
+
+void PinToolbar::retranslate()
+{
+    m_copyButton->setToolTip(tr("复制 (Ctrl+C)"));
+    m_saveButton->setToolTip(tr("保存 (Ctrl+S)"));
+    m_editButton->setToolTip(tr("编辑"));
+    m_ocrButton->setToolTip(tr("识别文字"));
+    m_closeButton->setToolTip(tr("关闭 (Esc)"));
+}
+
+void PinToolbar::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
 }
 
 void PinToolbar::enterEvent(QEnterEvent* event)

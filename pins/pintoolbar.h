@@ -25,10 +25,14 @@ public:
     QToolButton* closeButton() const { return m_closeButton; }
 
 protected:
+    void changeEvent(QEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
 private:
+    // The tooltips, set again on a change of the interface language.
+    void retranslate();
+
     QPointer<PinWindow> m_owner;
     QToolButton* m_copyButton = nullptr;
     QToolButton* m_saveButton = nullptr;

@@ -21,6 +21,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QDrag>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -577,6 +578,20 @@ void PinWindow::focusOutEvent(QFocusEvent* event)
     QWidget::focusOutEvent(event);
     m_focused = false;
     update();
+}
+
+void PinWindow::changeEvent(QEvent* event)
+{
+    // A new interface language: the menu is built again in it, as for a new
+    // theme; the read-outs and the code badge are drawn from tr() and only
+    // need a new size and a repaint. The hover bar is a window of its own
+    // and follows by itself.
+    if (event->type() == QEvent::LanguageChange) {
+        rebuildContextMenu();
+        positionQrBadge();
+        update();
+    }
+    QWidget::changeEvent(event);
 }
 
 void PinWindow::hideEvent(QHideEvent* event)

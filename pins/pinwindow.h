@@ -184,6 +184,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
     // Tab switches pins (keyPressEvent), not the focus chain of this window.
     bool focusNextPrevChild(bool) override { return false; }
 

@@ -5,6 +5,7 @@
 
 #include "ui/palette.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
@@ -29,6 +30,11 @@ QrCodeBadge::QrCodeBadge(QWidget* parent) : QWidget(parent)
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_TranslucentBackground, true);
+    retranslate();
+}
+
+void QrCodeBadge::retranslate()
+{
     setToolTip(tr("识别到二维码 · 点击打开/复制"));
 }
 
@@ -44,6 +50,14 @@ void QrCodeBadge::setCodeCount(int count)
 QString QrCodeBadge::label() const
 {
     return m_codeCount < 2 ? tr("二维码") : tr("%1 个码").arg(m_codeCount);
+}
+
+void QrCodeBadge::changeEvent(QEvent* event)
+{
+    // The label is drawn from label(); the pin sizes the badge anew.
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
 }
 
 QSize QrCodeBadge::sizeHint() const

@@ -6,6 +6,7 @@
 #include "ui/palette.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -114,7 +115,19 @@ QPoint centreOf(const QRect& r)
 
 AudioLevelBar::AudioLevelBar(QWidget* parent) : QWidget(parent), m_levels(kHistory, 0.0)
 {
+    retranslate();
+}
+
+void AudioLevelBar::retranslate()
+{
     setToolTip(tr("录音电平 —— 有声音时会跳动。一直是平的就说明没采到声音"));
+}
+
+void AudioLevelBar::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
 }
 
 QSize AudioLevelBar::sizeHint() const
@@ -194,10 +207,10 @@ RecordingIndicator::RecordingIndicator(QWidget* parent)
     m_pauseBtn->setIconSize(QSize(20, 20));
     m_pauseBtn->setCursor(Qt::PointingHandCursor);
     m_pauseBtn->setFocusPolicy(Qt::NoFocus);
-    m_pauseBtn->setToolTip(tr("暂停"));
     connect(m_pauseBtn, &QPushButton::clicked, this, &RecordingIndicator::pauseToggleRequested);
 
-    m_stopBtn = new QPushButton(tr("停止"), this);
+    m_stopBtn = new QPushButton(this);
+    retranslate();
     m_stopBtn->setObjectName(QStringLiteral("StopBtn"));
     m_stopBtn->setIcon(makeStopIcon());
     m_stopBtn->setIconSize(QSize(20, 20));
@@ -287,10 +300,27 @@ void RecordingIndicator::setAudioVisible(bool visible)
     adjustSize();
 }
 
+// The bar stays up for the whole take, a switch of the interface language
+// included; the frame count in its tooltip follows with the next frame.
+void RecordingIndicator::retranslate()
+{
+    m_pauseBtn->setToolTip(m_paused ? tr("继续") : tr("暂停"));
+    m_stopBtn->setText(tr("停止"));
+}
+
+void RecordingIndicator::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        retranslate();
+        adjustSize();
+    }
+    QWidget::changeEvent(event);
+}
+
 void RecordingIndicator::updateProgress(int frames, qint64 elapsedMs)
 {
     m_timer->setText(duration::elapsed(elapsedMs / 1000));
-    setToolTip(tr("已录 %1 帧").arg(frames));
+    setToolTip(tr("已录 %n 帧", nullptr, frames));
 }
 
 void RecordingIndicator::updateAudioLevel(double level)
@@ -303,13 +333,8 @@ void RecordingIndicator::setPaused(bool paused)
     if (paused == m_paused)
         return;
     m_paused = paused;
-    if (paused) {
-        m_pauseBtn->setIcon(makeResumeIcon());
-        m_pauseBtn->setToolTip(tr("继续"));
-    } else {
-        m_pauseBtn->setIcon(makePauseIcon());
-        m_pauseBtn->setToolTip(tr("暂停"));
-    }
+    m_pauseBtn->setIcon(paused ? makeResumeIcon() : makePauseIcon());
+    retranslate();
     m_levelBar->setPaused(paused);
     if (paused) {
         m_blink->stop();

@@ -33,8 +33,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void retranslate();
+
     QList<double> m_levels;
     bool m_paused = false;
 };
@@ -70,8 +73,11 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void retranslate();
+
     QLabel* m_dot = nullptr;
     QLabel* m_timer = nullptr;
     QProgressBar* m_busy = nullptr;

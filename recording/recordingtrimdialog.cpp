@@ -207,7 +207,7 @@ void RecordingTrimDialog::updateDurationLabel()
                        .arg(m_n)
                        .arg(m_n / r, 0, 'f', 1);
     if (c > 0)
-        text += tr("  ·  已剪 %1 段").arg(c);
+        text += tr("  ·  已剪 %n 段", nullptr, c);
     text += tr("    |    框选中 %1 帧 · %2 秒（需点左侧按钮才生效）").arg(s).arg(s / r, 0, 'f', 1);
     m_warning = false;
     m_duration->setStyleSheet(QString());

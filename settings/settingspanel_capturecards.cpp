@@ -335,9 +335,8 @@ void SettingsPanel::buildOcrCard(QVBoxLayout* col)
                 if (bytesTotal <= 0 || !m_ocrStatus)
                     return;
                 m_ocrProgress->setValue(int(bytesDone * 100 / bytesTotal));
-                m_ocrStatus->setText(tr("正在下载引擎… %1/%2 个文件 · %3 / %4 MB")
+                m_ocrStatus->setText(tr("正在下载引擎… %1/%n 个文件 · %2 / %3 MB", nullptr, filesTotal)
                                          .arg(filesDone)
-                                         .arg(filesTotal)
                                          .arg(double(bytesDone) / 1048576.0, 0, 'f', 1)
                                          .arg(double(bytesTotal) / 1048576.0, 0, 'f', 1));
             });

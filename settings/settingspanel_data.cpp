@@ -418,12 +418,9 @@ void SettingsPanel::onExportShotsZip()
         return;
     }
     const QString shown = pathdisplay::forDisplay(target);
-    QString text = tr("已导出 %1 张到\n%2").arg(r.exported).arg(shown);
+    QString text = tr("已导出 %n 张到\n%1", nullptr, r.exported).arg(shown);
     if (r.missing > 0)
-        text = tr("已导出 %1 张到\n%2\n\n另有 %3 条记录的图片文件已不在磁盘上，只写进了 manifest.json。")
-                   .arg(r.exported)
-                   .arg(shown)
-                   .arg(r.missing);
+        text += QStringLiteral("\n\n") + tr("另有 %n 条记录的图片文件已不在磁盘上，只写进了 manifest.json。", nullptr, r.missing);
     inform(this, tr("Tessary · 导出完成"), text);
     reveal(target);
 }

@@ -18,9 +18,14 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tessary {
 
 namespace {
+
+// The status column's narrowest width; it grows to its longest status.
+constexpr int kStatusMinWidth = 96;
 
 struct Spec {
     const char* key;
@@ -145,7 +150,7 @@ QWidget* SettingsPanel::buildHotkeysTab()
         line->addWidget(text);
 
         auto* status = new QLabel;
-        status->setFixedWidth(96);
+        status->setFixedWidth(kStatusMinWidth);
         status->setWordWrap(true);
         status->setAccessibleName(QStringLiteral("hotkey-status-") + key);
         line->addWidget(status);
@@ -212,7 +217,7 @@ QWidget* SettingsPanel::buildHotkeysTab()
         connect(runButton, &QPushButton::clicked, this, [this, id] { Q_EMIT workflowRunRequested(id); });
         auto* key = new ui::Kbd(hotkey);
         key->setReach(ui::KeyReach::Global, tr("点这一行的「运行」"));
-        ui::FormRow* row = addRow(body, flow.name, tr("%1 步 · 已运行 %2 次").arg(flow.steps).arg(flow.runs),
+        ui::FormRow* row = addRow(body, flow.name, tr("%n 步 · 已运行 %1", nullptr, flow.steps).arg(tr("%n 次", nullptr, flow.runs)),
                                   key, bound > 0);
         row->addControl(runButton);
         ++bound;
@@ -225,9 +230,9 @@ QWidget* SettingsPanel::buildHotkeysTab()
     if (flows.isEmpty())
         hint->setText(tr("还没有录过操作流 —— 去「操作流」页录第一条，再回来给它绑个热键。"));
     else if (bound == flows.size())
-        hint->setText(tr("全部 %1 条操作流都绑了热键。").arg(bound));
+        hint->setText(tr("全部 %n 条操作流都绑了热键。", nullptr, bound));
     else
-        hint->setText(tr("还有 %1 条操作流没有绑定热键。").arg(flows.size() - bound));
+        hint->setText(tr("还有 %n 条操作流没有绑定热键。", nullptr, int(flows.size()) - bound));
     auto* manage = new QPushButton(tr("管理操作流 →"));
     manage->setAccessibleName(QStringLiteral("flow-manage"));
     manage->setCursor(Qt::PointingHandCursor);
@@ -283,6 +288,16 @@ void SettingsPanel::refreshHotkeyStatus()
         }
         repolish(it->status);
     }
+    // The status column is as wide as its longest status in the language
+    // shown (the English ones run much longer), so each reads on one line
+    // and the key buttons stay in one column.
+    int widest = kStatusMinWidth;
+    for (const HotkeyRow& row : std::as_const(m_hotkeyRows))
+        if (row.status)
+            widest = std::max(widest, row.status->fontMetrics().horizontalAdvance(row.status->text()) + 4);
+    for (const HotkeyRow& row : std::as_const(m_hotkeyRows))
+        if (row.status)
+            row.status->setFixedWidth(widest);
 }
 
 void SettingsPanel::onHotkeyEditRequested()

@@ -232,7 +232,7 @@ void SettingsPanel::refreshPinSessionStat()
     const QString when = stats.lastUpdated.isValid()
                              ? QLocale().toString(stats.lastUpdated, QStringLiteral("yyyy-MM-dd HH:mm"))
                              : tr("（时间未知）");
-    m_pinSessionStat->setText(tr("当前已保存会话：%1 张 · 上次写入 %2").arg(stats.count).arg(when));
+    m_pinSessionStat->setText(tr("当前已保存会话：%n 张 · 上次写入 %1", nullptr, stats.count).arg(when));
 }
 
 }  // namespace tessary

@@ -351,7 +351,7 @@ void SettingsPanel::refreshPrivacySizes()
             sumFolder(loc.path, &bytes, &files);
             total += bytes;
             loc.sizeLabel->setText(bytesize::forDisplay(bytes));
-            loc.countLabel->setText(tr("%1 个文件").arg(files));
+            loc.countLabel->setText(tr("%n 个文件", nullptr, int(files)));
         } else {
             loc.sizeLabel->setText(tr("尚未创建"));
             loc.countLabel->clear();
@@ -389,7 +389,7 @@ void SettingsPanel::refreshAuditStat()
         m_auditStat->setText(tr("还没有任何 MCP 调用记录"));
         return;
     }
-    QString text = tr("共 %1 条").arg(stats.count);
+    QString text = tr("共 %n 条", nullptr, stats.count);
     if (stats.latestAt.isValid())
         text += tr(" · 最近一条 %1(%2)")
                     .arg(QLocale().toString(stats.latestAt, QStringLiteral("MM-dd HH:mm")), stats.latestTool);
@@ -406,9 +406,9 @@ void SettingsPanel::purgeAuditNow()
         m_auditRetention ? m_auditRetention->value() : ConfigManager::instance().mcpAuditRetentionDays();
     const int n = StorageService::instance().purgeMcpAuditOlderThan(days);
     refreshAuditStat();
+    const QString age = tr("%n 天", nullptr, days);
     TessaryMessageBox::info(this, tr("Tessary · MCP 审计"),
-                            n <= 0 ? tr("没有超过 %1 天的记录").arg(days)
-                                   : tr("清理了 %1 条超过 %2 天的记录").arg(n).arg(days));
+                            n <= 0 ? tr("没有超过 %1 的记录").arg(age) : tr("清理了 %n 条超过 %1 的记录", nullptr, n).arg(age));
 }
 
 }  // namespace tessary

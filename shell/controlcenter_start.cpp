@@ -442,7 +442,7 @@ void ControlCenter::setMcpSummary(bool connected, const QString& detail)
     row->addWidget(makeStatusCard(m_sandboxRunning ? tr("隔离桌面运行中") : tr("隔离桌面"), m_sandboxDetail,
                                   m_sandboxRunning),
                    1);
-    row->addWidget(makeStatusCard(tr("操作流 %1 条").arg(m_workflowCount), m_workflowDetail, m_workflowCount > 0),
+    row->addWidget(makeStatusCard(tr("操作流 %n 条", nullptr, m_workflowCount), m_workflowDetail, m_workflowCount > 0),
                    1);
     refreshDots();
 }

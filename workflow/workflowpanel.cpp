@@ -263,7 +263,7 @@ void WorkflowPanel::updateRecordUi()
                                             "（点击 / 输入 / 切窗口）才会被记下来。")) +
                            tr("录完直接落到左边列表里。"));
     } else if (!ai) {
-        text = tr("停止并保存 · 已记 %1 步").arg(n);
+        text = tr("停止并保存 · 已记 %n 步", nullptr, n);
         variant = ui::Button::Variant::Primary;
         tip = tr("停下并把已录的步骤存成一条操作流");
         if (n > 0 && !steps.last().tool.isEmpty())
@@ -272,7 +272,7 @@ void WorkflowPanel::updateRecordUi()
             m_recHint->setText(tr("正在录制 —— 还没有任何一步进来。") + QLatin1Char(' ') +
                                stripEmphasis(principleText()).replace(QLatin1Char('\n'), QLatin1Char(' ')));
     } else {
-        text = tr("AI 正在录制 · 已记 %1 步").arg(n);
+        text = tr("AI 正在录制 · 已记 %n 步", nullptr, n);
         variant = ui::Button::Variant::Default;
         enabled = false;
         tip = tr("这条录制是 AI 开的，由它自己结束；要收回 AI 的鼠键控制权，请在控制中心的「开始」页或 "
@@ -303,13 +303,12 @@ void WorkflowPanel::onToggleRecord()
     const int n = recorder.stepCount();
     const qint64 id = recorder.stopAndSave(QString(), QString());
     if (id > 0) {
-        toast(tr("已保存 · %1 步。可以在右侧改名和调整步骤。").arg(n));
+        toast(tr("已保存 · %n 步。可以在右侧改名和调整步骤。", nullptr, n));
         switchTo(id);
     } else if (n > 0) {
         // The recorder keeps a refused take, so the user can simply stop again.
         message(1, tr("保存失败"),
-                tr("已录到 %1 步，但写库失败了。录制还在继续，步骤都还在 —— 稍后再点一次「停止并保存」。")
-                    .arg(n));
+                tr("已录到 %n 步，但写库失败了。录制还在继续，步骤都还在 —— 稍后再点一次「停止并保存」。", nullptr, n));
     } else {
         QString html = principleText().toHtmlEscaped();
         html.replace(QLatin1Char('\n'), QStringLiteral("<br>"));

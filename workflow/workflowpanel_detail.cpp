@@ -188,9 +188,8 @@ void WorkflowPanel::showDetail(qint64 id)
     if (stored) {
         const QString fmt = QStringLiteral("yyyy-MM-dd HH:mm");
         const QString lastRun = m_current.lastRunAt.isValid() ? m_current.lastRunAt.toString(fmt) : tr("从未");
-        m_meta->setText(tr("创建于 %1 · 上次运行 %2 · 共运行 %3 次")
-                            .arg(m_current.createdAt.toString(fmt), lastRun)
-                            .arg(m_current.runCount));
+        m_meta->setText(tr("创建于 %1 · 上次运行 %2 · 共运行 %n 次", nullptr, m_current.runCount)
+                            .arg(m_current.createdAt.toString(fmt), lastRun));
     } else {
         m_meta->clear();
     }
@@ -331,12 +330,12 @@ void WorkflowPanel::showHotkeyList()
     }
     QString text;
     if (!lines.isEmpty()) {
-        text = tr("已绑热键 %1 条：\n\n%2").arg(lines.size()).arg(lines.join(QLatin1Char('\n')));
+        text = tr("已绑热键 %n 条：\n\n%1", nullptr, int(lines.size())).arg(lines.join(QLatin1Char('\n')));
         if (unbound > 0)
             text += tr("\n\n另有 %1 条未绑 —— 选中它，在右侧「热键」行按下组合键。").arg(unbound);
     } else {
-        text = stripEmphasis(tr("%1 条操作流，**都还没绑热键**。\n\n选中左侧任一条，在右侧「热键」那一行按下想用的组合键即可。")
-                                 .arg(all.size()));
+        text = stripEmphasis(tr("%n 条操作流，**都还没绑热键**。\n\n选中左侧任一条，在右侧「热键」那一行按下想用的组合键即可。",
+                                    nullptr, int(all.size())));
     }
     message(0, tr("全部热键"), text + tail);
 }

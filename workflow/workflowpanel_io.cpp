@@ -45,7 +45,7 @@ constexpr int kShownTarget = 60;
 QString previewText(const workflowpage::ImportCheck& check)
 {
     const WorkflowRecord& r = check.record;
-    QString text = WorkflowPanel::tr("「%1」· %2 步：\n\n").arg(r.name).arg(r.steps.size());
+    QString text = WorkflowPanel::tr("「%1」· %n 步：\n\n", nullptr, int(r.steps.size())).arg(r.name);
     for (int i = 0; i < r.steps.size() && i < kShownSteps; ++i) {
         const WorkflowStep& s = r.steps.at(i);
         // An element name is kept whole in the table; here one line per step.

@@ -47,6 +47,7 @@ QPushButton#NewConvBtn:hover { background: @brandBright@; }
 QLineEdit#ConvSearchEdit, QLineEdit#ConvInnerSearch { background: @surfaceOverlay@; color: @textPrimary@;
   border: 1px solid @border@; border-radius: @radiusCard@px; padding: 5px @spaceSm@px; font-size: @fontCaption@px; }
 QLineEdit#ConvSearchEdit:focus, QLineEdit#ConvInnerSearch:focus { border-color: @brandBright@; }
+QLineEdit#ConvSearchEdit { padding: 5px @spaceXs@px; }
 QListWidget#ConvList { background: transparent; border: none; outline: none;
   padding: @spaceXs@px 0px @spaceXs@px @spaceXs@px; }
 QListWidget#ConvList::item { padding: 0px; border-radius: @radiusControl@px; margin: 2px @spaceSm@px 2px 2px; }
@@ -335,6 +336,8 @@ QWidget* AiChatDialog::buildSidebar()
 
     m_titleSearch = new QLineEdit(side);
     m_titleSearch->setObjectName(QStringLiteral("ConvSearchEdit"));
+    // The search icon beside the text leaves the English placeholder just
+    // room enough in the fixed sidebar with the slimmer side padding.
     m_titleSearch->setPlaceholderText(tr("搜索历史对话标题…"));
     m_titleSearch->setClearButtonEnabled(true);
     m_titleSearchAction = m_titleSearch->addAction(

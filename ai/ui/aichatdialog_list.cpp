@@ -40,9 +40,8 @@ void AiChatDialog::refreshConversationList()
         ui::setPlainText(title, title->fontMetrics().elidedText(shown, Qt::ElideRight, 166));
         auto* time = new QLabel(card);
         time->setObjectName(QStringLiteral("ConvCardTime"));
-        ui::setPlainText(time, tr("%1  ·  %2 条")
-                                   .arg(row.updatedAt.toString(QStringLiteral("MM-dd HH:mm")))
-                                   .arg(row.messageCount));
+        ui::setPlainText(time, tr("%1  ·  %n 条", nullptr, row.messageCount)
+                                   .arg(row.updatedAt.toString(QStringLiteral("MM-dd HH:mm"))));
         v->addWidget(title);
         v->addWidget(time);
         item->setSizeHint(card->sizeHint());
@@ -208,7 +207,7 @@ void AiChatDialog::copyAllConversation()
         return;
     }
     ClipboardService::instance().setText(parts.join(QStringLiteral("\n\n")));
-    QToolTip::showText(at, tr("已复制 %1 条对话").arg(parts.size()), m_copyAllButton);
+    QToolTip::showText(at, tr("已复制 %n 条对话", nullptr, int(parts.size())), m_copyAllButton);
 }
 
 }  // namespace tessary

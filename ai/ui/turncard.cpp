@@ -489,9 +489,9 @@ void TurnCard::refreshHeader()
         const int denied = m_record.countSteps(AiToolStep::State::Denied);
         const int failed = m_record.countSteps(AiToolStep::State::Error);
         if (denied > 0)
-            warn = QStringLiteral("⚠ ") + tr("%1 步未获许可").arg(denied);
+            warn = QStringLiteral("⚠ ") + tr("%n 步未获许可", nullptr, denied);
         else if (failed > 0)
-            warn = QStringLiteral("⚠ ") + tr("%1 步失败").arg(failed);
+            warn = QStringLiteral("⚠ ") + tr("%n 步失败", nullptr, failed);
     }
     ui::setPlainText(m_warnPill, warn);
     m_warnPill->setVisible(!warn.isEmpty());
@@ -506,7 +506,7 @@ void TurnCard::refreshHeader()
         if (tools > 0 && rounds > 1)
             parts << tr("%1 轮").arg(rounds);
         if (tools > 0)
-            parts << tr("%1 次工具").arg(tools);
+            parts << tr("%n 次工具", nullptr, tools);
         if (running) {
             const qint64 elapsed = QDateTime::currentMSecsSinceEpoch() - m_startMs;
             if (elapsed >= 1)
@@ -527,7 +527,7 @@ QString TurnCard::processSummary() const
 {
     if (m_record.end == AiTurnEnd::Running)
         return tr("进行中 · 正常完成后自动收起");
-    QString text = tr("%1 轮 · %2 个工具").arg(m_record.rounds.size()).arg(m_record.toolCount());
+    QString text = tr("%n 轮 · %1", nullptr, int(m_record.rounds.size())).arg(tr("%n 个工具", nullptr, m_record.toolCount()));
     const int ok = m_record.countSteps(AiToolStep::State::Ok);
     const int failed = m_record.countSteps(AiToolStep::State::Error);
     const int denied = m_record.countSteps(AiToolStep::State::Denied);

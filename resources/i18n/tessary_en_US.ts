@@ -266,10 +266,6 @@
         <translation>Tessary · Translation Failed</translation>
     </message>
     <message>
-        <source>%1 张 · %2</source>
-        <translation>%1 items · %2</translation>
-    </message>
-    <message>
         <source>Tessary · 钉图</source>
         <translation>Tessary · Pin</translation>
     </message>
@@ -488,14 +484,6 @@ Background mode (`background_*`) posts synthetic messages: delivery is guarantee
         <translation>Tessary · Workflows</translation>
     </message>
     <message>
-        <source>已保存 · %1 步</source>
-        <translation>Saved · %1 steps</translation>
-    </message>
-    <message>
-        <source>已录 %1 步但写库失败，多半是名字撞了；录制仍在进行，步骤都还在</source>
-        <translation>Recorded %1 steps but could not store them, most likely because the name is taken; the recording goes on and keeps its steps</translation>
-    </message>
-    <message>
         <source>没录到任何步骤 —— 只有经 Tessary 工具发生的动作才算数</source>
         <translation>No steps were recorded — only actions done through Tessary&apos;s tools count</translation>
     </message>
@@ -536,12 +524,6 @@ Every call on this channel is written to the local audit log (never uploaded) an
         <translation>Tessary · Close all pins</translation>
     </message>
     <message>
-        <source>将关闭桌面上全部 %1 张钉图，并清空已保存的会话记录。
-钉图本体不会另存到磁盘，关掉就没有了。是否继续？</source>
-        <translation>This closes all %1 pins on the desktop and clears the saved session.
-Pins aren&apos;t saved to disk on their own: once closed, they&apos;re gone. Continue?</translation>
-    </message>
-    <message>
         <source>全部关闭</source>
         <translation>Close all</translation>
     </message>
@@ -554,16 +536,8 @@ Pins aren&apos;t saved to disk on their own: once closed, they&apos;re gone. Con
         <translation>The last session had no pins</translation>
     </message>
     <message>
-        <source>正在还原 %1 张钉图</source>
-        <translation>Restoring %1 pins</translation>
-    </message>
-    <message>
         <source>桌面上没有钉图可保存</source>
         <translation>No pins on the desktop to save</translation>
-    </message>
-    <message>
-        <source>已保存当前布局（%1 张）</source>
-        <translation>Saved the current layout (%1 pins)</translation>
     </message>
     <message>
         <source>Tessary · 清空会话记录</source>
@@ -656,10 +630,6 @@ Pins open on the desktop now stay, but they won&apos;t come back on the next sta
         <translation>%1 h ago</translation>
     </message>
     <message>
-        <source>%1 天前</source>
-        <translation>%1 days ago</translation>
-    </message>
-    <message>
         <source>已收藏</source>
         <translation>Favorited</translation>
     </message>
@@ -700,10 +670,6 @@ Pins open on the desktop now stay, but they won&apos;t come back on the next sta
         <translation>No pins on the desktop</translation>
     </message>
     <message>
-        <source>%1 个钉图在桌面上</source>
-        <translation>%1 pins on the desktop</translation>
-    </message>
-    <message>
         <source>Tessary · AI 标注</source>
         <translation>Tessary · AI Annotation</translation>
     </message>
@@ -724,10 +690,6 @@ Pins open on the desktop now stay, but they won&apos;t come back on the next sta
         <translation>The AI found no key elements — you can annotate manually in the editor</translation>
     </message>
     <message>
-        <source>已生成 %1 处标注 · 可在编辑器调整</source>
-        <translation>%1 annotations generated — adjust them in the editor</translation>
-    </message>
-    <message>
         <source>Tessary · AI 标注失败</source>
         <translation>Tessary · AI Annotation Failed</translation>
     </message>
@@ -736,16 +698,85 @@ Pins open on the desktop now stay, but they won&apos;t come back on the next sta
         <translation>Press %1 to capture, or right-click the tray icon.</translation>
     </message>
     <message>
-        <source>按 %1 截图 · 已还原 %2 个钉图</source>
-        <translation>Press %1 to capture · %2 pins restored</translation>
-    </message>
-    <message>
         <source>Tessary · 已启动</source>
         <translation>Tessary · started</translation>
     </message>
     <message>
         <source>当前系统没有可用的托盘区,Tessary 无法在后台运行。</source>
         <translation>This desktop has no system tray, so Tessary cannot run in the background.</translation>
+    </message>
+    <message numerus="yes">
+        <source>已生成 %n 处标注 · 可在编辑器调整</source>
+        <translation>
+            <numerusform>%n annotation generated — adjust it in the editor</numerusform>
+            <numerusform>%n annotations generated — adjust them in the editor</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>按 %1 截图 · 已还原 %n 个钉图</source>
+        <translation>
+            <numerusform>Press %1 to capture · %n pin restored</numerusform>
+            <numerusform>Press %1 to capture · %n pins restored</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>将关闭桌面上全部 %n 张钉图，并清空已保存的会话记录。
+钉图本体不会另存到磁盘，关掉就没有了。是否继续？</source>
+        <translation>
+            <numerusform>This closes the %n pin on the desktop and clears the saved session.
+Pins aren&apos;t saved to disk on their own: once closed, they&apos;re gone. Continue?</numerusform>
+            <numerusform>This closes all %n pins on the desktop and clears the saved session.
+Pins aren&apos;t saved to disk on their own: once closed, they&apos;re gone. Continue?</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>正在还原 %n 张钉图</source>
+        <translation>
+            <numerusform>Restoring %n pin</numerusform>
+            <numerusform>Restoring %n pins</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>已保存当前布局（%n 张）</source>
+        <translation>
+            <numerusform>Saved the current layout (%n pin)</numerusform>
+            <numerusform>Saved the current layout (%n pins)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 天前</source>
+        <translation>
+            <numerusform>%n day ago</numerusform>
+            <numerusform>%n days ago</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 张 · %1</source>
+        <translation>
+            <numerusform>%n item · %1</numerusform>
+            <numerusform>%n items · %1</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 个钉图在桌面上</source>
+        <translation>
+            <numerusform>%n pin on the desktop</numerusform>
+            <numerusform>%n pins on the desktop</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>已保存 · %n 步</source>
+        <translation>
+            <numerusform>Saved · %n step</numerusform>
+            <numerusform>Saved · %n steps</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>已录 %n 步但写库失败，多半是名字撞了；录制仍在进行，步骤都还在</source>
+        <translation>
+            <numerusform>Recorded %n step but could not store it, most likely because the name is taken; the recording goes on and keeps its steps</numerusform>
+            <numerusform>Recorded %n steps but could not store them, most likely because the name is taken; the recording goes on and keeps its steps</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -1102,10 +1133,6 @@ Check that the address and the provider in &quot;Settings · AI&quot; match this
         <translation>(Untitled)</translation>
     </message>
     <message>
-        <source>%1  ·  %2 条</source>
-        <translation>%1  ·  %2 messages</translation>
-    </message>
-    <message>
         <source>重命名…</source>
         <translation>Rename…</translation>
     </message>
@@ -1124,10 +1151,6 @@ Check that the address and the provider in &quot;Settings · AI&quot; match this
     <message>
         <source>当前没有可复制的对话</source>
         <translation>There is no conversation to copy</translation>
-    </message>
-    <message>
-        <source>已复制 %1 条对话</source>
-        <translation>Copied %1 messages</translation>
     </message>
     <message>
         <source>你</source>
@@ -1260,6 +1283,20 @@ Check that the address and the provider in &quot;Settings · AI&quot; match this
     <message>
         <source>用 3-5 条要点总结这张截图的关键信息</source>
         <translation>Summarize the key information in this screenshot in 3-5 bullet points</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1  ·  %n 条</source>
+        <translation>
+            <numerusform>%1  ·  %n message</numerusform>
+            <numerusform>%1  ·  %n messages</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>已复制 %n 条对话</source>
+        <translation>
+            <numerusform>Copied %n message</numerusform>
+            <numerusform>Copied %n messages</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -1463,22 +1500,6 @@ Check that the address and the provider in &quot;Settings · AI&quot; match this
     <message>
         <source>截图文件已保存到 %1，但没能记进历史：%2</source>
         <translation>The capture was saved to %1 but could not be added to the history: %2</translation>
-    </message>
-    <message>
-        <source>区域截图（原位）</source>
-        <translation>Region capture (in place)</translation>
-    </message>
-    <message>
-        <source>截图</source>
-        <translation>Screenshot</translation>
-    </message>
-    <message>
-        <source>剪贴板钉图 F7（原位）</source>
-        <translation>Clipboard pin F7 (in place)</translation>
-    </message>
-    <message>
-        <source>本会话最近截图 F7</source>
-        <translation>Latest capture of this session F7</translation>
     </message>
 </context>
 <context>
@@ -2091,10 +2112,6 @@ Check that the address and the provider in &quot;Settings · AI&quot; match this
         <translation>Control center</translation>
     </message>
     <message>
-        <source>操作流 %1 条</source>
-        <translation>%1 workflows</translation>
-    </message>
-    <message>
         <source>操作流</source>
         <translation>Workflows</translation>
     </message>
@@ -2257,6 +2274,13 @@ Check that the address and the provider in &quot;Settings · AI&quot; match this
     <message>
         <source>点这张卡片</source>
         <translation>click this card</translation>
+    </message>
+    <message numerus="yes">
+        <source>操作流 %n 条</source>
+        <translation>
+            <numerusform>%n workflow</numerusform>
+            <numerusform>%n workflows</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -2782,20 +2806,12 @@ Continue?</translation>
         <translation>Decoding thumbnails %1 / %2 — decoding runs on a background thread, the empty cells fill in shortly</translation>
     </message>
     <message>
-        <source>%1 张缩略图打不开</source>
-        <translation>%1 thumbnails cannot be opened</translation>
-    </message>
-    <message>
         <source>%1 读不出来 —— 源文件可能被移走或删掉了。记录还在库里，右键「定位原文件」可以确认。</source>
         <translation>%1 cannot be read — the source file may have been moved or deleted. The record is still in the library; right-click and choose “Locate Source File” to check.</translation>
     </message>
     <message>
         <source>其中一张是 %1。源文件被移走 / 删掉 / 写盘中断都会这样；记录还在库里，右键「定位原文件」可以逐个确认。</source>
         <translation>One of them is %1. A moved or deleted source file or an interrupted write all cause this; the records are still in the library, and “Locate Source File” in the right-click menu checks them one by one.</translation>
-    </message>
-    <message>
-        <source>共 %1 张 · %2</source>
-        <translation>%1 items · %2</translation>
     </message>
     <message>
         <source>选中 1 张 · %1</source>
@@ -3022,6 +3038,20 @@ Continue?</translation>
     <message>
         <source>已收藏 %1</source>
         <translation>Favorited: %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 张缩略图打不开</source>
+        <translation>
+            <numerusform>%n thumbnail cannot be opened</numerusform>
+            <numerusform>%n thumbnails cannot be opened</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>共 %n 张 · %1</source>
+        <translation>
+            <numerusform>%n item · %1</numerusform>
+            <numerusform>%n items · %1</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -4058,6 +4088,22 @@ After extracting, pick the folder that **contains both RapidOCR-json and the mod
         <source>历史 #%1</source>
         <translation>History #%1</translation>
     </message>
+    <message>
+        <source>区域截图（原位）</source>
+        <translation>Region capture (in place)</translation>
+    </message>
+    <message>
+        <source>剪贴板钉图 F7（原位）</source>
+        <translation>Clipboard pin F7 (in place)</translation>
+    </message>
+    <message>
+        <source>本会话最近截图 F7</source>
+        <translation>Latest capture of this session F7</translation>
+    </message>
+    <message>
+        <source>编辑器</source>
+        <translation>Editor</translation>
+    </message>
 </context>
 <context>
     <name>tessary::PinToolbar</name>
@@ -4440,28 +4486,12 @@ After extracting, pick the folder that **contains both RapidOCR-json and the mod
         <translation>(database not ready yet)</translation>
     </message>
     <message>
-        <source>%1（%2 张 · %3）</source>
-        <translation>%1 (%2 pins · %3)</translation>
-    </message>
-    <message>
         <source>尚未保存过会话</source>
         <translation>No session saved yet</translation>
     </message>
     <message>
-        <source>恢复上次会话（%1 张）</source>
-        <translation>Restore last session (%1 pins)</translation>
-    </message>
-    <message>
-        <source>上次会话里有 %1 张 —— 用下面的「恢复上次会话」找回</source>
-        <translation>The last session had %1 pins — bring them back with “Restore last session” below</translation>
-    </message>
-    <message>
         <source>桌面上没有钉图</source>
         <translation>No pins on the desktop</translation>
-    </message>
-    <message>
-        <source>%1 张钉图 · %2 张显示中 · %3 张已隐藏</source>
-        <translation>%1 pins · %2 shown · %3 hidden</translation>
     </message>
     <message>
         <source> · %1 张点击穿透</source>
@@ -4562,6 +4592,34 @@ After extracting, pick the folder that **contains both RapidOCR-json and the mod
     <message>
         <source>钉图会一直浮在所有窗口之上，边对照边打字很好用。截完图在工具条点「钉图」，或者复制一张图后点下面的「从剪贴板钉图」。</source>
         <translation>A pin floats above every window, handy for typing while you compare. After a capture click “Pin” in the toolbar, or copy an image and click “Pin from clipboard” below.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1（%n 张 · %2）</source>
+        <translation>
+            <numerusform>%1 (%n pin · %2)</numerusform>
+            <numerusform>%1 (%n pins · %2)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>恢复上次会话（%n 张）</source>
+        <translation>
+            <numerusform>Restore last session (%n pin)</numerusform>
+            <numerusform>Restore last session (%n pins)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>上次会话里有 %n 张 —— 用下面的「恢复上次会话」找回</source>
+        <translation>
+            <numerusform>The last session had %n pin — bring it back with “Restore last session” below</numerusform>
+            <numerusform>The last session had %n pins — bring them back with “Restore last session” below</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 张钉图 · %1 张显示中 · %2 张已隐藏</source>
+        <translation>
+            <numerusform>%n pin · %1 shown · %2 hidden</numerusform>
+            <numerusform>%n pins · %1 shown · %2 hidden</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -5157,9 +5215,12 @@ Tessary&apos;s own internal copy is removed with it; copies you saved elsewhere 
         <source>停止</source>
         <translation>Stop</translation>
     </message>
-    <message>
-        <source>已录 %1 帧</source>
-        <translation>%1 frames recorded</translation>
+    <message numerus="yes">
+        <source>已录 %n 帧</source>
+        <translation>
+            <numerusform>%n frame recorded</numerusform>
+            <numerusform>%n frames recorded</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -5274,12 +5335,15 @@ Once framed, choose an action below — framing alone changes nothing, Save stil
         <translation>You will get: %1 frames · %2 s (original %3 frames · %4 s)</translation>
     </message>
     <message>
-        <source>  ·  已剪 %1 段</source>
-        <translation>  ·  %1 segments cut</translation>
-    </message>
-    <message>
         <source>    |    框选中 %1 帧 · %2 秒（需点左侧按钮才生效）</source>
         <translation>    |    Framed: %1 frames · %2 s (click a button on the left to apply)</translation>
+    </message>
+    <message numerus="yes">
+        <source>  ·  已剪 %n 段</source>
+        <translation>
+            <numerusform>  ·  %n segment cut</numerusform>
+            <numerusform>  ·  %n segments cut</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -5857,20 +5921,8 @@ On these platforms the AI works in normal mode — it borrows your cursor to cli
         <translation>Run</translation>
     </message>
     <message>
-        <source>%1 步 · 已运行 %2 次</source>
-        <translation>%1 steps · run %2 times</translation>
-    </message>
-    <message>
         <source>还没有录过操作流 —— 去「操作流」页录第一条，再回来给它绑个热键。</source>
         <translation>No workflows yet — record your first one on the Workflows page, then come back to bind a hotkey.</translation>
-    </message>
-    <message>
-        <source>全部 %1 条操作流都绑了热键。</source>
-        <translation>All %1 workflows have a hotkey.</translation>
-    </message>
-    <message>
-        <source>还有 %1 条操作流没有绑定热键。</source>
-        <translation>%1 workflows have no hotkey yet.</translation>
     </message>
     <message>
         <source>管理操作流 →</source>
@@ -6198,10 +6250,6 @@ Pins open on the desktop now are not affected, but they won&apos;t come back at 
     <message>
         <source>（时间未知）</source>
         <translation>(time unknown)</translation>
-    </message>
-    <message>
-        <source>当前已保存会话：%1 张 · 上次写入 %2</source>
-        <translation>Saved sessions: %1 pins · last written %2</translation>
     </message>
     <message>
         <source>区域截图</source>
@@ -6798,10 +6846,6 @@ Local recognition will stop working, but you can download it again any time.</tr
         <translation>Uninstall the local OCR engine</translation>
     </message>
     <message>
-        <source>正在下载引擎… %1/%2 个文件 · %3 / %4 MB</source>
-        <translation>Downloading the engine… %1/%2 files · %3 / %4 MB</translation>
-    </message>
-    <message>
         <source>本地 OCR 引擎</source>
         <translation>Local OCR engine</translation>
     </message>
@@ -7066,10 +7110,6 @@ Once installed, recognition is fully offline; not a single byte leaves the machi
         <translation>Clean up expired now</translation>
     </message>
     <message>
-        <source>%1 个文件</source>
-        <translation>%1 files</translation>
-    </message>
-    <message>
         <source>尚未创建</source>
         <translation>Not created yet</translation>
     </message>
@@ -7086,10 +7126,6 @@ Once installed, recognition is fully offline; not a single byte leaves the machi
         <translation>No MCP calls recorded yet</translation>
     </message>
     <message>
-        <source>共 %1 条</source>
-        <translation>%1 entries</translation>
-    </message>
-    <message>
         <source> · 最近一条 %1(%2)</source>
         <translation> · latest %1 (%2)</translation>
     </message>
@@ -7104,14 +7140,6 @@ Once installed, recognition is fully offline; not a single byte leaves the machi
     <message>
         <source>Tessary · MCP 审计</source>
         <translation>Tessary · MCP audit</translation>
-    </message>
-    <message>
-        <source>没有超过 %1 天的记录</source>
-        <translation>No entries older than %1 days</translation>
-    </message>
-    <message>
-        <source>清理了 %1 条超过 %2 天的记录</source>
-        <translation>Removed %1 entries older than %2 days</translation>
     </message>
     <message>
         <source>高级</source>
@@ -7160,22 +7188,6 @@ Once installed, recognition is fully offline; not a single byte leaves the machi
     <message>
         <source>ZIP 压缩包 (*.zip)</source>
         <translation>ZIP archive (*.zip)</translation>
-    </message>
-    <message>
-        <source>已导出 %1 张到
-%2</source>
-        <translation>Exported %1 images to
-%2</translation>
-    </message>
-    <message>
-        <source>已导出 %1 张到
-%2
-
-另有 %3 条记录的图片文件已不在磁盘上，只写进了 manifest.json。</source>
-        <translation>Exported %1 images to
-%2
-
-The image files of %3 more records are no longer on disk; they are only listed in manifest.json.</translation>
     </message>
     <message>
         <source>Tessary · 导出完成</source>
@@ -7669,6 +7681,97 @@ The original files in the save folder were not touched.</translation>
         <source>点这一行的「运行」</source>
         <translation>click “Run” on this row</translation>
     </message>
+    <message numerus="yes">
+        <source>正在下载引擎… %1/%n 个文件 · %2 / %3 MB</source>
+        <translation>
+            <numerusform>Downloading the engine… %1/%n file · %2 / %3 MB</numerusform>
+            <numerusform>Downloading the engine… %1/%n files · %2 / %3 MB</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>已导出 %n 张到
+%1</source>
+        <translation>
+            <numerusform>Exported %n image to
+%1</numerusform>
+            <numerusform>Exported %n images to
+%1</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>另有 %n 条记录的图片文件已不在磁盘上，只写进了 manifest.json。</source>
+        <translation>
+            <numerusform>The image file of %n more record is no longer on disk; it is listed in manifest.json only.</numerusform>
+            <numerusform>The image files of %n more records are no longer on disk; they are listed in manifest.json only.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 步 · 已运行 %1</source>
+        <translation>
+            <numerusform>%n step · run %1</numerusform>
+            <numerusform>%n steps · run %1</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 次</source>
+        <translation>
+            <numerusform>%n time</numerusform>
+            <numerusform>%n times</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>全部 %n 条操作流都绑了热键。</source>
+        <translation>
+            <numerusform>The %n workflow has a hotkey.</numerusform>
+            <numerusform>All %n workflows have a hotkey.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>还有 %n 条操作流没有绑定热键。</source>
+        <translation>
+            <numerusform>%n workflow has no hotkey yet.</numerusform>
+            <numerusform>%n workflows have no hotkey yet.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>当前已保存会话：%n 张 · 上次写入 %1</source>
+        <translation>
+            <numerusform>Saved sessions: %n pin · last written %1</numerusform>
+            <numerusform>Saved sessions: %n pins · last written %1</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 个文件</source>
+        <translation>
+            <numerusform>%n file</numerusform>
+            <numerusform>%n files</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>共 %n 条</source>
+        <translation>
+            <numerusform>%n entry</numerusform>
+            <numerusform>%n entries</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 天</source>
+        <translation>
+            <numerusform>%n day</numerusform>
+            <numerusform>%n days</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>没有超过 %1 的记录</source>
+        <translation>No entries older than %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>清理了 %n 条超过 %1 的记录</source>
+        <translation>
+            <numerusform>Removed %n entry older than %1</numerusform>
+            <numerusform>Removed %n entries older than %1</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>tessary::SseCutter</name>
@@ -8008,28 +8111,12 @@ The original files in the save folder were not touched.</translation>
         <translation>Request failed</translation>
     </message>
     <message>
-        <source>%1 步未获许可</source>
-        <translation>%1 step(s) not permitted</translation>
-    </message>
-    <message>
-        <source>%1 步失败</source>
-        <translation>%1 step(s) failed</translation>
-    </message>
-    <message>
         <source>%1 轮</source>
         <translation>%1 rounds</translation>
     </message>
     <message>
-        <source>%1 次工具</source>
-        <translation>%1 tool calls</translation>
-    </message>
-    <message>
         <source>进行中 · 正常完成后自动收起</source>
         <translation>In progress · collapses when it finishes</translation>
-    </message>
-    <message>
-        <source>%1 轮 · %2 个工具</source>
-        <translation>%1 rounds · %2 tools</translation>
     </message>
     <message>
         <source> · %1 成功</source>
@@ -8248,6 +8335,41 @@ The original files in the save folder were not touched.</translation>
     <message>
         <source>预览</source>
         <translation>Preview</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 步未获许可</source>
+        <translation>
+            <numerusform>%n step not permitted</numerusform>
+            <numerusform>%n steps not permitted</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 步失败</source>
+        <translation>
+            <numerusform>%n step failed</numerusform>
+            <numerusform>%n steps failed</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 次工具</source>
+        <translation>
+            <numerusform>%n tool call</numerusform>
+            <numerusform>%n tool calls</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 轮 · %1</source>
+        <translation>
+            <numerusform>%n round · %1</numerusform>
+            <numerusform>%n rounds · %1</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 个工具</source>
+        <translation>
+            <numerusform>%n tool</numerusform>
+            <numerusform>%n tools</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -8644,10 +8766,6 @@ What you do yourself with mouse and keyboard is **not** recorded — whatever pr
         <translation>The take lands straight in the list on the left.</translation>
     </message>
     <message>
-        <source>停止并保存 · 已记 %1 步</source>
-        <translation>Stop and save · %1 step(s)</translation>
-    </message>
-    <message>
         <source>停下并把已录的步骤存成一条操作流</source>
         <translation>Stop and store the recorded steps as a workflow</translation>
     </message>
@@ -8658,10 +8776,6 @@ What you do yourself with mouse and keyboard is **not** recorded — whatever pr
     <message>
         <source>正在录制 —— 还没有任何一步进来。</source>
         <translation>Recording — no step has come in yet.</translation>
-    </message>
-    <message>
-        <source>AI 正在录制 · 已记 %1 步</source>
-        <translation>AI recording · %1 step(s)</translation>
     </message>
     <message>
         <source>这条录制是 AI 开的，由它自己结束；要收回 AI 的鼠键控制权，请在控制中心的「开始」页或 MCP 页撤销自动化授权。</source>
@@ -8676,16 +8790,8 @@ What you do yourself with mouse and keyboard is **not** recorded — whatever pr
         <translation>Recording started — a badge at the top right lets you stop at any time</translation>
     </message>
     <message>
-        <source>已保存 · %1 步。可以在右侧改名和调整步骤。</source>
-        <translation>Saved · %1 step(s). Rename it and adjust the steps on the right.</translation>
-    </message>
-    <message>
         <source>保存失败</source>
         <translation>Save failed</translation>
-    </message>
-    <message>
-        <source>已录到 %1 步，但写库失败了。录制还在继续，步骤都还在 —— 稍后再点一次「停止并保存」。</source>
-        <translation>%1 step(s) recorded, but writing to the database failed. The take goes on and keeps its steps — click &quot;Stop and save&quot; again in a moment.</translation>
     </message>
     <message>
         <source>这次录制里没有一步进来，所以没有东西可存。</source>
@@ -8816,10 +8922,6 @@ What you do yourself with mouse and keyboard is **not** recorded — whatever pr
         <translation>never</translation>
     </message>
     <message>
-        <source>创建于 %1 · 上次运行 %2 · 共运行 %3 次</source>
-        <translation>Created %1 · last run %2 · %3 run(s) total</translation>
-    </message>
-    <message>
         <source>已调整顺序 —— 点「保存改动」生效</source>
         <translation>Order changed — click &quot;Save changes&quot; to apply</translation>
     </message>
@@ -8872,28 +8974,12 @@ Global hotkeys are not registered on this platform: bindings are kept, but press
 Record one with &quot;Record new workflow&quot; first, then press the combination you want in the &quot;Hotkey&quot; row on the right.</translation>
     </message>
     <message>
-        <source>已绑热键 %1 条：
-
-%2</source>
-        <translation>%1 hotkey(s) bound:
-
-%2</translation>
-    </message>
-    <message>
         <source>
 
 另有 %1 条未绑 —— 选中它，在右侧「热键」行按下组合键。</source>
         <translation>
 
 %1 more unbound — select one and press a combination in the &quot;Hotkey&quot; row on the right.</translation>
-    </message>
-    <message>
-        <source>%1 条操作流，**都还没绑热键**。
-
-选中左侧任一条，在右侧「热键」那一行按下想用的组合键即可。</source>
-        <translation>%1 workflow(s), **none has a hotkey yet**.
-
-Select any of them on the left and press the combination you want in the &quot;Hotkey&quot; row on the right.</translation>
     </message>
     <message>
         <source>文件超过 4 MiB，不像是一条操作流。</source>
@@ -8926,14 +9012,6 @@ Select any of them on the left and press the combination you want in the &quot;H
     <message>
         <source>第 %1 步的工具「%2」这里没有。</source>
         <translation>Step %1 uses the tool &quot;%2&quot;, which this program does not have.</translation>
-    </message>
-    <message>
-        <source>「%1」· %2 步：
-
-</source>
-        <translation>&quot;%1&quot; · %2 step(s):
-
-</translation>
     </message>
     <message>
         <source>…还有 %1 步
@@ -9078,6 +9156,80 @@ The search looks at workflow names and at the tool names in their steps.</transl
     <message>
         <source>留在这里</source>
         <translation>Stay here</translation>
+    </message>
+    <message numerus="yes">
+        <source>停止并保存 · 已记 %n 步</source>
+        <translation>
+            <numerusform>Stop and save · %n step</numerusform>
+            <numerusform>Stop and save · %n steps</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>AI 正在录制 · 已记 %n 步</source>
+        <translation>
+            <numerusform>AI recording · %n step</numerusform>
+            <numerusform>AI recording · %n steps</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>已保存 · %n 步。可以在右侧改名和调整步骤。</source>
+        <translation>
+            <numerusform>Saved · %n step. Rename it and adjust the steps on the right.</numerusform>
+            <numerusform>Saved · %n steps. Rename it and adjust the steps on the right.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>已录到 %n 步，但写库失败了。录制还在继续，步骤都还在 —— 稍后再点一次「停止并保存」。</source>
+        <translation>
+            <numerusform>%n step recorded, but writing to the database failed. The take goes on and keeps its steps — click &quot;Stop and save&quot; again in a moment.</numerusform>
+            <numerusform>%n steps recorded, but writing to the database failed. The take goes on and keeps its steps — click &quot;Stop and save&quot; again in a moment.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>创建于 %1 · 上次运行 %2 · 共运行 %n 次</source>
+        <translation>
+            <numerusform>Created %1 · last run %2 · %n run total</numerusform>
+            <numerusform>Created %1 · last run %2 · %n runs total</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>已绑热键 %n 条：
+
+%1</source>
+        <translation>
+            <numerusform>%n hotkey bound:
+
+%1</numerusform>
+            <numerusform>%n hotkeys bound:
+
+%1</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 条操作流，**都还没绑热键**。
+
+选中左侧任一条，在右侧「热键」那一行按下想用的组合键即可。</source>
+        <translation>
+            <numerusform>%n workflow, **it has no hotkey yet**.
+
+Select it on the left and press the combination you want in the &quot;Hotkey&quot; row on the right.</numerusform>
+            <numerusform>%n workflows, **none has a hotkey yet**.
+
+Select any of them on the left and press the combination you want in the &quot;Hotkey&quot; row on the right.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>「%1」· %n 步：
+
+</source>
+        <translation>
+            <numerusform>&quot;%1&quot; · %n step:
+
+</numerusform>
+            <numerusform>&quot;%1&quot; · %n steps:
+
+</numerusform>
+        </translation>
     </message>
 </context>
 <context>

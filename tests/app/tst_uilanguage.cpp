@@ -17,6 +17,7 @@
 #include "ai/ui/aiimportdialog.h"
 #include "ai/ui/aiservicedialog.h"
 #include "ai/verifier.h"
+#include "annotate/editorwindow.h"
 #include "app/aichathost.h"
 #include "app/bringup.h"
 #include "app/hubwiring.h"
@@ -26,6 +27,9 @@
 #include "core/configmanager.h"
 #include "core/navigation.h"
 #include "core/singleinstance.h"
+#include "pins/pinmanager.h"
+#include "pins/pintoolbar.h"
+#include "pins/pinwindow.h"
 #include "recording/recordpanel.h"
 #include "settings/settingspanel.h"
 #include "shell/controlcenter.h"
@@ -56,6 +60,7 @@
 #include <QTabBar>
 #include <QTextDocumentFragment>
 #include <QTextEdit>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QXmlStreamReader>
 
@@ -90,14 +95,19 @@ public:
             return false;
         QXmlStreamReader xml(&file);
         QString source;
+        bool numerus = false;
         static const QRegularExpression word(QStringLiteral("[a-z]{3,}"));
-        static const QRegularExpression arg(QStringLiteral("%L?\\d"));
+        static const QRegularExpression arg(QStringLiteral("%(L?\\d|L?n)"));
         while (!xml.atEnd()) {
             if (xml.readNext() != QXmlStreamReader::StartElement)
                 continue;
-            if (xml.name() == QLatin1String("source")) {
+            if (xml.name() == QLatin1String("message")) {
+                numerus = xml.attributes().value(QLatin1String("numerus")) == QLatin1String("yes");
+            } else if (xml.name() == QLatin1String("source")) {
                 source = xml.readElementText(QXmlStreamReader::IncludeChildElements);
-            } else if (xml.name() == QLatin1String("translation")) {
+            } else if ((xml.name() == QLatin1String("translation") && !numerus) ||
+                       xml.name() == QLatin1String("numerusform")) {
+                // A count text has one English form per number: each is one.
                 const QString english = xml.readElementText(QXmlStreamReader::IncludeChildElements).remove(QLatin1Char('&')).trimmed();
                 if (english.isEmpty() || !hasChinese(source) || !word.match(english).hasMatch())
                     continue;
@@ -356,6 +366,18 @@ private Q_SLOTS:
         g_openHubAtPage(QStringLiteral("ai"));
         QTRY_VERIFY_WITH_TIMEOUT(main::hubSettingsPanel && main::hubRecordPanel, 30000);
         QVERIFY(QTest::qWaitForWindowExposed(main::hubGuard.data()));
+        // A pin of a capture and the editor opened from its bar, as a user
+        // does it: both stay open through every switch of the language.
+        auto* pins = m_app->findChild<PinManager*>();
+        QVERIFY(pins);
+        QPixmap shot(360, 220);
+        shot.fill(QColor(0x2E, 0x5E, 0x8E));
+        m_pin = pins->createPin(shot);
+        QVERIFY(m_pin);
+        QVERIFY(QTest::qWaitForWindowExposed(m_pin.data()));
+        m_pin->toolbar()->editButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT((m_editor = openEditor()), 10000);
+        QVERIFY(QTest::qWaitForWindowExposed(m_editor.data()));
         for (const QString& d : demoData())
             m_walker.excludeData(d);
         // A name the user gave is data; one left at its preset's label is ours.
@@ -366,6 +388,10 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
+        if (m_editor)
+            m_editor->close();
+        if (m_pin)
+            m_pin->close();
         delete main::hubGuard.data();
         m_lock.reset();
     }
@@ -525,9 +551,41 @@ private:
         return out;
     }
 
+    static EditorWindow* openEditor()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* editor = qobject_cast<EditorWindow*>(w); editor && editor->isVisible())
+                return editor;
+        return nullptr;
+    }
+
+    // The pin opened at the start, its hover bar and menu, and the editor
+    // in both its modes (edit mode shows the tool bar).
+    void walkPinAndEditor()
+    {
+        QVERIFY(m_pin);
+        m_walker.walk(m_pin, QStringLiteral("pin"));
+        // Walked at once: the pin puts its bar away again when no pointer is
+        // over either of them.
+        m_pin->toolbar()->show();
+        m_walker.walk(m_pin->toolbar(), QStringLiteral("pin:bar"));
+        m_pin->toolbar()->hide();
+        m_walker.walkMenu(m_pin->contextMenu(), QStringLiteral("pin:menu"));
+        QVERIFY(m_editor);
+        m_editor->setViewMode(EditorWindow::View);
+        QCoreApplication::processEvents();
+        m_walker.walk(m_editor, QStringLiteral("editor:view"));
+        m_editor->setViewMode(EditorWindow::Edit);
+        QCoreApplication::processEvents();
+        m_walker.walk(m_editor, QStringLiteral("editor:edit"));
+        saveShots(m_editor, QStringLiteral("editor_edit"));
+        m_editor->setViewMode(EditorWindow::View);
+    }
+
     void walkEverything()
     {
         m_walker.clear();
+        walkPinAndEditor();
         ControlCenter* hub = main::hubGuard;
         QVERIFY(hub);
         for (const ControlCenter::NavEntry& e : hub->navEntries()) {
@@ -629,6 +687,8 @@ private:
     std::unique_ptr<SingleInstance> m_lock;
     Walker m_walker;
     QStringList m_chineseTitles;
+    QPointer<PinWindow> m_pin;
+    QPointer<EditorWindow> m_editor;
 };
 
 TESSARY_TEST_MAIN_NOAPP(TestUiLanguage)
