@@ -17,7 +17,7 @@
 // change it): its OpenMP threads spin and crawl on a machine whose cores are
 // busy, and on an idle one they gain it little. --cores pins both to those
 // cores with taskset (default: all cores). --no-cli reads the pages with the
-// engine alone.
+// engine alone. --pages picks pages by name, the suite's smaller ones too.
 
 #include "tests/support/ocrcorpus.h"
 
@@ -207,7 +207,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s\n", qPrintable(error));
             return 1;
         }
-        if (page->image.size() != QSize(1920, 1080) || (!only.isEmpty() && !only.contains(page->name)))
+        // The suite's smaller pages only when named.
+        if (only.isEmpty() ? page->image.size() != QSize(1920, 1080) : !only.contains(page->name))
             continue;
         page->image.save(folder + QLatin1Char('/') + page->name + QStringLiteral(".png"));
         pages.append(*page);

@@ -48,8 +48,10 @@ struct Recognizer::Worker {
         return api;
     }
 
+    // `latinLine` is the picture of the same line that `latin` reads Latin
+    // runs on.
     static Reading readWith(tesseract::TessBaseAPI* api, const Gray& line, double scale,
-                            tesseract::TessBaseAPI* latin = nullptr)
+                            tesseract::TessBaseAPI* latin = nullptr, const Gray* latinLine = nullptr)
     {
         Reading r;
         if (!api)
@@ -63,7 +65,7 @@ struct Recognizer::Worker {
             if (containsCjk(raw))
                 spaceByGaps(api, &raw);
             if (latin && containsCjk(raw))
-                rereadLatinRuns(api, latin, line, scale, &raw);
+                rereadLatinRuns(api, latin, latinLine ? *latinLine : line, scale, &raw);
             r.text = joinCjk(raw);
             if (!dots.dots.empty())
                 putMiddleDots(dots, &r.text);
@@ -398,13 +400,25 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
                 w->chinese && (!w->english || chineseLines.load() * 4 >= readLines.load());
             tesseract::TessBaseAPI* first = chineseFirst ? w->chinese.get() : w->english.get();
             tesseract::TessBaseAPI* second = chineseFirst ? w->english.get() : w->chinese.get();
-            Reading best = Worker::readWith(first, prepared, scale, chineseFirst ? second : nullptr);
+            // Small Chinese text scaled up reads better in black and white:
+            // the grey edges of the scaled strokes make the Chinese model
+            // drop or mistake a line's last characters. Latin letters lose
+            // their thin details that way, so the English model keeps the
+            // grey picture.
+            const bool sharpen = scale >= 3;
+            const Gray sharp = sharpen ? binarised(prepared) : Gray{};
+            const Gray& forChinese = sharpen ? sharp : prepared;
+            const auto readLine = [&](tesseract::TessBaseAPI* api, tesseract::TessBaseAPI* latin) {
+                const bool chinese = api == w->chinese.get();
+                return Worker::readWith(api, chinese ? forChinese : prepared, scale, latin, &prepared);
+            };
+            Reading best = readLine(first, chineseFirst ? second : nullptr);
             const bool cjk = containsIdeographs(best.text);
             // English alone spaces Latin words that the Chinese model runs
             // together; Chinese text read by English alone is noise.
             const bool tryOther = second && (chineseFirst ? !cjk : best.confidence < kSureConfidence);
             if (tryOther) {
-                const Reading other = Worker::readWith(second, prepared, scale, chineseFirst ? nullptr : first);
+                const Reading other = readLine(second, chineseFirst ? nullptr : first);
                 const bool otherCjk = containsIdeographs(other.text);
                 const bool take = chineseFirst ? (!otherCjk && other.confidence >= best.confidence - 10)
                                                : other.confidence > best.confidence;

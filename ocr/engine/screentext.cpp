@@ -498,4 +498,14 @@ Gray prepareLine(const Gray& image, const Box& box, double* scale)
     return out;
 }
 
+Gray binarised(const Gray& line)
+{
+    // 60 % of the way from ink to ground: the thin strokes of light grey
+    // text keep their joins.
+    Gray out = line;
+    for (uint8_t& p : out.pixels)
+        p = p < 153 ? 0 : 255;
+    return out;
+}
+
 }  // namespace tessary::ocrengine

@@ -41,4 +41,8 @@ std::vector<TextLine> findLines(const Gray& image);
 // text scaled up. `scale` receives the factor applied.
 Gray prepareLine(const Gray& image, const Box& box, double* scale);
 
+// A prepared line in black and white: ink where it is darker than 60 % of
+// the way from the ink's black to the ground's white.
+Gray binarised(const Gray& line);
+
 }  // namespace tessary::ocrengine

@@ -114,6 +114,27 @@ QString hexOnes(const QString& s)
     return out;
 }
 
+// Capitals in a Chinese line ("AI 助手") read with an "l" for the "I": in
+// the sans-serif faces of screens the two are one stroke, and the Chinese
+// model's Latin knows few words. A word of capitals and "l" alone, with a
+// capital in it, has capitals only.
+QString capitalI(const QString& s)
+{
+    static const QRegularExpression word(QStringLiteral("(?<![A-Za-z0-9_])[A-Zl]*[A-Z][A-Zl]*(?![A-Za-z0-9_])"));
+    if (!s.contains(QLatin1Char('l')) || !containsCjk(s))
+        return s;
+    QString out = s;
+    QRegularExpressionMatchIterator it = word.globalMatch(s);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        for (int i = int(m.capturedStart()); i < int(m.capturedEnd()); ++i) {
+            if (out.at(i) == QLatin1Char('l'))
+                out[i] = QLatin1Char('I');
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 bool isCjk(QChar c)
@@ -150,7 +171,7 @@ bool containsCjk(const QString& text)
 
 QString joinCjk(const QString& line)
 {
-    const QString s = hexOnes(promptAt(straightQuotes(fullWidthMarks(fullWidthBrackets(line.trimmed())))));
+    const QString s = capitalI(hexOnes(promptAt(straightQuotes(fullWidthMarks(fullWidthBrackets(line.trimmed()))))));
     QString out;
     out.reserve(s.size());
     for (int i = 0; i < s.size(); ++i) {

@@ -35,6 +35,10 @@ private Q_SLOTS:
         QTest::newRow("file name with an l stays") << QStringLiteral("a1b2c3l.txt") << QStringLiteral("a1b2c3l.txt");
         QTest::newRow("ellipsis with a gap") << QStringLiteral("正在读取 .. .完成") << QStringLiteral("正在读取 ...完成");
         QTest::newRow("ellipsis ending in a comma") << QStringLiteral("依赖关系树 .. ，完成") << QStringLiteral("依赖关系树 ...完成");
+        QTest::newRow("capital I read as l beside Chinese") << QStringLiteral("Al 助手 · GUl 设置") << QStringLiteral("AI 助手 · GUI 设置");
+        QTest::newRow("words with a small l stay beside Chinese") << QStringLiteral("Ctrl 键和 Alt 键、ls -l")
+                                                                  << QStringLiteral("Ctrl 键和 Alt 键、ls -l");
+        QTest::newRow("capitals with l in English stay") << QStringLiteral("Al Gore") << QStringLiteral("Al Gore");
         QTest::newRow("a version's dots stay") << QStringLiteral("版本 3.2.1，然后") << QStringLiteral("版本 3.2.1，然后");
     }
     void joinCjk()

@@ -157,30 +157,42 @@ private Q_SLOTS:
     }
 
     // Screen text as the corpus paints it: both polarities, labels on
-    // buttons, Chinese with Latin runs, monospace code.
+    // buttons, Chinese with Latin runs, monospace code; small light hints
+    // whose last character the Chinese model dropped or mistook while it
+    // read them in grey, labels whose "AI" it read as "Al".
+    void readsTheCorpusPage_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<double>("maxCer");
+        QTest::newRow("a little of each page") << QStringLiteral("small.page") << 0.01;
+        // 55 characters: one wrong is 1.8 %.
+        QTest::newRow("hints and capitals") << QStringLiteral("labels.page") << 0.0;
+    }
     void readsTheCorpusPage()
     {
+        QFETCH(QString, page);
+        QFETCH(double, maxCer);
         QString error;
-        const auto page = test::ocrcorpus::render(QStringLiteral(TESSARY_SOURCE_DIR "/tests/ocr/corpus/small.page"), &error);
-        QVERIFY2(page, qPrintable(error));
+        const auto painted = test::ocrcorpus::render(QStringLiteral(TESSARY_SOURCE_DIR "/tests/ocr/corpus/") + page, &error);
+        QVERIFY2(painted, qPrintable(error));
         QList<test::ocrcorpus::Line> read;
         bool answered = false;
-        m_engine->recognize(QPixmap::fromImage(page->image), [&](const QString&, const QList<LocalOcrEngine::Box>& boxes) {
+        m_engine->recognize(QPixmap::fromImage(painted->image), [&](const QString&, const QList<LocalOcrEngine::Box>& boxes) {
             for (const LocalOcrEngine::Box& b : boxes)
                 read.append({b.text, b.rect});
             answered = true;
         }, [&](const QString& m) { QFAIL(qPrintable(m)); });
         QTRY_VERIFY_WITH_TIMEOUT(answered, 120000);
-        const double cer = test::ocrcorpus::characterErrorRate(page->lines, read);
-        if (cer > 0.01) {
+        const double cer = test::ocrcorpus::characterErrorRate(painted->lines, read);
+        if (cer > maxCer) {
             // Line by line: a failure message is cut short after a few
             // hundred bytes.
-            const QStringList painted = test::ocrcorpus::readingText(page->lines).split('\n');
+            const QStringList want = test::ocrcorpus::readingText(painted->lines).split('\n');
             const QStringList got = test::ocrcorpus::readingText(read).split('\n');
-            for (int i = 0; i < std::max(painted.size(), got.size()); ++i)
-                qInfo().noquote() << "painted:" << painted.value(i) << "\n   read:" << got.value(i);
+            for (int i = 0; i < std::max(want.size(), got.size()); ++i)
+                qInfo().noquote() << "painted:" << want.value(i) << "\n   read:" << got.value(i);
         }
-        QVERIFY2(cer <= 0.01, qPrintable(QStringLiteral("CER %1 %").arg(cer * 100, 0, 'f', 2)));
+        QVERIFY2(cer <= maxCer, qPrintable(QStringLiteral("CER %1 %").arg(cer * 100, 0, 'f', 2)));
     }
 
     // Still ready without language data, and every answer says which.

@@ -84,8 +84,12 @@ std::optional<Page> render(const QString& pageFile, QString* error)
         painter->setFont(font);
         painter->setPen(c);
         painter->drawText(QPoint(x, y + fm.ascent()), text);
+        // The ink's box, as an engine reports a line: rows are grouped by
+        // their centres and heights, so the painted lines must be measured
+        // the way the read ones are.
         const int left = x + fm.horizontalAdvance(text.left(lead));
-        page.lines.append({shown, QRect(left, y, fm.horizontalAdvance(shown), fm.height())});
+        const QRect ink = fm.tightBoundingRect(shown);
+        page.lines.append({shown, QRect(left + ink.left(), y + fm.ascent() + ink.top(), ink.width(), ink.height())});
     };
 
     QTextStream in(&file);

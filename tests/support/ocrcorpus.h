@@ -25,7 +25,8 @@
 
 namespace tessary::test::ocrcorpus {
 
-// One painted line of text and its line box.
+// One line of text and its ink box: the painted line's as the font draws
+// it, a read line's as the engine reports it.
 struct Line {
     QString text;
     QRect rect;
