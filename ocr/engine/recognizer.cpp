@@ -404,13 +404,16 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
             // the grey edges of the scaled strokes make the Chinese model
             // drop or mistake a line's last characters. Latin letters lose
             // their thin details that way, so the English model keeps the
-            // grey picture.
+            // grey picture, and so does the Chinese one for a line that
+            // turns out to hold no Chinese.
             const bool sharpen = scale >= 3;
-            const Gray sharp = sharpen ? binarised(prepared) : Gray{};
-            const Gray& forChinese = sharpen ? sharp : prepared;
             const auto readLine = [&](tesseract::TessBaseAPI* api, tesseract::TessBaseAPI* latin) {
-                const bool chinese = api == w->chinese.get();
-                return Worker::readWith(api, chinese ? forChinese : prepared, scale, latin, &prepared);
+                if (!sharpen || api != w->chinese.get())
+                    return Worker::readWith(api, prepared, scale, latin);
+                Reading r = Worker::readWith(api, binarised(prepared), scale, latin, &prepared);
+                if (!containsIdeographs(r.text))
+                    r = Worker::readWith(api, prepared, scale, latin);
+                return r;
             };
             Reading best = readLine(first, chineseFirst ? second : nullptr);
             const bool cjk = containsIdeographs(best.text);

@@ -135,6 +135,22 @@ QString capitalI(const QString& s)
     return out;
 }
 
+// Key chords ("Ctrl+Alt+S") in the monospace faces of terminals: the
+// narrow "r" and the footed "l" of "Ctrl" stand apart in their cells, and
+// the models read "Ctr l", "Ctr lL" or "CtrL"; "Alt" comes as "ALt". Only a
+// name that a "+" joins to the next key is touched.
+QString keyChords(const QString& s)
+{
+    static const QRegularExpression ctrl(QStringLiteral("(?<![A-Za-z])Ctr ?[lL]{1,2}(?=\\+)"));
+    static const QRegularExpression alt(QStringLiteral("(?<=\\+)A[lL]t(?=\\+)|(?<![A-Za-z])A[lL]t(?=\\+[A-Z0-9])"));
+    if (!s.contains(QLatin1Char('+')))
+        return s;
+    QString out = s;
+    out.replace(ctrl, QStringLiteral("Ctrl"));
+    out.replace(alt, QStringLiteral("Alt"));
+    return out;
+}
+
 }  // namespace
 
 bool isCjk(QChar c)
@@ -171,7 +187,7 @@ bool containsCjk(const QString& text)
 
 QString joinCjk(const QString& line)
 {
-    const QString s = capitalI(hexOnes(promptAt(straightQuotes(fullWidthMarks(fullWidthBrackets(line.trimmed()))))));
+    const QString s = keyChords(capitalI(hexOnes(promptAt(straightQuotes(fullWidthMarks(fullWidthBrackets(line.trimmed())))))));
     QString out;
     out.reserve(s.size());
     for (int i = 0; i < s.size(); ++i) {

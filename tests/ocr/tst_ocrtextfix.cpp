@@ -39,6 +39,9 @@ private Q_SLOTS:
         QTest::newRow("words with a small l stay beside Chinese") << QStringLiteral("Ctrl 键和 Alt 键、ls -l")
                                                                   << QStringLiteral("Ctrl 键和 Alt 键、ls -l");
         QTest::newRow("capitals with l in English stay") << QStringLiteral("Al Gore") << QStringLiteral("Al Gore");
+        QTest::newRow("key chords in a monospace face") << QStringLiteral("Ctr l+Alt+P Ctr lL+ALt+S CtrL+Alt+A")
+                                                        << QStringLiteral("Ctrl+Alt+P Ctrl+Alt+S Ctrl+Alt+A");
+        QTest::newRow("no chord, no change") << QStringLiteral("Ctr l ALt 1+2") << QStringLiteral("Ctr l ALt 1+2");
         QTest::newRow("a version's dots stay") << QStringLiteral("版本 3.2.1，然后") << QStringLiteral("版本 3.2.1，然后");
     }
     void joinCjk()
