@@ -103,37 +103,55 @@ QString sh(const QString& script)
     test::runProgram(QStringLiteral("sh"), {QStringLiteral("-c"), script}, &out);
     return QString::fromLocal8Bit(out).trimmed();
 }
-// A question to the X server through xdotool and xwininfo, asked again while
-// it ends on an X error: xdotool's search gives up halfway, listing nothing,
-// when a window vanishes under it, as the overlays of these tests do.
-QString xquery(const QString& script)
+// A question to the X server through xdotool (and xwininfo), asked again
+// while it ends on an X error: xdotool's search gives up halfway, listing
+// nothing, when a window vanishes under it, as the overlays of these tests do.
+QString xquery(const QString& program, const QStringList& args)
 {
     QByteArray out;
     for (int attempt = 0; attempt < 5; ++attempt) {
         QByteArray err;
         out.clear();
-        test::runProgram(QStringLiteral("sh"), {QStringLiteral("-c"), script}, &out, &err);
+        test::runProgram(program, args, &out, &err);
         if (!err.contains("X Error"))
             break;
     }
     return QString::fromLocal8Bit(out).trimmed();
 }
-// xwininfo's answer about one window, cut down to "WxH".
-const QString kSizeOnly = QStringLiteral(" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w \"x\" h}'");
+QString xquery(const QString& script) { return xquery(QStringLiteral("sh"), {QStringLiteral("-c"), script}); }
+// The sizes in xdotool's getwindowgeometry lines, as "WxH" per line. One
+// xdotool run answers what a shell loop over xwininfo would, at a fraction
+// of the processes (these are asked many times a second while a test waits).
+QString geometries(const QString& answer)
+{
+    QStringList sizes;
+    for (const QString& line : answer.split(QLatin1Char('\n'))) {
+        const QString t = line.trimmed();
+        if (t.startsWith(QLatin1String("Geometry:")))
+            sizes << t.mid(9).trimmed();
+    }
+    return sizes.join(QLatin1Char('\n'));
+}
 // The mapped top-level windows of tessary, as "WxH" per line.
 QString tessaryWindows()
 {
-    return xquery(QStringLiteral("for w in $(xdotool search --onlyvisible --classname tessary); do "
-                             "xwininfo -id $w") + kSizeOnly + QStringLiteral("; done"));
+    return geometries(xquery(QStringLiteral("xdotool"),
+                             {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--classname"),
+                              QStringLiteral("tessary"), QStringLiteral("getwindowgeometry"), QStringLiteral("%@")}));
+}
+// The size of the window that has the keyboard focus, as "WxH".
+QString focusedSize()
+{
+    return geometries(xquery(QStringLiteral("xdotool"),
+                             {QStringLiteral("getwindowfocus"), QStringLiteral("getwindowgeometry")}));
 }
 // Escape for the full-screen overlay: pressed once the overlay holds the
 // keyboard focus, since a busy window manager hands it over late and a key
 // pressed before that goes to another window.
 void escapeOverlay()
 {
-    const QString focusedSize = QStringLiteral("xwininfo -id $(xdotool getwindowfocus)") + kSizeOnly;
-    if (!QTest::qWaitFor([&] { return xquery(focusedSize) == QLatin1String("1920x1080"); }, 15000))
-        qWarning("the overlay never got the keyboard focus; Escape goes to %s", qPrintable(xquery(focusedSize)));
+    if (!QTest::qWaitFor([] { return focusedSize() == QLatin1String("1920x1080"); }, 15000))
+        qWarning("the overlay never got the keyboard focus; Escape goes to %s", qPrintable(focusedSize()));
     sh(QStringLiteral("xdotool key Escape"));
 }
 }  // namespace
