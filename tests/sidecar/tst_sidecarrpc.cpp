@@ -10,6 +10,8 @@
 #include "sidecar/sidecar.h"
 #include "tests/support/testenv.h"
 
+#include <algorithm>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QElapsedTimer>
@@ -119,6 +121,29 @@ struct Harness {
         const QList<QByteArray> want =
             expected.isEmpty() ? QList<QByteArray>() : QList<QByteArray>{expected + '\n'};
         return got == want ? QString() : QStringLiteral("got: ") + QString::fromUtf8(got.join("|"));
+    }
+    // As mismatch(), for a batch: one line holding one array, whose answers
+    // may come in any order (a tool call can finish before or after the
+    // cheap members beside it).
+    QString batchMismatch(const QByteArray& line, const QByteArray& expected)
+    {
+        if (!expected.startsWith('['))
+            return mismatch(line, expected);
+        out.clear();
+        send(line);
+        const QList<QByteArray> got = lines();
+        const auto members = [](const QByteArray& text) {
+            QList<QByteArray> m;
+            for (const QJsonValue& v : QJsonDocument::fromJson(text).array())
+                m << QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact);
+            std::sort(m.begin(), m.end());
+            return m;
+        };
+        const bool oneArray = got.size() == 1 && got[0].endsWith('\n') && got[0].count('\n') == 1 &&
+                              got[0].startsWith('[');
+        if (oneArray && members(got[0]) == members(expected))
+            return QString();
+        return QStringLiteral("got: ") + QString::fromUtf8(got.join("|"));
     }
     // The one reply of the line, or an empty object when none was written.
     QJsonObject reply(const QByteArray& line)
@@ -552,7 +577,7 @@ void TestSidecarRpc::batches()
         QCOMPARE(r.value("result").toObject().value("protocolVersion").toString(),
                  mcpproto::negotiatedProtocolVersion(version));
     }
-    const QString mismatch = h.mismatch(line, expected);
+    const QString mismatch = h.batchMismatch(line, expected);
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     if (expected.isEmpty())
         return;
