@@ -43,6 +43,8 @@ cleanup() {
 trap cleanup EXIT
 . "$(dirname "$0")/../support/e2e.sh"
 
+# stage TEXT: how far the run came, with the time (shown when it fails or runs out of time).
+stage() { echo "[$(date +%T)] $*"; }
 size_of() { identify -format '%wx%h' "$1" 2>/dev/null; }
 
 # The window manager of the session: on a busy machine it may still be
@@ -78,6 +80,7 @@ settled_root() {
 }
 
 # ---- the reference: every line at once, on a tall private X server ----
+stage "reference"
 Xvfb -displayfd 3 -screen 0 1300x3200x24 -nolisten tcp -ac 3>"$work/refdisplay" >/dev/null 2>&1 & refpids+=($!)
 until_ok 50 test -s "$work/refdisplay" || { echo "reference Xvfb did not start"; exit 97; }
 refdpy=:$(cat "$work/refdisplay")
@@ -92,6 +95,7 @@ until_ok 300 last_row_drawn || { echo "the reference xterm did not draw the text
 settled_root "$refdpy" "$work/reference.png" || { echo "the reference xterm does not hold still"; exit 97; }
 
 # ---- the program and the scrolled xterm ----
+stage "scrolled xterm"
 xterm "${font[@]}" -geometry ${cols}x50+120+80 -title scrolltext -e less -S "$work/text.txt" >/dev/null 2>&1 & pids+=($!)
 until_ok 100 xsearch --onlyvisible --name '^scrolltext$' >/dev/null || { echo "xterm did not start"; exit 97; }
 xterm_win=$(xsearch --onlyvisible --name '^scrolltext$' | head -1)
@@ -130,7 +134,9 @@ else
   "$exe" >"$work/tray.log" 2>&1 & pids+=($!)
 fi
 program=$!
+stage "less shows the text; starting the program"
 wait_for_tray
+stage "tray up"
 data=$XDG_DATA_HOME/Morvane/Tessary
 
 # log_count <text>: lines of the program's log (every day's) holding the text.
@@ -284,6 +290,7 @@ explain_difference() {
 even() { echo $(($1 + ($1 & 1))); }
 
 # ---- 1. the rows that differ only in their number: 470 × 485, `j` × 20
+stage "case 1"
 # between five captures, Done ----
 rx=$(even "$tx"); ry=$(even $((ty + 3 * line))); rw=470; rh=485
 probe_x=$((rx + 2)) probe_y=$((ry + 2))
@@ -368,6 +375,7 @@ fi
   || fail "session 1: $(stitched_lines) frames stitched for 5 clicks"
 
 # ---- 2. steps of 10 lines: three, Undo, two more, Done ----
+stage "case 2"
 scroll_home
 touch "$work/mark2"
 start_session "$rx" "$ry" "$rw" "$rh"
@@ -390,6 +398,7 @@ fi
 [ "$(stitched_lines)" = 10 ] && pass "session 2: no doubled Capture" || fail "session 2: $(stitched_lines) frames in all, want 10"
 
 # ---- 3. Cancel: nothing saved, nothing recorded ----
+stage "case 3"
 scroll_home
 touch "$work/mark3"
 start_session "$rx" "$ry" "$rw" "$rh"
@@ -403,6 +412,7 @@ panel_gone() { [ -z "$(panel_win)" ]; }
 until_ok 100 panel_gone && pass "cancel: the panel is gone" || fail "cancel: the panel stays"
 
 # ---- 4. a region of full screen height: the panel lies inside it ----
+stage "case 4"
 xterm "${font[@]}" -geometry ${cols}x92+820+0 -title tallscroll -e less -S "$work/text.txt" >/dev/null 2>&1 & pids+=($!)
 until_ok 100 xsearch --onlyvisible --name '^tallscroll$' >/dev/null || fail "tall xterm did not start"
 tall_win=$(xsearch --onlyvisible --name '^tallscroll$' | head -1)
