@@ -1,6 +1,5 @@
 #include "settings/settingspanel.h"
 
-#include "core/application.h"
 #include "core/configmanager.h"
 #include "core/logging.h"
 #include "shell/updateservice.h"
@@ -53,6 +52,18 @@ ToastKind toastKind(SettingsPanel::InlineToastType kind)
     case SettingsPanel::Info: break;
     }
     return {"ℹ ", ui::Role::Info, 3000};
+}
+
+// The page's own column holds the tab strip, the tabs' stack and the bottom
+// bar; each tab scrolls on its own.
+ui::HubPage::Options pageOptions()
+{
+    ui::HubPage::Options options;
+    options.rootName = QStringLiteral("SettingsPanel");
+    options.margins = QMargins();
+    options.spacing = 0;
+    options.scrolls = false;
+    return options;
 }
 
 // A plain-text label that the style sheet finds by its object name.
@@ -190,9 +201,8 @@ int SettingsPanel::liveInstanceCount()
 
 // Construction ------------------------------------------------------------
 
-SettingsPanel::SettingsPanel(QWidget* parent) : QWidget(parent)
+SettingsPanel::SettingsPanel(QWidget* parent) : ui::HubPage(pageOptions(), parent)
 {
-    setObjectName(QStringLiteral("SettingsPanel"));
     ++g_liveInstances;
     if (g_liveInstances > 1)
         qCWarning(txConfig).noquote()
@@ -200,18 +210,11 @@ SettingsPanel::SettingsPanel(QWidget* parent) : QWidget(parent)
                               "请检查是不是又开了一条「另开一个设置窗」的路。")
                    .arg(g_liveInstances);
 
-    setAttribute(Qt::WA_StyledBackground, true);
     qApp->installEventFilter(this);
     setMinimumWidth(760);
-    setStyleSheet(composedStyle());
-    if (auto* app = qobject_cast<Application*>(QCoreApplication::instance()))
-        connect(app, &Application::effectiveThemeChanged, this, [this](bool) { refreshTheme(); });
-    else
-        ui::subscribeTheme(this, [this] { refreshTheme(); });
+    setRestyle([this] { refreshTheme(); });
 
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
+    QVBoxLayout* root = pageLayout();
 
     m_inlineToast = new QLabel(this);
     m_inlineToast->setObjectName(QStringLiteral("InlineToast"));
@@ -291,13 +294,8 @@ SettingsPanel::~SettingsPanel()
 
 QScrollArea* SettingsPanel::wrapScroll(QWidget* page)
 {
-    auto* area = new QScrollArea;
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    area->viewport()->setAutoFillBackground(false);
+    QScrollArea* area = makeScrollArea(QStringLiteral("SettingsTabScroll"), page);
     area->setStyleSheet(scrollAreaStyle());
-    area->setWidget(page);
     // Reading the page with the wheel never changes a setting, focused or not.
     ui::guardWheel(page, ui::WheelPolicy::PageAlwaysScrolls);
     return area;
@@ -489,7 +487,7 @@ bool SettingsPanel::eventFilter(QObject* watched, QEvent* event)
     default:
         break;
     }
-    return QWidget::eventFilter(watched, event);
+    return ui::HubPage::eventFilter(watched, event);
 }
 
 void SettingsPanel::showEvent(QShowEvent* event)
@@ -497,20 +495,20 @@ void SettingsPanel::showEvent(QShowEvent* event)
     // Other screens (the MCP page, the recording page, the tray) store
     // settings this page shows; it shows them as they are now.
     followStore();
-    QWidget::showEvent(event);
+    ui::HubPage::showEvent(event);
 }
 
 void SettingsPanel::hideEvent(QHideEvent* event)
 {
     endHotkeyCapture();
-    QWidget::hideEvent(event);
+    ui::HubPage::hideEvent(event);
 }
 
 void SettingsPanel::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::ActivationChange && !isActiveWindow())
         endHotkeyCapture();
-    QWidget::changeEvent(event);
+    ui::HubPage::changeEvent(event);
 }
 
 // Style -------------------------------------------------------------------

@@ -14,6 +14,7 @@
 // application's key presses for a hotkey capture.
 
 #include "settings/editbaseline.h"
+#include "ui/hubpage.h"
 
 #include <QColor>
 #include <QHash>
@@ -57,7 +58,7 @@ class AiServicesCard;
 class AiProxyCard;
 }  // namespace aiaccess
 
-class SettingsPanel : public QWidget {
+class SettingsPanel : public ui::HubPage {
     Q_OBJECT
 public:
     enum Tab : int {
@@ -292,6 +293,7 @@ private:
     static QString scrollAreaStyle();
     static QString checkMarkAsset();
     void refreshTheme();
+    // A tab's page in the page scroll area, with this page's scroll bars.
     QScrollArea* wrapScroll(QWidget* page);
     QWidget* buildGeneralTab();
     QWidget* buildHotkeysTab();
