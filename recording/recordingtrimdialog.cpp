@@ -38,28 +38,24 @@ RecordingTrimDialog::RecordingTrimDialog(const QString& sourcePath, int frameCou
     m_isVideo = m_playback->isVideoFile();
     m_keep = {{0, m_n - 1}};
 
-    setWindowTitle(tr("剪辑录制片段"));
     setMinimumSize(820, 600);
 
     placeOnPointerScreen(QSize(1040, 780), 0.9, 0.9);
 
     QVBoxLayout* outer = rootLayout();
-    TitleBandSpec band(tr("剪辑录制片段"), QStringLiteral("TrimTitleBar"),
+    TitleBandSpec band(QString(), QStringLiteral("TrimTitleBar"),
                        QStringLiteral("TrimTitleText"));
     band.height = 40;
     band.margins = QMargins(16, 0, 6, 0);
     band.closeSize = QSize(40, 40);
     band.pointingHandClose = true;
-    addTitleBand(band);
+    m_titleText = addTitleBand(band).text;
 
     auto* body = new QWidget(this);
     auto* bl = new QVBoxLayout(body);
     bl->setContentsMargins(18, 14, 18, 18);
     bl->setSpacing(12);
-    m_hint = new QLabel(tr("点时间轴任意位置 = 跳到那一帧看；拖两端手柄 = 框选一段。\n"
-                           "框好之后选下面的动作 —— 只框不点，保存的仍是整段。「只留选中段」留下它；"
-                           "「剪掉选中段」删掉它（可删中间、可多刀，剩余自动拼接）"),
-                        body);
+    m_hint = new QLabel(body);
     m_hint->setObjectName(QStringLiteral("TrimHint"));
     m_hint->setWordWrap(true);
     bl->addWidget(m_hint);
@@ -78,24 +74,20 @@ RecordingTrimDialog::RecordingTrimDialog(const QString& sourcePath, int frameCou
     bl->addWidget(m_duration);
 
     auto* row = new QHBoxLayout;
-    m_play = new ui::Button(tr("预览播放"), ui::Button::Variant::Default, body);
-    auto* keepOnly = new ui::Button(tr("只留选中段"), ui::Button::Variant::Default, body);
+    m_play = new ui::Button(QString(), ui::Button::Variant::Default, body);
+    auto* keepOnly = m_keepOnly = new ui::Button(QString(), ui::Button::Variant::Default, body);
     keepOnly->setLeadingIcon(IconFactory::Kind::Crop);
-    keepOnly->setToolTip(tr("把选区以外的都剪掉，只留你框出的这一段"));
-    auto* cut = new ui::Button(tr("剪掉选中段"), ui::Button::Variant::Danger, body);
+    auto* cut = m_cut = new ui::Button(QString(), ui::Button::Variant::Danger, body);
     cut->setObjectName(QStringLiteral("cut"));
     cut->setLeadingIcon(IconFactory::Kind::Trash);
-    cut->setToolTip(tr("反过来：删掉你框出的这一段，前后两截自动接上"));
-    auto* undo = new ui::Button(tr("撤销"), ui::Button::Variant::Default, body);
+    auto* undo = m_undo = new ui::Button(QString(), ui::Button::Variant::Default, body);
     undo->setLeadingIcon(IconFactory::Kind::Undo);
-    auto* reset = new ui::Button(tr("重置"), ui::Button::Variant::Default, body);
+    auto* reset = m_reset = new ui::Button(QString(), ui::Button::Variant::Default, body);
     reset->setLeadingIcon(IconFactory::Kind::Refresh);
-    auto* whole = new ui::Button(tr("用整段"), ui::Button::Variant::Default, body);
-    auto* copy = new ui::Button(tr("复制"), ui::Button::Variant::Default, body);
+    auto* whole = m_whole = new ui::Button(QString(), ui::Button::Variant::Default, body);
+    auto* copy = m_copy = new ui::Button(QString(), ui::Button::Variant::Default, body);
     copy->setLeadingIcon(IconFactory::Kind::Copy);
-    copy->setToolTip(m_isVideo ? tr("保存并把视频文件放进剪贴板（粘贴出来是一个文件，不是动图）")
-                               : tr("保存并把 GIF 放进剪贴板，可直接粘到聊天窗口"));
-    auto* save = new ui::Button(tr("保存"), ui::Button::Variant::Primary, body);
+    auto* save = m_save = new ui::Button(QString(), ui::Button::Variant::Primary, body);
     save->setObjectName(QStringLiteral("primary"));
     save->setLeadingIcon(IconFactory::Kind::Save);
     row->addWidget(m_play);
@@ -135,9 +127,41 @@ RecordingTrimDialog::RecordingTrimDialog(const QString& sourcePath, int frameCou
     connect(copy, &QPushButton::clicked, this, [this] { finish(1); });
     connect(save, &QPushButton::clicked, this, [this] { finish(0); });
 
-    refreshPlayButton();
+    retranslate();
     showFrame(0);
-    updateDurationLabel();
+}
+
+void RecordingTrimDialog::retranslate()
+{
+    setWindowTitle(tr("剪辑录制片段"));
+    m_titleText->setText(tr("剪辑录制片段"));
+    m_hint->setText(tr("点时间轴任意位置 = 跳到那一帧看；拖两端手柄 = 框选一段。\n"
+                       "框好之后选下面的动作 —— 只框不点，保存的仍是整段。「只留选中段」留下它；"
+                       "「剪掉选中段」删掉它（可删中间、可多刀，剩余自动拼接）"));
+    m_play->setText(tr("预览播放"));
+    m_keepOnly->setText(tr("只留选中段"));
+    m_keepOnly->setToolTip(tr("把选区以外的都剪掉，只留你框出的这一段"));
+    m_cut->setText(tr("剪掉选中段"));
+    m_cut->setToolTip(tr("反过来：删掉你框出的这一段，前后两截自动接上"));
+    m_undo->setText(tr("撤销"));
+    m_reset->setText(tr("重置"));
+    m_whole->setText(tr("用整段"));
+    m_copy->setText(tr("复制"));
+    m_copy->setToolTip(m_isVideo ? tr("保存并把视频文件放进剪贴板（粘贴出来是一个文件，不是动图）")
+                                 : tr("保存并把 GIF 放进剪贴板，可直接粘到聊天窗口"));
+    m_save->setText(tr("保存"));
+    refreshPlayButton();
+    if (m_warning)
+        m_duration->setText(QStringLiteral("✗ ") + tr("至少要保留一段，不能把所有内容都剪掉"));
+    else
+        updateDurationLabel();
+}
+
+void RecordingTrimDialog::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    FramelessDialog::changeEvent(event);
 }
 
 void RecordingTrimDialog::finish(int action)

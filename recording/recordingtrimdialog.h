@@ -48,8 +48,11 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    // Every text of the dialog, set again when the interface language changes.
+    void retranslate();
     void finish(int action);
     void refreshPlayButton();
     void updateDurationLabel();
@@ -67,7 +70,15 @@ private:
     QLabel* m_preview = nullptr;
     QLabel* m_duration = nullptr;
     QLabel* m_hint = nullptr;
+    QLabel* m_titleText = nullptr;
     ui::Button* m_play = nullptr;
+    ui::Button* m_keepOnly = nullptr;
+    ui::Button* m_cut = nullptr;
+    ui::Button* m_undo = nullptr;
+    ui::Button* m_reset = nullptr;
+    ui::Button* m_whole = nullptr;
+    ui::Button* m_copy = nullptr;
+    ui::Button* m_save = nullptr;
     TrimRangeBar* m_bar = nullptr;
 };
 

@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace tessary {
 
@@ -109,6 +110,7 @@ VideoPlayerWindow::VideoPlayerWindow(QWidget* parent) : QWidget(parent)
     setFocusPolicy(Qt::StrongFocus);
     buildTitleBar();
     buildControlBar();
+    retranslate();
 
     QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen)
@@ -149,21 +151,19 @@ void VideoPlayerWindow::buildTitleBar()
     m_title->setTextFormat(Qt::PlainText);
     l->addWidget(m_title);
     l->addStretch();
-    auto button = [&](IconFactory::Kind kind, const QColor& colour, const QString& tip) {
+    auto button = [&](IconFactory::Kind kind, const QColor& colour) {
         auto* b = new QToolButton(m_titleBar);
         b->setIcon(IconFactory::make(kind, colour, 16));
         b->setIconSize(QSize(16, 16));
-        b->setToolTip(tip);
-        b->setAccessibleName(tip);
         b->setFixedSize(46, 40);
         b->setCursor(Qt::PointingHandCursor);
         b->setFocusPolicy(Qt::NoFocus);
         l->addWidget(b);
         return b;
     };
-    m_minBtn = button(IconFactory::Kind::Minimize, ui::Color::TextSecondary, tr("最小化"));
-    m_maxBtn = button(IconFactory::Kind::Maximize, ui::Color::TextSecondary, tr("最大化"));
-    m_closeBtn = button(IconFactory::Kind::Close, ui::Color::TextPrimary, tr("关闭"));
+    m_minBtn = button(IconFactory::Kind::Minimize, ui::Color::TextSecondary);
+    m_maxBtn = button(IconFactory::Kind::Maximize, ui::Color::TextSecondary);
+    m_closeBtn = button(IconFactory::Kind::Close, ui::Color::TextPrimary);
     m_closeBtn->setObjectName(QStringLiteral("playerClose"));
     connect(m_minBtn, &QToolButton::clicked, this, &QWidget::showMinimized);
     connect(m_maxBtn, &QToolButton::clicked, this, [this] { toggleMaximize(); });
@@ -204,8 +204,6 @@ void VideoPlayerWindow::buildControlBar()
     m_playBtn->setToolButtonStyle(Qt::ToolButtonIconOnly);
     m_playBtn->setIcon(IconFactory::make(IconFactory::Kind::Play, ui::Color::BrandOnBrand, 14));
     m_playBtn->setIconSize(QSize(14, 14));
-    m_playBtn->setToolTip(tr("播放"));
-    m_playBtn->setAccessibleName(tr("播放"));
     m_playBtn->setCursor(Qt::PointingHandCursor);
     m_playBtn->setFocusPolicy(Qt::NoFocus);
     connect(m_playBtn, &QToolButton::clicked, this, [this] {
@@ -216,7 +214,6 @@ void VideoPlayerWindow::buildControlBar()
 
     m_slider = new SeekSlider(m_bar);
     m_slider->setObjectName(QStringLiteral("seekBar"));
-    m_slider->setAccessibleName(tr("播放进度"));
     m_slider->setFocusPolicy(Qt::NoFocus);
     m_slider->setCursor(Qt::PointingHandCursor);
     m_slider->setRange(0, 0);
@@ -234,7 +231,6 @@ void VideoPlayerWindow::buildControlBar()
 
     m_muteBtn = new QToolButton(m_bar);
     m_muteBtn->setObjectName(QStringLiteral("muteBtn"));
-    m_muteBtn->setText(tr("静音"));
     m_muteBtn->setCheckable(true);
     m_muteBtn->setCursor(Qt::PointingHandCursor);
     m_muteBtn->setFocusPolicy(Qt::NoFocus);
@@ -243,7 +239,6 @@ void VideoPlayerWindow::buildControlBar()
             m_playback->setMuted(checked);
         refreshMuteButton();
     });
-    refreshMuteButton();
     l->addWidget(m_muteBtn);
 
     m_systemBtn = new QToolButton(m_bar);
@@ -251,8 +246,6 @@ void VideoPlayerWindow::buildControlBar()
     m_systemBtn->setToolButtonStyle(Qt::ToolButtonIconOnly);
     m_systemBtn->setIcon(IconFactory::make(IconFactory::Kind::ExternalLink, ui::Color::TextPrimary, 14));
     m_systemBtn->setIconSize(QSize(14, 14));
-    m_systemBtn->setToolTip(tr("用系统默认播放器打开"));
-    m_systemBtn->setAccessibleName(tr("用系统默认播放器打开"));
     m_systemBtn->setCursor(Qt::PointingHandCursor);
     m_systemBtn->setFocusPolicy(Qt::NoFocus);
     connect(m_systemBtn, &QToolButton::clicked, this, [this] { openInSystemPlayer(); });
@@ -387,6 +380,28 @@ void VideoPlayerWindow::syncSlider(int index)
     m_syncing = true;
     m_slider->setValue(index);
     m_syncing = false;
+}
+
+void VideoPlayerWindow::retranslate()
+{
+    const std::pair<QToolButton*, QString> tips[] = {
+        {m_minBtn, tr("最小化")}, {m_maxBtn, tr("最大化")}, {m_closeBtn, tr("关闭")},
+        {m_systemBtn, tr("用系统默认播放器打开")}};
+    for (const auto& [button, tip] : tips) {
+        button->setToolTip(tip);
+        button->setAccessibleName(tip);
+    }
+    m_slider->setAccessibleName(tr("播放进度"));
+    m_muteBtn->setText(tr("静音"));
+    refreshPlayButton();
+    refreshMuteButton();
+}
+
+void VideoPlayerWindow::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
 }
 
 void VideoPlayerWindow::refreshPlayButton()

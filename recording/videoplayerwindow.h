@@ -43,12 +43,15 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void buildTitleBar();
     void buildControlBar();
     void layoutChrome();
     void syncSlider(int index);
+    // Every text of the window, set again when the interface language changes.
+    void retranslate();
     void refreshPlayButton();
     void refreshMuteButton();
     void refreshTimeLabel();

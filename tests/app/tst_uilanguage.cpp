@@ -30,6 +30,8 @@
 #include "pins/pinmanager.h"
 #include "pins/pintoolbar.h"
 #include "pins/pinwindow.h"
+#include "recording/recordingtrimdialog.h"
+#include "recording/videoplayerwindow.h"
 #include "recording/recordpanel.h"
 #include "settings/settingspanel.h"
 #include "shell/controlcenter.h"
@@ -52,6 +54,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QTemporaryDir>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -378,6 +381,21 @@ private Q_SLOTS:
         m_pin->toolbar()->editButton()->click();
         QTRY_VERIFY_WITH_TIMEOUT((m_editor = openEditor()), 10000);
         QVERIFY(QTest::qWaitForWindowExposed(m_editor.data()));
+        // The trim dialog of a recording and the video player wait for the
+        // user without holding the rest of the program: they stay open
+        // through the switches too.
+        QVERIFY(m_frames.isValid());
+        for (int i = 0; i < 4; ++i) {
+            QImage frame(64, 48, QImage::Format_RGB32);
+            frame.fill(QColor(40 * i, 40 * i, 40 * i));
+            QVERIFY(frame.save(m_frames.filePath(QStringLiteral("frame_%1.png").arg(i, 6, 10, QLatin1Char('0')))));
+        }
+        m_trim = new RecordingTrimDialog(m_frames.path(), 4, 10);
+        m_trim->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_trim.data()));
+        m_player = new VideoPlayerWindow;
+        m_player->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_player.data()));
         for (const QString& d : demoData())
             m_walker.excludeData(d);
         // A name the user gave is data; one left at its preset's label is ours.
@@ -388,6 +406,8 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
+        delete m_trim.data();
+        delete m_player.data();
         if (m_editor)
             m_editor->close();
         if (m_pin)
@@ -580,6 +600,12 @@ private:
         m_walker.walk(m_editor, QStringLiteral("editor:edit"));
         saveShots(m_editor, QStringLiteral("editor_edit"));
         m_editor->setViewMode(EditorWindow::View);
+        QVERIFY(m_trim);
+        m_walker.walk(m_trim, QStringLiteral("trim"));
+        saveShots(m_trim, QStringLiteral("trim"));
+        QVERIFY(m_player);
+        m_walker.walk(m_player, QStringLiteral("player"));
+        saveShots(m_player, QStringLiteral("player"));
     }
 
     void walkEverything()
@@ -689,6 +715,9 @@ private:
     QStringList m_chineseTitles;
     QPointer<PinWindow> m_pin;
     QPointer<EditorWindow> m_editor;
+    QTemporaryDir m_frames;
+    QPointer<RecordingTrimDialog> m_trim;
+    QPointer<VideoPlayerWindow> m_player;
 };
 
 TESSARY_TEST_MAIN_NOAPP(TestUiLanguage)
