@@ -618,11 +618,15 @@ void TestAnnotateOverlay::withoutCompositorDrawsOverStill()
     QTRY_COMPARE(test::toastTexts().count(AnnotateOverlay::noCompositorText()), 1);
     // Where the user sees it: above the focused full-screen overlay, which
     // the window manager lifts over every other stay-on-top window.
-    QWidget* toast = nullptr;
+    QPointer<QWidget> toast;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->objectName() == QLatin1String("ToastNotification") && w->isVisible())
             toast = w;
     QVERIFY(toast);
+    // Its place is what is checked, not how long it stays: on a slow machine
+    // the waits below can outlast its few seconds on screen.
+    for (QTimer* t : toast->findChildren<QTimer*>())
+        t->stop();
     QTRY_VERIFY_WITH_TIMEOUT(ov->isActiveWindow(), 20000);
     auto stackIndex = [](const QWidget* w) { return int(test::clientStacking().indexOf(quint64(w->winId()))); };
     QTRY_VERIFY_WITH_TIMEOUT(stackIndex(toast) >= 0 && stackIndex(ov) >= 0, 20000);
