@@ -143,6 +143,13 @@ HistoryPanel::HistoryPanel(QWidget* parent)
 
 HistoryPanel::~HistoryPanel()
 {
+    // Tags typed but not yet handed over are kept now, while this is still
+    // whole: the window's closing below would end the edit from a field
+    // whose page is already half gone.
+    if (m_tagsEdit) {
+        commitTagsQuietly();
+        m_tagsEdit->disconnect(this);
+    }
     --g_liveCount;
 }
 

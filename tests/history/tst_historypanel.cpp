@@ -112,6 +112,7 @@ private Q_SLOTS:
     void tagsParsing_data();
     void tagsParsing();
     void tagsCommittedBeforeShotChanges();
+    void tagsTypedAsThePageGoesAreKept();
     void exportCases_data();
     void exportCases();
     void failedExportKeepsTarget();
@@ -407,6 +408,25 @@ void TestHistoryPanel::tagsParsing()
     QFETCH(QString, typed);
     QFETCH(QStringList, tags);
     QCOMPARE(HistoryPanel::parseTags(typed), tags);
+}
+
+// The page deleted while its tags field still holds an edit: the edit is
+// stored, and nothing is called on the page once it is half destroyed.
+void TestHistoryPanel::tagsTypedAsThePageGoesAreKept()
+{
+    const qint64 id = shotWithFile(QStringLiteral("tl.png"), 10, 10);
+    auto* panel = new HistoryPanel;
+    panel->resize(1200, 760);
+    panel->show();
+    QVERIFY(QTest::qWaitForWindowExposed(panel));
+    QCOMPARE(panel->currentId(), id);
+    auto* tags = panel->findChild<QLineEdit*>(QStringLiteral("TagsEdit"));
+    QVERIFY(tags);
+    panel->activateWindow();
+    tags->setFocus();
+    QTest::keyClicks(tags, QStringLiteral("late"));
+    delete panel;
+    QCOMPARE(StorageService::instance().findShot(id).tags, QStringList{QStringLiteral("late")});
 }
 
 void TestHistoryPanel::tagsCommittedBeforeShotChanges()
