@@ -195,12 +195,12 @@ void PinManager::wirePin(PinWindow* pin)
     connect(pin, &PinWindow::imageChanged, this, [this, pin] { persistImage(pin); });
     connect(pin, &PinWindow::userClosed, this, [this, pin] { onPinUserClosed(pin); });
     connect(pin, &PinWindow::editRequested, this, &PinManager::editPinRequested);
-    connect(pin, &QObject::destroyed, this, [this](QObject* object) {
-        m_dirtyPins.remove(static_cast<PinWindow*>(object));
+    // By the time `destroyed` comes, the object is no PinWindow any more:
+    // the pin's address serves as the key, and nothing is cast.
+    connect(pin, &QObject::destroyed, this, [this, pin] {
+        m_dirtyPins.remove(pin);
         m_pins.erase(std::remove_if(m_pins.begin(), m_pins.end(),
-                                    [object](const QPointer<PinWindow>& p) {
-                                        return p.isNull() || p.data() == object;
-                                    }),
+                                    [pin](const QPointer<PinWindow>& p) { return p.isNull() || p.data() == pin; }),
                      m_pins.end());
         notifyPinsChanged();
     });
