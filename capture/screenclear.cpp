@@ -63,7 +63,9 @@ void clearThen(const QList<QWidget*>& windows, QObject* context, std::function<v
         // Only windows that reached the X server have something to wait for.
         if (w->testAttribute(Qt::WA_WState_Created))
             wait->ids << quint64(w->winId());
-        wait->area |= w->frameGeometry();
+        // These windows have no frame; their frame geometry is only right once
+        // the window manager has answered the map, and may read (0,0) before.
+        wait->area |= w->geometry();
         w->hide();
     }
     if (wait->ids.isEmpty()) {

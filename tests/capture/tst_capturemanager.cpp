@@ -1036,7 +1036,7 @@ void TestCaptureManager::delayedGrabWaitsForTheToastToLeave()
     ToastNotification* probe = shownToast();
     const quint64 probeId = probe->winId();
     QTRY_VERIFY(winquery::isWindowMapped(probeId));
-    const QRect area = probe->frameGeometry();
+    const QRect area = probe->geometry();
     closeToasts();
     QTRY_VERIFY(!winquery::isWindowMapped(probeId));
     QImage clean;
@@ -1063,7 +1063,7 @@ void TestCaptureManager::delayedGrabWaitsForTheToastToLeave()
     QTRY_VERIFY(shownToast());
     toastId = shownToast()->winId();
     QTRY_VERIFY(winquery::isWindowMapped(toastId));
-    QCOMPARE(shownToast()->frameGeometry(), area);
+    QCOMPARE(shownToast()->geometry(), area);
     QVERIFY(!manager().isSessionOpen());
     QTRY_VERIFY_WITH_TIMEOUT(manager().isSessionOpen(), 10000);
     QVERIFY(!toastVisible);
