@@ -177,7 +177,10 @@ void TestEditorWindow::initTestCase()
     QStringList gif = {QStringLiteral("-delay"), QStringLiteral("2")};
     for (int i = 0; i < 5; ++i)
         gif << QStringLiteral("-size") << QStringLiteral("60x40") << QStringLiteral("xc:%1").arg(kColors[i].name());
-    gif << QStringLiteral("-loop") << QStringLiteral("0") << m_folder + QStringLiteral("/g-anim.gif");
+    // Undithered: ImageMagick's default dithering of a GIF takes seconds of CPU
+    // for these few pixels, and minutes on a busy machine.
+    gif << QStringLiteral("+dither") << QStringLiteral("-colors") << QStringLiteral("256") << QStringLiteral("-loop")
+        << QStringLiteral("0") << m_folder + QStringLiteral("/g-anim.gif");
     QCOMPARE(run(QStringLiteral("convert"), gif), 0);
     // Taller than ImageMagick's default policy allows it to make.
     {

@@ -148,7 +148,8 @@ void TestClipboard::pngFileThreeWays()
 void TestClipboard::animatedGifFirstFrame()
 {
     const QString path = m_dir.filePath("anim.gif");
-    QCOMPARE(runPumping("convert", {"-delay", "10", "-size", "24x18", "xc:red", "xc:blue", "xc:lime", path}), 0);
+    QCOMPARE(runPumping("convert", {"-delay", "10", "-size", "24x18", "xc:red", "xc:blue", "xc:lime", "+dither", "-colors", "256", path}),
+             0);
     const QByteArray bytes = readFile(path);
     QVERIFY(!bytes.isEmpty());
     ClipboardService::instance().setImageFile(path);

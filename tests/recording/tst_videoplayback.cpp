@@ -56,7 +56,8 @@ QString imageMagickGif(const QString& dir, int n)
         args << png;
     }
     const QString out = QDir(dir).filePath(QStringLiteral("clip.gif"));
-    args << out;
+    // Undithered: the default dithering costs seconds of CPU per frame.
+    args << QStringLiteral("+dither") << QStringLiteral("-colors") << QStringLiteral("256") << out;
     const QString convert = test::gif::need("convert");
     if (convert.isEmpty() || test::runProgram(convert, args, nullptr, nullptr, test::gif::kPeerTimeoutMs) != 0)
         return {};
