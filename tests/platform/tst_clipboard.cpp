@@ -216,7 +216,12 @@ void TestClipboard::inlineLimit()
     ClipboardService::instance().setImageFile(path);
     QVERIFY(lastServiceMessage().endsWith(
         QStringLiteral("· bytes = %1 · inlined = %2 · firstFrame = true").arg(size).arg(inlined ? "true" : "false")));
-    const QByteArray png = xclipOut("image/png");
+    // Qt hands out a selection this large in pieces and drops the transfer
+    // when the reader has not taken a piece within 5 s; a starved machine's
+    // xclip can miss that and then waits for ever, so the read is tried again.
+    QByteArray png;
+    for (int attempt = 0; attempt < 3 && png.isEmpty(); ++attempt)
+        png = xclipOut("image/png");
     if (inlined) {
         QCOMPARE(png.size(), bytes.size());
         QVERIFY(png == bytes);
