@@ -42,33 +42,35 @@ int main(int argc, char** argv)
     app.initialize();
     startup::mark("app.initialize");
 
-    NetworkProxy::applyFromConfig();
-    QObject::connect(&ConfigManager::instance(), &ConfigManager::networkProxyChanged, &app,
-                     [] { NetworkProxy::applyFromConfig(); });
-    QApplication::setWindowIcon(IconFactory::appLogoIcon());
-    ScreenCaptureService::instance().dumpScreensToLog();
-
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
     const StartupOptions options = StartupOptions::parse(args);
-
     if (options.quit) {
         SingleInstance probe;
         probe.tryAcquire(QStringLiteral("quit"));
         return 0;
     }
-    if (const int probe = probes::runSelected(options); probe >= 0)
-        return probe;
-    if (!options.screenshotMode.isEmpty()) {
-        // A headless capture leaves nothing open: its file is closed and its
-        // line flushed (log lines are flushed as written). Ending here spares
-        // the teardown of Qt and of every service, which took longer than
-        // the capture's own encoding.
+    ScreenCaptureService::instance().dumpScreensToLog();
+    if (!options.screenshotMode.isEmpty() && !probes::anySelected(options)) {
+        // A headless capture shows no window and uses no network: it runs
+        // before the proxy and the window icon are set up, and leaves
+        // nothing open: its file is closed and its line flushed
+        // (log lines are flushed as written). Ending here spares the teardown
+        // of Qt and of every service, which took longer than the capture's
+        // own encoding.
         const int code = startup::runHeadlessScreenshot(options);
         std::fflush(nullptr);
         std::_Exit(code);
     }
+
+    NetworkProxy::applyFromConfig();
+    QObject::connect(&ConfigManager::instance(), &ConfigManager::networkProxyChanged, &app,
+                     [] { NetworkProxy::applyFromConfig(); });
+    QApplication::setWindowIcon(IconFactory::appLogoIcon());
+
+    if (const int probe = probes::runSelected(options); probe >= 0)
+        return probe;
     if (options.mcpServer)
         return startup::runHeadlessMcpServer();
 

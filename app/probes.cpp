@@ -395,14 +395,19 @@ int dumpAiSet(const QString& folder)
     return 0;
 }
 
-int runSelected(const StartupOptions& o)
+namespace {
+
+struct Probe {
+    const QString& folder;
+    const char* option;
+    int (*run)(const QString&);
+};
+
+// What `run` makes of the first probe the options name; -1 when they name none.
+template <typename Run>
+int withFirstNamed(const StartupOptions& o, Run run)
 {
-    // The first probe named runs; the others are ignored.
-    const struct {
-        const QString& folder;
-        const char* option;
-        int (*run)(const QString&);
-    } table[] = {
+    const Probe table[] = {
         {o.dumpHubPanels, "--dump-hubpanels", &dumpHubPanels},
         {o.dumpSofts, "--dump-softs", &dumpSofts},
         {o.dumpMcpPin, "--dump-mcppin", &dumpMcpPin},
@@ -410,13 +415,27 @@ int runSelected(const StartupOptions& o)
         {o.dumpAiSet, "--dump-aiset", &dumpAiSet},
         {o.dumpAiChat, "--dump-aichat", &dumpAiChat},
     };
-    for (const auto& entry : table) {
-        if (entry.folder.isEmpty())
-            continue;
-        qCInfo(txCore) << "dump:" << entry.option << "→" << entry.folder;
-        return entry.run(entry.folder);
+    for (const Probe& entry : table) {
+        if (!entry.folder.isEmpty())
+            return run(entry);
     }
     return -1;
+}
+
+}  // namespace
+
+bool anySelected(const StartupOptions& o)
+{
+    return withFirstNamed(o, [](const Probe&) { return 0; }) >= 0;
+}
+
+int runSelected(const StartupOptions& o)
+{
+    // The first probe named runs; the others are ignored.
+    return withFirstNamed(o, [](const Probe& entry) {
+        qCInfo(txCore) << "dump:" << entry.option << "→" << entry.folder;
+        return entry.run(entry.folder);
+    });
 }
 
 }  // namespace tessary::probes

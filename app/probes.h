@@ -12,6 +12,8 @@ namespace probes {
 // light theme into PNG files of a folder. Returns -1 when the options name no
 // probe, else the exit code.
 int runSelected(const StartupOptions& options);
+// Whether the options name a probe (which then runs instead of any capture).
+bool anySelected(const StartupOptions& options);
 
 // "--dump-softs": banners, badges and pills of every soft tone.
 int dumpSofts(const QString& folder);

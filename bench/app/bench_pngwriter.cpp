@@ -103,6 +103,20 @@ int main(int argc, char** argv)
         {"ours level 6 adaptive rle",
          [](const QImage& i) { return png::encode(i, opts(6, png::Filter::Adaptive, Z_RLE)); }},
         {"ours level 9 adaptive", [](const QImage& i) { return png::encode(i, opts(9, png::Filter::Adaptive)); }},
+        {"ours level 8 screen", [](const QImage& i) { return png::encode(i, opts(8, png::Filter::Screen)); }},
+        {"ours level 9 screen", [](const QImage& i) { return png::encode(i, opts(9, png::Filter::Screen)); }},
+        {"ours level 8 screen, 2 threads",
+         [](const QImage& i) {
+             png::Options o = opts(8, png::Filter::Screen);
+             o.threads = 2;
+             return png::encode(i, o);
+         }},
+        {"ours level 6 screen, 2 threads",
+         [](const QImage& i) {
+             png::Options o = opts(6, png::Filter::Screen);
+             o.threads = 2;
+             return png::encode(i, o);
+         }},
     };
     for (const QString& input : inputs) {
         const QStringList parts = input.split(QLatin1Char(':'));

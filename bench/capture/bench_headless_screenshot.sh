@@ -13,8 +13,10 @@
 #   start   process and Qt start up to the application object (its
 #           "QApplication ctor" mark),
 #   init    the application object's initialisation ("app.initialize"),
-#   setup   the rest before the mode runs: the run of `--screenshot window`,
-#           which stops right after the mode is chosen, minus the above,
+#   setup   the rest of the run of `--screenshot window`, which stops right
+#           after the options are read (the headless mode runs before the
+#           proxy and the window icon): the loading
+#           before main and the exit, minus the above,
 #   grab+png+exit  the remainder of the full run.
 # Run it inside the private desktop (1920x1080):
 #   tests/support/session.sh bench/capture/bench_headless_screenshot.sh <build>/bin/tessary [runs]
@@ -71,7 +73,7 @@ echo "phase split (medians, ms):"
 awk -v c="$c" -v n="$n" -v w="$w" -v o="$o" 'BEGIN {
   printf "  start (process + Qt + application object) %6.1f\n", c
   printf "  init  (application initialize)            %6.1f\n", n - c
-  printf "  setup (proxy, icon, screens, options)     %6.1f\n", w - n
+  printf "  setup (loading before main, options, exit) %5.1f\n", w - n
   printf "  grab + PNG + exit                         %6.1f\n", o - w
 }'
 compare -metric AE "$out/ours.png" "$out/import.png" null: 2>"$out/ae" || true
