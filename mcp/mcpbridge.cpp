@@ -19,7 +19,9 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QSaveFile>
+#include <QTimer>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 namespace tessary {
@@ -193,11 +195,7 @@ void McpBridge::onNewConnection()
         if (m_connections.size() >= kMaxConnections) {
             qCWarning(txService) << "McpBridge · more than" << kMaxConnections
                                  << "connections at once · a new one refused unread";
-            reply(socket, mcpproto::makeError(busyText()));
-            socket->disconnectFromServer();
-            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            if (socket->state() == QLocalSocket::UnconnectedState)
-                socket->deleteLater();
+            refuse(socket);
             continue;
         }
         auto c = std::make_shared<Connection>();
@@ -226,6 +224,39 @@ void McpBridge::onNewConnection()
         if (socket->bytesAvailable() > 0)
             readFrom(c);
     }
+}
+
+void McpBridge::refuse(QLocalSocket* socket)
+{
+    // Closed at once, a socket holding the client's unread request makes the
+    // kernel reset the connection, and the client sees that instead of the
+    // line. So the line goes out, writing is shut down, and what the client
+    // sends is read and thrown away until it hangs up, for a bounded time
+    // and for a bounded number of sockets at once (the oldest goes first).
+    while (m_lingering.size() >= kMaxLingering) {
+        QLocalSocket* oldest = m_lingering.takeFirst();
+        oldest->abort();
+        oldest->deleteLater();
+    }
+    reply(socket, mcpproto::makeError(busyText()));
+    m_lingering << socket;
+    connect(socket, &QObject::destroyed, this, [this, socket] { m_lingering.removeOne(socket); });
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QLocalSocket::readyRead, socket, [socket] { socket->skip(socket->bytesAvailable()); });
+    auto shutWriting = [socket] {
+        if (socket->bytesToWrite() == 0 && socket->state() == QLocalSocket::ConnectedState)
+            ::shutdown(int(socket->socketDescriptor()), SHUT_WR);
+    };
+    connect(socket, &QLocalSocket::bytesWritten, socket, shutWriting);
+    shutWriting();
+    QTimer::singleShot(kLingerMs, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
+    socket->setReadBufferSize(64 * 1024);
+    socket->skip(socket->bytesAvailable());
+    if (socket->state() == QLocalSocket::UnconnectedState)
+        socket->deleteLater();
 }
 
 void McpBridge::forget(const std::shared_ptr<Connection>& c)

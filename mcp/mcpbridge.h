@@ -52,7 +52,13 @@ public:
     // no further line answered until it reads.
     static constexpr qint64 kMaxUnreadPerConnection = 4LL * 1024 * 1024;
 
+    // Refused connections kept open after their "[busy]" line, so the
+    // client reads it: how many at once, and for how long at most.
+    static constexpr int kMaxLingering = 64;
+    static constexpr int kLingerMs = 2000;
+
     int connectionCount() const { return int(m_connections.size()); }
+    int lingeringCount() const { return int(m_lingering.size()); }
     qint64 inputBytes() const;
     qint64 outputBytes() const;
 
@@ -95,10 +101,13 @@ private:
     void enforceBudget();
     void drop(const std::shared_ptr<Connection>& c, const QString& why);
     void forget(const std::shared_ptr<Connection>& c);
+    // Answers "[busy]" and closes without resetting the connection.
+    void refuse(QLocalSocket* socket);
 
     QList<QLocalServer*> m_servers;
     QStringList m_paths;
     QList<std::shared_ptr<Connection>> m_connections;
+    QList<QLocalSocket*> m_lingering;
 };
 
 }  // namespace tessary

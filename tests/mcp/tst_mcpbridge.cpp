@@ -2,7 +2,8 @@
 // for framing (lines in one write, split lines, CR LF, blanks, garbage,
 // unknown kinds), jq reading the catalogue, replies kept in order while a
 // tool waits in a local event loop, a client gone mid-call, oversized lines,
-// a flood of connections against the bridge's bounds (python3), a waiting
+// a flood of connections against the bridge's bounds (python3), refused
+// clients that still read their "[busy]" line and a clean end, a waiting
 // tool beside the GUI thread and cancelled by its client's leaving, the
 // second name for clients started without XDG_RUNTIME_DIR, stale and live
 // names, a seeded fuzz over several connections; the shot
@@ -145,6 +146,7 @@ private Q_SLOTS:
     void clientGoneMidCall();
     void oversizedLines();
     void boundedBuffersAndConnections();
+    void refusedClientsReadTheirLine();
     void waitingToolHoldsNoOneElse();
     void secondListenerForStrippedClients();
     void staleAndLiveNames();
@@ -623,6 +625,85 @@ input()
     QVERIFY2(peakAfter - peakBefore < 300 * 1024, qPrintable(QString::number(peakAfter - peakBefore)));
     // Served as before.
     QCOMPARE(socat(R"(printf '{"name":"echo","arguments":{"n":11}}\n')"), QStringList{R"(T:{"n":11})"});
+}
+
+void TestMcpBridge::refusedClientsReadTheirLine()
+{
+    // With every connection taken, a flood of clients that each send their
+    // request at once, before the bridge has even taken the connection, and
+    // then wait for the answer: each reads the "[busy]" line and then the
+    // end of the stream, not a reset. The refused sockets are let go once
+    // their clients hang up.
+    McpBridge& bridge = McpBridge::instance();
+    QTRY_COMPARE(bridge.connectionCount(), 0);
+    const QString script = QStringLiteral(R"(
+import socket, sys, threading
+path, held_n, n = sys.argv[1], int(sys.argv[2]), 48
+held = []
+for i in range(held_n):
+    s = socket.socket(socket.AF_UNIX)
+    s.connect(path)
+    s.sendall(b'{"name":"echo","arguments":{"n":%d}}\n' % i)
+    held.append(s)
+for s in held:
+    s.settimeout(60)
+    got = b'x'
+    while got and not got.endswith(b'\n'):
+        got = s.recv(65536)
+request = b'{"name":"echo","arguments":{"n":"late"}}\n' * 200
+busy, ended, errors = 0, 0, []
+lock = threading.Lock()
+def refused():
+    global busy, ended
+    s = socket.socket(socket.AF_UNIX)
+    s.settimeout(60)
+    got, end = b'', False
+    try:
+        s.connect(path)
+        s.sendall(request)
+        while True:
+            d = s.recv(65536)
+            if not d:
+                end = True
+                break
+            got += d
+    except OSError as e:
+        with lock:
+            errors.append(e.errno)
+    s.close()
+    with lock:
+        busy += got.startswith(b'{') and b'[busy]' in got
+        ended += end
+threads = [threading.Thread(target=refused) for i in range(n)]
+for t in threads:
+    t.start()
+for t in threads:
+    t.join()
+print(busy, ended, len(errors), errors[:3])
+sys.stdout.flush()
+input()
+)");
+    QProcess flood;
+    flood.start("python3", {"-c", script, McpBridge::socketName(), QString::number(McpBridge::kMaxConnections)});
+    QVERIFY(flood.waitForStarted());
+    int mostLingering = 0;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] { mostLingering = std::max(mostLingering, bridge.lingeringCount()); });
+    watch.start(5);
+    QTRY_VERIFY_WITH_TIMEOUT(flood.canReadLine() || flood.state() != QProcess::Running, 120000);
+    const QByteArray counts = flood.readLine().trimmed();
+    qInfo() << "refused clients with the line, with the end of the stream, with errors:" << counts
+            << "most lingering" << mostLingering;
+    QVERIFY2(counts.startsWith("48 48 0 "), (counts + flood.readAllStandardError()).constData());
+    QVERIFY(mostLingering <= McpBridge::kMaxLingering);
+    QTRY_COMPARE(bridge.lingeringCount(), 0);
+    QCOMPARE(bridge.connectionCount(), McpBridge::kMaxConnections);
+    flood.write("\n");
+    flood.closeWriteChannel();
+    QVERIFY(flood.waitForFinished(20000));
+    QTRY_COMPARE(bridge.connectionCount(), 0);
+    watch.stop();
+    QCOMPARE(socat(R"(printf '{"name":"echo","arguments":{"n":12}}\n')"), QStringList{R"(T:{"n":12})"});
 }
 
 void TestMcpBridge::waitingToolHoldsNoOneElse()
