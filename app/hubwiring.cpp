@@ -497,13 +497,16 @@ bool runNextPageStep(ControlCenter* hub)
 
 void retryLanguageRebuild();
 
-// The hub put away: a language rebuild held back may run.
+// The hub put away: a language rebuild held back may run. The watch is the
+// child of the one hub it watches, and there is one hub at a time; the hub
+// is compared as its parent, since a hub hidden as it is deleted is no
+// ControlCenter any more and the guard would cast it.
 class HubHideWatch : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Hide && watched == main::hubGuard.data())
+        if (event->type() == QEvent::Hide && watched == parent() && !main::hubGuard.isNull())
             retryLanguageRebuild();
         return false;
     }

@@ -22,6 +22,9 @@ namespace tessary {
 
 namespace {
 
+// The overlay list holds only overlays; a live entry is one whole.
+CaptureOverlay* overlayOf(const QPointer<QObject>& o) { return static_cast<CaptureOverlay*>(o.data()); }
+
 constexpr int kMaxModalsClosed = 8;
 // A popup that refuses to close must not hang the request.
 constexpr int kMaxPopupsClosed = 32;
@@ -104,9 +107,9 @@ CaptureManager::~CaptureManager()
 QList<CaptureOverlay*> CaptureManager::overlays() const
 {
     QList<CaptureOverlay*> out;
-    for (const QPointer<CaptureOverlay>& o : m_overlays) {
+    for (const QPointer<QObject>& o : m_overlays) {
         if (o)
-            out << o.data();
+            out << overlayOf(o);
     }
     return out;
 }
@@ -308,16 +311,16 @@ void CaptureManager::dismissAllOverlays()
 
 void CaptureManager::closeOverlays()
 {
-    const QList<QPointer<CaptureOverlay>> overlays = m_overlays;
+    const QList<QPointer<QObject>> overlays = m_overlays;
     m_overlays.clear();
-    for (const QPointer<CaptureOverlay>& o : overlays) {
+    for (const QPointer<QObject>& o : overlays) {
         if (o)
-            o->hide();
+            overlayOf(o)->hide();
     }
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    for (const QPointer<CaptureOverlay>& o : overlays) {
+    for (const QPointer<QObject>& o : overlays) {
         if (o)
-            o->close();
+            overlayOf(o)->close();
     }
 }
 
@@ -389,9 +392,7 @@ void CaptureManager::restoreHiddenPins()
 void CaptureManager::onOverlayDestroyed(QObject* overlay)
 {
     const bool wasOpen = !m_overlays.isEmpty();
-    m_overlays.removeIf([overlay](const QPointer<CaptureOverlay>& o) {
-        return o.isNull() || static_cast<QObject*>(o.data()) == overlay;
-    });
+    m_overlays.removeIf([overlay](const QPointer<QObject>& o) { return o.isNull() || o.data() == overlay; });
     if (wasOpen && m_overlays.isEmpty()) {
         // Gone without a result (closed from outside): still a session end.
         qCInfo(txCapture) << "Capture overlays gone without a result";
@@ -571,7 +572,7 @@ void CaptureManager::pinPixmap(const QPixmap& shot)
 
 bool CaptureManager::hasActiveOverlay() const
 {
-    for (const QPointer<CaptureOverlay>& o : m_overlays) {
+    for (const QPointer<QObject>& o : m_overlays) {
         if (o)
             return true;
     }
@@ -580,10 +581,10 @@ bool CaptureManager::hasActiveOverlay() const
 
 bool CaptureManager::pinCurrentOverlaySelection()
 {
-    const QList<QPointer<CaptureOverlay>> overlays = m_overlays;
-    for (const QPointer<CaptureOverlay>& o : overlays) {
-        if (o && o->hasSelection()) {
-            o->pinSelection();
+    const QList<QPointer<QObject>> overlays = m_overlays;
+    for (const QPointer<QObject>& o : overlays) {
+        if (o && overlayOf(o)->hasSelection()) {
+            overlayOf(o)->pinSelection();
             return true;
         }
     }

@@ -200,7 +200,9 @@ private:
     void rememberLastCapture(const QPixmap& pixmap, const QPoint& desktopTopLeft);
 
     int m_mode = Region;
-    QList<QPointer<CaptureOverlay>> m_overlays;
+    // Held as QObjects: an overlay says `destroyed` when it is no
+    // CaptureOverlay any more, and QPointer<CaptureOverlay> would cast it.
+    QList<QPointer<QObject>> m_overlays;
     PinHooks m_pins;
     QPointer<HistoryManager> m_historyManager;
     QPoint m_externalPressPos;

@@ -19,6 +19,13 @@
 
 namespace tessary {
 
+namespace {
+
+// The lists hold only pins; a live entry is one whole.
+PinWindow* pinOf(const QPointer<QObject>& p) { return static_cast<PinWindow*>(p.data()); }
+
+}  // namespace
+
 PinManager::PinManager(QObject* parent) : Manager(parent)
 {
     // Qt's quit request closes every window before the loop ends; the pins
@@ -197,11 +204,9 @@ void PinManager::wirePin(PinWindow* pin)
     connect(pin, &PinWindow::editRequested, this, &PinManager::editPinRequested);
     // By the time `destroyed` comes, the object is no PinWindow any more:
     // the pin's address serves as the key, and nothing is cast.
-    connect(pin, &QObject::destroyed, this, [this, pin] {
+    connect(pin, &QObject::destroyed, this, [this, pin](QObject* gone) {
         m_dirtyPins.remove(pin);
-        m_pins.erase(std::remove_if(m_pins.begin(), m_pins.end(),
-                                    [pin](const QPointer<PinWindow>& p) { return p.isNull() || p.data() == pin; }),
-                     m_pins.end());
+        m_pins.removeIf([gone](const QPointer<QObject>& p) { return p.isNull() || p.data() == gone; });
         notifyPinsChanged();
     });
 }
@@ -220,16 +225,16 @@ void PinManager::notifyPinsChanged()
 
 void PinManager::purgeDead()
 {
-    m_pins.removeIf([](const QPointer<PinWindow>& p) { return p.isNull(); });
-    m_hiddenByHideAll.removeIf([](const QPointer<PinWindow>& p) { return p.isNull(); });
+    m_pins.removeIf([](const QPointer<QObject>& p) { return p.isNull(); });
+    m_hiddenByHideAll.removeIf([](const QPointer<QObject>& p) { return p.isNull(); });
 }
 
 QList<PinWindow*> PinManager::pins() const
 {
     QList<PinWindow*> out;
-    for (const QPointer<PinWindow>& p : m_pins) {
+    for (const QPointer<QObject>& p : m_pins) {
         if (p)
-            out << p.data();
+            out << pinOf(p);
     }
     return out;
 }
@@ -325,9 +330,9 @@ void PinManager::hideAll()
 
 void PinManager::restoreAll()
 {
-    for (const QPointer<PinWindow>& p : std::as_const(m_hiddenByHideAll)) {
+    for (const QPointer<QObject>& p : std::as_const(m_hiddenByHideAll)) {
         if (p)
-            p->show();
+            pinOf(p)->show();
     }
     m_hiddenByHideAll.clear();
     notifyPinsChanged();
@@ -360,7 +365,7 @@ bool PinManager::applyPinAction(quint64 id, PinAction action)
     case PinAction::Locate: {
         if (!pin->isVisible())
             pin->show();
-        m_hiddenByHideAll.removeAll(QPointer<PinWindow>(pin));
+        m_hiddenByHideAll.removeAll(QPointer<QObject>(pin));
         if (pin->isClickThrough())
             pin->setClickThrough(false);
         QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
@@ -378,7 +383,7 @@ bool PinManager::applyPinAction(quint64 id, PinAction action)
     case PinAction::Show:
         if (!pin->isVisible())
             pin->show();
-        m_hiddenByHideAll.removeAll(QPointer<PinWindow>(pin));
+        m_hiddenByHideAll.removeAll(QPointer<QObject>(pin));
         pin->raise();
         break;
     case PinAction::Copy: pin->copyToClipboard(); break;
@@ -394,9 +399,9 @@ void PinManager::focusNext(PinWindow* current)
     purgeDead();
     if (m_pins.isEmpty())
         return;
-    const qsizetype i = m_pins.indexOf(QPointer<PinWindow>(current));
+    const qsizetype i = m_pins.indexOf(QPointer<QObject>(current));
     const qsizetype next = i < 0 ? 0 : (i + 1) % m_pins.size();
-    if (PinWindow* p = m_pins.at(next)) {
+    if (PinWindow* p = pinOf(m_pins.at(next))) {
         p->raise();
         p->activateWindow();
         p->setFocus(Qt::OtherFocusReason);
@@ -408,9 +413,9 @@ void PinManager::focusPrev(PinWindow* current)
     purgeDead();
     if (m_pins.isEmpty())
         return;
-    const qsizetype i = m_pins.indexOf(QPointer<PinWindow>(current));
+    const qsizetype i = m_pins.indexOf(QPointer<QObject>(current));
     const qsizetype prev = i <= 0 ? m_pins.size() - 1 : i - 1;
-    if (PinWindow* p = m_pins.at(prev)) {
+    if (PinWindow* p = pinOf(m_pins.at(prev))) {
         p->raise();
         p->activateWindow();
         p->setFocus(Qt::OtherFocusReason);

@@ -135,8 +135,11 @@ private:
     void onPinUserClosed(PinWindow* pin);
 
     QTimer* m_pinsChangedTimer = nullptr;
-    QList<QPointer<PinWindow>> m_pins;
-    QList<QPointer<PinWindow>> m_hiddenByHideAll;
+    // Held as QObjects: a pin says `destroyed` when it is no PinWindow any
+    // more, and QPointer<PinWindow> would cast it to compare (pinOf() casts
+    // the live ones).
+    QList<QPointer<QObject>> m_pins;
+    QList<QPointer<QObject>> m_hiddenByHideAll;
     QSet<PinWindow*> m_dirtyPins;
     QTimer* m_persistTimer = nullptr;
     bool m_shuttingDown = false;
