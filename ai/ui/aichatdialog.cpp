@@ -13,6 +13,7 @@
 #include "mcp/mcptooldispatcher.h"
 #include "platform/automationarmer.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -118,6 +119,13 @@ AiChatDialog::AiChatDialog(QWidget* parent) : QWidget(parent, Qt::Window | Qt::F
 
 AiChatDialog::~AiChatDialog()
 {
+    // The input card follows the application's focus; the window's closing
+    // below moves the focus while this is half destroyed, so the card and the
+    // field stop calling in now, while it is whole.
+    if (m_input) {
+        QObject::disconnect(qApp, &QApplication::focusChanged, m_input->parentWidget(), nullptr);
+        m_input->disconnect(this);
+    }
     --s_liveCount;
 }
 

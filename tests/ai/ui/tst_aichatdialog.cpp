@@ -21,6 +21,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFrame>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -149,6 +150,16 @@ private slots:
 
     void cleanupTestCase()
     {
+        // Deleted while its field has the focus, as when the program quits
+        // during typing: the input card followed the focus until then, and
+        // nothing of the window is called once it is half destroyed.
+        m_dlg->present();
+        QVERIFY(QTest::qWaitForWindowActive(m_dlg));
+        m_dlg->inputField()->setFocus();
+        auto* card = m_dlg->findChild<QFrame*>(QStringLiteral("InputCardFrame"));
+        QVERIFY(card);
+        QTRY_VERIFY(card->property("focused").toBool());
+        QTest::keyClicks(m_dlg->inputField(), QStringLiteral("half"));
         delete m_dlg;
         QCOMPARE(AiChatDialog::liveInstanceCount(), 0);
     }
