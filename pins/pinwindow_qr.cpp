@@ -15,6 +15,7 @@
 #include <QFutureWatcher>
 #include <QMenu>
 #include <QProcess>
+#include <QSet>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -41,6 +42,16 @@ struct OpenOutcome {
     QString why;             // the opener's own last line, or its exit
 };
 
+// Openers still running. A running QProcess destroyed kills its program, so
+// one that waits for the browser it started is never destroyed but left to
+// run past the program's end; this list, itself never freed, holds it until
+// it ends (and so shows it is kept on purpose, not lost).
+QSet<QProcess*>& runningOpeners()
+{
+    static auto* running = new QSet<QProcess*>;
+    return *running;
+}
+
 // Hands the link to the desktop's opener and reports what it did:
 // QDesktopServices only tells that xdg-open was started.
 void openLinkReporting(const QUrl& url, QObject* context, std::function<void(const OpenOutcome&)> done)
@@ -52,6 +63,7 @@ void openLinkReporting(const QUrl& url, QObject* context, std::function<void(con
     auto state = std::make_shared<State>();
     // No parent: a browser that xdg-open waits for outlives the pin.
     auto* process = new QProcess;
+    runningOpeners().insert(process);
     QPointer<QObject> alive(context);
     auto report = [state, alive, done](const OpenOutcome& outcome) {
         if (state->reported)
@@ -82,6 +94,7 @@ void openLinkReporting(const QUrl& url, QObject* context, std::function<void(con
                                                ? QStringLiteral("xdg-open exit %1").arg(code)
                                                : QStringLiteral("xdg-open crashed");
                          report(outcome);
+                         runningOpeners().remove(process);
                          process->deleteLater();
                      });
     QObject::connect(process, &QProcess::errorOccurred, process, [process, report](QProcess::ProcessError e) {
@@ -90,6 +103,7 @@ void openLinkReporting(const QUrl& url, QObject* context, std::function<void(con
         OpenOutcome outcome;
         outcome.why = QCoreApplication::translate("tessary::PinWindow", "找不到 xdg-open");
         report(outcome);
+        runningOpeners().remove(process);
         process->deleteLater();
     });
     QTimer::singleShot(kOpenerSettleMs, process, [report] {
