@@ -93,6 +93,9 @@ void FieldFix::addAction(QWidget* widget)
         return;
     widget->setParent(this);
     m_actions->addWidget(widget, 0, Qt::AlignVCenter);
+    // Shown now: the layout would show it only on the next turn of the
+    // loop, after the explanation it belongs to is already on screen.
+    widget->show();
 }
 
 void FieldFix::clear()

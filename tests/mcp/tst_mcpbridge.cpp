@@ -52,6 +52,11 @@
 #include <unistd.h>
 #include <utime.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's run time (GCC ships no header for it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 using namespace tessary;
 
 namespace {
@@ -127,6 +132,18 @@ qint64 rssKb()
             return l.mid(6).trimmed().split(' ').value(0).toLongLong();
     }
     return -1;
+}
+
+// What the process holds, in kB. AddressSanitizer keeps freed blocks in a
+// quarantine of hundreds of MB before it reuses them, which the resident size
+// counts; built with it, the heap's live bytes are what the program holds.
+qint64 heldKb()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return qint64(__sanitizer_get_current_allocated_bytes() / 1024);
+#else
+    return rssKb();
+#endif
 }
 
 }  // namespace
@@ -1122,12 +1139,12 @@ void TestMcpBridge::seededFuzz()
             }
         }
         clients.clear();
-        QTest::qWait(20);
+        QTRY_COMPARE_WITH_TIMEOUT(McpBridge::instance().connectionCount(), 0, 30000);
         if (round == 0)
-            rssAfterFirst = rssKb();
+            rssAfterFirst = heldKb();
     }
-    const qint64 rssAfterSecond = rssKb();
-    qInfo() << "RSS after rounds" << rssAfterFirst << rssAfterSecond << "kB";
+    const qint64 rssAfterSecond = heldKb();
+    qInfo() << "held after rounds" << rssAfterFirst << rssAfterSecond << "kB";
     QVERIFY2(rssAfterSecond - rssAfterFirst < 16 * 1024, "memory grew by more than 16 MB over a second round");
     QVERIFY(McpBridge::instance().isListening());
 }

@@ -68,26 +68,30 @@ void TestStacking::fileDialogComesAbovePins()
     pin.setGeometry(100, 100, 600, 400);
     pin.show();
     QVERIFY(QTest::qWaitForWindowExposed(&pin));
-    // Focused, as a pin just clicked is.
+    // Focused, as a pin just clicked is. Each look at the stacking starts
+    // xprop, which a slow machine (or a sanitized build) makes take long.
     pin.activateWindow();
-    QTRY_VERIFY(pin.isActiveWindow());
-    QTRY_VERIFY(stackIndex(&pin) >= 0);
+    QTRY_VERIFY_WITH_TIMEOUT(pin.isActiveWindow(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(stackIndex(&pin) >= 0, 20000);
 
     int dialogIndex = -2;
     int pinIndex = -2;
     // The dialog runs its own loop; it is read and dismissed from a timer,
-    // once it lies above the pin or, at the latest, after 20 s.
+    // once it lies above the pin or, at the latest, 20 s after it showed.
+    // Both places come from one reading of the stacking.
     QElapsedTimer clock;
-    clock.start();
     auto* poll = new QTimer(this);
     poll->setInterval(50);
     connect(poll, &QTimer::timeout, this, [&, poll] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         if (!dialog || !dialog->isVisible())
             return;
-        dialogIndex = stackIndex(dialog);
-        pinIndex = stackIndex(&pin);
-        if ((dialogIndex >= 0 && dialogIndex > pinIndex) || clock.elapsed() > 20000) {
+        if (!clock.isValid())
+            clock.start();
+        const QList<quint64> stacking = test::clientStacking();
+        dialogIndex = int(stacking.indexOf(quint64(dialog->winId())));
+        pinIndex = int(stacking.indexOf(quint64(pin.winId())));
+        if ((dialogIndex >= 0 && pinIndex >= 0 && dialogIndex > pinIndex) || clock.elapsed() > 20000) {
             poll->deleteLater();
             dialog->reject();
         }
