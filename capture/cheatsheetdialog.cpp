@@ -6,6 +6,7 @@
 #include "ui/kbd.h"
 #include "ui/palette.h"
 #include "ui/qsstemplate.h"
+#include "ui/scrollbody.h"
 
 #include <QCoreApplication>
 #include <QFrame>
@@ -14,7 +15,6 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace tessary {
@@ -92,15 +92,11 @@ CheatsheetDialog::CheatsheetDialog(QWidget* parent) : FramelessDialog(parent)
     band.row->insertSpacing(1, 8);
     setRestyle([this] { applyTheme(); });
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    auto* content = new QWidget;
-    content->setObjectName(QStringLiteral("CheatsheetContent"));
-    auto* body = new QVBoxLayout(content);
-    body->setContentsMargins(24, 16, 24, 16);
-    body->setSpacing(4);
+    ui::ScrollBodySpec scrollSpec;
+    scrollSpec.bodyName = QStringLiteral("CheatsheetContent");
+    scrollSpec.margins = QMargins(24, 16, 24, 16);
+    scrollSpec.spacing = 4;
+    QVBoxLayout* body = ui::addScrollBody(outer, scrollSpec).column;
 
     const ConfigManager& config = ConfigManager::instance();
     body->addWidget(sectionTitle(tr("全局快捷键")));
@@ -155,8 +151,6 @@ CheatsheetDialog::CheatsheetDialog(QWidget* parent) : FramelessDialog(parent)
     addRow(pins, tr("双击"), tr("关闭钉图（可在设置中改）"));
     body->addLayout(pins);
     body->addStretch();
-    scroll->setWidget(content);
-    outer->addWidget(scroll, 1);
 
     auto* footer = new QHBoxLayout;
     footer->setContentsMargins(24, 8, 24, 16);

@@ -5,6 +5,7 @@
 #include "core/application.h"
 #include "ui/palette.h"
 #include "ui/qsstemplate.h"
+#include "ui/scrollbody.h"
 #include "ui/toastnotification.h"
 
 #include <QApplication>
@@ -22,7 +23,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
-#include <QScrollArea>
 #include <QStyle>
 #include <QSvgRenderer>
 #include <QToolButton>
@@ -375,15 +375,12 @@ PromoDetailDialog::PromoDetailDialog(const PromoInfo& entry, QWidget* parent)
     band.closeAction = CloseAction::Close;
     addTitleBand(band);
 
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("PromoScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* content = new QWidget;
-    content->setObjectName(QStringLiteral("PromoContent"));
-    auto* col = new QVBoxLayout(content);
-    col->setContentsMargins(28, 20, 28, 16);
-    col->setSpacing(10);
+    ui::ScrollBodySpec scrollSpec;
+    scrollSpec.areaName = QStringLiteral("PromoScroll");
+    scrollSpec.bodyName = QStringLiteral("PromoContent");
+    scrollSpec.margins = QMargins(28, 20, 28, 16);
+    scrollSpec.spacing = 10;
+    QVBoxLayout* col = ui::addScrollBody(root, scrollSpec).column;
     col->addWidget(makeIconBadge(entry, 56), 0, Qt::AlignHCenter);
     QLabel* title = label(entry.name, "DTitle");
     title->setAlignment(Qt::AlignCenter);
@@ -469,8 +466,6 @@ PromoDetailDialog::PromoDetailDialog(const PromoInfo& entry, QWidget* parent)
         col->addLayout(links);
     }
     col->addStretch(1);
-    scroll->setWidget(content);
-    root->addWidget(scroll, 1);
 
     auto* bottom = new QHBoxLayout;
     bottom->setContentsMargins(0, 10, 24, 14);

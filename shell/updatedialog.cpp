@@ -6,6 +6,7 @@
 #include "ui/palette.h"
 #include "ui/plaintext.h"
 #include "ui/qsstemplate.h"
+#include "ui/scrollbody.h"
 #include "ui/titlebar.h"
 
 #include <QCursor>
@@ -15,7 +16,6 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QScreen>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace tessary {
@@ -183,16 +183,11 @@ UpdateDialog::UpdateDialog(const QString& version, const QString& notes, const Q
     content->addWidget(section);
     content->addSpacing(6);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    auto* notesWidget = new QWidget;
-    m_notesLayout = new QVBoxLayout(notesWidget);
-    m_notesLayout->setContentsMargins(0, 0, 6, 0);
-    m_notesLayout->setSpacing(4);
+    ui::ScrollBodySpec notesSpec;
+    notesSpec.margins = QMargins(0, 0, 6, 0);
+    notesSpec.spacing = 4;
+    m_notesLayout = ui::addScrollBody(content, notesSpec).column;
     buildNotes(notes);
-    scroll->setWidget(notesWidget);
-    content->addWidget(scroll, 1);
     content->addSpacing(14);
 
     auto* buttons = new QHBoxLayout;

@@ -2,6 +2,7 @@
 
 #include "ui/floatingnotice.h"
 #include "ui/palette.h"
+#include "ui/scrollbody.h"
 #include "ui/wheelguard.h"
 
 #include <QCloseEvent>
@@ -24,18 +25,7 @@ HubPage::Options HubPage::Options::selfScrolling(const QString& rootName)
 
 QScrollArea* HubPage::makeScrollArea(const QString& name, QWidget* content, QWidget* parent)
 {
-    auto* area = new QScrollArea(parent);
-    area->setObjectName(name);
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    area->viewport()->setAutoFillBackground(false);
-    if (content) {
-        content->setAttribute(Qt::WA_StyledBackground, true);
-        area->setWidget(content);
-    }
-    return area;
+    return ui::makeScrollArea(name, content, parent);
 }
 
 HubPage::HubPage(const Options& options, QWidget* parent)
@@ -49,12 +39,14 @@ HubPage::HubPage(const Options& options, QWidget* parent)
     m_outer->setSpacing(0);
 
     if (options.scrolls) {
-        m_content = new QWidget;
-        m_column = new QVBoxLayout(m_content);
-        m_column->setContentsMargins(options.margins);
-        m_column->setSpacing(options.spacing);
-        m_scroll = makeScrollArea(options.scrollName, m_content, this);
-        m_outer->addWidget(m_scroll, 1);
+        ScrollBodySpec spec;
+        spec.areaName = options.scrollName;
+        spec.margins = options.margins;
+        spec.spacing = options.spacing;
+        const ScrollBody body = addScrollBody(m_outer, spec);
+        m_scroll = body.area;
+        m_content = body.body;
+        m_column = body.column;
     } else {
         m_content = this;
         m_column = m_outer;

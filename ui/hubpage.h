@@ -51,8 +51,8 @@ public:
         static Options selfScrolling(const QString& rootName);
     };
 
-    // The page scroll area the hub's pages share: no frame, the content
-    // resized with it, a transparent viewport; content may be null.
+    // The page scroll area the hub's pages share (ui/scrollbody.h); content
+    // may be null.
     static QScrollArea* makeScrollArea(const QString& name, QWidget* content, QWidget* parent = nullptr);
 
     explicit HubPage(const Options& options, QWidget* parent = nullptr);

@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QStyle>
+#include <QVBoxLayout>
 #include <QVariant>
 
 namespace tessary::aiaccess {
@@ -229,6 +230,15 @@ QString formQss()
              .arg(hexOf(ui::Role::Danger));
     s += QStringLiteral("QLineEdit#AiMono { font-family: %1; }").arg(QLatin1String(kMonoFonts));
     return s;
+}
+
+ui::ScrollBody addDialogBody(QVBoxLayout* root, int spacing)
+{
+    ui::ScrollBodySpec spec;
+    spec.bodyName = QStringLiteral("AiDialogBody");
+    spec.margins = QMargins(20, 16, 20, 16);
+    spec.spacing = spacing;
+    return ui::addScrollBody(root, spec);
 }
 
 QString dialogQss(const QString& name)

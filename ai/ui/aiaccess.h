@@ -7,6 +7,7 @@
 
 #include "ai/tokenlimits.h"
 #include "ui/pill.h"
+#include "ui/scrollbody.h"
 
 #include <QFrame>
 #include <QString>
@@ -15,6 +16,7 @@
 
 class QHBoxLayout;
 class QLabel;
+class QVBoxLayout;
 
 namespace tessary::aiaccess {
 
@@ -57,6 +59,10 @@ ui::Tone protocolTone(const QString& protocolOrProvider);
 
 QString formQss();
 QString dialogQss(const QString& dialogObjectName);
+
+// The scrolling body of the import and service dialogs under their title
+// bars, named "AiDialogBody" for their style sheets.
+ui::ScrollBody addDialogBody(QVBoxLayout* root, int spacing);
 
 // The monospace font list of addresses and keys.
 inline constexpr char kMonoFonts[] = "'JetBrains Mono','Cascadia Code',Consolas,monospace";

@@ -14,7 +14,6 @@
 #include "ui/palette.h"
 #include "ui/pill.h"
 #include "ui/titlebar.h"
-#include "ui/wheelguard.h"
 
 #include <QComboBox>
 #include <QCursor>
@@ -28,7 +27,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScreen>
-#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -99,17 +97,9 @@ AiImportDialog::AiImportDialog(QWidget* parent) : FramelessDialog(parent)
     QVBoxLayout* root = rootLayout();
     addTitleBar(tr("粘贴导入"));
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* body = new QWidget;
-    body->setObjectName(QStringLiteral("AiDialogBody"));
-    auto* col = new QVBoxLayout(body);
-    col->setContentsMargins(20, 16, 20, 16);
-    col->setSpacing(12);
-    scroll->setWidget(body);
-    ui::guardWheel(body);
-    root->addWidget(scroll, 1);
+    const ui::ScrollBody scroll = addDialogBody(root, 12);
+    QWidget* body = scroll.body;
+    QVBoxLayout* col = scroll.column;
 
     auto* info = new ui::Banner(ui::Banner::Kind::Info, body);
     info->setTitle(tr("粘贴别的软件分享的 ai.profile 配置"));

@@ -14,7 +14,6 @@
 #include "ui/palette.h"
 #include "ui/pill.h"
 #include "ui/titlebar.h"
-#include "ui/wheelguard.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -28,7 +27,6 @@
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QScreen>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace tessary::aiaccess {
@@ -121,17 +119,9 @@ void AiServiceDialog::buildUi()
     if (!m_creating)
         m_titleBar->setSubtitle(aiShownName(m_profile));
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* body = new QWidget;
-    body->setObjectName(QStringLiteral("AiDialogBody"));
-    auto* bodyLayout = new QVBoxLayout(body);
-    bodyLayout->setContentsMargins(20, 16, 20, 16);
-    bodyLayout->setSpacing(16);
-    scroll->setWidget(body);
-    ui::guardWheel(body);
-    root->addWidget(scroll, 1);
+    const ui::ScrollBody scroll = addDialogBody(root, 16);
+    QWidget* body = scroll.body;
+    QVBoxLayout* bodyLayout = scroll.column;
 
     QVBoxLayout* col = nullptr;
 

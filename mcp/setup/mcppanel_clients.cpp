@@ -13,6 +13,7 @@
 #include "ui/messagebox.h"
 #include "ui/pill.h"
 #include "ui/plaintext.h"
+#include "ui/scrollbody.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -24,7 +25,6 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScrollArea>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -314,11 +314,14 @@ void McpPanel::installWithDialog(const QString& clientName, const QList<mcpsetup
     intro->setTextFormat(Qt::PlainText);
     root->addWidget(intro);
 
-    auto* list = new QWidget;
-    list->setObjectName(QStringLiteral("McpInstallList"));
-    auto* listLayout = new QVBoxLayout(list);
-    listLayout->setContentsMargins(0, 0, 0, 0);
-    listLayout->setSpacing(8);
+    // The targets scroll past a few; the dialog itself does not grow with them.
+    ui::ScrollBodySpec listSpec;
+    listSpec.bodyName = QStringLiteral("McpInstallList");
+    listSpec.spacing = 8;
+    listSpec.maximumHeight = 320;
+    const ui::ScrollBody scroll = ui::addScrollBody(root, listSpec);
+    QWidget* list = scroll.body;
+    QVBoxLayout* listLayout = scroll.column;
     QList<QPair<QCheckBox*, QString>> boxes;
     for (const mcpsetup::ClaudeCodeTarget& t : targets) {
         const IntegrationStatus status = mcpsetup::checkIntegration(t.path, format).status;
@@ -341,13 +344,6 @@ void McpPanel::installWithDialog(const QString& clientName, const QList<mcpsetup
         boxes.append({box, t.path});
     }
     listLayout->addStretch(1);
-    auto* scroll = new QScrollArea(&dialog);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setMaximumHeight(320);
-    scroll->setWidget(list);
-    root->addWidget(scroll, 1);
 
     auto* bottom = new QHBoxLayout;
     auto* all = new QCheckBox(tr("全选"), &dialog);

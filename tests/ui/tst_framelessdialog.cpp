@@ -2,7 +2,9 @@
 // inclusive edge only where asked), Escape rejects, the band's close button
 // does what its spec says, the restyle runs again on a theme change, and the
 // painted frame makes the window translucent. HubPage: its scaffold and a
-// notice that floats over the page without moving the page's controls.
+// notice that floats over the page without moving the page's controls. The
+// scroll body both build on: its area, names and column, the height it stops
+// at, and value controls added later that wait for focus before the wheel.
 #include "tests/support/testenv.h"
 #include "tests/ui/kitfixture.h"
 #include "ui/banner.h"
@@ -10,10 +12,13 @@
 #include "ui/framelessdialog.h"
 #include "ui/hubpage.h"
 #include "ui/palette.h"
+#include "ui/scrollbody.h"
 #include "ui/titlebar.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTimer>
@@ -329,6 +334,46 @@ private Q_SLOTS:
             column->activate();
             QCOMPARE(button->y() == before, keep);
         }
+    }
+
+    // A dialog's scroll body under its band: the kit's area and column, the
+    // list stopping at its height, and a value control added after the body
+    // was built taking the wheel only once focused.
+    void scrollBodyInADialog()
+    {
+        FramelessDialog dlg;
+        dlg.addTitleBand(band());
+        ui::ScrollBodySpec spec;
+        spec.areaName = QStringLiteral("BodyScroll");
+        spec.bodyName = QStringLiteral("Body");
+        spec.margins = QMargins(20, 16, 20, 16);
+        spec.spacing = 6;
+        spec.maximumHeight = 120;
+        const ui::ScrollBody body = ui::addScrollBody(dlg.rootLayout(), spec);
+        QCOMPARE(body.area->objectName(), QStringLiteral("BodyScroll"));
+        QCOMPARE(body.body->objectName(), QStringLiteral("Body"));
+        QCOMPARE(body.area->widget(), body.body);
+        QCOMPARE(body.area->parentWidget(), &dlg);
+        QVERIFY(body.area->widgetResizable());
+        QCOMPARE(body.area->frameShape(), QFrame::NoFrame);
+        QVERIFY(!body.area->viewport()->autoFillBackground());
+        QCOMPARE(body.column->contentsMargins(), QMargins(20, 16, 20, 16));
+        QCOMPARE(body.column->spacing(), 6);
+        // Under the band, taking the height left.
+        QCOMPARE(dlg.rootLayout()->indexOf(body.area), 1);
+        QCOMPARE(dlg.rootLayout()->stretch(1), 1);
+
+        for (int i = 0; i < 20; ++i)
+            body.column->addWidget(new QLabel(QStringLiteral("行 %1").arg(i)));
+        auto* combo = new QComboBox;
+        combo->addItems({QStringLiteral("一"), QStringLiteral("二")});
+        body.column->addWidget(combo);
+        dlg.resize(360, 400);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QTRY_VERIFY(body.area->height() <= 120);
+        QVERIFY(body.area->verticalScrollBar()->maximum() > 0);
+        QCOMPARE(combo->focusPolicy(), Qt::StrongFocus);
     }
 
     void cleanupTestCase() { m_kit.reset(); }
