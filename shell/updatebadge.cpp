@@ -1,6 +1,5 @@
 #include "shell/updatebadge.h"
 
-#include "core/application.h"
 #include "core/configmanager.h"
 #include "shell/updatedialog.h"
 #include "ui/palette.h"
@@ -114,8 +113,7 @@ UpdateBadge::UpdateBadge(QWidget* parent) : ui::TitlebarPill(parent)
     UpdateService& svc = UpdateService::instance();
     connect(&svc, &UpdateService::phaseChanged, this,
             [this](UpdateService::Phase phase, int pct) { applyPhase(phase, pct); });
-    if (Application* app = Application::instance())
-        connect(app, &Application::effectiveThemeChanged, this, [this] { refreshFromState(); });
+    ui::subscribeTheme(this, [this] { refreshFromState(); });
 
     applyPhase(svc.phase(), -1);
     // The hub opens at start-up by default; with automatic checks off it must

@@ -6,12 +6,12 @@
 
 #include "ai/aichatsession.h"
 #include "ai/ui/turncard.h"
-#include "core/application.h"
 #include "core/configmanager.h"
 #include "core/logging.h"
 #include "history/storageservice.h"
 #include "mcp/mcptooldispatcher.h"
 #include "platform/automationarmer.h"
+#include "ui/palette.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -101,8 +101,7 @@ AiChatDialog::AiChatDialog(QWidget* parent) : QWidget(parent, Qt::Window | Qt::F
     root->addWidget(body, 1);
 
     applyTheme();
-    if (Application* app = Application::instance())
-        connect(app, &Application::effectiveThemeChanged, this, [this] { applyTheme(); });
+    ui::subscribeTheme(this, [this] { applyTheme(); });
 
     McpToolDispatcher::instance().registerBuiltinTools();
     renderEmptyState();
