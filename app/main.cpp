@@ -54,11 +54,10 @@ int main(int argc, char** argv)
     ScreenCaptureService::instance().dumpScreensToLog();
     if (!options.screenshotMode.isEmpty() && !probes::anySelected(options)) {
         // A headless capture shows no window and uses no network: it runs
-        // before the proxy and the window icon are set up, and leaves
-        // nothing open: its file is closed and its line flushed
-        // (log lines are flushed as written). Ending here spares the teardown
-        // of Qt and of every service, which took longer than the capture's
-        // own encoding.
+        // before the proxy and the window icon are set up, and leaves nothing
+        // open: its file is closed and its line flushed (log lines are
+        // flushed as written). Ending here spares the teardown of Qt and of
+        // every service, which took longer than the capture's own encoding.
         const int code = startup::runHeadlessScreenshot(options);
         std::fflush(nullptr);
         std::_Exit(code);

@@ -37,6 +37,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 namespace tessary::probes {
 
@@ -403,9 +404,8 @@ struct Probe {
     int (*run)(const QString&);
 };
 
-// What `run` makes of the first probe the options name; -1 when they name none.
-template <typename Run>
-int withFirstNamed(const StartupOptions& o, Run run)
+// The first probe the options name; the others are ignored.
+std::optional<Probe> firstNamed(const StartupOptions& o)
 {
     const Probe table[] = {
         {o.dumpHubPanels, "--dump-hubpanels", &dumpHubPanels},
@@ -417,25 +417,25 @@ int withFirstNamed(const StartupOptions& o, Run run)
     };
     for (const Probe& entry : table) {
         if (!entry.folder.isEmpty())
-            return run(entry);
+            return entry;
     }
-    return -1;
+    return std::nullopt;
 }
 
 }  // namespace
 
 bool anySelected(const StartupOptions& o)
 {
-    return withFirstNamed(o, [](const Probe&) { return 0; }) >= 0;
+    return firstNamed(o).has_value();
 }
 
 int runSelected(const StartupOptions& o)
 {
-    // The first probe named runs; the others are ignored.
-    return withFirstNamed(o, [](const Probe& entry) {
-        qCInfo(txCore) << "dump:" << entry.option << "→" << entry.folder;
-        return entry.run(entry.folder);
-    });
+    const std::optional<Probe> probe = firstNamed(o);
+    if (!probe)
+        return -1;
+    qCInfo(txCore) << "dump:" << probe->option << "→" << probe->folder;
+    return probe->run(probe->folder);
 }
 
 }  // namespace tessary::probes
