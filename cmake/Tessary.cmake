@@ -43,11 +43,17 @@ endfunction()
 
 # tessary_test(<name> SOURCES <files...> [LINKS <targets...>] [LABELS <labels...>]
 #              [TIMEOUT <seconds>])
-# One Qt Test executable, registered with CTest. Labels name what the test
-# needs from the test session: x11, wm, tray, keyring. Every test runs in a
-# private desktop of its own (tests/support/session.sh: Xvfb, openbox,
-# trayer, D-Bus, keyring, fresh home), so tests that grab the screen or move
-# the pointer never see each other's windows while they run in parallel.
+# One Qt Test test, registered with CTest. The tests of a folder build into
+# one program of that folder, tests_<folder> (tests/mcp/tools: tests_mcp_tools;
+# the folder's CMakeLists.txt names it ${TESSARY_TESTS} after its first test),
+# which runs the test its first argument names (tests/support/testmain.cpp): one
+# program to scan, compile and link per area instead of one per test. Each
+# test's own file (tst_<name>.cpp) registers it under its name.
+# Labels name what the test needs from the test session: x11, wm, tray,
+# keyring. Every test runs in a private desktop of its own
+# (tests/support/session.sh: Xvfb, openbox, trayer, D-Bus, keyring, fresh
+# home), so tests that grab the screen or move the pointer never see each
+# other's windows while they run in parallel.
 function(tessary_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LINKS;LABELS" ${ARGN})
   # As for libraries: a test whose file is still being written is left out
@@ -59,13 +65,39 @@ function(tessary_test name)
       return()
     endif()
   endforeach()
-  add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE Qt6::Test tessary_testsupport ${ARG_LINKS})
-  target_compile_definitions(${name} PRIVATE
-    TESSARY_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    TESSARY_BINARY_DIR="${PROJECT_BINARY_DIR}"
-    TESSARY_PROGRAM_DIR="${TESSARY_PROGRAM_DIR}")
-  add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/tests/support/session.sh $<TARGET_FILE:${name}>)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REPLACE "/" "_" folder "${folder}")
+  set(program tests_${folder})
+  if(NOT TARGET ${program})
+    add_executable(${program})
+    target_link_libraries(${program} PRIVATE Qt6::Test tessary_testmain tessary_testsupport)
+    target_compile_definitions(${program} PRIVATE
+      TESSARY_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+      TESSARY_BINARY_DIR="${PROJECT_BINARY_DIR}"
+      TESSARY_PROGRAM_DIR="${TESSARY_PROGRAM_DIR}")
+  endif()
+  # A helper source several tests of the folder share is compiled once.
+  get_target_property(present ${program} SOURCES)
+  if(NOT present)
+    set(present "")
+  endif()
+  foreach(src IN LISTS ARG_SOURCES)
+    if(NOT src IN_LIST present)
+      target_sources(${program} PRIVATE ${src})
+    endif()
+  endforeach()
+  if(ARG_LINKS)
+    target_link_libraries(${program} PRIVATE ${ARG_LINKS})
+  endif()
+  set(TESSARY_TESTS ${program} PARENT_SCOPE)
+  # Once the folder's tests (also those it adds itself) are declared, the
+  # long ones get their cost.
+  get_directory_property(costs_deferred TESSARY_COSTS_DEFERRED)
+  if(NOT costs_deferred)
+    set_directory_properties(PROPERTIES TESSARY_COSTS_DEFERRED ON)
+    cmake_language(DEFER CALL tessary_set_test_costs)
+  endif()
+  add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/tests/support/session.sh $<TARGET_FILE:${program}> ${name})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
@@ -80,6 +112,18 @@ function(tessary_test name)
   if(ARG_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
   endif()
+endfunction()
+
+# The costs of this folder's tests that TESSARY_LONG_TESTS lists (pairs of
+# name and seconds): ctest starts the costly ones first.
+function(tessary_set_test_costs)
+  set(pairs ${TESSARY_LONG_TESTS})
+  while(pairs)
+    list(POP_FRONT pairs test seconds)
+    if(TEST ${test})
+      set_tests_properties(${test} PROPERTIES COST ${seconds})
+    endif()
+  endwhile()
 endfunction()
 
 # tessary_program(<target>): one of the programs users run or the program

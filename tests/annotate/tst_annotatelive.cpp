@@ -162,7 +162,7 @@ void TestAnnotateLive::liveDesktopWithCompositor()
 
 
 // Re-runs itself inside a private desktop with a compositing manager first.
-int main(int argc, char** argv)
+TESSARY_TEST_ENTRY(argc, argv)
 {
     if (!qEnvironmentVariableIsSet("TESSARY_PRIVATE_DESKTOP")) {
         setenv("TESSARY_PRIVATE_DESKTOP", "1", 1);

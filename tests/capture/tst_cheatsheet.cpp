@@ -172,7 +172,7 @@ private Q_SLOTS:
 };
 
 // The program's own application object, so theme changes reach the sheet.
-int main(int argc, char** argv)
+TESSARY_TEST_ENTRY(argc, argv)
 {
     tessary::test::isolateUserFolders();
     Application app(argc, argv);

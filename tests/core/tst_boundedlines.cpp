@@ -1,6 +1,7 @@
 // Bounded line reading: lines over several reads, a line past the limit
 // skipped to its end, and one budget shared by all readers of a server.
 #include "core/boundedlines.h"
+#include "tests/support/testenv.h"
 
 #include <QBuffer>
 #include <QTest>
@@ -145,5 +146,5 @@ void TestBoundedLines::connectionsPastTheCountAreRefused()
     QVERIFY(four.admitted());
 }
 
-QTEST_GUILESS_MAIN(TestBoundedLines)
+TESSARY_TEST_MAIN_CORE(TestBoundedLines)
 #include "tst_boundedlines.moc"

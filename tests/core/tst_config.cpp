@@ -1010,7 +1010,7 @@ void TestConfig::secondProcessExitKeepsFirstProcessChange()
     QCOMPARE(py(ini, "ui", "theme"), QStringLiteral("dark"));
 }
 
-int main(int argc, char** argv)
+TESSARY_TEST_ENTRY(argc, argv)
 {
     tessary::test::isolateUserFolders();
     QLoggingCategory::setFilterRules(QStringLiteral("tessary.*.info=false"));

@@ -550,7 +550,7 @@ static int runChild(const QByteArray& role, int argc, char** argv)
     return 2;
 }
 
-int main(int argc, char** argv)
+TESSARY_TEST_ENTRY(argc, argv)
 {
     const QByteArray role = qgetenv(kChildVar);
     if (!role.isEmpty())

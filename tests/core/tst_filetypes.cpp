@@ -233,7 +233,7 @@ void TestFileTypes::readIsBounded()
     QVERIFY2(why.contains(QStringLiteral("设备文件")), qPrintable(why));
 }
 
-int main(int argc, char** argv)
+TESSARY_TEST_ENTRY(argc, argv)
 {
     tessary::test::isolateUserFolders();
     qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -447,7 +447,7 @@ void TestNetworkProxy::noneGoesDirect()
     QVERIFY(!f.body.contains("tessary-test-proxy"));
 }
 
-int main(int argc, char** argv)
+TESSARY_TEST_ENTRY(argc, argv)
 {
     tessary::test::isolateUserFolders();
     QCoreApplication app(argc, argv);

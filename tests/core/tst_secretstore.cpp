@@ -1123,7 +1123,7 @@ void TestSecretStore::nothingThisRunStoredIsInTheClear()
     }
 }
 
-int main(int argc, char** argv)
+TESSARY_TEST_ENTRY(argc, argv)
 {
     tessary::test::isolateUserFolders();
     QCoreApplication app(argc, argv);

@@ -326,7 +326,7 @@ void TestWatermark::deviceRatioTwoDoublesEverything()
     QVERIFY(qAbs(d.right() + 1 - (640 - 24)) <= 3 && qAbs(d.bottom() + 1 - (400 - 24)) <= 3);
 }
 
-int main(int argc, char** argv)
+TESSARY_TEST_ENTRY(argc, argv)
 {
     tessary::test::isolateUserFolders();
     // Painting needs no display; keep the checks off the X session.

@@ -306,7 +306,7 @@ void TestHistoryOpen::damagedFileIsMovedAside()
     QCOMPARE(QDir(dataDir).entryList({QStringLiteral("history.db.damaged-*")}, QDir::Files).size(), 1);
 }
 
-int main(int argc, char** argv)
+TESSARY_TEST_ENTRY(argc, argv)
 {
     // A start of the store in the folders the environment names: what was
     // moved aside, why, and what the history holds now.

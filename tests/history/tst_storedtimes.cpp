@@ -3,6 +3,7 @@
 // gives (same instant, same time spec, same invalidity), for every form a
 // row can hold, including texts other programs or older versions wrote.
 #include "history/storagedb.h"
+#include "tests/support/testenv.h"
 
 #include <QDateTime>
 #include <QTest>
@@ -62,5 +63,5 @@ void TestStoredTimes::nullAndDateTimeValues()
     QCOMPARE(storagedb::readTime(QVariant(at)), at);
 }
 
-QTEST_GUILESS_MAIN(TestStoredTimes)
+TESSARY_TEST_MAIN_CORE(TestStoredTimes)
 #include "tst_storedtimes.moc"

@@ -4,6 +4,7 @@
 
 #include "mcp/mcpbridgeclient.h"
 #include "mcp/mcpbridgelines.h"
+#include "tests/support/testenv.h"
 
 #include <QJsonArray>
 #include <QtTest>
@@ -140,5 +141,5 @@ void TestMcpBridgeLines::replyReading()
         QCOMPARE(call.reply.value("content").toArray().at(0).toObject().value("text").toString(), QString("a\nb"));
 }
 
-QTEST_GUILESS_MAIN(TestMcpBridgeLines)
+TESSARY_TEST_MAIN_CORE(TestMcpBridgeLines)
 #include "tst_mcpbridgelines.moc"

@@ -4,6 +4,7 @@
 #include "core/usersocket.h"
 #include "mcp/mcpprotocol.h"
 #include "mcp/setup/mcpsetup.h"
+#include "tests/support/testenv.h"
 
 #include <QDir>
 #include <QFile>
@@ -354,5 +355,5 @@ void TestMcpProto::replyWait()
     QCOMPARE(mcpproto::replyWaitMs(arguments, schema), expected);
 }
 
-QTEST_GUILESS_MAIN(TestMcpProto)
+TESSARY_TEST_MAIN_CORE(TestMcpProto)
 #include "tst_mcpproto.moc"

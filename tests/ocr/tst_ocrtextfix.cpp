@@ -2,6 +2,7 @@
 // screens is mended, and what the screen really showed is left alone.
 
 #include "ocr/engine/textfix.h"
+#include "tests/support/testenv.h"
 
 #include <QTest>
 
@@ -69,5 +70,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestOcrTextFix)
+TESSARY_TEST_MAIN_CORE(TestOcrTextFix)
 #include "tst_ocrtextfix.moc"

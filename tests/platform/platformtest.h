@@ -209,7 +209,7 @@ private:
 
 // Like TESSARY_TEST_MAIN, on a private X server of this process.
 #define TESSARY_PRIVATE_DISPLAY_TEST_MAIN(TestObject, withWindowManager)          \
-    int main(int argc, char** argv)                                              \
+    TESSARY_TEST_ENTRY(argc, argv)                                               \
     {                                                                            \
         tessary::test::isolateUserFolders();                                     \
         tessary::test::PrivateDisplay display;                                   \

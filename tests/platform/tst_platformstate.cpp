@@ -579,7 +579,7 @@ void TestPlatformState::regionServiceFreesItsWorker()
     QCOMPARE(held.use_count(), 1L);
 }
 
-int main(int argc, char** argv)
+TESSARY_TEST_ENTRY(argc, argv)
 {
     tessary::test::isolateUserFolders();
     QCoreApplication app(argc, argv);

@@ -256,7 +256,7 @@ void TestScreenCapture::diagnosticLog()
     QCOMPARE(lines.filter("tessary startup").size(), 1);
 }
 
-int main(int argc, char** argv)
+TESSARY_TEST_ENTRY(argc, argv)
 {
     if (qEnvironmentVariableIsSet("TESSARY_DIAG_CHILD")) {
         qunsetenv("QT_SCALE_FACTOR");

@@ -63,7 +63,7 @@ void TestWinQueryNoWm::noActiveWindowProperty()
     QCOMPARE(winquery::foregroundWindow().hwnd, quint64(0));
 }
 
-int main(int argc, char** argv)
+TESSARY_TEST_ENTRY(argc, argv)
 {
     tessary::test::isolateUserFolders();
     // A bare server of this test's own: no window manager, no client list.

@@ -513,5 +513,5 @@ private:
     QTemporaryDir m_dir;
 };
 
-QTEST_GUILESS_MAIN(TestAudioMix)
+TESSARY_TEST_MAIN_CORE(TestAudioMix)
 #include "tst_audiomix.moc"

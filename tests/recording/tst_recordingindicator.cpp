@@ -284,7 +284,7 @@ private:
     std::unique_ptr<Application> m_app;
 };
 
-int main(int argc, char** argv)
+TESSARY_TEST_ENTRY(argc, argv)
 {
     tessary::test::isolateUserFolders();
     // The test clicks through the frame and reads the screen: on a display of

@@ -123,7 +123,7 @@ void TestRecordingScale::widthCapInPhysicalPixels()
     QCOMPARE(info.height, QStringLiteral("320"));
 }
 
-int main(int argc, char** argv)
+TESSARY_TEST_ENTRY(argc, argv)
 {
     tessary::test::isolateUserFolders();
     qputenv("QT_SCALE_FACTOR", "2");

@@ -46,7 +46,7 @@ private:
     }
 };
 
-int main(int argc, char** argv)
+TESSARY_TEST_ENTRY(argc, argv)
 {
     tessary::test::isolateUserFolders();
     // A bare server of this test's own: nobody there offers a tray.

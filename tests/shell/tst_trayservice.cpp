@@ -610,7 +610,7 @@ private:
 
 }  // namespace
 
-int main(int argc, char** argv)
+TESSARY_TEST_ENTRY(argc, argv)
 {
     tessary::test::isolateUserFolders();
     // A display, window manager and tray host of this test's own: the test

@@ -54,9 +54,30 @@ void hideToasts();
 
 }  // namespace tessary::test
 
+namespace tessary::test {
+
+// The tests of one folder build into one program (tests_<folder>), so that a
+// build compiles, scans and links one program per area rather than one per
+// test. Each test registers its entry under its source file's name
+// (tests/core/tst_config.cpp: "tst_config"), and "tests_core tst_config
+// [Qt Test arguments]" runs it; testmain.cpp holds the program's main().
+using TestEntry = int (*)(int argc, char** argv);
+bool registerTest(const char* sourceFile, TestEntry entry);
+
+}  // namespace tessary::test
+
+// The entry of this file's test, written like main():
+//   TESSARY_TEST_ENTRY(argc, argv) { ...; return QTest::qExec(&tc, argc, argv); }
+// argv[0] names the test, as if it were a program of its own.
+#define TESSARY_TEST_ENTRY(argc, argv)                                         \
+    static int tessaryTestEntry(int argc, char** argv);                        \
+    [[maybe_unused]] static const bool tessaryTestRegistered =                 \
+        tessary::test::registerTest(__FILE__, tessaryTestEntry);               \
+    static int tessaryTestEntry(int argc, char** argv)
+
 // Like QTEST_MAIN, with the isolated home and a plain QApplication.
 #define TESSARY_TEST_MAIN(TestObject)                          \
-    int main(int argc, char** argv)                            \
+    TESSARY_TEST_ENTRY(argc, argv)                             \
     {                                                          \
         tessary::test::isolateUserFolders();                   \
         QApplication app(argc, argv);                          \
@@ -66,10 +87,21 @@ void hideToasts();
         return QTest::qExec(&tc, argc, argv);                  \
     }
 
+// Like QTEST_GUILESS_MAIN, with the isolated home.
+#define TESSARY_TEST_MAIN_CORE(TestObject)                     \
+    TESSARY_TEST_ENTRY(argc, argv)                             \
+    {                                                          \
+        tessary::test::isolateUserFolders();                   \
+        QCoreApplication app(argc, argv);                      \
+        TestObject tc;                                         \
+        QTEST_SET_MAIN_SOURCE_PATH                             \
+        return QTest::qExec(&tc, argc, argv);                  \
+    }
+
 // The same without any application object: the test constructs its own
 // (for example tessary::Application) where it needs to.
 #define TESSARY_TEST_MAIN_NOAPP(TestObject)                    \
-    int main(int argc, char** argv)                            \
+    TESSARY_TEST_ENTRY(argc, argv)                             \
     {                                                          \
         tessary::test::isolateUserFolders();                   \
         TestObject tc;                                         \

@@ -85,7 +85,7 @@ void TestIconFactoryHiDpi::appLogo()
         QVERIFY(s.width() >= 16 && s.width() <= 256);
 }
 
-int main(int argc, char** argv)
+TESSARY_TEST_ENTRY(argc, argv)
 {
     tessary::test::isolateUserFolders();
     qputenv("QT_SCALE_FACTOR", "1.5");

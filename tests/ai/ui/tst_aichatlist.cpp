@@ -617,5 +617,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestAiChatList)
+TESSARY_TEST_MAIN(TestAiChatList)
 #include "tst_aichatlist.moc"

@@ -809,7 +809,7 @@ void TestMcpCaptureTools::twoMonitorsWithGap()
     }());
 }
 
-int main(int argc, char** argv)
+TESSARY_TEST_ENTRY(argc, argv)
 {
     if (argc >= 7 && qstrcmp(argv[1], "--region-child") == 0)
         return regionChild(argc, argv);

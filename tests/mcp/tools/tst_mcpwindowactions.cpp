@@ -1167,5 +1167,5 @@ void TestMcpWindowActions::platformAnswersAtOnce()
     QVERIFY(lastText(r).startsWith("OCR is unavailable"));
 }
 
-QTEST_MAIN(TestMcpWindowActions)
+TESSARY_TEST_MAIN(TestMcpWindowActions)
 #include "tst_mcpwindowactions.moc"
