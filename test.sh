@@ -25,6 +25,10 @@ tessary_install_deps test
 BUILD_DIR=${BUILD_DIR:-/var/tmp/tessary-tests-$(printf %s "$here" | sha1sum | cut -c1-8)$suffix}
 export CCACHE_DIR=${CCACHE_DIR:-/var/tmp/tessary-ccache}
 jobs=$(nproc)
+# Most of a test's time goes to waiting for X servers and the programs it
+# starts: on a small machine twice as many tests as cores keep the cores busy.
+test_jobs=$jobs
+if [ "$jobs" -le 4 ]; then test_jobs=$((jobs * 2)); fi
 
 # A lean build for testing: light optimisation without debug info (the
 # compiler and linker time, not the tests, dominate a run from scratch) and no
@@ -41,7 +45,7 @@ fi
 
 cd "$BUILD_DIR"
 if [ $sanitize = OFF ]; then
-  exec ctest --output-on-failure -j"$jobs" --timeout 600 "$@"
+  exec ctest --output-on-failure -j"$test_jobs" --timeout 600 "$@"
 fi
 # Every sanitized process writes its report into one folder, so a finding in
 # a program that a test started (and whose exit it may not check) is seen.
@@ -50,7 +54,7 @@ rm -rf "$reports" && mkdir -p "$reports"
 export ASAN_OPTIONS="log_path=$reports/asan:${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="log_path=$reports/ubsan:${UBSAN_OPTIONS:-}"
 status=0
-ctest --output-on-failure -j"$jobs" --timeout 1800 "$@" || status=$?
+ctest --output-on-failure -j"$test_jobs" --timeout 1800 "$@" || status=$?
 if [ -n "$(ls -A "$reports")" ]; then
   for f in "$reports"/*; do echo "==== $f"; head -60 "$f"; done
   echo "sanitizer reports: $(ls "$reports" | wc -l) (in $reports)"
