@@ -72,14 +72,37 @@ export DISPLAY=":$(head -n1 "$display_file")"
 rm -f "$display_file"
 export QT_QPA_PLATFORM=xcb
 
-openbox --sm-disable >/dev/null 2>&1 &
-pids+=($!)
-# Wait for the window manager to claim the screen before starting the tray.
-for _ in $(seq 1 600); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  kill -0 "${pids[-1]}" 2>/dev/null || break
-  sleep 0.05
+# The window manager, waited for until it has claimed the screen and
+# announced what it supports (xdotool and wmctrl read _NET_SUPPORTED), before
+# the tray starts. One that exits on the way is started again; its messages
+# go to the session's home, and are shown when it never comes up.
+wm_log="$HOME/.cache/openbox.log"
+# Openbox's own settings, less what a test's real clicks, wheel turns and keys
+# could set off by landing on the bare desktop: one desktop (a wheel turn or
+# Ctrl+Alt+arrow would switch to an empty one) and no desktop menus (whose
+# "Exit" ends the window manager).
+mkdir -p "$XDG_CONFIG_HOME/openbox"
+sed -e 's|<number>[0-9]*</number>|<number>1</number>|' \
+    -e '/<context name="Root">/,/<\/context>/d' \
+    /etc/xdg/openbox/rc.xml >"$XDG_CONFIG_HOME/openbox/rc.xml"
+wm_ready() { xprop -root _NET_SUPPORTED 2>/dev/null | grep -q '_NET_ACTIVE_WINDOW'; }
+for attempt in 1 2 3; do
+  openbox --sm-disable >>"$wm_log" 2>&1 &
+  wm_pid=$!
+  for _ in $(seq 1 600); do
+    wm_ready && break
+    kill -0 "$wm_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  if wm_ready && kill -0 "$wm_pid" 2>/dev/null; then pids+=("$wm_pid"); break; fi
+  kill "$wm_pid" 2>/dev/null; wait "$wm_pid" 2>/dev/null
+  echo "session: openbox did not come up (attempt $attempt)" >&2
 done
+if ! wm_ready; then
+  echo "session: no window manager; openbox said:" >&2
+  tail -5 "$wm_log" >&2
+  exit 97
+fi
 if [ -n "${TESSARY_SESSION_COMPOSITOR:-}" ]; then
   picom --backend xrender --no-fading-openclose >/dev/null 2>&1 &
   pids+=($!)
@@ -99,4 +122,9 @@ done
 xset r off
 
 "$@"
-exit $?
+status=$?
+if ! kill -0 "$wm_pid" 2>/dev/null; then
+  echo "session: openbox exited while the command ran; it said:" >&2
+  tail -5 "$wm_log" >&2
+fi
+exit $status
