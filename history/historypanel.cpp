@@ -36,6 +36,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <atomic>
 
 namespace tessary {
@@ -135,6 +136,7 @@ HistoryPanel::HistoryPanel(QWidget* parent)
     root->addWidget(buildStatusBar());
 
     setRestyle([this] { applyTheme(); });
+    connect(&StorageService::instance(), &StorageService::shotAdded, this, [this] { m_addSeen = true; });
     connect(&StorageService::instance(), &StorageService::historyChanged, this, &HistoryPanel::onHistoryChanged);
     // After a reset or wipe the banner's setting and count changed too.
     connect(&ConfigManager::instance(), &ConfigManager::localDataReset, this, &HistoryPanel::onHistoryChanged);
@@ -443,11 +445,16 @@ void HistoryPanel::reload()
         commitTagsQuietly();
     refreshCapacityBanner();
     m_reloadPending = false;
+    if (m_addedTimer)
+        m_addedTimer->stop();  // this reading lists them
+    m_sinceReload.start();
     QList<ShotRecord> fresh = StorageService::instance().listShots(m_filter);
     // New shots at the top of an otherwise unchanged list, the usual change
     // while the page shows: only they are added, not every row again.
-    if (insertNewShots(fresh))
+    if (insertNewShots(fresh)) {
+        Q_EMIT reloaded();
         return;
+    }
     m_records = std::move(fresh);
 
     m_filling = true;
@@ -484,6 +491,7 @@ void HistoryPanel::reload()
     refreshDetail();
     updateStatusBar();
     fillVisibleRows();
+    Q_EMIT reloaded();
 }
 
 namespace {
@@ -564,15 +572,40 @@ bool HistoryPanel::insertNewShots(const QList<ShotRecord>& fresh)
 
 void HistoryPanel::onHistoryChanged()
 {
+    const bool added = m_addSeen;
+    m_addSeen = false;
     if (m_committingTags) {
         // The edit that caused this finishes first; the caller reloads.
         m_reloadAfterCommit = true;
         return;
     }
-    if (isVisible())
-        reload();
-    else
+    if (!isVisible())
         m_reloadPending = true;
+    else if (added)
+        scheduleAddedReload();
+    else
+        reload();
+}
+
+void HistoryPanel::scheduleAddedReload()
+{
+    // The capture that sent this is still answering its caller (an MCP
+    // client waits for the reply): the page lists it a moment later, and a
+    // run of captures is listed at most once per gap, not once per shot.
+    if (!m_addedTimer) {
+        m_addedTimer = new QTimer(this);
+        m_addedTimer->setSingleShot(true);
+        connect(m_addedTimer, &QTimer::timeout, this, [this] {
+            if (isVisible())
+                reload();
+            else
+                m_reloadPending = true;
+        });
+    }
+    if (m_addedTimer->isActive())
+        return;
+    const qint64 since = m_sinceReload.isValid() ? m_sinceReload.elapsed() : kAddedGapMs;
+    m_addedTimer->start(int(std::max<qint64>(kAddedSettleMs, kAddedGapMs - since)));
 }
 
 void HistoryPanel::showEvent(QShowEvent* event)
@@ -590,8 +623,13 @@ void HistoryPanel::hideEvent(QHideEvent* event)
 {
     HubPage::hideEvent(event);
     // Out of sight, the page keeps its rows but no pictures.
-    if (!isVisible())
+    if (!isVisible()) {
+        if (m_addedTimer && m_addedTimer->isActive()) {
+            m_addedTimer->stop();
+            m_reloadPending = true;
+        }
         releaseThumbnails();
+    }
 }
 
 // States ------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "history/shotrecord.h"
 #include "ui/hubpage.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QPixmap>
 #include <QPoint>
@@ -71,6 +72,11 @@ public:
     bool isEmbedded() const { return m_embedded; }
     void toggle();
     void reload();
+    // How soon a capture made while the page shows is listed, and how often
+    // at most during a run of captures: the capture's own answer never waits
+    // for the page.
+    static constexpr int kAddedSettleMs = 100;
+    static constexpr int kAddedGapMs = 1000;
     static int liveInstanceCount();
 
     // The file to read a shot's thumbnail from: its path, or its internal
@@ -117,6 +123,9 @@ public Q_SLOTS:
     bool selectedIsVideo() const;
 
 Q_SIGNALS:
+    // The rows were read again (after a filter change, a store change, or
+    // the coalesced refresh after new captures).
+    void reloaded();
     void summaryChanged(const QString& text);
     void capacitySettingsRequested();
     void openInViewerRequested(const QList<QString>& imagePaths, int index);
@@ -139,6 +148,8 @@ private:
     // new ones in front (and as many of the oldest gone past the limit),
     // which are then put into the views alone.
     bool insertNewShots(const QList<ShotRecord>& fresh);
+    // New captures are listed by one timer-driven reload per run of them.
+    void scheduleAddedReload();
     void setViewMode(int mode);
     void updateViewMode();
     void refreshStates();
@@ -167,7 +178,9 @@ private:
     // scroll steps or reloads run it once.
     void scheduleVisibleRows();
     void fillVisibleRows();
-    bool nearView(QAbstractItemView* view, const QRect& itemRect, int index) const;
+    // itemRect is asked only when it matters: laying a hidden view out
+    // for it would cost more than the rows it keeps.
+    bool nearView(QAbstractItemView* view, int index, const std::function<QRect()>& itemRect) const;
     void ensureRowWidgets(QTreeWidgetItem* row, const ShotRecord& record);
     QPixmap placeholderThumb();
     // Lets go of every thumbnail the page holds (the hub closed).
@@ -211,6 +224,10 @@ private:
     quint8 m_viewMode = 0;
     bool m_embedded = false;
     bool m_reloadPending = false;
+    // Set by the store's shotAdded, read by the historyChanged after it.
+    bool m_addSeen = false;
+    QTimer* m_addedTimer = nullptr;
+    QElapsedTimer m_sinceReload;
     bool m_dragging = false;
     QPoint m_dragOffset;
     // Set while the views are refilled (their selection signals are ours),

@@ -507,7 +507,7 @@ void HistoryPanel::scheduleVisibleRows()
     m_visibleTimer->start();
 }
 
-bool HistoryPanel::nearView(QAbstractItemView* view, const QRect& itemRect, int index) const
+bool HistoryPanel::nearView(QAbstractItemView* view, int index, const std::function<QRect()>& itemRect) const
 {
     // The first rows always: what the page shows first, and all of a short list.
     constexpr int kFirstRows = 48;
@@ -516,7 +516,7 @@ bool HistoryPanel::nearView(QAbstractItemView* view, const QRect& itemRect, int 
     if (!view->isVisible())
         return false;
     const QRect port = view->viewport()->rect();
-    return itemRect.intersects(port.adjusted(0, -port.height(), 0, port.height()));
+    return itemRect().intersects(port.adjusted(0, -port.height(), 0, port.height()));
 }
 
 void HistoryPanel::fillVisibleRows()
@@ -529,7 +529,7 @@ void HistoryPanel::fillVisibleRows()
         const ShotRecord* record = recordFor(id);
         if (!record)
             continue;
-        const bool wanted = nearView(m_grid, m_grid->visualItemRect(item), i);
+        const bool wanted = nearView(m_grid, i, [&] { return m_grid->visualItemRect(item); });
         if (wanted && !m_thumbShown.contains(id)) {
             QPixmap cached;
             if (QPixmapCache::find(thumbCacheKey(id), &cached)) {
@@ -545,7 +545,7 @@ void HistoryPanel::fillVisibleRows()
     }
     for (int i = 0; i < m_table->topLevelItemCount(); ++i) {
         QTreeWidgetItem* row = m_table->topLevelItem(i);
-        if (!nearView(m_table, m_table->visualItemRect(row), i))
+        if (!nearView(m_table, i, [&] { return m_table->visualItemRect(row); }))
             continue;
         const qint64 id = row->data(ColIndex, kIdRole).toLongLong();
         const ShotRecord* record = recordFor(id);

@@ -148,6 +148,9 @@ public:
     QList<McpAuditRow> listMcpAudit(int limit) const;
 
 Q_SIGNALS:
+    // A new row went in: sent just before the historyChanged that tells it,
+    // so that a view can tell an added capture from other changes.
+    void shotAdded(qint64 id);
     void historyChanged();
     // A capture's history row could not be written, not even after waiting
     // for a lock. Sent for the first failure of a burst only (again after a

@@ -436,6 +436,7 @@ qint64 StorageService::commitPreparedShot(const PreparedShot& p)
                 << "容量裁剪连磁盘原图一起删(用户已开启该开关):" << file;
     }
 
+    Q_EMIT shotAdded(id);
     Q_EMIT historyChanged();
     return id;
 }

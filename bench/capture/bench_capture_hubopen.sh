@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # A capture while the hub is open against one with the hub closed: the
 # running tray takes `screenshot_fullscreen` through its MCP bridge, CALLS
-# times with the hub closed and CALLS times with the hub open on the history
-# page (ROWS rows, growing by one a capture), in four alternating rounds so
-# that the machine's load falls on both alike. Prints each side's median
-# round trip, their ratio (bound 1.1) and the load. Run it inside the
-# private desktop:
+# times each way with the hub open on the history page (ROWS rows, growing by
+# one a capture, the capacity set above them) and closed, in alternating
+# rounds so that the machine's load falls on all alike. The hub closed is
+# measured twice: over the bare desktop, and over a desktop whose background
+# is a picture of the open hub. A bare desktop is one flat colour, which PNG
+# packs for nothing, while the open hub is a screen full of thumbnails: only
+# the second compares the page's work and not the encoder's on other pixels.
+# Prints each side's median round trip, both ratios (bound 1.1) and the load.
+# Run it inside the private desktop:
 #   tests/support/session.sh bench/capture/bench_capture_hubopen.sh <build>/bin/tessary [CALLS] [ROWS]
 set -euo pipefail
 exe=${1:?path to tessary}
@@ -21,32 +25,47 @@ cleanup() {
 trap cleanup EXIT
 
 seed_history "$rows" "$work"
+# The capacity stays above the rows, so that every capture adds one and none
+# trims the oldest.
+printf '[history]\ncapacity=%d\ncapacityNoticeSeen=true\n' $(( rows + 4 * calls + 100 )) \
+  >>"$data/config.ini"
 start_tray
 echo "load before: $(load)"
-per=$(( (calls + 3) / 4 ))
+rounds=8
+per=$(( (calls + rounds - 1) / rounds ))
+bare() { xsetroot -solid black; }
+backdrop() { display -window root "$work/hub.png" >/dev/null 2>&1 || true; }
 shots() { local a=(); for _ in $(seq 1 "$1"); do a+=(screenshot_fullscreen); done; BRIDGE_TIMES=1 bridge "${a[@]}"; }
 # One capture each way first: the capture path and the page warm up.
 shots 1 >/dev/null
 open_hub history
 shots 1 >/dev/null
+sleep 2
+import -window root "$work/hub.png"
 close_hub
 : >"$work/closed"
+: >"$work/backdrop"
 : >"$work/open"
-for _ in 1 2 3 4; do
+for _ in $(seq 1 "$rounds"); do
+  bare
   shots "$per" >>"$work/closed"
+  backdrop
+  shots "$per" >>"$work/backdrop"
+  bare
   open_hub history
   sleep 1
   shots "$per" >>"$work/open"
   close_hub
   sleep 1
 done
-python3 - "$work/closed" "$work/open" <<'PY'
+python3 - "$work/closed" "$work/backdrop" "$work/open" <<'PY'
 import statistics, sys
-closed = [float(x) for x in open(sys.argv[1])]
-opened = [float(x) for x in open(sys.argv[2])]
-a, b = statistics.median(closed), statistics.median(opened)
-print("screenshot_fullscreen, hub closed: median %7.1f ms over %d calls" % (a, len(closed)))
-print("screenshot_fullscreen, hub open:   median %7.1f ms over %d calls" % (b, len(opened)))
-print("ratio open/closed: %.2f (bound 1.1)" % (b / a))
+closed, backdrop, opened = ([float(x) for x in open(f)] for f in sys.argv[1:4])
+a, c, b = statistics.median(closed), statistics.median(backdrop), statistics.median(opened)
+print("screenshot_fullscreen, hub closed, bare desktop:   median %7.1f ms over %d calls" % (a, len(closed)))
+print("screenshot_fullscreen, hub closed, hub's picture:  median %7.1f ms over %d calls" % (c, len(backdrop)))
+print("screenshot_fullscreen, hub open on history:        median %7.1f ms over %d calls" % (b, len(opened)))
+print("ratio open/closed, same pixels: %.2f (bound 1.1)" % (b / c))
+print("ratio open/closed, bare desktop: %.2f" % (b / a))
 PY
 echo "load after: $(load)"

@@ -696,8 +696,11 @@ void TestHistoryPanel::hiddenPageReloadsOnShow()
     QVERIFY(panel.records().isEmpty());  // hidden: nothing queried
     panel.show();
     QCOMPARE(panel.records().size(), 2);
+    QSignalSpy reloaded(&panel, &HistoryPanel::reloaded);
     shotWithFile(QStringLiteral("later3.png"), 10, 10);
-    QCOMPARE(panel.records().size(), 3);  // visible: at once
+    // Visible: listed by the page's own refresh, after the capture returned.
+    QVERIFY(reloaded.wait(5000));
+    QCOMPARE(panel.records().size(), 3);
 }
 
 // With the capacity notice up, a short window leaves the detail column less
