@@ -9,7 +9,10 @@
 # packs for nothing, while the open hub is a screen full of thumbnails: only
 # the second compares the page's work and not the encoder's on other pixels.
 # Prints each side's median round trip, both ratios (bound 1.1) and the load.
-# Run it inside the private desktop:
+# With SIDECAR=<build>/bin/tessary-mcp the calls go as an MCP client makes
+# them, JSON-RPC over the sidecar's stdio (one sidecar a round, initialised
+# before its calls are timed); else straight to the bridge. Run it inside the
+# private desktop:
 #   tests/support/session.sh bench/capture/bench_capture_hubopen.sh <build>/bin/tessary [CALLS] [ROWS]
 set -euo pipefail
 exe=${1:?path to tessary}
@@ -35,7 +38,39 @@ rounds=8
 per=$(( (calls + rounds - 1) / rounds ))
 bare() { xsetroot -solid black; }
 backdrop() { display -window root "$work/hub.png" >/dev/null 2>&1 || true; }
-shots() { local a=(); for _ in $(seq 1 "$1"); do a+=(screenshot_fullscreen); done; BRIDGE_TIMES=1 bridge "${a[@]}"; }
+shots() {
+  if [ -n "${SIDECAR:-}" ]; then
+    python3 - "$SIDECAR" "$1" <<'PY'
+import json, subprocess, sys, time
+proc = subprocess.Popen([sys.argv[1]], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+def send(obj):
+    proc.stdin.write((json.dumps(obj) + "\n").encode()); proc.stdin.flush()
+def answer(ident):
+    while True:
+        line = proc.stdout.readline()
+        if not line:
+            sys.exit("the sidecar ended")
+        msg = json.loads(line)
+        if msg.get("id") == ident:
+            return msg
+send({"jsonrpc": "2.0", "id": 0, "method": "initialize", "params": {"protocolVersion": "2025-06-18",
+      "capabilities": {}, "clientInfo": {"name": "bench", "version": "1"}}})
+answer(0)
+send({"jsonrpc": "2.0", "method": "notifications/initialized"})
+for i in range(1, int(sys.argv[2]) + 1):
+    t0 = time.perf_counter()
+    send({"jsonrpc": "2.0", "id": i, "method": "tools/call", "params": {"name": "screenshot_fullscreen", "arguments": {}}})
+    reply = answer(i)
+    ms = (time.perf_counter() - t0) * 1000
+    if "error" in reply or reply.get("result", {}).get("isError"):
+        sys.exit("screenshot_fullscreen failed: %s" % json.dumps(reply)[:300])
+    print("%.3f" % ms)
+proc.stdin.close(); proc.wait(timeout=10)
+PY
+  else
+    local a=(); for _ in $(seq 1 "$1"); do a+=(screenshot_fullscreen); done; BRIDGE_TIMES=1 bridge "${a[@]}"
+  fi
+}
 # One capture each way first: the capture path and the page warm up.
 shots 1 >/dev/null
 open_hub history
@@ -53,7 +88,9 @@ for _ in $(seq 1 "$rounds"); do
   shots "$per" >>"$work/backdrop"
   bare
   open_hub history
-  sleep 1
+  # The page's first thumbnails are decoded by then: what is measured is
+  # the page standing open, not its opening.
+  sleep 3
   shots "$per" >>"$work/open"
   close_hub
   sleep 1
