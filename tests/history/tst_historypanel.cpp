@@ -120,6 +120,7 @@ private Q_SLOTS:
     void copyCases();
     void openAndPlay();
     void hiddenPageReloadsOnShow();
+    void capturesListedByOneReloadAfterward();
     void capacityBanner();
     void shortWindowKeepsActionsWhole();
     void summaryOnlyWhenEmbedded();
@@ -701,6 +702,37 @@ void TestHistoryPanel::hiddenPageReloadsOnShow()
     // Visible: listed by the page's own refresh, after the capture returned.
     QVERIFY(reloaded.wait(5000));
     QCOMPARE(panel.records().size(), 3);
+}
+
+// A run of captures while the page shows: each capture returns before the
+// page reads anything, the run is listed by one reload, and a change that is
+// not a capture (a delete) is still shown at once.
+void TestHistoryPanel::capturesListedByOneReloadAfterward()
+{
+    shotWithFile(QStringLiteral("first.png"), 10, 10);
+    HistoryPanel panel;
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QCOMPARE(panel.records().size(), 1);
+    QSignalSpy reloaded(&panel, &HistoryPanel::reloaded);
+    qint64 newest = -1;
+    for (int i = 0; i < 5; ++i)
+        newest = shotWithFile(QStringLiteral("run%1.png").arg(i), 10, 10);
+    QCOMPARE(reloaded.count(), 0);
+    QCOMPARE(panel.records().size(), 1);
+    QVERIFY(reloaded.wait(5000));
+    QCOMPARE(reloaded.count(), 1);
+    QCOMPARE(panel.records().size(), 6);
+    QCOMPARE(panel.records().first().id, newest);
+    auto* grid = panel.findChild<QListWidget*>(QStringLiteral("HistoryGrid"));
+    QCOMPARE(grid->count(), 6);
+    QCOMPARE(grid->item(0)->data(HistoryPanel::kIdRole).toLongLong(), newest);
+
+    reloaded.clear();
+    StorageService::instance().deleteShot(newest);
+    QCOMPARE(reloaded.count(), 1);
+    QCOMPARE(panel.records().size(), 5);
+    QCOMPARE(grid->count(), 5);
 }
 
 // With the capacity notice up, a short window leaves the detail column less
