@@ -8,6 +8,7 @@
 #include "core/buildinfo.h"
 #include "core/pathdisplay.h"
 #include "history/storageservice.h"
+#include "recording/recordingservice.h"
 #include "recording/recordpagedata.h"
 #include "settings/licensenotices.h"
 #include "settings/promo.h"
@@ -36,7 +37,6 @@
 #include <QScrollArea>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QStandardPaths>
 #include <QSysInfo>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -158,12 +158,14 @@ void SettingsPanel::refreshGifskiVersion()
         else if (g_gifskiState == GifskiState::Missing)
             label->setText(tr("未安装"));
     };
-    // One probe per process: the program is either on PATH or it is not.
+    // One probe per process, of the gifski the recorder would use (beside the
+    // program, on PATH or in ~/.cargo/bin): the page must not call it missing
+    // while recordings are exported through it.
     if (g_gifskiState != GifskiState::Unknown) {
         show();
         return;
     }
-    const QString exe = QStandardPaths::findExecutable(QStringLiteral("gifski"));
+    const QString exe = RecordingService::findGifski();
     if (exe.isEmpty()) {
         g_gifskiState = GifskiState::Missing;
         show();
