@@ -17,7 +17,7 @@ TESSARY_PACKAGE_PACKAGES=(dpkg-dev file lintian)
 # The private test session and the real peers the tests check against.
 TESSARY_TEST_PACKAGES=(
   xvfb xauth openbox trayer dbus dbus-x11 libsecret-tools
-  x11-utils xdotool wmctrl xclip xinput xterm imagemagick fonts-dejavu-core
+  x11-utils xdotool wmctrl xclip xinput xterm less imagemagick fonts-dejavu-core
   sqlite3 python3 socat openssl tinyproxy microsocks picom libglib2.0-bin file
   tesseract-ocr
   pngcheck x11-xserver-utils

@@ -53,6 +53,10 @@ size_of() { identify -format '%wx%h' "$1" 2>/dev/null; }
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 until_ok 600 wm_running || echo "note: no window manager after 60 s: $(pgrep -a openbox 2>&1 | head -1)"
 
+# The scrolled xterm shows the text in less; without it the xterm shows only
+# an error, which the waits below would look at for many minutes.
+command -v less >/dev/null || { echo "this test needs less (the Debian package less)"; exit 97; }
+
 # The text: rows that differ only in their line number (less -S cuts the row
 # number at their end off at the region's edge).
 for i in $(seq 1 240); do
