@@ -202,10 +202,16 @@ bool buildWindowInfo(Display* dpy, Window root, Window w, WindowInfo* info)
 
 void appendQualifying(Display* dpy, Window root, const QList<Window>& ids, QList<WindowInfo>* out)
 {
+    // The window manager's active window is the foreground one.
+    QList<Window> active;
+    const Window foreground =
+        readWindowList(dpy, root, "_NET_ACTIVE_WINDOW", 1, &active) ? active.value(0, None) : Window(None);
     for (Window w : ids) {
         WindowInfo info;
-        if (buildWindowInfo(dpy, root, w, &info))
+        if (buildWindowInfo(dpy, root, w, &info)) {
+            info.foreground = foreground != None && w == foreground;
             out->append(info);
+        }
     }
 }
 

@@ -223,6 +223,12 @@ void TestWinQuery::foregroundAgreesWithXprop()
         QCOMPARE(fg.hwnd, active);
         QCOMPARE(fg.title, id == a.id() ? QStringLiteral("wq-front-a") : QStringLiteral("wq-front-b"));
         QCOMPARE(fg.rect.topLeft(), absoluteOrigin(id));
+        // The list marks the same window, and only it, as the foreground one.
+        QStringList marked;
+        for (const winquery::WindowInfo& w : winquery::listVisibleWindows())
+            if (w.foreground)
+                marked << QString::number(w.hwnd);
+        QCOMPARE(marked, QStringList{QString::number(active)});
     }
 }
 
