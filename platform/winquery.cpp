@@ -200,12 +200,21 @@ bool buildWindowInfo(Display* dpy, Window root, Window w, WindowInfo* info)
     return true;
 }
 
+// The window manager's active window, the foreground one: None when there is
+// none, or when the window manager does not say (logged).
+Window activeWindow(Display* dpy, Window root)
+{
+    QList<Window> ids;
+    if (!readWindowList(dpy, root, "_NET_ACTIVE_WINDOW", 1, &ids)) {
+        qCDebug(txService) << "winquery: _NET_ACTIVE_WINDOW unavailable";
+        return None;
+    }
+    return ids.first();
+}
+
 void appendQualifying(Display* dpy, Window root, const QList<Window>& ids, QList<WindowInfo>* out)
 {
-    // The window manager's active window is the foreground one.
-    QList<Window> active;
-    const Window foreground =
-        readWindowList(dpy, root, "_NET_ACTIVE_WINDOW", 1, &active) ? active.value(0, None) : Window(None);
+    const Window foreground = activeWindow(dpy, root);
     for (Window w : ids) {
         WindowInfo info;
         if (buildWindowInfo(dpy, root, w, &info)) {
@@ -381,12 +390,7 @@ WindowInfo foregroundWindow()
         return info;
     }
     const Window root = DefaultRootWindow(dpy);
-    QList<Window> ids;
-    if (!readWindowList(dpy, root, "_NET_ACTIVE_WINDOW", 1, &ids)) {
-        qCDebug(txService) << "winquery: _NET_ACTIVE_WINDOW unavailable";
-        return info;
-    }
-    const Window active = ids.first();
+    const Window active = activeWindow(dpy, root);
     if (active == None)
         return info;
     buildWindowInfo(dpy, root, active, &info);
