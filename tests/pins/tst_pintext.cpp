@@ -140,7 +140,8 @@ class TestPinText : public QObject {
         // that opens under it takes the entry under the pointer, on the
         // crossing that arrives late, for the one a test chose.
         QCursor::setPos(QPoint(1900, 1000));
-        QTest::qWaitFor([] { return QCursor::pos() == QPoint(1900, 1000); }, 5000);
+        if (!QTest::qWaitFor([] { return QCursor::pos() == QPoint(1900, 1000); }, 5000))
+            return nullptr;
         auto* pin = new PinWindow(picture(++m_seed));
         m_pin = pin;
         pin->move(300, 300);
