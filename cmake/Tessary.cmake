@@ -76,16 +76,8 @@ function(tessary_test name)
       TESSARY_BINARY_DIR="${PROJECT_BINARY_DIR}"
       TESSARY_PROGRAM_DIR="${TESSARY_PROGRAM_DIR}")
   endif()
-  # A helper source several tests of the folder share is compiled once.
-  get_target_property(present ${program} SOURCES)
-  if(NOT present)
-    set(present "")
-  endif()
-  foreach(src IN LISTS ARG_SOURCES)
-    if(NOT src IN_LIST present)
-      target_sources(${program} PRIVATE ${src})
-    endif()
-  endforeach()
+  # A helper source that several tests of the folder list is compiled once.
+  target_sources(${program} PRIVATE ${ARG_SOURCES})
   if(ARG_LINKS)
     target_link_libraries(${program} PRIVATE ${ARG_LINKS})
   endif()

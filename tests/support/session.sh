@@ -86,6 +86,7 @@ sed -e 's|<number>[0-9]*</number>|<number>1</number>|' \
     -e '/<context name="Root">/,/<\/context>/d' \
     /etc/xdg/openbox/rc.xml >"$XDG_CONFIG_HOME/openbox/rc.xml"
 wm_ready() { xprop -root _NET_SUPPORTED 2>/dev/null | grep -q '_NET_ACTIVE_WINDOW'; }
+wm_up=""
 for attempt in 1 2 3; do
   openbox --sm-disable >>"$wm_log" 2>&1 &
   wm_pid=$!
@@ -94,11 +95,12 @@ for attempt in 1 2 3; do
     kill -0 "$wm_pid" 2>/dev/null || break
     sleep 0.05
   done
-  if wm_ready && kill -0 "$wm_pid" 2>/dev/null; then pids+=("$wm_pid"); break; fi
+  # Running, not only announced: one that died leaves its root properties.
+  if wm_ready && kill -0 "$wm_pid" 2>/dev/null; then pids+=("$wm_pid"); wm_up=1; break; fi
   kill "$wm_pid" 2>/dev/null; wait "$wm_pid" 2>/dev/null
   echo "session: openbox did not come up (attempt $attempt)" >&2
 done
-if ! wm_ready; then
+if [ -z "$wm_up" ]; then
   echo "session: no window manager; openbox said:" >&2
   tail -5 "$wm_log" >&2
   exit 97

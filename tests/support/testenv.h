@@ -52,10 +52,6 @@ QStringList toastTexts();
 // Hides every toast, so that a step does not read one an earlier step left up.
 void hideToasts();
 
-}  // namespace tessary::test
-
-namespace tessary::test {
-
 // The tests of one folder build into one program (tests_<folder>), so that a
 // build compiles, scans and links one program per area rather than one per
 // test. Each test registers its entry under its source file's name
