@@ -197,7 +197,7 @@ private Q_SLOTS:
     }
 
     // A page of panes over lists that scroll themselves, standing alone
-    // until the hub embeds it.
+    // until the hub embeds it; a page of tabs that scroll themselves.
     void hubPageSelfScrolling()
     {
         ui::HubPage page(ui::HubPage::Options::selfScrolling(QStringLiteral("PageRoot")));
@@ -229,6 +229,16 @@ private Q_SLOTS:
         plain.show();
         QVERIFY(QTest::qWaitForWindowExposed(&plain));
         QVERIFY(plain.close());
+
+        // A page of tabs has the same bare column, but is never a window of
+        // its own: it lives in the hub from the start.
+        ui::HubPage tabs(ui::HubPage::Options::tabbed(QStringLiteral("Tabs")));
+        QCOMPARE(tabs.objectName(), QStringLiteral("Tabs"));
+        QVERIFY(!tabs.scrollArea());
+        QCOMPARE(tabs.column(), tabs.pageLayout());
+        QCOMPARE(tabs.column()->contentsMargins(), QMargins());
+        QCOMPARE(tabs.column()->spacing(), 0);
+        QVERIFY(!tabs.windowFlags().testFlag(Qt::FramelessWindowHint));
     }
 
     void noticeFloatsWithoutMovingControls_data()
