@@ -53,7 +53,7 @@ void FootFollower::follow()
     });
 }
 
-ScrollBody addScrollBody(QBoxLayout* into, const ScrollBodySpec& spec)
+ScrollBody makeScrollBody(const ScrollBodySpec& spec, QWidget* parent)
 {
     ScrollBody made;
     made.body = new QWidget;
@@ -61,13 +61,19 @@ ScrollBody addScrollBody(QBoxLayout* into, const ScrollBodySpec& spec)
     made.column = new QVBoxLayout(made.body);
     made.column->setContentsMargins(spec.margins);
     made.column->setSpacing(spec.spacing);
-    made.area = makeScrollArea(spec.areaName, made.body, into->parentWidget());
+    made.area = makeScrollArea(spec.areaName, made.body, parent);
     made.area->setMaximumHeight(spec.maximumHeight);
     if (!spec.horizontalBar)
         made.area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     if (spec.followsFoot)
         made.follower = new FootFollower(made.area);
     guardWheel(made.body);
+    return made;
+}
+
+ScrollBody addScrollBody(QBoxLayout* into, const ScrollBodySpec& spec)
+{
+    const ScrollBody made = makeScrollBody(spec, into->parentWidget());
     into->addWidget(made.area, 1);
     return made;
 }

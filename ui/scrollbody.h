@@ -59,8 +59,10 @@ struct ScrollBody {
     FootFollower* follower = nullptr;
 };
 
-// Builds the area with its body and column and adds it to `into` with a
-// stretch of 1, so it takes the height its neighbours leave.
+// Builds the area with its body and column, for the caller to place.
+ScrollBody makeScrollBody(const ScrollBodySpec& spec, QWidget* parent = nullptr);
+// Builds it and adds it to `into` with a stretch of 1, so it takes the height
+// its neighbours leave.
 ScrollBody addScrollBody(QBoxLayout* into, const ScrollBodySpec& spec);
 
 }  // namespace tessary::ui

@@ -95,7 +95,7 @@ AiChatDialog::AiChatDialog(QWidget* parent) : QWidget(parent, Qt::Window | Qt::F
     rightLayout->setContentsMargins(0, 0, 0, 0);
     rightLayout->setSpacing(0);
     rightLayout->addWidget(buildThumbnailBar());
-    buildMessageArea(rightLayout);
+    rightLayout->addWidget(buildMessageArea(), 1);
     rightLayout->addWidget(buildInputBar());
     bodyLayout->addWidget(right, 1);
     root->addWidget(body, 1);

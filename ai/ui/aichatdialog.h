@@ -149,7 +149,7 @@ private:
     // frame
     QFrame* buildTitleBar();
     QWidget* buildSidebar();
-    void buildMessageArea(QVBoxLayout* into);
+    QWidget* buildMessageArea();
     QWidget* buildHeadRow();
     void applyHeadRowStyle();
     void refreshTitleIcons();

@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -368,7 +369,7 @@ void AiChatDialog::applyTitleFilter(const QString& text)
     }
 }
 
-void AiChatDialog::buildMessageArea(QVBoxLayout* into)
+QWidget* AiChatDialog::buildMessageArea()
 {
     ui::ScrollBodySpec spec;
     spec.areaName = QStringLiteral("MessageArea");
@@ -378,12 +379,13 @@ void AiChatDialog::buildMessageArea(QVBoxLayout* into)
     // Bubbles wrap to the column; a streaming reply keeps the foot in view.
     spec.horizontalBar = false;
     spec.followsFoot = true;
-    const ui::ScrollBody body = ui::addScrollBody(into, spec);
+    const ui::ScrollBody body = ui::makeScrollBody(spec, this);
     m_messageArea = body.area;
     m_messageColumn = body.body;
     m_messageLayout = body.column;
     m_messageFoot = body.follower;
     m_messageLayout->addStretch(0);
+    return m_messageArea;
 }
 
 void AiChatDialog::scrollToBottom()

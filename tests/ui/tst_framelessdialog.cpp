@@ -396,7 +396,10 @@ private Q_SLOTS:
     {
         QWidget host;
         auto* column = new QVBoxLayout(&host);
-        const ui::ScrollBody plain = ui::addScrollBody(column, ui::ScrollBodySpec{});
+        // Made for the caller to place: in no layout yet.
+        const ui::ScrollBody plain = ui::makeScrollBody(ui::ScrollBodySpec{}, &host);
+        QCOMPARE(plain.area->parentWidget(), &host);
+        QCOMPARE(column->indexOf(plain.area), -1);
         QVERIFY(!plain.follower);
         QCOMPARE(plain.area->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
 
