@@ -22,6 +22,11 @@ namespace {
 // model.
 constexpr int kSureConfidence = 80;
 
+bool isCurlyQuote(QChar c)
+{
+    return c.unicode() >= 0x2018 && c.unicode() <= 0x201D;
+}
+
 struct Reading {
     QString text;
     int confidence = -1;
@@ -272,9 +277,12 @@ struct Recognizer::Worker {
             Word word{QString::fromUtf8(w.get()), it->Confidence(tesseract::RIL_WORD), 0, 0, 0, 0, true};
             if (!it->BoundingBox(tesseract::RIL_WORD, &word.l, &word.t, &word.rr, &word.b))
                 continue;
+            // A curly quote glued to a Latin word is the model's reading of
+            // the gap before it, as often as a quote of the screen's: the
+            // English model, which sees real quotes too, decides.
             bool letter = false;
             for (QChar c : std::as_const(word.text)) {
-                if (c.unicode() >= 0x80)
+                if (c.unicode() >= 0x80 && !isCurlyQuote(c))
                     word.latin = false;
                 letter = letter || c.isLetter();
             }
@@ -318,7 +326,11 @@ struct Recognizer::Worker {
             int letters = 0;
             for (size_t k = i; k < j; ++k)
                 letters += int(std::count_if(words[k].text.begin(), words[k].text.end(), [](QChar c) { return c.isLetter(); }));
-            if (letters < 2) {
+            // A hexadecimal word that the Chinese model read with a
+            // digit for one of its letters is worth a second reading.
+            const int symbols = int(std::count_if(words[i].text.begin(), words[i].text.end(),
+                                                  [](QChar c) { return c.isLetterOrNumber(); }));
+            if (letters < 2 && !(letters == 1 && j == i + 1 && symbols >= 6)) {
                 i = j;
                 continue;
             }
@@ -338,7 +350,8 @@ struct Recognizer::Worker {
                 again = utf8 ? QString::fromUtf8(utf8.get()).simplified() : QString();
                 confidence = again.isEmpty() ? -1 : latin->MeanTextConf();
             }
-            const bool ascii = std::all_of(again.begin(), again.end(), [](QChar c) { return c.unicode() < 0x80; });
+            const bool ascii = std::all_of(again.begin(), again.end(),
+                                           [](QChar c) { return c.unicode() < 0x80 || isCurlyQuote(c); });
             if (!again.isEmpty() && ascii && confidence >= runConfidence) {
                 const int from = at[i];
                 const int to = at[j - 1] + int(words[j - 1].text.size());
@@ -407,12 +420,21 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
             // grey picture, and so does the Chinese one for a line that
             // turns out to hold no Chinese.
             const bool sharpen = scale >= 3;
+            // The English model reads a scaled line better smoothed: the
+            // steps that scaling leaves on the edges of thin Latin strokes
+            // make it see an "l" in "i]" or a stray mark beside a "+".
+            // The Chinese model reads the sharp picture, whose thin strokes
+            // of dense characters stay apart.
+            const Gray softened = scale >= 2 ? smoothed(prepared) : Gray{};
+            const Gray& latinPicture = scale >= 2 ? softened : prepared;
             const auto readLine = [&](tesseract::TessBaseAPI* api, tesseract::TessBaseAPI* latin) {
-                if (!sharpen || api != w->chinese.get())
-                    return Worker::readWith(api, prepared, scale, latin);
-                Reading r = Worker::readWith(api, binarised(prepared), scale, latin, &prepared);
+                if (api != w->chinese.get())
+                    return Worker::readWith(api, latinPicture, scale);
+                if (!sharpen)
+                    return Worker::readWith(api, prepared, scale, latin, &latinPicture);
+                Reading r = Worker::readWith(api, binarised(prepared), scale, latin, &latinPicture);
                 if (!containsIdeographs(r.text))
-                    r = Worker::readWith(api, prepared, scale, latin);
+                    r = Worker::readWith(api, prepared, scale, latin, &latinPicture);
                 return r;
             };
             Reading best = readLine(first, chineseFirst ? second : nullptr);

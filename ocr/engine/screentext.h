@@ -45,4 +45,8 @@ Gray prepareLine(const Gray& image, const Box& box, double* scale);
 // the way from the ink's black to the ground's white.
 Gray binarised(const Gray& line);
 
+// A prepared line scaled up, smoothed by a small binomial kernel: the steps
+// that scaling leaves on the strokes' edges go.
+Gray smoothed(const Gray& line);
+
 }  // namespace tessary::ocrengine
