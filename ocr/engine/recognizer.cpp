@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <climits>
 #include <cmath>
@@ -142,6 +143,48 @@ struct Recognizer::Worker {
         if (em < 6)
             return {};
         const int spaceGap = std::max(2, em / 4);
+        // The recogniser's symbol boxes lag behind the glyphs, often by a
+        // whole character, so the dots are found on the ink: runs of inked
+        // columns, each a mark or a glyph (or several touching); a dot is
+        // a small, round one at mid-height.
+        struct Blob {
+            int x0, x1, gapBefore, gapAfter;
+            bool used;
+        };
+        std::vector<int> inkTop(size_t(line.width), INT_MAX), inkBottom(size_t(line.width), INT_MIN);
+        for (int y = 0; y < line.height; ++y) {
+            for (int x = 0; x < line.width; ++x) {
+                if (line.at(x, y) < 128) {
+                    inkTop[size_t(x)] = std::min(inkTop[size_t(x)], y);
+                    inkBottom[size_t(x)] = std::max(inkBottom[size_t(x)], y);
+                }
+            }
+        }
+        std::vector<std::array<int, 4>> runs;  // x0, x1, top, bottom
+        for (int x = 0; x < line.width;) {
+            if (inkTop[size_t(x)] == INT_MAX) {
+                ++x;
+                continue;
+            }
+            std::array<int, 4> r{x, x, INT_MAX, INT_MIN};
+            for (; x < line.width && inkTop[size_t(x)] != INT_MAX; ++x) {
+                r[1] = x;
+                r[2] = std::min(r[2], inkTop[size_t(x)]);
+                r[3] = std::max(r[3], inkBottom[size_t(x)]);
+            }
+            runs.push_back(r);
+        }
+        std::vector<Blob> blobs;
+        for (size_t q = 0; q < runs.size(); ++q) {
+            const auto& [x0, x1, t, b] = runs[q];
+            const int w = x1 - x0 + 1, h = b - t + 1;
+            const bool small = w * 10 <= em * 3 && h * 10 <= em * 3;
+            const bool round = w <= 2 * h + 2 && h <= 2 * w + 2;
+            const bool middle = std::abs(t + b - (top + bottom)) * 10 <= em * 3;
+            // Never the line's first or last ink.
+            if (small && round && middle && q > 0 && q + 1 < runs.size())
+                blobs.push_back({x0, x1, x0 - runs[q - 1][1] - 1, runs[q + 1][0] - x1 - 1, false});
+        }
         MiddleDots found;
         int& ordinal = found.marks;
         for (size_t k = 0; k < symbols.size(); ++k) {
@@ -152,24 +195,17 @@ struct Recognizer::Worker {
                 ordinal += int(std::count_if(sym.text.begin(), sym.text.end(), isCountedMark));
                 continue;
             }
-            // The ink in the symbol's columns: the boxes of the line
-            // recogniser are rough, so its height is measured here.
-            int inkTop = INT_MAX, inkBottom = INT_MIN;
-            for (int x = std::max(0, sym.l); x <= std::min(line.width - 1, sym.r); ++x) {
-                for (int y = 0; y < line.height; ++y) {
-                    if (line.at(x, y) < 128) {
-                        inkTop = std::min(inkTop, y);
-                        inkBottom = std::max(inkBottom, y);
-                    }
-                }
+            // The nearest dot not yet taken, within about a character.
+            Blob* nearest = nullptr;
+            const int centre2 = sym.l + sym.r;
+            for (Blob& blob : blobs) {
+                const int d = std::abs(blob.x0 + blob.x1 - centre2);
+                if (!blob.used && d <= em * 3 && (!nearest || d < std::abs(nearest->x0 + nearest->x1 - centre2)))
+                    nearest = &blob;
             }
-            const int centre2 = inkTop + inkBottom;  // twice the centre
-            const bool small = inkBottom >= inkTop && (inkBottom - inkTop) * 10 <= em * 3;
-            const bool middle = std::abs(centre2 - (top + bottom)) * 10 <= em * 3;
-            if (small && middle) {
-                const bool before = k > 0 && sym.l - symbols[k - 1].r >= spaceGap;
-                const bool after = k + 1 < symbols.size() && symbols[k + 1].l - sym.r >= spaceGap;
-                found.dots.push_back({ordinal, before, after});
+            if (nearest) {
+                nearest->used = true;
+                found.dots.push_back({ordinal, nearest->gapBefore >= spaceGap, nearest->gapAfter >= spaceGap});
             }
             ++ordinal;
         }
