@@ -435,9 +435,6 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
     const std::vector<TextLine> lines = findLines(image);
     std::vector<ReadLine> out(lines.size());
     std::atomic<size_t> next{0};
-    // Lines read so far that held Chinese, and all lines read: the page's
-    // script, which decides the model tried first.
-    std::atomic<int> chineseLines{0}, readLines{0};
     const auto work = [&](Worker* w) {
         for (;;) {
             const size_t i = next.fetch_add(1);
@@ -445,8 +442,9 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
                 return;
             double scale = 1;
             const Gray prepared = prepareLine(image, lines[i].box, &scale);
-            const bool chineseFirst =
-                w->chinese && (!w->english || chineseLines.load() * 4 >= readLines.load());
+            // The line's picture tells its script, so a line of Latin text
+            // costs the Chinese model nothing when English reads it well.
+            const bool chineseFirst = w->chinese && (!w->english || looksIdeographic(prepared));
             tesseract::TessBaseAPI* first = chineseFirst ? w->chinese.get() : w->english.get();
             tesseract::TessBaseAPI* second = chineseFirst ? w->english.get() : w->chinese.get();
             // Small Chinese text scaled up reads better in black and white:
@@ -486,9 +484,6 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
                 if (take && !other.text.isEmpty())
                     best = other;
             }
-            if (containsIdeographs(best.text))
-                ++chineseLines;
-            ++readLines;
             Box ink = lines[i].box;
             // The contrast mask reaches one pixel past the ink on each side.
             if (ink.width() > 2 && ink.height() > 2) {

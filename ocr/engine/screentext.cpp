@@ -510,6 +510,24 @@ Gray binarised(const Gray& line)
 
 
 
+bool looksIdeographic(const Gray& line)
+{
+    // Two such columns: one may be a Latin glyph touching a neighbour's.
+    int dense = 0;
+    for (int x = 0; x < line.width; ++x) {
+        int strokes = 0;
+        bool inside = false;
+        for (int y = 0; y < line.height; ++y) {
+            const bool ink = line.at(x, y) < 128;
+            strokes += ink && !inside;
+            inside = ink;
+        }
+        if (strokes >= 4 && ++dense >= 2)
+            return true;
+    }
+    return false;
+}
+
 Gray smoothed(const Gray& line)
 {
     Gray out = line;
