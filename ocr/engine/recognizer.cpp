@@ -86,7 +86,7 @@ struct Recognizer::Worker {
     // counting.
     static bool isDotLike(QChar c)
     {
-        static const QString marks = QStringLiteral("\u00B7\u2022\u2018\u2019\u201C\u201D\u3001\u3002\uFF0C\uFF0E");
+        static const QString marks = QStringLiteral("'\u00B7\u2022\u2018\u2019\u201C\u201D\u3001\u3002\uFF0C\uFF0E");
         return marks.contains(c);
     }
     static bool isCountedMark(QChar c)
