@@ -47,7 +47,9 @@ Gray binarised(const Gray& line);
 
 // Whether a prepared line shows Chinese (or other ideographs): columns that
 // cross four strokes or more, which the dense characters have and Latin
-// letters, digits and code marks do not.
+// letters, digits and code marks do not. A few symbols do (§, %, &): a line
+// of them is read by the Chinese model first, and by English again when no
+// Chinese is found in it.
 bool looksIdeographic(const Gray& line);
 
 // A prepared line scaled up, smoothed by a small binomial kernel: the steps
