@@ -13,11 +13,13 @@
 // tab there, in the dark and the light theme, for a look.
 
 #include "ai/aiprofile.h"
+#include "ai/ui/aichatbubble.h"
 #include "ai/ui/aichatdialog.h"
 #include "ai/ui/aiimportdialog.h"
 #include "ai/ui/aiservicedialog.h"
 #include "ai/verifier.h"
 #include "annotate/editorwindow.h"
+#include "annotate/imagepreviewwindow.h"
 #include "app/aichathost.h"
 #include "app/bringup.h"
 #include "app/hubwiring.h"
@@ -43,6 +45,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -63,10 +66,12 @@
 #include <QTabBar>
 #include <QTextDocumentFragment>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 
@@ -83,6 +88,12 @@ bool hasChinese(const QString& text)
             return true;
     }
     return false;
+}
+
+// A button's glyph ("－", "＋") is a picture, not words in a language.
+bool hasLetter(const QString& text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isLetter(); });
 }
 
 // The English the translation file gives for Chinese texts: what must not be
@@ -190,7 +201,7 @@ public:
     {
         QList<Seen> out;
         for (const Seen& s : m_seen)
-            if (hasChinese(s.text))
+            if (hasChinese(s.text) && hasLetter(s.text))
                 out << s;
         return out;
     }
@@ -302,6 +313,9 @@ private:
     std::set<QString> m_once;
 };
 
+// What a recognition handed the pin's result dialog: data, not ours.
+const QString kResultText = QStringLiteral("识别出来的一行字");
+
 bool reportOnly() { return qEnvironmentVariableIntValue("TESSARY_TEST_LANGUAGE_REPORT") == 1; }
 
 // Saves the window in both themes when shots are asked for, as
@@ -381,6 +395,20 @@ private Q_SLOTS:
         m_pin->toolbar()->editButton()->click();
         QTRY_VERIFY_WITH_TIMEOUT((m_editor = openEditor()), 10000);
         QVERIFY(QTest::qWaitForWindowExposed(m_editor.data()));
+        // What a pin opens beside it: the quick-ask bubble from its menu and
+        // the dialog a recognition or translation shows its text in; and the
+        // large preview the chat window opens for an attached picture.
+        auto* ask = m_pin->contextMenu()->findChild<QMenu*>(QStringLiteral("askAi"));
+        QVERIFY(ask && !ask->actions().isEmpty());
+        ask->actions().constLast()->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT((m_bubble = shownTopLevel<AiChatBubble>()), 10000);
+        QVERIFY(QTest::qWaitForWindowExposed(m_bubble.data()));
+        m_result = m_pin->showTextResultDialog([] { return PinWindow::tr("翻译结果 · 已复制"); }, kResultText);
+        QVERIFY(QTest::qWaitForWindowExposed(m_result.data()));
+        QVERIFY(main::aiDlgGuard);
+        main::aiDlgGuard->showImagePreviewPix(shot);
+        QTRY_VERIFY_WITH_TIMEOUT((m_preview = shownTopLevel<ImagePreviewWindow>()), 10000);
+        QVERIFY(QTest::qWaitForWindowExposed(m_preview.data()));
         // The trim dialog of a recording and the video player wait for the
         // user without holding the rest of the program: they stay open
         // through the switches too.
@@ -398,6 +426,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(m_player.data()));
         for (const QString& d : demoData())
             m_walker.excludeData(d);
+        m_walker.excludeData(kResultText);
         // A name the user gave is data; one left at its preset's label is ours.
         for (const AiProfile& p : ConfigManager::instance().aiProfiles())
             if (!p.name.isEmpty() && p.name != aiPresetById(p.preset)->label)
@@ -408,6 +437,8 @@ private Q_SLOTS:
     {
         delete m_trim.data();
         delete m_player.data();
+        delete m_bubble.data();
+        delete m_preview.data();
         if (m_editor)
             m_editor->close();
         if (m_pin)
@@ -470,7 +501,96 @@ private Q_SLOTS:
                        .arg(pause->text())
                        .arg(pause->sizeHint().width())
                        .arg(pause->width());
+        // The chat window's search field shows its whole placeholder in the
+        // fixed sidebar, in either theme.
+        {
+            AiChatDialog chat;
+            chat.openEmpty();
+            chat.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&chat));
+            auto* search = chat.findChild<QLineEdit*>(QStringLiteral("ConvSearchEdit"));
+            QVERIFY(search && search->isVisible());
+            const QString before = ConfigManager::instance().theme();
+            for (const char* theme : {"dark", "light"}) {
+                ConfigManager::instance().setTheme(QLatin1String(theme));
+                QCoreApplication::processEvents();
+                const int needed = search->fontMetrics().horizontalAdvance(search->placeholderText());
+                const int room = placeholderRoom(search);
+                qInfo().noquote() << "search placeholder" << theme << "needs" << needed << "has" << room
+                                  << "field" << search->width();
+                if (needed > room)
+                    cut << QStringLiteral("ConvSearchEdit (%1) \"%2\" needs %3 px, has %4")
+                               .arg(QLatin1String(theme), search->placeholderText())
+                               .arg(needed)
+                               .arg(room);
+            }
+            ConfigManager::instance().setTheme(before);
+        }
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+    }
+
+    // Counts read as one or many in English: zero and two take the plural,
+    // one the singular, with the number in its place.
+    void countTexts_data()
+    {
+        QTest::addColumn<QByteArray>("context");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<int>("n");
+        QTest::addColumn<QString>("english");
+        struct Row {
+            const char* name;
+            const char* context;
+            const char* source;
+            const char* one;
+            const char* many;
+        };
+        const Row rows[] = {
+            {"privacy files", "tessary::SettingsPanel", "%n 个文件", "%n file", "%n files"},
+            {"privacy records", "tessary::SettingsPanel", "共 %n 条", "%n entry", "%n entries"},
+            {"privacy counted", "tessary::SettingsPanel", "· 计入上限的 %n 张", " · %n counts toward the limit",
+             " · %n count toward the limit"},
+            {"pin result characters", "tessary::PinWindow", "%1 · %n 字符 · 全部已复制", "%1 · %n character · all copied",
+             "%1 · %n characters · all copied"},
+            {"recorded frames", "tessary::RecordingIndicator", "已录 %n 帧", "%n frame recorded", "%n frames recorded"},
+            {"trim frames", "tessary::RecordingTrimDialog", "保存后得到：%n 帧 · %1 秒", "You will get: %n frame · %1 s",
+             "You will get: %n frames · %1 s"},
+            {"trim cuts", "tessary::RecordingTrimDialog", "  ·  已剪 %n 段", "  ·  %n segment cut", "  ·  %n segments cut"},
+            {"workflow rows", "tessary::WorkflowPanel", "%n 条", "%n item", "%n items"},
+            {"workflow steps", "tessary::WorkflowPanel", "已导入「%1」· %n 步", "Imported \"%1\" · %n step",
+             "Imported \"%1\" · %n steps"},
+            {"capture delay", "tessary::CaptureManager", "将在 %n 秒后开始截图", "Capture will start in %n second",
+             "Capture will start in %n seconds"},
+            {"hotkeys", "QObject", "%n 个全局热键已注册", "%n global hotkey registered", "%n global hotkeys registered"},
+            {"ocr characters", "QObject", "识别 %n 字符 · 已复制到剪贴板", "Recognized %n char · copied to clipboard",
+             "Recognized %n chars · copied to clipboard"},
+            {"stale clients", "tessary::McpPanel", "%n 个指向旧程序", "%n points to an old program",
+             "%n point to an old program"},
+            {"library size", "tessary::HistoryPanel",
+             "收藏过的不参与这个滚动删除 —— 想长期留着的图先点一下收藏。当前库里共 %n 张。",
+             "Favorites take no part in this rolling deletion — favorite a picture to keep it for good. The library "
+             "now holds %n capture.",
+             "Favorites take no part in this rolling deletion — favorite a picture to keep it for good. The library "
+             "now holds %n captures."},
+            {"chat models", "tessary::aiaccess::AiServiceDialog", "✓ 发现 %n 个可对话模型", "✓ Found %n chat model",
+             "✓ Found %n chat models"},
+        };
+        for (const Row& row : rows) {
+            for (int n : {0, 1, 2}) {
+                QString english = QString::fromUtf8(n == 1 ? row.one : row.many);
+                english.replace(QLatin1String("%n"), QString::number(n));
+                QTest::addRow("%s %d", row.name, n)
+                    << QByteArray(row.context) << QString::fromUtf8(row.source) << n << english;
+            }
+        }
+    }
+    void countTexts()
+    {
+        QFETCH(QByteArray, context);
+        QFETCH(QString, source);
+        QFETCH(int, n);
+        QFETCH(QString, english);
+        QCOMPARE(ConfigManager::instance().language(), QStringLiteral("en_US"));
+        QCOMPARE(QCoreApplication::translate(context.constData(), source.toUtf8().constData(), nullptr, n), english);
     }
 
     void backToChinese()
@@ -571,12 +691,55 @@ private:
         return out;
     }
 
-    static EditorWindow* openEditor()
+    static EditorWindow* openEditor() { return shownTopLevel<EditorWindow>(); }
+
+    template <typename Window>
+    static Window* shownTopLevel()
     {
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* editor = qobject_cast<EditorWindow*>(w); editor && editor->isVisible())
-                return editor;
+            if (auto* window = qobject_cast<Window*>(w); window && window->isVisible())
+                return window;
         return nullptr;
+    }
+
+    // The width a line edit draws its placeholder in: from the cursor at the
+    // start of the empty field to the cursor at the end of a text too long
+    // for it, which the field scrolls to its right edge on the next paint.
+    // A clear button takes room only while there is text to clear, so it is
+    // off while the long text measures.
+    static int placeholderRoom(QLineEdit* edit)
+    {
+        const QString kept = edit->text();
+        const bool clearButton = edit->isClearButtonEnabled();
+        edit->clear();
+        edit->repaint();
+        const auto cursorX = [edit] { return edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x(); };
+        const int start = cursorX();
+        edit->setClearButtonEnabled(false);
+        edit->setText(QString(400, QLatin1Char('m')));
+        edit->end(false);
+        edit->repaint();
+        const int end = cursorX();
+        edit->setText(kept);
+        edit->setClearButtonEnabled(clearButton);
+        return end - start;
+    }
+
+    // Opens the widget's context menu as a right click does, walks it with
+    // its submenus while it is open, and closes it again.
+    void walkContextMenu(QWidget* widget, const QPoint& at, const QString& area)
+    {
+        bool walked = false;
+        QPointer<QTimer> waiting = test::onNextMenu([&](QMenu* menu) {
+            m_walker.walkMenu(menu, area);
+            walked = true;
+            menu->close();
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, widget->mapToGlobal(at));
+        QApplication::sendEvent(widget, &event);
+        if (waiting)
+            delete waiting.data();
+        QVERIFY2(walked, qPrintable(area + QStringLiteral(": no menu opened")));
     }
 
     // The pin opened at the start, its hover bar and menu, and the editor
@@ -591,10 +754,18 @@ private:
         m_walker.walk(m_pin->toolbar(), QStringLiteral("pin:bar"));
         m_pin->toolbar()->hide();
         m_walker.walkMenu(m_pin->contextMenu(), QStringLiteral("pin:menu"));
+        walkContextMenu(m_pin, m_pin->rect().center(), QStringLiteral("pin:right-click"));
+        QVERIFY(m_bubble);
+        m_walker.walk(m_bubble, QStringLiteral("pin:bubble"));
+        QVERIFY(m_result);
+        m_walker.walk(m_result, QStringLiteral("pin:result"));
+        QVERIFY(m_preview);
+        m_walker.walk(m_preview, QStringLiteral("preview"));
         QVERIFY(m_editor);
         m_editor->setViewMode(EditorWindow::View);
         QCoreApplication::processEvents();
         m_walker.walk(m_editor, QStringLiteral("editor:view"));
+        walkContextMenu(m_editor, m_editor->rect().center(), QStringLiteral("editor:right-click"));
         m_editor->setViewMode(EditorWindow::Edit);
         QCoreApplication::processEvents();
         m_walker.walk(m_editor, QStringLiteral("editor:edit"));
@@ -715,6 +886,9 @@ private:
     QStringList m_chineseTitles;
     QPointer<PinWindow> m_pin;
     QPointer<EditorWindow> m_editor;
+    QPointer<AiChatBubble> m_bubble;
+    QPointer<QDialog> m_result;
+    QPointer<ImagePreviewWindow> m_preview;
     QTemporaryDir m_frames;
     QPointer<RecordingTrimDialog> m_trim;
     QPointer<VideoPlayerWindow> m_player;
