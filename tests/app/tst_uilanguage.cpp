@@ -757,8 +757,10 @@ private:
         walkContextMenu(m_pin, m_pin->rect().center(), QStringLiteral("pin:right-click"));
         QVERIFY(m_bubble);
         m_walker.walk(m_bubble, QStringLiteral("pin:bubble"));
+        saveShots(m_bubble, QStringLiteral("pin_bubble"));
         QVERIFY(m_result);
         m_walker.walk(m_result, QStringLiteral("pin:result"));
+        saveShots(m_result, QStringLiteral("pin_result"));
         QVERIFY(m_preview);
         m_walker.walk(m_preview, QStringLiteral("preview"));
         QVERIFY(m_editor);
