@@ -29,6 +29,7 @@
 #include "core/configmanager.h"
 #include "core/navigation.h"
 #include "core/singleinstance.h"
+#include "ocr/localocrengine.h"
 #include "pins/pinmanager.h"
 #include "pins/pintoolbar.h"
 #include "pins/pinwindow.h"
@@ -38,6 +39,7 @@
 #include "settings/settingspanel.h"
 #include "shell/controlcenter.h"
 #include "shell/trayservice.h"
+#include "tests/ocr/ocrtestenv.h"
 #include "tests/support/testenv.h"
 #include "ui/kbd.h"
 #include "ui/titlebar.h"
@@ -313,9 +315,6 @@ private:
     std::set<QString> m_once;
 };
 
-// What a recognition handed the pin's result dialog: data, not ours.
-const QString kResultText = QStringLiteral("识别出来的一行字");
-
 bool reportOnly() { return qEnvironmentVariableIntValue("TESSARY_TEST_LANGUAGE_REPORT") == 1; }
 
 // Saves the window in both themes when shots are asked for, as
@@ -403,8 +402,23 @@ private Q_SLOTS:
         ask->actions().constLast()->trigger();
         QTRY_VERIFY_WITH_TIMEOUT((m_bubble = shownTopLevel<AiChatBubble>()), 10000);
         QVERIFY(QTest::qWaitForWindowExposed(m_bubble.data()));
-        m_result = m_pin->showTextResultDialog([] { return PinWindow::tr("翻译结果 · 已复制"); }, kResultText);
-        QVERIFY(QTest::qWaitForWindowExposed(m_result.data()));
+        {
+            // The whole-image recognition of the pin's menu, over the
+            // scripted local engine; the engine goes again afterwards.
+            test::OcrAppDir engine;
+            QVERIFY(!engine.place(QStringLiteral("ocr/RapidOCR-json")).isEmpty());
+            LocalOcrEngine::instance().refresh();
+            QAction* recognize = m_pin->contextMenu()->findChild<QAction*>(QStringLiteral("ocrLocal"));
+            QVERIFY(recognize);
+            recognize->trigger();
+            QTRY_VERIFY_WITH_TIMEOUT((m_result = resultDialog()), 30000);
+            QVERIFY(QTest::qWaitForWindowExposed(m_result.data()));
+            auto* text = m_result->findChild<QTextEdit*>();
+            QVERIFY(text && !text->toPlainText().isEmpty());
+            m_walker.excludeData(text->toPlainText());
+            LocalOcrEngine::instance().shutdown();
+        }
+        LocalOcrEngine::instance().refresh();
         QVERIFY(main::aiDlgGuard);
         main::aiDlgGuard->showImagePreviewPix(shot);
         QTRY_VERIFY_WITH_TIMEOUT((m_preview = shownTopLevel<ImagePreviewWindow>()), 10000);
@@ -426,7 +440,6 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(m_player.data()));
         for (const QString& d : demoData())
             m_walker.excludeData(d);
-        m_walker.excludeData(kResultText);
         // A name the user gave is data; one left at its preset's label is ours.
         for (const AiProfile& p : ConfigManager::instance().aiProfiles())
             if (!p.name.isEmpty() && p.name != aiPresetById(p.preset)->label)
@@ -692,6 +705,14 @@ private:
     }
 
     static EditorWindow* openEditor() { return shownTopLevel<EditorWindow>(); }
+
+    QDialog* resultDialog() const
+    {
+        for (QDialog* d : m_pin->findChildren<QDialog*>(QStringLiteral("ResultDlg")))
+            if (d->isVisible())
+                return d;
+        return nullptr;
+    }
 
     template <typename Window>
     static Window* shownTopLevel()
