@@ -606,6 +606,28 @@ private Q_SLOTS:
         QCOMPARE(QCoreApplication::translate(context.constData(), source.toUtf8().constData(), nullptr, n), english);
     }
 
+    // The same as the hub's status line builds it from the hotkey counts.
+    void hotkeySummary_data()
+    {
+        QTest::addColumn<int>("registered");
+        QTest::addColumn<int>("total");
+        QTest::addColumn<QString>("english");
+        QTest::newRow("none of none") << 0 << 0 << "0 global hotkeys registered";
+        QTest::newRow("one of one") << 1 << 1 << "1 global hotkey registered";
+        QTest::newRow("two of two") << 2 << 2 << "2 global hotkeys registered";
+        const QString none = QStringLiteral(" (this desktop platform doesn't support global hotkeys yet)");
+        QTest::newRow("none of one") << 0 << 1 << QStringLiteral("0/1 global hotkey registered") + none;
+        QTest::newRow("none of eleven") << 0 << 11 << QStringLiteral("0/11 global hotkeys registered") + none;
+    }
+    void hotkeySummary()
+    {
+        QFETCH(int, registered);
+        QFETCH(int, total);
+        QFETCH(QString, english);
+        QCOMPARE(ConfigManager::instance().language(), QStringLiteral("en_US"));
+        QCOMPARE(hubtext::hotkeySummary(registered, total), english);
+    }
+
     void backToChinese()
     {
         if (startLanguage() != QLatin1String("zh_CN"))
