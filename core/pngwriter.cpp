@@ -146,6 +146,10 @@ void filterRow(const uchar* row, const uchar* prev, int n, int bpp, Filter mode,
         }
         consider(2, c);
     }
+    // A row of panels and text that neither neighbour filter beats stays
+    // unfiltered: the costlier filters are tried for pictures only.
+    if (mode == Filter::Screen && out[0] == 0)
+        return;
     {  // Average
         long c = 0;
         for (int i = 0; i < n; ++i) {

@@ -109,6 +109,8 @@ int main(int argc, char** argv)
         {"ours level 8 screen", [](const QImage& i) { return png::encode(i, opts(8, png::Filter::Screen)); }},
         {"ours level 8 screen filtered",
          [](const QImage& i) { return png::encode(i, opts(8, png::Filter::Screen, Z_FILTERED)); }},
+        {"ours level 8 screen filtered, 1 thread",
+         [](const QImage& i) { return png::encode(i, opts(8, png::Filter::Screen, Z_FILTERED, 1)); }},
         {"ours level 7 screen filtered",
          [](const QImage& i) { return png::encode(i, opts(7, png::Filter::Screen, Z_FILTERED)); }},
         {"ours level 9 screen", [](const QImage& i) { return png::encode(i, opts(9, png::Filter::Screen)); }},
