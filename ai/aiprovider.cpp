@@ -141,6 +141,19 @@ bool CompactEvent::plainAscii()
     return true;
 }
 
+bool handOnText(std::optional<QString> text, AiSseParseContext& context,
+                const std::function<void(const AiChunk&)>& onChunk)
+{
+    if (!text)
+        return false;
+    context.sawProtocolEvent = true;
+    AiChunk chunk;
+    chunk.text = std::move(*text);
+    if (onChunk)
+        onChunk(chunk);
+    return true;
+}
+
 std::optional<QJsonObject> parseArguments(const QString& text, const char* warning)
 {
     const QByteArray bytes = text.toUtf8();

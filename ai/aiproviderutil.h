@@ -9,6 +9,7 @@
 #include <QNetworkRequest>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace tessary::aiwire {
@@ -46,6 +47,10 @@ private:
     const char* m_p;
     const char* m_end;
 };
+// A text delta read by CompactEvent handed on as a chunk, as the full parse
+// of it would; false, and nothing done, when there is none.
+bool handOnText(std::optional<QString> text, AiSseParseContext& context,
+                const std::function<void(const AiChunk&)>& onChunk);
 // Collected tool arguments as an object; logs `warning` otherwise.
 std::optional<QJsonObject> parseArguments(const QString& text, const char* warning);
 // A token figure of the service, clamped to 0 .. 4294967295.

@@ -89,14 +89,8 @@ QByteArray AnthropicProvider::buildRequestBody(const AiRequest& request) const
 void AnthropicProvider::parseSseFrame(const QByteArray& data, AiSseParseContext& context,
                                       const ChunkFn& onChunk, const DoneFn& onDone) const
 {
-    if (std::optional<QString> text = plainTextDelta(data)) {
-        context.sawProtocolEvent = true;
-        AiChunk chunk;
-        chunk.text = std::move(*text);
-        if (onChunk)
-            onChunk(chunk);
+    if (aiwire::handOnText(plainTextDelta(data), context, onChunk))
         return;
-    }
     const std::optional<QJsonObject> event = aiwire::parseEvent(data);
     if (!event)
         return;

@@ -87,14 +87,8 @@ std::optional<QString> plainOutputTextDelta(const QByteArray& data)
 void OpenAiResponsesProvider::parseSseFrame(const QByteArray& data, AiSseParseContext& context,
                                             const ChunkFn& onChunk, const DoneFn& onDone) const
 {
-    if (std::optional<QString> text = plainOutputTextDelta(data)) {
-        context.sawProtocolEvent = true;
-        AiChunk chunk;
-        chunk.text = std::move(*text);
-        if (onChunk)
-            onChunk(chunk);
+    if (aiwire::handOnText(plainOutputTextDelta(data), context, onChunk))
         return;
-    }
     const std::optional<QJsonObject> event = aiwire::parseEvent(data);
     if (!event)
         return;
