@@ -8,7 +8,10 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
+#include <QStringDecoder>
+
 #include <cmath>
+#include <cstring>
 
 namespace tessary {
 
@@ -87,6 +90,68 @@ std::optional<QJsonObject> parseEvent(const QByteArray& data)
         return std::nullopt;
     }
     return doc.object();
+}
+
+bool CompactEvent::literal(const char* literal)
+{
+    const size_t len = std::strlen(literal);
+    if (size_t(m_end - m_p) < len || std::memcmp(m_p, literal, len) != 0)
+        return false;
+    m_p += len;
+    return true;
+}
+
+bool CompactEvent::integer()
+{
+    const char* digits = m_p;
+    while (m_p < m_end && *m_p >= '0' && *m_p <= '9')
+        ++m_p;
+    return m_p != digits && !(m_p - digits > 1 && *digits == '0');
+}
+
+bool CompactEvent::text(QString* out)
+{
+    const char* const start = m_p;
+    while (m_p < m_end && *m_p != '"') {
+        const unsigned char c = static_cast<unsigned char>(*m_p);
+        if (c == '\\' || c < 0x20)
+            return false;
+        ++m_p;
+    }
+    if (m_p == m_end)
+        return false;
+    // A leading U+FEFF is text here, as the JSON parser keeps it.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    *out = decoder.decode(QByteArrayView(start, m_p - start));
+    ++m_p;
+    return !decoder.hasError();
+}
+
+bool CompactEvent::plainAscii()
+{
+    while (m_p < m_end && *m_p != '"') {
+        const unsigned char c = static_cast<unsigned char>(*m_p);
+        if (c == '\\' || c < 0x20 || c > 0x7e)
+            return false;
+        ++m_p;
+    }
+    if (m_p == m_end)
+        return false;
+    ++m_p;
+    return true;
+}
+
+bool handOnText(std::optional<QString> text, AiSseParseContext& context,
+                const std::function<void(const AiChunk&)>& onChunk)
+{
+    if (!text)
+        return false;
+    context.sawProtocolEvent = true;
+    AiChunk chunk;
+    chunk.text = std::move(*text);
+    if (onChunk)
+        onChunk(chunk);
+    return true;
 }
 
 std::optional<QJsonObject> parseArguments(const QString& text, const char* warning)

@@ -9,6 +9,7 @@
 #include <QNetworkRequest>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace tessary::aiwire {
@@ -21,6 +22,35 @@ int effectiveMaxTokens();
 QString chooseModel(const AiRequest& request, const QString& fallback);
 // One event's data as a JSON object; logs at debug level and gives nothing otherwise.
 std::optional<QJsonObject> parseEvent(const QByteArray& data);
+// Reads an event that a service writes in its own compact form, member by
+// member in a fixed order, without building a JSON document. Each step
+// answers false as soon as the bytes are not exactly that form (other
+// members or order, spaces, escapes, control characters, bad UTF-8); the
+// caller then hands the event to parseEvent, so the outcome is the same
+// either way.
+class CompactEvent {
+public:
+    explicit CompactEvent(const QByteArray& data)
+        : m_p(data.constData()), m_end(data.constData() + data.size()) {}
+    // The bytes of `literal` next.
+    bool literal(const char* literal);
+    // A non-negative integer without leading zeros next.
+    bool integer();
+    // A string's text next, up to its closing quote (consumed): no escapes,
+    // no control characters, valid UTF-8.
+    bool text(QString* out);
+    // As text, for a string that must be plain ASCII and is not kept.
+    bool plainAscii();
+    bool atEnd() const { return m_p == m_end; }
+
+private:
+    const char* m_p;
+    const char* m_end;
+};
+// A text delta read by CompactEvent handed on as a chunk, as the full parse
+// of it would; false, and nothing done, when there is none.
+bool handOnText(std::optional<QString> text, AiSseParseContext& context,
+                const std::function<void(const AiChunk&)>& onChunk);
 // Collected tool arguments as an object; logs `warning` otherwise.
 std::optional<QJsonObject> parseArguments(const QString& text, const char* warning);
 // A token figure of the service, clamped to 0 .. 4294967295.

@@ -18,41 +18,15 @@ namespace {
 
 // Nearly every event of an answer is a text delta in the service's own
 // compact form; those are read without building a JSON document. Anything
-// else (escapes, control characters, other members or order, bad UTF-8)
-// goes to the full parser, so the outcome is the same either way.
+// else goes to the full parser, so the outcome is the same either way.
 std::optional<QString> plainTextDelta(const QByteArray& data)
 {
-    static constexpr char kHead[] = R"({"type":"content_block_delta","index":)";
-    static constexpr char kMid[] = R"(,"delta":{"type":"text_delta","text":")";
-    static constexpr char kTail[] = R"("}})";
-    const char* p = data.constData();
-    const char* const end = p + data.size();
-    auto take = [&](const char* literal, size_t len) {
-        if (size_t(end - p) < len || std::memcmp(p, literal, len) != 0)
-            return false;
-        p += len;
-        return true;
-    };
-    if (!take(kHead, sizeof kHead - 1))
-        return std::nullopt;
-    const char* digits = p;
-    while (p < end && *p >= '0' && *p <= '9')
-        ++p;
-    if (p == digits || (p - digits > 1 && *digits == '0'))
-        return std::nullopt;
-    if (!take(kMid, sizeof kMid - 1) || end - p < 3 || std::memcmp(end - 3, kTail, 3) != 0)
-        return std::nullopt;
-    const char* const textEnd = end - 3;
-    for (const char* q = p; q < textEnd; ++q) {
-        const unsigned char c = static_cast<unsigned char>(*q);
-        if (c == '"' || c == '\\' || c < 0x20)
-            return std::nullopt;
-    }
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(QByteArrayView(p, textEnd - p));
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
+    aiwire::CompactEvent e(data);
+    QString text;
+    if (e.literal(R"({"type":"content_block_delta","index":)") && e.integer() &&
+        e.literal(R"(,"delta":{"type":"text_delta","text":")") && e.text(&text) && e.literal("}}") && e.atEnd())
+        return text;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -115,14 +89,8 @@ QByteArray AnthropicProvider::buildRequestBody(const AiRequest& request) const
 void AnthropicProvider::parseSseFrame(const QByteArray& data, AiSseParseContext& context,
                                       const ChunkFn& onChunk, const DoneFn& onDone) const
 {
-    if (std::optional<QString> text = plainTextDelta(data)) {
-        context.sawProtocolEvent = true;
-        AiChunk chunk;
-        chunk.text = std::move(*text);
-        if (onChunk)
-            onChunk(chunk);
+    if (aiwire::handOnText(plainTextDelta(data), context, onChunk))
         return;
-    }
     const std::optional<QJsonObject> event = aiwire::parseEvent(data);
     if (!event)
         return;

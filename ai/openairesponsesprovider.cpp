@@ -64,9 +64,31 @@ QByteArray OpenAiResponsesProvider::buildRequestBody(const AiRequest& request) c
     return QJsonDocument(body).toJson(QJsonDocument::Compact);
 }
 
+namespace {
+
+// Nearly every event of an answer is a text delta in the service's own
+// compact form; those are read without building a JSON document. Anything
+// else (other members, order, escapes) goes to the full parser, so the
+// outcome is the same either way.
+std::optional<QString> plainOutputTextDelta(const QByteArray& data)
+{
+    aiwire::CompactEvent e(data);
+    QString text;
+    if (e.literal(R"({"type":"response.output_text.delta","sequence_number":)") && e.integer() &&
+        e.literal(R"(,"item_id":")") && e.plainAscii() && e.literal(R"(,"output_index":)") && e.integer() &&
+        e.literal(R"(,"content_index":)") && e.integer() && e.literal(R"(,"delta":")") && e.text(&text) &&
+        (e.literal("}") || e.literal(R"(,"logprobs":[]})")) && e.atEnd())
+        return text;
+    return std::nullopt;
+}
+
+}  // namespace
+
 void OpenAiResponsesProvider::parseSseFrame(const QByteArray& data, AiSseParseContext& context,
                                             const ChunkFn& onChunk, const DoneFn& onDone) const
 {
+    if (aiwire::handOnText(plainOutputTextDelta(data), context, onChunk))
+        return;
     const std::optional<QJsonObject> event = aiwire::parseEvent(data);
     if (!event)
         return;

@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -20,6 +21,8 @@ namespace {
 constexpr int kWindow = 32768;
 // Below this many rows per strip the cuts cost more than the threads gain.
 constexpr int kMinStripRows = 48;
+// Strips per thread at most, so that uneven rows even out across threads.
+constexpr int kStripsPerThread = 3;
 
 // The image's rows as PNG wants them before filtering.
 struct Source {
@@ -93,25 +96,30 @@ void filterRow(const uchar* row, const uchar* prev, int n, int bpp, Filter mode,
             out[1 + i] = uchar(row[i] - prev[i]);
         return;
     }
-    if (mode == Filter::Screen) {
-        int same = 0;
-        const int pixels = n / bpp;
-        for (int i = bpp; i < n; i += bpp)
-            same += std::memcmp(row + i, row + i - bpp, size_t(bpp)) == 0 ? 1 : 0;
-        if (same * 2 >= pixels) {
-            out[0] = 0;
-            std::memcpy(out + 1, row, size_t(n));
-            return;
-        }
-    }
     // Adaptive: try each filter into scratch, keep the cheapest.
     static const uchar kZero[8] = {};
     uchar* best = out + 1;
     long bestCost = 0;
-    for (int i = 0; i < n; ++i)
-        bestCost += cost(row[i]);
+    if (mode == Filter::Screen) {
+        // Unfiltered, a run of one colour costs deflate next to nothing
+        // whatever its value, so only the pixels that break a run count.
+        // A row of panels and text stays unfiltered (deflate finds the
+        // repeats of its glyphs), a row that is partly a picture gets the
+        // filter that suits the picture.
+        for (int i = 0; i < n; i += bpp) {
+            if (i >= bpp && std::memcmp(row + i, row + i - bpp, size_t(bpp)) == 0)
+                continue;
+            for (int k = 0; k < bpp; ++k)
+                bestCost += cost(row[i + k]);
+        }
+    } else {
+        for (int i = 0; i < n; ++i)
+            bestCost += cost(row[i]);
+    }
     std::memcpy(best, row, size_t(n));
     out[0] = 0;
+    if (bestCost == 0)
+        return;  // no filter does better than nothing to do
     const auto consider = [&](uchar type, long c) {
         if (c < bestCost) {
             bestCost = c;
@@ -138,6 +146,10 @@ void filterRow(const uchar* row, const uchar* prev, int n, int bpp, Filter mode,
         }
         consider(2, c);
     }
+    // A row of panels and text that neither neighbour filter beats stays
+    // unfiltered: the costlier filters are tried for pictures only.
+    if (mode == Filter::Screen && out[0] == 0)
+        return;
     {  // Average
         long c = 0;
         for (int i = 0; i < n; ++i) {
@@ -256,15 +268,25 @@ QByteArray encode(const QImage& image, const Options& options)
 
     int threads = o.threads > 0 ? o.threads : int(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
     threads = std::clamp(std::min(threads, h / kMinStripRows), 1, 64);
-    std::vector<Strip> strips(static_cast<size_t>(threads));
-    for (int s = 0; s < threads; ++s) {
-        strips[size_t(s)].first = int(qint64(s) * h / threads);
-        strips[size_t(s)].count = int(qint64(s + 1) * h / threads) - strips[size_t(s)].first;
+    // Rows of text take deflate many times longer than flat panels, so a
+    // screen cut into one strip per thread leaves most threads waiting for
+    // the one that got the terminal. More strips than threads, taken in
+    // turn, even that out (each cut costs a few bytes of block header).
+    const int count = threads == 1 ? 1 : std::clamp(h / kMinStripRows, threads, threads * kStripsPerThread);
+    std::vector<Strip> strips(static_cast<size_t>(count));
+    for (int s = 0; s < count; ++s) {
+        strips[size_t(s)].first = int(qint64(s) * h / count);
+        strips[size_t(s)].count = int(qint64(s + 1) * h / count) - strips[size_t(s)].first;
     }
+    std::atomic<int> next{0};
+    const auto work = [&] {
+        for (int s = next++; s < count; s = next++)
+            deflateStrip(src, o, s == count - 1, &strips[size_t(s)]);
+    };
     std::vector<std::thread> pool;
-    for (int s = 1; s < threads; ++s)
-        pool.emplace_back(deflateStrip, std::cref(src), std::cref(o), s == threads - 1, &strips[size_t(s)]);
-    deflateStrip(src, o, threads == 1, &strips[0]);
+    for (int t = 1; t < threads; ++t)
+        pool.emplace_back(work);
+    work();
     for (std::thread& t : pool)
         t.join();
 

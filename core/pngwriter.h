@@ -19,9 +19,11 @@ enum class Filter {
     None,      // every row unfiltered
     Up,        // every row as its difference to the row above
     Adaptive,  // per row, the filter with the smallest sum of magnitudes
-    Screen,    // per row: unfiltered where it is mostly runs of one colour
-               // (panels, text, windows: deflate finds their repeats
-               // itself), adaptive where it is not (pictures, gradients)
+    Screen,    // per row, like adaptive, but an unfiltered row is judged
+               // by the pixels that break its runs of one colour only
+               // (panels, text, windows stay unfiltered: deflate finds
+               // their repeats itself; rows through a picture get the
+               // filter that suits the picture)
 };
 
 struct Options {

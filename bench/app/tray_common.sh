@@ -1,7 +1,12 @@
 # Shared by the tray benchmarks (sourced): starting and stopping the tray
 # program, its VmRSS, and calls through its MCP bridge socket. Needs $exe
 # (path to tessary) set before sourcing.
-data="$HOME/.local/share/Morvane/Tessary"
+# A program run from a build folder is a developer instance, with its own
+# data folder.
+case "${exe,,}" in
+  */build/* | */build-release/* | */cmake-build-* | */out/*) data="$HOME/.local/share/Morvane/Tessary-Dev" ;;
+  *) data="$HOME/.local/share/Morvane/Tessary" ;;
+esac
 pid=
 hub_title="控制中心"
 

@@ -40,6 +40,11 @@ done
 sleep 2
 
 now() { date +%s%N; }
+peers=()
+for p in scrot maim; do
+  if command -v "$p" >/dev/null; then peers+=("$p"); else echo "$p: not installed, not measured"; fi
+done
+has() { [[ " ${peers[*]} " == *" $1 "* ]]; }
 median() { sort -n | awk '{a[NR]=$1} END {printf "%.1f", (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
 # Milliseconds of one command's whole run.
 ms() { local s e; s=$(now); "$@" >/dev/null 2>&1 || true; e=$(now); awk -v d=$((e - s)) 'BEGIN{printf "%.2f\n", d/1e6}'; }
@@ -49,8 +54,8 @@ mark() { grep -a "perf · $1" "$2" | head -1 | sed 's/.*· \([0-9]*\) ms.*/\1/';
 : >"$out/ours"; : >"$out/import"; : >"$out/scrot"; : >"$out/maim"; : >"$out/window"; : >"$out/ctor"; : >"$out/init"
 for i in $(seq 1 "$runs"); do
   ms "$exe" --screenshot full "$out/ours.png" >>"$out/ours"
-  ms scrot -o "$out/scrot.png" >>"$out/scrot"
-  ms maim "$out/maim.png" >>"$out/maim"
+  if has scrot; then ms scrot -o "$out/scrot.png" >>"$out/scrot"; fi
+  if has maim; then ms maim "$out/maim.png" >>"$out/maim"; fi
   ms import -window root "$out/import.png" >>"$out/import"
   ms "$exe" --screenshot window >>"$out/window"
   QT_LOGGING_RULES="tessary.core.info=true" "$exe" --screenshot full "$out/marks.png" >/dev/null 2>"$out/log" || true
@@ -62,11 +67,13 @@ o=$(median <"$out/ours"); t=$(median <"$out/import"); s=$(median <"$out/scrot");
 w=$(median <"$out/window"); c=$(median <"$out/ctor"); n=$(median <"$out/init")
 echo "load: $(uptime | sed 's/.*load average: //')"
 echo "tessary --screenshot full : median ${o} ms over ${runs} runs, $(stat -c %s "$out/ours.png") bytes"
-echo "scrot                     : median ${s} ms, $(stat -c %s "$out/scrot.png") bytes"
-echo "maim                      : median ${m} ms, $(stat -c %s "$out/maim.png") bytes"
+has scrot && echo "scrot                     : median ${s} ms, $(stat -c %s "$out/scrot.png") bytes"
+has maim && echo "maim                      : median ${m} ms, $(stat -c %s "$out/maim.png") bytes"
 echo "import -window root       : median ${t} ms, $(stat -c %s "$out/import.png") bytes"
 awk -v o="$o" -v s="$s" -v m="$m" -v t="$t" 'BEGIN {
-  printf "ratios tessary/scrot %.2f (at most 1.0, aim 0.8) · tessary/maim %.2f · tessary/import %.2f\n", o / s, o / m, o / t }'
+  if (s > 0) printf "ratio tessary/scrot %.2f (at most 1.0, aim 0.8)\n", o / s
+  if (m > 0) printf "ratio tessary/maim %.2f\n", o / m
+  printf "ratio tessary/import %.2f\n", o / t }'
 awk -v a="$(stat -c %s "$out/ours.png")" -v b="$(stat -c %s "$out/import.png")" 'BEGIN {
   printf "size tessary/import %.3f (at most 1.05)\n", a / b }'
 echo "phase split (medians, ms):"

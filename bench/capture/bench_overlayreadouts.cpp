@@ -5,7 +5,8 @@
 //    the magnifier and the status bar are painted, on 1920×1080 and
 //    3840×2160 overlays, beside the budget of one 60 Hz frame, two ways:
 //    shown on the screen, one move event and the repaint it asks for, up to
-//    the flush to the X server (what a user waits for), with the share of
+//    the flush to the X server (what a user waits for; the update request
+//    it posts is delivered at once), with the share of
 //    the overlay that was repainted; and one move plus a whole repaint into
 //    an image (the cost of a full frame, as after a change of selection);
 //  - applyBeautify with rounded corners, border and shadow at strength 100 on
@@ -17,6 +18,7 @@
 #include "capture/captureoverlay.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMouseEvent>
@@ -99,8 +101,16 @@ Frames pointerFrame(const QSize& size)
     Frames f;
     // On the screen: the repaint that the move asks for, and its flush.
     o.show();
-    for (int i = 0; i < 50 && !(o.windowHandle() && o.windowHandle()->isExposed()); ++i)
+    // The real pointer goes over the overlay too, as a user's is: one that
+    // stayed outside would send the overlay a leave after each move, and
+    // every move would then count as entering again.
+    QCursor::setPos(o.mapToGlobal(at(0)));
+    QElapsedTimer wait;
+    wait.start();
+    while (wait.elapsed() < 5000 && !(o.windowHandle() && o.windowHandle()->isExposed() && o.underMouse()))
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (!o.underMouse())
+        std::printf("warning: the pointer did not reach the overlay\n");
     QCoreApplication::processEvents();
     std::vector<double> shown;
     std::vector<double> share;
@@ -109,7 +119,12 @@ Frames pointerFrame(const QSize& size)
         QElapsedTimer t;
         t.start();
         send(o, QEvent::MouseMove, at(i), Qt::NoButton);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        // The update the move asked for waits for the widget's posted
+        // update request; delivering it now paints the dirty region and
+        // flushes it to the X server, which is what the user waits for.
+        // (Sent to the window instead, it would repaint the whole window.)
+        QEvent tick(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(&o, &tick);
         shown.push_back(t.nsecsElapsed() / 1e6);
         share.push_back(double(o.painted) / (double(size.width()) * size.height()));
     }

@@ -378,6 +378,10 @@ private slots:
                            textDelta.arg("0", "tab\there"), textDelta.arg("0", "extra") + "}",
                            R"({"index":0,"type":"content_block_delta","delta":{"text":"reordered","type":"text_delta"}})"}
             << "plain 世界 \"q\" 世\ntab\therereordered" << "" << "" << 0 << 0 << 0 << "";
+        // A delta that begins with U+FEFF keeps it, as the JSON parser does.
+        QTest::newRow("anthropic text delta with a leading byte-order mark")
+            << "anthropic" << QStringList{textDelta.arg("0", QString(QChar(0xFEFF)) + "mark")}
+            << QString(QChar(0xFEFF)) + "mark" << "" << "" << 0 << 0 << 0 << "";
         QTest::newRow("anthropic error event")
             << "anthropic"
             << QStringList{R"({"type":"ping"})", "not json",
@@ -405,6 +409,22 @@ private slots:
         QTest::newRow("chat error object")
             << "chat" << QStringList{R"({"error":{"message":"boom"}})"} << "" << "" << "" << 0 << 0 << 0 << "boom";
 
+        // Text deltas of the Responses protocol, in the service's compact
+        // form and in the forms only the full parser reads or refuses.
+        const QString outDelta = R"({"type":"response.output_text.delta","sequence_number":%1,"item_id":"%2",)"
+                                 R"("output_index":0,"content_index":0,"delta":"%3"%4})";
+        QTest::newRow("responses text deltas")
+            << "responses"
+            << QStringList{outDelta.arg("1", "msg_1", "plain 世界 ", R"(,"logprobs":[])"),
+                           outDelta.arg("2", "msg_1", R"(\"q\" \u4e16\n)", ""),
+                           outDelta.arg("3", "msg_1", "", ""), outDelta.arg("04", "msg_1", "leading zero", ""),
+                           outDelta.arg("5", "msg_1", "tab\there", ""),
+                           outDelta.arg("6", "msg_1", "extra", R"(,"obfuscation":"x")"),
+                           outDelta.arg("7", "msg_é", "id not ascii ", ""),
+                           outDelta.arg("8", "msg_1", QString(QChar(0xFEFF)) + "mark", ""),
+                           R"({"delta":"reordered","type":"response.output_text.delta"})"}
+            << "plain 世界 \"q\" 世\ntab\thereextraid not ascii " + QString(QChar(0xFEFF)) + "markreordered" << ""
+            << "" << 0 << 0 << 0 << "";
         const QString added = R"({"type":"response.output_item.added","item":{"type":"function_call","call_id":"%1","name":"%2","arguments":""}})";
         const QString argDelta = R"({"type":"response.function_call_arguments.delta","delta":"%1"})";
         const QString itemDone = R"({"type":"response.output_item.done","item":{"type":"function_call","call_id":"%1","name":"%2","arguments":"%3"}})";
