@@ -31,7 +31,7 @@ sleep 1.5
 "$exe" >"$work/tray.log" 2>&1 & pids+=($!)
 wait_for_tray
 
-# The program's log says it wrote a file whose path matches the pattern.
+# The program's log says Save As wrote a file whose path matches the pattern.
 saved_to() { program_log_has "Saved\( asynchronously\)\? to .*$1"; }
 # No window of the program's as large as the screen is mapped any more.
 overlay_gone() {
@@ -60,10 +60,11 @@ capture() {
 }
 
 history_rows() { sqlite3 "$(find "$HOME" -name history.db | head -1)" 'SELECT count(*) FROM shots' 2>/dev/null; }
+# The automatic save logs nothing; its history row, which names the file
+# written, comes once the file is there.
 enter() {
   xdotool key Return
-  until_ok 300 saved_to '/Screenshots/.*Tessary_Region_' || echo "note: no automatic save in the log after 30 s"
-  until_ok 100 eval '[ "$(history_rows)" = 1 ]' || echo "note: no history row 10 s after the save"
+  until_ok 300 eval '[ "$(history_rows)" = 1 ]' || echo "note: no history row 30 s after Enter"
 }
 
 echo text | xclip -selection clipboard >/dev/null 2>&1
