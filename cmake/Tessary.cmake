@@ -106,6 +106,25 @@ function(tessary_test name)
   endif()
 endfunction()
 
+# tessary_script_tests(<tests...>): test scripts registered with add_test get
+# what tessary_test gives its programs in a slower (sanitizer) build: the
+# limit stretched, and the factor as TESSARY_TEST_SLOW_FACTOR, by which the
+# scripts' own waits stretch (tests/support/e2e.sh). Called after the tests'
+# own properties are set.
+function(tessary_script_tests)
+  if(NOT TESSARY_TEST_TIMEOUT_FACTOR)
+    return()
+  endif()
+  foreach(test IN LISTS ARGN)
+    get_test_property(${test} TIMEOUT timeout)
+    if(timeout)
+      math(EXPR timeout "${timeout} * ${TESSARY_TEST_TIMEOUT_FACTOR}")
+      set_tests_properties(${test} PROPERTIES TIMEOUT ${timeout})
+    endif()
+    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT TESSARY_TEST_SLOW_FACTOR=${TESSARY_TEST_TIMEOUT_FACTOR})
+  endforeach()
+endfunction()
+
 # The costs of this folder's tests that TESSARY_LONG_TESTS lists (pairs of
 # name and seconds): ctest starts the costly ones first.
 function(tessary_set_test_costs)

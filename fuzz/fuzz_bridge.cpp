@@ -93,6 +93,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         drain();
     });
     TESSARY_FUZZ_CHECK(got == expectedLines(all, limit));
+    // At the end of the input: the unfinished last line, trimmed, unless it
+    // was too long; nothing is held after.
+    const QByteArray last = all.mid(all.lastIndexOf('\n') + 1);
+    TESSARY_FUZZ_CHECK(cutter.takeRest() == (last.size() > limit ? QByteArray() : last.trimmed()));
+    TESSARY_FUZZ_CHECK(cutter.buffered() == 0);
 
     for (const QByteArray& line : got) {
         if (!line.isEmpty())

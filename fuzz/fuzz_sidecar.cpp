@@ -1,5 +1,5 @@
-// tessary-mcp's standard input: JSON-RPC lines from an AI client, cut at
-// line feeds as its read loop cuts them. Tool calls and resource requests
+// tessary-mcp's standard input: JSON-RPC lines from an AI client, cut into
+// lines by the session's own reader. Tool calls and resource requests
 // get the bridge reply the request itself carries in its arguments (so the
 // fuzzer plays the running program too, yield refusals and retry delays
 // included); waits are counted, not slept. Every reply must be one line of
@@ -69,19 +69,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         },
         1);
 
-    // As the read loop: a line ends at "\n", which is not part of it; a
-    // last line without one still counts.
+    // The input handed to the session's reader one line (its "\n" included)
+    // at a time, so that each line's replies can be counted; a last line
+    // without one still counts once the input ends.
     const QByteArray input = fuzz::bytes(data, size);
     qsizetype from = 0;
     while (from < input.size()) {
         qsizetype lf = input.indexOf('\n', from);
-        if (lf < 0)
-            lf = input.size();
+        lf = lf < 0 ? input.size() : lf + 1;
         replies = 0;
-        session.handleLine(input.mid(from, lf - from));
+        session.feed(input.mid(from, lf - from));
         session.waitIdle();
         TESSARY_FUZZ_CHECK(replies.load() <= 1);
-        from = lf + 1;
+        from = lf;
     }
+    replies = 0;
+    session.finish();
+    TESSARY_FUZZ_CHECK(replies.load() <= 1);
     return 0;
 }

@@ -40,6 +40,13 @@ BridgeLineCutter::Next BridgeLineCutter::next(QByteArray* line)
     }
 }
 
+QByteArray BridgeLineCutter::takeRest()
+{
+    const QByteArray rest = m_skipping ? QByteArray() : m_buffer.trimmed();
+    clear();
+    return rest;
+}
+
 void BridgeLineCutter::clear()
 {
     m_buffer.clear();

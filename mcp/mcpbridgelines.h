@@ -27,6 +27,9 @@ public:
     Next next(QByteArray* line);
     // Bytes held for lines not yet taken.
     qsizetype buffered() const { return m_buffer.size(); }
+    // The input ended: the partial line still held, trimmed (empty when
+    // there is none, or while the rest of a line too long is dropped).
+    QByteArray takeRest();
     // The connection ended: nothing more is held.
     void clear();
 

@@ -514,10 +514,32 @@ void RpcSession::waitIdle()
     m_idle.wait(lock, [this] { return m_queue.empty() && m_running.empty(); });
 }
 
+void RpcSession::feed(const QByteArray& bytes)
+{
+    m_input.append(bytes);
+    QByteArray line;
+    for (;;) {
+        switch (m_input.next(&line)) {
+        case BridgeLineCutter::Next::More:
+            return;
+        case BridgeLineCutter::Next::TooLong:
+            write(errorReply(kNullId, kInvalidRequest, QStringLiteral("Invalid Request: line too long")) + '\n');
+            break;
+        case BridgeLineCutter::Next::Line:
+            handleLine(line);
+            break;
+        }
+    }
+}
+
+void RpcSession::finish()
+{
+    handleLine(m_input.takeRest());
+    waitIdle();
+}
+
 void RpcSession::run(int fd)
 {
-    QByteArray buffer;
-    bool skipping = false;
     char chunk[65536];
     for (;;) {
         const ssize_t n = ::read(fd, chunk, sizeof chunk);
@@ -525,39 +547,9 @@ void RpcSession::run(int fd)
             continue;
         if (n <= 0)
             break;
-        qsizetype from = buffer.size();
-        buffer.append(chunk, n);
-        for (;;) {
-            const qsizetype lf = buffer.indexOf('\n', from);
-            if (skipping) {
-                if (lf < 0) {
-                    buffer.clear();
-                    break;
-                }
-                buffer.remove(0, lf + 1);
-                skipping = false;
-                from = 0;
-                continue;
-            }
-            if (lf < 0) {
-                if (buffer.size() > mcpproto::kMaxLineBytes) {
-                    write(errorReply(kNullId, kInvalidRequest, QStringLiteral("Invalid Request: line too long")) +
-                          '\n');
-                    buffer.clear();
-                    skipping = true;
-                }
-                break;
-            }
-            const QByteArray line = buffer.left(lf);
-            buffer.remove(0, lf + 1);
-            from = 0;
-            handleLine(line);
-        }
+        feed(QByteArray(chunk, n));
     }
-    // A last line without its line feed still counts.
-    if (!skipping && !buffer.isEmpty())
-        handleLine(buffer);
-    waitIdle();
+    finish();
 }
 
 }  // namespace tessary::mcprpc

@@ -12,6 +12,7 @@
 // written whole by the writer under a lock.
 
 #include "mcp/mcpbridgeclient.h"
+#include "mcp/mcpbridgelines.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -74,9 +75,14 @@ public:
 
     // One input line without its "\n"; from one thread only.
     void handleLine(const QByteArray& line);
-    // Reads fd line by line until its end, then waits until idle. A line
-    // longer than mcpproto::kMaxLineBytes is answered with one error and
-    // skipped.
+    // Input bytes in the pieces they were read in, from one thread only:
+    // each whole line is handled; a line longer than mcpproto::kMaxLineBytes
+    // is answered with one error and skipped up to its "\n".
+    void feed(const QByteArray& bytes);
+    // The input ended: a last line without its "\n" is still handled; then
+    // waits until idle.
+    void finish();
+    // Feeds what fd holds until its end, then finish().
     void run(int fd);
     // Returns once no request runs or waits.
     void waitIdle();
@@ -101,6 +107,8 @@ private:
 
     Hooks m_hooks;
     Writer m_out;
+    // The input's lines, cut as the bridge cuts its connections'.
+    BridgeLineCutter m_input;
     const int m_workerCount;
 
     mutable std::mutex m_mutex;

@@ -31,8 +31,21 @@ sleep 1.5
 "$exe" >"$work/tray.log" 2>&1 & pids+=($!)
 wait_for_tray
 
+# The program's log says Save As wrote a file whose path matches the pattern.
+saved_to() { program_log_has "Saved\( asynchronously\)\? to .*$1"; }
+# No window of the program's as large as the screen is mapped any more.
+overlay_gone() {
+  local w size
+  size=$(screen_size)
+  for w in $(program_windows); do
+    [ "$(xdotool getwindowgeometry "$w" 2>/dev/null | awk '/Geometry:/{print $2}')" = "$size" ] && return 1
+  done
+  return 0
+}
+
 # Grabs the root, starts the program again, drags (300,200)-(700,500) and runs
-# the action; leaves the expected region in crop-<name>.png.
+# the action; leaves the expected region in crop-<name>.png. The action
+# waits for its own outcome.
 capture() {
   local name=$1; shift
   import -window root "$work/root-$name.png"
@@ -41,12 +54,21 @@ capture() {
   xdotool mousemove 300 200 mousedown 1 mousemove 500 350 mousemove 700 500 mouseup 1
   sleep 0.5
   "$@"
-  sleep 2.5
+  # The next root grab must not see the overlay.
+  until_ok 150 overlay_gone || echo "note: the overlay is still mapped 15 s after the action"
   convert "$work/root-$name.png" -crop 401x301+300+200 +repage "$work/crop-$name.png"
 }
 
+history_rows() { sqlite3 "$(find "$HOME" -name history.db | head -1)" 'SELECT count(*) FROM shots' 2>/dev/null; }
+# The automatic save logs nothing; its history row, which names the file
+# written, comes once the file is there.
+enter() {
+  xdotool key Return
+  until_ok 300 eval '[ "$(history_rows)" = 1 ]' || echo "note: no history row 30 s after Enter"
+}
+
 echo text | xclip -selection clipboard >/dev/null 2>&1
-capture enter xdotool key Return
+capture enter enter
 file=$(find "$HOME" -path '*/Screenshots/*' -name 'Tessary_Region_*.png' | head -1)
 db=$(find "$HOME" -name history.db | head -1)
 if [ -z "$file" ]; then
@@ -58,16 +80,29 @@ else
 fi
 rows=$(sqlite3 "$db" "SELECT count(*) || ' ' || group_concat(category) FROM shots" 2>/dev/null)
 [ "$rows" = "1 screenshot" ] && pass "history row" || fail "history rows: $rows"
-xclip -selection clipboard -t image/png -o >"$work/clip.png" 2>/dev/null
-[ "$(differs "$work/clip.png" "$work/crop-enter.png")" = 0 ] && pass "clipboard holds the image" || fail "clipboard"
+clipboard_is_region() {
+  xclip -selection clipboard -t image/png -o >"$work/clip.png" 2>/dev/null &&
+    [ "$(differs "$work/clip.png" "$work/crop-enter.png")" = 0 ]
+}
+until_ok 100 clipboard_is_region && pass "clipboard holds the image" || fail "clipboard"
 
+# The file dialog: a window of the program's that was not there before, with
+# the keyboard focus.
+new_window_focused() {
+  local win
+  win=$(xdotool getwindowfocus 2>/dev/null) || return 1
+  is_ours "$win" && ! printf '%s\n' "$1" | grep -qx "$win"
+}
 saveas() {
+  local before
+  before=$(program_windows)
   xdotool key ctrl+s
-  sleep 1.5
+  until_ok 150 new_window_focused "$before" || echo "note: no file dialog has the focus 15 s after Ctrl+S"
   xdotool key ctrl+a
   xdotool type --delay 15 "$work/saved-as.png"
   sleep 0.3
   xdotool key Return
+  until_ok 300 saved_to "$work/saved-as.png" || echo "note: no save to saved-as.png in the log after 30 s"
 }
 echo text | xclip -selection clipboard >/dev/null 2>&1
 capture saveas saveas

@@ -2,6 +2,7 @@
 // PAGE" reaches the same window, a plain start opens it when the program is
 // not set to start in the tray, and "--quit" ends the program while the hub
 // is open (its close only hides it, which must not hold up the quit).
+#include "tests/support/testbounds.h"
 #include "tests/support/testenv.h"
 
 #include <QDir>
@@ -29,6 +30,7 @@ bool waitForHubWindows(int count, int ms = 60000)
 {
     QElapsedTimer t;
     t.start();
+    ms = test::scaledMs(ms);
     while (t.elapsed() < ms) {
         if (hubWindows().size() == count)
             return true;
@@ -63,7 +65,11 @@ public:
     // The program has brought its tray up and is about to run its event loop.
     bool waitUntilReady()
     {
-        return QTest::qWaitFor([this] { return m_log.contains("Tessary ready"); }, 120000);
+        return waitForLog("Tessary ready", 120000);
+    }
+    bool waitForLog(const QByteArray& line, int ms)
+    {
+        return QTest::qWaitFor([&] { return m_log.contains(line); }, test::scaledMs(ms));
     }
     ~Instance()
     {
@@ -101,7 +107,10 @@ private Q_SLOTS:
 
         // The hub is open and closes only by hiding: "--quit" still ends the program.
         QCOMPARE(test::runProgram(kExe, {QStringLiteral("--quit")}), 0);
-        QVERIFY2(first.process().waitForFinished(30000), "the program did not end while its hub was open");
+        QVERIFY2(first.waitForLog("收到 quit 命令", 30000), "the program did not take the quit");
+        // Its exit (the sanitizers' leak check included) is what may take long.
+        QVERIFY2(first.process().waitForFinished(test::scaledMs(30000)),
+                 "the program did not end while its hub was open");
         QCOMPARE(first.process().exitStatus(), QProcess::NormalExit);
         QCOMPARE(first.process().exitCode(), 0);
     }
@@ -129,7 +138,7 @@ private Q_SLOTS:
             QCOMPARE(hubWindows().size(), 0);
         }
         QCOMPARE(test::runProgram(kExe, {QStringLiteral("--quit")}), 0);
-        QVERIFY(first.process().waitForFinished(30000));
+        QVERIFY(first.process().waitForFinished(test::scaledMs(30000)));
         QCOMPARE(first.process().exitCode(), 0);
     }
 };

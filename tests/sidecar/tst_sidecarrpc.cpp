@@ -21,6 +21,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <unistd.h>
 
 using namespace tessary;
 using namespace tessary::sidecar;
@@ -192,6 +193,9 @@ private Q_SLOTS:
     void yieldSwitch();
     void waitNote_data();
     void waitNote();
+
+    void inputLines_data();
+    void inputLines();
 };
 
 void TestSidecarRpc::answers_data()
@@ -794,6 +798,75 @@ void TestSidecarRpc::waitNote()
     QFETCH(int, waited);
     QFETCH(QJsonObject, expected);
     QCOMPARE(mcpyield::withAutoWaitNote(result, waited), expected);
+}
+
+// The input as the session reads it from a pipe, written in pieces of the
+// given size: cut into lines whatever the pieces, and a line over the limit
+// refused however it arrives (also when its line feed comes in the read that
+// takes it over the limit).
+void TestSidecarRpc::inputLines_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("piece");
+    QTest::addColumn<QStringList>("replies");  // id and result or error code
+
+    const QByteArray pings = "{\"id\":1,\"method\":\"ping\"}\r\n\n   \n{\"id\":2,\"method\":\"ping\"}";
+    for (const int piece : {1, 5, 1 << 20})
+        QTest::addRow("pings, blank lines, no last line feed, pieces of %d", piece)
+            << pings << piece << QStringList{"1 result", "2 result"};
+
+    const QByteArray start = "{\"id\":9,\"method\":\"ping\",\"pad\":\"";
+    const QByteArray end = "\"}";
+    const auto padded = [&](qsizetype size) {
+        return start + QByteArray(size - start.size() - end.size(), 'x') + end;
+    };
+    const QByteArray next = "\n{\"id\":3,\"method\":\"ping\"}\n";
+    for (const int piece : {4096, 1 << 20, 1 << 25}) {
+        QTest::addRow("a line at the limit, pieces of %d", piece)
+            << padded(mcpproto::kMaxLineBytes) + next << piece << QStringList{"9 result", "3 result"};
+        QTest::addRow("a line one byte over, pieces of %d", piece)
+            << padded(mcpproto::kMaxLineBytes + 1) + next << piece
+            << QStringList{"null -32600", "3 result"};
+    }
+    QTest::newRow("a last line over the limit without its line feed")
+        << "{\"id\":1,\"method\":\"ping\"}\n" + padded(mcpproto::kMaxLineBytes + 1) << (1 << 20)
+        << QStringList{"1 result", "null -32600"};
+}
+
+void TestSidecarRpc::inputLines()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(int, piece);
+    QFETCH(QStringList, replies);
+    int fds[2];
+    QVERIFY(::pipe(fds) == 0);
+    std::thread writer([&] {
+        for (qsizetype at = 0; at < input.size(); at += piece) {
+            const QByteArray part = input.mid(at, piece);
+            for (qsizetype done = 0; done < part.size();) {
+                const ssize_t n = ::write(fds[1], part.constData() + done, size_t(part.size() - done));
+                if (n <= 0)
+                    break;
+                done += n;
+            }
+        }
+        ::close(fds[1]);
+    });
+    Harness h;
+    h.session.run(fds[0]);
+    writer.join();
+    ::close(fds[0]);
+    QStringList got;
+    for (const QByteArray& line : h.lines()) {
+        QVERIFY2(line.endsWith('\n') && line.count('\n') == 1, line.left(200).constData());
+        const QJsonObject o = QJsonDocument::fromJson(line).object();
+        const QByteArray id = QJsonDocument(QJsonArray{o.value(QStringLiteral("id"))}).toJson(QJsonDocument::Compact);
+        got << QString::fromUtf8(id.mid(1, id.size() - 2)) + QLatin1Char(' ') +
+                   (o.contains(QStringLiteral("result"))
+                        ? QStringLiteral("result")
+                        : QString::number(o.value(QStringLiteral("error")).toObject().value(QStringLiteral("code")).toInt()));
+    }
+    QCOMPARE(got, replies);
 }
 
 TESSARY_TEST_MAIN(TestSidecarRpc)

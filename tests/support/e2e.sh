@@ -10,10 +10,14 @@ pass() { echo "PASS: $*"; }
 # differs <a> <b>: the number of pixels in which two pictures differ.
 differs() { compare -metric AE "$1" "$2" null: 2>&1; }
 
-# until_ok <n> <command...>: waits up to n tenths of a second for the command
-# to succeed.
+# A sanitizer build runs everything several times slower: every bound below
+# stretches by the factor the build stretches CTest's limits by.
+slow=${TESSARY_TEST_SLOW_FACTOR:-1}
+
+# until_ok <n> <command...>: waits up to n tenths of a second (times the
+# build's slowness) for the command to succeed.
 until_ok() {
-  local n=$1 i
+  local n=$(($1 * slow)) i
   shift
   for i in $(seq "$n"); do "$@" && return 0; sleep 0.1; done
   return 1

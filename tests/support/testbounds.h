@@ -1,0 +1,16 @@
+#pragma once
+
+// Bounds on waits for a build that runs slower than a plain one: built with
+// the sanitizers every program takes several times as long for the same work
+// (and for its exit, where the leak check scans the heap), so a bound a test
+// waits on stretches by the same factor as CTest's limit per test.
+
+namespace tessary::test {
+
+// 1 for a plain build; the CTest timeout factor for a sanitizer build.
+int slowFactor();
+
+// A bound in milliseconds, stretched by slowFactor().
+inline int scaledMs(int ms) { return ms * slowFactor(); }
+
+}  // namespace tessary::test
