@@ -331,6 +331,13 @@ void LocalOcrEngine::onStdout()
         if (!line.isEmpty())
             handleLine(line);
     }
+    if (m_proc == proc && m_buf.size() > kMaxAnswerBytes) {
+        qCWarning(txService) << "LocalOCR · answer line over" << kMaxAnswerBytes << "bytes · restarting engine";
+        teardownProcess();
+        failCurrent(QStringLiteral("本地 OCR 引擎的回答过长"));
+        if (!m_queue.empty())
+            ensureProcess();
+    }
 }
 
 void LocalOcrEngine::handleLine(const QByteArray& line)

@@ -47,6 +47,10 @@ public:
     static constexpr int kRequestTimeoutMs = 20000;
     static constexpr int kStartTimeoutMs = 30000;
     static constexpr int kMaxFailedStarts = 3;
+    // Longest answer line kept while it arrives: a page of text answers in a
+    // few hundred kilobytes, so an engine that writes more without a line end
+    // is broken and is restarted rather than held in memory.
+    static constexpr qsizetype kMaxAnswerBytes = 16 * 1024 * 1024;
 
     // One line of the engine's answer to a request: its code (100 text,
     // 101 none, -1 still working, anything else a failure), the text lines

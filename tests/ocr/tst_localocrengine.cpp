@@ -303,6 +303,24 @@ private Q_SLOTS:
         QCOMPARE(m_app->log("start ").size(), 2);
     }
 
+    // An answer that never ends its line is not held in memory for ever: the
+    // request fails at once (long before its timeout), the engine goes, and
+    // the next request starts a new one.
+    void endlessAnswerIsCutOff()
+    {
+        OcrAppDir::setMode("flood");
+        m_app->place("ocr/RapidOCR-json");
+        m_engine->setTimeoutsForTests(600000, 10000);
+        Outcomes out;
+        m_engine->recognize(test::somePicture(), out.ok(), out.err());
+        QTRY_COMPARE_WITH_TIMEOUT(out.events, QStringList{"err:本地 OCR 引擎的回答过长"}, kWaitMs);
+        QCOMPARE(m_engine->enginePid(), qint64(0));
+        OcrAppDir::setMode("ok");
+        m_engine->recognize(test::somePicture(), out.ok(), out.err());
+        QTRY_COMPARE_WITH_TIMEOUT(out.events.size(), 2, kWaitMs);
+        QVERIFY(out.events[1].startsWith("ok:read:"));
+    }
+
     // The engine dies with a request inside: that request fails, the one
     // behind it gets a new engine.
     void deathDuringRequest()

@@ -12,6 +12,8 @@ What it does is chosen by the environment, read when it starts:
                        crash     exit at once, before readiness
                        crashreq  exit when a request arrives
                        hang      ready, then never answer
+                       flood     ready, then answer with 20 MiB and no line end,
+                                 then never end the line
                        notext    answer 101
                        fail      answer code 7 with a non-string data
                        failmsg   answer code 3 with data "engine says no"
@@ -103,6 +105,12 @@ def main():
         if MODE == "crashreq":
             sys.exit(9)
         if MODE == "hang":
+            continue
+        if MODE == "flood":
+            chunk = "x" * (1 << 20)
+            for _ in range(20):
+                sys.stdout.write(chunk)
+                sys.stdout.flush()
             continue
         try:
             path = json.loads(raw).get("image_path", "")
