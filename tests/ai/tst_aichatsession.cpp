@@ -36,7 +36,7 @@ struct Call {
     QJsonObject args;
 };
 
-QByteArray compact(const QJsonObject& o)
+QByteArray compactBytes(const QJsonObject& o)
 {
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
@@ -46,7 +46,7 @@ QByteArray event(const char* name, const QJsonObject& data)
     QByteArray out;
     if (name)
         out += "event: " + QByteArray(name) + "\n";
-    return out + "data: " + compact(data) + "\n\n";
+    return out + "data: " + compactBytes(data) + "\n\n";
 }
 
 QByteArray anthropicStream(const QString& text, const QList<Call>& calls, const QString& stop)
@@ -71,7 +71,7 @@ QByteArray anthropicStream(const QString& text, const QList<Call>& calls, const 
                                {"content_block", QJsonObject{{"type", "tool_use"}, {"id", c.id}, {"name", c.name}, {"input", QJsonObject()}}}});
         s += event("content_block_delta",
                    QJsonObject{{"type", "content_block_delta"}, {"index", index},
-                               {"delta", QJsonObject{{"type", "input_json_delta"}, {"partial_json", QString::fromUtf8(compact(c.args))}}}});
+                               {"delta", QJsonObject{{"type", "input_json_delta"}, {"partial_json", QString::fromUtf8(compactBytes(c.args))}}}});
         s += event("content_block_stop", QJsonObject{{"type", "content_block_stop"}, {"index", index}});
         ++index;
     }
@@ -95,7 +95,7 @@ QByteArray responsesStream(const QString& text, const QList<Call>& calls)
                                {"item", QJsonObject{{"id", fc}, {"type", "function_call"}, {"arguments", ""}, {"call_id", c.id}, {"name", c.name}}}});
         s += event("response.output_item.done",
                    QJsonObject{{"type", "response.output_item.done"},
-                               {"item", QJsonObject{{"id", fc}, {"type", "function_call"}, {"arguments", QString::fromUtf8(compact(c.args))},
+                               {"item", QJsonObject{{"id", fc}, {"type", "function_call"}, {"arguments", QString::fromUtf8(compactBytes(c.args))},
                                                     {"call_id", c.id}, {"name", c.name}}}});
     }
     s += event("response.completed",
@@ -410,7 +410,7 @@ private slots:
         QCOMPARE(placeholders, 1);
         // The refusal reaches the model as an error with its text.
         const QJsonObject refusal = resultBlock(b3, "B3");
-        const QString refusalText = QString::fromUtf8(compact(refusal));
+        const QString refusalText = QString::fromUtf8(compactBytes(refusal));
         QVERIFY2(refusalText.contains("Automation is not armed") || refusalText.contains("automation via AI is disabled"),
                  qPrintable(refusalText));
         if (protocol == QLatin1String("anthropic"))

@@ -7,6 +7,7 @@
 #include "annotate/tool.h"
 #include "capture/captureoverlay.h"
 #include "capture/floatingtoolbar.h"
+#include "tests/capture/overlaytest.h"
 #include "tests/support/testenv.h"
 
 #include <QApplication>
@@ -19,14 +20,13 @@
 #include <QWheelEvent>
 
 using namespace tessary;
+using test::kH;
+using test::kW;
 using Mode = CaptureOverlay::DragMode;
 
 Q_DECLARE_METATYPE(CaptureOverlay::DragMode)
 
 namespace {
-
-constexpr int kW = 800;
-constexpr int kH = 600;
 
 // A busy picture, so a mosaic or blur visibly changes it and any shift of
 // pixels shows.

@@ -1,8 +1,11 @@
 #pragma once
 
-// Shared by the MCP tests: a log catcher, the window double, and a few
-// readers of tool results.
+// Shared by the MCP tests: a log catcher, the window double, a few readers
+// of tool results, raw settings-file edits and the history database read
+// through sqlite3.
 
+#include "core/configmanager.h"
+#include "history/storageservice.h"
 #include "mcp/mcptools_common.h"
 #include "tests/support/testenv.h"
 
@@ -10,7 +13,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSettings>
 #include <QStringList>
+#include <QTest>
+#include <QVariant>
 
 namespace tessary::mcptest {
 
@@ -82,6 +88,34 @@ inline QString firstText(const QJsonObject& result)
 {
     return result.value(QStringLiteral("content")).toArray().first().toObject().value(
         QStringLiteral("text")).toString();
+}
+
+// A key written straight into the settings file, as another settings page or
+// a hand edit would; an invalid value removes the key.
+inline void writeRawKey(const QString& key, const QVariant& value)
+{
+    QSettings ini(ConfigManager::instance().filePath(), QSettings::IniFormat);
+    if (value.isValid())
+        ini.setValue(key, value);
+    else
+        ini.remove(key);
+    ini.sync();
+}
+
+// The dispatcher's settings copy reads the file again after 200 ms.
+inline void letSettingsSettle()
+{
+    QTest::qWait(230);
+}
+
+inline QString sqlite(const QString& sql)
+{
+    QByteArray out;
+    QByteArray err;
+    const int rc = test::runProgram(QStringLiteral("sqlite3"), {StorageService::instance().dbPath(), sql}, &out, &err);
+    if (rc != 0)
+        qWarning() << "sqlite3 failed" << rc << err;
+    return QString::fromUtf8(out).trimmed();
 }
 
 }  // namespace tessary::mcptest

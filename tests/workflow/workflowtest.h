@@ -49,6 +49,12 @@ inline int countMessages(const QString& start)
     return n;
 }
 
+// A tool call as an MCP client makes it.
+inline QJsonObject call(const QString& tool, const QJsonObject& args = {})
+{
+    return McpToolDispatcher::instance().dispatch(QStringLiteral("external_mcp"), tool, args);
+}
+
 inline QString sqlite(const QString& sql)
 {
     QByteArray out;
