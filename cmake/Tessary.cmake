@@ -83,14 +83,17 @@ function(tessary_test name)
   set(program tests_${folder})
   if(NOT TARGET ${program})
     add_executable(${program})
-    # The folder's test files compile as a few large units, as the libraries
-    # do: nearly all of a test file's compile time is spent parsing headers.
+    # The folder's test files compile as large units, as the libraries do:
+    # nearly all of a test file's compile time is spent parsing headers.
     set_target_properties(${program} PROPERTIES UNITY_BUILD ${TESSARY_UNITY_BUILD}
                                                 UNITY_BUILD_BATCH_SIZE ${TESSARY_TEST_UNITY_BATCH_SIZE})
     # A test class may hold a helper of its file's anonymous namespace; GCC
     # warns of that once the file is included into a unit, although each
     # test class lives in that one unit only.
     target_compile_options(${program} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    # Test code itself runs little: compiled without optimisation (the
+    # libraries it links keep theirs), its units build faster.
+    target_compile_options(${program} PRIVATE -O0)
     target_link_libraries(${program} PRIVATE Qt6::Test tessary_testmain tessary_testsupport)
     target_compile_definitions(${program} PRIVATE
       TESSARY_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
