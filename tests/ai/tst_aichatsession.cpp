@@ -13,6 +13,7 @@
 #include "mcp/mcptooldispatcher.h"
 #include "mcp/mcptools_common.h"
 #include "tests/ai/aiserverfixture.h"
+#include "tests/support/historydb.h"
 #include "tests/support/testenv.h"
 
 #include <QFileInfo>
@@ -27,6 +28,7 @@
 
 using namespace tessary;
 using tessary::test::AiServerFixture;
+using tessary::test::sqlite;
 
 namespace {
 
@@ -137,16 +139,6 @@ QJsonObject overflowAnswer()
 QJsonObject bodyOf(const QJsonValue& logEntry)
 {
     return QJsonDocument::fromJson(logEntry.toObject().value("body").toString().toUtf8()).object();
-}
-
-QString sqlite(const QString& sql)
-{
-    QByteArray out;
-    QByteArray err;
-    const int rc = test::runProgram(QStringLiteral("sqlite3"), {StorageService::instance().dbPath(), sql}, &out, &err);
-    if (rc != 0)
-        qWarning() << "sqlite3 failed" << rc << err;
-    return QString::fromUtf8(out).trimmed();
 }
 
 int aiRows()

@@ -1,10 +1,9 @@
 #pragma once
 
 // What the capture tests share: the test home's pictures folder and its
-// files, the history database read through sqlite3, toasts closed between
-// steps, a button found by its text, and pictures of noise to scroll over.
+// files, toasts closed between steps, a button found by its text, and pictures of noise to scroll over.
 
-#include "history/storageservice.h"
+#include "tests/support/historydb.h"
 #include "tests/support/testenv.h"
 #include "ui/toastnotification.h"
 
@@ -29,12 +28,6 @@ inline QStringList filesIn(const QString& folder)
     return QDir(folder).entryList(QDir::Files, QDir::Name);
 }
 
-inline QString sqlite(const QString& sql)
-{
-    QByteArray out;
-    runProgram(QStringLiteral("sqlite3"), {StorageService::instance().dbPath(), sql}, &out);
-    return QString::fromUtf8(out).trimmed();
-}
 
 inline void closeToasts()
 {

@@ -15,6 +15,7 @@
 #include <QPixmap>
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 
 namespace tessary::test {
 
@@ -28,8 +29,10 @@ struct NoWindows {
     ~NoWindows() { CaptureOverlay::setWindowSource({}); }
 };
 
-// A flat grey screen: anything drawn on it shows by colour.
-inline ScreenSnapshot flatSnapshot(const QRect& desktop, qreal dpr = 1.0, const QColor& fill = QColor(90, 90, 90))
+// One screen showing the whole desktop at the display ratio dpr; `paint`
+// makes its picture from the screen's size in device pixels.
+template <typename Paint>
+ScreenSnapshot snapshotOf(const QRect& desktop, qreal dpr, Paint paint)
 {
     ScreenSnapshot s;
     s.geometry = desktop;
@@ -37,11 +40,20 @@ inline ScreenSnapshot flatSnapshot(const QRect& desktop, qreal dpr = 1.0, const 
     const int pw = qRound(desktop.width() * dpr);
     const int ph = qRound(desktop.height() * dpr);
     s.physicalRect = QRect(qRound(desktop.x() * dpr), qRound(desktop.y() * dpr), pw, ph);
-    QImage img(pw, ph, QImage::Format_RGB32);
-    img.fill(fill);
-    s.pixmap = QPixmap::fromImage(img);
-    s.pixmap.setDevicePixelRatio(dpr);
+    s.pixmap = paint(QSize(pw, ph));
     return s;
+}
+
+// A flat grey screen: anything drawn on it shows by colour.
+inline ScreenSnapshot flatSnapshot(const QRect& desktop, qreal dpr = 1.0, const QColor& fill = QColor(90, 90, 90))
+{
+    return snapshotOf(desktop, dpr, [&](const QSize& size) {
+        QImage img(size, QImage::Format_RGB32);
+        img.fill(fill);
+        QPixmap pm = QPixmap::fromImage(img);
+        pm.setDevicePixelRatio(dpr);
+        return pm;
+    });
 }
 
 // A mouse event at pt: the left button presses and releases, a move carries

@@ -46,14 +46,7 @@ QPixmap patternPixmap(int w, int h, qreal dpr = 1.0)
 
 ScreenSnapshot snapshot(const QRect& desktop, qreal dpr = 1.0)
 {
-    ScreenSnapshot s;
-    s.geometry = desktop;
-    s.screenGeometry = desktop;
-    const int pw = qRound(desktop.width() * dpr);
-    const int ph = qRound(desktop.height() * dpr);
-    s.physicalRect = QRect(qRound(desktop.x() * dpr), qRound(desktop.y() * dpr), pw, ph);
-    s.pixmap = patternPixmap(pw, ph, dpr);
-    return s;
+    return test::snapshotOf(desktop, dpr, [dpr](const QSize& size) { return patternPixmap(size.width(), size.height(), dpr); });
 }
 
 using Windows = QList<ScreenCaptureService::VisibleWindow>;

@@ -36,13 +36,7 @@ QPixmap solid(const QSize& devicePixels, qreal dpr, const QColor& c = QColor(30,
 // A flat grey screen whose picture has an alpha channel.
 ScreenSnapshot flatAlphaSnapshot(const QRect& desktop, qreal dpr = 1.0)
 {
-    ScreenSnapshot s;
-    s.geometry = desktop;
-    s.screenGeometry = desktop;
-    s.physicalRect = QRect(qRound(desktop.x() * dpr), qRound(desktop.y() * dpr), qRound(desktop.width() * dpr),
-                           qRound(desktop.height() * dpr));
-    s.pixmap = solid(s.physicalRect.size(), dpr, QColor(90, 90, 90));
-    return s;
+    return test::snapshotOf(desktop, dpr, [dpr](const QSize& size) { return solid(size, dpr, QColor(90, 90, 90)); });
 }
 
 // A left-button drag from `from` to `to` in a single move.

@@ -5,8 +5,8 @@
 // through sqlite3.
 
 #include "core/configmanager.h"
-#include "history/storageservice.h"
 #include "mcp/mcptools_common.h"
+#include "tests/support/historydb.h"
 #include "tests/support/testenv.h"
 
 #include <QDebug>
@@ -108,14 +108,6 @@ inline void letSettingsSettle()
     QTest::qWait(230);
 }
 
-inline QString sqlite(const QString& sql)
-{
-    QByteArray out;
-    QByteArray err;
-    const int rc = test::runProgram(QStringLiteral("sqlite3"), {StorageService::instance().dbPath(), sql}, &out, &err);
-    if (rc != 0)
-        qWarning() << "sqlite3 failed" << rc << err;
-    return QString::fromUtf8(out).trimmed();
-}
+using test::sqlite;
 
 }  // namespace tessary::mcptest

@@ -9,6 +9,7 @@
 #include "history/storageservice.h"
 #include "mcp/mcptooldispatcher.h"
 #include "mcp/mcptools_common.h"
+#include "tests/support/historydb.h"
 #include "tests/support/testenv.h"
 #include "workflow/workflowstore.h"
 
@@ -55,16 +56,7 @@ inline QJsonObject call(const QString& tool, const QJsonObject& args = {})
     return McpToolDispatcher::instance().dispatch(QStringLiteral("external_mcp"), tool, args);
 }
 
-inline QString sqlite(const QString& sql)
-{
-    QByteArray out;
-    QByteArray err;
-    const int rc = test::runProgram(QStringLiteral("sqlite3"), {StorageService::instance().dbPath(), sql},
-                                    &out, &err);
-    if (rc != 0)
-        qWarning() << "sqlite3 failed" << rc << err;
-    return QString::fromUtf8(out).trimmed();
-}
+using test::sqlite;
 
 inline bool openStores()
 {
