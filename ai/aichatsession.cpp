@@ -190,8 +190,8 @@ void AiChatSession::flushTrimNotice()
         return;
     m_trimNoticeShown = true;
     const QString notice =
-        tr("> 说明：对话已经很长，这次省略了较早的 %1 条消息，模型看不到它们了。要引用前面的内容，请把关键信息重新说一遍。\n\n")
-            .arg(m_trimmedPending);
+        tr("> 说明：对话已经很长，这次省略了较早的 %n 条消息，模型看不到它们了。要引用前面的内容，请把关键信息重新说一遍。\n\n",
+           nullptr, m_trimmedPending);
     m_trimmedPending = 0;
     appendText(notice, false);
 }

@@ -78,9 +78,9 @@ QString AiProfileShare::describeParseError(const ParseError& error)
         return QObject::tr("配置缺少 data 部分，没有可导入的内容。");
     case ParseError::Code::EmptyBundle:
         if (error.skipped > 0)
-            return QObject::tr("打包里没有可导入的配置：%1 条 OAuth 档案已跳过"
-                               "（凭据与签发它的设备绑定，换一台机器用不了）。")
-                .arg(error.skipped);
+            return QObject::tr("打包里没有可导入的配置：%n 条 OAuth 档案已跳过"
+                               "（凭据与签发它的设备绑定，换一台机器用不了）。",
+                               nullptr, int(error.skipped));
         return QObject::tr("打包里没有可导入的配置。");
     case ParseError::Code::TooLarge:
         return QObject::tr("这段内容有 %1 个字符，超过了 %2 个字符的上限，不像是 ai.profile 配置 —— 请只复制配置那一段。")

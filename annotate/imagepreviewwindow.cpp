@@ -4,6 +4,7 @@
 
 #include "ui/palette.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -57,30 +58,55 @@ ImagePreviewWindow::ImagePreviewWindow(const QPixmap& pixmap, QWidget* parent)
     auto* row = new QHBoxLayout(m_toolbar);
     row->setContentsMargins(6, 4, 6, 4);
     row->setSpacing(2);
-    auto add = [&](const QString& text, const QString& tip, auto action) {
+    int next = 0;
+    auto add = [&](const QString& text, auto action) {
         auto* b = new QToolButton(m_toolbar);
         b->setText(text);
-        b->setToolTip(tip);
         b->setCursor(Qt::PointingHandCursor);
         row->addWidget(b);
         connect(b, &QToolButton::clicked, this, action);
+        m_buttons[next++] = b;
     };
-    add(QStringLiteral("－"), tr("缩小"), [this] { zoomAt(windowCentre(), 0.8); });
-    add(QStringLiteral("＋"), tr("放大"), [this] { zoomAt(windowCentre(), 1.25); });
-    add(QStringLiteral("1:1"), tr("实际大小"), [this] { zoomAt(currentImageRect().center(), 1.0 / m_scale); });
-    add(QStringLiteral("⤢"), tr("适应窗口"), [this] { fitToWindow(); });
-    add(QStringLiteral("✕"), tr("关闭 (Esc)"), [this] { close(); });
+    add(QStringLiteral("－"), [this] { zoomAt(windowCentre(), 0.8); });
+    add(QStringLiteral("＋"), [this] { zoomAt(windowCentre(), 1.25); });
+    add(QStringLiteral("1:1"), [this] { zoomAt(currentImageRect().center(), 1.0 / m_scale); });
+    add(QStringLiteral("⤢"), [this] { fitToWindow(); });
+    add(QStringLiteral("✕"), [this] { close(); });
 
-    m_hint = new QLabel(tr("滚轮缩放 · 拖动平移 · 双击适应 · Esc/点击空白关闭"), this);
+    m_hint = new QLabel(this);
     m_hint->setObjectName(QStringLiteral("PreviewHint"));
     m_hint->setStyleSheet(
         QStringLiteral("#PreviewHint{color:%1;background:%2;border-radius:6px;padding:4px 10px;font-size:11px;}")
             .arg(ui::Color::TextSecondary.name(), rgba(ui::Color::SurfaceRaised, 199)));
+
+    retranslate();
+    fitToWindow();
+}
+
+// The tooltips and the hint, at construction and again when the interface
+// language changes while the preview is open.
+void ImagePreviewWindow::retranslate()
+{
+    const QString tips[kButtonCount] = {tr("缩小"), tr("放大"), tr("实际大小"), tr("适应窗口"), tr("关闭 (Esc)")};
+    for (int i = 0; i < kButtonCount; ++i)
+        m_buttons[i]->setToolTip(tips[i]);
+    m_hint->setText(tr("滚轮缩放 · 拖动平移 · 双击适应 · Esc/点击空白关闭"));
+    layoutHint();
+    layoutToolbar();
+}
+
+void ImagePreviewWindow::layoutHint()
+{
     m_hint->adjustSize();
     m_hint->move((width() - m_hint->width()) / 2, height() - m_hint->height() - 18);
+    m_hint->raise();
+}
 
-    fitToWindow();
-    layoutToolbar();
+void ImagePreviewWindow::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
 }
 
 QSizeF ImagePreviewWindow::imageLogicalSize() const
@@ -206,6 +232,7 @@ void ImagePreviewWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     layoutToolbar();
+    layoutHint();
     clampOffset();
 }
 

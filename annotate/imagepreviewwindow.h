@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class QLabel;
+class QToolButton;
 
 namespace tessary {
 
@@ -41,8 +42,13 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    static constexpr int kButtonCount = 5;
+
+    void retranslate();
+    void layoutHint();
     QPointF windowCentre() const { return QPointF(width() * 0.5, height() * 0.5); }
 
     QPixmap m_pixmap;
@@ -53,6 +59,7 @@ private:
     QPoint m_pressPos;
     QPointF m_offsetAtPress;
     QWidget* m_toolbar = nullptr;
+    QToolButton* m_buttons[kButtonCount] = {};
     QLabel* m_hint = nullptr;
 };
 

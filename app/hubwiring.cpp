@@ -756,8 +756,8 @@ QString recordingDetail(bool mp4Chosen, bool mp4Supported, bool audioSupported, 
 QString hotkeySummary(int registered, int total)
 {
     if (registered == total)
-        return QObject::tr("%1 个全局热键已注册").arg(registered);
-    return QObject::tr("%1/%2 个全局热键已注册（这个桌面平台暂不支持全局快捷键）").arg(registered).arg(total);
+        return QObject::tr("%n 个全局热键已注册", nullptr, registered);
+    return QObject::tr("%1/%n 个全局热键已注册（这个桌面平台暂不支持全局快捷键）", nullptr, total).arg(registered);
 }
 
 }  // namespace hubtext

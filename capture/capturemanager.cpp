@@ -294,7 +294,7 @@ void CaptureManager::requestDelayed(int seconds)
         requestRegion();
         return;
     }
-    showTrayMessage(tr("Tessary · 延时截图"), tr("将在 %1 秒后开始截图").arg(seconds));
+    showTrayMessage(tr("Tessary · 延时截图"), tr("将在 %n 秒后开始截图", nullptr, seconds));
     // The countdown toast (and any menu or tooltip of ours) is no part of the
     // picture: the screen is frozen only once they are gone and repainted over.
     QTimer::singleShot(seconds * 1000, this, [this] {

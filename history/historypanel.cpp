@@ -766,8 +766,8 @@ void HistoryPanel::refreshCapacityBanner()
         return;
     }
     m_capacityBanner->setTitle(tr("历史容量上限 %1 张 —— 超出会自动删掉最旧的一张").arg(config.historyCapacity()));
-    m_capacityBanner->setText(tr("收藏过的不参与这个滚动删除 —— 想长期留着的图先点一下收藏。当前库里共 %1 张。")
-                                  .arg(StorageService::instance().totalCount()));
+    m_capacityBanner->setText(tr("收藏过的不参与这个滚动删除 —— 想长期留着的图先点一下收藏。当前库里共 %n 张。", nullptr,
+                                 int(StorageService::instance().totalCount())));
     m_capacityBanner->show();
 }
 

@@ -56,8 +56,8 @@ void ocrCapture(const QPixmap& image, CaptureManager* capture)
                 link->setText(text);
             TrayService::instance().showMessage(
                 QObject::tr("Tessary · OCR 完成"),
-                copy ? QObject::tr("识别 %1 字符 · 已复制到剪贴板").arg(text.size())
-                     : QObject::tr("识别 %1 字符 · 已存进历史（按设置未自动复制）").arg(text.size()));
+                copy ? QObject::tr("识别 %n 字符 · 已复制到剪贴板", nullptr, int(text.size()))
+                     : QObject::tr("识别 %n 字符 · 已存进历史（按设置未自动复制）", nullptr, int(text.size())));
         },
         [link](const QString& message) {
             ToastNotification::dismissPersistent();
@@ -92,14 +92,14 @@ void ocrAndTranslateCapture(const QPixmap& image, CaptureManager* capture)
             if (link)
                 link->setText(text);
             ToastNotification::notifyPersistent(QObject::tr("Tessary · 翻译中"),
-                                                QObject::tr("识别 %1 字符 · 正在翻译…").arg(text.size()));
+                                                QObject::tr("识别 %n 字符 · 正在翻译…", nullptr, int(text.size())));
             TranslateService::instance().translate(
                 text, QStringLiteral("Simplified Chinese"),
                 [](const QString& translation) {
                     ToastNotification::dismissPersistent();
                     ClipboardService::instance().setText(translation);
                     TrayService::instance().showMessage(QObject::tr("Tessary · 翻译完成"),
-                                                        QObject::tr("%1 字符 · 已复制到剪贴板").arg(translation.size()));
+                                                        QObject::tr("%n 字符 · 已复制到剪贴板", nullptr, int(translation.size())));
                 },
                 [](const QString& message) {
                     ToastNotification::dismissPersistent();

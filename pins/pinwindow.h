@@ -146,7 +146,8 @@ public:
     // Whole-image recognition by the local engine or AI: copied and shown in
     // the result dialog (a child of the pin).
     void recognizeText(OcrService::Engine engine);
-    QDialog* showTextResultDialog(const QString& title, const QString& text);
+    // The title is asked for again when the interface language changes.
+    QDialog* showTextResultDialog(const std::function<QString()>& title, const QString& text);
     // Lines as if the silent recognition had returned them (tests, and a
     // caller that already holds them).
     void setTextBoxesForTest(const QList<OcrService::TextBox>& boxes);

@@ -16,6 +16,7 @@
 
 #include <QDesktopServices>
 #include <QDialog>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -31,6 +32,28 @@ namespace tessary {
 namespace {
 
 const QColor kTextAccent(0xFF, 0x9F, 0x45);
+
+// Sets a label's text again when the interface language changes while it
+// shows, so an open result dialog follows a switch like the pin does.
+class RetitleOnLanguageChange : public QObject {
+public:
+    RetitleOnLanguageChange(QLabel* label, std::function<QString()> title)
+        : QObject(label), m_label(label), m_title(std::move(title))
+    {
+        label->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_label && event->type() == QEvent::LanguageChange)
+            m_label->setText(m_title());
+        return false;
+    }
+
+private:
+    QLabel* m_label;
+    std::function<QString()> m_title;
+};
 
 }  // namespace
 
@@ -261,7 +284,7 @@ void PinWindow::translateText(const QString& text)
             if (!self)
                 return;
             ClipboardService::instance().setText(result);
-            self->showTextResultDialog(tr("翻译结果 · 已复制"), result);
+            self->showTextResultDialog([] { return tr("翻译结果 · 已复制"); }, result);
         },
         [](const QString& error) {
             ToastNotification::dismissPersistent();
@@ -274,22 +297,20 @@ void PinWindow::recognizeText(OcrService::Engine engine)
     if (m_pixmap.isNull())
         return;
     const bool useAi = engine == OcrService::Engine::Ai;
-    QString label;
+    const auto label = [useAi] { return useAi ? tr("AI 识别") : tr("本地识别"); };
     if (useAi) {
-        label = tr("AI 识别");
         if (!AiApiService::instance().hasApiKey()) {
             ToastNotification::notify(tr("Tessary · 需要 AI Key"), tr("AI 识别需要 AI API Key，请在设置中填入"), 3500);
             return;
         }
     } else {
-        label = tr("本地识别");
         if (!LocalOcrEngine::instance().isAvailable()) {
             ToastNotification::notify(tr("Tessary · 本地引擎缺失"),
                                       tr("未找到本地 OCR 引擎，请重新安装或改用 AI 识别"), 3500);
             return;
         }
     }
-    ToastNotification::notifyPersistent(tr("Tessary · %1").arg(label), tr("正在 OCR…"));
+    ToastNotification::notifyPersistent(tr("Tessary · %1").arg(label()), tr("正在 OCR…"));
     QPointer<PinWindow> self(this);
     OcrService::instance().recognize(
         m_pixmap,
@@ -298,11 +319,13 @@ void PinWindow::recognizeText(OcrService::Engine engine)
             if (!self)
                 return;
             if (text.isEmpty()) {
-                ToastNotification::notify(tr("Tessary · %1").arg(label), tr("未识别到文字"), 3500);
+                ToastNotification::notify(tr("Tessary · %1").arg(label()), tr("未识别到文字"), 3500);
                 return;
             }
             ClipboardService::instance().setText(text);
-            self->showTextResultDialog(tr("%1 · %2 字符 · 全部已复制").arg(label).arg(text.size()), text);
+            const int count = int(text.size());
+            self->showTextResultDialog(
+                [label, count] { return tr("%1 · %n 字符 · 全部已复制", nullptr, count).arg(label()); }, text);
         },
         [](const QString& error) {
             ToastNotification::dismissPersistent();
@@ -311,7 +334,7 @@ void PinWindow::recognizeText(OcrService::Engine engine)
         useAi ? OcrService::Engine::Ai : OcrService::Engine::Local);
 }
 
-QDialog* PinWindow::showTextResultDialog(const QString& title, const QString& text)
+QDialog* PinWindow::showTextResultDialog(const std::function<QString()>& title, const QString& text)
 {
     auto* dlg = new ui::FramelessDialog(this);
     dlg->setObjectName(QStringLiteral("ResultDlg"));
@@ -331,7 +354,7 @@ QDialog* PinWindow::showTextResultDialog(const QString& title, const QString& te
                      ui::c(Role::TextPrimary).name(), ui::c(Role::TextSecondary).name(), ui::c(Role::Danger).name(),
                      ui::c(Role::BrandPrimary).name()));
     });
-    ui::FramelessDialog::TitleBandSpec band(title, QStringLiteral("ResultTitleBar"),
+    ui::FramelessDialog::TitleBandSpec band(title(), QStringLiteral("ResultTitleBar"),
                                             QStringLiteral("ResultTitleText"));
     band.textFormat = Qt::PlainText;
     band.margins = QMargins(12, 0, 4, 0);
@@ -339,7 +362,7 @@ QDialog* PinWindow::showTextResultDialog(const QString& title, const QString& te
     band.closeSize = QSize(40, 36);
     band.pointingHandClose = true;
     band.closeAction = ui::FramelessDialog::CloseAction::Close;
-    dlg->addTitleBand(band);
+    new RetitleOnLanguageChange(dlg->addTitleBand(band).text, title);
     QVBoxLayout* outer = dlg->rootLayout();
     auto* inner = new QVBoxLayout;
     inner->setContentsMargins(12, 12, 12, 12);

@@ -225,14 +225,11 @@ void RecordingTrimDialog::updateDurationLabel()
     const int s = std::abs(m_bar->selectionEnd() - m_bar->selectionStart()) + 1;
     const int c = m_bar->cutCount();
     const double r = m_fps;
-    QString text = tr("保存后得到：%1 帧 · %2 秒（原片 %3 帧 · %4 秒）")
-                       .arg(k)
-                       .arg(k / r, 0, 'f', 1)
-                       .arg(m_n)
-                       .arg(m_n / r, 0, 'f', 1);
+    QString text = tr("保存后得到：%n 帧 · %1 秒", nullptr, k).arg(k / r, 0, 'f', 1) +
+                   tr("（原片 %n 帧 · %1 秒）", nullptr, m_n).arg(m_n / r, 0, 'f', 1);
     if (c > 0)
         text += tr("  ·  已剪 %n 段", nullptr, c);
-    text += tr("    |    框选中 %1 帧 · %2 秒（需点左侧按钮才生效）").arg(s).arg(s / r, 0, 'f', 1);
+    text += tr("    |    框选中 %n 帧 · %1 秒（需点左侧按钮才生效）", nullptr, s).arg(s / r, 0, 'f', 1);
     m_warning = false;
     m_duration->setStyleSheet(QString());
     m_duration->setText(text);

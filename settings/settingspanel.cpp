@@ -54,18 +54,6 @@ ToastKind toastKind(SettingsPanel::InlineToastType kind)
     return {"ℹ ", ui::Role::Info, 3000};
 }
 
-// The page's own column holds the tab strip, the tabs' stack and the bottom
-// bar; each tab scrolls on its own.
-ui::HubPage::Options pageOptions()
-{
-    ui::HubPage::Options options;
-    options.rootName = QStringLiteral("SettingsPanel");
-    options.margins = QMargins();
-    options.spacing = 0;
-    options.scrolls = false;
-    return options;
-}
-
 // A plain-text label that the style sheet finds by its object name.
 QLabel* plainLabel(const QString& text, const char* objectName)
 {
@@ -201,7 +189,10 @@ int SettingsPanel::liveInstanceCount()
 
 // Construction ------------------------------------------------------------
 
-SettingsPanel::SettingsPanel(QWidget* parent) : ui::HubPage(pageOptions(), parent)
+// The page's own column holds the tab strip, the tabs' stack and the bottom
+// bar; each tab scrolls on its own.
+SettingsPanel::SettingsPanel(QWidget* parent)
+    : ui::HubPage(ui::HubPage::Options::tabbed(QStringLiteral("SettingsPanel")), parent)
 {
     ++g_liveInstances;
     if (g_liveInstances > 1)

@@ -40,8 +40,7 @@ QWidget* SettingsPanel::buildGeneralTab()
     m_language = makeChoiceCombo("general-language", {{QStringLiteral("简体中文"), QStringLiteral("zh_CN")},
                                                       {QStringLiteral("English"), QStringLiteral("en_US")}});
     addRow(body, tr("界面语言"),
-           tr("切换后立即生效：控制中心、托盘菜单和之后打开的窗口换成新语言；已经开着的钉图、编辑器等窗口"
-              "在下次打开时换过来。正在进行的截图 / 录制不受影响。"),
+           tr("切换后立即重装 .qm 并重建已打开窗口；正在进行的截图 / 录制不受影响。"),
            m_language, true);
     m_scale = makeChoiceCombo("general-scale", {{tr("自动（跟随系统 DPI）"), QStringLiteral("auto")},
                                                 {QStringLiteral("100%"), QStringLiteral("100")},

@@ -373,11 +373,9 @@ void SettingsPanel::refreshHistoryStat()
         m_historyCapacity ? m_historyCapacity->value() : ConfigManager::instance().historyCapacity();
     const int counted = total - favourites;
     const int remaining = qMax(0, capacity - counted);
-    m_historyStat->setText(tr("当前 %1 张（其中 %2 张已收藏）· 计入上限的 %3 张 · 距离上限还有 %4 张")
-                               .arg(total)
-                               .arg(favourites)
-                               .arg(counted)
-                               .arg(remaining));
+    // One phrase per count, so each reads as one or many on its own.
+    m_historyStat->setText(tr("当前 %n 张", nullptr, total) + tr("（其中 %n 张已收藏）", nullptr, favourites) +
+                           tr("· 计入上限的 %n 张", nullptr, counted) + tr(" · 距离上限还有 %n 张", nullptr, remaining));
 }
 
 void SettingsPanel::refreshAuditStat()
@@ -396,7 +394,7 @@ void SettingsPanel::refreshAuditStat()
     if (stats.withThumb <= 0)
         text += tr(" · 未存任何图像");
     else
-        text += tr(" · 其中 %1 条存了缩略图").arg(stats.withThumb);
+        text += tr(" · 其中 %n 条存了缩略图", nullptr, stats.withThumb);
     m_auditStat->setText(text);
 }
 

@@ -12,13 +12,19 @@
 
 namespace tessary::ui {
 
-HubPage::Options HubPage::Options::selfScrolling(const QString& rootName)
+HubPage::Options HubPage::Options::tabbed(const QString& rootName)
 {
     Options options;
     options.rootName = rootName;
     options.margins = QMargins();
     options.spacing = 0;
     options.scrolls = false;
+    return options;
+}
+
+HubPage::Options HubPage::Options::selfScrolling(const QString& rootName)
+{
+    Options options = tabbed(rootName);
     options.window = true;
     return options;
 }

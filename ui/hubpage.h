@@ -46,8 +46,11 @@ public:
         // which closing hides (the same instance comes back).
         bool window = false;
 
+        // A page of tabs, each of which scrolls on its own (makeScrollArea):
+        // no margins, no spacing, no outer scroll area.
+        static Options tabbed(const QString& rootName);
         // A page of fixed panes over lists that scroll themselves, standing
-        // alone until embedded: no margins, no spacing, no outer scroll area.
+        // alone until embedded: as tabbed, and a window of its own.
         static Options selfScrolling(const QString& rootName);
     };
 

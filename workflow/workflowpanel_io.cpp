@@ -56,7 +56,7 @@ QString previewText(const workflowpage::ImportCheck& check)
                                  : QStringLiteral("%1. %2 · %3\n").arg(i + 1).arg(s.tool, target);
     }
     if (r.steps.size() > kShownSteps)
-        text += WorkflowPanel::tr("…还有 %1 步\n").arg(r.steps.size() - kShownSteps);
+        text += WorkflowPanel::tr("…还有 %n 步\n", nullptr, int(r.steps.size() - kShownSteps));
     auto note = [&text](const QString& what, const QStringList& lines) {
         if (!lines.isEmpty())
             text += QStringLiteral("\n%1：%2").arg(what, lines.join(QStringLiteral("，")));
@@ -146,7 +146,7 @@ void WorkflowPanel::onImport()
         message(1, failTitle, tr("写入数据库失败。"));
         return;
     }
-    toast(tr("已导入「%1」· %2 步").arg(record.name).arg(record.steps.size()));
+    toast(tr("已导入「%1」· %n 步", nullptr, int(record.steps.size())).arg(record.name));
     switchTo(record.id);
 }
 

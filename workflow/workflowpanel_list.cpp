@@ -137,8 +137,8 @@ void WorkflowPanel::reload()
         ++shown;
     }
 
-    m_countBadge->setText(filter.isEmpty() ? tr("%1 条").arg(all.size())
-                                           : tr("%1 / %2 条").arg(shown).arg(all.size()));
+    m_countBadge->setText(filter.isEmpty() ? tr("%n 条", nullptr, int(all.size()))
+                                           : tr("%1 / %n 条", nullptr, int(all.size())).arg(shown));
     m_countBadge->setVisible(!all.isEmpty());
     m_list->setVisible(shown > 0);
     m_emptyHint->setVisible(shown == 0);

@@ -6,6 +6,7 @@
 #include "ui/toastnotification.h"
 
 #include <QCloseEvent>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -59,7 +60,7 @@ AiChatBubble::AiChatBubble(const QPixmap& image, QWidget* parent) : QWidget(pare
     v->setSpacing(8);
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
-    m_title = new QLabel(tr("问 AI 关于这张图"));
+    m_title = new QLabel;
     m_title->setObjectName(QStringLiteral("TitleLabel"));
     titleRow->addWidget(m_title, 1);
     auto* close = new QPushButton(QStringLiteral("✕"));
@@ -75,21 +76,20 @@ AiChatBubble::AiChatBubble(const QPixmap& image, QWidget* parent) : QWidget(pare
 
     m_output = new QTextEdit;
     m_output->setReadOnly(true);
-    m_output->setPlaceholderText(tr("点击下方按钮开始 · Esc 关闭"));
     v->addWidget(m_output, 1);
 
     auto* buttons = new QVBoxLayout;
     buttons->setSpacing(6);
-    auto preset = [this](const QString& text, const QString& key) {
-        auto* b = new QPushButton(text);
+    auto preset = [this](const QString& key) {
+        auto* b = new QPushButton;
         b->setAccessibleName(QStringLiteral("ai-bubble-") + key);
         connect(b, &QPushButton::clicked, this, [this, key] { launchPreset(key); });
         return b;
     };
-    m_explain = preset(tr("解释"), QStringLiteral("explain"));
-    m_translate = preset(tr("翻译"), QStringLiteral("translate"));
-    m_summarize = preset(tr("总结"), QStringLiteral("summarize"));
-    m_ocr = preset(tr("OCR"), QStringLiteral("ocr"));
+    m_explain = preset(QStringLiteral("explain"));
+    m_translate = preset(QStringLiteral("translate"));
+    m_summarize = preset(QStringLiteral("summarize"));
+    m_ocr = preset(QStringLiteral("ocr"));
     auto* row1 = new QHBoxLayout;
     row1->setSpacing(6);
     row1->addWidget(m_explain);
@@ -100,7 +100,7 @@ AiChatBubble::AiChatBubble(const QPixmap& image, QWidget* parent) : QWidget(pare
     row2->addWidget(m_ocr);
     buttons->addLayout(row1);
     buttons->addLayout(row2);
-    m_stop = new QPushButton(tr("停止生成"));
+    m_stop = new QPushButton;
     m_stop->setObjectName(QStringLiteral("StopBtn"));
     m_stop->setAccessibleName(QStringLiteral("ai-bubble-stop"));
     m_stop->setEnabled(false);
@@ -109,6 +109,27 @@ AiChatBubble::AiChatBubble(const QPixmap& image, QWidget* parent) : QWidget(pare
     v->addLayout(buttons);
 
     setStyleSheet(bubbleQss());
+    retranslate();
+}
+
+// The bubble's own texts, at construction and again when the interface
+// language changes while it is open; an answer already shown stays as it is.
+void AiChatBubble::retranslate()
+{
+    m_title->setText(tr("问 AI 关于这张图"));
+    m_output->setPlaceholderText(tr("点击下方按钮开始 · Esc 关闭"));
+    m_explain->setText(tr("解释"));
+    m_translate->setText(tr("翻译"));
+    m_summarize->setText(tr("总结"));
+    m_ocr->setText(tr("OCR"));
+    m_stop->setText(tr("停止生成"));
+}
+
+void AiChatBubble::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
 }
 
 AiChatBubble::~AiChatBubble()

@@ -41,8 +41,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void retranslate();
     void startStreaming(const QString& prompt);
     void appendDelta(const QString& delta);
     void appendError(const QString& text);

@@ -31,6 +31,10 @@ class QVBoxLayout;
 
 namespace tessary {
 
+namespace ui {
+class FootFollower;
+}
+
 class AiChatSession;
 class TurnCard;
 
@@ -103,7 +107,7 @@ public:
     const QList<AiMessage>& history() const { return m_history; }
     QPixmap pendingAttachment() const { return m_pendingAttachment; }
     int sessionCount() const { return int(m_sessions.size()); }
-    bool stickToBottom() const { return m_stickToBottom; }
+    bool stickToBottom() const;
     QStringList userBubbleTextsForTesting() const;
 
 signals:
@@ -188,7 +192,6 @@ private:
     QPointer<TurnCard> m_currentCard;
     QString m_queuedText;
     bool m_embedded = false;
-    bool m_stickToBottom = true;
     bool m_dragging = false;
     QPoint m_dragOffset;
 
@@ -204,6 +207,7 @@ private:
     QWidget* m_messageColumn = nullptr;
     QVBoxLayout* m_messageLayout = nullptr;
     QScrollArea* m_messageArea = nullptr;
+    ui::FootFollower* m_messageFoot = nullptr;
     QPointer<QWidget> m_emptyState;
     QFrame* m_titleBar = nullptr;
     QHBoxLayout* m_titleLayout = nullptr;

@@ -7,6 +7,7 @@
 #include "ui/iconfactory.h"
 #include "ui/palette.h"
 #include "ui/qsstemplate.h"
+#include "ui/scrollbody.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -18,7 +19,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -371,38 +371,31 @@ void AiChatDialog::applyTitleFilter(const QString& text)
 
 QWidget* AiChatDialog::buildMessageArea()
 {
-    m_messageArea = new QScrollArea(this);
-    m_messageArea->setObjectName(QStringLiteral("MessageArea"));
-    m_messageArea->setWidgetResizable(true);
-    m_messageArea->setFrameShape(QFrame::NoFrame);
-    m_messageArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_messageArea->viewport()->setAutoFillBackground(false);
-    m_messageColumn = new QWidget;
-    m_messageColumn->setObjectName(QStringLiteral("MessagesWrap"));
-    m_messageLayout = new QVBoxLayout(m_messageColumn);
-    m_messageLayout->setContentsMargins(12, 16, 16, 16);
-    m_messageLayout->setSpacing(12);
+    ui::ScrollBodySpec spec;
+    spec.areaName = QStringLiteral("MessageArea");
+    spec.bodyName = QStringLiteral("MessagesWrap");
+    spec.margins = QMargins(12, 16, 16, 16);
+    spec.spacing = 12;
+    // Bubbles wrap to the column; a streaming reply keeps the foot in view.
+    spec.horizontalBar = false;
+    spec.followsFoot = true;
+    const ui::ScrollBody body = ui::makeScrollBody(spec, this);
+    m_messageArea = body.area;
+    m_messageColumn = body.body;
+    m_messageLayout = body.column;
+    m_messageFoot = body.follower;
     m_messageLayout->addStretch(0);
-    m_messageArea->setWidget(m_messageColumn);
-
-    QScrollBar* bar = m_messageArea->verticalScrollBar();
-    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
-        m_stickToBottom = value >= bar->maximum() - 4;
-    });
-    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int max) {
-        if (m_stickToBottom)
-            bar->setValue(max);
-    });
     return m_messageArea;
 }
 
 void AiChatDialog::scrollToBottom()
 {
-    m_stickToBottom = true;
-    QTimer::singleShot(0, this, [this] {
-        QScrollBar* bar = m_messageArea->verticalScrollBar();
-        bar->setValue(bar->maximum());
-    });
+    m_messageFoot->follow();
+}
+
+bool AiChatDialog::stickToBottom() const
+{
+    return m_messageFoot->following();
 }
 
 void AiChatDialog::applyHeadRowStyle()

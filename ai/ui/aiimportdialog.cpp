@@ -350,7 +350,7 @@ void AiImportDialog::showSingle(const AiProfileShare::ImportItem& item)
                 for (const QString& id : result.ok->models)
                     box->addItem(id, id);
                 box->setEditText(typed);
-                label->setText(tr("✓ 发现 %1 个可对话模型").arg(result.ok->models.size()));
+                label->setText(tr("✓ 发现 %n 个可对话模型", nullptr, int(result.ok->models.size())));
             } else {
                 label->setText(tr("✗ 获取失败（%1）—— 导入后可以在编辑里细查")
                                    .arg(aiprofile::VerifyError::codeToString(result.error.code)));
@@ -367,7 +367,7 @@ void AiImportDialog::showBundle(const AiProfileShare::ImportResult& result)
     auto* col = new QVBoxLayout(frame);
     col->setContentsMargins(12, 12, 12, 12);
     col->setSpacing(6);
-    col->addWidget(previewLabel(tr("✓ 识别到 %1 条配置，将全部导入").arg(result.items.size()), "AiPreviewHead", frame));
+    col->addWidget(previewLabel(tr("✓ 识别到 %n 条配置，将全部导入", nullptr, int(result.items.size())), "AiPreviewHead", frame));
     for (const AiProfileShare::ImportItem& item : result.items) {
         auto* row = new QFrame(frame);
         row->setObjectName(QStringLiteral("AiBundleRow"));

@@ -108,13 +108,12 @@ void AiServiceDialog::presentFetch(const aiprofile::VerifyResult& result)
         setStatus(QStringLiteral("AiFieldWarn"),
                   tr("⚠ 端点清单里没有「%1」（清单不一定全），要换一个吗？").arg(m_w.model->currentText().trimmed()));
     else if (ok.dropped > 0)
-        setStatus(QStringLiteral("AiFieldOk"), tr("✓ 发现 %1 个可对话模型（已滤掉 %2 个向量 / 重排 / 语音等）· 往返 %3")
-                                                   .arg(n)
-                                                   .arg(ok.dropped)
-                                                   .arg(latencyText(ok.latencyMs)));
+        setStatus(QStringLiteral("AiFieldOk"), tr("✓ 发现 %n 个可对话模型", nullptr, int(n)) +
+                                                   tr("（已滤掉 %n 个向量 / 重排 / 语音等）", nullptr, int(ok.dropped)) +
+                                                   tr(" · 往返 %1").arg(latencyText(ok.latencyMs)));
     else
         setStatus(QStringLiteral("AiFieldOk"),
-                  tr("✓ 发现 %1 个可对话模型 · 往返 %2").arg(n).arg(latencyText(ok.latencyMs)));
+                  tr("✓ 发现 %n 个可对话模型", nullptr, int(n)) + tr(" · 往返 %1").arg(latencyText(ok.latencyMs)));
     refreshLimits();
 }
 
@@ -208,7 +207,7 @@ void AiServiceDialog::presentVerifyError(const aiprofile::VerifyError& error)
     case Code::ModelNotFound:
         refreshModelChoices(error.available, true);
         setStatus(QStringLiteral("AiFieldWarn"),
-                  tr("⚠ 端点不认识当前模型，已为你载入它提供的 %1 个可用模型").arg(error.available.size()));
+                  tr("⚠ 端点不认识当前模型，已为你载入它提供的 %n 个可用模型", nullptr, int(error.available.size())));
         return;
     case Code::ProtocolMismatch:
         showResult(1, tr("⚠ 这把密钥要求另一种协议"), rich(tr("请换用对应的服务商模板（如「Claude Code 客户端」）。")),

@@ -235,11 +235,11 @@ void McpPanel::refreshClients()
     }
     const int total = int(m_clientRefreshers.size());
     if (m_clientsBadge) {
-        m_clientsBadge->setText(tr("%1 / %2 个客户端已接入").arg(connected).arg(total));
+        m_clientsBadge->setText(tr("%1 / %n 个客户端已接入", nullptr, total).arg(connected));
         m_clientsBadge->setTone(connected > 0 ? ui::Tone::Success : ui::Tone::Neutral);
     }
     if (m_staleBadge) {
-        m_staleBadge->setText(tr("%1 个指向旧程序").arg(stale));
+        m_staleBadge->setText(tr("%n 个指向旧程序", nullptr, int(stale)));
         m_staleBadge->setVisible(stale > 0);
     }
     if (m_updateAllButton)

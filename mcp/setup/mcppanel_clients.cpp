@@ -391,9 +391,8 @@ void McpPanel::installWithDialog(const QString& clientName, const QList<mcpsetup
         }
     }
     if (done > 0 && failed == 0)
-        showToast(tr("已接入 %1 个配置 —— 重启对应客户端生效%2")
-                      .arg(done)
-                      .arg(stale > 0 ? tr(" · 并清理了 %1 个失效残留").arg(stale) : QString()),
+        showToast(tr("已接入 %n 个配置 —— 重启对应客户端生效%1", nullptr, int(done))
+                      .arg(stale > 0 ? tr(" · 并清理了 %n 个失效残留", nullptr, int(stale)) : QString()),
                   ToastKind::Success);
     else if (done > 0)
         showToast(tr("部分成功：%1 个已接入，%2 个失败").arg(done).arg(failed), ToastKind::Warning);
@@ -426,7 +425,7 @@ void McpPanel::updateAllStale()
     else if (failed > 0)
         showToast(tr("%1 个成功，%2 个失败：%3").arg(done).arg(failed).arg(errors.value(0)), ToastKind::Error);
     else
-        showToast(tr("已把 %1 个客户端更新为指向当前程序 — 重启对应客户端生效").arg(done), ToastKind::Success);
+        showToast(tr("已把 %n 个客户端更新为指向当前程序 — 重启对应客户端生效", nullptr, int(done)), ToastKind::Success);
     refreshClients();
 }
 

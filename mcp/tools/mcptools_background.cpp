@@ -11,7 +11,6 @@
 
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QJsonDocument>
 
 #include <cmath>
 #include <optional>
@@ -76,11 +75,6 @@ bool bgJsonTrue(const QJsonObject& arguments, const char* key)
 {
     const QJsonValue v = arguments.value(QLatin1String(key));
     return v.isBool() && v.toBool();
-}
-
-QString bgCompact(const QJsonArray& array)
-{
-    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
 }
 
 QImage bgCaptureBg(quint64 hwnd, QString* error)
@@ -179,7 +173,7 @@ QJsonObject toolBackgroundWindows(const QJsonObject&)
     }
     text += QStringLiteral("\n注:尺寸是**物理像素**(该桌面无 DPI 缩放上下文)。用 "
                            "background_screenshot{hwnd} 看画面。\nJSON: ")
-            + bgCompact(array);
+            + compactJson(array);
     return mcpOkText(text);
 }
 
@@ -228,7 +222,7 @@ QJsonObject toolBackgroundElements(const QJsonObject& arguments)
     }
     text += QStringLiteral("\n用 background_click{id} 点击 —— 走 UIA Invoke,不移动任何鼠标"
                            "(后台桌面本就有自己的光标)。\nJSON: ")
-            + bgCompact(array);
+            + compactJson(array);
     return mcpOkText(text);
 }
 

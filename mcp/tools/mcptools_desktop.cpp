@@ -137,6 +137,18 @@ bool hasTargetKeys(const QJsonObject& args)
     return args.contains(QStringLiteral("hwnd")) || args.contains(QStringLiteral("title_contains"));
 }
 
+bool namedWindowHandle(const QJsonObject& args, quint64* hwnd, QString* error, QString* note)
+{
+    *hwnd = 0;
+    if (!hasTargetKeys(args))
+        return true;
+    winquery::WindowInfo w;
+    if (!resolveTargetWindow(args, &w, error, note))
+        return false;
+    *hwnd = w.hwnd;
+    return true;
+}
+
 bool targetOrForeground(const QJsonObject& args, winquery::WindowInfo* window, QString* error,
                         const QString& noForeground)
 {

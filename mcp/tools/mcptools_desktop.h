@@ -104,6 +104,10 @@ bool hasTargetKeys(const QJsonObject& args);
 // (then *error is noForeground).
 bool targetOrForeground(const QJsonObject& args, winquery::WindowInfo* window, QString* error,
                         const QString& noForeground);
+// The handle of the window the arguments name, or 0 (the services' foreground
+// window) where they name none; false with *error when the named window is
+// not found. *note (may be null) tells of a stale handle resolved by title.
+bool namedWindowHandle(const QJsonObject& args, quint64* hwnd, QString* error, QString* note = nullptr);
 winquery::WindowInfo windowInfo(quint64 hwnd);
 // A window that was closed or minimised (a capture would restore it).
 bool windowGone(const winquery::WindowInfo& window);

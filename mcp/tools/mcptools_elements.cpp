@@ -16,14 +16,14 @@
 
 namespace tessary::mcptools {
 
-namespace elementtools {
-
 QString compactJson(const QJsonValue& v)
 {
     if (v.isArray())
         return QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact));
     return QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
 }
+
+namespace elementtools {
 
 int centre(int a, int b)
 {
@@ -92,12 +92,8 @@ bool resolveTypeTarget(const QJsonObject& args, QString* id, QString* label, QSt
         return true;
     }
     quint64 handle = 0;
-    if (args.contains(QStringLiteral("hwnd")) || args.contains(QStringLiteral("title_contains"))) {
-        winquery::WindowInfo w;
-        if (!resolveTargetWindow(args, &w, error, nullptr))
-            return false;
-        handle = w.hwnd;
-    }
+    if (!desktop::namedWindowHandle(args, &handle, error))
+        return false;
     const QString automationId = args.value(QStringLiteral("automation_id")).toString().trimmed();
     const QString name = args.value(QStringLiteral("name")).toString().trimmed();
     if (automationId.isEmpty() && name.isEmpty()) {
@@ -147,15 +143,10 @@ QJsonObject toolListUiElements(const QJsonObject& args)
     using namespace elementtools;
     quint64 handle = 0;
     QString note;
-    if (args.contains(QStringLiteral("hwnd")) || args.contains(QStringLiteral("title_contains"))) {
-        winquery::WindowInfo w;
-        QString error;
-        if (!resolveTargetWindow(args, &w, &error, &note))
-            return mcpError(error);
-        handle = w.hwnd;
-    }
-    const int max = argInt(args, QStringLiteral("max"), 120);
     QString error;
+    if (!desktop::namedWindowHandle(args, &handle, &error, &note))
+        return mcpError(error);
+    const int max = argInt(args, QStringLiteral("max"), 120);
     const QList<uia::UiElement> list = desktop::listElements(handle, max, &error);
     if (list.isEmpty() && !error.isEmpty())
         return mcpError(error);

@@ -14,7 +14,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QMimeData>
 #include <QUrl>
 
@@ -66,7 +65,7 @@ QJsonObject toolClipboardGet(const QJsonObject&)
                      + QLatin1Char('.')
                      + (text.isEmpty() ? QString() : QStringLiteral("\nText: ") + text.left(500))
                      + QStringLiteral("\nJSON: ")
-                     + QString::fromUtf8(QJsonDocument(facts).toJson(QJsonDocument::Compact)));
+                     + compactJson(facts));
 }
 
 QJsonObject toolClipboardSet(const QJsonObject& arguments)

@@ -6,7 +6,6 @@
 #include "mcp/tools/mcptools_jsonargs.h"
 #include "mcp/tools/mcptools_windowtools.h"
 
-#include <QJsonDocument>
 
 namespace tessary::mcptools {
 
@@ -99,7 +98,7 @@ QJsonObject toolFindOcrText(const QJsonObject& args)
     }
     out += QStringLiteral("\nTo click one: click_ocr_text{text:\"%1\"[,index:N]}, or click{x,y,origin:\"desktop\"} "
                           "with a point above.\nJSON: %2")
-               .arg(text, QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact)));
+               .arg(text, compactJson(json));
     return mcpOkText(out);
 }
 

@@ -11,7 +11,6 @@
 #include <QFont>
 #include <QHash>
 #include <QImage>
-#include <QJsonDocument>
 #include <QPainter>
 
 namespace tessary::mcptools {
@@ -37,13 +36,6 @@ LastShot& lastShotSlot()
 }
 
 namespace wintools {
-
-QString compact(const QJsonValue& v)
-{
-    if (v.isArray())
-        return QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact));
-    return QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
-}
 
 QString handleText(quint64 hwnd)
 {
@@ -85,7 +77,7 @@ QJsonObject toolListVisibleWindows(const QJsonObject&)
     }
     const QString header = stacked ? QStringLiteral("%1 visible window(s) (top-to-bottom Z order):\n")
                                    : QStringLiteral("%1 visible window(s) (window manager order):\n");
-    return mcpOkText(header.arg(count) + lines + QStringLiteral("\nJSON: ") + compact(array));
+    return mcpOkText(header.arg(count) + lines + QStringLiteral("\nJSON: ") + compactJson(array));
 }
 
 // --- activate_window -------------------------------------------------------
@@ -129,7 +121,7 @@ QJsonObject toolActivateWindow(const QJsonObject& args)
         tip = QStringLiteral("\n\nTIP — this is a native file dialog: handle_file_dialog{path:\"<full "
                              "path>\", action:\"open\"|\"save\"} fills the filename and confirms in ONE "
                              "call, instead of typing and clicking step by step.");
-    QJsonObject result = mcpOkText(text + note + tip + QStringLiteral("\nJSON: ") + compact(json));
+    QJsonObject result = mcpOkText(text + note + tip + QStringLiteral("\nJSON: ") + compactJson(json));
     if (!activated)
         result.insert(QStringLiteral("isError"), true);
     return result;
@@ -407,7 +399,7 @@ QJsonObject toolScreenshotWithMarks(const QJsonObject& args)
             .arg(r.height())
             .arg(r.left())
             .arg(r.top())
-            .arg(compact(marks), warning);
+            .arg(compactJson(marks), warning);
     return QJsonObject{
         {QStringLiteral("content"), QJsonArray{pixmapToImageContent(picture), textContent(text)}}};
 }

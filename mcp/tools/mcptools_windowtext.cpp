@@ -6,34 +6,15 @@
 #include "mcp/tools/mcptools_windowtools.h"
 
 #include <QGuiApplication>
-#include <QJsonDocument>
 #include <QScreen>
 
 namespace tessary::mcptools {
-
-namespace {
-
-// The handle the text services get: the resolved window, or 0 without
-// target keys. False with *error when the keys name no window.
-bool textTarget(const QJsonObject& args, quint64* hwnd, QString* error)
-{
-    *hwnd = 0;
-    if (!desktop::hasTargetKeys(args))
-        return true;
-    winquery::WindowInfo w;
-    if (!resolveTargetWindow(args, &w, error, nullptr))
-        return false;
-    *hwnd = w.hwnd;
-    return true;
-}
-
-}  // namespace
 
 QJsonObject toolReadWindowText(const QJsonObject& args)
 {
     quint64 hwnd = 0;
     QString error;
-    if (!textTarget(args, &hwnd, &error))
+    if (!desktop::namedWindowHandle(args, &hwnd, &error))
         return mcpError(error);
     const int max = qBound(10, argInt(args, QStringLiteral("max"), 300), 1000);
     const QString text = desktop::readWindowText(hwnd, max, &error);
@@ -49,7 +30,7 @@ QJsonObject toolGetSelectedText(const QJsonObject& args)
 {
     quint64 hwnd = 0;
     QString error;
-    if (!textTarget(args, &hwnd, &error))
+    if (!desktop::namedWindowHandle(args, &hwnd, &error))
         return mcpError(error);
     const QString selection = desktop::selectedText(hwnd, &error);
     if (!selection.isEmpty())
@@ -69,7 +50,7 @@ QJsonObject toolSelectText(const QJsonObject& args)
         return mcpError(QStringLiteral("Missing 'text'"));
     quint64 hwnd = 0;
     QString error;
-    if (!textTarget(args, &hwnd, &error))
+    if (!desktop::namedWindowHandle(args, &hwnd, &error))
         return mcpError(error);
     if (!desktop::selectText(hwnd, text, &error))
         return mcpError(error);
@@ -125,7 +106,7 @@ QJsonObject toolDiagnoseCoordinates(const QJsonObject& args)
                    QString::number(pTopLeft.y()), QString::number(pw), QString::number(ph))
         + QString::number(dpr, 'f', 2) + QStringLiteral(" on screen ") + screenName
         + QStringLiteral(". Always pass LOGICAL coords — the tool maps logical→physical for you.\nJSON: ")
-        + QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact)));
+        + compactJson(json));
 }
 
 QJsonObject toolWaitForElement(const QJsonObject& args)

@@ -77,6 +77,9 @@ QJsonObject toolWaitForElement(const QJsonObject& args);
 // after max(30 s, timeout_ms + 15 s), so a tool keeps a margin below that.
 int callBudgetMs(const QJsonObject& args);
 
+// A tool's JSON part of its text answer, on one line.
+QString compactJson(const QJsonValue& v);
+
 // Schema pieces.
 QJsonObject schemaOf(const QJsonObject& properties, const QStringList& required = {});
 

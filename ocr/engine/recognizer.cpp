@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <climits>
 #include <cmath>
@@ -21,6 +22,11 @@ namespace {
 // A reading at or above this confidence is kept without asking the other
 // model.
 constexpr int kSureConfidence = 80;
+
+bool isCurlyQuote(QChar c)
+{
+    return c.unicode() >= 0x2018 && c.unicode() <= 0x201D;
+}
 
 struct Reading {
     QString text;
@@ -80,7 +86,7 @@ struct Recognizer::Worker {
     // counting.
     static bool isDotLike(QChar c)
     {
-        static const QString marks = QStringLiteral("\u00B7\u2022\u2018\u2019\u201C\u201D\u3001\u3002\uFF0C\uFF0E");
+        static const QString marks = QStringLiteral("'\u00B7\u2022\u2018\u2019\u201C\u201D\u3001\u3002\uFF0C\uFF0E");
         return marks.contains(c);
     }
     static bool isCountedMark(QChar c)
@@ -137,6 +143,48 @@ struct Recognizer::Worker {
         if (em < 6)
             return {};
         const int spaceGap = std::max(2, em / 4);
+        // The recogniser's symbol boxes lag behind the glyphs, often by a
+        // whole character, so the dots are found on the ink: runs of inked
+        // columns, each a mark or a glyph (or several touching); a dot is
+        // a small, round one at mid-height.
+        struct Blob {
+            int x0, x1, gapBefore, gapAfter;
+            bool used;
+        };
+        std::vector<int> inkTop(size_t(line.width), INT_MAX), inkBottom(size_t(line.width), INT_MIN);
+        for (int y = 0; y < line.height; ++y) {
+            for (int x = 0; x < line.width; ++x) {
+                if (line.at(x, y) < 128) {
+                    inkTop[size_t(x)] = std::min(inkTop[size_t(x)], y);
+                    inkBottom[size_t(x)] = std::max(inkBottom[size_t(x)], y);
+                }
+            }
+        }
+        std::vector<std::array<int, 4>> runs;  // x0, x1, top, bottom
+        for (int x = 0; x < line.width;) {
+            if (inkTop[size_t(x)] == INT_MAX) {
+                ++x;
+                continue;
+            }
+            std::array<int, 4> r{x, x, INT_MAX, INT_MIN};
+            for (; x < line.width && inkTop[size_t(x)] != INT_MAX; ++x) {
+                r[1] = x;
+                r[2] = std::min(r[2], inkTop[size_t(x)]);
+                r[3] = std::max(r[3], inkBottom[size_t(x)]);
+            }
+            runs.push_back(r);
+        }
+        std::vector<Blob> blobs;
+        for (size_t q = 0; q < runs.size(); ++q) {
+            const auto& [x0, x1, t, b] = runs[q];
+            const int w = x1 - x0 + 1, h = b - t + 1;
+            const bool small = w * 10 <= em * 3 && h * 10 <= em * 3;
+            const bool round = w <= 2 * h + 2 && h <= 2 * w + 2;
+            const bool middle = std::abs(t + b - (top + bottom)) * 10 <= em * 3;
+            // Never the line's first or last ink.
+            if (small && round && middle && q > 0 && q + 1 < runs.size())
+                blobs.push_back({x0, x1, x0 - runs[q - 1][1] - 1, runs[q + 1][0] - x1 - 1, false});
+        }
         MiddleDots found;
         int& ordinal = found.marks;
         for (size_t k = 0; k < symbols.size(); ++k) {
@@ -147,24 +195,17 @@ struct Recognizer::Worker {
                 ordinal += int(std::count_if(sym.text.begin(), sym.text.end(), isCountedMark));
                 continue;
             }
-            // The ink in the symbol's columns: the boxes of the line
-            // recogniser are rough, so its height is measured here.
-            int inkTop = INT_MAX, inkBottom = INT_MIN;
-            for (int x = std::max(0, sym.l); x <= std::min(line.width - 1, sym.r); ++x) {
-                for (int y = 0; y < line.height; ++y) {
-                    if (line.at(x, y) < 128) {
-                        inkTop = std::min(inkTop, y);
-                        inkBottom = std::max(inkBottom, y);
-                    }
-                }
+            // The nearest dot not yet taken, within about a character.
+            Blob* nearest = nullptr;
+            const int centre2 = sym.l + sym.r;
+            for (Blob& blob : blobs) {
+                const int d = std::abs(blob.x0 + blob.x1 - centre2);
+                if (!blob.used && d <= em * 3 && (!nearest || d < std::abs(nearest->x0 + nearest->x1 - centre2)))
+                    nearest = &blob;
             }
-            const int centre2 = inkTop + inkBottom;  // twice the centre
-            const bool small = inkBottom >= inkTop && (inkBottom - inkTop) * 10 <= em * 3;
-            const bool middle = std::abs(centre2 - (top + bottom)) * 10 <= em * 3;
-            if (small && middle) {
-                const bool before = k > 0 && sym.l - symbols[k - 1].r >= spaceGap;
-                const bool after = k + 1 < symbols.size() && symbols[k + 1].l - sym.r >= spaceGap;
-                found.dots.push_back({ordinal, before, after});
+            if (nearest) {
+                nearest->used = true;
+                found.dots.push_back({ordinal, nearest->gapBefore >= spaceGap, nearest->gapAfter >= spaceGap});
             }
             ++ordinal;
         }
@@ -272,9 +313,12 @@ struct Recognizer::Worker {
             Word word{QString::fromUtf8(w.get()), it->Confidence(tesseract::RIL_WORD), 0, 0, 0, 0, true};
             if (!it->BoundingBox(tesseract::RIL_WORD, &word.l, &word.t, &word.rr, &word.b))
                 continue;
+            // A curly quote glued to a Latin word is the model's reading of
+            // the gap before it, as often as a quote of the screen's: the
+            // English model, which sees real quotes too, decides.
             bool letter = false;
             for (QChar c : std::as_const(word.text)) {
-                if (c.unicode() >= 0x80)
+                if (c.unicode() >= 0x80 && !isCurlyQuote(c))
                     word.latin = false;
                 letter = letter || c.isLetter();
             }
@@ -318,7 +362,11 @@ struct Recognizer::Worker {
             int letters = 0;
             for (size_t k = i; k < j; ++k)
                 letters += int(std::count_if(words[k].text.begin(), words[k].text.end(), [](QChar c) { return c.isLetter(); }));
-            if (letters < 2) {
+            // A hexadecimal word that the Chinese model read with a
+            // digit for one of its letters is worth a second reading.
+            const int symbols = int(std::count_if(words[i].text.begin(), words[i].text.end(),
+                                                  [](QChar c) { return c.isLetterOrNumber(); }));
+            if (letters < 2 && !(letters == 1 && j == i + 1 && symbols >= 6)) {
                 i = j;
                 continue;
             }
@@ -338,7 +386,8 @@ struct Recognizer::Worker {
                 again = utf8 ? QString::fromUtf8(utf8.get()).simplified() : QString();
                 confidence = again.isEmpty() ? -1 : latin->MeanTextConf();
             }
-            const bool ascii = std::all_of(again.begin(), again.end(), [](QChar c) { return c.unicode() < 0x80; });
+            const bool ascii = std::all_of(again.begin(), again.end(),
+                                           [](QChar c) { return c.unicode() < 0x80 || isCurlyQuote(c); });
             if (!again.isEmpty() && ascii && confidence >= runConfidence) {
                 const int from = at[i];
                 const int to = at[j - 1] + int(words[j - 1].text.size());
@@ -386,9 +435,6 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
     const std::vector<TextLine> lines = findLines(image);
     std::vector<ReadLine> out(lines.size());
     std::atomic<size_t> next{0};
-    // Lines read so far that held Chinese, and all lines read: the page's
-    // script, which decides the model tried first.
-    std::atomic<int> chineseLines{0}, readLines{0};
     const auto work = [&](Worker* w) {
         for (;;) {
             const size_t i = next.fetch_add(1);
@@ -396,8 +442,9 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
                 return;
             double scale = 1;
             const Gray prepared = prepareLine(image, lines[i].box, &scale);
-            const bool chineseFirst =
-                w->chinese && (!w->english || chineseLines.load() * 4 >= readLines.load());
+            // The line's picture tells its script, so a line of Latin text
+            // costs the Chinese model nothing when English reads it well.
+            const bool chineseFirst = w->chinese && (!w->english || looksIdeographic(prepared));
             tesseract::TessBaseAPI* first = chineseFirst ? w->chinese.get() : w->english.get();
             tesseract::TessBaseAPI* second = chineseFirst ? w->english.get() : w->chinese.get();
             // Small Chinese text scaled up reads better in black and white:
@@ -407,12 +454,21 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
             // grey picture, and so does the Chinese one for a line that
             // turns out to hold no Chinese.
             const bool sharpen = scale >= 3;
+            // The English model reads a scaled line better smoothed: the
+            // steps that scaling leaves on the edges of thin Latin strokes
+            // make it see an "l" in "i]" or a stray mark beside a "+".
+            // The Chinese model reads the sharp picture, whose thin strokes
+            // of dense characters stay apart.
+            const Gray softened = scale >= 2 ? smoothed(prepared) : Gray{};
+            const Gray& latinPicture = scale >= 2 ? softened : prepared;
             const auto readLine = [&](tesseract::TessBaseAPI* api, tesseract::TessBaseAPI* latin) {
-                if (!sharpen || api != w->chinese.get())
-                    return Worker::readWith(api, prepared, scale, latin);
-                Reading r = Worker::readWith(api, binarised(prepared), scale, latin, &prepared);
+                if (api != w->chinese.get())
+                    return Worker::readWith(api, latinPicture, scale);
+                if (!sharpen)
+                    return Worker::readWith(api, prepared, scale, latin, &latinPicture);
+                Reading r = Worker::readWith(api, binarised(prepared), scale, latin, &latinPicture);
                 if (!containsIdeographs(r.text))
-                    r = Worker::readWith(api, prepared, scale, latin);
+                    r = Worker::readWith(api, prepared, scale, latin, &latinPicture);
                 return r;
             };
             Reading best = readLine(first, chineseFirst ? second : nullptr);
@@ -428,9 +484,6 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
                 if (take && !other.text.isEmpty())
                     best = other;
             }
-            if (containsIdeographs(best.text))
-                ++chineseLines;
-            ++readLines;
             Box ink = lines[i].box;
             // The contrast mask reaches one pixel past the ink on each side.
             if (ink.width() > 2 && ink.height() > 2) {

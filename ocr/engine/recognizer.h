@@ -2,10 +2,10 @@
 
 // Reading the lines that screentext finds with Tesseract's line recogniser,
 // on a few threads at once, each with its own loaded models. A line is read
-// with the model of the script the page has shown so far first (Chinese
-// with English, or English alone) and with the other one when that reading
-// is poor, so a page of English pays for one model and Chinese text is
-// still read by the Chinese one.
+// first with the model of the script its picture shows (Chinese with
+// English, or English alone) and with the other one when that reading is
+// poor, so a page of English pays for one model and Chinese text is still
+// read by the Chinese one.
 
 #include "ocr/engine/screentext.h"
 

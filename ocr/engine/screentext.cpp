@@ -508,4 +508,48 @@ Gray binarised(const Gray& line)
     return out;
 }
 
+
+
+bool looksIdeographic(const Gray& line)
+{
+    // Two such columns: one may be a Latin glyph touching a neighbour's.
+    int dense = 0;
+    for (int x = 0; x < line.width; ++x) {
+        int strokes = 0;
+        bool inside = false;
+        for (int y = 0; y < line.height; ++y) {
+            const bool ink = line.at(x, y) < 128;
+            strokes += ink && !inside;
+            inside = ink;
+        }
+        if (strokes >= 4 && ++dense >= 2)
+            return true;
+    }
+    return false;
+}
+
+Gray smoothed(const Gray& line)
+{
+    Gray out = line;
+    const int w = line.width, h = line.height;
+    if (w < 2 || h < 2)
+        return out;
+    std::vector<uint8_t> across(line.pixels.size());
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* r = line.pixels.data() + size_t(y) * size_t(w);
+        uint8_t* d = across.data() + size_t(y) * size_t(w);
+        for (int x = 0; x < w; ++x)
+            d[x] = uint8_t((r[std::max(0, x - 1)] + 2 * r[x] + r[std::min(w - 1, x + 1)] + 2) / 4);
+    }
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* up = across.data() + size_t(std::max(0, y - 1)) * size_t(w);
+        const uint8_t* mid = across.data() + size_t(y) * size_t(w);
+        const uint8_t* down = across.data() + size_t(std::min(h - 1, y + 1)) * size_t(w);
+        uint8_t* d = out.pixels.data() + size_t(y) * size_t(w);
+        for (int x = 0; x < w; ++x)
+            d[x] = uint8_t((up[x] + 2 * mid[x] + down[x] + 2) / 4);
+    }
+    return out;
+}
+
 }  // namespace tessary::ocrengine

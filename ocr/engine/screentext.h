@@ -45,4 +45,15 @@ Gray prepareLine(const Gray& image, const Box& box, double* scale);
 // the way from the ink's black to the ground's white.
 Gray binarised(const Gray& line);
 
+// Whether a prepared line shows Chinese (or other ideographs): columns that
+// cross four strokes or more, which the dense characters have and Latin
+// letters, digits and code marks do not. A few symbols do (§, %, &): a line
+// of them is read by the Chinese model first, and by English again when no
+// Chinese is found in it.
+bool looksIdeographic(const Gray& line);
+
+// A prepared line scaled up, smoothed by a small binomial kernel: the steps
+// that scaling leaves on the strokes' edges go.
+Gray smoothed(const Gray& line);
+
 }  // namespace tessary::ocrengine

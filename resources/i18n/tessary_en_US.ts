@@ -76,10 +76,6 @@
         <translation>The config has no data section, so there is nothing to import.</translation>
     </message>
     <message>
-        <source>打包里没有可导入的配置：%1 条 OAuth 档案已跳过（凭据与签发它的设备绑定，换一台机器用不了）。</source>
-        <translation>No importable configs in this bundle: %1 OAuth profile(s) skipped (their credentials are bound to the device that issued them and won&apos;t work on another machine).</translation>
-    </message>
-    <message>
         <source>打包里没有可导入的配置。</source>
         <translation>No importable configs in this bundle.</translation>
     </message>
@@ -226,14 +222,6 @@
         <translation>No text recognized</translation>
     </message>
     <message>
-        <source>识别 %1 字符 · 已复制到剪贴板</source>
-        <translation>Recognized %1 chars · copied to clipboard</translation>
-    </message>
-    <message>
-        <source>识别 %1 字符 · 已存进历史（按设置未自动复制）</source>
-        <translation>Recognized %1 chars · saved to history (not copied, as set)</translation>
-    </message>
-    <message>
         <source>Tessary · OCR 失败</source>
         <translation>Tessary · OCR Failed</translation>
     </message>
@@ -250,16 +238,8 @@
         <translation>Tessary · Translate</translation>
     </message>
     <message>
-        <source>识别 %1 字符 · 正在翻译…</source>
-        <translation>Extracted %1 chars · translating…</translation>
-    </message>
-    <message>
         <source>Tessary · 翻译完成</source>
         <translation>Tessary · Translation Done</translation>
-    </message>
-    <message>
-        <source>%1 字符 · 已复制到剪贴板</source>
-        <translation>%1 chars · copied to clipboard</translation>
     </message>
     <message>
         <source>Tessary · 翻译失败</source>
@@ -586,14 +566,6 @@ Pins open on the desktop now stay, but they won&apos;t come back on the next sta
         <translation>GIF · no sound</translation>
     </message>
     <message>
-        <source>%1 个全局热键已注册</source>
-        <translation>%1 global hotkeys registered</translation>
-    </message>
-    <message>
-        <source>%1/%2 个全局热键已注册（这个桌面平台暂不支持全局快捷键）</source>
-        <translation>%1/%2 global hotkeys registered (this desktop platform doesn&apos;t support global hotkeys yet)</translation>
-    </message>
-    <message>
         <source>Tessary · 窗口截图</source>
         <translation>Tessary · Window capture</translation>
     </message>
@@ -776,6 +748,55 @@ Pins aren&apos;t saved to disk on their own: once closed, they&apos;re gone. Con
         <translation>
             <numerusform>Recorded %n step but could not store it, most likely because the name is taken; the recording goes on and keeps its steps</numerusform>
             <numerusform>Recorded %n steps but could not store them, most likely because the name is taken; the recording goes on and keeps its steps</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>打包里没有可导入的配置：%n 条 OAuth 档案已跳过（凭据与签发它的设备绑定，换一台机器用不了）。</source>
+        <translation>
+            <numerusform>No importable configs in this bundle: %n OAuth profile skipped (its credentials are bound to the device that issued them and won&apos;t work on another machine).</numerusform>
+            <numerusform>No importable configs in this bundle: %n OAuth profiles skipped (their credentials are bound to the device that issued them and won&apos;t work on another machine).</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>识别 %n 字符 · 已复制到剪贴板</source>
+        <translation>
+            <numerusform>Recognized %n char · copied to clipboard</numerusform>
+            <numerusform>Recognized %n chars · copied to clipboard</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>识别 %n 字符 · 已存进历史（按设置未自动复制）</source>
+        <translation>
+            <numerusform>Recognized %n char · saved to history (not copied, as set)</numerusform>
+            <numerusform>Recognized %n chars · saved to history (not copied, as set)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>识别 %n 字符 · 正在翻译…</source>
+        <translation>
+            <numerusform>Extracted %n char · translating…</numerusform>
+            <numerusform>Extracted %n chars · translating…</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 字符 · 已复制到剪贴板</source>
+        <translation>
+            <numerusform>%n char · copied to clipboard</numerusform>
+            <numerusform>%n chars · copied to clipboard</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 个全局热键已注册</source>
+        <translation>
+            <numerusform>%n global hotkey registered</numerusform>
+            <numerusform>%n global hotkeys registered</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1/%n 个全局热键已注册（这个桌面平台暂不支持全局快捷键）</source>
+        <translation>
+            <numerusform>%1/%n global hotkey registered (this desktop platform doesn&apos;t support global hotkeys yet)</numerusform>
+            <numerusform>%1/%n global hotkeys registered (this desktop platform doesn&apos;t support global hotkeys yet)</numerusform>
         </translation>
     </message>
 </context>
@@ -1309,13 +1330,18 @@ Check that the address and the provider in &quot;Settings · AI&quot; match this
 
 </translation>
     </message>
-    <message>
-        <source>&gt; 说明：对话已经很长，这次省略了较早的 %1 条消息，模型看不到它们了。要引用前面的内容，请把关键信息重新说一遍。
+    <message numerus="yes">
+        <source>&gt; 说明：对话已经很长，这次省略了较早的 %n 条消息，模型看不到它们了。要引用前面的内容，请把关键信息重新说一遍。
 
 </source>
-        <translation>&gt; Note: this conversation is long, so the earliest %1 messages were left out and the model can no longer see them. Restate anything important from earlier.
+        <translation>
+            <numerusform>&gt; Note: this conversation is long, so the earliest message was left out and the model can no longer see it. Restate anything important from earlier.
 
-</translation>
+</numerusform>
+            <numerusform>&gt; Note: this conversation is long, so the earliest %n messages were left out and the model can no longer see them. Restate anything important from earlier.
+
+</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -1466,10 +1492,6 @@ Check that the address and the provider in &quot;Settings · AI&quot; match this
         <translation>Tessary · Delayed Capture</translation>
     </message>
     <message>
-        <source>将在 %1 秒后开始截图</source>
-        <translation>Capture will start in %1 second(s)</translation>
-    </message>
-    <message>
         <source>● 录 MP4  Enter</source>
         <translation>● Record MP4  Enter</translation>
     </message>
@@ -1500,6 +1522,13 @@ Check that the address and the provider in &quot;Settings · AI&quot; match this
     <message>
         <source>截图文件已保存到 %1，但没能记进历史：%2</source>
         <translation>The capture was saved to %1 but could not be added to the history: %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>将在 %n 秒后开始截图</source>
+        <translation>
+            <numerusform>Capture will start in %n second</numerusform>
+            <numerusform>Capture will start in %n seconds</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -2842,10 +2871,6 @@ Continue?</translation>
         <translation>The history holds at most %1 captures — beyond that the oldest one is deleted automatically</translation>
     </message>
     <message>
-        <source>收藏过的不参与这个滚动删除 —— 想长期留着的图先点一下收藏。当前库里共 %1 张。</source>
-        <translation>Favorites take no part in this rolling deletion — favorite a picture to keep it for good. The library now holds %1 captures.</translation>
-    </message>
-    <message>
         <source>Tessary · 未选中</source>
         <translation>Tessary · Nothing selected</translation>
     </message>
@@ -3051,6 +3076,13 @@ Continue?</translation>
         <translation>
             <numerusform>%n item · %1</numerusform>
             <numerusform>%n items · %1</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>收藏过的不参与这个滚动删除 —— 想长期留着的图先点一下收藏。当前库里共 %n 张。</source>
+        <translation>
+            <numerusform>Favorites take no part in this rolling deletion — favorite a picture to keep it for good. The library now holds %n capture.</numerusform>
+            <numerusform>Favorites take no part in this rolling deletion — favorite a picture to keep it for good. The library now holds %n captures.</numerusform>
         </translation>
     </message>
 </context>
@@ -3386,14 +3418,6 @@ so both builds can be connected to the same client without replacing each other.
         <translation>Folder does not exist: %1</translation>
     </message>
     <message>
-        <source>%1 / %2 个客户端已接入</source>
-        <translation>%1 / %2 clients connected</translation>
-    </message>
-    <message>
-        <source>%1 个指向旧程序</source>
-        <translation>%1 point to an old program</translation>
-    </message>
-    <message>
         <source>MCP 未自检</source>
         <translation>MCP not tested</translation>
     </message>
@@ -3580,14 +3604,6 @@ Tick the targets to connect — some or all:</translation>
         <translation>Connect selected</translation>
     </message>
     <message>
-        <source>已接入 %1 个配置 —— 重启对应客户端生效%2</source>
-        <translation>Connected %1 configurations — restart the clients for it to take effect%2</translation>
-    </message>
-    <message>
-        <source> · 并清理了 %1 个失效残留</source>
-        <translation> · and cleaned up %1 stale entries</translation>
-    </message>
-    <message>
         <source>部分成功：%1 个已接入，%2 个失败</source>
         <translation>Partially done: %1 connected, %2 failed</translation>
     </message>
@@ -3606,10 +3622,6 @@ Tick the targets to connect — some or all:</translation>
     <message>
         <source>%1 个成功，%2 个失败：%3</source>
         <translation>%1 succeeded, %2 failed: %3</translation>
-    </message>
-    <message>
-        <source>已把 %1 个客户端更新为指向当前程序 — 重启对应客户端生效</source>
-        <translation>Updated %1 clients to point at this program — restart them for it to take effect</translation>
     </message>
     <message>
         <source>安全门控</source>
@@ -3930,6 +3942,41 @@ Tick the targets to connect — some or all:</translation>
     <message>
         <source>已导出到 %1</source>
         <translation>Exported to %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 个指向旧程序</source>
+        <translation>
+            <numerusform>%n points to an old program</numerusform>
+            <numerusform>%n point to an old program</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>已接入 %n 个配置 —— 重启对应客户端生效%1</source>
+        <translation>
+            <numerusform>Connected %n configuration — restart the client for it to take effect%1</numerusform>
+            <numerusform>Connected %n configurations — restart the clients for it to take effect%1</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source> · 并清理了 %n 个失效残留</source>
+        <translation>
+            <numerusform> · and cleaned up %n stale entry</numerusform>
+            <numerusform> · and cleaned up %n stale entries</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>已把 %n 个客户端更新为指向当前程序 — 重启对应客户端生效</source>
+        <translation>
+            <numerusform>Updated %n client to point at this program — restart it for it to take effect</numerusform>
+            <numerusform>Updated %n clients to point at this program — restart them for it to take effect</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 / %n 个客户端已接入</source>
+        <translation>
+            <numerusform>%1 / %n client connected</numerusform>
+            <numerusform>%1 / %n clients connected</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -4323,10 +4370,6 @@ After extracting, pick the folder that **contains both RapidOCR-json and the mod
         <translation>No text recognized</translation>
     </message>
     <message>
-        <source>%1 · %2 字符 · 全部已复制</source>
-        <translation>%1 · %2 characters · all copied</translation>
-    </message>
-    <message>
         <source>Tessary · 识别失败</source>
         <translation>Tessary · Recognition Failed</translation>
     </message>
@@ -4357,6 +4400,13 @@ After extracting, pick the folder that **contains both RapidOCR-json and the mod
     <message>
         <source>%1 个码 · %2</source>
         <translation>%1 codes · %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 · %n 字符 · 全部已复制</source>
+        <translation>
+            <numerusform>%1 · %n character · all copied</numerusform>
+            <numerusform>%1 · %n characters · all copied</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -5330,19 +5380,32 @@ Once framed, choose an action below — framing alone changes nothing, Save stil
         <source>播放</source>
         <translation>Play</translation>
     </message>
-    <message>
-        <source>保存后得到：%1 帧 · %2 秒（原片 %3 帧 · %4 秒）</source>
-        <translation>You will get: %1 frames · %2 s (original %3 frames · %4 s)</translation>
-    </message>
-    <message>
-        <source>    |    框选中 %1 帧 · %2 秒（需点左侧按钮才生效）</source>
-        <translation>    |    Framed: %1 frames · %2 s (click a button on the left to apply)</translation>
-    </message>
     <message numerus="yes">
         <source>  ·  已剪 %n 段</source>
         <translation>
             <numerusform>  ·  %n segment cut</numerusform>
             <numerusform>  ·  %n segments cut</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>保存后得到：%n 帧 · %1 秒</source>
+        <translation>
+            <numerusform>You will get: %n frame · %1 s</numerusform>
+            <numerusform>You will get: %n frames · %1 s</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>（原片 %n 帧 · %1 秒）</source>
+        <translation>
+            <numerusform> (original %n frame · %1 s)</numerusform>
+            <numerusform> (original %n frames · %1 s)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>    |    框选中 %n 帧 · %1 秒（需点左侧按钮才生效）</source>
+        <translation>
+            <numerusform>    |    Framed: %n frame · %1 s (click a button on the left to apply)</numerusform>
+            <numerusform>    |    Framed: %n frames · %1 s (click a button on the left to apply)</numerusform>
         </translation>
     </message>
 </context>
@@ -5747,10 +5810,6 @@ On these platforms the AI works in normal mode — it borrows your cursor to cli
     <message>
         <source>界面语言</source>
         <translation>Interface language</translation>
-    </message>
-    <message>
-        <source>切换后立即生效：控制中心、托盘菜单和之后打开的窗口换成新语言；已经开着的钉图、编辑器等窗口在下次打开时换过来。正在进行的截图 / 录制不受影响。</source>
-        <translation>Takes effect at once: the control center, the tray menu and windows opened afterwards switch language; pins, editors and other windows already open switch the next time they open. A capture or recording in progress is not affected.</translation>
     </message>
     <message>
         <source>自动（跟随系统 DPI）</source>
@@ -7118,10 +7177,6 @@ Once installed, recognition is fully offline; not a single byte leaves the machi
         <translation>%1 in total</translation>
     </message>
     <message>
-        <source>当前 %1 张（其中 %2 张已收藏）· 计入上限的 %3 张 · 距离上限还有 %4 张</source>
-        <translation>%1 now (%2 of them starred) · %3 count toward the limit · %4 left before the limit</translation>
-    </message>
-    <message>
         <source>还没有任何 MCP 调用记录</source>
         <translation>No MCP calls recorded yet</translation>
     </message>
@@ -7132,10 +7187,6 @@ Once installed, recognition is fully offline; not a single byte leaves the machi
     <message>
         <source> · 未存任何图像</source>
         <translation> · no images kept</translation>
-    </message>
-    <message>
-        <source> · 其中 %1 条存了缩略图</source>
-        <translation> · %1 of them keep a thumbnail</translation>
     </message>
     <message>
         <source>Tessary · MCP 审计</source>
@@ -7770,6 +7821,45 @@ The original files in the save folder were not touched.</translation>
         <translation>
             <numerusform>Removed %n entry older than %1</numerusform>
             <numerusform>Removed %n entries older than %1</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>切换后立即重装 .qm 并重建已打开窗口；正在进行的截图 / 录制不受影响。</source>
+        <translation>Reloads the .qm translation at once and rebuilds the open windows; a capture or recording in progress is not affected.</translation>
+    </message>
+    <message numerus="yes">
+        <source>当前 %n 张</source>
+        <translation>
+            <numerusform>%n capture now</numerusform>
+            <numerusform>%n captures now</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>（其中 %n 张已收藏）</source>
+        <translation>
+            <numerusform> (%n of them starred)</numerusform>
+            <numerusform> (%n of them starred)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>· 计入上限的 %n 张</source>
+        <translation>
+            <numerusform> · %n counts toward the limit</numerusform>
+            <numerusform> · %n count toward the limit</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source> · 距离上限还有 %n 张</source>
+        <translation>
+            <numerusform> · %n left before the limit</numerusform>
+            <numerusform> · %n left before the limit</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source> · 其中 %n 条存了缩略图</source>
+        <translation>
+            <numerusform> · %n of them keeps a thumbnail</numerusform>
+            <numerusform> · %n of them keep a thumbnail</numerusform>
         </translation>
     </message>
 </context>
@@ -9014,12 +9104,6 @@ Record one with &quot;Record new workflow&quot; first, then press the combinatio
         <translation>Step %1 uses the tool &quot;%2&quot;, which this program does not have.</translation>
     </message>
     <message>
-        <source>…还有 %1 步
-</source>
-        <translation>…and %1 more step(s)
-</translation>
-    </message>
-    <message>
         <source>
 运行时这些步骤会动到你的电脑：</source>
         <translation>
@@ -9094,10 +9178,6 @@ Importing does not run anything. Import it?</translation>
         <translation>Failed to write to the database.</translation>
     </message>
     <message>
-        <source>已导入「%1」· %2 步</source>
-        <translation>Imported &quot;%1&quot; · %2 step(s)</translation>
-    </message>
-    <message>
         <source>还没有操作流。
 
 点上面的「录制新操作流」开录，
@@ -9116,14 +9196,6 @@ a workflow someone shared.</translation>
     <message>
         <source>按名称 / 步骤里的工具名搜</source>
         <translation>Search by name or tool</translation>
-    </message>
-    <message>
-        <source>%1 条</source>
-        <translation>%1 item(s)</translation>
-    </message>
-    <message>
-        <source>%1 / %2 条</source>
-        <translation>%1 / %2 item(s)</translation>
     </message>
     <message>
         <source>没有匹配「%1」的操作流。
@@ -9229,6 +9301,37 @@ Select any of them on the left and press the combination you want in the &quot;H
             <numerusform>&quot;%1&quot; · %n steps:
 
 </numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>…还有 %n 步
+</source>
+        <translation>
+            <numerusform>…and %n more step
+</numerusform>
+            <numerusform>…and %n more steps
+</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>已导入「%1」· %n 步</source>
+        <translation>
+            <numerusform>Imported &quot;%1&quot; · %n step</numerusform>
+            <numerusform>Imported &quot;%1&quot; · %n steps</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 条</source>
+        <translation>
+            <numerusform>%n item</numerusform>
+            <numerusform>%n items</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 / %n 条</source>
+        <translation>
+            <numerusform>%1 / %n item</numerusform>
+            <numerusform>%1 / %n items</numerusform>
         </translation>
     </message>
 </context>
@@ -9422,16 +9525,8 @@ Select any of them on the left and press the combination you want in the &quot;H
         <translation>Fetching…</translation>
     </message>
     <message>
-        <source>✓ 发现 %1 个可对话模型</source>
-        <translation>✓ %1 chat models found</translation>
-    </message>
-    <message>
         <source>✗ 获取失败（%1）—— 导入后可以在编辑里细查</source>
         <translation>✗ Fetch failed (%1) — you can look into it in the editor after importing</translation>
-    </message>
-    <message>
-        <source>✓ 识别到 %1 条配置，将全部导入</source>
-        <translation>✓ %1 configs found, all will be imported</translation>
     </message>
     <message>
         <source>模型待确认</source>
@@ -9448,6 +9543,20 @@ Select any of them on the left and press the combination you want in the &quot;H
     <message>
         <source>⚠ 这段内容不是可导入的 ai.profile 配置</source>
         <translation>⚠ This text is not an importable ai.profile config</translation>
+    </message>
+    <message numerus="yes">
+        <source>✓ 发现 %n 个可对话模型</source>
+        <translation>
+            <numerusform>✓ %n chat model found</numerusform>
+            <numerusform>✓ %n chat models found</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>✓ 识别到 %n 条配置，将全部导入</source>
+        <translation>
+            <numerusform>✓ %n config found, it will be imported</numerusform>
+            <numerusform>✓ %n configs found, all will be imported</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -9720,14 +9829,6 @@ Select any of them on the left and press the combination you want in the &quot;H
         <translation>⚠ &quot;%1&quot; is not in the endpoint&apos;s list (the list may be incomplete). Switch to another?</translation>
     </message>
     <message>
-        <source>✓ 发现 %1 个可对话模型（已滤掉 %2 个向量 / 重排 / 语音等）· 往返 %3</source>
-        <translation>✓ Found %1 chat models (%2 embedding / rerank / audio models filtered out) · round trip %3</translation>
-    </message>
-    <message>
-        <source>✓ 发现 %1 个可对话模型 · 往返 %2</source>
-        <translation>✓ Found %1 chat models · round trip %2</translation>
-    </message>
-    <message>
         <source>（空）</source>
         <translation>(empty)</translation>
     </message>
@@ -9812,10 +9913,6 @@ Select any of them on the left and press the combination you want in the &quot;H
         <translation>Retry</translation>
     </message>
     <message>
-        <source>⚠ 端点不认识当前模型，已为你载入它提供的 %1 个可用模型</source>
-        <translation>⚠ The endpoint doesn&apos;t know this model; loaded the %1 models it offers</translation>
-    </message>
-    <message>
         <source>⚠ 这把密钥要求另一种协议</source>
         <translation>⚠ This key requires a different protocol</translation>
     </message>
@@ -9882,6 +9979,31 @@ Select any of them on the left and press the combination you want in the &quot;H
     <message>
         <source>对话时按默认 2048 封顶</source>
         <translation>Capped at the default 2048</translation>
+    </message>
+    <message numerus="yes">
+        <source>✓ 发现 %n 个可对话模型</source>
+        <translation>
+            <numerusform>✓ Found %n chat model</numerusform>
+            <numerusform>✓ Found %n chat models</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>（已滤掉 %n 个向量 / 重排 / 语音等）</source>
+        <translation>
+            <numerusform> (%n embedding / rerank / audio model filtered out)</numerusform>
+            <numerusform> (%n embedding / rerank / audio models filtered out)</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source> · 往返 %1</source>
+        <translation> · round trip %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>⚠ 端点不认识当前模型，已为你载入它提供的 %n 个可用模型</source>
+        <translation>
+            <numerusform>⚠ The endpoint doesn&apos;t know this model; loaded the %n model it offers</numerusform>
+            <numerusform>⚠ The endpoint doesn&apos;t know this model; loaded the %n models it offers</numerusform>
+        </translation>
     </message>
 </context>
 <context>

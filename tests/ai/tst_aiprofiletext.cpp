@@ -681,7 +681,7 @@ private slots:
         QTest::newRow("oauth only bundle")
             << R"({"kind":"ai.profile.bundle","data":{"profiles":[{"auth_type":"oauth"},{"authType":"OAUTH"}]}})"
             << "打包里没有可导入的配置：2 条 OAuth 档案已跳过（凭据与签发它的设备绑定，换一台机器用不了）。"
-            << "No importable configs in this bundle: 2 OAuth profile(s) skipped (their "
+            << "No importable configs in this bundle: 2 OAuth profiles skipped (their "
                "credentials are bound to the device that issued them and won't work on another "
                "machine).";
         QTest::newRow("empty bundle") << R"({"kind":"ai.profile.bundle","data":{"profiles":[]}})"

@@ -13,11 +13,13 @@
 // tab there, in the dark and the light theme, for a look.
 
 #include "ai/aiprofile.h"
+#include "ai/ui/aichatbubble.h"
 #include "ai/ui/aichatdialog.h"
 #include "ai/ui/aiimportdialog.h"
 #include "ai/ui/aiservicedialog.h"
 #include "ai/verifier.h"
 #include "annotate/editorwindow.h"
+#include "annotate/imagepreviewwindow.h"
 #include "app/aichathost.h"
 #include "app/bringup.h"
 #include "app/hubwiring.h"
@@ -27,6 +29,7 @@
 #include "core/configmanager.h"
 #include "core/navigation.h"
 #include "core/singleinstance.h"
+#include "ocr/localocrengine.h"
 #include "pins/pinmanager.h"
 #include "pins/pintoolbar.h"
 #include "pins/pinwindow.h"
@@ -36,6 +39,7 @@
 #include "settings/settingspanel.h"
 #include "shell/controlcenter.h"
 #include "shell/trayservice.h"
+#include "tests/ocr/ocrtestenv.h"
 #include "tests/support/testenv.h"
 #include "ui/kbd.h"
 #include "ui/titlebar.h"
@@ -43,6 +47,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -63,10 +68,12 @@
 #include <QTabBar>
 #include <QTextDocumentFragment>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 
@@ -83,6 +90,12 @@ bool hasChinese(const QString& text)
             return true;
     }
     return false;
+}
+
+// A button's glyph ("－", "＋") is a picture, not words in a language.
+bool hasLetter(const QString& text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isLetter(); });
 }
 
 // The English the translation file gives for Chinese texts: what must not be
@@ -190,7 +203,7 @@ public:
     {
         QList<Seen> out;
         for (const Seen& s : m_seen)
-            if (hasChinese(s.text))
+            if (hasChinese(s.text) && hasLetter(s.text))
                 out << s;
         return out;
     }
@@ -381,6 +394,35 @@ private Q_SLOTS:
         m_pin->toolbar()->editButton()->click();
         QTRY_VERIFY_WITH_TIMEOUT((m_editor = openEditor()), 10000);
         QVERIFY(QTest::qWaitForWindowExposed(m_editor.data()));
+        // What a pin opens beside it: the quick-ask bubble from its menu and
+        // the dialog a recognition or translation shows its text in; and the
+        // large preview the chat window opens for an attached picture.
+        auto* ask = m_pin->contextMenu()->findChild<QMenu*>(QStringLiteral("askAi"));
+        QVERIFY(ask && !ask->actions().isEmpty());
+        ask->actions().constLast()->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT((m_bubble = shownTopLevel<AiChatBubble>()), 10000);
+        QVERIFY(QTest::qWaitForWindowExposed(m_bubble.data()));
+        {
+            // The whole-image recognition of the pin's menu, over the
+            // scripted local engine; the engine goes again afterwards.
+            test::OcrAppDir engine;
+            QVERIFY(!engine.place(QStringLiteral("ocr/RapidOCR-json")).isEmpty());
+            LocalOcrEngine::instance().refresh();
+            QAction* recognize = m_pin->contextMenu()->findChild<QAction*>(QStringLiteral("ocrLocal"));
+            QVERIFY(recognize);
+            recognize->trigger();
+            QTRY_VERIFY_WITH_TIMEOUT((m_result = resultDialog()), 30000);
+            QVERIFY(QTest::qWaitForWindowExposed(m_result.data()));
+            auto* text = m_result->findChild<QTextEdit*>();
+            QVERIFY(text && !text->toPlainText().isEmpty());
+            m_walker.excludeData(text->toPlainText());
+            LocalOcrEngine::instance().shutdown();
+        }
+        LocalOcrEngine::instance().refresh();
+        QVERIFY(main::aiDlgGuard);
+        main::aiDlgGuard->showImagePreviewPix(shot);
+        QTRY_VERIFY_WITH_TIMEOUT((m_preview = shownTopLevel<ImagePreviewWindow>()), 10000);
+        QVERIFY(QTest::qWaitForWindowExposed(m_preview.data()));
         // The trim dialog of a recording and the video player wait for the
         // user without holding the rest of the program: they stay open
         // through the switches too.
@@ -408,6 +450,8 @@ private Q_SLOTS:
     {
         delete m_trim.data();
         delete m_player.data();
+        delete m_bubble.data();
+        delete m_preview.data();
         if (m_editor)
             m_editor->close();
         if (m_pin)
@@ -470,7 +514,118 @@ private Q_SLOTS:
                        .arg(pause->text())
                        .arg(pause->sizeHint().width())
                        .arg(pause->width());
+        // The chat window's search field shows its whole placeholder in the
+        // fixed sidebar, in either theme.
+        {
+            AiChatDialog chat;
+            chat.openEmpty();
+            chat.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&chat));
+            auto* search = chat.findChild<QLineEdit*>(QStringLiteral("ConvSearchEdit"));
+            QVERIFY(search && search->isVisible());
+            const QString before = ConfigManager::instance().theme();
+            for (const char* theme : {"dark", "light"}) {
+                ConfigManager::instance().setTheme(QLatin1String(theme));
+                QCoreApplication::processEvents();
+                const int needed = search->fontMetrics().horizontalAdvance(search->placeholderText());
+                const int room = placeholderRoom(search);
+                qInfo().noquote() << "search placeholder" << theme << "needs" << needed << "has" << room
+                                  << "field" << search->width();
+                if (needed > room)
+                    cut << QStringLiteral("ConvSearchEdit (%1) \"%2\" needs %3 px, has %4")
+                               .arg(QLatin1String(theme), search->placeholderText())
+                               .arg(needed)
+                               .arg(room);
+            }
+            ConfigManager::instance().setTheme(before);
+        }
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+    }
+
+    // Counts read as one or many in English: zero and two take the plural,
+    // one the singular, with the number in its place.
+    void countTexts_data()
+    {
+        QTest::addColumn<QByteArray>("context");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<int>("n");
+        QTest::addColumn<QString>("english");
+        struct Row {
+            const char* name;
+            const char* context;
+            const char* source;
+            const char* one;
+            const char* many;
+        };
+        const Row rows[] = {
+            {"privacy files", "tessary::SettingsPanel", "%n 个文件", "%n file", "%n files"},
+            {"privacy records", "tessary::SettingsPanel", "共 %n 条", "%n entry", "%n entries"},
+            {"privacy counted", "tessary::SettingsPanel", "· 计入上限的 %n 张", " · %n counts toward the limit",
+             " · %n count toward the limit"},
+            {"pin result characters", "tessary::PinWindow", "%1 · %n 字符 · 全部已复制", "%1 · %n character · all copied",
+             "%1 · %n characters · all copied"},
+            {"recorded frames", "tessary::RecordingIndicator", "已录 %n 帧", "%n frame recorded", "%n frames recorded"},
+            {"trim frames", "tessary::RecordingTrimDialog", "保存后得到：%n 帧 · %1 秒", "You will get: %n frame · %1 s",
+             "You will get: %n frames · %1 s"},
+            {"trim cuts", "tessary::RecordingTrimDialog", "  ·  已剪 %n 段", "  ·  %n segment cut", "  ·  %n segments cut"},
+            {"workflow rows", "tessary::WorkflowPanel", "%n 条", "%n item", "%n items"},
+            {"workflow steps", "tessary::WorkflowPanel", "已导入「%1」· %n 步", "Imported \"%1\" · %n step",
+             "Imported \"%1\" · %n steps"},
+            {"capture delay", "tessary::CaptureManager", "将在 %n 秒后开始截图", "Capture will start in %n second",
+             "Capture will start in %n seconds"},
+            {"hotkeys", "QObject", "%n 个全局热键已注册", "%n global hotkey registered", "%n global hotkeys registered"},
+            {"ocr characters", "QObject", "识别 %n 字符 · 已复制到剪贴板", "Recognized %n char · copied to clipboard",
+             "Recognized %n chars · copied to clipboard"},
+            {"stale clients", "tessary::McpPanel", "%n 个指向旧程序", "%n points to an old program",
+             "%n point to an old program"},
+            {"library size", "tessary::HistoryPanel",
+             "收藏过的不参与这个滚动删除 —— 想长期留着的图先点一下收藏。当前库里共 %n 张。",
+             "Favorites take no part in this rolling deletion — favorite a picture to keep it for good. The library "
+             "now holds %n capture.",
+             "Favorites take no part in this rolling deletion — favorite a picture to keep it for good. The library "
+             "now holds %n captures."},
+            {"chat models", "tessary::aiaccess::AiServiceDialog", "✓ 发现 %n 个可对话模型", "✓ Found %n chat model",
+             "✓ Found %n chat models"},
+        };
+        for (const Row& row : rows) {
+            for (int n : {0, 1, 2}) {
+                QString english = QString::fromUtf8(n == 1 ? row.one : row.many);
+                english.replace(QLatin1String("%n"), QString::number(n));
+                QTest::addRow("%s %d", row.name, n)
+                    << QByteArray(row.context) << QString::fromUtf8(row.source) << n << english;
+            }
+        }
+    }
+    void countTexts()
+    {
+        QFETCH(QByteArray, context);
+        QFETCH(QString, source);
+        QFETCH(int, n);
+        QFETCH(QString, english);
+        QCOMPARE(ConfigManager::instance().language(), QStringLiteral("en_US"));
+        QCOMPARE(QCoreApplication::translate(context.constData(), source.toUtf8().constData(), nullptr, n), english);
+    }
+
+    // The same as the hub's status line builds it from the hotkey counts.
+    void hotkeySummary_data()
+    {
+        QTest::addColumn<int>("registered");
+        QTest::addColumn<int>("total");
+        QTest::addColumn<QString>("english");
+        QTest::newRow("none of none") << 0 << 0 << "0 global hotkeys registered";
+        QTest::newRow("one of one") << 1 << 1 << "1 global hotkey registered";
+        QTest::newRow("two of two") << 2 << 2 << "2 global hotkeys registered";
+        const QString none = QStringLiteral(" (this desktop platform doesn't support global hotkeys yet)");
+        QTest::newRow("none of one") << 0 << 1 << QStringLiteral("0/1 global hotkey registered") + none;
+        QTest::newRow("none of eleven") << 0 << 11 << QStringLiteral("0/11 global hotkeys registered") + none;
+    }
+    void hotkeySummary()
+    {
+        QFETCH(int, registered);
+        QFETCH(int, total);
+        QFETCH(QString, english);
+        QCOMPARE(ConfigManager::instance().language(), QStringLiteral("en_US"));
+        QCOMPARE(hubtext::hotkeySummary(registered, total), english);
     }
 
     void backToChinese()
@@ -571,12 +726,63 @@ private:
         return out;
     }
 
-    static EditorWindow* openEditor()
+    static EditorWindow* openEditor() { return shownTopLevel<EditorWindow>(); }
+
+    QDialog* resultDialog() const
+    {
+        for (QDialog* d : m_pin->findChildren<QDialog*>(QStringLiteral("ResultDlg")))
+            if (d->isVisible())
+                return d;
+        return nullptr;
+    }
+
+    template <typename Window>
+    static Window* shownTopLevel()
     {
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* editor = qobject_cast<EditorWindow*>(w); editor && editor->isVisible())
-                return editor;
+            if (auto* window = qobject_cast<Window*>(w); window && window->isVisible())
+                return window;
         return nullptr;
+    }
+
+    // The width a line edit draws its placeholder in: from the cursor at the
+    // start of the empty field to the cursor at the end of a text too long
+    // for it, which the field scrolls to its right edge on the next paint.
+    // A clear button takes room only while there is text to clear, so it is
+    // off while the long text measures.
+    static int placeholderRoom(QLineEdit* edit)
+    {
+        const QString kept = edit->text();
+        const bool clearButton = edit->isClearButtonEnabled();
+        edit->clear();
+        edit->repaint();
+        const auto cursorX = [edit] { return edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x(); };
+        const int start = cursorX();
+        edit->setClearButtonEnabled(false);
+        edit->setText(QString(400, QLatin1Char('m')));
+        edit->end(false);
+        edit->repaint();
+        const int end = cursorX();
+        edit->setText(kept);
+        edit->setClearButtonEnabled(clearButton);
+        return end - start;
+    }
+
+    // Opens the widget's context menu as a right click does, walks it with
+    // its submenus while it is open, and closes it again.
+    void walkContextMenu(QWidget* widget, const QPoint& at, const QString& area)
+    {
+        bool walked = false;
+        QPointer<QTimer> waiting = test::onNextMenu([&](QMenu* menu) {
+            m_walker.walkMenu(menu, area);
+            walked = true;
+            menu->close();
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, widget->mapToGlobal(at));
+        QApplication::sendEvent(widget, &event);
+        if (waiting)
+            delete waiting.data();
+        QVERIFY2(walked, qPrintable(area + QStringLiteral(": no menu opened")));
     }
 
     // The pin opened at the start, its hover bar and menu, and the editor
@@ -591,10 +797,20 @@ private:
         m_walker.walk(m_pin->toolbar(), QStringLiteral("pin:bar"));
         m_pin->toolbar()->hide();
         m_walker.walkMenu(m_pin->contextMenu(), QStringLiteral("pin:menu"));
+        walkContextMenu(m_pin, m_pin->rect().center(), QStringLiteral("pin:right-click"));
+        QVERIFY(m_bubble);
+        m_walker.walk(m_bubble, QStringLiteral("pin:bubble"));
+        saveShots(m_bubble, QStringLiteral("pin_bubble"));
+        QVERIFY(m_result);
+        m_walker.walk(m_result, QStringLiteral("pin:result"));
+        saveShots(m_result, QStringLiteral("pin_result"));
+        QVERIFY(m_preview);
+        m_walker.walk(m_preview, QStringLiteral("preview"));
         QVERIFY(m_editor);
         m_editor->setViewMode(EditorWindow::View);
         QCoreApplication::processEvents();
         m_walker.walk(m_editor, QStringLiteral("editor:view"));
+        walkContextMenu(m_editor, m_editor->rect().center(), QStringLiteral("editor:right-click"));
         m_editor->setViewMode(EditorWindow::Edit);
         QCoreApplication::processEvents();
         m_walker.walk(m_editor, QStringLiteral("editor:edit"));
@@ -715,6 +931,9 @@ private:
     QStringList m_chineseTitles;
     QPointer<PinWindow> m_pin;
     QPointer<EditorWindow> m_editor;
+    QPointer<AiChatBubble> m_bubble;
+    QPointer<QDialog> m_result;
+    QPointer<ImagePreviewWindow> m_preview;
     QTemporaryDir m_frames;
     QPointer<RecordingTrimDialog> m_trim;
     QPointer<VideoPlayerWindow> m_player;

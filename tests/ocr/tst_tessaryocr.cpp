@@ -158,14 +158,19 @@ private Q_SLOTS:
     // Screen text as the corpus paints it: both polarities, labels on
     // buttons, Chinese with Latin runs, monospace code; small light hints
     // whose last character the Chinese model dropped or mistook while it
-    // read them in grey, labels whose "AI" it read as "Al".
+    // read them in grey, labels whose "AI" it read as "Al"; middle dots in
+    // small grey text, which it reads as quotes, commas or apostrophes.
     void readsTheCorpusPage_data()
     {
         QTest::addColumn<QString>("page");
         QTest::addColumn<double>("maxCer");
-        QTest::newRow("a little of each page") << QStringLiteral("small.page") << 0.01;
+        // 287 characters: one wrong is 0.35 %.
+        QTest::newRow("a little of each page") << QStringLiteral("small.page") << 0.005;
         // 55 characters: one wrong is 1.8 %.
         QTest::newRow("hints and capitals") << QStringLiteral("labels.page") << 0.0;
+        // 70 characters: one wrong is 1.4 %. Where the model gives no mark
+        // at all for a dot there is none to mend.
+        QTest::newRow("middle dots") << QStringLiteral("dots.page") << 0.015;
     }
     void readsTheCorpusPage()
     {

@@ -4,7 +4,8 @@
 // painted frame makes the window translucent. HubPage: its scaffold and a
 // notice that floats over the page without moving the page's controls. The
 // scroll body both build on: its area, names and column, the height it stops
-// at, and value controls added later that wait for focus before the wheel.
+// at, value controls added later that wait for focus before the wheel, and a
+// body that follows its foot while it grows there.
 #include "tests/support/testenv.h"
 #include "tests/ui/kitfixture.h"
 #include "ui/banner.h"
@@ -196,7 +197,7 @@ private Q_SLOTS:
     }
 
     // A page of panes over lists that scroll themselves, standing alone
-    // until the hub embeds it.
+    // until the hub embeds it; a page of tabs that scroll themselves.
     void hubPageSelfScrolling()
     {
         ui::HubPage page(ui::HubPage::Options::selfScrolling(QStringLiteral("PageRoot")));
@@ -228,6 +229,16 @@ private Q_SLOTS:
         plain.show();
         QVERIFY(QTest::qWaitForWindowExposed(&plain));
         QVERIFY(plain.close());
+
+        // A page of tabs has the same bare column, but is never a window of
+        // its own: it lives in the hub from the start.
+        ui::HubPage tabs(ui::HubPage::Options::tabbed(QStringLiteral("Tabs")));
+        QCOMPARE(tabs.objectName(), QStringLiteral("Tabs"));
+        QVERIFY(!tabs.scrollArea());
+        QCOMPARE(tabs.column(), tabs.pageLayout());
+        QCOMPARE(tabs.column()->contentsMargins(), QMargins());
+        QCOMPARE(tabs.column()->spacing(), 0);
+        QVERIFY(!tabs.windowFlags().testFlag(Qt::FramelessWindowHint));
     }
 
     void noticeFloatsWithoutMovingControls_data()
@@ -374,6 +385,62 @@ private Q_SLOTS:
         QTRY_VERIFY(body.area->height() <= 120);
         QVERIFY(body.area->verticalScrollBar()->maximum() > 0);
         QCOMPARE(combo->focusPolicy(), Qt::StrongFocus);
+    }
+
+    // A list that grows at its foot (a reply streaming in): the area stays at
+    // the foot while the reader is there, keeps the reader's place once they
+    // scroll up, and goes back to the foot when asked. Its rows wrap, so it
+    // never shows a horizontal bar; a body that asks for neither has the
+    // usual bars and no follower.
+    void scrollBodyFollowsItsFoot()
+    {
+        QWidget host;
+        auto* column = new QVBoxLayout(&host);
+        // Made for the caller to place: in no layout yet.
+        const ui::ScrollBody plain = ui::makeScrollBody(ui::ScrollBodySpec{}, &host);
+        QCOMPARE(plain.area->parentWidget(), &host);
+        QCOMPARE(column->indexOf(plain.area), -1);
+        QVERIFY(!plain.follower);
+        QCOMPARE(plain.area->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+
+        ui::ScrollBodySpec spec;
+        spec.horizontalBar = false;
+        spec.followsFoot = true;
+        const ui::ScrollBody body = ui::addScrollBody(column, spec);
+        QVERIFY(body.follower);
+        QCOMPARE(body.area->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QScrollBar* bar = body.area->verticalScrollBar();
+        auto addRows = [&](int n) {
+            for (int i = 0; i < n; ++i)
+                body.column->addWidget(new QLabel(QStringLiteral("行 %1").arg(i)));
+        };
+
+        host.resize(300, 400);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        addRows(40);
+        QTRY_VERIFY(bar->maximum() > 0);
+        QTRY_COMPARE(bar->value(), bar->maximum());
+        QVERIFY(body.follower->following());
+
+        // More rows while at the foot: still at the foot.
+        const int before = bar->maximum();
+        addRows(20);
+        QTRY_VERIFY(bar->maximum() > before);
+        QTRY_COMPARE(bar->value(), bar->maximum());
+
+        // The reader scrolls up: rows that arrive then leave the place alone.
+        bar->setValue(0);
+        QVERIFY(!body.follower->following());
+        const int grown = bar->maximum();
+        addRows(20);
+        QTRY_VERIFY(bar->maximum() > grown);
+        QCOMPARE(bar->value(), 0);
+        QVERIFY(!body.follower->following());
+
+        body.follower->follow();
+        QVERIFY(body.follower->following());
+        QTRY_COMPARE(bar->value(), bar->maximum());
     }
 
     void cleanupTestCase() { m_kit.reset(); }

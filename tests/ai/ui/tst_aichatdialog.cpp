@@ -2,8 +2,9 @@
 // the real tool registry, the history database and the desktop keyring:
 // sending stores the conversation and the user message before the request,
 // which carries the system prompt byte for byte, the registry's tools and the
-// opening image; replies stream into the newest card and are stored with
-// their turn record; a send while busy queues (appending), stop ends the
+// opening image; replies stream into the newest card, the list following
+// their foot until the reader scrolls up, and are stored with their turn
+// record; a send while busy queues (appending), stop ends the
 // connection also during a retry's wait and gives the queued text back; a
 // failed reply and a tool round with a refused click; a conversation the
 // store cannot keep runs unsaved under its own id. Also the frame: present's
@@ -291,6 +292,38 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(m_server.log().at(0).toObject().value("closed").toBool(), 5000);
         QTest::qWait(300);
         QCOMPARE(m_server.log().size(), 1);  // and nothing was sent after the stop
+    }
+
+    // A reply longer than the window keeps its growing foot in view while it
+    // streams; once the reader scrolls up, the rest of the reply arrives
+    // without pulling the list away from what they read.
+    void streamingKeepsTheFoot()
+    {
+        QStringList lines;
+        for (int i = 0; i < 80; ++i)
+            lines << QStringLiteral("第 %1 段：流式到达的长回答，一段接着一段。").arg(i);
+        const QString text = lines.join(QStringLiteral("\n\n"));
+        const int delta = int(text.size() / 4) + 1;
+        scenario({{"name", "text"}, {"text", text}, {"delta", delta}, {"hold_at_delta", 3}});
+        typeAndEnter(QStringLiteral("long reply please"));
+        QVERIFY(waitForRequests(1).size() == 1);
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->currentCard() &&
+                                     m_dlg->currentCard()->answerTextForTesting() == text.left(2 * delta),
+                                 10000);
+        QScrollBar* bar = m_dlg->messageArea()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        QTRY_COMPARE(bar->value(), bar->maximum());
+        QVERIFY(m_dlg->stickToBottom());
+
+        bar->setValue(0);
+        QVERIFY(!m_dlg->stickToBottom());
+        const int held = bar->maximum();
+        TurnCard* card = m_dlg->currentCard();
+        m_server.release();
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, 15000);
+        QCOMPARE(card->answerTextForTesting(), text);
+        QTRY_VERIFY(bar->maximum() > held);
+        QCOMPARE(bar->value(), 0);
     }
 
     // Stop while the transport waits to retry a 503: no second attempt.
