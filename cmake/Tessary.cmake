@@ -1,5 +1,27 @@
 # Small helpers shared by the folders' CMakeLists.txt files.
 
+# Sources (of the current folder) that include X11 or GLib headers, also
+# through a test helper header of their own, compile on their own, outside the
+# unity units: those headers' macros (None, Bool, signals) break Qt code that
+# would follow them in the same unit.
+function(tessary_keep_foreign_apart)
+  foreach(src IN LISTS ARGN)
+    if(src MATCHES "\\.cpp$" AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${src})
+      file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/${src} foreign REGEX "#include <(X11/|libsecret|glib)")
+      file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/${src} helpers REGEX "#include \"tests/.*\\.h\"")
+      foreach(helper IN LISTS helpers)
+        string(REGEX REPLACE ".*#include \"(tests/.*\\.h)\".*" "\\1" helper "${helper}")
+        if(NOT foreign AND EXISTS ${PROJECT_SOURCE_DIR}/${helper})
+          file(STRINGS ${PROJECT_SOURCE_DIR}/${helper} foreign REGEX "#include <(X11/|libsecret|glib)")
+        endif()
+      endforeach()
+      if(foreign)
+        set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
 # tessary_library(<name> SOURCES <files...> [LINKS <targets...>])
 # A static library of one source folder. Includes are rooted at the
 # repository, so code writes #include "core/configmanager.h".
@@ -20,19 +42,10 @@ function(tessary_library name)
   add_library(${name} STATIC ${sources})
   # Each library compiles as a few large translation units: Qt's headers are
   # then parsed a few times per library instead of once per file, which
-  # roughly halves a clean build. Files that include X11 or GLib headers stay
-  # on their own, since those headers' macros (None, Bool, signals) break Qt
-  # code that would follow them in the same unit.
+  # roughly halves a clean build.
   set_target_properties(${name} PROPERTIES UNITY_BUILD ${TESSARY_UNITY_BUILD}
                                            UNITY_BUILD_BATCH_SIZE 12)
-  foreach(src IN LISTS sources)
-    if(src MATCHES "\\.cpp$" AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${src})
-      file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/${src} foreign REGEX "#include <(X11/|libsecret|glib)")
-      if(foreign)
-        set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-      endif()
-    endif()
-  endforeach()
+  tessary_keep_foreign_apart(${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
   target_compile_options(${name} PRIVATE -Wall -Wextra)
   if(ARG_LINKS)
@@ -40,6 +53,11 @@ function(tessary_library name)
   endif()
   set_property(GLOBAL APPEND PROPERTY TESSARY_LIBRARIES ${name})
 endfunction()
+
+# A folder's test program compiles as one unit: that costs about a third of
+# compiling its files one by one (the test programs of a clean build: 280
+# against 890 CPU-s), and the largest unit takes some 20 s and 800 MB.
+set(TESSARY_TEST_UNITY_BATCH_SIZE 0 CACHE STRING "Test files per unit of a test program (0: all in one)")
 
 # tessary_test(<name> SOURCES <files...> [LINKS <targets...>] [LABELS <labels...>]
 #              [TIMEOUT <seconds>])
@@ -70,6 +88,17 @@ function(tessary_test name)
   set(program tests_${folder})
   if(NOT TARGET ${program})
     add_executable(${program})
+    # The folder's test files compile as large units, as the libraries do:
+    # nearly all of a test file's compile time is spent parsing headers.
+    set_target_properties(${program} PROPERTIES UNITY_BUILD ${TESSARY_UNITY_BUILD}
+                                                UNITY_BUILD_BATCH_SIZE ${TESSARY_TEST_UNITY_BATCH_SIZE})
+    # A test class may hold a helper of its file's anonymous namespace; GCC
+    # warns of that once the file is included into a unit, although each
+    # test class lives in that one unit only.
+    target_compile_options(${program} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    # Test code itself runs little: compiled without optimisation (the
+    # libraries it links keep theirs), its units build faster.
+    target_compile_options(${program} PRIVATE -O0)
     target_link_libraries(${program} PRIVATE Qt6::Test tessary_testmain tessary_testsupport)
     target_compile_definitions(${program} PRIVATE
       TESSARY_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
@@ -78,6 +107,7 @@ function(tessary_test name)
   endif()
   # A helper source that several tests of the folder list is compiled once.
   target_sources(${program} PRIVATE ${ARG_SOURCES})
+  tessary_keep_foreign_apart(${ARG_SOURCES})
   if(ARG_LINKS)
     target_link_libraries(${program} PRIVATE ${ARG_LINKS})
   endif()

@@ -50,7 +50,7 @@ QStringList ocrLines(const QString& prompt)
 }
 
 // A run's outcome as the caller sees it, and the service's signals.
-struct Outcome {
+struct AnnotateOutcome {
     QList<QList<Ann>> done;
     QStringList errors;
     int calls() const { return int(done.size() + errors.size()); }
@@ -66,7 +66,7 @@ class TestAiAnnotate : public QObject {
 
     AiAnnotateService& svc() { return AiAnnotateService::instance(); }
 
-    void annotate(const QPixmap& image, const QString& intent, Outcome* out)
+    void annotate(const QPixmap& image, const QString& intent, AnnotateOutcome* out)
     {
         svc().annotate(
             image, intent, [out](const QList<Ann>& list) { out->done << list; },
@@ -414,7 +414,7 @@ private Q_SLOTS:
         QSignalSpy started(&svc(), &AiAnnotateService::annotationStarted);
         QSignalSpy finished(&svc(), &AiAnnotateService::annotationFinished);
         QSignalSpy stages(&svc(), &AiAnnotateService::stageChanged);
-        Outcome out;
+        AnnotateOutcome out;
         annotate(picture(QSize(400, 300), 2.0), QStringLiteral("只标按钮"), &out);
         QVERIFY(svc().isBusy());
         QCOMPARE(started.size(), 1);
@@ -444,13 +444,13 @@ private Q_SLOTS:
 
     void refusals()
     {
-        Outcome nullImage;
+        AnnotateOutcome nullImage;
         QSignalSpy started(&svc(), &AiAnnotateService::annotationStarted);
         annotate(QPixmap(), QString(), &nullImage);
         QCOMPARE(nullImage.errors, QStringList{"空图像"});
 
         test::useKeylessProfile();
-        Outcome noKey;
+        AnnotateOutcome noKey;
         annotate(picture(QSize(50, 50)), QString(), &noKey);
         QCOMPARE(noKey.errors, QStringList{"未配置 AI API Key — 请打开设置 · AI 填入"});
         QCOMPARE(started.size(), 0);
@@ -461,7 +461,7 @@ private Q_SLOTS:
         LocalOcrEngine::instance().shutdown();
         LocalOcrEngine::instance().refresh();
         m_server.script(test::streamAnswer({"[]"}));
-        Outcome first, second;
+        AnnotateOutcome first, second;
         annotate(picture(QSize(50, 50)), QString(), &first);
         annotate(picture(QSize(50, 50)), QString(), &second);  // still in its OCR stage
         QCOMPARE(second.errors, QStringList{"已有标注任务进行中"});
@@ -492,7 +492,7 @@ private Q_SLOTS:
         QFETCH(QJsonObject, answer);
         QFETCH(QString, error);
         m_server.script(answer);
-        Outcome out;
+        AnnotateOutcome out;
         QSignalSpy finished(&svc(), &AiAnnotateService::annotationFinished);
         annotate(picture(QSize(80, 60)), QString(), &out);
         QVERIFY(waitIdle());
@@ -512,7 +512,7 @@ private Q_SLOTS:
         test::OcrAppDir::setMode("crashreq");
         LocalOcrEngine::instance().refresh();
         m_server.script(test::streamAnswer({"[{\"label\":\"k\",\"box\":[0.1,0.1,0.2,0.2]}]"}));
-        Outcome out;
+        AnnotateOutcome out;
         annotate(picture(QSize(200, 100)), QString(), &out);
         QVERIFY(waitIdle());
         QCOMPARE(out.errors, QStringList());
@@ -523,7 +523,7 @@ private Q_SLOTS:
         QVERIFY(ocrLines(prompt).isEmpty());
 
         m_server.script(test::streamAnswer({"[]"}));
-        Outcome next;
+        AnnotateOutcome next;
         annotate(picture(QSize(200, 100)), QString(), &next);
         QVERIFY(waitIdle());
         QCOMPARE(next.calls(), 1);
@@ -539,7 +539,7 @@ private Q_SLOTS:
         stalled.insert("stall_s", 20);
         m_server.script(stalled);
         QSignalSpy stages(&svc(), &AiAnnotateService::stageChanged);
-        Outcome out;
+        AnnotateOutcome out;
         annotate(picture(QSize(200, 100)), QString(), &out);
         QVERIFY(waitIdle(15000));
         AiApiService::instance().setStallTimeoutMsForTesting(10000);
@@ -550,7 +550,7 @@ private Q_SLOTS:
 
         m_server.reset();
         m_server.script(test::streamAnswer({"[]"}));
-        Outcome next;
+        AnnotateOutcome next;
         annotate(picture(QSize(200, 100)), QString(), &next);
         QVERIFY(waitIdle());
         QCOMPARE(next.errors, QStringList());
@@ -563,7 +563,7 @@ private Q_SLOTS:
         qputenv("FAKE_OCR_DELAY_MS", "800");
         LocalOcrEngine::instance().shutdown();
         LocalOcrEngine::instance().refresh();
-        Outcome duringOcr;
+        AnnotateOutcome duringOcr;
         annotate(picture(QSize(50, 50)), QString(), &duringOcr);
         svc().abort();
         QVERIFY(waitIdle());
@@ -577,7 +577,7 @@ private Q_SLOTS:
         QJsonObject held = test::streamAnswer({"[", "]"});
         held.insert("hold_at", 60);
         m_server.script(held);
-        Outcome duringModel;
+        AnnotateOutcome duringModel;
         annotate(picture(QSize(50, 50)), QString(), &duringModel);
         QVERIFY(QTest::qWaitFor([this] { return m_server.log().size() == 1; }, 10000));
         svc().abort();

@@ -13,6 +13,7 @@
 #include "mcp/mcptooldispatcher.h"
 #include "mcp/mcptools_common.h"
 #include "tests/ai/aiserverfixture.h"
+#include "tests/support/historydb.h"
 #include "tests/support/testenv.h"
 
 #include <QFileInfo>
@@ -27,6 +28,7 @@
 
 using namespace tessary;
 using tessary::test::AiServerFixture;
+using tessary::test::sqlite;
 
 namespace {
 
@@ -36,7 +38,7 @@ struct Call {
     QJsonObject args;
 };
 
-QByteArray compact(const QJsonObject& o)
+QByteArray compactBytes(const QJsonObject& o)
 {
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
@@ -46,7 +48,7 @@ QByteArray event(const char* name, const QJsonObject& data)
     QByteArray out;
     if (name)
         out += "event: " + QByteArray(name) + "\n";
-    return out + "data: " + compact(data) + "\n\n";
+    return out + "data: " + compactBytes(data) + "\n\n";
 }
 
 QByteArray anthropicStream(const QString& text, const QList<Call>& calls, const QString& stop)
@@ -71,7 +73,7 @@ QByteArray anthropicStream(const QString& text, const QList<Call>& calls, const 
                                {"content_block", QJsonObject{{"type", "tool_use"}, {"id", c.id}, {"name", c.name}, {"input", QJsonObject()}}}});
         s += event("content_block_delta",
                    QJsonObject{{"type", "content_block_delta"}, {"index", index},
-                               {"delta", QJsonObject{{"type", "input_json_delta"}, {"partial_json", QString::fromUtf8(compact(c.args))}}}});
+                               {"delta", QJsonObject{{"type", "input_json_delta"}, {"partial_json", QString::fromUtf8(compactBytes(c.args))}}}});
         s += event("content_block_stop", QJsonObject{{"type", "content_block_stop"}, {"index", index}});
         ++index;
     }
@@ -95,7 +97,7 @@ QByteArray responsesStream(const QString& text, const QList<Call>& calls)
                                {"item", QJsonObject{{"id", fc}, {"type", "function_call"}, {"arguments", ""}, {"call_id", c.id}, {"name", c.name}}}});
         s += event("response.output_item.done",
                    QJsonObject{{"type", "response.output_item.done"},
-                               {"item", QJsonObject{{"id", fc}, {"type", "function_call"}, {"arguments", QString::fromUtf8(compact(c.args))},
+                               {"item", QJsonObject{{"id", fc}, {"type", "function_call"}, {"arguments", QString::fromUtf8(compactBytes(c.args))},
                                                     {"call_id", c.id}, {"name", c.name}}}});
     }
     s += event("response.completed",
@@ -137,16 +139,6 @@ QJsonObject overflowAnswer()
 QJsonObject bodyOf(const QJsonValue& logEntry)
 {
     return QJsonDocument::fromJson(logEntry.toObject().value("body").toString().toUtf8()).object();
-}
-
-QString sqlite(const QString& sql)
-{
-    QByteArray out;
-    QByteArray err;
-    const int rc = test::runProgram(QStringLiteral("sqlite3"), {StorageService::instance().dbPath(), sql}, &out, &err);
-    if (rc != 0)
-        qWarning() << "sqlite3 failed" << rc << err;
-    return QString::fromUtf8(out).trimmed();
 }
 
 int aiRows()
@@ -410,7 +402,7 @@ private slots:
         QCOMPARE(placeholders, 1);
         // The refusal reaches the model as an error with its text.
         const QJsonObject refusal = resultBlock(b3, "B3");
-        const QString refusalText = QString::fromUtf8(compact(refusal));
+        const QString refusalText = QString::fromUtf8(compactBytes(refusal));
         QVERIFY2(refusalText.contains("Automation is not armed") || refusalText.contains("automation via AI is disabled"),
                  qPrintable(refusalText));
         if (protocol == QLatin1String("anthropic"))

@@ -4,6 +4,7 @@
 #include "ai/aispec.h"
 #include "ai/keytransport.h"
 #include "ai/verifyerror.h"
+#include "tests/ai/aitest.h"
 #include "tests/support/testenv.h"
 
 #include <QJsonDocument>
@@ -11,17 +12,13 @@
 #include <QTranslator>
 
 using namespace tessary;
+using test::compact;
 using namespace tessary::aiprofile;
 
 namespace {
 
 using Code = VerifyError::Code;
 using Extra = QList<QPair<QString, QString>>;
-
-QString compact(const QJsonObject& o)
-{
-    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
-}
 
 QString repeated(const QString& s, int n)
 {

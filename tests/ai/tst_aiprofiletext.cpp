@@ -4,6 +4,7 @@
 #include "ai/aiprofile.h"
 #include "ai/aiprofileshare.h"
 #include "ai/profiletext.h"
+#include "tests/ai/aitest.h"
 #include "tests/support/testenv.h"
 
 #include <QJsonArray>
@@ -15,14 +16,10 @@
 #include <limits>
 
 using namespace tessary;
+using test::compact;
 using namespace tessary::aiprofile;
 
 namespace {
-
-QString compact(const QJsonObject& o)
-{
-    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
-}
 
 QJsonObject parseObject(const QString& text)
 {

@@ -4,12 +4,14 @@
 #include "ai/endpointrules.h"
 #include "ai/modellist.h"
 #include "ai/tokenlimits.h"
+#include "tests/ai/aitest.h"
 #include "tests/support/testenv.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 
 using namespace tessary;
+using test::kNone;
 using namespace tessary::aiprofile;
 
 Q_DECLARE_METATYPE(tessary::aiprofile::TokenLimits)
@@ -17,7 +19,6 @@ Q_DECLARE_METATYPE(tessary::aiprofile::TokenLimits)
 namespace {
 
 const QString B = QStringLiteral("https://api.example.com");
-const QString kNone = QStringLiteral("<none>");
 
 // Limits written compactly for table rows: -1 means absent.
 std::optional<quint32> opt(qint64 v)

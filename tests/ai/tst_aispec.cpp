@@ -5,6 +5,7 @@
 #include "ai/endpointrules.h"
 #include "ai/modellist.h"
 #include "ai/presetlookup.h"
+#include "tests/ai/aitest.h"
 #include "tests/support/testenv.h"
 
 #include <QDir>
@@ -17,13 +18,13 @@
 #include <functional>
 
 using namespace tessary;
+using test::kNone;
 using namespace tessary::aiprofile;
 
 Q_DECLARE_METATYPE(tessary::AiProfile)
 
 namespace {
 
-const QString kNone = QStringLiteral("<none>");
 const QString kShipped = QStringLiteral(TESSARY_SOURCE_DIR "/resources/aispec");
 const QStringList kFiles = {"presets.json",
                             "conformance/model_filter.json",

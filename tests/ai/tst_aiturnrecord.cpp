@@ -20,7 +20,7 @@ QJsonObject obj(const QString& json)
     return QJsonDocument::fromJson(json.toUtf8()).object();
 }
 
-QString compact(const QJsonValue& v)
+QString compactValue(const QJsonValue& v)
 {
     const QByteArray a = QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact);
     return QString::fromUtf8(a.mid(1, a.size() - 2));
@@ -332,8 +332,8 @@ private slots:
         QFETCH(QString, summary);
         AiChatSession s;
         const QJsonObject r = obj(result);
-        QCOMPARE(compact(s.buildToolResultContentFromDispatch(r)), anthropic);
-        QCOMPARE(compact(s.buildResponsesToolOutputFromDispatch(r)), responses);
+        QCOMPARE(compactValue(s.buildToolResultContentFromDispatch(r)), anthropic);
+        QCOMPARE(compactValue(s.buildResponsesToolOutputFromDispatch(r)), responses);
         QCOMPARE(s.resultTextFromDispatch(r), text);
         QCOMPARE(s.summarizeDispatchResult(r), summary);
     }

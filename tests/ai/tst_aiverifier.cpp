@@ -5,6 +5,7 @@
 #include "ai/aiprofileshare.h"
 #include "ai/verifier.h"
 #include "core/logging.h"
+#include "tests/ai/aitest.h"
 #include "tests/support/testenv.h"
 
 #include <QDirIterator>
@@ -20,17 +21,13 @@
 #include <memory>
 
 using namespace tessary;
+using test::compact;
 using namespace tessary::aiprofile;
 
 namespace {
 
 const QString kKey = QStringLiteral("sk-test-key-7c41e9d0");
 using Extra = QList<QPair<QString, QString>>;
-
-QString compact(const QJsonObject& o)
-{
-    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
-}
 
 QJsonObject describe(const VerifyResult& r)
 {
@@ -42,7 +39,7 @@ QJsonObject describe(const VerifyResult& r)
     return QJsonObject{{"error", r.error.toJson()}};
 }
 
-struct Outcome {
+struct VerifyOutcome {
     bool called = false;
     int calls = 0;
     VerifyResult result;
@@ -63,10 +60,10 @@ class TestAiVerifier : public QObject {
 
     // Starts one check and returns its shared outcome; the callback must
     // never run inside verify().
-    std::shared_ptr<Outcome> start(Verifier& verifier, const ServiceConfig& config,
+    std::shared_ptr<VerifyOutcome> start(Verifier& verifier, const ServiceConfig& config,
                                    QObject* context)
     {
-        auto out = std::make_shared<Outcome>();
+        auto out = std::make_shared<VerifyOutcome>();
         auto clock = std::make_shared<QElapsedTimer>();
         clock->start();
         verifier.verify(config, context, [out, clock](const VerifyResult& r) {

@@ -34,7 +34,7 @@ void captureLog(QtMsgType type, const QMessageLogContext& context, const QString
         g_previousHandler(type, context, text);
 }
 
-struct Outcome {
+struct WireOutcome {
     QString text;
     int textChunks = 0;
     int finals = 0;
@@ -71,9 +71,9 @@ AiRequest::Provider providerOf(const QString& protocol)
 // Called with each chunk as it arrives (for the tests that act mid-stream).
 using ChunkHook = std::function<void(const AiChunk&, QNetworkReply*)>;
 
-Outcome run(const AiRequest& request, const ChunkHook& hook = {}, int timeoutMs = 60000)
+WireOutcome run(const AiRequest& request, const ChunkHook& hook = {}, int timeoutMs = 60000)
 {
-    auto out = std::make_shared<Outcome>();
+    auto out = std::make_shared<WireOutcome>();
     auto returned = std::make_shared<bool>(false);
     auto reply = std::make_shared<QPointer<QNetworkReply>>();
     AiApiService& svc = AiApiService::instance();
@@ -270,7 +270,7 @@ private slots:
         if (splitEvery > 0)
             answer.insert("split_every", splitEvery);
         m_server.script(answer);
-        const Outcome out = run(request(protocol));
+        const WireOutcome out = run(request(protocol));
         QVERIFY(!out.timedOut);
         QCOMPARE(out.text, text);
         QCOMPARE(out.inTokens, quint64(inTokens));
@@ -326,7 +326,7 @@ private slots:
         const QJsonObject peer = nodeRun({"stream", protocol, m_server.base()}, &error);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         m_server.script(answer);
-        const Outcome ours = run(request(protocol));
+        const WireOutcome ours = run(request(protocol));
 
         QCOMPARE(ours.text, peer.value("text").toString());
         const QString peerError = peer.value("error").toString();
@@ -451,7 +451,7 @@ private slots:
                             {"output", toolResult}}};
         }
         m_server.script(this->fixture(fixture));
-        const Outcome ours = run(r);
+        const WireOutcome ours = run(r);
         QCOMPARE(ours.errors, QStringList());
 
         const QJsonArray log = m_server.log();
@@ -531,7 +531,7 @@ private slots:
         m_server.script(answer);
 
         bool sawHeldText = false;
-        const Outcome out = run(request(protocol), [&](const AiChunk& c, QNetworkReply*) {
+        const WireOutcome out = run(request(protocol), [&](const AiChunk& c, QNetworkReply*) {
             if (c.text == QLatin1String("Hello")) {
                 // The server holds everything after this event until told.
                 sawHeldText = true;
@@ -574,7 +574,7 @@ private slots:
         answer.insert("stall_s", 20);
         m_server.script(answer);
         AiApiService::instance().setStallTimeoutMsForTesting(700);
-        const Outcome out = run(request(protocol));
+        const WireOutcome out = run(request(protocol));
         QCOMPARE(out.text, QStringLiteral("Hello"));
         QCOMPARE(out.finals, 0);
         QCOMPARE(out.errors.size(), 1);
@@ -620,7 +620,7 @@ private slots:
             answer.insert("close_delimited", true);
         m_server.script(answer);
         g_log.clear();
-        const Outcome out = run(request(protocol));
+        const WireOutcome out = run(request(protocol));
         QVERIFY(!out.timedOut);
         QCOMPARE(out.text, QStringLiteral("The stream breaks "));
         QCOMPARE(out.finals, 0);
@@ -657,7 +657,7 @@ private slots:
             answer.insert("end_at", int(f.readAll().indexOf(endBefore)));
         }
         m_server.script(answer);
-        const Outcome out = run(request(protocol));
+        const WireOutcome out = run(request(protocol));
         QCOMPARE(out.errors, QStringList());
         QCOMPARE(out.text, QStringLiteral("The stream breaks off right here."));
         QCOMPARE(out.finals, 1);
@@ -688,7 +688,7 @@ private slots:
         QFETCH(QString, protocol);
         QFETCH(QJsonObject, answer);
         m_server.script(answer);
-        const Outcome out = run(request(protocol));
+        const WireOutcome out = run(request(protocol));
         QCOMPARE(out.finals, 0);
         QCOMPARE(out.errors.size(), 1);
         const QString e = out.errors.first();
@@ -717,7 +717,7 @@ private slots:
         QFETCH(QString, body);
         QFETCH(bool, hint);
         m_server.script(QJsonObject{{"status", status}, {"body", body}, {"length", true}});
-        const Outcome out = run(request(QStringLiteral("chat")));
+        const WireOutcome out = run(request(QStringLiteral("chat")));
         QCOMPARE(out.errors.size(), 1);
         const QString e = out.errors.first();
         QVERIFY2(e.startsWith(QStringLiteral("AI 请求失败 · ")), qPrintable(e));
@@ -731,7 +731,7 @@ private slots:
         QSignalSpy started(&AiApiService::instance(), &AiApiService::requestStarted);
         QSignalSpy finished(&AiApiService::instance(), &AiApiService::requestFinished);
         m_server.script(QJsonObject{{"status", 503}, {"no_body", true}, {"repeat", 4}});
-        const Outcome out = run(request(QStringLiteral("anthropic")), {}, 30000);
+        const WireOutcome out = run(request(QStringLiteral("anthropic")), {}, 30000);
         QCOMPARE(out.errors.size(), 1);
         QVERIFY2(out.errors.first().contains(QStringLiteral("(HTTP 503)")),
                  qPrintable(out.errors.first()));
@@ -754,7 +754,7 @@ private slots:
         m_server.script(QJsonArray{QJsonObject{{"fixture", "anthropic_text.sse"}, {"stall_at", 0},
                                                {"stall_s", 5}},
                                    fixture(QStringLiteral("anthropic_text.sse"))});
-        const Outcome out = run(request(QStringLiteral("anthropic")));
+        const WireOutcome out = run(request(QStringLiteral("anthropic")));
         QCOMPARE(out.errors, QStringList());
         QCOMPARE(out.text, QStringLiteral("Hello, 世界!"));
         QCOMPARE(m_server.log().size(), 2);
@@ -777,7 +777,7 @@ private slots:
         AiRequest r = request(QStringLiteral("anthropic"));
         if (withCallback)
             r.onContextOverflow = [](const QString&) {};
-        const Outcome out = run(r);
+        const WireOutcome out = run(r);
         QCOMPARE(out.overflows.size(), withCallback ? 1 : 0);
         QCOMPARE(out.errors.size(), withCallback ? 0 : 1);
         const QString text = withCallback ? out.overflows.first() : out.errors.first();
@@ -809,7 +809,7 @@ private slots:
         answer.insert("huge", size);
         answer.insert("split_every", 65536);
         m_server.script(answer);
-        const Outcome out = run(request(protocol));
+        const WireOutcome out = run(request(protocol));
         if (ok) {
             QCOMPARE(out.errors, QStringList());
             QCOMPARE(out.text.size(), size + 3);
@@ -829,7 +829,7 @@ private slots:
         AiRequest r = request(QStringLiteral("chat"));
         r.endpoint = QStringLiteral("http://user:pw-secret@127.0.0.1:%1/v1?token=q-secret#")
                          .arg(m_server.port());
-        const Outcome out = run(r);
+        const WireOutcome out = run(r);
         QCOMPARE(out.errors.size(), 1);
         const QString e = out.errors.first();
         QVERIFY2(e.startsWith(QStringLiteral("AI endpoint 配错了 — 返回的是网页 HTML 而非 API 响应。")), qPrintable(e));
@@ -844,7 +844,7 @@ private slots:
         r.endpoint = QStringLiteral("http://user:pw-secret@127.0.0.1:%1/v1/messages?key=q-secret#")
                          .arg(m_server.port());
         g_log.clear();
-        const Outcome out = run(r);
+        const WireOutcome out = run(r);
         QVERIFY(!g_log.isEmpty());
         QCOMPARE(g_log.filter(QStringLiteral("secret")), QStringList());
         QCOMPARE(out.errors.size(), 1);
@@ -857,7 +857,7 @@ private slots:
         m_server.script(QJsonObject{{"status", 307},
                                     {"no_body", true},
                                     {"headers", QJsonObject{{"Location", m_server.base() + "/elsewhere"}}}});
-        const Outcome out = run(request(QStringLiteral("anthropic")));
+        const WireOutcome out = run(request(QStringLiteral("anthropic")));
         QCOMPARE(out.errors.size(), 1);
         QVERIFY2(out.errors.first().contains(QLatin1String("HTTP 307")), qPrintable(out.errors.first()));
         QCOMPARE(m_server.log().size(), 1);
@@ -891,7 +891,7 @@ private slots:
         r.apiKey = key;
         r.useRequestKey = useRequestKey;
         r.allowEmptyKey = allowEmpty;
-        const Outcome out = run(r);
+        const WireOutcome out = run(r);
         if (!error.isEmpty()) {
             QVERIFY(out.refused);
             QVERIFY(out.nullReply);
@@ -927,7 +927,7 @@ private slots:
         AiRequest r;
         r.provider = AiRequest::providerFromId(config.aiProvider());
         r.messages.append(AiMessage{AiMessage::User, QStringLiteral("Hi"), {}});
-        const Outcome out = run(r);
+        const WireOutcome out = run(r);
         QCOMPARE(out.errors, QStringList());
         const QJsonObject logged = m_server.log().at(0).toObject();
         QCOMPARE(logged.value("path").toString(), QStringLiteral("/v1/chat/completions"));
@@ -952,7 +952,7 @@ private slots:
         m_server.script(answer);
         AiRequest r = request(QStringLiteral("anthropic"));
         QPointer<QNetworkReply> reply;
-        auto out = std::make_shared<Outcome>();
+        auto out = std::make_shared<WireOutcome>();
         QEventLoop loop;
         connect(&AiApiService::instance(), &AiApiService::requestFinished, &loop, &QEventLoop::quit);
         reply = AiApiService::instance().sendStreaming(
@@ -989,7 +989,7 @@ private slots:
         r.endpoint = QStringLiteral("http://127.0.0.1:%1/v1").arg(port);
         r.noRetry = true;
         g_log.clear();
-        const Outcome out = run(r);
+        const WireOutcome out = run(r);
         QCOMPARE(out.errors.size(), 1);
         QVERIFY2(out.errors.first().contains(QLatin1String("(HTTP 0)")), qPrintable(out.errors.first()));
         QCOMPARE(g_log.filter(QStringLiteral("AI request · provider =")).size(), 1);

@@ -5,6 +5,7 @@
 // a compositing manager (tests/support/session.sh, TESSARY_SESSION_COMPOSITOR).
 
 #include "annotate/annotateoverlay.h"
+#include "tests/annotate/annotatetest.h"
 #include "tests/support/testenv.h"
 
 #include <QDir>
@@ -18,29 +19,8 @@
 #include <vector>
 
 using namespace tessary;
-
-namespace {
-
-QList<TextCommand*> texts(const AnnotateOverlay& ov)
-{
-    QList<TextCommand*> out;
-    for (const auto& c : ov.commandStack().commands())
-        if (auto* t = dynamic_cast<TextCommand*>(c.get()))
-            out.append(t);
-    return out;
-}
-
-void toggle(QPointer<AnnotateOverlay>& guard)
-{
-    if (guard) {
-        guard->close();
-        return;
-    }
-    guard = new AnnotateOverlay(nullptr);
-    guard->startOnScreen(nullptr);
-}
-
-}  // namespace
+using test::texts;
+using test::toggle;
 
 class TestAnnotateLive : public QObject {
     Q_OBJECT

@@ -5,6 +5,7 @@
 #include "annotate/annotateoverlay.h"
 #include "annotate/annotatetoolbar.h"
 #include "annotate/tool.h"
+#include "tests/annotate/annotatetest.h"
 #include "tests/support/testenv.h"
 
 #include <QDir>
@@ -25,6 +26,8 @@
 #include <unistd.h>
 
 using namespace tessary;
+using test::texts;
+using test::toggle;
 
 namespace {
 
@@ -64,26 +67,6 @@ bool anyInk(const QPixmap& layer)
                 return true;
     }
     return false;
-}
-
-QList<TextCommand*> texts(const AnnotateOverlay& ov)
-{
-    QList<TextCommand*> out;
-    for (const auto& c : ov.commandStack().commands())
-        if (auto* t = dynamic_cast<TextCommand*>(c.get()))
-            out.append(t);
-    return out;
-}
-
-// The one-overlay toggle of the three entries, as the shell keeps it.
-void toggle(QPointer<AnnotateOverlay>& guard)
-{
-    if (guard) {
-        guard->close();
-        return;
-    }
-    guard = new AnnotateOverlay(nullptr);
-    guard->startOnScreen(nullptr);
 }
 
 qint64 residentBytes()

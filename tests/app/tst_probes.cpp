@@ -1,6 +1,7 @@
 // The developer rendering probes as a developer runs them: each in Chinese
 // and in English, writing the files it names, at the sizes it promises, and
 // leaving the theme setting as it found it.
+#include "tests/app/apptest.h"
 #include "tests/support/testenv.h"
 
 #include <QDir>
@@ -11,10 +12,9 @@
 #include <QTemporaryDir>
 
 using namespace tessary;
+using test::kExe;
 
 namespace {
-
-const QString kExe = QStringLiteral(TESSARY_EXE);
 
 // A file a probe writes per theme: the name with %1 for the theme, and its
 // size (invalid: any size, for dialogs that size themselves).

@@ -1,6 +1,7 @@
 // tessary as a user starts it: two real processes and the lock between them,
 // "--quit", a killed instance, the headless capture, and a desktop without a
 // tray.
+#include "tests/app/apptest.h"
 #include "tests/support/testenv.h"
 
 #include <QDir>
@@ -16,10 +17,9 @@
 #include <signal.h>
 
 using namespace tessary;
+using test::kExe;
 
 namespace {
-
-const QString kExe = QStringLiteral(TESSARY_EXE);
 
 // A tray instance in the background whose standard error we watch.
 class Instance {

@@ -9,6 +9,7 @@
 #include "core/configmanager.h"
 #include "history/historymanager.h"
 #include "history/storageservice.h"
+#include "tests/capture/capturetest.h"
 #include "tests/support/testenv.h"
 #include "ui/toastnotification.h"
 
@@ -26,6 +27,8 @@
 #include <memory>
 
 using namespace tessary;
+using test::filesIn;
+using test::sqlite;
 
 namespace {
 
@@ -37,11 +40,6 @@ QString work(const QString& name)
 QString screenshots()
 {
     return test::testHome() + QStringLiteral("/pics/Screenshots");
-}
-
-QStringList filesIn(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::Files, QDir::Name);
 }
 
 int xdotool(const QStringList& args)
@@ -84,19 +82,10 @@ int differingPixels(const QString& a, const QString& b)
     return QString::fromUtf8(err).trimmed().toInt();
 }
 
-QString sqlite(const QString& sql)
+// Closes the toasts and lets the screen settle before the next grab.
+void closeToastsAndPause()
 {
-    QByteArray out;
-    test::runProgram(QStringLiteral("sqlite3"), {StorageService::instance().dbPath(), sql}, &out);
-    return QString::fromUtf8(out).trimmed();
-}
-
-void closeToasts()
-{
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (qobject_cast<ToastNotification*>(w))
-            w->close();
-    }
+    test::closeToasts();
     QTest::qWait(200);
 }
 
@@ -135,7 +124,7 @@ class TestCaptureFlow : public QObject {
     {
         // A toast fading in or out would differ between the two grabs.
         if (settle)
-            closeToasts();
+            closeToastsAndPause();
         // Let the windows repaint what a closed overlay uncovered.
         QTest::qWait(30);
         if (!rootShot.isEmpty() && test::runProgram("import", {"-window", "root", rootShot}) != 0)

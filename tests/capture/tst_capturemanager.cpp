@@ -11,6 +11,7 @@
 #include "history/historymanager.h"
 #include "history/storageservice.h"
 #include "platform/winquery.h"
+#include "tests/capture/capturetest.h"
 #include "tests/support/testenv.h"
 #include "ui/toastnotification.h"
 
@@ -32,6 +33,10 @@
 #include <memory>
 
 using namespace tessary;
+using test::closeToasts;
+using test::filesIn;
+using test::picturesRoot;
+using test::sqlite;
 
 namespace {
 
@@ -62,26 +67,9 @@ ScreenSnapshot fixedSnapshot()
     return s;
 }
 
-QString picturesRoot()
-{
-    return test::testHome() + QStringLiteral("/pics");
-}
-
 QString folderOf(const char* category)
 {
     return picturesRoot() + QLatin1Char('/') + QLatin1String(category);
-}
-
-QStringList filesIn(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::Files, QDir::Name);
-}
-
-QString sqlite(const QString& sql)
-{
-    QByteArray out;
-    test::runProgram(QStringLiteral("sqlite3"), {StorageService::instance().dbPath(), sql}, &out);
-    return QString::fromUtf8(out).trimmed();
 }
 
 int historyRows()
@@ -111,15 +99,6 @@ ToastText currentToast()
         return out;
     }
     return {};
-}
-
-void closeToasts()
-{
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (qobject_cast<ToastNotification*>(w))
-            w->close();
-    }
-    QCoreApplication::processEvents();
 }
 
 void moveWithButton(QWidget* w, const QPoint& p)

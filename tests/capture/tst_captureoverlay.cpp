@@ -7,6 +7,7 @@
 #include "annotate/tool.h"
 #include "capture/captureoverlay.h"
 #include "capture/floatingtoolbar.h"
+#include "tests/capture/overlaytest.h"
 #include "tests/support/testenv.h"
 
 #include <QApplication>
@@ -19,14 +20,13 @@
 #include <QWheelEvent>
 
 using namespace tessary;
+using test::kH;
+using test::kW;
 using Mode = CaptureOverlay::DragMode;
 
 Q_DECLARE_METATYPE(CaptureOverlay::DragMode)
 
 namespace {
-
-constexpr int kW = 800;
-constexpr int kH = 600;
 
 // A busy picture, so a mosaic or blur visibly changes it and any shift of
 // pixels shows.
@@ -46,14 +46,7 @@ QPixmap patternPixmap(int w, int h, qreal dpr = 1.0)
 
 ScreenSnapshot snapshot(const QRect& desktop, qreal dpr = 1.0)
 {
-    ScreenSnapshot s;
-    s.geometry = desktop;
-    s.screenGeometry = desktop;
-    const int pw = qRound(desktop.width() * dpr);
-    const int ph = qRound(desktop.height() * dpr);
-    s.physicalRect = QRect(qRound(desktop.x() * dpr), qRound(desktop.y() * dpr), pw, ph);
-    s.pixmap = patternPixmap(pw, ph, dpr);
-    return s;
+    return test::snapshotOf(desktop, dpr, [dpr](const QSize& size) { return patternPixmap(size.width(), size.height(), dpr); });
 }
 
 using Windows = QList<ScreenCaptureService::VisibleWindow>;

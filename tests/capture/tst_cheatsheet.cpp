@@ -33,7 +33,7 @@ QString descriptionFor(const QWidget& w, const QString& description)
     return d.contains(description) ? description : QString();
 }
 
-void mouse(QWidget* w, QEvent::Type type, const QPoint& local, Qt::MouseButton button, Qt::MouseButtons buttons)
+void sendMouse(QWidget* w, QEvent::Type type, const QPoint& local, Qt::MouseButton button, Qt::MouseButtons buttons)
 {
     QMouseEvent ev(type, QPointF(local), w->mapToGlobal(QPointF(local)), button, buttons, Qt::NoModifier);
     QApplication::sendEvent(w, &ev);
@@ -132,21 +132,21 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&sheet));
         const QPoint start = sheet.pos();
         // Below the title bar, or with the right button: no drag.
-        mouse(&sheet, QEvent::MouseButtonPress, QPoint(200, 60), Qt::LeftButton, Qt::LeftButton);
-        mouse(&sheet, QEvent::MouseMove, QPoint(260, 90), Qt::NoButton, Qt::LeftButton);
-        mouse(&sheet, QEvent::MouseButtonRelease, QPoint(260, 90), Qt::LeftButton, Qt::NoButton);
+        sendMouse(&sheet, QEvent::MouseButtonPress, QPoint(200, 60), Qt::LeftButton, Qt::LeftButton);
+        sendMouse(&sheet, QEvent::MouseMove, QPoint(260, 90), Qt::NoButton, Qt::LeftButton);
+        sendMouse(&sheet, QEvent::MouseButtonRelease, QPoint(260, 90), Qt::LeftButton, Qt::NoButton);
         QCOMPARE(sheet.pos(), start);
-        mouse(&sheet, QEvent::MouseButtonPress, QPoint(200, 10), Qt::RightButton, Qt::RightButton);
-        mouse(&sheet, QEvent::MouseMove, QPoint(260, 40), Qt::NoButton, Qt::LeftButton);
+        sendMouse(&sheet, QEvent::MouseButtonPress, QPoint(200, 10), Qt::RightButton, Qt::RightButton);
+        sendMouse(&sheet, QEvent::MouseMove, QPoint(260, 40), Qt::NoButton, Qt::LeftButton);
         QCOMPARE(sheet.pos(), start);
-        mouse(&sheet, QEvent::MouseButtonRelease, QPoint(260, 40), Qt::RightButton, Qt::NoButton);
+        sendMouse(&sheet, QEvent::MouseButtonRelease, QPoint(260, 40), Qt::RightButton, Qt::NoButton);
         // On the title bar with the left button: it follows; a move without the button does not.
-        mouse(&sheet, QEvent::MouseButtonPress, QPoint(200, 10), Qt::LeftButton, Qt::LeftButton);
-        mouse(&sheet, QEvent::MouseMove, QPoint(200, 10), Qt::NoButton, Qt::NoButton);
+        sendMouse(&sheet, QEvent::MouseButtonPress, QPoint(200, 10), Qt::LeftButton, Qt::LeftButton);
+        sendMouse(&sheet, QEvent::MouseMove, QPoint(200, 10), Qt::NoButton, Qt::NoButton);
         QCOMPARE(sheet.pos(), start);
-        mouse(&sheet, QEvent::MouseMove, QPoint(230, 30), Qt::NoButton, Qt::LeftButton);
+        sendMouse(&sheet, QEvent::MouseMove, QPoint(230, 30), Qt::NoButton, Qt::LeftButton);
         QTRY_COMPARE(sheet.pos(), start + QPoint(30, 20));
-        mouse(&sheet, QEvent::MouseButtonRelease, QPoint(230, 30), Qt::LeftButton, Qt::NoButton);
+        sendMouse(&sheet, QEvent::MouseButtonRelease, QPoint(230, 30), Qt::LeftButton, Qt::NoButton);
     }
 
     void themeChangeRestyles()

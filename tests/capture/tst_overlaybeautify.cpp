@@ -6,6 +6,7 @@
 #include "capture/beautify.h"
 #include "capture/captureoverlay.h"
 #include "capture/floatingtoolbar.h"
+#include "tests/capture/overlaytest.h"
 #include "tests/support/testenv.h"
 
 #include <QApplication>
@@ -18,6 +19,8 @@
 #include <QToolButton>
 
 using namespace tessary;
+using test::mouse;
+using test::NoWindows;
 
 namespace {
 
@@ -30,30 +33,14 @@ QPixmap solid(const QSize& devicePixels, qreal dpr, const QColor& c = QColor(30,
     return pm;
 }
 
-ScreenSnapshot flatSnapshot(const QRect& desktop, qreal dpr = 1.0)
+// A flat grey screen whose picture has an alpha channel.
+ScreenSnapshot flatAlphaSnapshot(const QRect& desktop, qreal dpr = 1.0)
 {
-    ScreenSnapshot s;
-    s.geometry = desktop;
-    s.screenGeometry = desktop;
-    s.physicalRect = QRect(qRound(desktop.x() * dpr), qRound(desktop.y() * dpr), qRound(desktop.width() * dpr),
-                           qRound(desktop.height() * dpr));
-    s.pixmap = solid(s.physicalRect.size(), dpr, QColor(90, 90, 90));
-    return s;
+    return test::snapshotOf(desktop, dpr, [dpr](const QSize& size) { return solid(size, dpr, QColor(90, 90, 90)); });
 }
 
-struct NoWindows {
-    NoWindows() { CaptureOverlay::setWindowSource([] { return QList<ScreenCaptureService::VisibleWindow>{}; }); }
-    ~NoWindows() { CaptureOverlay::setWindowSource({}); }
-};
-
-void mouse(CaptureOverlay& o, QEvent::Type type, const QPoint& pt, Qt::MouseButtons buttons)
-{
-    QMouseEvent ev(type, QPointF(pt), o.mapToGlobal(QPointF(pt)),
-                   type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
-    QApplication::sendEvent(&o, &ev);
-}
-
-void drag(CaptureOverlay& o, const QPoint& from, const QPoint& to)
+// A left-button drag from `from` to `to` in a single move.
+void dragInOneMove(CaptureOverlay& o, const QPoint& from, const QPoint& to)
 {
     mouse(o, QEvent::MouseButtonPress, from, Qt::LeftButton);
     mouse(o, QEvent::MouseMove, to, Qt::LeftButton);
@@ -215,9 +202,9 @@ private Q_SLOTS:
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             QSKIP("needs the X server");
         NoWindows none;
-        QPointer<CaptureOverlay> o = new CaptureOverlay({flatSnapshot(QRect(0, 0, 1000, 700))});
+        QPointer<CaptureOverlay> o = new CaptureOverlay({flatAlphaSnapshot(QRect(0, 0, 1000, 700))});
         o->show();
-        drag(*o, QPoint(100, 100), QPoint(499, 399));
+        dragInOneMove(*o, QPoint(100, 100), QPoint(499, 399));
         QCOMPARE(o->selection(), QRect(100, 100, 400, 300));
         QVERIFY(o->roundedHandleRect().isNull());
         QWidget* bar = o->beautifyBar();
@@ -261,22 +248,22 @@ private Q_SLOTS:
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             QSKIP("needs the X server");
         NoWindows none;
-        QPointer<CaptureOverlay> o = new CaptureOverlay({flatSnapshot(QRect(0, 0, 1000, 700))});
+        QPointer<CaptureOverlay> o = new CaptureOverlay({flatAlphaSnapshot(QRect(0, 0, 1000, 700))});
         o->show();
         // Room on the right: beside it, vertically centred.
-        drag(*o, QPoint(100, 100), QPoint(499, 399));
+        dragInOneMove(*o, QPoint(100, 100), QPoint(499, 399));
         QWidget* bar = o->beautifyBar();
         QCOMPARE(bar->x(), 499 + 8);
         QCOMPARE(bar->y(), std::max(4, (100 + 399) / 2 - bar->height() / 2));
         // No room on the right: to the left of the selection.
-        drag(*o, QPoint(20, 20), QPoint(30, 30));  // a click outside: the selection starts over
-        drag(*o, QPoint(700, 100), QPoint(995, 400));
+        dragInOneMove(*o, QPoint(20, 20), QPoint(30, 30));  // a click outside: the selection starts over
+        dragInOneMove(*o, QPoint(700, 100), QPoint(995, 400));
         QCOMPARE(bar->x(), 700 - bar->width() - 8);
         // Nothing in region-picker mode, nor without a selection.
-        QPointer<CaptureOverlay> picker = new CaptureOverlay({flatSnapshot(QRect(0, 0, 1000, 700))});
+        QPointer<CaptureOverlay> picker = new CaptureOverlay({flatAlphaSnapshot(QRect(0, 0, 1000, 700))});
         picker->setRegionPicker({QStringLiteral("录制"), {}, QStringLiteral("gif"), {}});
         picker->show();
-        drag(*picker, QPoint(100, 100), QPoint(499, 399));
+        dragInOneMove(*picker, QPoint(100, 100), QPoint(499, 399));
         QVERIFY(!picker->beautifyBar());
         delete picker;
         delete o;
@@ -287,9 +274,9 @@ private Q_SLOTS:
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             QSKIP("needs the X server");
         NoWindows none;
-        QPointer<CaptureOverlay> o = new CaptureOverlay({flatSnapshot(QRect(0, 0, 1000, 700), 2.0)});
+        QPointer<CaptureOverlay> o = new CaptureOverlay({flatAlphaSnapshot(QRect(0, 0, 1000, 700), 2.0)});
         o->show();
-        drag(*o, QPoint(100, 100), QPoint(499, 399));
+        dragInOneMove(*o, QPoint(100, 100), QPoint(499, 399));
         const QPixmap plain = o->composeSelection();
         QCOMPARE(plain.size(), QSize(800, 600));
         o->beautifyOptions().shadow = true;

@@ -21,7 +21,8 @@ using namespace tessary;
 
 namespace {
 
-QString xdotool(const QStringList& args)
+// What xdotool prints, trimmed.
+QString xdotoolOutput(const QStringList& args)
 {
     QByteArray out;
     test::runProgram(QStringLiteral("xdotool"), args, &out, nullptr, 10000);
@@ -85,11 +86,11 @@ class TestOverlayDesktop : public QObject {
         QString id;
         for (int i = 0; i < 100 && id.isEmpty(); ++i) {
             QTest::qWait(50);
-            id = xdotool({"search", "--name", "^" + title + "$"}).section('\n', 0, 0);
+            id = xdotoolOutput({"search", "--name", "^" + title + "$"}).section('\n', 0, 0);
         }
         QVERIFY2(!id.isEmpty(), qPrintable(title));
-        xdotool({"windowmove", id, QString::number(x), QString::number(y)});
-        xdotool({"windowactivate", "--sync", id});
+        xdotoolOutput({"windowmove", id, QString::number(x), QString::number(y)});
+        xdotoolOutput({"windowactivate", "--sync", id});
     }
 
     // The window's client area in root coordinates, as xwininfo reports it.

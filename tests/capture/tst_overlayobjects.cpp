@@ -6,6 +6,7 @@
 #include "annotate/tool.h"
 #include "capture/captureoverlay.h"
 #include "capture/floatingtoolbar.h"
+#include "tests/capture/overlaytest.h"
 #include "tests/support/testenv.h"
 
 #include <QApplication>
@@ -17,54 +18,20 @@
 #include <algorithm>
 
 using namespace tessary;
+using test::drag;
+using test::flatSnapshot;
+using test::kH;
+using test::kW;
+using test::mouse;
+using test::NoWindows;
 using Mode = CaptureOverlay::DragMode;
 
 namespace {
-
-constexpr int kW = 800;
-constexpr int kH = 600;
-
-// A flat grey screen: anything drawn on it shows by colour.
-ScreenSnapshot flatSnapshot(const QRect& desktop, qreal dpr = 1.0, const QColor& fill = QColor(90, 90, 90))
-{
-    ScreenSnapshot s;
-    s.geometry = desktop;
-    s.screenGeometry = desktop;
-    const int pw = qRound(desktop.width() * dpr);
-    const int ph = qRound(desktop.height() * dpr);
-    s.physicalRect = QRect(qRound(desktop.x() * dpr), qRound(desktop.y() * dpr), pw, ph);
-    QImage img(pw, ph, QImage::Format_RGB32);
-    img.fill(fill);
-    s.pixmap = QPixmap::fromImage(img);
-    s.pixmap.setDevicePixelRatio(dpr);
-    return s;
-}
-
-struct NoWindows {
-    NoWindows() { CaptureOverlay::setWindowSource([] { return QList<ScreenCaptureService::VisibleWindow>{}; }); }
-    ~NoWindows() { CaptureOverlay::setWindowSource({}); }
-};
-
-void mouse(CaptureOverlay& o, QEvent::Type type, const QPoint& pt, Qt::MouseButtons buttons,
-           Qt::KeyboardModifiers mods = Qt::NoModifier)
-{
-    QMouseEvent ev(type, QPointF(pt), o.mapToGlobal(QPointF(pt)),
-                   type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, mods);
-    QApplication::sendEvent(&o, &ev);
-}
 
 void click(CaptureOverlay& o, const QPoint& pt)
 {
     mouse(o, QEvent::MouseButtonPress, pt, Qt::LeftButton);
     mouse(o, QEvent::MouseButtonRelease, pt, Qt::NoButton);
-}
-
-void drag(CaptureOverlay& o, const QPoint& from, const QPoint& to, Qt::KeyboardModifiers mods = Qt::NoModifier)
-{
-    mouse(o, QEvent::MouseButtonPress, from, Qt::LeftButton, mods);
-    mouse(o, QEvent::MouseMove, (from + to) / 2, Qt::LeftButton, mods);
-    mouse(o, QEvent::MouseMove, to, Qt::LeftButton, mods);
-    mouse(o, QEvent::MouseButtonRelease, to, Qt::NoButton, mods);
 }
 
 void doubleClick(CaptureOverlay& o, const QPoint& pt)

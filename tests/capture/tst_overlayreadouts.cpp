@@ -5,6 +5,7 @@
 
 #include "capture/captureoverlay.h"
 #include "capture/floatingtoolbar.h"
+#include "tests/capture/overlaytest.h"
 #include "tests/support/testenv.h"
 
 #include <QApplication>
@@ -17,11 +18,13 @@
 #include <QRandomGenerator>
 
 using namespace tessary;
+using test::NoWindows;
 using Format = CaptureOverlay::ColorFormat;
 
 namespace {
 
-ScreenSnapshot flatSnapshot(const QSize& size, const QColor& fill)
+// A flat screen with one marked pixel at (40, 30).
+ScreenSnapshot markedSnapshot(const QSize& size, const QColor& fill)
 {
     ScreenSnapshot s;
     s.geometry = QRect(QPoint(0, 0), size);
@@ -35,18 +38,14 @@ ScreenSnapshot flatSnapshot(const QSize& size, const QColor& fill)
     return s;
 }
 
-struct NoWindows {
-    NoWindows() { CaptureOverlay::setWindowSource([] { return QList<ScreenCaptureService::VisibleWindow>{}; }); }
-    ~NoWindows() { CaptureOverlay::setWindowSource({}); }
-};
-
 void move(CaptureOverlay& o, const QPoint& pt, Qt::MouseButtons held = Qt::NoButton)
 {
     QMouseEvent ev(QEvent::MouseMove, QPointF(pt), o.mapToGlobal(QPointF(pt)), Qt::NoButton, held, Qt::NoModifier);
     QApplication::sendEvent(&o, &ev);
 }
 
-void mouse(CaptureOverlay& o, QEvent::Type type, const QPoint& pt)
+// A left-button press or release at pt.
+void leftButton(CaptureOverlay& o, QEvent::Type type, const QPoint& pt)
 {
     QMouseEvent ev(type, QPointF(pt), o.mapToGlobal(QPointF(pt)), Qt::LeftButton,
                    type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
@@ -55,9 +54,9 @@ void mouse(CaptureOverlay& o, QEvent::Type type, const QPoint& pt)
 
 void select(CaptureOverlay& o, const QRect& r)
 {
-    mouse(o, QEvent::MouseButtonPress, r.topLeft());
+    leftButton(o, QEvent::MouseButtonPress, r.topLeft());
     move(o, r.bottomRight(), Qt::LeftButton);
-    mouse(o, QEvent::MouseButtonRelease, r.bottomRight());
+    leftButton(o, QEvent::MouseButtonRelease, r.bottomRight());
 }
 
 }  // namespace
@@ -68,7 +67,7 @@ class TestOverlayReadouts : public QObject {
     CaptureOverlay* makeOverlay(const QSize& size = QSize(1920, 1080))
     {
         NoWindows none;
-        auto* o = new CaptureOverlay({flatSnapshot(size, QColor(255, 159, 69))});
+        auto* o = new CaptureOverlay({markedSnapshot(size, QColor(255, 159, 69))});
         o->resize(size);  // larger than the test screen when needed; events go straight in
         return o;
     }

@@ -4,12 +4,14 @@
 // and which windows are never offered.
 
 #include "capture/captureoverlay.h"
+#include "tests/capture/overlaytest.h"
 #include "tests/support/testenv.h"
 
 #include <QApplication>
 #include <QPointer>
 
 using namespace tessary;
+using test::hover;
 using Windows = QList<ScreenCaptureService::VisibleWindow>;
 
 namespace {
@@ -24,13 +26,6 @@ ScreenSnapshot screen1080()
     img.fill(Qt::darkGray);
     s.pixmap = QPixmap::fromImage(img);
     return s;
-}
-
-void hover(CaptureOverlay& o, const QPoint& pt)
-{
-    QMouseEvent ev(QEvent::MouseMove, QPointF(pt), o.mapToGlobal(QPointF(pt)), Qt::NoButton, Qt::NoButton,
-                   Qt::NoModifier);
-    QApplication::sendEvent(&o, &ev);
 }
 
 bool answer(CaptureOverlay& o, quint64 hwnd, const QList<QRect>& rects)

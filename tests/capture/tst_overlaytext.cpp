@@ -5,6 +5,7 @@
 // selects and copies, the highlight, and Esc.
 
 #include "capture/captureoverlay.h"
+#include "tests/capture/overlaytest.h"
 #include "tests/support/testenv.h"
 #include "ui/toastnotification.h"
 
@@ -17,6 +18,9 @@
 #include <functional>
 
 using namespace tessary;
+using test::drag;
+using test::hover;
+using test::mouse;
 using Line = CaptureOverlay::TextLine;
 using Lines = QList<CaptureOverlay::TextLine>;
 Q_DECLARE_METATYPE(CaptureOverlay::TextLine)
@@ -60,21 +64,6 @@ ScreenSnapshot whiteScreen()
     return s;
 }
 
-void send(CaptureOverlay& o, QEvent::Type type, const QPoint& p, Qt::MouseButtons buttons,
-          Qt::KeyboardModifiers mods = {})
-{
-    QMouseEvent ev(type, QPointF(p), o.mapToGlobal(QPointF(p)), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
-                   buttons, mods);
-    QApplication::sendEvent(&o, &ev);
-}
-void hover(CaptureOverlay& o, const QPoint& p) { send(o, QEvent::MouseMove, p, Qt::NoButton); }
-void drag(CaptureOverlay& o, const QPoint& from, const QPoint& to, Qt::KeyboardModifiers mods = {})
-{
-    send(o, QEvent::MouseButtonPress, from, Qt::LeftButton, mods);
-    send(o, QEvent::MouseMove, (from + to) / 2, Qt::LeftButton, mods);
-    send(o, QEvent::MouseMove, to, Qt::LeftButton, mods);
-    send(o, QEvent::MouseButtonRelease, to, Qt::NoButton, mods);
-}
 
 // The selection (50,50)–(449,349); lines are given in its own pixels.
 constexpr QPoint kSel(50, 50);
@@ -193,8 +182,8 @@ private Q_SLOTS:
         QCOMPARE(m_rec.availabilityChecks, 1);
         QVERIFY(m_rec.requests.isEmpty());
         QCOMPARE(o->cursor().shape(), Qt::SizeAllCursor);
-        send(*o, QEvent::MouseButtonPress, QPoint(300, 300), Qt::LeftButton);
-        send(*o, QEvent::MouseButtonRelease, QPoint(300, 300), Qt::NoButton);
+        mouse(*o, QEvent::MouseButtonPress, QPoint(300, 300), Qt::LeftButton);
+        mouse(*o, QEvent::MouseButtonRelease, QPoint(300, 300), Qt::NoButton);
         QCOMPARE(confirmed.count(), 1);
         delete o;
 
@@ -214,8 +203,8 @@ private Q_SLOTS:
         picker->show();
         drag(*picker, kSel, QPoint(449, 349));
         hover(*picker, QPoint(300, 300));
-        send(*picker, QEvent::MouseButtonPress, QPoint(300, 300), Qt::LeftButton);
-        send(*picker, QEvent::MouseButtonRelease, QPoint(300, 300), Qt::NoButton);
+        mouse(*picker, QEvent::MouseButtonPress, QPoint(300, 300), Qt::LeftButton);
+        mouse(*picker, QEvent::MouseButtonRelease, QPoint(300, 300), Qt::NoButton);
         QVERIFY(m_rec.requests.isEmpty());
         delete picker;
     }

@@ -8,6 +8,7 @@
 // equal to the page painted at once, or the panel was told why not.
 #include "capture/scrollcaptureservice.h"
 #include "platform/globalmouseservice.h"
+#include "tests/capture/capturetest.h"
 #include "tests/capture/scrollcorpus.h"
 #include "tests/support/testenv.h"
 
@@ -25,18 +26,9 @@ namespace {
 
 constexpr int kWidth = 200;
 
-// Rows of noise: no two rows (and no two windows) alike, so every match is
-// unique and a wrong offset scores far over the threshold.
 QImage tallReference(int width = kWidth, int height = 6000, quint32 seed = 7)
 {
-    QImage img(width, height, QImage::Format_RGB32);
-    std::mt19937 rng(seed);
-    for (int y = 0; y < height; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-        for (int x = 0; x < width; ++x)
-            line[x] = 0xff000000u | (rng() & 0xffffffu);
-    }
-    return img;
+    return test::noiseRows(width, height, seed);
 }
 
 const QImage& reference()

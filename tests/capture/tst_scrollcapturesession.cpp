@@ -14,6 +14,7 @@
 #include "history/historymanager.h"
 #include "history/storageservice.h"
 #include "platform/hotkeyservice.h"
+#include "tests/capture/capturetest.h"
 #include "tests/support/testenv.h"
 #include "ui/toastnotification.h"
 
@@ -32,35 +33,25 @@
 #include <random>
 
 using namespace tessary;
+using test::button;
+using test::closeToasts;
+using test::picturesRoot;
 using SCS = ScrollCaptureService;
 
 namespace {
 
-constexpr int kWidth = 320;
+// The page the session scrolls over, and the frames of it.
+constexpr int kPageWidth = 320;
 
-QImage tallReference()
+QImage pageReference()
 {
-    static QImage ref;
-    if (ref.isNull()) {
-        ref = QImage(kWidth, 4000, QImage::Format_RGB32);
-        std::mt19937 rng(11);
-        for (int y = 0; y < ref.height(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(ref.scanLine(y));
-            for (int x = 0; x < kWidth; ++x)
-                line[x] = 0xff000000u | (rng() & 0xffffffu);
-        }
-    }
+    static const QImage ref = test::noiseRows(kPageWidth, 4000, 11);
     return ref;
 }
 
-QImage frameAt(int top, int h)
+QImage pageFrameAt(int top, int h)
 {
-    return tallReference().copy(0, top, kWidth, h);
-}
-
-QString picturesRoot()
-{
-    return test::testHome() + QStringLiteral("/pics");
+    return pageReference().copy(0, top, kPageWidth, h);
 }
 
 QStringList savedShots()
@@ -86,22 +77,6 @@ QString toastText()
         return parts.join(QLatin1Char('|'));
     }
     return QString();
-}
-
-void closeToasts()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (qobject_cast<ToastNotification*>(w))
-            w->close();
-    QCoreApplication::processEvents();
-}
-
-QPushButton* button(QWidget* hud, const QString& text)
-{
-    for (QPushButton* b : hud->findChildren<QPushButton*>())
-        if (b->text() == text)
-            return b;
-    return nullptr;
 }
 
 QString statusOf(ScrollCaptureHud* hud)
@@ -207,8 +182,8 @@ void TestScrollCaptureSession::requestOpensThePickerOnce()
     m_capture->dismissAllOverlays();
     QTRY_VERIFY(m_capture->overlays().isEmpty());
 
-    m_next = frameAt(0, 400);
-    QVERIFY(startSession(QRect(300, 200, kWidth, 400)));
+    m_next = pageFrameAt(0, 400);
+    QVERIFY(startSession(QRect(300, 200, kPageWidth, 400)));
     session().requestScrollCapture();
     QCOMPARE(m_capture->overlays().size(), 0);
     QCOMPARE(toastText(), QStringLiteral("Tessary|已在滚动截图中"));
@@ -216,14 +191,14 @@ void TestScrollCaptureSession::requestOpensThePickerOnce()
     closeToasts();
     Q_EMIT m_capture->regionPickedForScrollCapture(QRect(0, 0, 100, 100));
     QTRY_COMPARE(toastText(), QStringLiteral("Tessary|已在滚动截图中"));
-    QCOMPARE(svc().region(), QRect(300, 200, kWidth, 400));
+    QCOMPARE(svc().region(), QRect(300, 200, kPageWidth, 400));
 }
 
 void TestScrollCaptureSession::wholeSession()
 {
     const int h = 400;
-    const QRect region(300, 200, kWidth, h);
-    m_next = frameAt(0, h);
+    const QRect region(300, 200, kPageWidth, h);
+    m_next = pageFrameAt(0, h);
     QSignalSpy committed(m_capture.get(), &CaptureManager::producedCommitted);
     QVERIFY(startSession(region));
 
@@ -233,13 +208,13 @@ void TestScrollCaptureSession::wholeSession()
     QVERIFY(session().preview() && session().preview()->isVisible());
     ScrollCaptureHud* hud = session().hud();
     QVERIFY(hud && hud->isVisible());
-    QCOMPARE(statusOf(hud), QStringLiteral("已截 1 帧 · 累积 %1 × %2 px").arg(kWidth).arg(h));
+    QCOMPARE(statusOf(hud), QStringLiteral("已截 1 帧 · 累积 %1 × %2 px").arg(kPageWidth).arg(h));
     QVERIFY(!button(hud, QStringLiteral("撤销"))->isEnabled());
     QCOMPARE(HotkeyService::instance().registeredCount(), 0);  // refused here
 
-    m_next = frameAt(100, h);
+    m_next = pageFrameAt(100, h);
     click(QStringLiteral("捕获"));
-    QCOMPARE(statusOf(hud), QStringLiteral("已截 2 帧 · 累积 %1 × %2 px").arg(kWidth).arg(h + 100));
+    QCOMPARE(statusOf(hud), QStringLiteral("已截 2 帧 · 累积 %1 × %2 px").arg(kPageWidth).arg(h + 100));
     QVERIFY(button(hud, QStringLiteral("撤销"))->isEnabled());
     QVERIFY(!session().preview()->previewBox()->pixmap().isNull());
 
@@ -247,10 +222,10 @@ void TestScrollCaptureSession::wholeSession()
     QCOMPARE(statusOf(hud), QStringLiteral("已撤销一帧 · 往回滚一点接上，或直接点「完成」"));
     QVERIFY(!button(hud, QStringLiteral("撤销"))->isEnabled());
     click(QStringLiteral("捕获"));  // same frame again, stitched again
-    QCOMPARE(statusOf(hud), QStringLiteral("已截 2 帧 · 累积 %1 × %2 px").arg(kWidth).arg(h + 100));
+    QCOMPARE(statusOf(hud), QStringLiteral("已截 2 帧 · 累积 %1 × %2 px").arg(kPageWidth).arg(h + 100));
     QVERIFY(hud->findChild<QLabel*>(QStringLiteral("Status"))->styleSheet().contains(QStringLiteral("#f0ebe3")));
 
-    m_next = frameAt(220, h);
+    m_next = pageFrameAt(220, h);
     click(QStringLiteral("完成"));
     QVERIFY(!hud->isVisible());
     QTRY_COMPARE_WITH_TIMEOUT(committed.count(), 1, 10000);
@@ -262,8 +237,8 @@ void TestScrollCaptureSession::wholeSession()
     QCOMPARE(files.size(), 1);
     QImage saved(files.first());
     saved = saved.convertToFormat(QImage::Format_RGB32);
-    QCOMPARE(saved.size(), QSize(kWidth, h + 220));
-    QCOMPARE(saved, frameAt(0, h + 220));
+    QCOMPARE(saved.size(), QSize(kPageWidth, h + 220));
+    QCOMPARE(saved, pageFrameAt(0, h + 220));
     QCOMPARE(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), saved);
     const qint64 id = committed.at(0).at(1).toLongLong();
     QVERIFY(id > 0);
@@ -276,18 +251,18 @@ void TestScrollCaptureSession::wholeSession()
 void TestScrollCaptureSession::hints()
 {
     const int h = 400;
-    m_next = frameAt(0, h);
-    QVERIFY(startSession(QRect(300, 200, kWidth, h)));
+    m_next = pageFrameAt(0, h);
+    QVERIFY(startSession(QRect(300, 200, kPageWidth, h)));
     ScrollCaptureHud* hud = session().hud();
     click(QStringLiteral("捕获"));
-    QCOMPARE(statusOf(hud), QStringLiteral("已截 1 帧 · 累积 %1 × %2 px").arg(kWidth).arg(h));
+    QCOMPARE(statusOf(hud), QStringLiteral("已截 1 帧 · 累积 %1 × %2 px").arg(kPageWidth).arg(h));
     click(QStringLiteral("捕获"));
     QCOMPARE(statusOf(hud), QStringLiteral("画面没再变化 · 已到底部？点「完成」保存"));
-    m_next = tallReference().copy(0, 0, kWidth, h).mirrored(true, false);
+    m_next = pageReference().copy(0, 0, kPageWidth, h).mirrored(true, false);
     click(QStringLiteral("捕获"));
     QCOMPARE(statusOf(hud), QStringLiteral("跟丢了 · 往回滚一点，让上次拼到的内容重新出现在框里"));
     // Ten rows further than what is stitched: too little to stitch yet.
-    m_next = frameAt(10, h);
+    m_next = pageFrameAt(10, h);
     click(QStringLiteral("捕获"));
     QCOMPARE(statusOf(hud), QStringLiteral("还没有新内容可拼 · 再往下滚一点后点「捕获」"));
     // Every hint fits on the status line whole.
@@ -296,10 +271,10 @@ void TestScrollCaptureSession::hints()
                                    QStringLiteral("跟丢了 · 往回滚一点，让上次拼到的内容重新出现在框里")));
     // The size limit: the canvas cannot hold one more row.
     svc().cancel();
-    SCS::s_maxCanvasBytes = qint64(kWidth) * 4 * (h + 10);
-    m_next = frameAt(0, h);
-    QVERIFY(startSession(QRect(300, 200, kWidth, h)));
-    m_next = frameAt(100, h);
+    SCS::s_maxCanvasBytes = qint64(kPageWidth) * 4 * (h + 10);
+    m_next = pageFrameAt(0, h);
+    QVERIFY(startSession(QRect(300, 200, kPageWidth, h)));
+    m_next = pageFrameAt(100, h);
     click(QStringLiteral("捕获"));
     SCS::s_maxCanvasBytes = 268435456;
     QCOMPARE(statusOf(hud), QStringLiteral("长图已到尺寸上限 · 点「完成」保存，再长就打不开了"));
@@ -307,12 +282,12 @@ void TestScrollCaptureSession::hints()
              QStringLiteral("color:#FFC857;font-size:12px;"));
     // Rows that repeat every 40: the frame fits at several offsets.
     svc().cancel();
-    QImage periodic(kWidth, h + 200, QImage::Format_RGB32);
+    QImage periodic(kPageWidth, h + 200, QImage::Format_RGB32);
     for (int y = 0; y < periodic.height(); ++y)
-        std::memcpy(periodic.scanLine(y), tallReference().constScanLine(y % 40), size_t(kWidth) * 4);
-    m_next = periodic.copy(0, 0, kWidth, h);
-    QVERIFY(startSession(QRect(300, 200, kWidth, h)));
-    m_next = periodic.copy(0, 50, kWidth, h);
+        std::memcpy(periodic.scanLine(y), pageReference().constScanLine(y % 40), size_t(kPageWidth) * 4);
+    m_next = periodic.copy(0, 0, kPageWidth, h);
+    QVERIFY(startSession(QRect(300, 200, kPageWidth, h)));
+    m_next = periodic.copy(0, 50, kPageWidth, h);
     click(QStringLiteral("捕获"));
     QCOMPARE(statusOf(hud), QStringLiteral("内容太相似，看不出滚了多少 · 往回滚一点再点「捕获」"));
     QCOMPARE(svc().frameCount(), 1);
@@ -334,9 +309,9 @@ void TestScrollCaptureSession::refusedStart()
 
 void TestScrollCaptureSession::nullResult()
 {
-    m_next = frameAt(0, 300);
+    m_next = pageFrameAt(0, 300);
     QSignalSpy committed(m_capture.get(), &CaptureManager::producedCommitted);
-    QVERIFY(startSession(QRect(300, 200, kWidth, 300)));
+    QVERIFY(startSession(QRect(300, 200, kPageWidth, 300)));
     Q_EMIT svc().finishedWithImage(QPixmap());
     QCOMPARE(toastText(), QStringLiteral("Tessary · 滚动截图|没有有效内容 · 请重新滚动"));
     QTRY_VERIFY(session().masks().isEmpty());
@@ -351,11 +326,11 @@ void TestScrollCaptureSession::nullResult()
 void TestScrollCaptureSession::twoSessionsInARow()
 {
     const int h = 400;
-    const QRect region(300, 200, kWidth, h);
+    const QRect region(300, 200, kPageWidth, h);
     QSignalSpy committed(m_capture.get(), &CaptureManager::producedCommitted);
     QSignalSpy cancelled(&svc(), &SCS::cancelled);
 
-    m_next = frameAt(0, h);
+    m_next = pageFrameAt(0, h);
     QVERIFY(startSession(region));
     ScrollCaptureHud* hud = session().hud();
     click(QStringLiteral("取消"));
@@ -365,19 +340,19 @@ void TestScrollCaptureSession::twoSessionsInARow()
 
     QVERIFY(startSession(region));
     QCOMPARE(session().hud(), hud);  // the panel is reused
-    QCOMPARE(statusOf(hud), QStringLiteral("已截 1 帧 · 累积 %1 × %2 px").arg(kWidth).arg(h));
+    QCOMPARE(statusOf(hud), QStringLiteral("已截 1 帧 · 累积 %1 × %2 px").arg(kPageWidth).arg(h));
     const int before = m_grabs;
-    m_next = frameAt(90, h);
+    m_next = pageFrameAt(90, h);
     click(QStringLiteral("捕获"));
     QCOMPARE(m_grabs, before + 1);
     QCOMPARE(svc().frameCount(), 2);
-    m_next = frameAt(180, h);
+    m_next = pageFrameAt(180, h);
     click(QStringLiteral("完成"));
     QTRY_COMPARE_WITH_TIMEOUT(committed.count(), 1, 10000);
     QCOMPARE(m_grabs, before + 2);
     QVERIFY(toastText().isEmpty() || !toastText().contains(QStringLiteral("已取消")));
 
-    m_next = frameAt(0, h);
+    m_next = pageFrameAt(0, h);
     QVERIFY(startSession(region));
     click(QStringLiteral("撤销"));  // disabled: nothing
     QCOMPARE(svc().frameCount(), 1);
@@ -397,15 +372,15 @@ void TestScrollCaptureSession::ownWidgetsStayOutOfTheFrames()
 {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const int h = screen.height();
-    const QRect region(screen.left() + 200, screen.top(), kWidth, h);
+    const QRect region(screen.left() + 200, screen.top(), kPageWidth, h);
     QSignalSpy committed(m_capture.get(), &CaptureManager::producedCommitted);
-    m_next = frameAt(0, h);
+    m_next = pageFrameAt(0, h);
     QVERIFY(startSession(region));
     ScrollCaptureHud* hud = session().hud();
     ScrollCapturePreview* preview = session().preview();
     QVERIFY(hud->frameGeometry().intersects(region) || preview->frameGeometry().intersects(region));
 
-    m_next = frameAt(300, h);
+    m_next = pageFrameAt(300, h);
     click(QStringLiteral("捕获"));
     QVERIFY(!hud->isVisible());
     QCOMPARE(m_grabs, 1);  // not yet: the window below repaints first
@@ -414,14 +389,14 @@ void TestScrollCaptureSession::ownWidgetsStayOutOfTheFrames()
     QTRY_VERIFY(hud->isVisible() && preview->isVisible());
     QCOMPARE(svc().frameCount(), 2);
     // Once shown again, one more click is one more frame.
-    m_next = frameAt(600, h);
+    m_next = pageFrameAt(600, h);
     click(QStringLiteral("捕获"));
     QTRY_COMPARE(m_grabs, 3);
     QTRY_VERIFY(hud->isVisible());
     QTest::qWait(ScrollCaptureSession::kSettleMs * 2);
     QCOMPARE(m_grabs, 3);
 
-    m_next = frameAt(700, h);
+    m_next = pageFrameAt(700, h);
     click(QStringLiteral("完成"));
     QCOMPARE(m_grabs, 3);
     QTRY_COMPARE(m_grabs, 4);
@@ -429,7 +404,7 @@ void TestScrollCaptureSession::ownWidgetsStayOutOfTheFrames()
     QTRY_COMPARE_WITH_TIMEOUT(committed.count(), 1, 10000);
     QVERIFY(!hud->isVisible());
     const QImage saved = QImage(savedShots().value(0)).convertToFormat(QImage::Format_RGB32);
-    QCOMPARE(saved, frameAt(0, 700 + h));
+    QCOMPARE(saved, pageFrameAt(0, 700 + h));
 }
 
 // The panel's own keys while it has focus: Backspace undoes, Return is Done,
@@ -439,12 +414,12 @@ void TestScrollCaptureSession::panelKeysDriveTheSession()
     const int h = 400;
     QSignalSpy committed(m_capture.get(), &CaptureManager::producedCommitted);
     QSignalSpy cancelled(&svc(), &SCS::cancelled);
-    m_next = frameAt(0, h);
-    QVERIFY(startSession(QRect(300, 200, kWidth, h)));
+    m_next = pageFrameAt(0, h);
+    QVERIFY(startSession(QRect(300, 200, kPageWidth, h)));
     ScrollCaptureHud* hud = session().hud();
     hud->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(hud));
-    m_next = frameAt(100, h);
+    m_next = pageFrameAt(100, h);
     click(QStringLiteral("捕获"));
     QCOMPARE(svc().frameCount(), 2);
     QTest::keyClick(hud, Qt::Key_Backspace);
@@ -453,8 +428,8 @@ void TestScrollCaptureSession::panelKeysDriveTheSession()
     QVERIFY(!hud->isVisible());
     QTRY_COMPARE_WITH_TIMEOUT(committed.count(), 1, 10000);
 
-    m_next = frameAt(0, h);
-    QVERIFY(startSession(QRect(300, 200, kWidth, h)));
+    m_next = pageFrameAt(0, h);
+    QVERIFY(startSession(QRect(300, 200, kPageWidth, h)));
     hud->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(hud));
     QTest::keyClick(hud, Qt::Key_Escape);

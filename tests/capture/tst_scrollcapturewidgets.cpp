@@ -4,6 +4,7 @@
 #include "capture/scrollcapturehud.h"
 #include "capture/scrollcapturemask.h"
 #include "capture/scrollcapturepreview.h"
+#include "tests/capture/capturetest.h"
 #include "tests/support/testenv.h"
 
 #include <QGuiApplication>
@@ -13,20 +14,13 @@
 #include <QSignalSpy>
 
 using namespace tessary;
+using test::button;
 
 namespace {
 
 const QRect kArea(0, 0, 1920, 1040);  // a 1920 × 1080 screen less a 40 px panel
 const QSize kPanel(600, 40);
 const QSize kCard(238, 298);
-
-QPushButton* button(QWidget* hud, const QString& text)
-{
-    for (QPushButton* b : hud->findChildren<QPushButton*>())
-        if (b->text() == text)
-            return b;
-    return nullptr;
-}
 
 }  // namespace
 

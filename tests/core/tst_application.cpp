@@ -6,6 +6,7 @@
 #include "core/darkflag.h"
 #include "core/identity.h"
 #include "core/logging.h"
+#include "tests/core/coretest.h"
 #include "tests/support/testenv.h"
 
 #include <QDir>
@@ -18,15 +19,7 @@
 #include <memory>
 
 using namespace tessary;
-
-namespace {
-// Once the program's logger is in, the log file is where messages go.
-QString readLog()
-{
-    QFile f(logFilePath());
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
-}  // namespace
+using test::readLog;
 
 class TestApplication : public QObject {
     Q_OBJECT

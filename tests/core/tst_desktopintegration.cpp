@@ -2,6 +2,7 @@
 // against the real desktop tools (desktop-file-validate, xdg-mime, gio,
 // xdg-open) in temporary XDG folders.
 #include "core/desktopintegration.h"
+#include "tests/core/coretest.h"
 #include "tests/support/testenv.h"
 
 #include <QCoreApplication>
@@ -15,18 +16,13 @@
 #include <cstdio>
 
 using namespace tessary;
+using test::readAll;
 
 namespace {
 
 // Child roles of this same executable (copied to odd paths by the tests).
 const char kChildVar[] = "TESSARY_TST_CHILD";
 const char kArgvLogVar[] = "TESSARY_TST_ARGV_LOG";
-
-QString readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
 
 bool writeFile(const QString& path, const QByteArray& bytes, bool executable = false)
 {

@@ -1,6 +1,7 @@
 // The log line format, the day's file, and both programs sharing it.
 #include "core/identity.h"
 #include "core/logging.h"
+#include "tests/core/coretest.h"
 #include "tests/support/testenv.h"
 
 #include <QDate>
@@ -10,16 +11,10 @@
 #include <QStandardPaths>
 
 using namespace tessary;
+using test::readAll;
 
 namespace {
-QString readAll(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(f.readAll());
-}
-const QString kTime = QStringLiteral("\\[\\d\\d:\\d\\d:\\d\\d\\.\\d{3}\\]");
+const QString kTimePattern = QStringLiteral("\\[\\d\\d:\\d\\d:\\d\\d\\.\\d{3}\\]");
 }  // namespace
 
 class TestLogging : public QObject {
@@ -101,12 +96,12 @@ void TestLogging::handlerWritesLines()
     qInfo() << "no category here";
     qCInfo(txCore).noquote() << "keeps %2 as written";
     const QString log = readAll(logFilePath());
-    QVERIFY2(QRegularExpression(QStringLiteral("(^|\\n)") + kTime +
+    QVERIFY2(QRegularExpression(QStringLiteral("(^|\\n)") + kTimePattern +
                                 QStringLiteral(" W \\[tessary.service\\] service says 42\\n"))
                  .match(log)
                  .hasMatch(),
              qPrintable(log));
-    QVERIFY(QRegularExpression(kTime + QStringLiteral(" I \\[default\\] no category here\\n")).match(log).hasMatch());
+    QVERIFY(QRegularExpression(kTimePattern + QStringLiteral(" I \\[default\\] no category here\\n")).match(log).hasMatch());
     QVERIFY(log.contains(QStringLiteral(" I [tessary.core] keeps %2 as written\n")));
 }
 
@@ -126,7 +121,7 @@ void TestLogging::sidecarAppendsToSameFile()
     const int rc = test::runProgram(QStringLiteral(TESSARY_MCP_EXE), {}, nullptr, &err, 30000,
                                     {QStringLiteral("TESSARY_DEV")});
     QCOMPARE(rc, 0);
-    QVERIFY(QRegularExpression(kTime + QStringLiteral(" I \\[tessary.core\\] Logger initialized → "))
+    QVERIFY(QRegularExpression(kTimePattern + QStringLiteral(" I \\[tessary.core\\] Logger initialized → "))
                 .match(QString::fromLocal8Bit(err))
                 .hasMatch());
     const QString log = readAll(logFilePath());

@@ -7,6 +7,7 @@
 #include "core/logging.h"
 #include "core/application.h"
 #include "core/networkproxy.h"
+#include "tests/core/coretest.h"
 #include "tests/support/testenv.h"
 
 #include <QCoreApplication>
@@ -26,6 +27,7 @@
 #include <memory>
 
 using namespace tessary;
+using test::readLog;
 using Settings = ConfigManager::NetworkProxySettings;
 Q_DECLARE_METATYPE(tessary::ConfigManager::NetworkProxySettings)
 
@@ -41,12 +43,6 @@ Settings make(const QString& mode, const QString& type, const QString& host, int
     s.port = port;
     s.user = user;
     return s;
-}
-
-QString readLog()
-{
-    QFile f(logFilePath());
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
 // A tiny HTTP server that answers every request with the request's own

@@ -10,6 +10,7 @@
 #include "core/keyring.h"
 #include "core/logging.h"
 #include "core/secretstore.h"
+#include "tests/core/coretest.h"
 #include "tests/support/testenv.h"
 
 #include <QCoreApplication>
@@ -25,6 +26,7 @@
 #include <QTemporaryDir>
 
 using namespace tessary;
+using test::readAll;
 
 namespace {
 
@@ -57,13 +59,7 @@ QByteArray randomBytes(int n)
     return b;
 }
 
-QString readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
+void writeFileOrFail(const QString& path, const QByteArray& bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
@@ -318,7 +314,7 @@ void TestSecretStore::ctrAgainstOpenssl()
     QTemporaryDir tmp;
     const QString in = tmp.filePath(QStringLiteral("plain.bin"));
     const QString out = tmp.filePath(QStringLiteral("cipher.bin"));
-    writeFile(in, plain);
+    writeFileOrFail(in, plain);
     QByteArray err;
     const int rc = test::runProgram(
         QStringLiteral("openssl"),
@@ -716,7 +712,7 @@ void TestSecretStore::fingerprintInputAndCache()
 {
     DeviceFingerprint::resetCachedFingerprint();
     QTemporaryDir ids;
-    writeFile(ids.filePath(QStringLiteral("machine-id")), "  0123abcd\n");
+    writeFileOrFail(ids.filePath(QStringLiteral("machine-id")), "  0123abcd\n");
     DeviceFingerprint::detail::setPlatformIdPaths({ids.filePath(QStringLiteral("machine-id"))});
     const QByteArray input = QHostInfo::localHostName().toUtf8() + '|'
                              + QSysInfo::kernelType().toUtf8() + '|'
@@ -726,7 +722,7 @@ void TestSecretStore::fingerprintInputAndCache()
     const LogMark mark;
     const QString fp = DeviceFingerprint::fingerprint();
     QCOMPARE(fp, QString::fromLatin1(QCryptographicHash::hash(input, QCryptographicHash::Sha256).toHex()));
-    QCOMPARE(readFile(DeviceFingerprint::cachedFilePath()), fp);
+    QCOMPARE(readAll(DeviceFingerprint::cachedFilePath()), fp);
     QCOMPARE(test::fileMode(DeviceFingerprint::cachedFilePath()), 0600);
     QVERIFY(mark.since().contains(QStringLiteral("DeviceFingerprint · generated and cached to")));
     QCOMPARE(DeviceFingerprint::deviceType(), QStringLiteral("Linux"));
@@ -757,13 +753,13 @@ void TestSecretStore::fingerprintCacheFile()
     DeviceFingerprint::resetCachedFingerprint();
     const QString computed = DeviceFingerprint::fingerprint();
     DeviceFingerprint::resetCachedFingerprint();
-    writeFile(DeviceFingerprint::cachedFilePath(), content);
+    writeFileOrFail(DeviceFingerprint::cachedFilePath(), content);
     const QString fp = DeviceFingerprint::fingerprint();
     if (accepted) {
         QCOMPARE(fp, QString::fromUtf8(content).trimmed());
     } else {
         QCOMPARE(fp, computed);
-        QCOMPARE(readFile(DeviceFingerprint::cachedFilePath()), computed);
+        QCOMPARE(readAll(DeviceFingerprint::cachedFilePath()), computed);
     }
     DeviceFingerprint::resetCachedFingerprint();
 }
@@ -776,11 +772,11 @@ void TestSecretStore::platformIdSources()
     DeviceFingerprint::detail::setPlatformIdPaths({etc, dbus});
     QCOMPARE(DeviceFingerprint::readPlatformId(), QString());
     QVERIFY(DeviceFingerprint::detail::fingerprintInput().endsWith("|unknown-linux"));
-    writeFile(dbus, "dbus-id\n");
+    writeFileOrFail(dbus, "dbus-id\n");
     QCOMPARE(DeviceFingerprint::readPlatformId(), QStringLiteral("dbus-id"));
-    writeFile(etc, " \n");
+    writeFileOrFail(etc, " \n");
     QCOMPARE(DeviceFingerprint::readPlatformId(), QStringLiteral("dbus-id"));
-    writeFile(etc, "etc-id");
+    writeFileOrFail(etc, "etc-id");
     QCOMPARE(DeviceFingerprint::readPlatformId(), QStringLiteral("etc-id"));
     DeviceFingerprint::detail::setPlatformIdPaths({});
     QVERIFY(!DeviceFingerprint::readPlatformId().isEmpty() || !QFile::exists(QStringLiteral("/etc/machine-id")));
@@ -844,7 +840,7 @@ void TestSecretStore::plainCompanionIsSealedAtOnce()
     QCOMPARE(readCredential(file), QStringLiteral("old-clear-value"));
     QVERIFY(!iniContains(file, plainKey));
     QCOMPARE(SecretStore::unprotect(iniValue(file, sealedKey)), QStringLiteral("old-clear-value"));
-    QVERIFY(!readFile(dataPath() + QLatin1Char('/') + file).contains(QStringLiteral("old-clear-value")));
+    QVERIFY(!readAll(dataPath() + QLatin1Char('/') + file).contains(QStringLiteral("old-clear-value")));
     QCOMPARE(readCredential(file), QStringLiteral("old-clear-value"));
 
     // A write replaces the sealed value; no clear copy comes back.
@@ -1078,7 +1074,7 @@ void TestSecretStore::noSecretInTheClear()
     QVERIFY(QDir(data + QStringLiteral("/logs")).entryList(QDir::Files).size() >= 1);
     const QString log = QDir(data + QStringLiteral("/logs")).entryInfoList(QDir::Files).first().filePath();
     if (!withKeyring)
-        QVERIFY2(readFile(log).contains(QStringLiteral("libsecret lookup")), qPrintable(readFile(log)));
+        QVERIFY2(readAll(log).contains(QStringLiteral("libsecret lookup")), qPrintable(readAll(log)));
     // grep over everything the run left behind: data folder (logs included) and home.
     QCOMPARE(test::runProgram(QStringLiteral("grep"),
                               {QStringLiteral("-r"), QStringLiteral("-a"), QStringLiteral("-F"),

@@ -4,6 +4,7 @@
 // command-line tool as an independent reader of the produced file.
 
 #include "history/storageservice.h"
+#include "tests/support/historydb.h"
 #include "tests/support/testenv.h"
 
 #include <QDebug>
@@ -45,15 +46,6 @@ inline bool sawMessage(const QString& start)
 }
 
 // The independent peer: the sqlite3 command-line tool on the produced file.
-inline QString sqlite(const QString& sql)
-{
-    QByteArray out;
-    QByteArray err;
-    const int rc = test::runProgram(QStringLiteral("sqlite3"),
-                                    {StorageService::instance().dbPath(), sql}, &out, &err);
-    if (rc != 0)
-        qWarning() << "sqlite3 failed" << rc << err;
-    return QString::fromUtf8(out).trimmed();
-}
+using test::sqlite;
 
 }  // namespace tessary::historytest

@@ -1,16 +1,22 @@
 #pragma once
 
-// Shared by the MCP tests: a log catcher, the window double, and a few
-// readers of tool results.
+// Shared by the MCP tests: a log catcher, the window double, a few readers
+// of tool results, raw settings-file edits and the history database read
+// through sqlite3.
 
+#include "core/configmanager.h"
 #include "mcp/mcptools_common.h"
+#include "tests/support/historydb.h"
 #include "tests/support/testenv.h"
 
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSettings>
 #include <QStringList>
+#include <QTest>
+#include <QVariant>
 
 namespace tessary::mcptest {
 
@@ -83,5 +89,25 @@ inline QString firstText(const QJsonObject& result)
     return result.value(QStringLiteral("content")).toArray().first().toObject().value(
         QStringLiteral("text")).toString();
 }
+
+// A key written straight into the settings file, as another settings page or
+// a hand edit would; an invalid value removes the key.
+inline void writeRawKey(const QString& key, const QVariant& value)
+{
+    QSettings ini(ConfigManager::instance().filePath(), QSettings::IniFormat);
+    if (value.isValid())
+        ini.setValue(key, value);
+    else
+        ini.remove(key);
+    ini.sync();
+}
+
+// The dispatcher's settings copy reads the file again after 200 ms.
+inline void letSettingsSettle()
+{
+    QTest::qWait(230);
+}
+
+using test::sqlite;
 
 }  // namespace tessary::mcptest

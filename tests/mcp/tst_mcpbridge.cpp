@@ -20,6 +20,7 @@
 #include "mcp/mcptooldispatcher.h"
 #include "mcp/mcptools_common.h"
 #include "mcp/shotresources.h"
+#include "tests/mcp/mcptest.h"
 #include "tests/support/testenv.h"
 
 #include <QBuffer>
@@ -58,25 +59,11 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 using namespace tessary;
+using mcptest::letSettingsSettle;
+using mcptest::sqlite;
+using mcptest::writeRawKey;
 
 namespace {
-
-void writeRawKey(const QString& key, const QVariant& value)
-{
-    QSettings ini(ConfigManager::instance().filePath(), QSettings::IniFormat);
-    ini.setValue(key, value);
-    ini.sync();
-}
-
-// The dispatcher's settings copy reads the file again after 200 ms.
-void letSettingsSettle() { QTest::qWait(230); }
-
-QString sqlite(const QString& sql)
-{
-    QByteArray out;
-    test::runProgram(QStringLiteral("sqlite3"), {StorageService::instance().dbPath(), sql}, &out);
-    return QString::fromUtf8(out).trimmed();
-}
 
 QImage testImage(int w, int h, QColor color)
 {

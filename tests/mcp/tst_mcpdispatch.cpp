@@ -41,15 +41,6 @@ QString configPath()
     return ConfigManager::instance().filePath();
 }
 
-// Keys the settings table lacks are written as another settings page would:
-// one key through QSettings, merged into the file.
-void writeRawKey(const QString& key, const QVariant& value)
-{
-    QSettings ini(configPath(), QSettings::IniFormat);
-    ini.setValue(key, value);
-    ini.sync();
-}
-
 void removeRawKey(const QString& key)
 {
     QSettings ini(configPath(), QSettings::IniFormat);
@@ -58,22 +49,6 @@ void removeRawKey(const QString& key)
 }
 
 // The settings copy reads the file again once 200 ms have passed.
-void letSettingsSettle()
-{
-    QTest::qWait(230);
-}
-
-QString sqlite(const QString& sql)
-{
-    QByteArray out;
-    QByteArray err;
-    const int rc = test::runProgram(QStringLiteral("sqlite3"),
-                                    {StorageService::instance().dbPath(), sql}, &out, &err);
-    if (rc != 0)
-        qWarning() << "sqlite3 failed" << rc << err;
-    return QString::fromUtf8(out).trimmed();
-}
-
 qint64 lastAuditId()
 {
     return sqlite(QStringLiteral("SELECT max(id) FROM mcp_audit")).toLongLong();

@@ -9,6 +9,7 @@
 #include "core/identity.h"
 #include "history/storageservice.h"
 #include "mcp/mcpprotocol.h"
+#include "tests/mcp/mcptest.h"
 #include "tests/support/testenv.h"
 
 #include <QDir>
@@ -30,21 +31,12 @@
 #include <signal.h>
 
 using namespace tessary;
+using mcptest::writeRawKey;
 
 namespace {
 
 const QString kExe = QStringLiteral(TESSARY_EXE);
 const QString kNodeDir = QStringLiteral(TESSARY_MCP_NODE_DIR);
-
-void writeRawKey(const QString& key, const QVariant& value)
-{
-    QSettings ini(ConfigManager::instance().filePath(), QSettings::IniFormat);
-    if (value.isValid())
-        ini.setValue(key, value);
-    else
-        ini.remove(key);
-    ini.sync();
-}
 
 qint64 auditCount(const QString& tool)
 {

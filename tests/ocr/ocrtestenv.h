@@ -20,6 +20,9 @@
 
 namespace tessary::test {
 
+// Engine starts are slow on a loaded machine; waits end as soon as they can.
+constexpr int kWaitMs = 30000;
+
 inline QString fakeEngineSource()
 {
     return QStringLiteral(TESSARY_SOURCE_DIR "/tests/support/fakeocrengine.py");

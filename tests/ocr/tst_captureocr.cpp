@@ -15,6 +15,7 @@
 #include "tests/ai/aiserverfixture.h"
 #include "tests/ocr/aitestprofile.h"
 #include "tests/ocr/ocrtestenv.h"
+#include "tests/support/historydb.h"
 #include "tests/support/testenv.h"
 #include "ui/toastnotification.h"
 
@@ -30,8 +31,8 @@
 
 using namespace tessary;
 
-// Engine starts are slow on a loaded machine; waits end as soon as they can.
-constexpr int kWaitMs = 30000;
+using test::kWaitMs;
+using test::sqlite;
 using test::OcrAppDir;
 
 namespace {
@@ -45,13 +46,6 @@ QImage patternImage(const QSize& size, int salt)
             line[x] = qRgb((x * 7 + y + salt) % 256, (y * 5 + x / 3) % 256, (x ^ y ^ salt) % 256);
     }
     return image;
-}
-
-QString sqlite(const QString& sql)
-{
-    QByteArray out;
-    test::runProgram(QStringLiteral("sqlite3"), {StorageService::instance().dbPath(), sql}, &out);
-    return QString::fromUtf8(out).trimmed();
 }
 
 void moveWithButton(QWidget* w, const QPoint& p)

@@ -17,8 +17,7 @@
 
 using namespace tessary;
 
-// Engine starts are slow on a loaded machine; waits end as soon as they can.
-constexpr int kWaitMs = 30000;
+using test::kWaitMs;
 using test::OcrAppDir;
 
 namespace {

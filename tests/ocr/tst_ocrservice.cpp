@@ -17,8 +17,7 @@
 
 using namespace tessary;
 
-// Engine starts are slow on a loaded machine; waits end as soon as they can.
-constexpr int kWaitMs = 30000;
+using test::kWaitMs;
 using test::OcrAppDir;
 
 namespace {
@@ -31,7 +30,7 @@ QPixmap freshPicture()
     return test::somePicture(++g_seed, QSize(90 + g_seed % 50, 40 + g_seed % 30));
 }
 
-struct Results {
+struct OcrResults {
     QStringList events;
     OcrService::DoneFn done()
     {
@@ -142,7 +141,7 @@ private Q_SLOTS:
         QSignalSpy started(&ocr(), &OcrService::recognitionStarted);
         QSignalSpy finished(&ocr(), &OcrService::recognitionFinished);
         const QPixmap pic = freshPicture();
-        Results r;
+        OcrResults r;
         QVERIFY(ocr().recognize(pic, r.done(), r.error()) > 0);
         QCOMPARE(started.size(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(r.events.size(), 1, kWaitMs);
@@ -169,7 +168,7 @@ private Q_SLOTS:
     {
         withEngine("notext");
         const QPixmap pic = freshPicture();
-        Results r;
+        OcrResults r;
         ocr().recognize(pic, r.done(), r.error());
         QTRY_COMPARE_WITH_TIMEOUT(r.events, QStringList{"done:"}, kWaitMs);
         ocr().recognize(pic, r.done(), r.error());
@@ -226,7 +225,7 @@ private Q_SLOTS:
                                     {"fixture", "anthropic_text.sse"}});
         QSignalSpy started(&ocr(), &OcrService::recognitionStarted);
         QSignalSpy finished(&ocr(), &OcrService::recognitionFinished);
-        Results r;
+        OcrResults r;
         ocr().recognize(freshPicture(), r.done(), r.error());
         QTRY_COMPARE_WITH_TIMEOUT(r.events, QStringList{"done:Hello, 世界!"}, kWaitMs);
         QCOMPARE(started.size(), 1);
@@ -238,7 +237,7 @@ private Q_SLOTS:
         QVERIFY(log[0].toObject().value("body").toString().contains("image/png"));
 
         // Strict local: the engine's own message, no AI.
-        Results s;
+        OcrResults s;
         ocr().recognize(freshPicture(), s.done(), s.error(), OcrService::Engine::Local);
         QTRY_COMPARE_WITH_TIMEOUT(s.events, QStringList{"error:engine says no"}, kWaitMs);
         QCOMPARE(aiRequests(), 1);
@@ -249,7 +248,7 @@ private Q_SLOTS:
     void cancelledLocalRequestsDoNotFallBack()
     {
         withEngine("hang");
-        Results a, b, c;
+        OcrResults a, b, c;
         const quint64 ida = ocr().recognize(freshPicture(), a.done(), a.error());
         ocr().recognize(freshPicture(), b.done(), b.error());
         ocr().recognizeWithBoxes(freshPicture(), {}, c.error());
@@ -284,13 +283,13 @@ private Q_SLOTS:
     {
         m_server.script(QJsonArray{QJsonObject{{"status", 503}, {"no_body", true}}, test::streamAnswer({"late"})});
         QSignalSpy finished(&ocr(), &OcrService::recognitionFinished);
-        Results r;
+        OcrResults r;
         const quint64 id = ocr().recognize(freshPicture(), r.done(), r.error(), OcrService::Engine::Ai);
         QVERIFY(ocr().isBusy());
         QTRY_COMPARE_WITH_TIMEOUT(aiRequests(), 1, kWaitMs);
         QTest::qWait(150);  // the 503 is in; the transport waits a second
         QVERIFY(ocr().isBusy());
-        Results second;
+        OcrResults second;
         ocr().recognizeWithBoxes(freshPicture(), {}, second.error(), OcrService::Engine::Ai);
         QCOMPARE(second.events, QStringList{"error:" + OcrService::kBusyText});
         ocr().abort(id);
@@ -306,7 +305,7 @@ private Q_SLOTS:
     void retriedRequestEndsOnce()
     {
         m_server.script(QJsonArray{QJsonObject{{"status", 503}, {"no_body", true}}, test::streamAnswer({"second try"})});
-        Results r;
+        OcrResults r;
         ocr().recognize(freshPicture(), r.done(), r.error(), OcrService::Engine::Ai);
         QTRY_COMPARE_WITH_TIMEOUT(r.events, QStringList{"done:second try"}, kWaitMs);
         QVERIFY(!ocr().isBusy());
@@ -329,7 +328,7 @@ private Q_SLOTS:
         QFETCH(QString, error);
         m_server.script(QJsonArray{test::streamAnswer(pieces, finish), test::streamAnswer({"whole text"})});
         const QPixmap pic = freshPicture();
-        Results r;
+        OcrResults r;
         ocr().recognize(pic, r.done(), r.error(), OcrService::Engine::Ai);
         QTRY_COMPARE_WITH_TIMEOUT(r.events, QStringList{"error:" + error}, kWaitMs);
         QTest::qWait(200);

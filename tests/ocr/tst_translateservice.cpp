@@ -5,6 +5,7 @@
 #include "ocr/translateservice.h"
 #include "tests/ai/aiserverfixture.h"
 #include "tests/ocr/aitestprofile.h"
+#include "tests/ocr/ocrtestenv.h"
 #include "tests/support/testenv.h"
 
 #include <QSignalSpy>
@@ -12,8 +13,7 @@
 
 using namespace tessary;
 
-// Engine starts are slow on a loaded machine; waits end as soon as they can.
-constexpr int kWaitMs = 30000;
+using test::kWaitMs;
 
 namespace {
 
@@ -23,7 +23,7 @@ QString freshText()
     return QStringLiteral("source text %1").arg(++g_n);
 }
 
-struct Results {
+struct TranslateResults {
     QStringList events;
     TranslateService::DoneFn done()
     {
@@ -71,7 +71,7 @@ private Q_SLOTS:
     void emptySourceIsRefused()
     {
         QSignalSpy started(&tr(), &TranslateService::translateStarted);
-        Results r;
+        TranslateResults r;
         tr().translate(" \n\t", QString(), r.done(), r.error());
         QCOMPARE(r.events, QStringList{"error:源文本为空"});
         QCOMPARE(started.size(), 0);
@@ -85,7 +85,7 @@ private Q_SLOTS:
         m_server.script(test::streamAnswer({"  Hel", "lo \n"}));
         QSignalSpy started(&tr(), &TranslateService::translateStarted);
         QSignalSpy finished(&tr(), &TranslateService::translateFinished);
-        Results r;
+        TranslateResults r;
         tr().translate(text, QString(), r.done(), r.error());
         QVERIFY(tr().isBusy());
         QCOMPARE(started.size(), 1);
@@ -98,7 +98,7 @@ private Q_SLOTS:
         m_server.script(QJsonObject{{"headers", QJsonObject{{"Content-Type", "text/event-stream"}}},
                                     {"body", test::chatStream({"held"})},
                                     {"hold_at", 10}});
-        Results other;
+        TranslateResults other;
         tr().translate(freshText(), QString(), other.done(), other.error());
         QTRY_COMPARE_WITH_TIMEOUT(int(m_server.log().size()), 2, kWaitMs);
         tr().translate(text, QStringLiteral("Simplified Chinese"), r.done(), r.error());
@@ -133,7 +133,7 @@ private Q_SLOTS:
         QFETCH(QString, error);
         const QString text = freshText();
         m_server.script(QJsonArray{test::streamAnswer(pieces, finish), test::streamAnswer({"Whole"})});
-        Results r;
+        TranslateResults r;
         tr().translate(text, QString(), r.done(), r.error());
         QTRY_COMPARE_WITH_TIMEOUT(r.events, QStringList{"error:" + error}, kWaitMs);
         QTest::qWait(200);
@@ -149,12 +149,12 @@ private Q_SLOTS:
     {
         m_server.script(QJsonArray{QJsonObject{{"status", 503}, {"no_body", true}}, test::streamAnswer({"late"})});
         QSignalSpy finished(&tr(), &TranslateService::translateFinished);
-        Results r;
+        TranslateResults r;
         tr().translate(freshText(), QString(), r.done(), r.error());
         QTRY_COMPARE_WITH_TIMEOUT(int(m_server.log().size()), 1, kWaitMs);
         QTest::qWait(150);
         QVERIFY(tr().isBusy());
-        Results second;
+        TranslateResults second;
         tr().translate(freshText(), QString(), second.done(), second.error());
         QCOMPARE(second.events, QStringList{"error:" + TranslateService::kBusyText});
         tr().abort();
@@ -172,7 +172,7 @@ private Q_SLOTS:
                                     {"body", test::chatStream({"never seen"})},
                                     {"hold_at", 10}});
         QSignalSpy finished(&tr(), &TranslateService::translateFinished);
-        Results r;
+        TranslateResults r;
         tr().translate(freshText(), QString(), r.done(), r.error());
         QTRY_COMPARE_WITH_TIMEOUT(int(m_server.log().size()), 1, kWaitMs);
         tr().abort();

@@ -11,6 +11,7 @@
 #include "pins/pinmanager.h"
 #include "pins/pintoolbar.h"
 #include "pins/pinwindow.h"
+#include "tests/pins/pinstest.h"
 #include "tests/support/testenv.h"
 
 #include <QAction>
@@ -35,17 +36,10 @@
 #include <memory>
 
 using namespace tessary;
+using test::rowCount;
+using test::sqlite;
 
 namespace {
-
-QString sqlite(const QString& sql)
-{
-    QByteArray out;
-    test::runProgram(QStringLiteral("sqlite3"), {StorageService::instance().dbPath(), sql}, &out);
-    return QString::fromUtf8(out).trimmed();
-}
-
-int rowCount() { return sqlite(QStringLiteral("select count(*) from pinned_sessions")).toInt(); }
 
 QPixmap pattern(int w, int h, QColor base = QColor(40, 120, 200))
 {

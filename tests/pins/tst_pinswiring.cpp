@@ -15,6 +15,7 @@
 #include "platform/hotkeyservice.h"
 #include "platform/hotkeytable.h"
 #include "shell/trayservice.h"
+#include "tests/pins/pinstest.h"
 #include "tests/support/testenv.h"
 
 #include <QClipboard>
@@ -25,16 +26,9 @@
 #include <memory>
 
 using namespace tessary;
+using test::rowCount;
 
 namespace {
-
-int rowCount()
-{
-    QByteArray out;
-    test::runProgram(QStringLiteral("sqlite3"),
-                     {StorageService::instance().dbPath(), QStringLiteral("select count(*) from pinned_sessions")}, &out);
-    return QString::fromUtf8(out).trimmed().toInt();
-}
 
 QImage picture(int w, int h)
 {

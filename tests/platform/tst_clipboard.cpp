@@ -2,6 +2,7 @@
 // data this process serves (so the event loop keeps running meanwhile).
 #include "platform/clipboardservice.h"
 #include "tests/platform/platformtest.h"
+#include "tests/platform/servicelog.h"
 #include "tests/support/testenv.h"
 
 #include <QBuffer>
@@ -14,20 +15,12 @@
 #include <QUrl>
 
 using namespace tessary;
+using test::collect;
+using test::g_messages;
+using test::g_previous;
 using tessary::test::runPumping;
 
 namespace {
-
-QStringList g_messages;
-QtMessageHandler g_previous = nullptr;
-
-void collect(QtMsgType type, const QMessageLogContext& ctx, const QString& msg)
-{
-    if (ctx.category && QByteArray(ctx.category) == "tessary.service")
-        g_messages << msg;
-    if (g_previous)
-        g_previous(type, ctx, msg);
-}
 
 QByteArray xclipOut(const QString& target)
 {

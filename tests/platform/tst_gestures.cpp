@@ -4,6 +4,7 @@
 #include "core/configmanager.h"
 #include "platform/gesturemanager.h"
 #include "platform/globalmouseservice.h"
+#include "tests/platform/servicelog.h"
 #include "tests/support/testenv.h"
 
 #include <QApplication>
@@ -14,20 +15,11 @@
 #include <QTest>
 
 using namespace tessary;
+using test::collect;
+using test::g_messages;
+using test::g_previous;
 
 namespace {
-
-// Collects the "tessary.service" lines a test provokes.
-QStringList g_log;
-QtMessageHandler g_previous = nullptr;
-
-void collect(QtMsgType type, const QMessageLogContext& ctx, const QString& msg)
-{
-    if (ctx.category && QByteArray(ctx.category) == "tessary.service")
-        g_log << msg;
-    if (g_previous)
-        g_previous(type, ctx, msg);
-}
 
 QList<QMessageBox*> onboardingBoxes()
 {
@@ -74,7 +66,7 @@ private:
             b->close();
         // A toast of the test before stays up for seconds; it is not this test's.
         test::hideToasts();
-        g_log.clear();
+        g_messages.clear();
     }
 
 private Q_SLOTS:
@@ -86,7 +78,7 @@ private Q_SLOTS:
     {
         QVERIFY(!mouse().acquire(GlobalMouseService::Client::ScrollCapture));
         QCOMPARE(int(mouse().clients()), 0);
-        QVERIFY(g_log.contains("GlobalMouseService not implemented on this platform"));
+        QVERIFY(g_messages.contains("GlobalMouseService not implemented on this platform"));
     }
 
     void clientMask_data()
@@ -119,7 +111,7 @@ private Q_SLOTS:
         QTEST(mouse().isHookInstalled(), "hooked");
         QCOMPARE(installs, 1);
         int lines = 0;
-        for (const QString& l : std::as_const(g_log))
+        for (const QString& l : std::as_const(g_messages))
             lines += l.startsWith("GlobalMouseService · acquire");
         QTEST(lines, "acquireLines");
     }
@@ -127,11 +119,11 @@ private Q_SLOTS:
     void modifierLogsOnlyChanges()
     {
         mouse().setModifier(GlobalMouseService::Modifier::Alt);
-        g_log.clear();
+        g_messages.clear();
         mouse().setModifier(GlobalMouseService::Modifier::Alt);
-        QVERIFY(g_log.isEmpty());
+        QVERIFY(g_messages.isEmpty());
         mouse().setModifier(GlobalMouseService::Modifier::Ctrl);
-        QCOMPARE(g_log, QStringList{"GlobalMouseService modifier changed · 1"});
+        QCOMPARE(g_messages, QStringList{"GlobalMouseService modifier changed · 1"});
         mouse().setModifier(GlobalMouseService::Modifier::Alt);
     }
 
@@ -143,14 +135,14 @@ private Q_SLOTS:
         config.setGlobalMouseEnabled(true);  // before start: the start-up path
         GestureManager gm;
         gm.initialize();
-        QVERIFY(g_log.contains("GestureManager: failed to enable global mouse"));
+        QVERIFY(g_messages.contains("GestureManager: failed to enable global mouse"));
         QVERIFY(!test::toastTexts().contains("这个平台不支持全局鼠标手势，开关已记下，但不会生效"));
 
         config.setGlobalMouseEnabled(false);
-        g_log.clear();
+        g_messages.clear();
         config.setGlobalMouseEnabled(true);
-        QVERIFY(g_log.contains("GlobalMouseService not implemented on this platform"));
-        QVERIFY(g_log.contains("GestureManager: failed to enable global mouse"));
+        QVERIFY(g_messages.contains("GlobalMouseService not implemented on this platform"));
+        QVERIFY(g_messages.contains("GestureManager: failed to enable global mouse"));
         QTRY_VERIFY(test::toastTexts().contains("这个平台不支持全局鼠标手势，开关已记下，但不会生效"));
         QVERIFY(test::toastTexts().contains("Tessary · 全局鼠标手势"));
         QVERIFY(config.globalMouseEnabled());
@@ -209,7 +201,7 @@ private Q_SLOTS:
         mouse().commitGesture(Qt::MouseButton(button), QPoint(321, 123));
         QCOMPARE(pressed, QPoint(321, 123));
         QCOMPARE(calls, request.isEmpty() ? QStringList{} : QStringList{request});
-        QVERIFY(g_log.contains(QStringLiteral("Gesture started · btn = %1 · pos = QPoint(321,123)").arg(button)));
+        QVERIFY(g_messages.contains(QStringLiteral("Gesture started · btn = %1 · pos = QPoint(321,123)").arg(button)));
     }
 
     void pressWithoutCaptureManager()
@@ -217,8 +209,8 @@ private Q_SLOTS:
         GestureManager gm;
         gm.initialize();
         mouse().commitGesture(Qt::RightButton, QPoint(5, 5));
-        QVERIFY(g_log.contains("GestureManager: capture manager not set"));
-        QVERIFY(g_log.filter("requestRegion").isEmpty());
+        QVERIFY(g_messages.contains("GestureManager: capture manager not set"));
+        QVERIFY(g_messages.filter("requestRegion").isEmpty());
     }
 
     // The release reaches the widget grabbing the mouse as a left-button
@@ -276,7 +268,7 @@ private Q_SLOTS:
         overlay.releaseMouse();
         QCOMPARE(overlay.releases, QList<QPoint>{QPoint(300, 200)});
         QCOMPARE(overlay.buttons, QList<Qt::MouseButton>{Qt::LeftButton});
-        QVERIFY(g_log.contains("gestureReleased · synthesized release sent to grabber · widgetPos = QPoint(300,200)"));
+        QVERIFY(g_messages.contains("gestureReleased · synthesized release sent to grabber · widgetPos = QPoint(300,200)"));
         gm.shutdown();
         QCOMPARE(int(mouse().clients()), 0);
     }

@@ -8,6 +8,7 @@
 #include "platform/uia.h"
 #include "platform/uiaregionservice.h"
 #include "platform/userpresenceservice.h"
+#include "tests/platform/servicelog.h"
 #include "tests/support/testenv.h"
 
 #include <QCoreApplication>
@@ -21,6 +22,9 @@
 #include <memory>
 
 using namespace tessary;
+using test::collect;
+using test::g_messages;
+using test::g_previous;
 
 namespace {
 
@@ -56,15 +60,6 @@ qint64 nowSecs()
     return g_nowMs / 1000;
 }
 
-QStringList g_messages;
-QtMessageHandler g_previous = nullptr;
-void collect(QtMsgType type, const QMessageLogContext& ctx, const QString& msg)
-{
-    if (ctx.category && QByteArray(ctx.category) == "tessary.service")
-        g_messages << msg;
-    if (g_previous)
-        g_previous(type, ctx, msg);
-}
 
 }  // namespace
 

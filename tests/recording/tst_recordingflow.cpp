@@ -32,7 +32,6 @@
 #include <memory>
 
 using namespace tessary;
-using Ranges = QList<QPair<int, int>>;
 
 namespace {
 

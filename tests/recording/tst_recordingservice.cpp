@@ -30,7 +30,7 @@ namespace rec = tessary::test::rec;
 
 namespace {
 
-using Ranges = QList<RecordingService::FrameRange>;
+using FrameRanges = QList<RecordingService::FrameRange>;
 
 QStringList readLines(const QString& path)
 {
@@ -757,19 +757,19 @@ void TestRecordingService::frameFolderIsPrivate()
 
 void TestRecordingService::exportSelections_data()
 {
-    QTest::addColumn<Ranges>("ranges");
+    QTest::addColumn<FrameRanges>("ranges");
     QTest::addColumn<QList<int>>("frames");
-    QTest::newRow("empty list: every frame") << Ranges{} << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
-    QTest::newRow("first only") << Ranges{{0, 0}} << QList<int>{0};
-    QTest::newRow("(5, 2) is frame 5") << Ranges{{5, 2}} << QList<int>{5};
-    QTest::newRow("(-3, 100) is all") << Ranges{{-3, 100}} << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
-    QTest::newRow("overlap repeats") << Ranges{{0, 1}, {1, 2}} << QList<int>{0, 1, 1, 2};
-    QTest::newRow("keep ranges") << Ranges{{0, 2}, {6, 6}, {9, 9}} << QList<int>{0, 1, 2, 6, 9};
+    QTest::newRow("empty list: every frame") << FrameRanges{} << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    QTest::newRow("first only") << FrameRanges{{0, 0}} << QList<int>{0};
+    QTest::newRow("(5, 2) is frame 5") << FrameRanges{{5, 2}} << QList<int>{5};
+    QTest::newRow("(-3, 100) is all") << FrameRanges{{-3, 100}} << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    QTest::newRow("overlap repeats") << FrameRanges{{0, 1}, {1, 2}} << QList<int>{0, 1, 1, 2};
+    QTest::newRow("keep ranges") << FrameRanges{{0, 2}, {6, 6}, {9, 9}} << QList<int>{0, 1, 2, 6, 9};
 }
 
 void TestRecordingService::exportSelections()
 {
-    QFETCH(Ranges, ranges);
+    QFETCH(FrameRanges, ranges);
     QFETCH(QList<int>, frames);
     ConfigManager::instance().setRecordingFps(60);
     useCountingGrabber();

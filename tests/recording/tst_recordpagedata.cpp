@@ -13,6 +13,7 @@
 #include "history/shotrecord.h"
 #include "history/storageservice.h"
 #include "recording/recordingservice.h"
+#include "tests/recording/frameranges.h"
 #include "tests/support/testenv.h"
 
 #include <QDir>
@@ -27,10 +28,8 @@
 
 using namespace tessary;
 using Segments = QList<QPair<qint64, qint64>>;
-using Ranges = QList<QPair<int, int>>;
 
 Q_DECLARE_METATYPE(Segments)
-Q_DECLARE_METATYPE(Ranges)
 
 namespace {
 

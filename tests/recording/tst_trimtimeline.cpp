@@ -7,6 +7,7 @@
 #include "recording/recordingtrimdialog.h"
 #include "recording/trimrangebar.h"
 #include "recording/videoplayback.h"
+#include "tests/recording/frameranges.h"
 #include "tests/support/testenv.h"
 
 #include <QDir>
@@ -22,9 +23,6 @@
 #include <memory>
 
 using namespace tessary;
-using Ranges = QList<QPair<int, int>>;
-
-Q_DECLARE_METATYPE(Ranges)
 
 namespace {
 

@@ -1,14 +1,17 @@
 #pragma once
 
 // Look-ups the settings tests share: a widget by its accessible name, a
-// value as config.ini holds it, and the history database's connection.
+// value as config.ini holds it, and the history database's connection (and
+// emptying its shots table).
 
 #include "core/configmanager.h"
 #include "history/storageservice.h"
 
 #include <QSettings>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
+#include <QTest>
 #include <QVariant>
 #include <QWidget>
 
@@ -33,6 +36,12 @@ inline QVariant fileValue(const QString& key)
 inline QSqlDatabase db()
 {
     return QSqlDatabase::database(tessary::StorageService::dbConnectionName());
+}
+
+inline void clearShots()
+{
+    QSqlQuery q(db());
+    QVERIFY(q.exec(QStringLiteral("DELETE FROM shots")));
 }
 
 }  // namespace settingstest

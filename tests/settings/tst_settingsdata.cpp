@@ -44,6 +44,7 @@ using namespace tessary;
 
 namespace {
 
+using settingstest::clearShots;
 using settingstest::db;
 using settingstest::fileValue;
 
@@ -53,12 +54,6 @@ int rows(const QString& table)
     if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)) || !q.next())
         return -1;
     return q.value(0).toInt();
-}
-
-void clearShots()
-{
-    QSqlQuery q(db());
-    QVERIFY(q.exec(QStringLiteral("DELETE FROM shots")));
 }
 
 // A shot row whose file is `path` (may be empty or missing).

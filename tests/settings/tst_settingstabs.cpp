@@ -43,6 +43,7 @@ using namespace tessary;
 
 namespace {
 
+using settingstest::clearShots;
 using settingstest::db;
 using settingstest::fileValue;
 using settingstest::named;
@@ -53,12 +54,6 @@ QString fileText()
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(f.readAll());
-}
-
-void clearShots()
-{
-    QSqlQuery q(db());
-    QVERIFY(q.exec(QStringLiteral("DELETE FROM shots")));
 }
 
 // n rows, the first `favourites` of them starred, in one statement.

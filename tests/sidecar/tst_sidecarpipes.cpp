@@ -54,7 +54,7 @@ void writeCatalogue(const QString& folder, const QJsonArray& tools)
     f.write(QJsonDocument(QJsonObject{{QStringLiteral("tools"), tools}}).toJson(QJsonDocument::Compact));
 }
 
-QJsonObject refusal(const QJsonValue& retryAfter)
+QJsonObject typingRefusal(const QJsonValue& retryAfter)
 {
     QJsonObject r = mcpproto::makeError(QStringLiteral("Yielded: the user is typing"));
     if (!retryAfter.isUndefined())
@@ -259,11 +259,11 @@ void TestSidecarPipes::scriptedBridge_data()
     const QJsonObject ok = obj(R"({"content":[{"type":"text","text":"typed"}]})");
     auto strip = [](QByteArray l) { return l.trimmed(); };
 
-    QTest::newRow("always refuse 2500") << QJsonArray{step(line(refusal(2500)))} << QStringList() << 4
+    QTest::newRow("always refuse 2500") << QJsonArray{step(line(typingRefusal(2500)))} << QStringList() << 4
                                         << QByteArray() << errNote.arg(7800) << true << 7800;
-    QTest::newRow("refuse 4000 twice") << QJsonArray{step(line(refusal(4000)))} << QStringList() << 2
+    QTest::newRow("refuse 4000 twice") << QJsonArray{step(line(typingRefusal(4000)))} << QStringList() << 2
                                        << QByteArray() << errNote.arg(4100) << true << 4100;
-    QTest::newRow("refuse 2500, then success") << QJsonArray{step(line(refusal(2500))), step(line(ok))}
+    QTest::newRow("refuse 2500, then success") << QJsonArray{step(line(typingRefusal(2500))), step(line(ok))}
                                                << QStringList() << 2 << QByteArray() << okNote.arg(2600) << false
                                                << 2600;
     for (const auto& [name, value] : {std::pair<const char*, QJsonValue>{"delay 0", 0},
@@ -271,16 +271,16 @@ void TestSidecarPipes::scriptedBridge_data()
                                       {"delay 2500.5", 2500.5},
                                       {"delay as a string", QStringLiteral("2500")},
                                       {"no delay", QJsonValue()}}) {
-        QTest::newRow(name) << QJsonArray{step(line(refusal(value)))} << QStringList() << 1
-                            << strip(line(refusal(value))) << QString() << true << 0;
+        QTest::newRow(name) << QJsonArray{step(line(typingRefusal(value)))} << QStringList() << 1
+                            << strip(line(typingRefusal(value))) << QString() << true << 0;
     }
-    QTest::newRow("retry switched off") << QJsonArray{step(line(refusal(2500))), step(line(ok))}
+    QTest::newRow("retry switched off") << QJsonArray{step(line(typingRefusal(2500))), step(line(ok))}
                                         << QStringList{QStringLiteral("TESSARY_MCP_YIELD_RETRY=0")} << 1
-                                        << strip(line(refusal(2500))) << QString() << true << 0;
-    QTest::newRow("retry switch empty is on") << QJsonArray{step(line(refusal(100))), step(line(ok))}
+                                        << strip(line(typingRefusal(2500))) << QString() << true << 0;
+    QTest::newRow("retry switch empty is on") << QJsonArray{step(line(typingRefusal(100))), step(line(ok))}
                                               << QStringList{QStringLiteral("TESSARY_MCP_YIELD_RETRY=")} << 2
                                               << QByteArray() << okNote.arg(200) << false << 200;
-    QTest::newRow("retry switch 'no' is on") << QJsonArray{step(line(refusal(100))), step(line(ok))}
+    QTest::newRow("retry switch 'no' is on") << QJsonArray{step(line(typingRefusal(100))), step(line(ok))}
                                              << QStringList{QStringLiteral("TESSARY_MCP_YIELD_RETRY=no")} << 2
                                              << QByteArray() << okNote.arg(200) << false << 200;
     QTest::newRow("two lines in one reply")

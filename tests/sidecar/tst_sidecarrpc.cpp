@@ -400,7 +400,7 @@ void TestSidecarRpc::resourceReplies()
 
 namespace {
 
-QJsonObject refusal(const QJsonValue& retryAfter)
+QJsonObject mouseRefusal(const QJsonValue& retryAfter)
 {
     QJsonObject r = mcpproto::makeError(QStringLiteral("Yielded: the user is using the mouse"));
     if (!retryAfter.isUndefined())
@@ -450,34 +450,34 @@ void TestSidecarRpc::retryTable_data()
     const QString okNote =
         QStringLiteral("NOTE — the user was interacting, so this call auto-waited %1 ms before running.");
 
-    QTest::newRow("always refuse 2500") << QList<QJsonObject>{refusal(2500)} << 4 << QList<int>{2600, 2600, 2600}
+    QTest::newRow("always refuse 2500") << QList<QJsonObject>{mouseRefusal(2500)} << 4 << QList<int>{2600, 2600, 2600}
                                         << errNote.arg(7800);
-    QTest::newRow("refuse 4000 twice") << QList<QJsonObject>{refusal(4000)} << 2 << QList<int>{4100}
+    QTest::newRow("refuse 4000 twice") << QList<QJsonObject>{mouseRefusal(4000)} << 2 << QList<int>{4100}
                                        << errNote.arg(4100);
-    QTest::newRow("refuse 2500, then success") << QList<QJsonObject>{refusal(2500), kSuccess} << 2
+    QTest::newRow("refuse 2500, then success") << QList<QJsonObject>{mouseRefusal(2500), kSuccess} << 2
                                                << QList<int>{2600} << okNote.arg(2600);
-    QTest::newRow("refuse 1 always") << QList<QJsonObject>{refusal(1)} << 80 << QList<int>(79, 101)
+    QTest::newRow("refuse 1 always") << QList<QJsonObject>{mouseRefusal(1)} << 80 << QList<int>(79, 101)
                                      << errNote.arg(7979);
     QTest::newRow("3800 fits twice, 3900 not a third time")
-        << QList<QJsonObject>{refusal(3800), refusal(3800), refusal(3800)} << 3 << QList<int>{3900, 3900}
+        << QList<QJsonObject>{mouseRefusal(3800), mouseRefusal(3800), mouseRefusal(3800)} << 3 << QList<int>{3900, 3900}
         << errNote.arg(7800);
-    QTest::newRow("budget exactly met") << QList<QJsonObject>{refusal(3900), refusal(3900), refusal(1)} << 3
+    QTest::newRow("budget exactly met") << QList<QJsonObject>{mouseRefusal(3900), mouseRefusal(3900), mouseRefusal(1)} << 3
                                         << QList<int>{4000, 4000} << errNote.arg(8000);
     QTest::newRow("a later refusal without delay ends it")
-        << QList<QJsonObject>{refusal(100), refusal(QJsonValue())} << 2 << QList<int>{200} << errNote.arg(200);
-    QTest::newRow("delay 0") << QList<QJsonObject>{refusal(0)} << 1 << QList<int>{} << QString();
-    QTest::newRow("delay 4001") << QList<QJsonObject>{refusal(4001)} << 1 << QList<int>{} << QString();
-    QTest::newRow("delay 2500.5") << QList<QJsonObject>{refusal(2500.5)} << 1 << QList<int>{} << QString();
-    QTest::newRow("delay -5") << QList<QJsonObject>{refusal(-5)} << 1 << QList<int>{} << QString();
-    QTest::newRow("delay as a string") << QList<QJsonObject>{refusal(QStringLiteral("2500"))} << 1 << QList<int>{}
+        << QList<QJsonObject>{mouseRefusal(100), mouseRefusal(QJsonValue())} << 2 << QList<int>{200} << errNote.arg(200);
+    QTest::newRow("delay 0") << QList<QJsonObject>{mouseRefusal(0)} << 1 << QList<int>{} << QString();
+    QTest::newRow("delay 4001") << QList<QJsonObject>{mouseRefusal(4001)} << 1 << QList<int>{} << QString();
+    QTest::newRow("delay 2500.5") << QList<QJsonObject>{mouseRefusal(2500.5)} << 1 << QList<int>{} << QString();
+    QTest::newRow("delay -5") << QList<QJsonObject>{mouseRefusal(-5)} << 1 << QList<int>{} << QString();
+    QTest::newRow("delay as a string") << QList<QJsonObject>{mouseRefusal(QStringLiteral("2500"))} << 1 << QList<int>{}
                                        << QString();
-    QTest::newRow("delay true") << QList<QJsonObject>{refusal(true)} << 1 << QList<int>{} << QString();
-    QTest::newRow("no delay") << QList<QJsonObject>{refusal(QJsonValue())} << 1 << QList<int>{} << QString();
+    QTest::newRow("delay true") << QList<QJsonObject>{mouseRefusal(true)} << 1 << QList<int>{} << QString();
+    QTest::newRow("no delay") << QList<QJsonObject>{mouseRefusal(QJsonValue())} << 1 << QList<int>{} << QString();
     QJsonObject okWithDelay = kSuccess;
     okWithDelay.insert(QStringLiteral("retry_after_ms"), 2500);
     QTest::newRow("success with a delay is not retried") << QList<QJsonObject>{okWithDelay} << 1 << QList<int>{}
                                                          << QString();
-    QJsonObject stringError = refusal(2500);
+    QJsonObject stringError = mouseRefusal(2500);
     stringError.insert(QStringLiteral("isError"), QStringLiteral("true"));
     QTest::newRow("isError not a boolean") << QList<QJsonObject>{stringError} << 1 << QList<int>{} << QString();
     QJsonObject anyError = mcpproto::makeError(QStringLiteral("Refused: something else"));
@@ -519,16 +519,16 @@ void TestSidecarRpc::retryTable()
 
 void TestSidecarRpc::retryOffReturnsTheRefusalUnchanged()
 {
-    Script script{{refusal(2500), kSuccess}};
+    Script script{{mouseRefusal(2500), kSuccess}};
     const QJsonObject result = forwardToolCall(QStringLiteral("click"), {}, script.seams(false));
     QCOMPARE(script.sent, 1);
     QVERIFY(script.sleeps.isEmpty());
-    QCOMPARE(compact(result), compact(refusal(2500)));
+    QCOMPARE(compact(result), compact(mouseRefusal(2500)));
 }
 
 void TestSidecarRpc::cancelEndsTheRetrySleep()
 {
-    Script script{{refusal(2500)}};
+    Script script{{mouseRefusal(2500)}};
     script.cancelAfterSleeps = 1;
     CancelToken cancel;
     forwardToolCall(QStringLiteral("click"), {}, script.seams(true), &cancel);

@@ -64,12 +64,16 @@ bool registerTest(const char* sourceFile, TestEntry entry);
 
 // The entry of this file's test, written like main():
 //   TESSARY_TEST_ENTRY(argc, argv) { ...; return QTest::qExec(&tc, argc, argv); }
-// argv[0] names the test, as if it were a program of its own.
-#define TESSARY_TEST_ENTRY(argc, argv)                                         \
-    static int tessaryTestEntry(int argc, char** argv);                        \
-    [[maybe_unused]] static const bool tessaryTestRegistered =                 \
-        tessary::test::registerTest(__FILE__, tessaryTestEntry);               \
-    static int tessaryTestEntry(int argc, char** argv)
+// argv[0] names the test, as if it were a program of its own. The entry's
+// names are numbered, since a folder's test files compile as a few units
+// (unity build) and each brings its own.
+#define TESSARY_TEST_ENTRY(argc, argv) TESSARY_TEST_ENTRY_NUMBERED(argc, argv, __COUNTER__)
+#define TESSARY_TEST_ENTRY_NUMBERED(argc, argv, n) TESSARY_TEST_ENTRY_NAMED(argc, argv, n)
+#define TESSARY_TEST_ENTRY_NAMED(argc, argv, n)                                \
+    static int tessaryTestEntry##n(int argc, char** argv);                     \
+    [[maybe_unused]] static const bool tessaryTestRegistered##n =              \
+        tessary::test::registerTest(__FILE__, tessaryTestEntry##n);            \
+    static int tessaryTestEntry##n(int argc, char** argv)
 
 // Like QTEST_MAIN, with the isolated home and a plain QApplication.
 #define TESSARY_TEST_MAIN(TestObject)                          \

@@ -5,8 +5,12 @@
 
 #include "core/application.h"
 #include "core/configmanager.h"
+#include "core/darkflag.h"
 
+#include <QColor>
+#include <QIcon>
 #include <QImage>
+#include <QPixmap>
 #include <QWidget>
 
 #include <memory>
@@ -43,6 +47,29 @@ inline QImage render(QWidget* w)
 {
     w->ensurePolished();
     return w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The palette's dark flag set for one scope, and put back after it.
+struct DarkMode {
+    explicit DarkMode(bool dark) : saved(ui::detail::darkFlag) { ui::detail::darkFlag = dark; }
+    ~DarkMode() { ui::detail::darkFlag = saved; }
+    bool saved;
+};
+
+// The ink of a drawn icon: the colour of its first fully opaque pixel.
+inline QColor iconInk(const QPixmap& pixmap)
+{
+    const QImage img = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (qAlpha(img.pixel(x, y)) == 255)
+                return QColor(img.pixel(x, y));
+    return {};
+}
+
+inline QColor iconInk(const QIcon& icon)
+{
+    return iconInk(icon.pixmap(QSize(32, 32)));
 }
 
 }  // namespace tessary::test

@@ -10,20 +10,11 @@
 #include <QRegularExpression>
 
 using namespace tessary;
+using test::iconInk;
 using ui::Button;
 using ui::Role;
 
 namespace {
-
-QColor iconInk(const QIcon& icon)
-{
-    const QImage img = icon.pixmap(QSize(32, 32)).toImage().convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x)
-            if (qAlpha(img.pixel(x, y)) == 255)
-                return QColor(img.pixel(x, y));
-    return {};
-}
 
 // "padding:0px R px 0px L px" of the normal block.
 QPair<int, int> padding(const Button& b)

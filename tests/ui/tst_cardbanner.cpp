@@ -15,21 +15,12 @@
 #include <QVBoxLayout>
 
 using namespace tessary;
+using test::iconInk;
 using ui::Banner;
 using ui::Card;
 using ui::Role;
 
 namespace {
-
-QColor iconInk(const QPixmap& pixmap)
-{
-    const QImage img = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x)
-            if (qAlpha(img.pixel(x, y)) == 255)
-                return QColor(img.pixel(x, y));
-    return {};
-}
 
 QImage iconImage(IconFactory::Kind kind, const QColor& color)
 {

@@ -5,6 +5,7 @@
 #include "core/configmanager.h"
 #include "core/darkflag.h"
 #include "tests/support/testenv.h"
+#include "tests/ui/kitfixture.h"
 #include "ui/palette.h"
 
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <memory>
 
 using namespace tessary;
+using test::DarkMode;
 using ui::Role;
 
 namespace {
@@ -23,11 +25,6 @@ QColor rgbaColor(const char* hex, int alpha = 255)
     return color;
 }
 
-struct DarkMode {
-    explicit DarkMode(bool dark) : saved(ui::detail::darkFlag) { ui::detail::darkFlag = dark; }
-    ~DarkMode() { ui::detail::darkFlag = saved; }
-    bool saved;
-};
 }  // namespace
 
 class TestPalette : public QObject {

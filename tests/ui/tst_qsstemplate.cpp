@@ -3,6 +3,7 @@
 #include "core/application.h"
 #include "core/darkflag.h"
 #include "tests/support/testenv.h"
+#include "tests/ui/kitfixture.h"
 #include "ui/palette.h"
 #include "ui/qsstemplate.h"
 
@@ -18,14 +19,9 @@
 #include <QTableWidget>
 
 using namespace tessary;
+using test::DarkMode;
 
 namespace {
-struct DarkMode {
-    explicit DarkMode(bool dark) : saved(ui::detail::darkFlag) { ui::detail::darkFlag = dark; }
-    ~DarkMode() { ui::detail::darkFlag = saved; }
-    bool saved;
-};
-
 // The vocabulary in its order, with the values in each mode.
 const struct {
     const char* token;

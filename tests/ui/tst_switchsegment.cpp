@@ -12,21 +12,12 @@
 #include <QVariantAnimation>
 
 using namespace tessary;
+using test::iconInk;
 using ui::Role;
 using ui::Segment;
 using ui::Switch;
 
 namespace {
-
-QColor iconInk(const QIcon& icon)
-{
-    const QImage img = icon.pixmap(QSize(32, 32)).toImage().convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x)
-            if (qAlpha(img.pixel(x, y)) == 255)
-                return QColor(img.pixel(x, y));
-    return {};
-}
 
 QImage paint(Switch& s)
 {

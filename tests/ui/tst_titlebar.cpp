@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 using namespace tessary;
+using test::iconInk;
 using ui::Role;
 using ui::TitleBar;
 
@@ -28,17 +29,6 @@ QList<QPushButton*> captionButtons(TitleBar* bar)
             out << b;
     std::sort(out.begin(), out.end(), [](QPushButton* a, QPushButton* b) { return a->x() < b->x(); });
     return out;
-}
-
-// The dominant opaque colour of an icon's pixmap.
-QColor iconInk(const QIcon& icon)
-{
-    const QImage img = icon.pixmap(QSize(32, 32)).toImage().convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x)
-            if (qAlpha(img.pixel(x, y)) == 255)
-                return QColor(img.pixel(x, y));
-    return {};
 }
 
 void sendMouse(QWidget* w, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons,

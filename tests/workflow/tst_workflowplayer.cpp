@@ -17,11 +17,6 @@ using namespace tessary::wftest;
 
 namespace {
 
-QJsonObject call(const QString& tool, const QJsonObject& args = {})
-{
-    return McpToolDispatcher::instance().dispatch(QStringLiteral("external_mcp"), tool, args);
-}
-
 bool waitIdle(int ms = 10000)
 {
     QElapsedTimer t;

@@ -16,11 +16,6 @@ namespace {
 
 const QString kBadgeStop = QStringLiteral("停止并保存操作流录制");
 
-QJsonObject call(const QString& tool, const QJsonObject& args = {})
-{
-    return McpToolDispatcher::instance().dispatch(QStringLiteral("external_mcp"), tool, args);
-}
-
 }  // namespace
 
 class TestWorkflowRecorder : public QObject {

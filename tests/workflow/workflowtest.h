@@ -9,6 +9,7 @@
 #include "history/storageservice.h"
 #include "mcp/mcptooldispatcher.h"
 #include "mcp/mcptools_common.h"
+#include "tests/support/historydb.h"
 #include "tests/support/testenv.h"
 #include "workflow/workflowstore.h"
 
@@ -49,16 +50,13 @@ inline int countMessages(const QString& start)
     return n;
 }
 
-inline QString sqlite(const QString& sql)
+// A tool call as an MCP client makes it.
+inline QJsonObject call(const QString& tool, const QJsonObject& args = {})
 {
-    QByteArray out;
-    QByteArray err;
-    const int rc = test::runProgram(QStringLiteral("sqlite3"), {StorageService::instance().dbPath(), sql},
-                                    &out, &err);
-    if (rc != 0)
-        qWarning() << "sqlite3 failed" << rc << err;
-    return QString::fromUtf8(out).trimmed();
+    return McpToolDispatcher::instance().dispatch(QStringLiteral("external_mcp"), tool, args);
 }
+
+using test::sqlite;
 
 inline bool openStores()
 {

@@ -37,7 +37,7 @@ using namespace tessary::aiaccess;
 
 namespace {
 
-const QString kKey = QStringLiteral("sk-import-3f9a1c7e55d24b08a6e1");
+const QString kImportKey = QStringLiteral("sk-import-3f9a1c7e55d24b08a6e1");
 
 QString single(const QString& data)
 {
@@ -141,15 +141,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("footHint");
         const QString plainHint = "导入后不会自动设为当前";
         const QString manyHint = "导入后不会自动设为当前；重名会自动加序号";
-        const QString masked = maskKey(kKey);
+        const QString masked = maskKey(kImportKey);
 
         QTest::newRow("blank") << " \n\t \n" << QStringList() << QStringList() << "导入" << false << false << plainHint;
         QTest::newRow("single, blank lines around")
             << "\n\n  " + single("\"name\":\"Work\",\"provider\":\"openai\",\"baseURL\":\"https://api.example.com/v1\","
-                                 "\"apiKey\":\"" + kKey + "\",\"model\":\"gpt-4o\"") + "\n\n"
+                                 "\"apiKey\":\"" + kImportKey + "\",\"model\":\"gpt-4o\"") + "\n\n"
             << QStringList{"✓ 识别到 1 条配置", "名称", "Work", "openai", "→", "OpenAI 兼容", "https://api.example.com/v1",
                            masked}
-            << QStringList{kKey, "来源未提供"} << "导入" << true << true << plainHint;
+            << QStringList{kImportKey, "来源未提供"} << "导入" << true << true << plainHint;
         QTest::newRow("single, no key, no address, no model")
             << single("\"name\":\"Bare\",\"provider\":\"openai\"")
             << QStringList{"（未提供，使用服务商默认地址）", "（未提供）", "来源未提供，已填默认值 · 请确认"}
@@ -160,12 +160,12 @@ private Q_SLOTS:
             << plainHint;
         QTest::newRow("bundle with one OAuth entry")
             << bundle("{\"name\":\"A\",\"provider\":\"openai\",\"baseURL\":\"https://a.example/v1\",\"model\":\"m1\","
-                      "\"apiKey\":\"" + kKey + "\"},"
+                      "\"apiKey\":\"" + kImportKey + "\"},"
                       "{\"name\":\"Signed in\",\"provider\":\"anthropic\",\"auth_type\":\"oauth\"},"
                       "{\"name\":\"B\",\"provider\":\"anthropic\",\"baseURL\":\"https://b.example\"}")
             << QStringList{"✓ 识别到 2 条配置，将全部导入", "A", "m1", masked, "B", "（无密钥）", "模型待确认",
                            "另有 1 条已跳过：OAuth 档案的凭据与签发它的设备绑定，换一台机器用不了。"}
-            << QStringList{kKey, "Signed in"} << "导入 2 条" << true << false << manyHint;
+            << QStringList{kImportKey, "Signed in"} << "导入 2 条" << true << false << manyHint;
         QTest::newRow("bundle of one")
             << bundle("{\"name\":\"Solo\",\"provider\":\"openai\",\"model\":\"m\"}")
             << QStringList{"✓ 识别到 1 条配置，将全部导入", "Solo"} << QStringList{"另有"} << "导入" << true << false
@@ -300,7 +300,7 @@ private Q_SLOTS:
         QVERIFY(d.pasteEdit()->toPlainText().startsWith("{\n  \"kind\": \"ai.profile\",\n  \"v\": 1,\n  \"data\": {\n"));
         QVERIFY(!d.pasteEdit()->toPlainText().endsWith('\n'));
 
-        const QString shared = AiProfileShare::exportToText(profile("ok", "gpt-4o"), kKey);
+        const QString shared = AiProfileShare::exportToText(profile("ok", "gpt-4o"), kImportKey);
         ClipboardService::instance().setText(shared);
         QTRY_COMPARE(ClipboardService::instance().text(), shared);
         fromClipboard->click();
@@ -363,7 +363,7 @@ private Q_SLOTS:
     void fetch()
     {
         AiImportDialog d;
-        paste(d, AiProfileShare::exportToText(profile("ok", "gpt-4o"), kKey));
+        paste(d, AiProfileShare::exportToText(profile("ok", "gpt-4o"), kImportKey));
         d.modelBoxForTesting()->setEditText("typed-model");
         QPushButton* fetch = fetchButton(&d);
         QVERIFY(fetch);
@@ -379,7 +379,7 @@ private Q_SLOTS:
         QCOMPARE(box->findText("gpt-4o-mini"), 1);
         QCOMPARE(box->findText("text-embedding-3-small"), -1);
 
-        paste(d, AiProfileShare::exportToText(profile("e401", "gpt-4o"), kKey));
+        paste(d, AiProfileShare::exportToText(profile("e401", "gpt-4o"), kImportKey));
         fetch = fetchButton(&d);
         fetch->click();
         QTRY_VERIFY_WITH_TIMEOUT(fetch->isEnabled(), 20000);
@@ -387,7 +387,7 @@ private Q_SLOTS:
                  qPrintable(d.previewTextForTesting()));
         QVERIFY(d.importButtonForTesting()->isEnabled());
 
-        paste(d, AiProfileShare::exportToText(profile("hold", "gpt-4o"), kKey));
+        paste(d, AiProfileShare::exportToText(profile("hold", "gpt-4o"), kImportKey));
         fetchButton(&d)->click();
         d.pasteEdit()->setPlainText(d.pasteEdit()->toPlainText() + " ");
         QTRY_VERIFY_WITH_TIMEOUT(fetchButton(&d) && fetchButton(&d)->isEnabled(), 3000);
@@ -420,7 +420,7 @@ private Q_SLOTS:
         bare.id = "k";
         bare.name = "Keyless";
         config.setAiProfiles({work, bare});
-        config.setAiProfileKey("w", kKey);
+        config.setAiProfileKey("w", kImportKey);
         config.setActiveAiProfileId("w");
         QTRY_COMPARE(card.rowCount(), 2);
         // The key goes along only on a yes to the card's question; here it does.
@@ -429,7 +429,7 @@ private Q_SLOTS:
             int row;
             QString name;
             QString key;
-        } shares[] = {{0, "Work", kKey}, {1, "Keyless", QString()}};
+        } shares[] = {{0, "Work", kImportKey}, {1, "Keyless", QString()}};
         for (const auto& share : shares) {
             QVERIFY(card.triggerRowActionForTesting(share.row, "share"));
             QString onDesktop;
@@ -521,9 +521,9 @@ private Q_SLOTS:
         const QList<QPair<QString, QString>> states = {
             {"blank", QString()},
             {"single", single("\"name\":\"Work <b>x</b>\",\"provider\":\"openai\",\"baseURL\":\"https://api.example.com/v1\","
-                              "\"apiKey\":\"" + kKey + "\"")},
+                              "\"apiKey\":\"" + kImportKey + "\"")},
             {"bundle", bundle("{\"name\":\"A\",\"provider\":\"openai\",\"baseURL\":\"https://a.example/v1\",\"model\":\"gpt-4o\","
-                              "\"apiKey\":\"" + kKey + "\"},{\"name\":\"O\",\"auth_type\":\"oauth\"},"
+                              "\"apiKey\":\"" + kImportKey + "\"},{\"name\":\"O\",\"auth_type\":\"oauth\"},"
                               "{\"name\":\"Claude\",\"provider\":\"anthropic\"}")},
             {"error", "{\"kind\":\"something.else\"}"},
         };

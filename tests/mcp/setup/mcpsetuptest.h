@@ -151,4 +151,13 @@ inline QString describe(const QJsonValue& v)
     return v.toVariant().toString();
 }
 
+// What a table row expects of a file that must not exist.
+inline const QByteArray kMissing = "<missing>";
+
+// Whether two files hold the same bytes, by cmp rather than by our own reading.
+inline bool sameBytesByCmp(const QString& a, const QString& b)
+{
+    return tessary::test::runProgram("cmp", {"-s", a, b}) == 0;
+}
+
 }  // namespace mcpsetuptest

@@ -20,7 +20,6 @@ namespace {
 
 enum class Outcome { OkNew, OkBackup, OkReplaced, Refused, RefusedUnread, NothingToDo };
 
-const QByteArray kMissing = "<missing>";
 const QByteArray kFolder = "<folder>";
 
 QByteArray fill(QByteArray text, const QString& key)
@@ -35,11 +34,6 @@ QJsonObject ourEntry(ClientFormat f, const QString& sidecar)
     if (f == ClientFormat::JsonOpenCode)
         return {{"type", "local"}, {"command", QJsonArray{sidecar}}, {"enabled", true}};
     return {{"command", sidecar}, {"args", QJsonArray()}};
-}
-
-bool sameBytesByCmp(const QString& a, const QString& b)
-{
-    return test::runProgram("cmp", {"-s", a, b}) == 0;
 }
 
 }  // namespace

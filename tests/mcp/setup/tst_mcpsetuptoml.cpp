@@ -14,12 +14,6 @@ using namespace mcpsetuptest;
 
 namespace {
 
-const QByteArray kMissing = "<missing>";
-
-bool sameBytesByCmp(const QString& a, const QString& b)
-{
-    return test::runProgram("cmp", {"-s", a, b}) == 0;
-}
 
 QByteArray withOurs(QByteArray text, const QString& eol)
 {

@@ -1,16 +1,23 @@
 #pragma once
 
 // Shared by the tool tests of this folder: a tool call through the
-// dispatcher, readers of its result, and a dispatcher that neither yields
-// to the user nor waits for a permission.
+// dispatcher, readers of its result, a dispatcher that neither yields to the
+// user nor waits for a permission, and the peers the tests check against
+// (sqlite3, xclip, ImageMagick).
 
 #include "core/configmanager.h"
 #include "mcp/mcptooldispatcher.h"
+#include "tests/mcp/mcptest.h"
+#include "tests/support/testenv.h"
 
 #include <QDateTime>
+#include <QDebug>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPixmap>
+#include <QProcess>
 #include <QSettings>
 #include <QTest>
 #include <QVariant>
@@ -30,7 +37,20 @@ inline bool isError(const QJsonObject& r)
 
 inline QString lastText(const QJsonObject& r)
 {
-    return r.value(QStringLiteral("content")).toArray().last().toObject().value(QStringLiteral("text")).toString();
+    const QJsonArray content = r.value(QStringLiteral("content")).toArray();
+    return content.isEmpty() ? QString() : content.last().toObject().value(QStringLiteral("text")).toString();
+}
+
+// The first image of a result, decoded.
+inline QImage imageOf(const QJsonObject& result)
+{
+    for (const QJsonValue& v : result.value(QStringLiteral("content")).toArray()) {
+        const QJsonObject item = v.toObject();
+        if (item.value(QStringLiteral("type")).toString() == QLatin1String("image"))
+            return QImage::fromData(QByteArray::fromBase64(item.value(QStringLiteral("data")).toString().toLatin1()),
+                                    "PNG");
+    }
+    return QImage();
 }
 
 // The JSON after the last "\nJSON: " of a tool text.
@@ -43,11 +63,9 @@ inline QJsonValue jsonTail(const QString& text)
 
 // A key written straight into the settings file, past the setters (as a
 // hand edit or another process would), then a moment before going on.
-inline void writeRawKey(const QString& key, const QVariant& value)
+inline void writeRawKeyAndSettle(const QString& key, const QVariant& value)
 {
-    QSettings ini(ConfigManager::instance().filePath(), QSettings::IniFormat);
-    ini.setValue(key, value);
-    ini.sync();
+    mcptest::writeRawKey(key, value);
     QTest::qWait(260);
 }
 
@@ -70,6 +88,39 @@ inline void armAutomation()
     c.setMcpAutomationAlwaysAllow(true);
     c.setMcpAllowScreenshot(true);
     c.setMcpAutomationArmedUntil(QDateTime::currentSecsSinceEpoch() + 3600);
+}
+
+inline QPixmap solid(int w, int h, QColor c)
+{
+    QPixmap p(w, h);
+    p.fill(c);
+    return p;
+}
+
+// A program's output and errors, trimmed. A failure is warned of unless the
+// caller takes the exit code.
+inline QString run(const QString& program, const QStringList& args, int* rc = nullptr)
+{
+    QByteArray out;
+    QByteArray err;
+    const int code = test::runProgram(program, args, &out, &err, 30000);
+    if (rc)
+        *rc = code;
+    if (code != 0 && !rc)
+        qWarning() << program << args << "failed" << code << err;
+    return QString::fromUtf8(out + err).trimmed();
+}
+
+// xclip keeps serving the selection until another owner takes it.
+inline void xclipIn(const QString& target, const QByteArray& data)
+{
+    QProcess p;
+    p.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                      QStringLiteral("-t"), target, QStringLiteral("-i")});
+    p.waitForStarted();
+    p.write(data);
+    p.closeWriteChannel();
+    p.waitForFinished(10000);
 }
 
 }  // namespace tessary::toolstest

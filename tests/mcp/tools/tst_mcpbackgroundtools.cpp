@@ -182,9 +182,9 @@ void TestMcpBackgroundTools::initTestCase()
     StorageService::instance().initialize();
     QVERIFY(StorageService::instance().isReady());
     Dispatcher::instance().registerBuiltinTools();
-    writeRawKey(QStringLiteral("ai/mcpAllowAutomation"), true);
-    writeRawKey(QStringLiteral("ai/mcpAutomationAlwaysAllow"), true);
-    writeRawKey(QStringLiteral("ai/mcpShowActionOverlay"), false);
+    writeRawKeyAndSettle(QStringLiteral("ai/mcpAllowAutomation"), true);
+    writeRawKeyAndSettle(QStringLiteral("ai/mcpAutomationAlwaysAllow"), true);
+    writeRawKeyAndSettle(QStringLiteral("ai/mcpShowActionOverlay"), false);
 }
 
 void TestMcpBackgroundTools::init()
@@ -654,8 +654,8 @@ void TestMcpBackgroundTools::gatesBeforeC1()
 {
     // The dispatcher's refusals come first: unarmed tier 2, screenshots off.
     m_bg.supported = false;
-    writeRawKey(QStringLiteral("ai/mcpAutomationAlwaysAllow"), false);
-    writeRawKey(QStringLiteral("ai/mcpAutomationArmedUntil"), 0);
+    writeRawKeyAndSettle(QStringLiteral("ai/mcpAutomationAlwaysAllow"), false);
+    writeRawKeyAndSettle(QStringLiteral("ai/mcpAutomationArmedUntil"), 0);
     QJsonObject r = call("background_click", json(R"({"id":"e"})"));
     QVERIFY(isError(r));
     QVERIFY2(firstText(r).startsWith(QStringLiteral("Automation is not armed")), qPrintable(firstText(r)));
@@ -664,12 +664,12 @@ void TestMcpBackgroundTools::gatesBeforeC1()
     QCOMPARE(firstText(call("background_windows")), kUnavailable);
     QCOMPARE(m_bg.calls, QStringList{QStringLiteral("isSupported")});
     m_bg.calls.clear();
-    writeRawKey(QStringLiteral("ai/mcpAllowScreenshot"), false);
+    writeRawKeyAndSettle(QStringLiteral("ai/mcpAllowScreenshot"), false);
     r = call("background_ocr", json(R"({"hwnd":1})"));
     QVERIFY(firstText(r).startsWith(QStringLiteral("Screenshot via AI is disabled by the user.")));
     QCOMPARE(m_bg.calls, QStringList());
-    writeRawKey(QStringLiteral("ai/mcpAllowScreenshot"), true);
-    writeRawKey(QStringLiteral("ai/mcpAutomationAlwaysAllow"), true);
+    writeRawKeyAndSettle(QStringLiteral("ai/mcpAllowScreenshot"), true);
+    writeRawKeyAndSettle(QStringLiteral("ai/mcpAutomationAlwaysAllow"), true);
 }
 
 TESSARY_TEST_MAIN(TestMcpBackgroundTools)

@@ -11,6 +11,7 @@
 #include "mcp/mcptooldispatcher.h"
 #include "mcp/mcptools_common.h"
 #include "tests/mcp/mcptest.h"
+#include "tests/mcp/tools/toolstest.h"
 #include "tests/support/testenv.h"
 
 #include <QCryptographicHash>
@@ -30,48 +31,9 @@
 
 using namespace tessary;
 using namespace tessary::mcptest;
+using namespace tessary::toolstest;
 
 namespace {
-
-QJsonObject call(const char* tool, const QJsonObject& arguments = {})
-{
-    return McpToolDispatcher::instance().dispatch(QStringLiteral("external_mcp"), QString::fromLatin1(tool),
-                                                  arguments);
-}
-
-bool isError(const QJsonObject& result)
-{
-    return result.value(QStringLiteral("isError")).toBool();
-}
-
-QImage imageOf(const QJsonObject& result)
-{
-    for (const QJsonValue& v : result.value(QStringLiteral("content")).toArray()) {
-        const QJsonObject item = v.toObject();
-        if (item.value(QStringLiteral("type")).toString() == QLatin1String("image"))
-            return QImage::fromData(
-                QByteArray::fromBase64(item.value(QStringLiteral("data")).toString().toLatin1()), "PNG");
-    }
-    return QImage();
-}
-
-QString lastText(const QJsonObject& result)
-{
-    const QJsonArray content = result.value(QStringLiteral("content")).toArray();
-    return content.isEmpty() ? QString() : content.last().toObject().value(QStringLiteral("text")).toString();
-}
-
-QString run(const QString& program, const QStringList& args, int* rc = nullptr)
-{
-    QByteArray out;
-    QByteArray err;
-    const int code = test::runProgram(program, args, &out, &err, 30000);
-    if (rc)
-        *rc = code;
-    if (code != 0 && !rc)
-        qWarning() << program << args << "failed" << code << err;
-    return QString::fromUtf8(out + err).trimmed();
-}
 
 // Coloured 16-pixel blocks: sharp for exact comparisons, smooth enough at
 // half scale.
@@ -113,7 +75,7 @@ qint64 storeShot(const QImage& image, const char* format = "PNG", const QString&
                                                  QStringLiteral("screenshot"));
 }
 
-QImage solid(int w, int h, QRgb color)
+QImage solidImage(int w, int h, QRgb color)
 {
     QImage image(w, h, QImage::Format_ARGB32);
     image.fill(color);
@@ -236,7 +198,7 @@ void TestMcpCaptureTools::initTestCase()
     // Let the window manager place it and the server paint it.
     QTRY_VERIFY(m_window.geometry().topLeft() == QPoint(100, 120) || m_window.pos() == QPoint(100, 120));
     QTest::qWait(300);
-    m_white = storeShot(solid(200, 160, 0xFFFFFFFF));
+    m_white = storeShot(solidImage(200, 160, 0xFFFFFFFF));
     QVERIFY(m_white > 0);
 }
 
@@ -395,7 +357,7 @@ void TestMcpCaptureTools::compare_data()
     QTest::addColumn<QImage>("before");
     QTest::addColumn<QImage>("after");
     QTest::addColumn<QString>("verdict");
-    const QImage grey = solid(200, 100, qRgb(100, 100, 100));
+    const QImage grey = solidImage(200, 100, qRgb(100, 100, 100));
     QImage by24 = grey;
     by24.setPixel(10, 10, qRgb(124, 76, 124));
     QTest::newRow("24 in every channel") << grey << by24
@@ -403,7 +365,7 @@ void TestMcpCaptureTools::compare_data()
     QImage alpha = grey;
     alpha.setPixel(5, 5, qRgba(100, 100, 100, 0));
     QTest::newRow("alpha only") << grey << alpha << "IDENTICAL \u2014 no visible change between the two shots.";
-    const QImage large = solid(1000, 1000, qRgb(10, 20, 30));
+    const QImage large = solidImage(1000, 1000, qRgb(10, 20, 30));
     QImage blue25 = large;
     blue25.setPixel(7, 3, qRgb(10, 20, 55));
     QTest::newRow("25 in blue alone")
@@ -420,12 +382,12 @@ void TestMcpCaptureTools::compare_data()
         << grey << spread
         << "CHANGED: 0.26% of pixels differ. Changed region (x=20,y=30 180x70) within the 200x100 image (image pixel coords).";
     QTest::newRow("after of another size, scaled")
-        << solid(100, 50, qRgb(0, 0, 200)) << solid(300, 150, qRgb(0, 0, 200))
+        << solidImage(100, 50, qRgb(0, 0, 200)) << solidImage(300, 150, qRgb(0, 0, 200))
         << "IDENTICAL \u2014 no visible change between the two shots.";
-    QImage bigChanged = solid(200, 100, qRgb(0, 0, 200));
+    QImage bigChanged = solidImage(200, 100, qRgb(0, 0, 200));
     QPainter(&bigChanged).fillRect(QRect(0, 0, 200, 50), Qt::white);
     QTest::newRow("after of another size, changed")
-        << solid(100, 50, qRgb(0, 0, 200)) << bigChanged
+        << solidImage(100, 50, qRgb(0, 0, 200)) << bigChanged
         << "CHANGED: 50.00% of pixels differ. Changed region (x=0,y=0 100x25) within the 100x50 image (image pixel coords).";
 }
 
@@ -455,7 +417,7 @@ void TestMcpCaptureTools::compareErrors()
 {
     QFETCH(QString, arguments);
     QFETCH(QString, error);
-    const qint64 gone = storeShot(solid(4, 4, 0xFF000000));
+    const qint64 gone = storeShot(solidImage(4, 4, 0xFF000000));
     QVERIFY(QFile::remove(StorageService::instance().findShot(gone).path));
     arguments.replace(QStringLiteral("WHITE"), QString::number(m_white)).replace(QStringLiteral("GONE"), QString::number(gone));
     const QJsonObject r = call("compare_screenshots", QJsonDocument::fromJson(arguments.toUtf8()).object());
@@ -551,7 +513,7 @@ void TestMcpCaptureTools::annotateCounts()
     QCOMPARE(lastText(r), QStringLiteral("Annotated shot id=%1 · ").arg(m_white) + counts);
     const QImage image = imageOf(r);
     QCOMPARE(image.size(), QSize(200, 160));
-    QCOMPARE(image.convertToFormat(QImage::Format_ARGB32) == solid(200, 160, 0xFFFFFFFF), unchanged);
+    QCOMPARE(image.convertToFormat(QImage::Format_ARGB32) == solidImage(200, 160, 0xFFFFFFFF), unchanged);
     QString numbers = counts;
     numbers.remove(QRegularExpression(QStringLiteral("[a-z/]"))).replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" "));
     QCOMPARE(countMessages(QStringLiteral("MCP annotate_image · id = %1 · applied rect/ellipse/arrow/line/highlight/text = %2")

@@ -10,6 +10,7 @@
 #include "mcp/mcptooldispatcher.h"
 #include "mcp/mcptools_common.h"
 #include "tests/mcp/mcptest.h"
+#include "tests/mcp/tools/toolstest.h"
 #include "tests/support/testenv.h"
 
 #include <QBuffer>
@@ -27,19 +28,9 @@
 
 using namespace tessary;
 using namespace tessary::mcptest;
+using namespace tessary::toolstest;
 
 namespace {
-
-QString sqlite(const QString& sql)
-{
-    QByteArray out;
-    QByteArray err;
-    const int rc = test::runProgram(QStringLiteral("sqlite3"), {StorageService::instance().dbPath(), sql},
-                                    &out, &err);
-    if (rc != 0)
-        qWarning() << "sqlite3 failed" << rc << err;
-    return QString::fromUtf8(out).trimmed();
-}
 
 QImage patternImage(int w, int h, int seed)
 {
@@ -68,38 +59,9 @@ qint64 addShot(int w, int h, int seed, QString* pathOut = nullptr)
                                                  QStringLiteral("screenshot"));
 }
 
-QJsonObject call(const char* tool, const QJsonObject& arguments = {})
-{
-    return McpToolDispatcher::instance().dispatch(QStringLiteral("external_mcp"), QString::fromLatin1(tool),
-                                                  arguments);
-}
-
-bool isError(const QJsonObject& result)
-{
-    return result.value(QStringLiteral("isError")).toBool();
-}
-
-QImage imageOf(const QJsonObject& result)
-{
-    for (const QJsonValue& v : result.value(QStringLiteral("content")).toArray()) {
-        const QJsonObject item = v.toObject();
-        if (item.value(QStringLiteral("type")).toString() == QLatin1String("image"))
-            return QImage::fromData(QByteArray::fromBase64(item.value(QStringLiteral("data")).toString().toLatin1()),
-                                    "PNG");
-    }
-    return QImage();
-}
-
 int listedRows(const QString& text)
 {
     return int(text.count(QStringLiteral("\n  id=")));
-}
-
-void writeRawKey(const QString& key, const QVariant& value)
-{
-    QSettings ini(ConfigManager::instance().filePath(), QSettings::IniFormat);
-    ini.setValue(key, value);
-    ini.sync();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "mcp/tools/mcptools_misc.h"
 #include "tests/mcp/mcptest.h"
 #include "tests/mcp/tools/toolstest.h"
+#include "tests/mcp/tools/toolstest.h"
 #include "tests/support/testenv.h"
 
 #include <QBuffer>
@@ -39,15 +40,6 @@ namespace {
 
 using Dispatcher = McpToolDispatcher;
 
-QString sqlite(const QString& sql)
-{
-    QByteArray out;
-    QByteArray err;
-    if (test::runProgram(QStringLiteral("sqlite3"), {StorageService::instance().dbPath(), sql}, &out, &err) != 0)
-        qWarning() << "sqlite3 failed" << err;
-    return QString::fromUtf8(out).trimmed();
-}
-
 QString xclipOut(const QString& target = QString())
 {
     QStringList args{QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o")};
@@ -67,18 +59,6 @@ QString xclipOut(const QString& target = QString())
         p.waitForFinished(2000);
     }
     return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-// xclip keeps serving the selection until another owner takes it.
-void xclipIn(const QString& target, const QByteArray& data)
-{
-    QProcess p;
-    p.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                                      QStringLiteral("-t"), target, QStringLiteral("-i")});
-    p.waitForStarted();
-    p.write(data);
-    p.closeWriteChannel();
-    p.waitForFinished(10000);
 }
 
 // A recording behind the hooks, made up by the test.
@@ -190,10 +170,10 @@ void TestMcpMiscTools::initTestCase()
     StorageService::instance().initialize();
     QVERIFY(StorageService::instance().isReady());
     Dispatcher::instance().registerBuiltinTools();
-    writeRawKey(QStringLiteral("ai/mcpAllowAutomation"), true);
-    writeRawKey(QStringLiteral("ai/mcpAutomationAlwaysAllow"), true);
-    writeRawKey(QStringLiteral("ai/mcpShowActionOverlay"), false);
-    writeRawKey(QStringLiteral("ai/mcpAllowRecording"), true);
+    writeRawKeyAndSettle(QStringLiteral("ai/mcpAllowAutomation"), true);
+    writeRawKeyAndSettle(QStringLiteral("ai/mcpAutomationAlwaysAllow"), true);
+    writeRawKeyAndSettle(QStringLiteral("ai/mcpShowActionOverlay"), false);
+    writeRawKeyAndSettle(QStringLiteral("ai/mcpAllowRecording"), true);
 
     m_recorder = m_dir.filePath(QStringLiteral("note-args"));
     QFile script(m_recorder);

@@ -8,6 +8,7 @@
 // xwininfo and xdotool for windows and the pointer, xrandr for the screen
 // layout, xdg-mime for the desktop's handlers.
 #include "core/identity.h"
+#include "tests/mcp/tools/toolstest.h"
 #include "tests/support/testenv.h"
 
 #include <QBuffer>
@@ -29,6 +30,8 @@
 
 using namespace tessary;
 using namespace tessary::test;
+using tessary::toolstest::run;
+using tessary::toolstest::xclipIn;
 
 namespace {
 
@@ -41,16 +44,6 @@ struct CallResult {
     QStringList images;
     double ms = 0;
 };
-
-QString run(const QString& program, const QStringList& args)
-{
-    QByteArray out;
-    QByteArray err;
-    const int rc = runProgram(program, args, &out, &err, 30000);
-    if (rc != 0)
-        qWarning() << program << args << "failed" << rc << err;
-    return QString::fromUtf8(out + err).trimmed();
-}
 
 class Pattern : public QWidget {
 protected:
@@ -393,18 +386,6 @@ void TestMcpToolsRoad::gates()
     r = callTools(QJsonArray{QJsonObject{{"name", "delete_shot"}, {"arguments", QJsonObject{{"id", m_regionShot}}}}});
     QCOMPARE(r.value(0).texts.value(0), QStringLiteral("Deleted shot id=%1").arg(m_regionShot));
     QCOMPARE(sqlite(QStringLiteral("SELECT count(*) FROM shots")), QString::number(count.toInt() - 1));
-}
-
-// xclip keeps serving what it was given until another owner takes it.
-static void xclipIn(const QString& target, const QByteArray& data)
-{
-    QProcess p;
-    p.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
-                                      target, QStringLiteral("-i")});
-    p.waitForStarted();
-    p.write(data);
-    p.closeWriteChannel();
-    p.waitForFinished(10000);
 }
 
 void TestMcpToolsRoad::clipboardAndCursor()

@@ -30,13 +30,6 @@ namespace desktop = tessary::mcptools::desktop;
 
 namespace {
 
-QPixmap solid(int w, int h, QColor c)
-{
-    QPixmap p(w, h);
-    p.fill(c);
-    return p;
-}
-
 // A 384 x 384 white frame with the given 8 x 8 cells black.
 QPixmap cellsBlack(const QRect& cells)
 {
@@ -69,7 +62,7 @@ uia::UiElement element(const QString& id, const QString& type, const QString& na
 
 // A made-up desktop with a clock that moves only when a tool sleeps (and by
 // captureCost for every capture).
-struct Desk {
+struct ActionDesk {
     winquery::WindowInfo fg;
     QList<winquery::WindowInfo> windows;
     QList<QPixmap> frames;  // one per capture, the last one repeated
@@ -289,7 +282,7 @@ private slots:
     void platformAnswersAtOnce();
 
 private:
-    Desk m_desk;
+    ActionDesk m_desk;
 };
 
 void TestMcpWindowActions::initTestCase()
@@ -304,7 +297,7 @@ void TestMcpWindowActions::initTestCase()
 
 void TestMcpWindowActions::init()
 {
-    m_desk = Desk();
+    m_desk = ActionDesk();
     m_desk.fg = window(11, QStringLiteral("Editor"), QRect(100, 100, 800, 600));
     m_desk.windows = {m_desk.fg, window(12, QStringLiteral("Other"), QRect(0, 0, 300, 200))};
     m_desk.install();

@@ -49,24 +49,6 @@ bool hasImage(const QJsonObject& r)
     return false;
 }
 
-QImage imageOf(const QJsonObject& r)
-{
-    for (const QJsonValue& v : content(r)) {
-        const QJsonObject o = v.toObject();
-        if (o.value(QStringLiteral("type")).toString() == QLatin1String("image"))
-            return QImage::fromData(QByteArray::fromBase64(o.value(QStringLiteral("data")).toString().toLatin1()),
-                                    "PNG");
-    }
-    return QImage();
-}
-
-QPixmap solid(int w, int h, QColor c)
-{
-    QPixmap p(w, h);
-    p.fill(c);
-    return p;
-}
-
 // The window manager may not take a request made while the window is
 // still being mapped: ask again until it is the active window.
 bool activateWindow(quint64 id)

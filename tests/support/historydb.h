@@ -1,0 +1,26 @@
+#pragma once
+
+// The history database as sqlite3 reads it: a check that goes past the
+// program's own queries. For the tests whose program links the history.
+
+#include "history/storageservice.h"
+#include "tests/support/testenv.h"
+
+#include <QDebug>
+#include <QString>
+
+namespace tessary::test {
+
+// sqlite3's answer to one statement on the database, trimmed; a failure is
+// warned of.
+inline QString sqlite(const QString& sql)
+{
+    QByteArray out;
+    QByteArray err;
+    const int rc = runProgram(QStringLiteral("sqlite3"), {StorageService::instance().dbPath(), sql}, &out, &err);
+    if (rc != 0)
+        qWarning() << "sqlite3 failed" << rc << err;
+    return QString::fromUtf8(out).trimmed();
+}
+
+}  // namespace tessary::test
