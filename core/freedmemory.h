@@ -18,4 +18,9 @@ void returnLargeBlocksOnFree();
 // (a page's pictures dropped) has ended.
 void returnFreedMemory();
 
+// The same, once the event loop has handled what is queued: a burst of
+// calls (ten pins closed, a page's decodes ending one by one) costs one
+// trim. GUI thread only.
+void returnFreedMemorySoon();
+
 }  // namespace tessary

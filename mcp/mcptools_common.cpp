@@ -5,6 +5,8 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QImage>
+#include <QPixmap>
 
 #include <climits>
 #include <cmath>
@@ -177,7 +179,9 @@ bool loadHistoryShot(qint64 id, ShotRecord* record, QPixmap* image, QString* err
         *error = QStringLiteral("Shot not found: id=") + QString::number(id);
         return false;
     }
-    *image = QPixmap(record->path);
+    // Read past QPixmap's file cache: a pinned or copied shot would otherwise
+    // stay decoded in it after the pin is closed.
+    *image = QPixmap::fromImage(QImage(record->path));
     if (image->isNull()) {
         *error = QStringLiteral("Cannot read shot file: ") + record->path;
         return false;

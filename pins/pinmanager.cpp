@@ -1,6 +1,7 @@
 #include "pins/pinmanager.h"
 
 #include "core/configmanager.h"
+#include "core/freedmemory.h"
 #include "core/logging.h"
 #include "history/storageservice.h"
 #include "pins/pinwindow.h"
@@ -208,6 +209,9 @@ void PinManager::wirePin(PinWindow* pin)
         m_dirtyPins.remove(pin);
         m_pins.removeIf([gone](const QPointer<QObject>& p) { return p.isNull() || p.data() == gone; });
         notifyPinsChanged();
+        // A closed pin's picture, window and menus go back to the system,
+        // not only to the allocator.
+        returnFreedMemorySoon();
     });
 }
 

@@ -4,6 +4,7 @@
 #include "pins/pinmanager.h"
 
 #include "core/configmanager.h"
+#include "core/freedmemory.h"
 #include "core/logging.h"
 #include "history/storageservice.h"
 #include "pins/pinwindow.h"
@@ -82,6 +83,7 @@ void PinManager::persistPin(PinWindow* pin)
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, guard, imageKey] {
         const QByteArray bytes = watcher->result();
         watcher->deleteLater();
+        returnFreedMemorySoon();  // the encoder's buffers were freed on a pool thread
         if (!guard || guard->sessionRowId() != -2)
             return;  // closed or cleared meanwhile: no row
         const qint64 id = StorageService::instance().insertPinSessionEncoded(bytes, recordOf(guard));

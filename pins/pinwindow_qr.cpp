@@ -4,6 +4,7 @@
 #include "pins/pinwindow.h"
 
 #include "core/configmanager.h"
+#include "core/freedmemory.h"
 #include "core/logging.h"
 #include "platform/clipboardservice.h"
 #include "pins/qrcodebadge.h"
@@ -135,6 +136,9 @@ void PinWindow::scanQrCodesAsync()
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
         const QList<QrDecodeUtil::Code> codes = watcher->result();
         watcher->deleteLater();
+        // The decoder's working copies were freed on a pool thread, whose
+        // arena keeps them otherwise.
+        returnFreedMemorySoon();
         if (generation == m_qrScanGeneration)
             applyQrCodes(codes);
     });

@@ -3,6 +3,7 @@
 
 #include "shell/controlcenter.h"
 
+#include "core/freedmemory.h"
 #include "core/logging.h"
 #include "ui/button.h"
 #include "ui/hubpage.h"
@@ -16,6 +17,7 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -493,6 +495,13 @@ void ControlCenter::showEvent(QShowEvent* event)
     if (i >= 0 && !m_attached[size_t(i)])
         Q_EMIT pageAttachRequested(m_current);
     queueGrow();
+}
+
+void ControlCenter::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // What the pages dropped on hiding goes back to the system.
+    returnFreedMemorySoon();
 }
 
 void ControlCenter::closeEvent(QCloseEvent* event)

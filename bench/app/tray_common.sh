@@ -60,7 +60,7 @@ for arg in sys.argv[1:]:
 PY
 }
 # Fills a fresh home's history with ROWS rows whose files live in WORK:
-# twenty desktop-like 1920x1080 screens, and ten 800x600 pictures last.
+# twenty desktop-like 1920x1080 screens, and ten distinct 800x600 pictures last.
 # Starts and stops the tray once to create the database.
 seed_history() {
   local rows=$1 work=$2
@@ -68,8 +68,11 @@ seed_history() {
     convert -size 1920x1080 "xc:#f4f5f7" -fill "#1a56db" -draw "rectangle $((i * 40)) 60 $((i * 40 + 600)) 400" \
       -fill "#333333" -pointsize 18 -annotate +80+500 "history row picture $i · 截图 $i" "$work/shot_$i.png"
   done
-  convert -size 800x600 gradient:"#204080"-"#e0a040" -fill white -pointsize 24 -annotate +40+300 "pin picture" \
-    "$work/pin.png"
+  # Ten files: rows of one file would share one decoded picture in the tray.
+  for i in $(seq 0 9); do
+    convert -size 800x600 gradient:"#204080"-"#e0a040" -fill white -pointsize 24 -annotate +40+300 "pin picture $i" \
+      "$work/pin_$i.png"
+  done
   start_tray
   stop_tray
   python3 - "$data/history.db" "$work" "$rows" <<'PY'
@@ -86,7 +89,7 @@ def add(name, path, w, h):
 for i in range(rows - 10):
     add("row_%05d.png" % i, os.path.join(work, "shot_%d.png" % (i % 20)), 1920, 1080)
 for i in range(10):
-    add("pin_%02d.png" % i, os.path.join(work, "pin.png"), 800, 600)
+    add("pin_%02d.png" % i, os.path.join(work, "pin_%d.png" % i), 800, 600)
 con.commit()
 PY
 }
