@@ -310,8 +310,7 @@ void TestHistoryOpen::damagedFileIsMovedAside()
 void TestHistoryOpen::earlierIndexSearchesTheSame()
 {
     // An earlier file whose index has no prefixes, with enough entries that a
-    // short prefix hits more than two pages, times out of id order and
-    // entries that share a time.
+    // short prefix hits more than two pages, and entries that share a time.
     QTemporaryDir xdg;
     const QString dataDir = xdg.path() + QStringLiteral("/tst_historyopen");
     QVERIFY(QDir().mkpath(dataDir));
@@ -321,7 +320,7 @@ void TestHistoryOpen::earlierIndexSearchesTheSame()
         "INSERT INTO shots(filename, path, width, height, size_bytes, format, sha256, ocr_text, "
         "created_at) SELECT 'bulk_' || i || '.png', '/p/x.png', 1, 1, 1, 'png', 'ee', "
         "CASE i % 3 WHEN 0 THEN 'trasol kamen' WHEN 1 THEN 'tramen invoice' ELSE 'kato' END, "
-        "strftime('%Y-%m-%dT%H:%M:%S.000', '2024-03-01', '+' || ((i * 37) % 1500) || ' minutes') "
+        "strftime('%Y-%m-%dT%H:%M:%S.000', '2024-03-01', '+' || (i / 2) || ' minutes') "
         "FROM n;"
         "INSERT INTO shot_search(rowid, filename, ocr_text) SELECT id, filename, ocr_text FROM shots "
         "WHERE id > 4;");
@@ -339,31 +338,52 @@ void TestHistoryOpen::earlierIndexSearchesTheSame()
                     {"trasol kam", "\"trasol\" \"kam\"*"},         {"invoice.", "\"invoice\""},
                     {"Tess", "\"Tess\"*"},     {"zz", "\"zz\"*"}};
     QStringList texts;
-    QStringList expected;
-    for (const auto& c : searches) {
-        QByteArray ids;
-        QCOMPARE(test::runProgram(
-                     QStringLiteral("sqlite3"),
-                     {db, QStringLiteral("SELECT group_concat(id) FROM (SELECT id FROM shots WHERE id "
-                                         "IN (SELECT rowid FROM shot_search WHERE shot_search MATCH "
-                                         "'%1') ORDER BY created_at DESC, id DESC LIMIT 1000)")
-                              .arg(QString::fromLatin1(c.match))},
-                     &ids, &err),
-                 0);
+    for (const auto& c : searches)
         texts << QString::fromLatin1(c.text);
-        expected << QString::fromUtf8(ids.trimmed());
-    }
+    const auto expectedIds = [&] {
+        QStringList expected;
+        for (const auto& c : searches) {
+            // A failed run leaves the line empty, which no listing matches.
+            QByteArray ids;
+            test::runProgram(QStringLiteral("sqlite3"),
+                             {db, QStringLiteral("SELECT group_concat(id) FROM (SELECT id FROM shots "
+                                                 "WHERE id IN (SELECT rowid FROM shot_search WHERE "
+                                                 "shot_search MATCH '%1') ORDER BY created_at DESC, "
+                                                 "id DESC LIMIT 1000)")
+                                      .arg(QString::fromLatin1(c.match))},
+                             &ids, &err);
+            expected << QString::fromUtf8(ids.trimmed());
+        }
+        return expected;
+    };
+    const auto listed = [&] {
+        QByteArray out;
+        if (test::runProgram(QCoreApplication::applicationFilePath(),
+                             QStringList{QStringLiteral("--search")} + texts, &out, &err, 60000,
+                             {QStringLiteral("XDG_DATA_HOME=") + xdg.path()}) != 0)
+            return QStringList();
+        return QString::fromUtf8(out).split(QLatin1Char('\n')).mid(0, texts.size());
+    };
+    QStringList expected = expectedIds();
     QVERIFY(expected.at(0).count(QLatin1Char(',')) == 999);  // a full page
     QVERIFY(expected.last().isEmpty());
-
-    QByteArray out;
-    QCOMPARE(test::runProgram(QCoreApplication::applicationFilePath(),
-                              QStringList{QStringLiteral("--search")} + texts, &out, &err, 60000,
-                              {QStringLiteral("XDG_DATA_HOME=") + xdg.path()}),
-             0);
+    QStringList lines = listed();
     QVERIFY2(QString::fromUtf8(err).contains(QStringLiteral("search index upgraded to keep prefixes")),
              err.constData());
-    const QStringList lines = QString::fromUtf8(out).split(QLatin1Char('\n'));
+    for (int i = 0; i < texts.size(); ++i)
+        QVERIFY2(lines.value(i) == expected.at(i), qPrintable(texts.at(i)));
+
+    // Entries whose times are out of step with their ids (a clock set
+    // wrong): early entries that are the newest, a late one that is old.
+    QCOMPARE(test::runProgram(QStringLiteral("sqlite3"),
+                              {db, QStringLiteral("UPDATE shots SET created_at = '2025-01-01T00:00:00.000' "
+                                                  "WHERE id IN (10, 11, 12); UPDATE shots SET created_at = "
+                                                  "'2023-01-01T00:00:00.000' WHERE id = 3000;")},
+                              nullptr, &err),
+             0);
+    expected = expectedIds();
+    QVERIFY(expected.at(0).startsWith(QLatin1String("11,10,")));
+    lines = listed();
     for (int i = 0; i < texts.size(); ++i)
         QVERIFY2(lines.value(i) == expected.at(i), qPrintable(texts.at(i)));
 
