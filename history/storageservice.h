@@ -168,6 +168,8 @@ private:
     void enforceCapacityLimit(QStringList* filesToRemove);
     QList<ShotRecord> queryShots(const QString& where, const QVariantList& values,
                                  const QString& order, int limit) const;
+    bool newestMatches(QStringList conditions, QVariantList values, const QString& match,
+                       const QString& order, int limit, QList<ShotRecord>* rows) const;
 
     bool m_ready = false;
     QString m_movedAside;

@@ -168,7 +168,11 @@ QString containsPattern(const QString& text)
 // spaces must occur as a substring, and so must a word of punctuation only,
 // as written ("%", "-"). A text of nothing but asterisks and spaces is a
 // substring as written.
-void searchConditions(const QString& text, int limit, QStringList* conditions, QVariantList* values)
+// A query that hits many entries (a short prefix can match a fifth of the
+// history) comes back in `manyMatch` instead of as a condition when the
+// caller can take the newest of them first; `manyMatch` may be null.
+void searchConditions(const QString& text, int limit, QStringList* conditions, QVariantList* values,
+                      QString* manyMatch)
 {
     static const QRegularExpression sSpace(QStringLiteral("\\s+"));
     const QString like = QStringLiteral("(filename LIKE ? ESCAPE '\\' OR ocr_text LIKE ? ESCAPE '\\')");
@@ -221,9 +225,13 @@ void searchConditions(const QString& text, int limit, QStringList* conditions, Q
         count.addBindValue(match);
         count.addBindValue(bound);
         const bool many = count.exec() && count.next() && count.value(0).toInt() >= bound;
-        *conditions << (many ? QStringLiteral("+id IN (SELECT rowid FROM shot_search WHERE shot_search MATCH ?)")
-                             : QStringLiteral("id IN (SELECT rowid FROM shot_search WHERE shot_search MATCH ?)"));
-        *values << match;
+        if (many && manyMatch) {
+            *manyMatch = match;
+        } else {
+            *conditions << (many ? QStringLiteral("+id IN (SELECT rowid FROM shot_search WHERE shot_search MATCH ?)")
+                                 : QStringLiteral("id IN (SELECT rowid FROM shot_search WHERE shot_search MATCH ?)"));
+            *values << match;
+        }
     }
     *conditions << likes;
     *values << likeValues;
@@ -759,8 +767,11 @@ QList<ShotRecord> StorageService::listShots(const HistoryFilter& filter) const
         break;
     }
 
+    const int limit = std::clamp(filter.limit, 1, 100000);
+    QString manyMatch;
     if (!filter.text.isEmpty())
-        searchConditions(filter.text, std::clamp(filter.limit, 1, 100000), &conditions, &values);
+        searchConditions(filter.text, limit, &conditions, &values,
+                         filter.sort != 1 && filter.sort != 2 ? &manyMatch : nullptr);
 
     if (!filter.tag.isEmpty()) {
         conditions << QStringLiteral("id IN (SELECT shot_id FROM shot_tags st JOIN tags t ON "
@@ -782,8 +793,48 @@ QList<ShotRecord> StorageService::listShots(const HistoryFilter& filter) const
     else
         order = QStringLiteral(" ORDER BY created_at DESC, id DESC ");
 
-    return queryShots(conditions.join(QStringLiteral(" AND ")), values, order,
-                      std::clamp(filter.limit, 1, 100000));
+    if (!manyMatch.isEmpty()) {
+        QList<ShotRecord> rows;
+        if (newestMatches(conditions, values, manyMatch, order, limit, &rows))
+            return rows;
+        conditions << QStringLiteral("+id IN (SELECT rowid FROM shot_search WHERE shot_search MATCH ?)");
+        values << manyMatch;
+    }
+    return queryShots(conditions.join(QStringLiteral(" AND ")), values, order, limit);
+}
+
+// The newest page of a search with many hits, without building the set of
+// every hit: entries are recorded in time order, so the page is usually
+// among the `limit` hits with the highest ids. Those are listed, and the
+// page stands when it is full and no entry below them, matching or not,
+// sorts before its last row; otherwise the caller lists the whole way.
+bool StorageService::newestMatches(QStringList conditions, QVariantList values, const QString& match,
+                                   const QString& order, int limit, QList<ShotRecord>* rows) const
+{
+    QSqlQuery low(db());
+    low.setForwardOnly(true);
+    low.prepare(QStringLiteral("SELECT rowid FROM shot_search WHERE shot_search MATCH ? ORDER BY "
+                               "rowid DESC LIMIT 1 OFFSET ?"));
+    low.addBindValue(match);
+    low.addBindValue(limit - 1);
+    if (!low.exec() || !low.next())
+        return false;
+    const qint64 lowest = low.value(0).toLongLong();
+    low.finish();
+    conditions << QStringLiteral(
+        "id IN (SELECT rowid FROM shot_search WHERE shot_search MATCH ? AND rowid >= ?)");
+    values << match << lowest;
+    *rows = queryShots(conditions.join(QStringLiteral(" AND ")), values, order, limit);
+    if (rows->size() < limit)
+        return false;
+    QSqlQuery earlier(db());
+    earlier.setForwardOnly(true);
+    earlier.prepare(QStringLiteral(
+        "SELECT 1 FROM shots s, shots n WHERE n.id = ? AND s.id < ? AND (s.created_at > "
+        "n.created_at OR (s.created_at = n.created_at AND s.id > n.id)) LIMIT 1"));
+    earlier.addBindValue(rows->last().id);
+    earlier.addBindValue(lowest);
+    return earlier.exec() && !earlier.next();
 }
 
 ShotRecord StorageService::findShot(qint64 id) const

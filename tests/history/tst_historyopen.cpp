@@ -75,6 +75,7 @@ private Q_SLOTS:
     void earlierFileMigrates();
     void damagedFileIsMovedAside_data();
     void damagedFileIsMovedAside();
+    void earlierIndexSearchesTheSame();
 };
 
 void TestHistoryOpen::withoutDriverHistoryIsOff()
@@ -306,6 +307,98 @@ void TestHistoryOpen::damagedFileIsMovedAside()
     QCOMPARE(QDir(dataDir).entryList({QStringLiteral("history.db.damaged-*")}, QDir::Files).size(), 1);
 }
 
+void TestHistoryOpen::earlierIndexSearchesTheSame()
+{
+    // An earlier file whose index has no prefixes, with enough entries that a
+    // short prefix hits more than two pages, and entries that share a time.
+    QTemporaryDir xdg;
+    const QString dataDir = xdg.path() + QStringLiteral("/tst_historyopen");
+    QVERIFY(QDir().mkpath(dataDir));
+    const QString db = dataDir + QStringLiteral("/history.db");
+    const QString sql = QString::fromLatin1(kEarlierSchema) + QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+        "INSERT INTO shots(filename, path, width, height, size_bytes, format, sha256, ocr_text, "
+        "created_at) SELECT 'bulk_' || i || '.png', '/p/x.png', 1, 1, 1, 'png', 'ee', "
+        "CASE i % 3 WHEN 0 THEN 'trasol kamen' WHEN 1 THEN 'tramen invoice' ELSE 'kato' END, "
+        "strftime('%Y-%m-%dT%H:%M:%S.000', '2024-03-01', '+' || (i / 2) || ' minutes') "
+        "FROM n;"
+        "INSERT INTO shot_search(rowid, filename, ocr_text) SELECT id, filename, ocr_text FROM shots "
+        "WHERE id > 4;");
+    QByteArray err;
+    QCOMPARE(test::runProgram(QStringLiteral("sqlite3"), {db, sql}, nullptr, &err), 0);
+    QVERIFY2(err.isEmpty(), err.constData());
+
+    // What each search finds in the earlier index: the newest page of its
+    // hits, newest first, same-time entries newest recorded first.
+    const struct {
+        const char* text;
+        const char* match;
+    } searches[] = {{"tr", "\"tr\"*"},         {"tra", "\"tra\"*"},   {"trasol", "\"trasol\"*"},
+                    {"ka", "\"ka\"*"},         {"kam", "\"kam\"*"},   {"bulk", "\"bulk\"*"},
+                    {"trasol kam", "\"trasol\" \"kam\"*"},         {"invoice.", "\"invoice\""},
+                    {"Tess", "\"Tess\"*"},     {"zz", "\"zz\"*"}};
+    QStringList texts;
+    for (const auto& c : searches)
+        texts << QString::fromLatin1(c.text);
+    const auto expectedIds = [&] {
+        QStringList expected;
+        for (const auto& c : searches) {
+            // A failed run leaves the line empty, which no listing matches.
+            QByteArray ids;
+            test::runProgram(QStringLiteral("sqlite3"),
+                             {db, QStringLiteral("SELECT group_concat(id) FROM (SELECT id FROM shots "
+                                                 "WHERE id IN (SELECT rowid FROM shot_search WHERE "
+                                                 "shot_search MATCH '%1') ORDER BY created_at DESC, "
+                                                 "id DESC LIMIT 1000)")
+                                      .arg(QString::fromLatin1(c.match))},
+                             &ids, &err);
+            expected << QString::fromUtf8(ids.trimmed());
+        }
+        return expected;
+    };
+    const auto listed = [&] {
+        QByteArray out;
+        if (test::runProgram(QCoreApplication::applicationFilePath(),
+                             QStringList{QStringLiteral("--search")} + texts, &out, &err, 60000,
+                             {QStringLiteral("XDG_DATA_HOME=") + xdg.path()}) != 0)
+            return QStringList();
+        return QString::fromUtf8(out).split(QLatin1Char('\n')).mid(0, texts.size());
+    };
+    QStringList expected = expectedIds();
+    QVERIFY(expected.at(0).count(QLatin1Char(',')) == 999);  // a full page
+    QVERIFY(expected.last().isEmpty());
+    QStringList lines = listed();
+    QVERIFY2(QString::fromUtf8(err).contains(QStringLiteral("search index upgraded to keep prefixes")),
+             err.constData());
+    for (int i = 0; i < texts.size(); ++i)
+        QVERIFY2(lines.value(i) == expected.at(i), qPrintable(texts.at(i)));
+
+    // Entries whose times are out of step with their ids (a clock set
+    // wrong): early entries that are the newest, a late one that is old.
+    QCOMPARE(test::runProgram(QStringLiteral("sqlite3"),
+                              {db, QStringLiteral("UPDATE shots SET created_at = '2025-01-01T00:00:00.000' "
+                                                  "WHERE id IN (10, 11, 12); UPDATE shots SET created_at = "
+                                                  "'2023-01-01T00:00:00.000' WHERE id = 3000;")},
+                              nullptr, &err),
+             0);
+    expected = expectedIds();
+    QVERIFY(expected.at(0).startsWith(QLatin1String("11,10,")));
+    lines = listed();
+    for (int i = 0; i < texts.size(); ++i)
+        QVERIFY2(lines.value(i) == expected.at(i), qPrintable(texts.at(i)));
+
+    // Every entry kept its row and its index row.
+    QByteArray counts;
+    QCOMPARE(test::runProgram(QStringLiteral("sqlite3"),
+                              {db, QStringLiteral("SELECT (SELECT COUNT(*) FROM shots) || ' ' || "
+                                                  "(SELECT COUNT(*) FROM shot_search) || ' ' || "
+                                                  "(SELECT COUNT(*) FROM shots s JOIN shot_search f ON "
+                                                  "f.rowid = s.id AND f.ocr_text IS s.ocr_text)")},
+                              &counts, &err),
+             0);
+    QCOMPARE(counts.trimmed(), QByteArray("3004 3004 3000"));
+}
+
 TESSARY_TEST_ENTRY(argc, argv)
 {
     // A start of the store in the folders the environment names: what was
@@ -318,6 +411,22 @@ TESSARY_TEST_ENTRY(argc, argv)
         printf("%s\n%s\n%s total=%d\n", qPrintable(orDash(s.movedAsidePath())),
                qPrintable(orDash(s.movedAsideReason())), s.isReady() ? "ready" : "off", s.totalCount());
         return 0;
+    }
+    // The child of earlierIndexSearchesTheSame: the ids each search lists,
+    // one line per search text.
+    if (argc > 1 && qstrcmp(argv[1], "--search") == 0) {
+        QCoreApplication app(argc, argv);
+        StorageService& s = StorageService::instance();
+        s.initialize();
+        for (int i = 2; i < argc; ++i) {
+            HistoryFilter f;
+            f.text = QString::fromUtf8(argv[i]);
+            QStringList ids;
+            for (const ShotRecord& r : s.listShots(f))
+                ids << QString::number(r.id);
+            printf("%s\n", qPrintable(ids.join(QLatin1Char(','))));
+        }
+        return s.isReady() ? 0 : 1;
     }
     // The child of earlierFileMigrates: the same folders, one more opening.
     if (argc > 1 && qstrcmp(argv[1], "--reopen") == 0) {
