@@ -219,8 +219,11 @@ void ScrollCaptureSession::onRegionPicked(const QRect& region)
 
 bool ScrollCaptureSession::widgetsCoverRegion() const
 {
-    return (m_hud && m_hud->isVisible() && m_hud->frameGeometry().intersects(m_region)) ||
-           (m_preview && m_preview->isVisible() && m_preview->frameGeometry().intersects(m_region));
+    // Both are frameless: their geometry is their place on screen from the
+    // start, while the frame geometry reads (0,0) until the window manager
+    // has answered the map, which on a busy desktop is after the first grab.
+    return (m_hud && m_hud->isVisible() && m_hud->geometry().intersects(m_region)) ||
+           (m_preview && m_preview->isVisible() && m_preview->geometry().intersects(m_region));
 }
 
 void ScrollCaptureSession::setWidgetsVisible(bool visible)
