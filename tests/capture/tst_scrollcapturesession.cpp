@@ -344,8 +344,11 @@ void TestScrollCaptureSession::twoSessionsInARow()
     const int before = m_grabs;
     m_next = pageFrameAt(90, h);
     click(QStringLiteral("捕获"));
+    // A grab waits while one of our windows is still in the way, which a busy
+    // desktop can make last; one click is still one frame.
+    QTRY_COMPARE(m_grabs, before + 1);
+    QTRY_COMPARE(svc().frameCount(), 2);
     QCOMPARE(m_grabs, before + 1);
-    QCOMPARE(svc().frameCount(), 2);
     m_next = pageFrameAt(180, h);
     click(QStringLiteral("完成"));
     QTRY_COMPARE_WITH_TIMEOUT(committed.count(), 1, 10000);
