@@ -50,26 +50,36 @@ stop_all() {
 }
 trap stop_all EXIT
 
-# Xvfb on the first free display it finds.
-display_file=$(mktemp)
-Xvfb -displayfd 3 -screen 0 "${TESSARY_SESSION_SCREEN:-1920x1080}x24" -nolisten tcp -ac 3>"$display_file" >/dev/null 2>&1 &
-pids+=($!)
-
-# The keyring, while the X server starts: unlocked with a throw-away password
-# fed on standard input.
-eval "$(printf 'tessary-test\n' | gnome-keyring-daemon --unlock --components=secrets 2>/dev/null)"
-export GNOME_KEYRING_CONTROL GNOME_KEYRING_PID
-
-# Each start is waited for with a generous bound (a loaded machine can take
-# many seconds), cut short as soon as it is there.
-for _ in $(seq 1 1200); do
-  [ -s "$display_file" ] && break
-  kill -0 "${pids[-1]}" 2>/dev/null || break
-  sleep 0.05
+# Xvfb on the first free display it finds, waited for until it answers a
+# client: one that names its display and is gone when the window manager
+# connects (seen once on a busy machine) is started again. The keyring starts
+# while the first X server does: unlocked with a throw-away password fed on
+# standard input. Each start is waited for with a generous bound (a loaded
+# machine can take many seconds), cut short as soon as it is there.
+xvfb_up=""
+for attempt in 1 2 3; do
+  display_file=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 "${TESSARY_SESSION_SCREEN:-1920x1080}x24" -nolisten tcp -ac 3>"$display_file" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  if [ "$attempt" = 1 ]; then
+    eval "$(printf 'tessary-test\n' | gnome-keyring-daemon --unlock --components=secrets 2>/dev/null)"
+    export GNOME_KEYRING_CONTROL GNOME_KEYRING_PID
+  fi
+  for _ in $(seq 1 1200); do
+    [ -s "$display_file" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  if [ -s "$display_file" ]; then
+    export DISPLAY=":$(head -n1 "$display_file")"
+    if xdpyinfo >/dev/null 2>&1 && kill -0 "$xvfb_pid" 2>/dev/null; then xvfb_up=1; fi
+  fi
+  rm -f "$display_file"
+  if [ -n "$xvfb_up" ]; then pids+=("$xvfb_pid"); break; fi
+  kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null
+  echo "session: Xvfb did not come up (attempt $attempt)" >&2
 done
-if [ ! -s "$display_file" ]; then echo "session: Xvfb did not start" >&2; exit 97; fi
-export DISPLAY=":$(head -n1 "$display_file")"
-rm -f "$display_file"
+if [ -z "$xvfb_up" ]; then echo "session: Xvfb did not start" >&2; exit 97; fi
 export QT_QPA_PLATFORM=xcb
 
 # The window manager, waited for until it has claimed the screen and
