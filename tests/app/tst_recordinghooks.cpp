@@ -22,6 +22,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -143,6 +144,7 @@ private Q_SLOTS:
     void startAndStop()
     {
         ConfigManager::instance().setRecordingFormat(QStringLiteral("mp4"));
+        QSignalSpy progress(&RecordingService::instance(), &RecordingService::recordingProgress);
         QString error = QStringLiteral("untouched");
         QVERIFY(hooks().start(kRegion, true, 0, &error));
         QCOMPARE(error, QStringLiteral("untouched"));
@@ -163,12 +165,26 @@ private Q_SLOTS:
         QVERIFY2(info.ok, qPrintable(info.text));
         QVERIFY(info.frames >= 6);
         QCOMPARE(s.durationMs, RecordingService::instance().lastDurationMs());
-        // The frame delays gifsicle reads add up to about the duration reported.
+        // The frame delays gifsicle reads add up to about the time from the
+        // first frame to the last, as the frames really came (the first one
+        // lasting one nominal interval); a busy machine may take a while to
+        // grab the first frame, which the duration reported counts in.
+        int firstMs = -1, lastMs = -1, counted = 0;
+        for (const QList<QVariant>& p : progress) {
+            if (p.at(0).toInt() <= counted)
+                continue;  // a frame dropped for the encoder's backlog
+            counted = p.at(0).toInt();
+            if (firstMs < 0)
+                firstMs = p.at(1).toInt();
+            lastMs = p.at(1).toInt();
+        }
+        QVERIFY(firstMs >= 0);
+        const int spanMs = lastMs - firstMs + 100;
         int delayCs = 0;
         for (int d : info.delaysCs)
             delayCs += d;
-        QVERIFY2(s.durationMs > 0 && qAbs(delayCs * 10 - s.durationMs) <= qMax(500, s.durationMs / 2),
-                 qPrintable(QStringLiteral("%1 cs vs %2 ms").arg(delayCs).arg(s.durationMs)));
+        QVERIFY2(s.durationMs > 0 && qAbs(delayCs * 10 - spanMs) <= qMax(500, spanMs / 2),
+                 qPrintable(QStringLiteral("%1 cs vs %2 ms").arg(delayCs).arg(spanMs)));
         QVERIFY(s.id > 0);
         QCOMPARE(sqlite(QStringLiteral("SELECT category || '|' || duration_ms || '|' || (size_bytes > 0) FROM shots WHERE id = %1").arg(s.id)),
                  QStringLiteral("recording|%1|1").arg(s.durationMs));
