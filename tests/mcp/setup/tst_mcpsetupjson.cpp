@@ -294,11 +294,15 @@ private slots:
         ProgramFolder prog;
         QTemporaryDir dir;
         const QString path = dir.filePath("secret.json");
-        QVERIFY(writeFile(path, R"({"token": "s3cret"})"));
-        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
         QStringList backups;
-        // Two installs within one second: the second backup gets "_1".
+        // Two installs within one second: the second backup gets "_1". An
+        // attempt that crossed a second starts again from the same file, with
+        // the backups it made gone.
         for (int attempt = 0; attempt < 5; ++attempt) {
+            for (const QString& old : QDir(dir.path()).entryList({"secret.json.bak.*"}, QDir::Files))
+                QVERIFY(QFile::remove(dir.filePath(old)));
+            QVERIFY(writeFile(path, R"({"token": "s3cret"})"));
+            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
             backups.clear();
             const qint64 start = QDateTime::currentSecsSinceEpoch();
             backups << installToFile(path, ClientFormat::JsonMcpServers).backupPath
