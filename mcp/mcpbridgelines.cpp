@@ -20,9 +20,12 @@ void BridgeLineCutter::append(const QByteArray& bytes)
 BridgeLineCutter::Next BridgeLineCutter::next(QByteArray* line)
 {
     for (;;) {
-        const qsizetype lf = m_buffer.indexOf('\n');
-        if (lf < 0 && m_buffer.size() <= m_max)
+        const qsizetype lf = m_buffer.indexOf('\n', m_scanned);
+        if (lf < 0 && m_buffer.size() <= m_max) {
+            m_scanned = m_buffer.size();
             return Next::More;
+        }
+        m_scanned = 0;
         if (lf < 0 || lf > m_max) {
             if (lf < 0) {
                 m_buffer.clear();
@@ -51,6 +54,7 @@ void BridgeLineCutter::clear()
 {
     m_buffer.clear();
     m_skipping = false;
+    m_scanned = 0;
 }
 
 BridgeRequest parseBridgeRequest(const QByteArray& line)

@@ -38,6 +38,9 @@ private:
     qsizetype m_max;
     // Dropping the rest of a line that was too long, up to its line feed.
     bool m_skipping = false;
+    // How much of the buffer is known to hold no line feed: a long line
+    // arriving in many pieces is searched once, not again at every piece.
+    qsizetype m_scanned = 0;
 };
 
 struct BridgeRequest {
