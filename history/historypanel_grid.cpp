@@ -598,7 +598,7 @@ void HistoryPanel::releaseThumbnails()
         m_table->topLevelItem(i)->setData(ColThumb, Qt::DecorationRole, QVariant());
     for (const ShotRecord& r : std::as_const(m_records))
         QPixmapCache::remove(thumbCacheKey(r.id));
-    returnFreedMemory();  // the pictures were decoded on the pool's threads
+    returnFreedMemorySoon();  // the pictures were decoded on the pool's threads
 }
 
 }  // namespace tessary
