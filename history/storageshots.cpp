@@ -171,6 +171,14 @@ QString containsPattern(const QString& text)
 // A query that hits many entries (a short prefix can match a fifth of the
 // history) comes back in `manyMatch` instead of as a condition when the
 // caller can take the newest of them first; `manyMatch` may be null.
+// The condition that an entry is among the search index's hits for one
+// bound MATCH text; with many hits, "+id" (see searchConditions).
+QString searchIndexCondition(bool many)
+{
+    return many ? QStringLiteral("+id IN (SELECT rowid FROM shot_search WHERE shot_search MATCH ?)")
+                : QStringLiteral("id IN (SELECT rowid FROM shot_search WHERE shot_search MATCH ?)");
+}
+
 void searchConditions(const QString& text, int limit, QStringList* conditions, QVariantList* values,
                       QString* manyMatch)
 {
@@ -228,8 +236,7 @@ void searchConditions(const QString& text, int limit, QStringList* conditions, Q
         if (many && manyMatch) {
             *manyMatch = match;
         } else {
-            *conditions << (many ? QStringLiteral("+id IN (SELECT rowid FROM shot_search WHERE shot_search MATCH ?)")
-                                 : QStringLiteral("id IN (SELECT rowid FROM shot_search WHERE shot_search MATCH ?)"));
+            *conditions << searchIndexCondition(many);
             *values << match;
         }
     }
@@ -797,7 +804,7 @@ QList<ShotRecord> StorageService::listShots(const HistoryFilter& filter) const
         QList<ShotRecord> rows;
         if (newestMatches(conditions, values, manyMatch, order, limit, &rows))
             return rows;
-        conditions << QStringLiteral("+id IN (SELECT rowid FROM shot_search WHERE shot_search MATCH ?)");
+        conditions << searchIndexCondition(true);
         values << manyMatch;
     }
     return queryShots(conditions.join(QStringLiteral(" AND ")), values, order, limit);
