@@ -61,6 +61,7 @@ for attempt in 1 2 3; do
   display_file=$(mktemp)
   Xvfb -displayfd 3 -screen 0 "${TESSARY_SESSION_SCREEN:-1920x1080}x24" -nolisten tcp -ac 3>"$display_file" >/dev/null 2>&1 &
   xvfb_pid=$!
+  pids+=("$xvfb_pid")
   if [ "$attempt" = 1 ]; then
     eval "$(printf 'tessary-test\n' | gnome-keyring-daemon --unlock --components=secrets 2>/dev/null)"
     export GNOME_KEYRING_CONTROL GNOME_KEYRING_PID
@@ -75,7 +76,7 @@ for attempt in 1 2 3; do
     if xdpyinfo >/dev/null 2>&1 && kill -0 "$xvfb_pid" 2>/dev/null; then xvfb_up=1; fi
   fi
   rm -f "$display_file"
-  if [ -n "$xvfb_up" ]; then pids+=("$xvfb_pid"); break; fi
+  if [ -n "$xvfb_up" ]; then break; fi
   kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null
   echo "session: Xvfb did not come up (attempt $attempt)" >&2
 done
