@@ -508,8 +508,6 @@ Gray binarised(const Gray& line)
     return out;
 }
 
-
-
 bool looksIdeographic(const Gray& line)
 {
     // Two such columns: one may be a Latin glyph touching a neighbour's.
