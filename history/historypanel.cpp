@@ -615,7 +615,11 @@ void HistoryPanel::showEvent(QShowEvent* event)
         reload();
     else {
         emitEmbeddedSummary();
-        scheduleVisibleRows();
+        // A shown table has its rows' widgets before it is painted.
+        if (m_table && m_table->isVisible())
+            fillVisibleRows();
+        else
+            scheduleVisibleRows();
     }
 }
 
@@ -642,6 +646,9 @@ void HistoryPanel::updateViewMode()
     m_empty->setVisible(!listed);
     m_groupHeader->setVisible(listed && m_viewMode == 0);
     m_detail->setVisible(m_viewMode == 0);
+    // The rows in view get their widgets before the table is first painted.
+    if (m_table->isVisible())
+        fillVisibleRows();
     refreshStates();
 }
 

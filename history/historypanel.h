@@ -183,8 +183,10 @@ private:
     bool nearView(QAbstractItemView* view, int index, const std::function<QRect()>& itemRect) const;
     void ensureRowWidgets(QTreeWidgetItem* row, const ShotRecord& record);
     QPixmap placeholderThumb();
-    // Lets go of every thumbnail the page holds (the hub closed).
+    // Lets go of every thumbnail the page holds (the hub closed), and of the
+    // table's row widgets, which are made again for the rows in view.
     void releaseThumbnails();
+    void releaseRowWidgets();
     void onTableSelectionChanged();
     void onTableContextMenu(const QPoint& pos);
     const ShotRecord* recordFor(qint64 id) const;

@@ -543,7 +543,10 @@ void HistoryPanel::fillVisibleRows()
             m_thumbShown.remove(id);
         }
     }
-    for (int i = 0; i < m_table->topLevelItemCount(); ++i) {
+    // A hidden table holds no row widgets (each row's badge and buttons are
+    // eight styled widgets); it gets them as it is shown.
+    const int tableRows = m_table->isVisible() ? m_table->topLevelItemCount() : 0;
+    for (int i = 0; i < tableRows; ++i) {
         QTreeWidgetItem* row = m_table->topLevelItem(i);
         if (!nearView(m_table, i, [&] { return m_table->visualItemRect(row); }))
             continue;
@@ -555,11 +558,22 @@ void HistoryPanel::fillVisibleRows()
         QPixmap cached;
         if (row->data(ColThumb, Qt::DecorationRole).isNull() && QPixmapCache::find(thumbCacheKey(id), &cached))
             row->setData(ColThumb, Qt::DecorationRole, rowThumb(cached));
-        else if (m_table->isVisible() && !m_decoding.contains(id) &&
+        else if (!m_decoding.contains(id) &&
                  (m_retryFailed || !m_failedThumbs.contains(id)) && row->data(ColThumb, Qt::DecorationRole).isNull())
             requestThumbDecode(id, thumbSourceFor(*record), record->width, record->height);
     }
     m_retryFailed = false;
+}
+
+void HistoryPanel::releaseRowWidgets()
+{
+    for (int i = 0; i < m_table->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = m_table->topLevelItem(i);
+        if (m_table->itemWidget(row, ColType))
+            m_table->removeItemWidget(row, ColType);
+        if (m_table->itemWidget(row, ColActions))
+            m_table->removeItemWidget(row, ColActions);
+    }
 }
 
 void HistoryPanel::ensureRowWidgets(QTreeWidgetItem* row, const ShotRecord& record)
@@ -596,6 +610,7 @@ void HistoryPanel::releaseThumbnails()
     m_thumbShown.clear();
     for (int i = 0; i < m_table->topLevelItemCount(); ++i)
         m_table->topLevelItem(i)->setData(ColThumb, Qt::DecorationRole, QVariant());
+    releaseRowWidgets();
     for (const ShotRecord& r : std::as_const(m_records))
         QPixmapCache::remove(thumbCacheKey(r.id));
     returnFreedMemorySoon();  // the pictures were decoded on the pool's threads

@@ -120,6 +120,7 @@ private Q_SLOTS:
     void copyCases();
     void openAndPlay();
     void hiddenPageReloadsOnShow();
+    void rowWidgetsOnlyWhileTheTableShows();
     void capturesListedByOneReloadAfterward();
     void capacityBanner();
     void shortWindowKeepsActionsWhole();
@@ -629,7 +630,13 @@ void TestHistoryPanel::copyCases()
     QVERIFY(toastText().contains(QStringLiteral("源文件读不出来：rec.mp4")));
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
 
+    // The row buttons are in the list view.
+    for (QPushButton* b : panel.findChildren<QPushButton*>()) {
+        if (b->accessibleDescription() == QLatin1String("history-view-list"))
+            b->click();
+    }
     auto* table = panel.findChild<QTreeWidget*>(QStringLiteral("HistoryTable"));
+    QVERIFY(table->isVisible());
     // The row's copy button copies its own row and leaves the selection alone.
     QTreeWidgetItem* imageRow = nullptr;
     for (int i = 0; i < table->topLevelItemCount(); ++i) {
@@ -702,6 +709,54 @@ void TestHistoryPanel::hiddenPageReloadsOnShow()
     // Visible: listed by the page's own refresh, after the capture returned.
     QVERIFY(reloaded.wait(5000));
     QCOMPARE(panel.records().size(), 3);
+}
+
+// The table's row badges and buttons exist only while the table shows: the
+// grid view has none, the list view has them before it is painted, hiding
+// the page lets go of them and showing it again brings them back.
+void TestHistoryPanel::rowWidgetsOnlyWhileTheTableShows()
+{
+    for (int i = 0; i < 3; ++i)
+        shotWithFile(QStringLiteral("row%1.png").arg(i), 10, 10);
+    HistoryPanel panel;
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    auto* table = panel.findChild<QTreeWidget*>(QStringLiteral("HistoryTable"));
+    QCOMPARE(table->topLevelItemCount(), 3);
+    auto rowsWithWidgets = [table] {
+        int n = 0;
+        for (int i = 0; i < table->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* row = table->topLevelItem(i);
+            QWidget* badge = table->itemWidget(row, HistoryPanel::ColType);
+            QWidget* actions = table->itemWidget(row, HistoryPanel::ColActions);
+            if (badge && actions && actions->findChildren<QPushButton*>().size() == 5)
+                ++n;
+        }
+        return n;
+    };
+    QVERIFY(!table->isVisible());
+    QCOMPARE(rowsWithWidgets(), 0);
+
+    auto clickToggle = [&panel](const char* description) {
+        for (QPushButton* b : panel.findChildren<QPushButton*>()) {
+            if (b->accessibleDescription() == QLatin1String(description))
+                b->click();
+        }
+    };
+    clickToggle("history-view-list");
+    QVERIFY(table->isVisible());
+    QCOMPARE(rowsWithWidgets(), 3);  // at once, not after a later turn
+
+    panel.hide();
+    QTRY_COMPARE(rowsWithWidgets(), 0);
+    panel.show();
+    QCOMPARE(rowsWithWidgets(), 3);
+
+    clickToggle("history-view-grid");
+    QVERIFY(!table->isVisible());
+    panel.hide();
+    panel.show();
+    QCOMPARE(rowsWithWidgets(), 0);
 }
 
 // A run of captures while the page shows: each capture returns before the
