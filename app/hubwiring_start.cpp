@@ -108,7 +108,9 @@ QPixmap decodeThumb(const QString& source)
             return QPixmap::fromImage(hit.thumb);
         }
     }
-    const QImage thumb = readThumb(source);
+    // Kept in the pixmaps' own format: a pixmap made from it then shares its
+    // pixels instead of holding a converted copy of its own.
+    const QImage thumb = QPixmap::fromImage(readThumb(source)).toImage();
     if (thumb.isNull())
         return {};
     recent.prepend({key, thumb});

@@ -277,6 +277,21 @@ private Q_SLOTS:
         QCOMPARE(item.thumb.size(), QSize(394, 222));
         QCOMPARE(item.name, QStringLiteral("big.png"));
 
+        // A picture with an alpha channel: the card's pixmap shares the kept
+        // picture's pixels, whether just decoded or taken from those kept.
+        const QString clear = QDir(tessary::test::testHome()).filePath(QStringLiteral("clear.png"));
+        QImage glass(640, 480, QImage::Format_ARGB32);
+        glass.fill(QColor(20, 120, 200, 128));
+        QVERIFY(glass.save(clear));
+        const ControlCenter::RecentItem first =
+            hubtext::recentItem(shot(clear, QStringLiteral("screenshot")), QDateTime::currentDateTime());
+        const ControlCenter::RecentItem again =
+            hubtext::recentItem(shot(clear, QStringLiteral("screenshot")), QDateTime::currentDateTime());
+        QCOMPARE(first.thumb.size(), QSize(296, 222));
+        QCOMPARE(again.thumb.toImage().constBits(), first.thumb.toImage().constBits());
+        const QColor seen = again.thumb.toImage().pixelColor(100, 100);
+        QVERIFY2(qAbs(seen.alpha() - 128) <= 1 && qAbs(seen.blue() - 200) <= 2, qPrintable(seen.name(QColor::HexArgb)));
+
         // A video takes its thumbnail from the internal copy, even though it exists.
         const QString copyName = QStringLiteral("Tessary_rec_copy.png");
         const QString copy = StorageService::internalCopyPath(copyName);
