@@ -146,6 +146,10 @@ void wireRecordPage(ControlCenter* hub, RecordPanel* page)
                                                                               bytesize::forDisplay(size)));
                      });
     QObject::connect(&service, &RecordingService::recordingFailed, page, [page] { page->setRecordingState(false); });
+    // The recording has ended once its frames wait for the trim dialog: the
+    // page's button would otherwise still offer to stop it.
+    QObject::connect(&service, &RecordingService::recordingReadyForTrim, page,
+                     [page] { page->setRecordingState(false); });
     QObject::connect(&service, &RecordingService::audioLevel, page, &RecordPanel::setAudioLevel);
     QObject::connect(page, &RecordPanel::inputMonitorRequested, hub, &levelTest);
     QObject::connect(page, &RecordPanel::clipActionRequested, hub,

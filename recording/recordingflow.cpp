@@ -210,6 +210,10 @@ void RecordingFlow::ensureIndicator()
         if (m_hooks.setTrayRecording)
             m_hooks.setTrayRecording(false);
     });
+    connect(service, &RecordingService::recordingReadyForTrim, ctx, [this] {
+        if (m_hooks.setTrayRecording)
+            m_hooks.setTrayRecording(false);
+    });
     connect(service, &RecordingService::recordingFailed, ctx, [this] {
         if (m_hooks.setTrayRecording)
             m_hooks.setTrayRecording(false);

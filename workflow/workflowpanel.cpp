@@ -60,8 +60,8 @@ QString WorkflowPanel::stripEmphasis(const QString& text)
 
 QString WorkflowPanel::principleText()
 {
-    return tr("录制记的是**经 MCP 工具调用**发生的桌面动作，也就是 AI 通过 MCP 工具（点击 / 输入 / "
-              "切窗口）做的那些。\n\n你自己用鼠标键盘直接操作**不会**被记下来 —— 与点的是哪个程序无关，"
+    return tr("录制记的是**经 MCP 工具调用**发生的桌面动作，也就是 AI 通过 MCP 工具（比如点击、滚动）"
+              "做的那些。\n\n你自己用鼠标键盘直接操作**不会**被记下来 —— 与点的是哪个程序无关，"
               "点 Tessary 自己的界面同样不记。");
 }
 
@@ -260,7 +260,7 @@ void WorkflowPanel::updateRecordUi()
         enabled = !m_busy;
         tip = m_busy ? tr("正在回放，回放结束后才能开始录制") : tr("开始把工具调用记成一条可重放的流程");
         m_recHint->setText(stripEmphasis(tr("不用写脚本、也不用跟 AI 说话 —— 但只有**经 MCP 工具**发生的动作"
-                                            "（点击 / 输入 / 切窗口）才会被记下来。")) +
+                                            "（比如点击、滚动）才会被记下来。")) +
                            tr("录完直接落到左边列表里。"));
     } else if (!ai) {
         text = tr("停止并保存 · 已记 %n 步", nullptr, n);

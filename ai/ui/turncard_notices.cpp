@@ -154,7 +154,7 @@ QWidget* TurnCard::makeAuthBox()
     const QString duration = armDurationText(ConfigManager::instance().mcpAutomationArmDefaultSecs());
     // What the grant really covers here and how it is taken back.
     QLabel* desc = turncard_p::textLabel(
-        tr("授权后 %1 内，这里的 AI 对话和外部 MCP 客户端都可以点击、输入、切换窗口。"
+        tr("授权后 %1 内，这里的 AI 对话和外部 MCP 客户端都可以移动鼠标、点击和滚动（本机不能替它打字或切换窗口）。"
            "随时可以用输入栏的「允许操作电脑」按钮、主窗口的提示条或 MCP 页收回。")
             .arg(duration),
         "TurnAuthDesc", nullptr);
@@ -186,7 +186,7 @@ QWidget* TurnCard::makeAuthBox()
         // Unlimited and program-wide: asked once more before it is granted.
         const auto answer = TessaryMessageBox::confirm(
             always->window(), tr("一直允许操作电脑"),
-            tr("一直允许后，这里的 AI 对话和所有外部 MCP 客户端都可以随时点击、输入、切换窗口，"
+            tr("一直允许后，这里的 AI 对话和所有外部 MCP 客户端都可以随时移动鼠标、点击和滚动，"
                "没有时间限制，程序重启后仍然有效，直到你在 MCP 页或用「允许操作电脑」按钮关掉。确定吗？"),
             tr("一直允许"), tr("取消"));
         if (answer != TessaryMessageBox::Result::Yes)

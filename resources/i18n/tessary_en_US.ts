@@ -8379,8 +8379,8 @@ The original files in the save folder were not touched.</translation>
         <translation>AI needs permission to use your mouse and keyboard for this step</translation>
     </message>
     <message>
-        <source>授权后 %1 内，这里的 AI 对话和外部 MCP 客户端都可以点击、输入、切换窗口。随时可以用输入栏的「允许操作电脑」按钮、主窗口的提示条或 MCP 页收回。</source>
-        <translation>For %1 after you allow it, this AI chat and external MCP clients can click, type and switch windows. Take it back anytime with &quot;Allow computer control&quot; below the input box, the main window&apos;s banner or the MCP page.</translation>
+        <source>授权后 %1 内，这里的 AI 对话和外部 MCP 客户端都可以移动鼠标、点击和滚动（本机不能替它打字或切换窗口）。随时可以用输入栏的「允许操作电脑」按钮、主窗口的提示条或 MCP 页收回。</source>
+        <translation>For %1 after you allow it, this AI chat and external MCP clients can move the mouse, click and scroll (typing and switching windows are not available on this system). Take it back anytime with &quot;Allow computer control&quot; below the input box, the main window&apos;s banner or the MCP page.</translation>
     </message>
     <message>
         <source>授权 %1 并继续</source>
@@ -8399,8 +8399,8 @@ The original files in the save folder were not touched.</translation>
         <translation>Always allow computer control</translation>
     </message>
     <message>
-        <source>一直允许后，这里的 AI 对话和所有外部 MCP 客户端都可以随时点击、输入、切换窗口，没有时间限制，程序重启后仍然有效，直到你在 MCP 页或用「允许操作电脑」按钮关掉。确定吗？</source>
-        <translation>With &quot;Always allow&quot;, this AI chat and every external MCP client can click, type and switch windows at any time, with no time limit, even after the program restarts, until you turn it off on the MCP page or with &quot;Allow computer control&quot;. Are you sure?</translation>
+        <source>一直允许后，这里的 AI 对话和所有外部 MCP 客户端都可以随时移动鼠标、点击和滚动，没有时间限制，程序重启后仍然有效，直到你在 MCP 页或用「允许操作电脑」按钮关掉。确定吗？</source>
+        <translation>With &quot;Always allow&quot;, this AI chat and every external MCP client can move the mouse, click and scroll at any time, with no time limit, even after the program restarts, until you turn it off on the MCP page or with &quot;Allow computer control&quot;. Are you sure?</translation>
     </message>
     <message>
         <source>停止</source>
@@ -8760,10 +8760,10 @@ The original files in the save folder were not touched.</translation>
         <translation>Tessary · Workflows</translation>
     </message>
     <message>
-        <source>录制记的是**经 MCP 工具调用**发生的桌面动作，也就是 AI 通过 MCP 工具（点击 / 输入 / 切窗口）做的那些。
+        <source>录制记的是**经 MCP 工具调用**发生的桌面动作，也就是 AI 通过 MCP 工具（比如点击、滚动）做的那些。
 
 你自己用鼠标键盘直接操作**不会**被记下来 —— 与点的是哪个程序无关，点 Tessary 自己的界面同样不记。</source>
-        <translation>Recording captures desktop actions that happen **through MCP tool calls**, that is, what an AI does through the MCP tools (click / type / switch windows).
+        <translation>Recording captures desktop actions that happen **through MCP tool calls**, that is, what an AI does through the MCP tools (such as clicks and scrolls).
 
 What you do yourself with mouse and keyboard is **not** recorded — whatever program you click, and clicks on Tessary&apos;s own interface are not recorded either.</translation>
     </message>
@@ -8848,8 +8848,8 @@ What you do yourself with mouse and keyboard is **not** recorded — whatever pr
         <translation>Start recording tool calls as a replayable workflow</translation>
     </message>
     <message>
-        <source>不用写脚本、也不用跟 AI 说话 —— 但只有**经 MCP 工具**发生的动作（点击 / 输入 / 切窗口）才会被记下来。</source>
-        <translation>No script and no chat with the AI — but only actions that happen **through MCP tools** (click / type / switch windows) are recorded. </translation>
+        <source>不用写脚本、也不用跟 AI 说话 —— 但只有**经 MCP 工具**发生的动作（比如点击、滚动）才会被记下来。</source>
+        <translation>No script and no chat with the AI — but only actions that happen **through MCP tools** (such as clicks and scrolls) are recorded. </translation>
     </message>
     <message>
         <source>录完直接落到左边列表里。</source>

@@ -9,6 +9,7 @@
 #include "platform/sandboxpanel.h"
 #include "mcp/setup/mcppanel.h"
 #include "pins/pinspanel.h"
+#include "recording/recordingservice.h"
 #include "recording/recordpanel.h"
 #include "settings/settingspanel.h"
 #include "workflow/workflowpanel.h"
@@ -342,6 +343,22 @@ private Q_SLOTS:
         // An empty key keeps the page.
         g_openHubAtPage(QString());
         QCOMPARE(hub->currentPage(), Page::Settings);
+    }
+
+    // The page follows the service: a recording whose frames wait for the
+    // trim dialog has stopped, and the page offers to start again.
+    void recordPageFollowsService()
+    {
+        RecordPanel* page = main::hubRecordPanel;
+        QVERIFY(page);
+        RecordingService& service = RecordingService::instance();
+        Q_EMIT service.recordingStarted();
+        QVERIFY(page->isRecording());
+        Q_EMIT service.recordingReadyForTrim(QStringLiteral("/tmp/frames"), 12, 10, QStringLiteral("/tmp/out.gif"));
+        QVERIFY(!page->isRecording());
+        Q_EMIT service.recordingStarted();
+        Q_EMIT service.recordingFailed(QStringLiteral("x"));
+        QVERIFY(!page->isRecording());
     }
 
     void hubRequests()

@@ -317,7 +317,9 @@ private Q_SLOTS:
         int rate = 0;
         int generationInTrim = -1;
         bool refusedInTrim = false;
+        QList<bool> trayInTrim;
         flow.setTrimRunner([&](const QString& dir, int n, int fps) -> RecordingFlow::TrimChoice {
+            trayInTrim = m_tray;
             frames = n;
             rate = fps;
             const bool waiting = service.isBusy() && !service.isRecording() && flow.trimDialogOpen();
@@ -346,6 +348,8 @@ private Q_SLOTS:
         QVERIFY(!service.isRecording());
         QVERIFY(finished.wait(20000));
         QVERIFY(refusedInTrim);
+        // The tray stopped showing a recording once its frames waited.
+        QCOMPARE(trayInTrim, QList<bool>({true, false}));
         QVERIFY(frames >= 8);
         const test::gif::Info gif = test::gif::gifsicleInfo(finished.at(0).at(0).toString());
         QVERIFY2(gif.ok, qPrintable(gif.text));
