@@ -26,6 +26,7 @@
 #include <malloc.h>
 
 using namespace tessary;
+using tessary::bench::waitUntil;
 
 namespace {
 
@@ -116,19 +117,6 @@ qint64 residentKb()
             return line.mid(6).trimmed().split(' ').first().toLongLong();
     }
     return 0;
-}
-
-template <typename Pred>
-bool waitUntil(Pred pred, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!pred()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
 }
 
 void settle()
