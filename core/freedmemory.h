@@ -10,8 +10,8 @@ namespace tessary {
 // its busiest moment.
 
 // Gives every block of a megabyte or more a mapping of its own, returned to
-// the system when it is freed, and keeps arena tops trimmed. Called once,
-// early, by the long-running tray.
+// the system when it is freed, keeps arena tops trimmed, and lets threads
+// share a few arenas. Called once, early, by the long-running tray.
 void returnLargeBlocksOnFree();
 
 // Hands what the arenas hold free back to the system, after a burst of work

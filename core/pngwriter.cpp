@@ -1,15 +1,15 @@
 #include "core/pngwriter.h"
 
+#include "core/workthreads.h"
+
 #include <QIODevice>
 #include <QtEndian>
 
 #include <zlib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 namespace tessary::png {
@@ -266,7 +266,7 @@ QByteArray encode(const QImage& image, const Options& options)
     const Source src = sourceFor(image);
     const int h = src.image.height();
 
-    int threads = o.threads > 0 ? o.threads : int(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
+    int threads = o.threads > 0 ? o.threads : workThreads();
     threads = std::clamp(std::min(threads, h / kMinStripRows), 1, 64);
     // Rows of text take deflate many times longer than flat panels, so a
     // screen cut into one strip per thread leaves most threads waiting for
@@ -278,17 +278,7 @@ QByteArray encode(const QImage& image, const Options& options)
         strips[size_t(s)].first = int(qint64(s) * h / count);
         strips[size_t(s)].count = int(qint64(s + 1) * h / count) - strips[size_t(s)].first;
     }
-    std::atomic<int> next{0};
-    const auto work = [&] {
-        for (int s = next++; s < count; s = next++)
-            deflateStrip(src, o, s == count - 1, &strips[size_t(s)]);
-    };
-    std::vector<std::thread> pool;
-    for (int t = 1; t < threads; ++t)
-        pool.emplace_back(work);
-    work();
-    for (std::thread& t : pool)
-        t.join();
+    forEachOnThreads(count, threads, [&](int s) { deflateStrip(src, o, s == count - 1, &strips[size_t(s)]); });
 
     QByteArray idat;
     qsizetype total = 6;

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace tessary {
 
@@ -208,10 +209,8 @@ void PinManager::wirePin(PinWindow* pin)
     connect(pin, &QObject::destroyed, this, [this, pin](QObject* gone) {
         m_dirtyPins.remove(pin);
         m_pins.removeIf([gone](const QPointer<QObject>& p) { return p.isNull() || p.data() == gone; });
+        m_trimAfterChange = true;
         notifyPinsChanged();
-        // A closed pin's picture, window and menus go back to the system,
-        // not only to the allocator.
-        returnFreedMemorySoon();
     });
 }
 
@@ -221,7 +220,15 @@ void PinManager::notifyPinsChanged()
         m_pinsChangedTimer = new QTimer(this);
         m_pinsChangedTimer->setSingleShot(true);
         m_pinsChangedTimer->setInterval(180);
-        connect(m_pinsChangedTimer, &QTimer::timeout, this, &PinManager::pinsChanged);
+        connect(m_pinsChangedTimer, &QTimer::timeout, this, [this] {
+            Q_EMIT pinsChanged();
+            // A closed pin's picture, window and menus, and what the pins
+            // page made for it (it follows this signal), go back to the
+            // system, not only to the allocator: one trim once all of it is
+            // freed, rather than one before the page has let go.
+            if (std::exchange(m_trimAfterChange, false))
+                returnFreedMemorySoon();
+        });
     }
     if (!m_pinsChangedTimer->isActive())
         m_pinsChangedTimer->start();
@@ -433,9 +440,9 @@ QList<PinInfo> PinManager::listPins(const QSize& thumbnailSize) const
     for (PinWindow* p : pins()) {
         PinInfo info;
         info.id = p->pinId();
-        const QPixmap pm = p->pixmap();
-        const double r = pm.devicePixelRatio() > 0 ? pm.devicePixelRatio() : 1.0;
-        info.logicalSize = QSize(qRound(pm.width() / r), qRound(pm.height() / r));
+        // Read without unpacking an idle pin's picture.
+        const QSizeF logical = p->logicalImageSize();
+        info.logicalSize = QSize(qRound(logical.width()), qRound(logical.height()));
         info.title = p->title().isEmpty()
                          ? tr("未命名钉图 %1 × %2").arg(info.logicalSize.width()).arg(info.logicalSize.height())
                          : p->title();

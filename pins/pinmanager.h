@@ -135,6 +135,7 @@ private:
     void onPinUserClosed(PinWindow* pin);
 
     QTimer* m_pinsChangedTimer = nullptr;
+    bool m_trimAfterChange = false;  // a pin went since the last pinsChanged
     // Held as QObjects: a pin says `destroyed` when it is no PinWindow any
     // more, and QPointer<PinWindow> would cast it to compare (pinOf() casts
     // the live ones).

@@ -77,7 +77,7 @@ void PinManager::persistPin(PinWindow* pin)
         return;  // the first row is on its way
     pin->setSessionRowId(-2);
     const QImage image = pin->pixmap().toImage();
-    const qint64 imageKey = pin->pixmap().cacheKey();
+    const quint64 imageKey = pin->imageGeneration();
     auto* watcher = new QFutureWatcher<QByteArray>(this);
     const QPointer<PinWindow> guard(pin);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, guard, imageKey] {
@@ -89,7 +89,7 @@ void PinManager::persistPin(PinWindow* pin)
         const qint64 id = StorageService::instance().insertPinSessionEncoded(bytes, recordOf(guard));
         guard->setSessionRowId(id > 0 ? id : -1);
         // Turned or edited while the first row was being encoded.
-        if (id > 0 && guard->pixmap().cacheKey() != imageKey)
+        if (id > 0 && guard->imageGeneration() != imageKey)
             persistImage(guard);
     });
     watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(),
@@ -102,7 +102,7 @@ void PinManager::persistImage(PinWindow* pin)
     if (!pin || pin->sessionRowId() <= 0 || !ConfigManager::instance().pinSaveSessionOnExit())
         return;
     const QImage image = pin->pixmap().toImage();
-    const qint64 imageKey = pin->pixmap().cacheKey();
+    const quint64 imageKey = pin->imageGeneration();
     auto* watcher = new QFutureWatcher<QByteArray>(this);
     const QPointer<PinWindow> guard(pin);
     const qint64 row = pin->sessionRowId();
@@ -110,7 +110,7 @@ void PinManager::persistImage(PinWindow* pin)
         const QByteArray bytes = watcher->result();
         watcher->deleteLater();
         // A newer image has its own encoding on the way; a closed pin has no row.
-        if (!guard || guard->sessionRowId() != row || guard->pixmap().cacheKey() != imageKey)
+        if (!guard || guard->sessionRowId() != row || guard->imageGeneration() != imageKey)
             return;
         StorageService::instance().updatePinSessionImage(row, bytes);
     });

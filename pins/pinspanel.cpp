@@ -24,6 +24,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -274,6 +275,13 @@ QString PinsPanel::summaryFor(const QList<PinInfo>& pins)
     return text;
 }
 
+void PinsPanel::showEvent(QShowEvent* event)
+{
+    ui::HubPage::showEvent(event);
+    if (m_cardsPending)
+        rebuild();
+}
+
 void PinsPanel::rebuild()
 {
     if (!m_flow)
@@ -300,7 +308,12 @@ void PinsPanel::rebuild()
         }
         delete item;
     }
-    for (const PinInfo& pin : filtered()) {
+    // The hub follows every change of the pins, shown or not; a hidden
+    // page holds no cards (each with its thumbnail and styled widgets) and
+    // makes them when it shows.
+    m_cardsPending = !isVisible();
+    const QList<PinInfo> cards = m_cardsPending ? QList<PinInfo>() : filtered();
+    for (const PinInfo& pin : cards) {
         QWidget* card = makeCard(pin);
         m_flow->addWidget(card);
         polishPageCard(card);

@@ -74,6 +74,7 @@ Q_SIGNALS:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QWidget* makeCard(const PinInfo& pin);
@@ -102,6 +103,9 @@ private:
     ui::Button* m_clearSessionsBtn = nullptr;
     QList<PinInfo> m_pins;
     SessionInfo m_session;
+    // The list changed while the page was not shown: its cards are made
+    // when it shows.
+    bool m_cardsPending = false;
 };
 
 }  // namespace tessary

@@ -6,6 +6,7 @@
 #include "capture/producedimage.h"
 #include "capture/rounding.h"
 #include "core/configmanager.h"
+#include "core/freedmemory.h"
 #include "core/logging.h"
 #include "pins/pinmanager.h"
 #include "pins/pintoolbar.h"
@@ -24,6 +25,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMimeData>
@@ -31,9 +33,11 @@
 #include <QPainterPath>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -49,6 +53,9 @@ const QColor kAccent(0xFF, 0x9F, 0x45);
 constexpr int kToastMs = 3500;
 constexpr double kMinZoom = 0.1;
 constexpr double kMaxZoom = 5.0;
+// How long an unpacked picture outlives its last use: the paints of a zoom
+// or a hover, a copy, a scan all fall well inside it.
+constexpr int kUnpackedKeepMs = 3000;
 
 PinWindow::AskAiHook g_askAiHook;
 PinWindow::SaveFileDialog g_saveDialog;
@@ -65,7 +72,12 @@ bool fuzzyEqual(double a, double b)
 void PinWindow::setAskAiHook(AskAiHook hook) { g_askAiHook = std::move(hook); }
 void PinWindow::setSaveFileDialog(SaveFileDialog dialog) { g_saveDialog = std::move(dialog); }
 
-PinWindow::PinWindow(const QPixmap& pixmap, QWidget* parent) : QWidget(parent), m_pixmap(pixmap)
+PinWindow::PinWindow(const QPixmap& pixmap, QWidget* parent)
+    : QWidget(parent),
+      m_pixmap(pixmap),
+      m_imageGeneration(1),
+      m_imagePixels(pixmap.size()),
+      m_imageRatio(pixmap.devicePixelRatio() > 0 ? pixmap.devicePixelRatio() : 1.0)
 {
     static quint64 s_nextPinId = 0;
     m_pinId = ++s_nextPinId;
@@ -99,6 +111,12 @@ PinWindow::PinWindow(const QPixmap& pixmap, QWidget* parent) : QWidget(parent), 
     m_toolbarHideTimer->setSingleShot(true);
     m_toolbarHideTimer->setInterval(80);
     connect(m_toolbarHideTimer, &QTimer::timeout, this, &PinWindow::runToolbarHideCheck);
+
+    m_releaseTimer = new QTimer(this);
+    m_releaseTimer->setSingleShot(true);
+    m_releaseTimer->setInterval(kUnpackedKeepMs);
+    connect(m_releaseTimer, &QTimer::timeout, this, &PinWindow::releaseUnpackedPicture);
+    packPictureAsync();
     scanQrCodesAsync();
 }
 
@@ -110,8 +128,60 @@ PinWindow::~PinWindow()
 
 QSizeF PinWindow::logicalImageSize() const
 {
-    const double r = m_pixmap.devicePixelRatio() > 0 ? m_pixmap.devicePixelRatio() : 1.0;
-    return QSizeF(m_pixmap.width() / r, m_pixmap.height() / r);
+    return QSizeF(m_imagePixels.width() / m_imageRatio, m_imagePixels.height() / m_imageRatio);
+}
+
+QPixmap PinWindow::pixmap() const
+{
+    if (m_pixmap.isNull() && !m_packed.isNull()) {
+        // In the format it was packed in: a conversion would hand readers
+        // other bytes than were pinned.
+        m_pixmap = QPixmap::fromImage(m_packed.unpack(), Qt::NoFormatConversion);
+        if (m_pixmap.isNull())
+            qCWarning(txCapture) << "Pin" << m_pinId << "· picture could not be unpacked (out of memory?)";
+    }
+    if (!m_pixmap.isNull() && !m_packed.isNull())
+        m_releaseTimer->start();
+    return m_pixmap;
+}
+
+bool PinWindow::releaseUnpackedPicture()
+{
+    if (m_packed.isNull())
+        return false;
+    m_releaseTimer->stop();
+    if (!m_pixmap.isNull()) {
+        m_pixmap = QPixmap();
+        returnFreedMemorySoon();
+    }
+    return true;
+}
+
+void PinWindow::packPictureAsync()
+{
+    m_packed = PackedImage();
+    if (m_pixmap.isNull())
+        return;
+    // Shares the pixmap's pixels; the pin never paints into them.
+    const QImage image = m_pixmap.toImage();
+    const quint64 generation = m_imageGeneration;
+    auto* watcher = new QFutureWatcher<PackedImage>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
+        PackedImage packed = watcher->result();
+        watcher->deleteLater();
+        returnFreedMemorySoon();  // the compressors' buffers were freed on other threads
+        if (generation != m_imageGeneration)
+            return;  // a newer picture has its own packing on the way
+        if (packed.isNull()) {
+            qCWarning(txCapture) << "Pin" << m_pinId << "· picture not packed; it stays unpacked";
+            return;
+        }
+        m_packed = std::move(packed);
+        m_releaseTimer->start();
+        Q_EMIT picturePacked();
+    });
+    watcher->setFuture(
+        QtConcurrent::run(QThreadPool::globalInstance(), [image] { return PackedImage::pack(image); }));
 }
 
 void PinWindow::setOrigin(const QString& origin, const QString& title)
@@ -231,10 +301,11 @@ void PinWindow::setBorderVisible(bool on)
 
 void PinWindow::transformImage(const QTransform& transform)
 {
-    if (m_pixmap.isNull())
+    const QPixmap image = pixmap();
+    if (image.isNull())
         return;
-    const double dpr = m_pixmap.devicePixelRatio();
-    QPixmap turned = m_pixmap.transformed(transform, Qt::SmoothTransformation);
+    const double dpr = image.devicePixelRatio();
+    QPixmap turned = image.transformed(transform, Qt::SmoothTransformation);
     turned.setDevicePixelRatio(dpr);
     setPixmap(turned);
 }
@@ -250,6 +321,11 @@ void PinWindow::setPixmap(const QPixmap& pixmap)
         return;
     const QRect old = frameGeometry();
     m_pixmap = pixmap;
+    ++m_imageGeneration;
+    m_imagePixels = pixmap.size();
+    m_imageRatio = pixmap.devicePixelRatio() > 0 ? pixmap.devicePixelRatio() : 1.0;
+    m_releaseTimer->stop();
+    packPictureAsync();
     m_thumbCache = QPixmap();
     m_thumbCacheSize = QSize(-1, -1);
     // The text layer and the codes belong to the old image.
@@ -305,10 +381,10 @@ Qt::CursorShape PinWindow::cursorForHandle(Handle h) const
 
 QPixmap PinWindow::thumbnail(const QSize& size) const
 {
-    if (m_pixmap.isNull() || size.width() <= 0 || size.height() <= 0)
+    if (m_imagePixels.isEmpty() || size.width() <= 0 || size.height() <= 0)
         return QPixmap();
     if (m_thumbCache.isNull() || m_thumbCacheSize != size) {
-        m_thumbCache = m_pixmap.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        m_thumbCache = pixmap().scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         m_thumbCacheSize = size;
     }
     return m_thumbCache;
@@ -316,18 +392,19 @@ QPixmap PinWindow::thumbnail(const QSize& size) const
 
 void PinWindow::copyToClipboard()
 {
-    if (m_pixmap.isNull()) {
+    const QPixmap image = pixmap();
+    if (image.isNull()) {
         qCWarning(txCapture) << "PinWindow::copyToClipboard · m_pixmap is null!";
         ToastNotification::notify(tr("Tessary · 复制失败"), tr("钉图源数据为空"), kToastMs);
         return;
     }
-    ClipboardService::instance().setImage(m_pixmap);
+    ClipboardService::instance().setImage(image);
     ToastNotification::notify(tr("Tessary · 已复制"), tr("钉图已复制到剪贴板"), kToastMs);
 }
 
 bool PinWindow::saveAs()
 {
-    if (m_pixmap.isNull())
+    if (m_imagePixels.isEmpty())
         return false;
     const QString caption = tr("保存截图");
     const QString suggested = QStringLiteral("Tessary.png");
@@ -337,7 +414,7 @@ bool PinWindow::saveAs()
     if (path.isEmpty())
         return false;
     QString error;
-    if (!capturefiles::writeImageFile(m_pixmap.toImage(), path, -1, &error)) {
+    if (!capturefiles::writeImageFile(pixmap().toImage(), path, -1, &error)) {
         // The pin still holds the image; say where the write failed.
         qCWarning(txCapture).noquote() << "Pin save FAILED to" << path << "·" << error;
         ToastNotification::notify(tr("Tessary · 保存失败"), path, kToastMs);
@@ -402,9 +479,10 @@ QString PinWindow::writeDragFile(const QImage& image)
 
 void PinWindow::startDragOut()
 {
-    if (m_pixmap.isNull())
+    const QPixmap source = pixmap();
+    if (source.isNull())
         return;
-    const QImage image = m_pixmap.toImage();
+    const QImage image = source.toImage();
     auto* mime = new QMimeData;
     mime->setImageData(image);
     const QString path = writeDragFile(image);
@@ -415,7 +493,7 @@ void PinWindow::startDragOut()
     }
     auto* drag = new QDrag(this);
     drag->setMimeData(mime);
-    const QPixmap picture = m_pixmap.scaled(QSize(128, 128) * m_pixmap.devicePixelRatio(),
+    const QPixmap picture = source.scaled(QSize(128, 128) * source.devicePixelRatio(),
                                             Qt::KeepAspectRatio, Qt::SmoothTransformation);
     drag->setPixmap(picture);
     drag->setHotSpot(QPoint(picture.width() / 2, picture.height() / 2));
@@ -441,7 +519,7 @@ void PinWindow::openAskAi(const QString& presetKey)
 {
     const QPoint at = askAiBubblePosition();
     if (g_askAiHook)
-        g_askAiHook(m_pixmap, at, presetKey);
+        g_askAiHook(pixmap(), at, presetKey);
     else
         qCInfo(txCapture) << "Pin · ask AI · no bubble installed";
 }
@@ -467,7 +545,7 @@ void PinWindow::paintEvent(QPaintEvent*)
     if (r > 0)
         p.setClipPath(clip);
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    p.drawPixmap(c, m_pixmap);
+    p.drawPixmap(c, pixmap());
     p.restore();
 
     if (m_borderVisible || m_hovered || m_focused) {

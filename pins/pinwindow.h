@@ -6,6 +6,7 @@
 // a pin deletes itself when closed. Mouse, keys, the context menu and the
 // hover toolbar live in pinwindow_input.cpp.
 
+#include "core/packedimage.h"
 #include "ocr/ocrservice.h"
 #include "pins/pinmanager.h"
 #include "pins/pintextlayer.h"
@@ -60,7 +61,19 @@ public:
 
     // Read-outs for the manager and the pins page.
     quint64 pinId() const { return m_pinId; }
-    QPixmap pixmap() const { return m_pixmap; }
+    // The pin's picture, exactly as it was given (pixels, format, device
+    // pixel ratio). Every reader goes through here: an idle pin keeps only
+    // a packed copy, unpacked on demand and kept a few seconds after its
+    // last use, so a burst of paints while zooming unpacks once.
+    QPixmap pixmap() const;
+    // Advanced with every new picture: what was made from an older one
+    // (an encoding, a scan) can tell, without unpacking anything.
+    quint64 imageGeneration() const { return m_imageGeneration; }
+    // Whether the unpacked picture is held right now; and its release, as
+    // after the idle delay (false while the packed copy is not ready yet,
+    // then the picture stays as it is).
+    bool hasUnpackedPicture() const { return !m_pixmap.isNull(); }
+    bool releaseUnpackedPicture();
     double zoom() const { return m_zoom; }
     double opacityLevel() const { return m_opacity; }
     bool isAlwaysOnTop() const { return m_alwaysOnTop; }
@@ -166,6 +179,9 @@ Q_SIGNALS:
     void stateChanged();
     // The image itself changed (rotated, mirrored, edited), not only its view.
     void imageChanged();
+    // The packed copy of the current picture is ready (the unpacked one may
+    // go from now on).
+    void picturePacked();
     void editRequested(tessary::PinWindow* source);
 
 protected:
@@ -211,13 +227,20 @@ private:
     bool clearTextSelection();
     void paintTextLayer(QPainter& p);
     void translateText(const QString& text);
+    void packPictureAsync();
 
     QPointer<PinManager> m_manager;
     qint64 m_sessionRowId = -1;
     quint64 m_pinId = 0;
     QString m_origin;
     QString m_title;
-    QPixmap m_pixmap;
+    // The picture: packed once it is ready, and unpacked while in use.
+    PackedImage m_packed;
+    mutable QPixmap m_pixmap;
+    QTimer* m_releaseTimer = nullptr;
+    quint64 m_imageGeneration = 0;
+    QSize m_imagePixels;
+    double m_imageRatio = 1.0;
     mutable QPixmap m_thumbCache;
     mutable QSize m_thumbCacheSize{-1, -1};
     double m_zoom = 1.0;

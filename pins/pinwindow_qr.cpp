@@ -120,7 +120,7 @@ void openLinkReporting(const QUrl& url, QObject* context, std::function<void(con
 
 void PinWindow::scanQrCodesAsync()
 {
-    if (m_pixmap.isNull())
+    if (m_imagePixels.isEmpty())
         return;
     if (!ConfigManager::instance().pinQrBadge()) {
         if (m_qrBadge)
@@ -128,7 +128,7 @@ void PinWindow::scanQrCodesAsync()
         m_qrCodes.clear();
         return;
     }
-    const QImage image = m_pixmap.toImage();
+    const QImage image = pixmap().toImage();
     const int generation = ++m_qrScanGeneration;
     // The watcher is the pin's child: a pin closed first takes it along and
     // the result is never applied.

@@ -68,7 +68,7 @@ QList<pintext::Box> PinWindow::textLayerBoxes() const
 
 void PinWindow::loadTextBoxes()
 {
-    if (m_pixmap.isNull() || m_ocrRunning || m_ocrAttempted)
+    if (m_imagePixels.isEmpty() || m_ocrRunning || m_ocrAttempted)
         return;
     m_ocrAttempted = true;
     if (!LocalOcrEngine::instance().isAvailable())
@@ -87,7 +87,7 @@ void PinWindow::loadTextBoxes()
             self->loadTextBoxes();
     };
     OcrService::instance().recognizeWithBoxes(
-        m_pixmap,
+        pixmap(),
         [self, generation, dropped](const QList<OcrService::TextBox>& boxes) {
             if (!self)
                 return;
@@ -294,7 +294,7 @@ void PinWindow::translateText(const QString& text)
 
 void PinWindow::recognizeText(OcrService::Engine engine)
 {
-    if (m_pixmap.isNull())
+    if (m_imagePixels.isEmpty())
         return;
     const bool useAi = engine == OcrService::Engine::Ai;
     const auto label = [useAi] { return useAi ? tr("AI 识别") : tr("本地识别"); };
@@ -313,7 +313,7 @@ void PinWindow::recognizeText(OcrService::Engine engine)
     ToastNotification::notifyPersistent(tr("Tessary · %1").arg(label()), tr("正在 OCR…"));
     QPointer<PinWindow> self(this);
     OcrService::instance().recognize(
-        m_pixmap,
+        pixmap(),
         [self, label](const QString& text) {
             ToastNotification::dismissPersistent();
             if (!self)

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Memory of the running tray program as a user grows it, read as VmRSS of
-# its process once it has settled (the figure stays within 1 % for 2 s):
+# its process once it has settled (the figure stays within 1 % for 2 s; for
+# the pins 4 s, longer than the 3 s a pin keeps its unpacked picture after
+# its last paint, so the figure is the one of idle pins):
 #   idle      the tray alone, with ROWS history rows in its database;
 #   hub       the hub open on the history page (every row listed), and
 #             again after closing the hub;
@@ -22,16 +24,17 @@ cleanup() {
 trap cleanup EXIT
 
 rss() { awk '/^VmRSS:/ {print $2}' "/proc/$pid/status"; }
-# Waits until the figure holds still, then prints it in kB.
+# Waits until the figure holds still for SAMPLES half seconds (default 4),
+# then prints it in kB.
 settled() {
-  local last now still=0
+  local last now still=0 samples=${1:-4}
   last=$(rss)
   for _ in $(seq 1 120); do
     sleep 0.5
     now=$(rss)
     if [ $(( (now > last ? now - last : last - now) * 100 )) -le "$last" ]; then
       still=$((still + 1))
-      [ "$still" -ge 4 ] && break
+      [ "$still" -ge "$samples" ] && break
     else
       still=0
     fi
@@ -60,7 +63,7 @@ before=$(windows_named "" | wc -l)
 args=()
 for i in $(seq 0 9); do args+=("pin_shot=$((last - i))"); done
 bridge "${args[@]}"
-pins=$(settled)
+pins=$(settled 8)
 echo "ten 800x600 pins:            $(mb "$pins") MB, +$(mb $((pins - closed))) MB over the step before (bound +30 MB)"
 for w in $(wmctrl -l | awk '{print $1}' | tail -n +$((before + 1))); do wmctrl -ic "$w"; done
 sleep 1

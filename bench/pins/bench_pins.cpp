@@ -30,6 +30,7 @@ using namespace tessary;
 namespace {
 
 using tessary::bench::median;
+using tessary::bench::waitUntil;
 
 // Something like a desktop: panels, text and gradients, so the PNG is of a
 // realistic size rather than a flat fill.
@@ -62,19 +63,6 @@ void waitMs(int ms)
     t.start();
     while (t.elapsed() < ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-template <typename Pred>
-bool waitUntil(Pred pred, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!pred()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
 }
 
 }  // namespace

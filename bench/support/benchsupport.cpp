@@ -1,6 +1,7 @@
 #include "bench/support/benchsupport.h"
 #include "tests/support/privatehome.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 
 #include <algorithm>
@@ -33,6 +34,18 @@ double medianMs(int runs, const std::function<void()>& work, const std::function
         times.push_back(t.nsecsElapsed() / 1e6);
     }
     return median(times);
+}
+
+bool waitUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
 }
 
 QString isolateUserFolders()

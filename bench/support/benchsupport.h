@@ -21,6 +21,10 @@ double median(const QList<double>& values);
 // median wall time in milliseconds.
 double medianMs(int runs, const std::function<void()>& work, const std::function<void()>& before = {});
 
+// Handles events until `done` holds or `timeoutMs` have passed; whether it
+// holds.
+bool waitUntil(const std::function<bool()>& done, int timeoutMs);
+
 // Points HOME and the XDG folders at a new temporary folder, before any
 // application object exists; returns it. Removed at exit unless
 // TESSARY_KEEP_TEST_HOME is set.

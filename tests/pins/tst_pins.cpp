@@ -33,6 +33,7 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 using namespace tessary;
@@ -88,6 +89,8 @@ private Q_SLOTS:
     void cornerDrag_data();
     void cornerDrag();
     void rotationKeepsCentre();
+    void idlePictureComesBackExact_data();
+    void idlePictureComesBackExact();
     void shadowMarginAndPinAt();
     void keys();
     void doubleClickAction_data();
@@ -498,6 +501,88 @@ void TestPins::rotationKeepsCentre()
     QCOMPARE(pin->pixmap().toImage().pixelColor(295, 5), QColor(Qt::yellow));
     pin->flipVertical();
     QCOMPARE(pin->pixmap().toImage().pixelColor(295, 95), QColor(Qt::yellow));
+}
+
+void TestPins::idlePictureComesBackExact_data()
+{
+    QTest::addColumn<QImage>("image");
+    QTest::addColumn<double>("ratio");
+    // Panels, specks and noise, with alpha running through every value: a
+    // trip through straight alpha would change the premultiplied pixels.
+    auto picture = [](int w, int h, QImage::Format format) {
+        QImage img(w, h, QImage::Format_ARGB32);
+        quint32 seed = 5;
+        for (int y = 0; y < h; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+            for (int x = 0; x < w; ++x) {
+                seed = seed * 1103515245u + 12345u;
+                QRgb c = x < w / 2 ? qRgb(244, 245, 247) : qRgb(int(seed >> 24), (x + y) & 0xFF, 90);
+                if (x % 7 == 2 && y % 3 != 0)
+                    c = qRgb(20, 30, 40);
+                line[x] = (c & 0x00FFFFFF) | (uint((x * 3 + y) & 0xFF) << 24);
+            }
+        }
+        return img.convertToFormat(format);
+    };
+    QTest::newRow("opaque") << picture(320, 200, QImage::Format_RGB32) << 1.0;
+    QTest::newRow("premultiplied alpha") << picture(301, 157, QImage::Format_ARGB32_Premultiplied) << 1.0;
+    QTest::newRow("device pixel ratio 2") << picture(400, 240, QImage::Format_ARGB32_Premultiplied) << 2.0;
+}
+
+void TestPins::idlePictureComesBackExact()
+{
+    QFETCH(QImage, image);
+    QFETCH(double, ratio);
+    QPixmap given = QPixmap::fromImage(image);
+    given.setDevicePixelRatio(ratio);
+    const QImage original = given.toImage();
+    auto sameAsGiven = [](const QImage& read, const QImage& expected) {
+        if (read.format() != expected.format() || read.size() != expected.size()
+            || read.devicePixelRatio() != expected.devicePixelRatio())
+            return false;
+        for (int y = 0; y < read.height(); ++y) {
+            if (std::memcmp(read.constScanLine(y), expected.constScanLine(y), size_t(read.width()) * 4) != 0)
+                return false;
+        }
+        return true;
+    };
+
+    PinWindow* pin = m_manager->createPinAt(given, QPoint(200, 150));
+    QVERIFY(pin->hasUnpackedPicture());
+    // The inside of the painted picture: away from the outline, the corner
+    // handles and the size label that focus and hover add meanwhile.
+    auto paintedPicture = [pin] {
+        const QRect inside = pin->contentRect().adjusted(14, 14, -14, -26);
+        return pin->grab().toImage().copy(inside);
+    };
+    const QImage painted = paintedPicture();
+    const quint64 generation = pin->imageGeneration();
+    // Once the packed copy is ready, the unpacked picture may go.
+    QTRY_VERIFY(pin->releaseUnpackedPicture());
+    QVERIFY(!pin->hasUnpackedPicture());
+    QCOMPARE(pin->logicalImageSize(), QSizeF(image.width() / ratio, image.height() / ratio));
+    QVERIFY(!pin->hasUnpackedPicture());  // the size is known without unpacking
+
+    QVERIFY(sameAsGiven(pin->pixmap().toImage(), original));
+    QVERIFY(pin->hasUnpackedPicture());
+    QCOMPARE(pin->imageGeneration(), generation);
+    // The paint reads through the same accessor.
+    QVERIFY(pin->releaseUnpackedPicture());
+    QCOMPARE(paintedPicture(), painted);
+
+    // A new picture replaces the packed one; a packing of the old one that
+    // finishes late is not taken for it.
+    QVERIFY(pin->releaseUnpackedPicture());
+    pin->rotateClockwise();
+    QCOMPARE(pin->imageGeneration(), generation + 1);
+    QVERIFY(!pin->releaseUnpackedPicture());  // its own packing is not done yet
+    QPixmap turned = given.transformed(QTransform().rotate(90), Qt::SmoothTransformation);
+    turned.setDevicePixelRatio(ratio);
+    QTRY_VERIFY(pin->releaseUnpackedPicture());
+    QVERIFY(sameAsGiven(pin->pixmap().toImage(), turned.toImage()));
+
+    // Left alone, the pin lets its unpacked picture go by itself.
+    QTRY_VERIFY_WITH_TIMEOUT(!pin->hasUnpackedPicture(), 20000);
 }
 
 void TestPins::shadowMarginAndPinAt()

@@ -77,6 +77,7 @@ private Q_SLOTS:
     void switchReportsOnlyClicks();
     void thumbBox();
     void walkRestoresState();
+    void hiddenPageMakesCardsWhenShown();
 };
 
 void TestPinsPanel::countsAndSummary_data()
@@ -289,6 +290,26 @@ void TestPinsPanel::walkRestoresState()
     QCOMPARE(page.pins().size(), 1);
     QCOMPARE(cards(page).size(), 1);
     QCOMPARE(page.sessionInfo().pinCount, 0);
+}
+
+void TestPinsPanel::hiddenPageMakesCardsWhenShown()
+{
+    PinsPanel page;
+    page.show();
+    page.setPins({pin(1, false, false)});
+    QCOMPARE(cards(page).size(), 1);
+    // Hidden (the hub closed), the page still follows the list and its
+    // summary, but holds no cards.
+    page.hide();
+    QSignalSpy summary(&page, &PinsPanel::summaryChanged);
+    page.setPins({pin(1, false, false), pin(2, true, false), pin(3, false, true)});
+    QCOMPARE(page.pins().size(), 3);
+    QCOMPARE(summary.size(), 1);
+    QCOMPARE(summary.first().first().toString(), PinsPanel::summaryFor(page.pins()));
+    QCOMPARE(cards(page).size(), 0);
+    page.show();
+    QCOMPARE(cards(page).size(), 3);
+    QCOMPARE(labelTexts(cards(page).at(1), QStringLiteral("PinTitle")), QStringList{QStringLiteral("pin 2")});
 }
 
 TESSARY_TEST_MAIN(TestPinsPanel)
