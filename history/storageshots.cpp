@@ -867,11 +867,13 @@ bool StorageService::newestMatches(const QStringList& conditions, const QVariant
     if (rows->size() < limit || !storedTimesDescend(times))
         return false;
     // Below the last id an entry of the same time sorts after it anyway;
-    // only a newer one could belong on the page.
+    // only a newer one could belong on the page. The last time is bound as
+    // the text it was read as (a column of the other row would be decoded
+    // again for every entry compared).
     QSqlQuery earlier(db());
     earlier.setForwardOnly(true);
-    earlier.prepare(QStringLiteral("SELECT 1 FROM shots s, shots n WHERE n.id = ? AND s.id < n.id "
-                                   "AND s.created_at > n.created_at LIMIT 1"));
+    earlier.prepare(QStringLiteral("SELECT 1 FROM shots WHERE created_at > ? AND id < ? LIMIT 1"));
+    earlier.addBindValue(times.last());
     earlier.addBindValue(rows->last().id);
     return earlier.exec() && !earlier.next();
 }
