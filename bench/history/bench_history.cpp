@@ -195,8 +195,11 @@ int main(int argc, char** argv)
         q.exec(QStringLiteral("ALTER TABLE shot_search RENAME TO shot_search_swap"));
         q.exec(QStringLiteral("ALTER TABLE shot_search_plain RENAME TO shot_search"));
         q.exec(QStringLiteral("ALTER TABLE shot_search_swap RENAME TO shot_search_plain"));
-        // The next statement would read the changed schema; this one does, untimed.
-        q.exec(QStringLiteral("SELECT 1 FROM shot_search LIMIT 1"));
+        // The next statements would read the changed schema and open both
+        // indexes afresh; these do, untimed.
+        q.exec(QStringLiteral("SELECT rowid FROM shot_search WHERE shot_search MATCH 'x' LIMIT 1"));
+        q.exec(QStringLiteral("SELECT rowid FROM shot_search_plain WHERE shot_search_plain MATCH "
+                              "'x' LIMIT 1"));
     };
     std::printf("%-25s %10s %10s %10s %10s   ratio to scan listing: %s\n", "search", "plain idx",
                 "prefix idx", "scan list", "scan ids", "plain  prefix");
