@@ -173,7 +173,7 @@ private:
                                  QVariantList* times = nullptr,
                                  const QString& from = QString()) const;
     bool newestMatches(const QStringList& conditions, const QVariantList& values,
-                       const QString& match, qint64 lowest, int limit,
+                       const QString& match, int bound, int limit,
                        QList<ShotRecord>* rows) const;
 
     bool m_ready = false;

@@ -162,8 +162,8 @@ QString containsPattern(const QString& text)
 // A search with many index hits, for the caller to list the newest of them
 // first (see searchConditions).
 struct ManyHits {
-    QString match;       // the MATCH text
-    qint64 lowest = -1;  // the hits from this id up are the newest, two pages or more
+    QString match;  // the MATCH text
+    int bound = 0;  // there are at least this many hits, two pages or more
 };
 
 // The condition that an entry is among the search index's hits for one
@@ -232,20 +232,18 @@ void searchConditions(const QString& text, int limit, QStringList* conditions, Q
         // match half the history) would all be fetched and sorted for a page
         // of them: then "+id" has SQLite walk the shots in the listing's
         // order instead and stop at the limit. Sorting whole rows costs more
-        // than walking from about two pages of hits on. Whether there are
-        // that many is asked for the hit at the bound, highest ids first, so
-        // the one answer also tells the caller where the newest hits end.
+        // than walking from about two pages of hits on. Counting stops at
+        // the bound.
         const int bound = std::max(2 * limit, 2000);
-        QSqlQuery edge(db());
-        edge.setForwardOnly(true);
-        edge.prepare(QStringLiteral("SELECT rowid FROM shot_search WHERE shot_search MATCH ? ORDER "
-                                    "BY rowid DESC LIMIT 1 OFFSET ?"));
-        edge.addBindValue(match);
-        edge.addBindValue(bound - 1);
-        const bool many = edge.exec() && edge.next();
+        QSqlQuery count(db());
+        count.prepare(QStringLiteral("SELECT COUNT(*) FROM (SELECT rowid FROM shot_search WHERE "
+                                     "shot_search MATCH ? LIMIT ?)"));
+        count.addBindValue(match);
+        count.addBindValue(bound);
+        const bool many = count.exec() && count.next() && count.value(0).toInt() >= bound;
         if (many && manyHits) {
             manyHits->match = match;
-            manyHits->lowest = edge.value(0).toLongLong();
+            manyHits->bound = bound;
         } else {
             *conditions << searchIndexCondition(many);
             *values << match;
@@ -835,7 +833,7 @@ QList<ShotRecord> StorageService::listShots(const HistoryFilter& filter) const
 
     if (!many.match.isEmpty()) {
         QList<ShotRecord> rows;
-        if (newestMatches(conditions, values, many.match, many.lowest, limit, &rows))
+        if (newestMatches(conditions, values, many.match, many.bound, limit, &rows))
             return rows;
         conditions << searchIndexCondition(true);
         values << many.match;
@@ -845,25 +843,30 @@ QList<ShotRecord> StorageService::listShots(const HistoryFilter& filter) const
 
 // The newest page of a search with many hits, without building the set of
 // every hit and without sorting whole rows: entries are recorded in time
-// order, so the page is usually among the hits from `lowest` up. The index
-// hands those over highest id first, each entry's row is read by its id, and
-// reading stops at the limit. The page stands when it is full, its times fall
-// as its ids do, and no entry below its last id (matching or not) is newer
-// than its last row; otherwise the caller lists the whole way.
+// order, so the page is usually among the newest `bound` hits by id. The
+// index hands its hits over highest id first, each entry's row is read by its
+// id, and reading stops at the limit; when other conditions could pass over
+// many hits, at the `bound`th. The page stands when it is full, its times
+// fall as its ids do, and no entry below its last id (matching or not) is
+// newer than its last row; otherwise the caller lists the whole way.
 bool StorageService::newestMatches(const QStringList& conditions, const QVariantList& values,
-                                   const QString& match, qint64 lowest, int limit,
+                                   const QString& match, int bound, int limit,
                                    QList<ShotRecord>* rows) const
 {
     // The hits come as a column of their own, so the names in the
     // conditions (filename, ocr_text) still mean the shots' columns.
-    QVariantList bound{match, lowest};
-    bound << values;
+    QString hits = QStringLiteral("(SELECT rowid AS hit FROM shot_search WHERE shot_search MATCH ?");
+    QVariantList bindings{match};
+    if (!conditions.isEmpty()) {
+        hits += QStringLiteral(" AND rowid >= (SELECT rowid FROM shot_search WHERE shot_search "
+                               "MATCH ? ORDER BY rowid DESC LIMIT 1 OFFSET ?)");
+        bindings << match << bound - 1;
+    }
+    hits += QStringLiteral(") AS h CROSS JOIN shots ON shots.id = h.hit");
+    bindings << values;
     QVariantList times;
-    *rows = queryShots(conditions.join(QStringLiteral(" AND ")), bound,
-                       QStringLiteral(" ORDER BY h.hit DESC "), limit, &times,
-                       QStringLiteral("(SELECT rowid AS hit FROM shot_search WHERE shot_search "
-                                      "MATCH ? AND rowid >= ?) AS h CROSS JOIN shots ON "
-                                      "shots.id = h.hit"));
+    *rows = queryShots(conditions.join(QStringLiteral(" AND ")), bindings,
+                       QStringLiteral(" ORDER BY h.hit DESC "), limit, &times, hits);
     if (rows->size() < limit || !storedTimesDescend(times))
         return false;
     // Below the last id an entry of the same time sorts after it anyway;
