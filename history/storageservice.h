@@ -166,10 +166,15 @@ private:
     QString notOpenReason() const;
 
     void enforceCapacityLimit(QStringList* filesToRemove);
+    // `times` (may be null) receives each row's stored created_at as read;
+    // `from` replaces the table the rows come from (the shots, joined).
     QList<ShotRecord> queryShots(const QString& where, const QVariantList& values,
-                                 const QString& order, int limit) const;
-    bool newestMatches(QStringList conditions, QVariantList values, const QString& match,
-                       const QString& order, int limit, QList<ShotRecord>* rows) const;
+                                 const QString& order, int limit,
+                                 QVariantList* times = nullptr,
+                                 const QString& from = QString()) const;
+    bool newestMatches(const QStringList& conditions, const QVariantList& values,
+                       const QString& match, int bound, int limit,
+                       QList<ShotRecord>* rows) const;
 
     bool m_ready = false;
     QString m_movedAside;

@@ -33,9 +33,10 @@ using storagedb::errorText;
 const char* const kCategoryTokens[] = {"screenshot", "annotated", "recording", "ai",
                                        "recognition"};
 
-const char kShotColumns[] =
+// The columns of a record, in readShot's order, up to the table they come from.
+const char kShotSelect[] =
     "SELECT id, filename, path, width, height, size_bytes, format, sha256, ocr_text, "
-    "created_at, pinned, category, duration_ms, fps FROM shots";
+    "created_at, pinned, category, duration_ms, fps FROM ";
 
 // Tags are read for many entries at once; this many ids per statement keeps
 // the text far below SQLite's statement limits.
@@ -158,6 +159,21 @@ QString containsPattern(const QString& text)
     return escaped;
 }
 
+// A search with many index hits, for the caller to list the newest of them
+// first (see searchConditions).
+struct ManyHits {
+    QString match;  // the MATCH text
+    int bound = 0;  // there are at least this many hits, two pages or more
+};
+
+// The condition that an entry is among the search index's hits for one
+// bound MATCH text; with many hits, "+id" (see searchConditions).
+QString searchIndexCondition(bool many)
+{
+    return many ? QStringLiteral("+id IN (SELECT rowid FROM shot_search WHERE shot_search MATCH ?)")
+                : QStringLiteral("id IN (SELECT rowid FROM shot_search WHERE shot_search MATCH ?)");
+}
+
 // The conditions of a search text, every piece of it bound, never spliced.
 // Asterisks are dropped ("a*b" is the word ab, never a wildcard). Each word
 // then goes to the index as a quoted phrase, so no word is read as an
@@ -169,18 +185,10 @@ QString containsPattern(const QString& text)
 // as written ("%", "-"). A text of nothing but asterisks and spaces is a
 // substring as written.
 // A query that hits many entries (a short prefix can match a fifth of the
-// history) comes back in `manyMatch` instead of as a condition when the
-// caller can take the newest of them first; `manyMatch` may be null.
-// The condition that an entry is among the search index's hits for one
-// bound MATCH text; with many hits, "+id" (see searchConditions).
-QString searchIndexCondition(bool many)
-{
-    return many ? QStringLiteral("+id IN (SELECT rowid FROM shot_search WHERE shot_search MATCH ?)")
-                : QStringLiteral("id IN (SELECT rowid FROM shot_search WHERE shot_search MATCH ?)");
-}
-
+// history) comes back in `manyHits` instead of as a condition when the caller
+// can take the newest of them first; `manyHits` may be null.
 void searchConditions(const QString& text, int limit, QStringList* conditions, QVariantList* values,
-                      QString* manyMatch)
+                      ManyHits* manyHits)
 {
     static const QRegularExpression sSpace(QStringLiteral("\\s+"));
     const QString like = QStringLiteral("(filename LIKE ? ESCAPE '\\' OR ocr_text LIKE ? ESCAPE '\\')");
@@ -233,8 +241,9 @@ void searchConditions(const QString& text, int limit, QStringList* conditions, Q
         count.addBindValue(match);
         count.addBindValue(bound);
         const bool many = count.exec() && count.next() && count.value(0).toInt() >= bound;
-        if (many && manyMatch) {
-            *manyMatch = match;
+        if (many && manyHits) {
+            manyHits->match = match;
+            manyHits->bound = bound;
         } else {
             *conditions << searchIndexCondition(many);
             *values << match;
@@ -242,6 +251,24 @@ void searchConditions(const QString& text, int limit, QStringList* conditions, Q
     }
     *conditions << likes;
     *values << likeValues;
+}
+
+// Whether stored times, as SQLite orders them, never rise from one to the
+// next. Compared as the text they are; anything but ASCII text (which SQLite
+// could order otherwise than QString does) counts as rising.
+bool storedTimesDescend(const QVariantList& times)
+{
+    QStringView previous;
+    for (const QVariant& v : times) {
+        if (v.typeId() != QMetaType::QString)
+            return false;
+        const QStringView t = *static_cast<const QString*>(v.constData());
+        if (std::any_of(t.begin(), t.end(), [](QChar c) { return c.unicode() >= 0x80; }) ||
+            (!previous.isNull() && t.compare(previous) > 0))
+            return false;
+        previous = t;
+    }
+    return true;
 }
 
 ShotRecord readShot(const QSqlQuery& q)
@@ -698,10 +725,11 @@ QStringList StorageService::allTags() const
 }
 
 QList<ShotRecord> StorageService::queryShots(const QString& where, const QVariantList& values,
-                                             const QString& order, int limit) const
+                                             const QString& order, int limit,
+                                             QVariantList* times, const QString& from) const
 {
     QList<ShotRecord> rows;
-    QString sql = QLatin1String(kShotColumns);
+    QString sql = QLatin1String(kShotSelect) + (from.isEmpty() ? QStringLiteral("shots") : from);
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where;
     sql += order + QStringLiteral(" LIMIT ?");
@@ -720,8 +748,11 @@ QList<ShotRecord> StorageService::queryShots(const QString& where, const QVarian
         return rows;
     }
     rows.reserve(std::min(limit, 1024));
-    while (q.next())
+    while (q.next()) {
         rows.append(readShot(q));
+        if (times)
+            times->append(q.value(9));
+    }
     if (rows.isEmpty())
         return rows;
 
@@ -775,10 +806,10 @@ QList<ShotRecord> StorageService::listShots(const HistoryFilter& filter) const
     }
 
     const int limit = std::clamp(filter.limit, 1, 100000);
-    QString manyMatch;
+    ManyHits many;
     if (!filter.text.isEmpty())
         searchConditions(filter.text, limit, &conditions, &values,
-                         filter.sort != 1 && filter.sort != 2 ? &manyMatch : nullptr);
+                         filter.sort != 1 && filter.sort != 2 ? &many : nullptr);
 
     if (!filter.tag.isEmpty()) {
         conditions << QStringLiteral("id IN (SELECT shot_id FROM shot_tags st JOIN tags t ON "
@@ -800,47 +831,53 @@ QList<ShotRecord> StorageService::listShots(const HistoryFilter& filter) const
     else
         order = QStringLiteral(" ORDER BY created_at DESC, id DESC ");
 
-    if (!manyMatch.isEmpty()) {
+    if (!many.match.isEmpty()) {
         QList<ShotRecord> rows;
-        if (newestMatches(conditions, values, manyMatch, order, limit, &rows))
+        if (newestMatches(conditions, values, many.match, many.bound, limit, &rows))
             return rows;
         conditions << searchIndexCondition(true);
-        values << manyMatch;
+        values << many.match;
     }
     return queryShots(conditions.join(QStringLiteral(" AND ")), values, order, limit);
 }
 
 // The newest page of a search with many hits, without building the set of
-// every hit: entries are recorded in time order, so the page is usually
-// among the `limit` hits with the highest ids. Those are listed, and the
-// page stands when it is full and no entry below them, matching or not,
-// sorts before its last row; otherwise the caller lists the whole way.
-bool StorageService::newestMatches(QStringList conditions, QVariantList values, const QString& match,
-                                   const QString& order, int limit, QList<ShotRecord>* rows) const
+// every hit and without sorting whole rows: entries are recorded in time
+// order, so the page is usually among the newest `bound` hits by id. The
+// index hands its hits over highest id first, each entry's row is read by its
+// id, and reading stops at the limit; when other conditions could pass over
+// many hits, at the `bound`th. The page stands when it is full, its times
+// fall as its ids do, and no entry below its last id (matching or not) is
+// newer than its last row; otherwise the caller lists the whole way.
+bool StorageService::newestMatches(const QStringList& conditions, const QVariantList& values,
+                                   const QString& match, int bound, int limit,
+                                   QList<ShotRecord>* rows) const
 {
-    QSqlQuery low(db());
-    low.setForwardOnly(true);
-    low.prepare(QStringLiteral("SELECT rowid FROM shot_search WHERE shot_search MATCH ? ORDER BY "
-                               "rowid DESC LIMIT 1 OFFSET ?"));
-    low.addBindValue(match);
-    low.addBindValue(limit - 1);
-    if (!low.exec() || !low.next())
+    // The hits come as a column of their own, so the names in the
+    // conditions (filename, ocr_text) still mean the shots' columns.
+    QString hits = QStringLiteral("(SELECT rowid AS hit FROM shot_search WHERE shot_search MATCH ?");
+    QVariantList bindings{match};
+    if (!conditions.isEmpty()) {
+        hits += QStringLiteral(" AND rowid >= (SELECT rowid FROM shot_search WHERE shot_search "
+                               "MATCH ? ORDER BY rowid DESC LIMIT 1 OFFSET ?)");
+        bindings << match << bound - 1;
+    }
+    hits += QStringLiteral(") AS h CROSS JOIN shots ON shots.id = h.hit");
+    bindings << values;
+    QVariantList times;
+    *rows = queryShots(conditions.join(QStringLiteral(" AND ")), bindings,
+                       QStringLiteral(" ORDER BY h.hit DESC "), limit, &times, hits);
+    if (rows->size() < limit || !storedTimesDescend(times))
         return false;
-    const qint64 lowest = low.value(0).toLongLong();
-    low.finish();
-    conditions << QStringLiteral(
-        "id IN (SELECT rowid FROM shot_search WHERE shot_search MATCH ? AND rowid >= ?)");
-    values << match << lowest;
-    *rows = queryShots(conditions.join(QStringLiteral(" AND ")), values, order, limit);
-    if (rows->size() < limit)
-        return false;
+    // Below the last id an entry of the same time sorts after it anyway;
+    // only a newer one could belong on the page. The last time is bound as
+    // the text it was read as (a column of the other row would be decoded
+    // again for every entry compared).
     QSqlQuery earlier(db());
     earlier.setForwardOnly(true);
-    earlier.prepare(QStringLiteral(
-        "SELECT 1 FROM shots s, shots n WHERE n.id = ? AND s.id < ? AND (s.created_at > "
-        "n.created_at OR (s.created_at = n.created_at AND s.id > n.id)) LIMIT 1"));
+    earlier.prepare(QStringLiteral("SELECT 1 FROM shots WHERE created_at > ? AND id < ? LIMIT 1"));
+    earlier.addBindValue(times.last());
     earlier.addBindValue(rows->last().id);
-    earlier.addBindValue(lowest);
     return earlier.exec() && !earlier.next();
 }
 

@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 using namespace tessary;
 
@@ -194,19 +195,38 @@ int main(int argc, char** argv)
         q.exec(QStringLiteral("ALTER TABLE shot_search RENAME TO shot_search_swap"));
         q.exec(QStringLiteral("ALTER TABLE shot_search_plain RENAME TO shot_search"));
         q.exec(QStringLiteral("ALTER TABLE shot_search_swap RENAME TO shot_search_plain"));
+        // The next statements would read the changed schema and open both
+        // indexes afresh; these do, untimed.
+        q.exec(QStringLiteral("SELECT rowid FROM shot_search WHERE shot_search MATCH 'x' LIMIT 1"));
+        q.exec(QStringLiteral("SELECT rowid FROM shot_search_plain WHERE shot_search_plain MATCH "
+                              "'x' LIMIT 1"));
     };
     std::printf("%-25s %10s %10s %10s %10s   ratio to scan listing: %s\n", "search", "plain idx",
                 "prefix idx", "scan list", "scan ids", "plain  prefix");
+    // One timed run of each in turn, so that the machine's load drifting over
+    // a search hits the three alike.
+    const auto msOf = [](const std::function<void()>& work) {
+        QElapsedTimer t;
+        t.start();
+        work();
+        return t.nsecsElapsed() / 1e6;
+    };
     for (const auto& c : searches) {
         HistoryFilter f;
         f.text = c.text;
         int found = 0;
-        const double after = medianMs(31, [&] { found = s.listShots(f).size(); });
-        swapIndexes();
-        const double before = medianMs(31, [&] { s.listShots(f); });
-        swapIndexes();
         int scanned = 0;
-        const double scan = medianMs(31, [&] { scanned = scanListing(f.text, f.limit); });
+        std::vector<double> afterRuns, beforeRuns, scanRuns;
+        for (int run = 0; run < 31; ++run) {
+            afterRuns.push_back(msOf([&] { found = s.listShots(f).size(); }));
+            swapIndexes();
+            beforeRuns.push_back(msOf([&] { s.listShots(f); }));
+            swapIndexes();
+            scanRuns.push_back(msOf([&] { scanned = scanListing(f.text, f.limit); }));
+        }
+        const double after = bench::median(afterRuns);
+        const double before = bench::median(beforeRuns);
+        const double scan = bench::median(scanRuns);
         // The scan's ids alone, without reading the records.
         QSqlQuery like(db);
         like.prepare(QStringLiteral("SELECT id FROM shots WHERE filename LIKE ? OR ocr_text LIKE ? "

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QProcess>
 #include <QSqlQuery>
@@ -200,6 +201,8 @@ private Q_SLOTS:
     void search_data();
     void search();
     void searchOnlyQuotesIsSubstring();
+    void manyHitsListTheSame_data();
+    void manyHitsListTheSame();
     void filters();
     void limits();
     void tagsForLongLists();
@@ -911,6 +914,129 @@ void TestHistory::searchOnlyQuotesIsSubstring()
     QVERIFY(!searchIds(QStringLiteral("   ")).contains(b));
     s.deleteShot(a);
     s.deleteShot(b);
+}
+
+void TestHistory::manyHitsListTheSame_data()
+{
+    // Statements that set the fixture's times out of step with its ids; %1
+    // is the first id. Offsets: a page of 1000 hits ends near 2667, the
+    // newest 2000 hits near 1333.
+    QTest::addColumn<QString>("layout");
+    QTest::newRow("times follow ids, two entries a minute") << QString();
+    QTest::newRow("early entries are the newest")
+        << "UPDATE shots SET created_at = '2031-01-01T00:00:00.000' WHERE id IN (%1 + 4, %1 + 5, "
+           "%1 + 6)";
+    QTest::newRow("the last entry is the oldest")
+        << "UPDATE shots SET created_at = '2019-01-01T00:00:00.000' WHERE id = %1 + 3999";
+    QTest::newRow("an old hit among the newest")
+        << "UPDATE shots SET created_at = (SELECT created_at FROM shots WHERE id = %1 + 3900) "
+           "WHERE id = %1 + 1201";
+    QTest::newRow("a hit below the page, newer than its end")
+        << "UPDATE shots SET created_at = (SELECT created_at FROM shots WHERE id = %1 + 3000) "
+           "WHERE id = %1 + 2501";
+    QTest::newRow("an entry that is no hit is the newest")
+        << "UPDATE shots SET created_at = '2031-01-01T00:00:00.000' WHERE id = %1 + 400";
+    QTest::newRow("one time across the page's end")
+        << "UPDATE shots SET created_at = (SELECT created_at FROM shots WHERE id = %1 + 2600) "
+           "WHERE id BETWEEN %1 + 2600 AND %1 + 2750";
+}
+
+void TestHistory::manyHitsListTheSame()
+{
+    // 4000 entries, three in four with a word beginning "tr": a short prefix
+    // with more hits than two pages. Every search lists what the plain
+    // query over all hits lists, whatever the times.
+    QFETCH(QString, layout);
+    StorageService& s = StorageService::instance();
+    const auto cleanup = qScopeGuard([] {
+        exec(QStringLiteral("DELETE FROM shots WHERE filename LIKE 'many\\_%' ESCAPE '\\'"));
+        exec(QStringLiteral("DELETE FROM shot_search WHERE filename LIKE 'many\\_%' ESCAPE '\\'"));
+        exec(QStringLiteral("DELETE FROM tags WHERE name = 'many'"));
+    });
+    exec(QStringLiteral(
+        "WITH RECURSIVE n(off) AS (SELECT 0 UNION ALL SELECT off + 1 FROM n WHERE off < 3999) "
+        "INSERT INTO shots(filename, path, width, height, size_bytes, format, sha256, ocr_text, "
+        "created_at, pinned, category) SELECT 'many_' || off || '.png', '/x', 1, 1, "
+        "(off * 7919) % 1000, 'png', '', CASE off % 4 WHEN 1 THEN 'trasol kamen' WHEN 2 THEN "
+        "'tramen' WHEN 3 THEN 'trip kato' ELSE 'kato' END, strftime('%Y-%m-%dT%H:%M:%S.000', "
+        "'2024-03-01', '+' || (off / 2) || ' minutes'), off % 11 = 0, CASE off % 5 WHEN 0 THEN "
+        "'screenshot' WHEN 1 THEN 'annotated' WHEN 2 THEN 'recording' WHEN 3 THEN 'ai' ELSE "
+        "'recognition' END FROM n"));
+    exec(QStringLiteral("INSERT INTO shot_search(rowid, filename, ocr_text) SELECT id, filename, "
+                        "ocr_text FROM shots WHERE filename LIKE 'many\\_%' ESCAPE '\\'"));
+    exec(QStringLiteral("INSERT INTO tags(name) VALUES ('many')"));
+    exec(QStringLiteral("INSERT INTO shot_tags(shot_id, tag_id) SELECT id, (SELECT id FROM tags "
+                        "WHERE name = 'many') FROM shots WHERE filename LIKE 'many\\_%' ESCAPE "
+                        "'\\' AND id % 7 = 0"));
+    const int first = countOf(QStringLiteral("SELECT MIN(id) FROM shots WHERE filename LIKE "
+                                             "'many\\_%' ESCAPE '\\'"));
+    QCOMPARE(countOf(QStringLiteral("SELECT COUNT(*) FROM shots")), 4000);
+    if (!layout.isEmpty())
+        exec(layout.arg(first));
+    g_messages.clear();
+
+    struct Case {
+        const char* name;
+        const char* text;
+        int limit;
+        int type;
+        const char* tag;
+        HistoryFilter::TimeScope scope;
+        int sort;
+        const char* match;  // what the plain query matches
+        const char* where;  // and what it filters
+    };
+    const char* const newest = "created_at DESC, id DESC";
+    const Case cases[] = {
+        {"a page", "tr", 1000, 0, "", HistoryFilter::All, 0, "\"tr\"*", "1"},
+        {"a short page", "tr", 10, 0, "", HistoryFilter::All, 0, "\"tr\"*", "1"},
+        {"one entry", "tr", 1, 0, "", HistoryFilter::All, 0, "\"tr\"*", "1"},
+        {"hits just reach two pages", "tr", 1500, 0, "", HistoryFilter::All, 0, "\"tr\"*", "1"},
+        {"hits fall short of two pages", "tr", 1600, 0, "", HistoryFilter::All, 0, "\"tr\"*", "1"},
+        {"more than the hits", "tr", 5000, 0, "", HistoryFilter::All, 0, "\"tr\"*", "1"},
+        {"another prefix", "ka", 1000, 0, "", HistoryFilter::All, 0, "\"ka\"*", "1"},
+        {"a word and a prefix", "kamen tr", 1000, 0, "", HistoryFilter::All, 0,
+         "\"kamen\" \"tr\"*", "1"},
+        {"one category", "tr", 1000, 4, "", HistoryFilter::All, 0, "\"tr\"*", "category = 'ai'"},
+        {"a page of one category", "tr", 100, 4, "", HistoryFilter::All, 0, "\"tr\"*",
+         "category = 'ai'"},
+        {"a tag", "tr", 1000, 0, "many", HistoryFilter::All, 0, "\"tr\"*",
+         "id IN (SELECT shot_id FROM shot_tags st JOIN tags t ON t.id = st.tag_id WHERE t.name = "
+         "'many')"},
+        {"favourites", "tr", 50, 0, "", HistoryFilter::Favourites, 0, "\"tr\"*", "pinned = 1"},
+        {"oldest first", "tr", 1000, 0, "", HistoryFilter::All, 1, "\"tr\"*", "1"},
+        {"largest first", "tr", 1000, 0, "", HistoryFilter::All, 2, "\"tr\"*", "1"},
+    };
+    for (const Case& c : cases) {
+        HistoryFilter f;
+        f.text = QLatin1String(c.text);
+        f.limit = c.limit;
+        f.type = c.type;
+        f.tag = QLatin1String(c.tag);
+        f.scope = c.scope;
+        f.sort = c.sort;
+        const QString order = c.sort == 1   ? QStringLiteral("created_at ASC, id ASC")
+                              : c.sort == 2 ? QStringLiteral("size_bytes DESC, id DESC")
+                                            : QLatin1String(newest);
+        QSqlQuery plain(QSqlDatabase::database(StorageService::dbConnectionName()));
+        plain.prepare(QStringLiteral("SELECT id FROM shots WHERE id IN (SELECT rowid FROM "
+                                     "shot_search WHERE shot_search MATCH ?) AND %1 ORDER BY %2 "
+                                     "LIMIT ?")
+                          .arg(QLatin1String(c.where), order));
+        plain.addBindValue(QLatin1String(c.match));
+        plain.addBindValue(c.limit);
+        QVERIFY2(plain.exec(), c.name);
+        QList<qint64> want;
+        while (plain.next())
+            want << plain.value(0).toLongLong();
+        QVERIFY2(!want.isEmpty(), c.name);
+        const QList<qint64> got = ids(s.listShots(f));
+        QVERIFY2(got == want, qPrintable(QStringLiteral("%1: %2 rows, expected %3")
+                                             .arg(QLatin1String(c.name))
+                                             .arg(got.size())
+                                             .arg(want.size())));
+    }
+    QVERIFY(!sawMessage(QStringLiteral("listShots failed")));
 }
 
 void TestHistory::filters()
