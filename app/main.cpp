@@ -36,6 +36,16 @@ int main(int argc, char** argv)
             qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    // Every other mode needs an X display; without one Qt would abort with
+    // advice to reinstall, which is not what is wrong. (Another platform
+    // named in QT_QPA_PLATFORM, such as offscreen, needs none.)
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        (platform.isEmpty() || platform.startsWith("xcb"))) {
+        std::fprintf(stderr, "tessary: no X display (DISPLAY is not set). Tessary runs on an X11 desktop: "
+                             "start it from a desktop session, or set DISPLAY.\n");
+        return 1;
+    }
 
     Application app(argc, argv);
     startup::mark("QApplication ctor");

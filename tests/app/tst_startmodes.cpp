@@ -169,6 +169,8 @@ private Q_SLOTS:
     void screenshotFailures_data();
     void screenshotFailures();
     void noTrayShowsTheBoxAndExitsOne();
+    void noDisplayTellsWhy_data();
+    void noDisplayTellsWhy();
     void interfaceScaleFromSettings_data();
     void interfaceScaleFromSettings();
     void headlessMcpServerEndsWithItsInput();
@@ -377,6 +379,26 @@ void TestStartModes::screenshotFailures()
     else
         QVERIFY(QString::fromLocal8Bit(out).startsWith(stdoutStart));
     QVERIFY(QString::fromLocal8Bit(err).contains(stderrHas));
+}
+
+void TestStartModes::noDisplayTellsWhy_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("tray") << QStringList{};
+    QTest::newRow("headless capture") << QStringList{"--screenshot", "full", "/tmp/never.png"};
+    QTest::newRow("hub") << QStringList{"--hub", "history"};
+}
+
+// Started outside a desktop: a plain reason and exit code 1, not Qt's abort.
+void TestStartModes::noDisplayTellsWhy()
+{
+    QFETCH(QStringList, args);
+    QByteArray out, err;
+    QCOMPARE(run(args, &out, &err, {QStringLiteral("DISPLAY="), QStringLiteral("WAYLAND_DISPLAY")}), 1);
+    const QString text = QString::fromLocal8Bit(err);
+    QVERIFY2(text.contains(QStringLiteral("no X display (DISPLAY is not set)")), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("Reinstalling")), qPrintable(text));
+    QVERIFY(!QFileInfo::exists(QStringLiteral("/tmp/never.png")));
 }
 
 void TestStartModes::noTrayShowsTheBoxAndExitsOne()
