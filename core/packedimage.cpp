@@ -23,7 +23,8 @@ constexpr qsizetype kBandBytes = 512 * 1024;
 // the same byte of the pixel on its left, which such content favours.
 constexpr int kTryDeltaPercent = 40;
 // Packing runs in the background and leaves cores to the rest of the
-// program; unpacking is waited for and takes what there is.
+// program (at most this many, fewer on a smaller machine); unpacking is
+// waited for and takes what there is.
 constexpr int kPackThreads = 4;
 
 // Bytes a row's pixels take (without the padding QImage adds at its end).
@@ -112,7 +113,7 @@ PackedImage PackedImage::pack(const QImage& image)
     p.m_bands.resize((h + rowsPerBand - 1) / rowsPerBand);
     Band* bands = p.m_bands.data();  // detached once, before the threads
     std::atomic<bool> ok{true};
-    forEachOnThreads(int(p.m_bands.size()), kPackThreads, [&](int i) {
+    forEachOnThreads(int(p.m_bands.size()), workThreads(kPackThreads), [&](int i) {
         Band& band = bands[i];
         band.firstRow = i * rowsPerBand;
         band.rows = std::min(rowsPerBand, h - band.firstRow);
