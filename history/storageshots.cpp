@@ -806,10 +806,11 @@ QList<ShotRecord> StorageService::listShots(const HistoryFilter& filter) const
     }
 
     const int limit = std::clamp(filter.limit, 1, 100000);
+    // Only the newest-first listing can take its page from the newest hits.
+    const bool newestFirst = filter.sort != 1 && filter.sort != 2;
     ManyHits many;
     if (!filter.text.isEmpty())
-        searchConditions(filter.text, limit, &conditions, &values,
-                         filter.sort != 1 && filter.sort != 2 ? &many : nullptr);
+        searchConditions(filter.text, limit, &conditions, &values, newestFirst ? &many : nullptr);
 
     if (!filter.tag.isEmpty()) {
         conditions << QStringLiteral("id IN (SELECT shot_id FROM shot_tags st JOIN tags t ON "
