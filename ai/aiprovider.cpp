@@ -109,29 +109,11 @@ bool CompactEvent::integer()
     return m_p != digits && !(m_p - digits > 1 && *digits == '0');
 }
 
-bool CompactEvent::text(QString* out)
-{
-    const char* const start = m_p;
-    while (m_p < m_end && *m_p != '"') {
-        const unsigned char c = static_cast<unsigned char>(*m_p);
-        if (c == '\\' || c < 0x20)
-            return false;
-        ++m_p;
-    }
-    if (m_p == m_end)
-        return false;
-    // A leading U+FEFF is text here, as the JSON parser keeps it.
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    *out = decoder.decode(QByteArrayView(start, m_p - start));
-    ++m_p;
-    return !decoder.hasError();
-}
-
-bool CompactEvent::plainAscii()
+bool CompactEvent::skipString(bool asciiOnly)
 {
     while (m_p < m_end && *m_p != '"') {
         const unsigned char c = static_cast<unsigned char>(*m_p);
-        if (c == '\\' || c < 0x20 || c > 0x7e)
+        if (c == '\\' || c < 0x20 || (asciiOnly && c > 0x7e))
             return false;
         ++m_p;
     }
@@ -140,6 +122,19 @@ bool CompactEvent::plainAscii()
     ++m_p;
     return true;
 }
+
+bool CompactEvent::text(QString* out)
+{
+    const char* const start = m_p;
+    if (!skipString(false))
+        return false;
+    // A leading U+FEFF is text here, as the JSON parser keeps it.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    *out = decoder.decode(QByteArrayView(start, m_p - 1 - start));
+    return !decoder.hasError();
+}
+
+bool CompactEvent::plainAscii() { return skipString(true); }
 
 bool handOnText(std::optional<QString> text, AiSseParseContext& context,
                 const std::function<void(const AiChunk&)>& onChunk)

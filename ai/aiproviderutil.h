@@ -44,6 +44,10 @@ public:
     bool atEnd() const { return m_p == m_end; }
 
 private:
+    // Past a string's closing quote, when nothing before it is an escape, a
+    // control character or (asciiOnly) a byte outside printable ASCII.
+    bool skipString(bool asciiOnly);
+
     const char* m_p;
     const char* m_end;
 };
