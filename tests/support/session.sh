@@ -42,6 +42,17 @@ if [ -z "${TESSARY_SESSION_INNER:-}" ]; then
 fi
 
 # Inner half: inside the private bus.
+# Every step that waits on another program (the keyring's start, an X client
+# asking the server) is bounded, so one that stalls ends in a message naming
+# it rather than in a session that hangs until the test's own limit. What the
+# program says on standard error is dropped.
+bounded() {
+  local seconds=$1; shift
+  timeout -k 5 "$seconds" "$@" 2>/dev/null
+  local status=$?
+  if [ $status -eq 124 ] || [ $status -eq 137 ]; then echo "session: $1 did not answer within $seconds s" >&2; fi
+  return $status
+}
 pids=()
 stop_all() {
   for ((i=${#pids[@]}-1; i>=0; i--)); do kill "${pids[$i]}" 2>/dev/null; done
@@ -63,8 +74,15 @@ for attempt in 1 2 3; do
   xvfb_pid=$!
   pids+=("$xvfb_pid")
   if [ "$attempt" = 1 ]; then
-    eval "$(printf 'tessary-test\n' | gnome-keyring-daemon --unlock --components=secrets 2>/dev/null)"
-    export GNOME_KEYRING_CONTROL GNOME_KEYRING_PID
+    # Into a file, not a pipe: the daemon it leaves behind could hold a pipe
+    # open, and the session would wait on it.
+    keyring_env="$HOME/.cache/keyring.env"
+    if printf 'tessary-test\n' | bounded 60 gnome-keyring-daemon --unlock --components=secrets >"$keyring_env"; then
+      eval "$(cat "$keyring_env")"
+      export GNOME_KEYRING_CONTROL GNOME_KEYRING_PID
+    else
+      echo "session: going on without the keyring" >&2
+    fi
   fi
   for _ in $(seq 1 1200); do
     [ -s "$display_file" ] && break
@@ -73,7 +91,7 @@ for attempt in 1 2 3; do
   done
   if [ -s "$display_file" ]; then
     export DISPLAY=":$(head -n1 "$display_file")"
-    if xdpyinfo >/dev/null 2>&1 && kill -0 "$xvfb_pid" 2>/dev/null; then xvfb_up=1; fi
+    if bounded 20 xdpyinfo >/dev/null && kill -0 "$xvfb_pid" 2>/dev/null; then xvfb_up=1; fi
   fi
   rm -f "$display_file"
   if [ -n "$xvfb_up" ]; then break; fi
@@ -96,7 +114,7 @@ mkdir -p "$XDG_CONFIG_HOME/openbox"
 sed -e 's|<number>[0-9]*</number>|<number>1</number>|' \
     -e '/<context name="Root">/,/<\/context>/d' \
     /etc/xdg/openbox/rc.xml >"$XDG_CONFIG_HOME/openbox/rc.xml"
-wm_ready() { xprop -root _NET_SUPPORTED 2>/dev/null | grep -q '_NET_ACTIVE_WINDOW'; }
+wm_ready() { bounded 20 xprop -root _NET_SUPPORTED | grep -q '_NET_ACTIVE_WINDOW'; }
 wm_up=""
 for attempt in 1 2 3; do
   openbox --sm-disable >>"$wm_log" 2>&1 &
@@ -125,14 +143,14 @@ fi
 trayer --edge top --align right --widthtype request --height 24 --transparent false >/dev/null 2>&1 &
 pids+=($!)
 for _ in $(seq 1 600); do
-  xwininfo -root -tree 2>/dev/null | grep -q '"trayer"' && break
+  bounded 20 xwininfo -root -tree | grep -q '"trayer"' && break
   kill -0 "${pids[-1]}" 2>/dev/null || break
   sleep 0.05
 done
 # No key auto-repeat: the server repeats a synthetic key too, so a key that a
 # starved xdotool holds for over 660 ms between press and release would
 # arrive many times. (Set last: openbox sets the keyboard up as it starts.)
-xset r off
+bounded 20 xset r off
 
 "$@"
 status=$?
