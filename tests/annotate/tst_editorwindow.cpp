@@ -522,8 +522,15 @@ void TestEditorWindow::textTool()
         QTest::keyClick(line, Qt::Key_Return);
     else if (finish == 1)
         QTest::keyClick(line, Qt::Key_Escape);
-    else
+    else {
+        // Only a field that has the focus can lose it: it has it once the
+        // window manager has made the window active, which a busy machine
+        // can take a while to do.
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w, 30000));
+        QTRY_VERIFY_WITH_TIMEOUT(line->hasFocus(), 30000);
         line->clearFocus();
+    }
     QVERIFY(!w->textEditor());
     QCOMPARE(w->commandStack().commands().size(), commands);
     // The keys that end the field stay with it: Enter does not also copy,
