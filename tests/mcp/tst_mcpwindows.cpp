@@ -49,10 +49,7 @@ public:
         m_proc.start(QStringLiteral("xterm"), {QStringLiteral("-T"), title, QStringLiteral("-geometry"), geometry,
                                                QStringLiteral("-e"), QStringLiteral("sleep"), QStringLiteral("600")});
         m_proc.waitForStarted(5000);
-        const QString ids = run(QStringLiteral("xdotool"),
-                                {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                                 QStringLiteral("--name"), QStringLiteral("^%1$").arg(QRegularExpression::escape(title))});
-        m_id = ids.split(QLatin1Char('\n')).last().trimmed().toULongLong();
+        m_id = test::waitForWindowNamed(QStringLiteral("^%1$").arg(QRegularExpression::escape(title)));
     }
     ~Xterm() { close(); }
     void close()

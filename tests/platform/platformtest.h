@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QTest>
 
+#include "tests/support/testenv.h"
+
 #include <QApplication>
 
 #include <X11/Xatom.h>
@@ -92,15 +94,7 @@ public:
                            .arg(geometry.y()),
                        title});
         m_proc->waitForStarted(5000);
-        QByteArray out;
-        // --sync waits until the window exists and is mapped.
-        runPumping(QStringLiteral("xdotool"),
-                   {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                    QStringLiteral("--name"), QStringLiteral("^%1$").arg(title)},
-                   &out, 30000, extraEnv);
-        const QList<QByteArray> lines = out.trimmed().split('\n');
-        if (!lines.isEmpty())
-            m_id = lines.last().trimmed().toULongLong();
+        m_id = waitForWindowNamed(QStringLiteral("^%1$").arg(title), 30000, extraEnv);
     }
     ~ClientWindow()
     {

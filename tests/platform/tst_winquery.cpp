@@ -324,6 +324,7 @@ void TestWinQuery::topmostFirstFollowsStacking()
 {
     ClientWindow a("wq-stack-a", QRect(300, 300, 300, 200));
     ClientWindow b("wq-stack-b", QRect(350, 350, 300, 200));
+    QVERIFY(a.id() && b.id());
     for (quint64 top : {a.id(), b.id()}) {
         const quint64 below = top == a.id() ? b.id() : a.id();
         runText("xdotool", {"windowactivate", "--sync", QString::number(top)});

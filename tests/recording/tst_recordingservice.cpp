@@ -1044,9 +1044,7 @@ void TestRecordingService::realDesktopRecording()
                  QStringLiteral("rec-xterm"), QStringLiteral("-e"), QStringLiteral("bash"), QStringLiteral("-c"),
                  QStringLiteral("for i in $(seq 1 400); do echo \"line $i $RANDOM$RANDOM\"; sleep 0.02; done; sleep 60")});
     QVERIFY(xterm.waitForStarted(5000));
-    QVERIFY(test::runProgram(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--sync"),
-                                                         QStringLiteral("--name"), QStringLiteral("rec-xterm")},
-                             nullptr, nullptr, 10000) == 0);
+    QVERIFY(test::waitForWindowNamed(QStringLiteral("^rec-xterm$")));
     QWidget mover;
     mover.setWindowFlag(Qt::FramelessWindowHint);
     mover.setWindowTitle(QStringLiteral("rec-mover"));

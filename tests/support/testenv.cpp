@@ -2,6 +2,7 @@
 #include "tests/support/privatehome.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
@@ -74,6 +75,39 @@ QStringList xdotoolSearch(const QStringList& args)
         QThread::msleep(50);
     }
     return QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+quint64 waitForWindowNamed(const QString& pattern, int timeoutMs, const QStringList& extraEnv)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& kv : extraEnv) {
+        const int eq = kv.indexOf(QLatin1Char('='));
+        env.insert(kv.left(eq), kv.mid(eq + 1));
+    }
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        QProcess search;
+        search.setProcessEnvironment(env);
+        // --sync waits until such a window exists and is mapped.
+        search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--sync"),
+                                                 QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern});
+        if (!search.waitForStarted(5000))
+            return 0;
+        while (search.state() != QProcess::NotRunning && clock.elapsed() < timeoutMs)
+            QTest::qWait(5);
+        if (search.state() != QProcess::NotRunning) {
+            search.kill();
+            search.waitForFinished(2000);
+            return 0;
+        }
+        const QList<QByteArray> lines = search.readAllStandardOutput().trimmed().split('\n');
+        if (const quint64 id = lines.last().trimmed().toULongLong())
+            return id;
+        // Nothing listed: the search met a window that vanished under it.
+        QTest::qWait(50);
+    } while (clock.elapsed() < timeoutMs);
+    return 0;
 }
 
 QList<quint64> clientStacking()

@@ -36,6 +36,13 @@ int runProgram(const QString& program, const QStringList& args, QByteArray* out 
 // looking at vanishes under it, which busy programs' windows often do.
 QStringList xdotoolSearch(const QStringList& args);
 
+// The id of the mapped window whose name matches `pattern` (a regular
+// expression, as "xdotool search --name" takes it), waited for while the
+// event loop keeps running; 0 when none is there within timeoutMs. A search
+// that gave up on an X error is started again. extraEnv ("NAME=value")
+// points it at another display.
+quint64 waitForWindowNamed(const QString& pattern, int timeoutMs = 30000, const QStringList& extraEnv = {});
+
 // The window manager's stacking of the windows it manages, bottom first
 // (the root's "_NET_CLIENT_LIST_STACKING"); the ids are the windows' winId().
 QList<quint64> clientStacking();
