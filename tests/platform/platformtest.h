@@ -38,14 +38,8 @@ inline int runPumping(const QString& program, const QStringList& args, QByteArra
                       int timeoutMs = 60000, const QStringList& extraEnv = {})
 {
     QProcess p;
-    if (!extraEnv.isEmpty()) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const QString& kv : extraEnv) {
-            const int eq = kv.indexOf(QLatin1Char('='));
-            env.insert(kv.left(eq), kv.mid(eq + 1));
-        }
-        p.setProcessEnvironment(env);
-    }
+    if (!extraEnv.isEmpty())
+        p.setProcessEnvironment(environmentWith(extraEnv));
     p.start(program, args);
     if (!p.waitForStarted(5000))
         return -1;
@@ -77,14 +71,8 @@ public:
     ClientWindow(const QString& title, const QRect& geometry, const QStringList& extraEnv = {})
     {
         m_proc = std::make_unique<QProcess>();
-        if (!extraEnv.isEmpty()) {
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            for (const QString& kv : extraEnv) {
-                const int eq = kv.indexOf(QLatin1Char('='));
-                env.insert(kv.left(eq), kv.mid(eq + 1));
-            }
-            m_proc->setProcessEnvironment(env);
-        }
+        if (!extraEnv.isEmpty())
+            m_proc->setProcessEnvironment(environmentWith(extraEnv));
         m_proc->start(QStringLiteral("xmessage"),
                       {QStringLiteral("-title"), title, QStringLiteral("-geometry"),
                        QStringLiteral("%1x%2+%3+%4")

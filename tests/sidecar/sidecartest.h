@@ -3,6 +3,8 @@
 // Running the real tessary-mcp through pipes, and a scripted stand-in for
 // tessary's bridge socket (scriptedbridge.py) that records what it was sent.
 
+#include "tests/support/testenv.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QElapsedTimer>
@@ -50,15 +52,7 @@ inline SidecarRun runSidecar(const QByteArray& input, const QStringList& env = {
 {
     SidecarRun r;
     QProcess p;
-    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    for (const QString& kv : env) {
-        const int eq = kv.indexOf(QLatin1Char('='));
-        if (eq < 0)
-            e.remove(kv);
-        else
-            e.insert(kv.left(eq), kv.mid(eq + 1));
-    }
-    p.setProcessEnvironment(e);
+    p.setProcessEnvironment(environmentWith(env));
     QElapsedTimer t;
     t.start();
     p.start(sidecarExe(), {});

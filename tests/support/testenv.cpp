@@ -32,19 +32,24 @@ int fileMode(const QString& path)
     return int(st.st_mode & 0777);
 }
 
-int runProgram(const QString& program, const QStringList& args, QByteArray* out, QByteArray* err,
-               int timeoutMs, const QStringList& extraEnv, const QString& workDir)
+QProcessEnvironment environmentWith(const QStringList& extra)
 {
-    QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const QString& kv : extraEnv) {
+    for (const QString& kv : extra) {
         const int eq = kv.indexOf(QLatin1Char('='));
         if (eq < 0)
             env.remove(kv);
         else
             env.insert(kv.left(eq), kv.mid(eq + 1));
     }
-    p.setProcessEnvironment(env);
+    return env;
+}
+
+int runProgram(const QString& program, const QStringList& args, QByteArray* out, QByteArray* err,
+               int timeoutMs, const QStringList& extraEnv, const QString& workDir)
+{
+    QProcess p;
+    p.setProcessEnvironment(environmentWith(extraEnv));
     if (!workDir.isEmpty())
         p.setWorkingDirectory(workDir);
     p.start(program, args);
@@ -79,11 +84,7 @@ QStringList xdotoolSearch(const QStringList& args)
 
 quint64 waitForWindowNamed(const QString& pattern, int timeoutMs, const QStringList& extraEnv)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const QString& kv : extraEnv) {
-        const int eq = kv.indexOf(QLatin1Char('='));
-        env.insert(kv.left(eq), kv.mid(eq + 1));
-    }
+    const QProcessEnvironment env = environmentWith(extraEnv);
     QElapsedTimer clock;
     clock.start();
     do {

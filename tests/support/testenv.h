@@ -5,6 +5,7 @@
 // reads or writes a real user's data (and tests never see each other's files).
 
 #include <QApplication>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QTest>
 
@@ -24,6 +25,10 @@ QString testHome();
 
 // The permission bits (st_mode & 0777) of a file or folder; -1 when missing.
 int fileMode(const QString& path);
+
+// The process environment with `extra` applied: "NAME=value" sets a
+// variable, a bare "NAME" removes it.
+QProcessEnvironment environmentWith(const QStringList& extra);
 
 // Runs a program to its end and returns its exit code (-1 when it did not
 // start or finish within timeoutMs). Output is collected when asked.
