@@ -412,12 +412,12 @@ private Q_SLOTS:
         p.showTab(SettingsPanel::TabHotkeys);
         QPushButton* b = hotkeyButton(p, row);
         b->click();
-        QVERIFY(p.isCapturingHotkey());
+        QVERIFY(p.hotkeysTab()->isCapturing());
         QCOMPARE(QWidget::keyboardGrabber(), b);
         for (const auto& [key, mods] : keys)
             QTest::keyClick(b, Qt::Key(key), Qt::KeyboardModifiers(mods));
         QCOMPARE(b->text(), shown);
-        QCOMPARE(p.isCapturingHotkey(), stillCapturing);
+        QCOMPARE(p.hotkeysTab()->isCapturing(), stillCapturing);
         if (!stillCapturing)
             QCOMPARE(QWidget::keyboardGrabber(), nullptr);
         const QByteArray before = configHash();
@@ -441,7 +441,7 @@ private Q_SLOTS:
     void okWithConflictStaysOpen()
     {
         SettingsPanel p;
-        p.restoreHotkeyRow(QStringLiteral("aiChat"), QStringLiteral("F7"));
+        p.hotkeysTab()->restoreRow(QStringLiteral("aiChat"), QStringLiteral("F7"));
         QSignalSpy closed(&p, &SettingsPanel::closeRequested);
         QSignalSpy applied(&p, &SettingsPanel::settingsApplied);
         const QByteArray before = configHash();
@@ -464,9 +464,9 @@ private Q_SLOTS:
         c.setLanguage(language);
         {
             SettingsPanel p;
-            p.clearHotkeyRow(QStringLiteral("hidePins"));
-            p.clearHotkeyRow(QStringLiteral("restorePins"));
-            QVERIFY(p.detectHotkeyConflicts(nullptr));
+            p.hotkeysTab()->clearRow(QStringLiteral("hidePins"));
+            p.hotkeysTab()->clearRow(QStringLiteral("restorePins"));
+            QVERIFY(p.hotkeysTab()->detectConflicts(nullptr));
             QSignalSpy changed(&p, &SettingsPanel::hotkeysChanged);
             p.onApplyClicked();
             QCOMPARE(changed.count(), 1);
@@ -476,7 +476,7 @@ private Q_SLOTS:
         // A second apply of the page that shows "未设置" / "Not set" stores nothing new.
         {
             SettingsPanel p;
-            QVERIFY(p.hotkeyRowSequence(QStringLiteral("hidePins")).isEmpty());
+            QVERIFY(p.hotkeysTab()->rowSequence(QStringLiteral("hidePins")).isEmpty());
             p.onApplyClicked();
         }
         QVERIFY(c.hidePinsHotkey().isEmpty());
@@ -505,7 +505,7 @@ private Q_SLOTS:
         b->click();
         p.onApplyClicked();
         QCOMPARE(ConfigManager::instance().recordingHotkey(), QKeySequence(QStringLiteral("Ctrl+Alt+R")));
-        QVERIFY(p.isCapturingHotkey());
+        QVERIFY(p.hotkeysTab()->isCapturing());
         QTest::keyClick(b, Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(b->text(), QStringLiteral("Ctrl+Shift+K"));
         p.onApplyClicked();
@@ -535,7 +535,7 @@ private Q_SLOTS:
             p.showTab(SettingsPanel::TabPin);
         else
             p.onCancelClicked();
-        QVERIFY(!p.isCapturingHotkey());
+        QVERIFY(!p.hotkeysTab()->isCapturing());
         QCOMPARE(QWidget::keyboardGrabber(), nullptr);
         QCOMPARE(b->text(), QStringLiteral("F7"));
         QVERIFY(!b->property("recording").toBool());
@@ -563,7 +563,7 @@ private Q_SLOTS:
         g_workflows = {r, {8, QStringLiteral("周报"), QString(), 1, 0}};
         SettingsPanel p;
         QString message;
-        QCOMPARE(!p.detectHotkeyConflicts(&message), conflict);
+        QCOMPARE(!p.hotkeysTab()->detectConflicts(&message), conflict);
         if (conflict)
             QCOMPARE(message, QStringLiteral("快捷键 Ctrl+F7 被多个动作占用：screenAnnotate, 操作流「日报」"));
         // The workflow card lists the bound workflow with its run button.
@@ -608,7 +608,7 @@ private Q_SLOTS:
         QVERIFY(!HotkeyService::instance().isRegistered(1001));
         QVERIFY(!status->text().contains(QStringLiteral("已注册")) || status->text().contains(QStringLiteral("未注册")));
         QCOMPARE(status->objectName(), QStringLiteral("StatusWarn"));
-        p.clearHotkeyRow(QStringLiteral("captureRegion"));
+        p.hotkeysTab()->clearRow(QStringLiteral("captureRegion"));
         p.onApplyClicked();
         QTRY_COMPARE(status->objectName(), QStringLiteral("StatusDisabled"));
     }

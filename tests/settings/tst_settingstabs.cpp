@@ -5,6 +5,8 @@
 // and audit statistics on a temporary history.db, the data sizes, the arming
 // default and the mirrored update switch.
 
+#include "settings/capturecards.h"
+#include "settings/privacytab.h"
 #include "settings/settingspanel.h"
 
 #include "core/application.h"
@@ -380,7 +382,7 @@ private Q_SLOTS:
         ConfigManager& c = ConfigManager::instance();
         c.setS3SecretKey(QString());
         const QString marker = QStringLiteral("MarkerSecret-7f3a");
-        const QString mask = SettingsPanel::secretMask();
+        const QString mask = UploadCard::secretMask();
         QCOMPARE(mask, QString(8, QChar(0x2022)));
         {
             SettingsPanel p;
@@ -544,11 +546,11 @@ private Q_SLOTS:
         addAudit(40, false);
         addAudit(10, false);
         addAudit(0, false);
-        p.refreshAuditStat();
+        p.privacyTab()->refreshAuditStat();
         QVERIFY2(stat->text().startsWith(QStringLiteral("共 3 条 · 最近一条 ")), qPrintable(stat->text()));
         QVERIFY(stat->text().endsWith(QStringLiteral(" · 未存任何图像")));
         addAudit(1, true);
-        p.refreshAuditStat();
+        p.privacyTab()->refreshAuditStat();
         QVERIFY(stat->text().endsWith(QStringLiteral(" · 其中 1 条存了缩略图")));
         // Apply purges with the spin box's value, changed or not.
         named<QSpinBox>(&p, QStringLiteral("mcp-audit-retention"))->setValue(30);
@@ -630,7 +632,7 @@ private Q_SLOTS:
         QFile::link(dir.filePath(QStringLiteral("sub")), dir.filePath(QStringLiteral("loop")));
         ConfigManager::instance().setDefaultDir(dir.path());
         SettingsPanel p;
-        const auto& locs = p.privacyLocations();
+        const auto& locs = p.privacyTab()->locations();
         QCOMPARE(locs.size(), 3);
         QCOMPARE(locs.at(0).path, dir.path());
         QCOMPARE(locs.at(0).countLabel->text(), QStringLiteral("2 个文件"));
@@ -638,7 +640,7 @@ private Q_SLOTS:
         QVERIFY(locs.at(1).countLabel->text().isEmpty());  // the database is one file
         ConfigManager::instance().setDefaultDir(dir.path() + QStringLiteral("/missing"));
         SettingsPanel q;
-        QCOMPARE(q.privacyLocations().at(0).sizeLabel->text(), QStringLiteral("尚未创建"));
+        QCOMPARE(q.privacyTab()->locations().at(0).sizeLabel->text(), QStringLiteral("尚未创建"));
         ConfigManager::instance().setDefaultDir(QString());
     }
 
