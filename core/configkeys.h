@@ -197,5 +197,8 @@ template <> struct Traits<Kind::Keys> { using Value = QKeySequence; using Param 
     X(Text,  Public, secretFallbackKeyLabel, SecretFallbackKeyLabel, "secrets/fallbackKeyLabel",       "Tessary/SecretStore/KEK/v1.0", kSame, none(),         SkipsSame, TX_NOSIG, Leave) \
     /* globalMouse */ \
     X(Bool,  Public, globalMouseEnabled,     GlobalMouseEnabled,     "globalMouse/enabled",            "false",        kSame,    none(),                 SkipsSame, TX_SIG(globalMouseEnabledChanged), Default) \
-    X(Bool,  Public, globalMouseOnboardingShown, GlobalMouseOnboardingShown, "globalMouse/onboardingShown", "false",   kSame,    none(),                 SkipsSame, TX_NOSIG, Default)
+    X(Bool,  Public, globalMouseOnboardingShown, GlobalMouseOnboardingShown, "globalMouse/onboardingShown", "false",   kSame,    none(),                 SkipsSame, TX_NOSIG, Default) \
+    /* update: the update checker's record of its last check (ms since the epoch) and of the version the user skipped */ \
+    X(Int64, Public, updateLastCheckAt,      UpdateLastCheckAt,      "update/lastCheckAt",             "0",            kSame,    none(),                 SkipsSame, TX_NOSIG, Leave) \
+    X(Text,  Public, updateSkippedVersion,   UpdateSkippedVersion,   "update/skippedVersion",          "",             kSame,    none(),                 SkipsSame, TX_NOSIG, Leave)
 // clang-format on
