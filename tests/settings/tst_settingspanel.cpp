@@ -599,6 +599,30 @@ private Q_SLOTS:
         QCOMPARE(spy.count(), 1);
     }
 
+    // Workflows are recorded and bound on their own page while this one
+    // exists; the card shows them as they are when the tab comes into view.
+    void workflowCardFollowsTheStore()
+    {
+        SettingsPanel p;
+        p.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&p));
+        QVERIFY(!named<QPushButton>(&p, QStringLiteral("flow-run-7")));
+        g_workflows = {{7, QStringLiteral("日报"), QStringLiteral("Ctrl+Alt+9"), 3, 0}};
+        p.showTab(SettingsPanel::TabHotkeys);
+        QTRY_VERIFY(named<QPushButton>(&p, QStringLiteral("flow-run-7")));
+        bool empty = false, all = false;
+        for (QLabel* l : p.findChildren<QLabel*>()) {
+            empty = empty || l->text().startsWith(QStringLiteral("还没有录过操作流"));
+            all = all || l->text() == QStringLiteral("全部 1 条操作流都绑了热键。");
+        }
+        QVERIFY(!empty && all);
+        // The search finds the new row.
+        bool indexed = false;
+        for (const SettingsPanel::SearchEntry& e : p.searchEntries())
+            indexed = indexed || e.label == QStringLiteral("日报");
+        QVERIFY(indexed);
+    }
+
     void statusShowsRealRegistration()
     {
         SettingsPanel p;

@@ -13,9 +13,12 @@
 #include "core/configmanager.h"
 #include "core/nametemplate.h"
 #include "history/storageservice.h"
+#include "ocr/localocrengine.h"
 #include "ocr/ocrengineinstaller.h"
+#include "settings/settingsdata.h"
 #include "ui/pill.h"
 #include "ui/switch.h"
+#include "tests/ocr/ocrtestenv.h"
 #include "tests/settings/settingstest.h"
 #include "tests/support/testenv.h"
 
@@ -27,6 +30,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QSettings>
@@ -72,6 +76,21 @@ void addShots(int n, int favourites)
     q.addBindValue(QDateTime::currentDateTime());
     q.addBindValue(favourites);
     QVERIFY2(q.exec(), qPrintable(q.lastQuery()));
+}
+
+// Black text on white, large enough for the engine to read.
+QPixmap textPicture(const QString& text)
+{
+    QImage img(420, 90, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter painter(&img);
+    QFont font = painter.font();
+    font.setPixelSize(40);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(img.rect(), Qt::AlignCenter, text);
+    painter.end();
+    return QPixmap::fromImage(img);
 }
 
 void addAudit(int daysAgo, bool thumb)
@@ -449,13 +468,48 @@ private Q_SLOTS:
         auto* uninstall = named<QPushButton>(&p, QStringLiteral("ocr-engine-uninstall"));
         QVERIFY(status && download && uninstall);
         const bool installed = OcrEngineInstaller::isInstalled();
-        QCOMPARE(uninstall->isVisibleTo(&p), installed);
+        QCOMPARE(!uninstall->isHidden(), installed);
         QCOMPARE(download->text(), installed ? QStringLiteral("重新下载") : QStringLiteral("下载引擎"));
         QVERIFY(status->text().contains(QStringLiteral("Tesseract")));
         QVERIFY(!status->text().contains(QStringLiteral("RapidOCR")));
         QVERIFY(!status->text().contains(QStringLiteral("MB")) || installed);
     }
 
+    // The card asks whether the engine the program would start is there: the
+    // one built beside the program counts, and needs no download.
+    void ocrCardSeesTheBuiltEngine()
+    {
+        test::OcrAppDir appDir;
+        QVERIFY2(QFileInfo::exists(test::realEngine()), qPrintable(test::realEngine()));
+        QVERIFY(!appDir.place(QStringLiteral("tessary-ocr"), test::realEngine()).isEmpty());
+        LocalOcrEngine::instance().refresh();
+        {
+            SettingsPanel p;
+            const QString status = named<QLabel>(&p, QStringLiteral("ocr-engine-status"))->text();
+            QVERIFY2(status.startsWith(QStringLiteral("可用")) && status.contains(QStringLiteral("tessary-ocr")),
+                     qPrintable(status));
+            // Hidden by the card itself, not only by the tab page being another.
+            QVERIFY(named<QPushButton>(&p, QStringLiteral("ocr-engine-download"))->isHidden());
+            QVERIFY(named<QPushButton>(&p, QStringLiteral("ocr-engine-uninstall"))->isHidden());
+            // And that engine reads text.
+            QString read;
+            LocalOcrEngine::instance().recognize(
+                textPicture(QStringLiteral("Settings 2048")), [&read](const QString& text, const auto&) { read = text; },
+                [&read](const QString& error) { read = QStringLiteral("error: ") + error; });
+            QTRY_VERIFY_WITH_TIMEOUT(!read.isEmpty(), test::kWaitMs);
+            QVERIFY2(read.contains(QStringLiteral("2048")), qPrintable(read));
+            LocalOcrEngine::instance().shutdown();
+        }
+        QFile::remove(appDir.path() + QStringLiteral("/tessary-ocr"));
+        LocalOcrEngine::instance().refresh();
+        SettingsPanel p;
+        QVERIFY(named<QLabel>(&p, QStringLiteral("ocr-engine-status"))->text().startsWith(QStringLiteral("未安装")));
+        QVERIFY(!named<QPushButton>(&p, QStringLiteral("ocr-engine-download"))->isHidden());
+        LocalOcrEngine::instance().refresh();
+    }
+
+    // The tray menu's switch writes the same key; the page's switch follows,
+    // its knob too (it moves on the switch's own signal).
     void globalMouseFollowsStore()
     {
         ConfigManager& c = ConfigManager::instance();
@@ -463,10 +517,12 @@ private Q_SLOTS:
         SettingsPanel p;
         auto* sw = named<ui::Switch>(&p, QStringLiteral("capture-global-mouse"));
         QVERIFY(!sw->isChecked());
-        c.setGlobalMouseEnabled(true);  // the tray menu's switch
+        c.setGlobalMouseEnabled(true);
         QVERIFY(sw->isChecked());
+        QTRY_COMPARE(sw->knobPosition(), 1.0);
         c.setGlobalMouseEnabled(false);
         QVERIFY(!sw->isChecked());
+        QTRY_COMPARE(sw->knobPosition(), 0.0);
     }
 
     // AI tab -----------------------------------------------------------------
@@ -526,6 +582,73 @@ private Q_SLOTS:
         QCOMPARE(named<QLabel>(&p, QStringLiteral("privacy-history-stat"))->text(), expected);
         clearShots();
         ConfigManager::instance().setHistoryCapacity(100);
+    }
+
+    // The statistic follows what it counts and the capacity it counts
+    // against, without a reload.
+    void historyStatFollows()
+    {
+        clearShots();
+        ConfigManager::instance().setHistoryCapacity(100);
+        SettingsPanel p;
+        auto* stat = named<QLabel>(&p, QStringLiteral("privacy-history-stat"));
+        QCOMPARE(stat->text(), QStringLiteral("当前 0 张（其中 0 张已收藏）· 计入上限的 0 张 · 距离上限还有 100 张"));
+        addShots(30, 0);
+        Q_EMIT StorageService::instance().historyChanged();
+        QCOMPARE(stat->text(), QStringLiteral("当前 30 张（其中 0 张已收藏）· 计入上限的 30 张 · 距离上限还有 70 张"));
+        named<QSpinBox>(&p, QStringLiteral("history-capacity"))->setValue(2000);
+        QCOMPARE(stat->text(), QStringLiteral("当前 30 张（其中 0 张已收藏）· 计入上限的 30 张 · 距离上限还有 1970 张"));
+        clearShots();
+    }
+
+    // An applied capacity that would trim stored captures asks first, naming
+    // how many; declined, the capacity stays as it was (the spin box too),
+    // and the rest of the Apply goes on.
+    void lowerCapacityAsks_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<bool>("agree");
+        QTest::addColumn<int>("asked");  // captures named; 0: no question
+        QTest::newRow("declined") << 100 << 20 << false << 10;
+        QTest::newRow("agreed") << 100 << 20 << true << 10;
+        QTest::newRow("nothing to lose") << 100 << 30 << false << 0;
+        QTest::newRow("raised") << 20 << 100 << false << 0;
+    }
+    void lowerCapacityAsks()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(bool, agree);
+        QFETCH(int, asked);
+        clearShots();
+        addShots(35, 5);  // 30 count toward the limit
+        ConfigManager& c = ConfigManager::instance();
+        c.setHistoryCapacity(from);
+        c.setJpgQuality(90);
+        QStringList questions;
+        SettingsData::Dialogs d;
+        d.confirm = [&](QWidget*, const QString&, const QString& text, const QString&) {
+            questions << text;
+            return agree;
+        };
+        SettingsData::setDialogsForTests(d);
+        SettingsPanel p;
+        auto* spin = named<QSpinBox>(&p, QStringLiteral("history-capacity"));
+        spin->setValue(to);
+        named<QSlider>(&p, QStringLiteral("capture-jpg-quality"))->setValue(70);
+        p.onApplyClicked();
+        SettingsData::setDialogsForTests({});
+        QCOMPARE(questions.size(), asked > 0 ? 1 : 0);
+        if (asked > 0)
+            QVERIFY2(questions.first().contains(QStringLiteral("最旧的 %1 张").arg(asked)), qPrintable(questions.first()));
+        const int kept = asked > 0 && !agree ? from : to;
+        QCOMPARE(c.historyCapacity(), kept);
+        QCOMPARE(spin->value(), kept);
+        QCOMPARE(c.jpgQuality(), 70);
+        c.setJpgQuality(90);
+        c.setHistoryCapacity(100);
+        clearShots();
     }
 
     void capacitySpin()
@@ -605,10 +728,14 @@ private Q_SLOTS:
         auto* privacy = named<ui::Switch>(&p, QStringLiteral("net-check-update"));
         QVERIFY(general && privacy);
         QVERIFY(general->isChecked() && privacy->isChecked());
+        // Each knob sits where its switch's state says, loaded or mirrored.
+        QTRY_COMPARE(privacy->knobPosition(), 1.0);
         privacy->setChecked(false);
         QVERIFY(!general->isChecked());
+        QTRY_COMPARE(general->knobPosition(), 0.0);
         general->setChecked(true);
         QVERIFY(privacy->isChecked());
+        QTRY_COMPARE(privacy->knobPosition(), 1.0);
         privacy->setChecked(false);
         QVERIFY(p.writeToConfig());
         QCOMPARE(fileValue("startup/checkUpdate").toBool(), false);
