@@ -10,6 +10,7 @@
 #include "core/desktopintegration.h"
 #include "history/storageservice.h"
 #include "platform/hotkeyservice.h"
+#include "platform/hotkeytable.h"
 #include "ui/formrow.h"
 #include "ui/palette.h"
 #include "ui/switch.h"
@@ -33,6 +34,8 @@
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QLayout>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
@@ -483,6 +486,29 @@ private Q_SLOTS:
         QSettings ini(c.filePath(), QSettings::IniFormat);
         QCOMPARE(ini.value(QStringLiteral("hotkey/hidePins")).toString(), QString());
         c.setLanguage(QStringLiteral("zh_CN"));
+    }
+
+    // The toast after an Apply that stored hotkeys names them in the
+    // interface language, workflows included.
+    void hotkeyFailureToastInEnglish()
+    {
+        ConfigManager& c = ConfigManager::instance();
+        c.setLanguage(QStringLiteral("en_US"));
+        const auto guard = qScopeGuard([&c] { c.setLanguage(QStringLiteral("zh_CN")); });
+        g_workflows = {{7, QStringLiteral("Demo flow"), QStringLiteral("Ctrl+Alt+9"), 3, 0}};
+        setWorkflowHotkeySource([] {
+            QList<WorkflowHotkeyEntry> out;
+            for (const SettingsPanel::WorkflowEntry& w : g_workflows)
+                out.append({w.id, w.name, w.hotkey});
+            return out;
+        });
+        const QStringList failed = reregisterAllHotkeys(HotkeyService::instance(), c);
+        setWorkflowHotkeySource({});
+        const QString text = HotkeyService::reregisterToastText(failed);
+        QVERIFY2(text.startsWith(QStringLiteral("Region capture(F6), Fullscreen capture(Ctrl+F6), ")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Workflow \"Demo flow\"(Ctrl+Alt+9)")), qPrintable(text));
+        static const QRegularExpression sChinese(QStringLiteral("[\\x{3000}-\\x{9fff}]"));
+        QVERIFY2(!text.contains(sChinese), qPrintable(text));
     }
 
     void restoreKillSwitch()
