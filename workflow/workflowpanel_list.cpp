@@ -124,8 +124,8 @@ void WorkflowPanel::reload()
         if (!filter.isEmpty() && !matches(record, filter))
             continue;
         // Names may come from an AI or an imported file: an item's text is never markup.
-        auto* item = new QListWidgetItem(
-            QStringLiteral("%1\n%2 步 · 跑过 %3 次").arg(record.name).arg(record.steps.size()).arg(record.runCount));
+        auto* item = new QListWidgetItem(record.name + QLatin1Char('\n') + tr("%n 步", nullptr, int(record.steps.size())) +
+                                         tr(" · 跑过 %n 次", nullptr, record.runCount));
         item->setData(Qt::UserRole, record.id);
         item->setToolTip(ui::plainToolTip(record.name));
         m_list->addItem(item);

@@ -3830,6 +3830,59 @@ Continue?</translation>
         <source> — 这个桌面平台暂不支持全局快捷键</source>
         <translation> — global shortcuts are not supported on this desktop platform yet</translation>
     </message>
+    <message>
+        <source>、</source>
+        <comment>between the hotkeys of a list</comment>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>区域截图</source>
+        <translation>Region capture</translation>
+    </message>
+    <message>
+        <source>全屏截图</source>
+        <translation>Fullscreen capture</translation>
+    </message>
+    <message>
+        <source>打开历史</source>
+        <translation>Open history</translation>
+    </message>
+    <message>
+        <source>录屏</source>
+        <translation>Record</translation>
+    </message>
+    <message>
+        <source>钉图</source>
+        <translation>Pin</translation>
+    </message>
+    <message>
+        <source>隐藏钉图</source>
+        <translation>Hide pinned images</translation>
+    </message>
+    <message>
+        <source>恢复钉图</source>
+        <translation>Show pinned images</translation>
+    </message>
+    <message>
+        <source>自动化紧急停止</source>
+        <translation>Emergency stop of automation</translation>
+    </message>
+    <message>
+        <source>AI 对话</source>
+        <translation>AI chat</translation>
+    </message>
+    <message>
+        <source>快捷键速查</source>
+        <translation>Shortcut Cheat Sheet</translation>
+    </message>
+    <message>
+        <source>屏幕批注</source>
+        <translation>Screen annotation</translation>
+    </message>
+    <message>
+        <source>操作流「%1」</source>
+        <translation>Workflow &quot;%1&quot;</translation>
+    </message>
 </context>
 <context>
     <name>tessary::HotkeysTab</name>
@@ -8932,14 +8985,6 @@ What you do yourself with mouse and keyboard is **not** recorded — whatever pr
         <translation>Bring in a .json workflow shared by someone else</translation>
     </message>
     <message>
-        <source>录制原理：认得出控件就记控件，认不出才记坐标</source>
-        <translation>How recording works: controls are recorded when they can be identified, coordinates only when they cannot</translation>
-    </message>
-    <message>
-        <source>录下来的是经 MCP 工具调用发生的动作（AI 或回放引擎发出的那些），不是你自己的鼠标键盘，点 Tessary 自己的界面也不记。基于控件的步骤（click_element_by_id / type_into_element…）会同时记下控件名，窗口挪了位置、换了分辨率，回放时按名字重新找到它。只给了坐标的动作（click 的 x/y、拖拽、滚动）按坐标记，布局或分辨率变了可能点偏。你开的录制用上面的「停止并保存」结束；AI 开的录制由 AI 自己结束。</source>
-        <translation>What is recorded are actions made through MCP tool calls (those from the AI or the replay engine), not your own mouse and keyboard, and not clicks on Tessary&apos;s own interface. Element-based steps (click_element_by_id / type_into_element…) also store the element name, so a replay finds the element again by name after the window moved or the resolution changed. Actions given only by coordinates (click&apos;s x/y, drag, scroll) are stored as coordinates and may miss after a layout or resolution change. A take you started ends with &quot;Stop and save&quot; above; a take the AI started is ended by the AI.</translation>
-    </message>
-    <message>
         <source>▶ 运行</source>
         <translation>▶ Run</translation>
     </message>
@@ -9030,26 +9075,6 @@ What you do yourself with mouse and keyboard is **not** recorded — whatever pr
     <message>
         <source>已删除「%1」</source>
         <translation>Deleted &quot;%1&quot;</translation>
-    </message>
-    <message>
-        <source>1. 点「录制新操作流」，然后正常操作 —— 记的是「你点了哪个控件」，不是「你点了哪个坐标」，所以窗口挪了位置、换了分辨率照样能回放。
-
-2. 录完在右侧填个名字（这个名字也是 AI 侧 workflow_run 的调用句柄）。
-
-3. 之后两条路重放：在这里点「▶ 运行」，或者直接叫 AI 跑它。也可以绑一个热键 —— 这个平台上不注册全局热键，绑定会保存下来，但按下去不会触发。
-
-———— 边界 ————
-
-%1</source>
-        <translation>1. Click &quot;Record new workflow&quot;, then work as usual — what is recorded is &quot;which control you clicked&quot;, not &quot;which coordinates&quot;, so replay still works after the window moved or the resolution changed.
-
-2. When done, give it a name on the right (the name is also what the AI passes to workflow_run).
-
-3. Replay it by clicking &quot;▶ Run&quot; here, or ask the AI to run it. You can also bind a hotkey — global hotkeys are not registered on this platform, so the binding is kept but pressing it does nothing.
-
-———— Limits ————
-
-%1</translation>
     </message>
     <message>
         <source>操作流怎么用</source>
@@ -9220,12 +9245,6 @@ Record one with &quot;Record new workflow&quot; first, then press the combinatio
         <translation>Step %1 uses the tool &quot;%2&quot;, which this program does not have.</translation>
     </message>
     <message>
-        <source>
-运行时这些步骤会动到你的电脑：</source>
-        <translation>
-When run, these steps act on your computer:</translation>
-    </message>
-    <message>
         <source>启动程序</source>
         <translation>start programs</translation>
     </message>
@@ -9240,14 +9259,6 @@ When run, these steps act on your computer:</translation>
     <message>
         <source>操作鼠标</source>
         <translation>use the mouse</translation>
-    </message>
-    <message>
-        <source>
-
-只导入，不会运行。要导入吗？</source>
-        <translation>
-
-Importing does not run anything. Import it?</translation>
     </message>
     <message>
         <source>导出操作流</source>
@@ -9407,29 +9418,6 @@ Select any of them on the left and press the combination you want in the &quot;H
         </translation>
     </message>
     <message numerus="yes">
-        <source>「%1」· %n 步：
-
-</source>
-        <translation>
-            <numerusform>&quot;%1&quot; · %n step:
-
-</numerusform>
-            <numerusform>&quot;%1&quot; · %n steps:
-
-</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>…还有 %n 步
-</source>
-        <translation>
-            <numerusform>…and %n more step
-</numerusform>
-            <numerusform>…and %n more steps
-</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
         <source>已导入「%1」· %n 步</source>
         <translation>
             <numerusform>Imported &quot;%1&quot; · %n step</numerusform>
@@ -9449,6 +9437,180 @@ Select any of them on the left and press the combination you want in the &quot;H
             <numerusform>%1 / %n item</numerusform>
             <numerusform>%1 / %n items</numerusform>
         </translation>
+    </message>
+    <message numerus="yes">
+        <source>（共 %n 个字符）</source>
+        <translation>
+            <numerusform> (%n character in all)</numerusform>
+            <numerusform> (%n characters in all)</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>截图 %1</source>
+        <translation>capture %1</translation>
+    </message>
+    <message>
+        <source> → %1</source>
+        <translation> → %1</translation>
+    </message>
+    <message>
+        <source>录制原理：记下经 MCP 工具发生的动作，点击按坐标记</source>
+        <translation>How recording works: actions made through MCP tools are recorded, clicks by their coordinates</translation>
+    </message>
+    <message>
+        <source>录下来的是经 MCP 工具调用发生的动作（AI 或回放引擎发出的那些），不是你自己的鼠标键盘，点 Tessary 自己的界面也不记。这个桌面（X11）上认不出窗口里的控件，基于控件的工具（click_element_by_id / type_into_element…）在这里用不了，所以点击、拖拽、滚动都按坐标记：窗口挪了位置、换了分辨率，回放可能点偏，回放前把窗口摆回录制时的样子。你开的录制用上面的「停止并保存」结束；AI 开的录制由 AI 自己结束。</source>
+        <translation>What is recorded are actions made through MCP tool calls (those from the AI or the replay engine), not your own mouse and keyboard, and not clicks on Tessary&apos;s own interface. On this desktop (X11) the controls inside windows cannot be identified, so the element tools (click_element_by_id / type_into_element…) are not available here, and clicks, drags and scrolls are recorded as coordinates: after the window moved or the resolution changed a replay may miss, so put the windows back as they were when you recorded. A take you started ends with &quot;Stop and save&quot; above; a take the AI started is ended by the AI.</translation>
+    </message>
+    <message>
+        <source>1. 点「录制新操作流」，然后让 AI 经 MCP 工具去做这件事 —— 这个桌面上记的是点击的坐标，窗口挪了位置、换了分辨率，回放可能点偏，回放前把窗口摆回录制时的样子。
+
+2. 录完在右侧填个名字（这个名字也是 AI 侧 workflow_run 的调用句柄）。
+
+3. 之后两条路重放：在这里点「▶ 运行」，或者直接叫 AI 跑它。也可以绑一个热键 —— 这个平台上不注册全局热键，绑定会保存下来，但按下去不会触发。
+
+———— 边界 ————
+
+%1</source>
+        <translation>1. Click &quot;Record new workflow&quot;, then let the AI do the task through MCP tools — on this desktop clicks are recorded by their coordinates, so a replay may miss after the window moved or the resolution changed; put the windows back as they were when you recorded.
+
+2. When done, give it a name on the right (the name is also what the AI passes to workflow_run).
+
+3. Replay it by clicking &quot;▶ Run&quot; here, or ask the AI to run it. You can also bind a hotkey — global hotkeys are not registered on this platform, so the binding is kept but pressing it does nothing.
+
+———— Limits ————
+
+%1</translation>
+    </message>
+    <message numerus="yes">
+        <source>「%1」· %n 步。</source>
+        <translation>
+            <numerusform>&quot;%1&quot; · %n step.</numerusform>
+            <numerusform>&quot;%1&quot; · %n steps.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1：</source>
+        <comment>a kind of step, then its steps</comment>
+        <translation>%1:</translation>
+    </message>
+    <message numerus="yes">
+        <source>…还有 %n 步，导入后在步骤表里都能看到</source>
+        <translation>
+            <numerusform>…and %n more step</numerusform>
+            <numerusform>…and %n more steps</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>运行时这些步骤会动到你的电脑：</source>
+        <translation>When run, these steps act on your computer:</translation>
+    </message>
+    <message>
+        <source>按键</source>
+        <translation>Press keys</translation>
+    </message>
+    <message>
+        <source>输入文字</source>
+        <translation>Enter text</translation>
+    </message>
+    <message numerus="yes">
+        <source>…还有 %n 步</source>
+        <translation>
+            <numerusform>…and %n more step</numerusform>
+            <numerusform>…and %n more steps</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>其余步骤</source>
+        <translation>Other steps</translation>
+    </message>
+    <message>
+        <source>步骤</source>
+        <translation>Steps</translation>
+    </message>
+    <message>
+        <source>，</source>
+        <comment>between the steps of a list</comment>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>只导入，不会运行。</source>
+        <translation>This only imports; nothing runs now. </translation>
+    </message>
+    <message>
+        <source>第一次运行前，会再问你一次是否让它启动这些程序。</source>
+        <translation>Before its first run you will be asked once more whether it may start these programs. </translation>
+    </message>
+    <message>
+        <source>要导入吗？</source>
+        <translation>Import it?</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 步</source>
+        <translation>
+            <numerusform>%n step</numerusform>
+            <numerusform>%n steps</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source> · 跑过 %n 次</source>
+        <translation>
+            <numerusform> · ran %n time</numerusform>
+            <numerusform> · ran %n times</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>tessary::WorkflowPlayer</name>
+    <message>
+        <source>已被用户停止(第 %1/%2 步)</source>
+        <translation>Stopped by the user (at step %1/%2)</translation>
+    </message>
+    <message>
+        <source>没有运行：这条导入的操作流要启动程序，你没有同意</source>
+        <translation>Not run: this imported workflow starts programs, and you did not allow it</translation>
+    </message>
+    <message>
+        <source>第 %1/%2 步失败(%3):%4</source>
+        <translation>Step %1/%2 failed (%3): %4</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 步全部完成</source>
+        <translation>
+            <numerusform>%n step completed</numerusform>
+            <numerusform>All %n steps completed</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>「%1」是导入的操作流，这是它第一次运行。它会启动这些程序：</source>
+        <translation>&quot;%1&quot; is an imported workflow and this is its first run. It starts these programs:</translation>
+    </message>
+    <message>
+        <source>让它启动这些程序吗？只问这一次。</source>
+        <translation>Let it start these programs? You are asked only this once.</translation>
+    </message>
+    <message>
+        <source>Tessary · 操作流</source>
+        <translation>Tessary · Workflows</translation>
+    </message>
+    <message>
+        <source>允许并运行</source>
+        <translation>Allow and run</translation>
+    </message>
+    <message>
+        <source>不运行</source>
+        <translation>Don&apos;t run</translation>
+    </message>
+    <message>
+        <source>断言失败:界面上找不到元素「%1」</source>
+        <translation>Assertion failed: no element &quot;%1&quot; on the screen</translation>
+    </message>
+    <message>
+        <source>断言失败:窗口文本里没有「%1」</source>
+        <translation>Assertion failed: the window text has no &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>未知的断言类型:%1</source>
+        <translation>Unknown kind of assertion: %1</translation>
     </message>
 </context>
 <context>
