@@ -32,6 +32,10 @@ namespace tessary {
 
 namespace {
 
+// The fixed choices of the arming duration; a stored value that is none of
+// them is shown as one more.
+constexpr int kArmChoices = 4;
+
 QPushButton* neutralButton(const QString& text, const char* accessibleName)
 {
     auto* b = new QPushButton(text);
@@ -305,6 +309,9 @@ void PrivacyTab::fill()
     m_auditRetention->setValue(config.mcpAuditRetentionDays());
     m_auditKeepImages->setChecked(config.mcpAuditKeepImages());
     const int secs = config.mcpAutomationArmDefaultSecs();
+    // A custom duration shown for an earlier stored value goes with it.
+    while (m_armDefault->count() > kArmChoices)
+        m_armDefault->removeItem(m_armDefault->count() - 1);
     int i = m_armDefault->findData(secs);
     if (i < 0) {
         m_armDefault->addItem(tr("%1 秒（自定义）").arg(secs), secs);

@@ -109,10 +109,12 @@ SettingsPanel::SettingsPanel(QWidget* parent)
     // the controls under the pointer down.
     m_inlineNotice = new ui::FloatingNotice(m_inlineToast, this, ui::FloatingNotice::Edge::Bottom);
 
+    // The page's style sheet first: the widgets built below are polished as
+    // they join the page, not once more for a sheet set afterwards.
+    setRestyle([this] { refreshTheme(); });
     buildTabs(root);
     buildBottomBar(root);
     buildHead();
-    setRestyle([this] { refreshTheme(); });
 
     loadFromConfig();
     // Settings the tray and other windows change while the page is in view.
@@ -204,11 +206,15 @@ void SettingsPanel::buildTabs(QVBoxLayout* root)
 void SettingsPanel::addTab(SettingsTab* tab)
 {
     m_tabs << tab;
-    QScrollArea* area = makeScrollArea(QStringLiteral("SettingsTabScroll"), tab);
+    // The area is styled and in place before it takes the tab: the tab's
+    // widgets then join a styled page once, not once per step.
+    QScrollArea* area = makeScrollArea(QStringLiteral("SettingsTabScroll"), nullptr);
     area->setStyleSheet(scrollAreaStyle());
+    m_stack->addWidget(area);
+    tab->setAttribute(Qt::WA_StyledBackground, true);
+    area->setWidget(tab);
     // Reading the page with the wheel never changes a setting, focused or not.
     ui::guardWheel(tab, ui::WheelPolicy::PageAlwaysScrolls);
-    m_stack->addWidget(area);
     connect(tab, &SettingsTab::notice, this,
             [this](const QString& text, int kind) { showInlineToast(text, InlineToastType(kind)); });
     connect(tab, &SettingsTab::searchRowsChanged, this, [this] {
@@ -543,14 +549,19 @@ void SettingsPanel::refreshTheme()
     if (m_stack) {
         const QString area = scrollAreaStyle();
         for (QScrollArea* a : m_stack->findChildren<QScrollArea*>())
-            a->setStyleSheet(area);
+            if (a->styleSheet() != area)
+                a->setStyleSheet(area);
     }
     style()->unpolish(this);
     style()->polish(this);
     refreshTabSelection();
-    m_pins->refreshBorderColorButton();
-    m_capture->refreshWatermarkColorButton();
-    m_capture->refreshFlowIcons();
+    // The first call comes before the tabs exist.
+    if (m_pins)
+        m_pins->refreshBorderColorButton();
+    if (m_capture) {
+        m_capture->refreshWatermarkColorButton();
+        m_capture->refreshFlowIcons();
+    }
     if (m_searchAction)
         m_searchAction->setIcon(IconFactory::make(IconFactory::Kind::Search, ui::c(ui::Role::TextSecondary), 14));
     update();

@@ -15,12 +15,14 @@
 #include "ui/palette.h"
 #include "ui/switch.h"
 #include "tests/settings/settingstest.h"
+#include "tests/support/testbounds.h"
 #include "tests/support/testenv.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -49,6 +51,7 @@ using KeyPresses = QList<QPair<int, int>>;  // key, modifiers
 namespace {
 
 using settingstest::named;
+using settingstest::page;
 
 QPushButton* hotkeyButton(SettingsPanel& p, const QString& key)
 {
@@ -97,6 +100,8 @@ private Q_SLOTS:
         SettingsPanel::setWorkflowSource([] { return g_workflows; });
     }
 
+    void cleanupTestCase() { settingstest::dropPage(); }
+
     void init()
     {
         resetHotkeys();
@@ -107,7 +112,7 @@ private Q_SLOTS:
 
     void startsOnGeneral()
     {
-        SettingsPanel p;
+        SettingsPanel& p = page();
         QCOMPARE(p.currentTab(), int(SettingsPanel::TabGeneral));
         auto* general = named<QPushButton>(&p, QStringLiteral("settings-tab-general"));
         auto* hotkeys = named<QPushButton>(&p, QStringLiteral("settings-tab-hotkeys"));
@@ -139,10 +144,11 @@ private Q_SLOTS:
         QFETCH(int, tab);
         QFETCH(bool, emits);
         QFETCH(bool, aboutGroup);
-        SettingsPanel p;
+        SettingsPanel& p = page();
         QList<QByteArray> order;
-        connect(&p, &SettingsPanel::subtitleChanged, this, [&] { order << "subtitle"; });
-        connect(&p, &SettingsPanel::headWidgetChanged, this, [&](QWidget* w) {
+        QObject scope;
+        connect(&p, &SettingsPanel::subtitleChanged, &scope, [&] { order << "subtitle"; });
+        connect(&p, &SettingsPanel::headWidgetChanged, &scope, [&](QWidget* w) {
             order << "head";
             QCOMPARE(w, p.headWidget());
         });
@@ -176,7 +182,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(int, kind);
         QFETCH(QString, shown);
-        SettingsPanel p;
+        SettingsPanel& p = page();
         p.showInlineToast(text, SettingsPanel::InlineToastType(kind));
         auto* label = p.findChild<QLabel*>(QStringLiteral("InlineToast"));
         QCOMPARE(label->text(), shown);
@@ -197,19 +203,21 @@ private Q_SLOTS:
 
     void secondInstanceWarns()
     {
+        // The program's shared page may be alive already.
+        const int before = SettingsPanel::liveInstanceCount();
         SettingsPanel first;
-        QCOMPARE(SettingsPanel::liveInstanceCount(), 1);
+        QCOMPARE(SettingsPanel::liveInstanceCount(), before + 1);
         // The warning goes to the program's log; the page itself still works.
         {
             SettingsPanel second;
-            QCOMPARE(SettingsPanel::liveInstanceCount(), 2);
+            QCOMPARE(SettingsPanel::liveInstanceCount(), before + 2);
         }
-        QCOMPARE(SettingsPanel::liveInstanceCount(), 1);
+        QCOMPARE(SettingsPanel::liveInstanceCount(), before + 1);
     }
 
     void wheelOverComboScrollsPage()
     {
-        SettingsPanel p;
+        SettingsPanel& p = page();
         p.resize(900, 400);
         p.show();
         QVERIFY(QTest::qWaitForWindowExposed(&p));
@@ -268,7 +276,7 @@ private Q_SLOTS:
             {"pin-doubleclick", {&ConfigManager::setPinDoubleClickAction, &ConfigManager::pinDoubleClickAction}},
         };
         (c.*access[name].first)(stored);
-        SettingsPanel p;
+        SettingsPanel& p = page();
         auto* box = named<QComboBox>(&p, name);
         QCOMPARE(box->currentData().toString(), shown);
         p.onApplyClicked();
@@ -305,7 +313,7 @@ private Q_SLOTS:
         c.setTheme(theme);
         c.setLanguage(language);
         {
-            SettingsPanel p;
+            SettingsPanel& p = page();
             QCOMPARE(named<ui::Segment>(&p, QStringLiteral("general-theme"))->currentIndex(), segment);
             QCOMPARE(named<QComboBox>(&p, QStringLiteral("general-language"))->currentIndex(), item);
             QSignalSpy themeSpy(&p, &SettingsPanel::themeChanged);
@@ -326,7 +334,7 @@ private Q_SLOTS:
         ConfigManager& c = ConfigManager::instance();
         c.setTheme(QStringLiteral("light"));
         c.setPinRestoreLimit(8);
-        SettingsPanel p;
+        SettingsPanel& p = page();
         QSignalSpy closed(&p, &SettingsPanel::closeRequested);
         named<ui::Segment>(&p, QStringLiteral("general-theme"))->setCurrentIndex(2);
         named<QSpinBox>(&p, QStringLiteral("pin-restore-limit"))->setValue(42);
@@ -347,14 +355,14 @@ private Q_SLOTS:
         c.setAutoStart(true);
         QFile::remove(AutoStart::entryPath());
         {
-            SettingsPanel p;
+            SettingsPanel& p = page();
             QVERIFY(!named<ui::Switch>(&p, QStringLiteral("general-autostart"))->isChecked());
             p.onApplyClicked();
         }
         QVERIFY(!c.autoStart());
         QVERIFY(!QFile::exists(AutoStart::entryPath()));
         {
-            SettingsPanel p;
+            SettingsPanel& p = page();
             named<ui::Switch>(&p, QStringLiteral("general-autostart"))->setChecked(true);
             p.onApplyClicked();
         }
@@ -369,7 +377,7 @@ private Q_SLOTS:
         ConfigManager& c = ConfigManager::instance();
         c.setAlwaysAdmin(true);
         {
-            SettingsPanel p;
+            SettingsPanel& p = page();
             auto* sw = named<ui::Switch>(&p, QStringLiteral("general-alwaysadmin"));
             QVERIFY(sw->isChecked());
             QVERIFY(!sw->parentWidget()->isVisibleTo(&p) || sw->parentWidget()->isHidden() ||
@@ -409,7 +417,7 @@ private Q_SLOTS:
         QFETCH(QString, shown);
         QFETCH(bool, stillCapturing);
         QFETCH(QString, stored);
-        SettingsPanel p;
+        SettingsPanel& p = page();
         p.show();
         QVERIFY(QTest::qWaitForWindowExposed(&p));
         p.showTab(SettingsPanel::TabHotkeys);
@@ -443,7 +451,7 @@ private Q_SLOTS:
 
     void okWithConflictStaysOpen()
     {
-        SettingsPanel p;
+        SettingsPanel& p = page();
         p.hotkeysTab()->restoreRow(QStringLiteral("aiChat"), QStringLiteral("F7"));
         QSignalSpy closed(&p, &SettingsPanel::closeRequested);
         QSignalSpy applied(&p, &SettingsPanel::settingsApplied);
@@ -466,7 +474,7 @@ private Q_SLOTS:
         ConfigManager& c = ConfigManager::instance();
         c.setLanguage(language);
         {
-            SettingsPanel p;
+            SettingsPanel& p = page();
             p.hotkeysTab()->clearRow(QStringLiteral("hidePins"));
             p.hotkeysTab()->clearRow(QStringLiteral("restorePins"));
             QVERIFY(p.hotkeysTab()->detectConflicts(nullptr));
@@ -478,7 +486,7 @@ private Q_SLOTS:
         QVERIFY(c.restorePinsHotkey().isEmpty());
         // A second apply of the page that shows "未设置" / "Not set" stores nothing new.
         {
-            SettingsPanel p;
+            SettingsPanel& p = page();
             QVERIFY(p.hotkeysTab()->rowSequence(QStringLiteral("hidePins")).isEmpty());
             p.onApplyClicked();
         }
@@ -514,7 +522,7 @@ private Q_SLOTS:
     void restoreKillSwitch()
     {
         ConfigManager::instance().setKillSwitchHotkey(QKeySequence());
-        SettingsPanel p;
+        SettingsPanel& p = page();
         QCOMPARE(hotkeyButton(p, QStringLiteral("killSwitch"))->text(), QStringLiteral("未设置"));
         named<QPushButton>(&p, QStringLiteral("hotkey-reset-killSwitch"))->click();
         QCOMPARE(hotkeyButton(p, QStringLiteral("killSwitch"))->text(), QStringLiteral("Ctrl+Alt+Esc"));
@@ -524,7 +532,7 @@ private Q_SLOTS:
 
     void applyDuringCaptureKeepsStored()
     {
-        SettingsPanel p;
+        SettingsPanel& p = page();
         p.show();
         QVERIFY(QTest::qWaitForWindowExposed(&p));
         QPushButton* b = hotkeyButton(p, QStringLiteral("recording"));
@@ -548,7 +556,7 @@ private Q_SLOTS:
     void captureEndsWhenLeft()
     {
         QFETCH(int, how);
-        SettingsPanel p;
+        SettingsPanel& p = page();
         p.show();
         QVERIFY(QTest::qWaitForWindowExposed(&p));
         p.showTab(SettingsPanel::TabHotkeys);
@@ -587,7 +595,7 @@ private Q_SLOTS:
         r.steps = 3;
         r.runs = 2;
         g_workflows = {r, {8, QStringLiteral("周报"), QString(), 1, 0}};
-        SettingsPanel p;
+        SettingsPanel& p = page();
         QString message;
         QCOMPARE(!p.hotkeysTab()->detectConflicts(&message), conflict);
         if (conflict)
@@ -615,7 +623,7 @@ private Q_SLOTS:
 
     void workflowCardWithoutWorkflows()
     {
-        SettingsPanel p;
+        SettingsPanel& p = page();
         bool found = false;
         for (QLabel* l : p.findChildren<QLabel*>())
             found = found || l->text() == QStringLiteral("还没有录过操作流 —— 去「操作流」页录第一条，再回来给它绑个热键。");
@@ -629,7 +637,7 @@ private Q_SLOTS:
     // exists; the card shows them as they are when the tab comes into view.
     void workflowCardFollowsTheStore()
     {
-        SettingsPanel p;
+        SettingsPanel& p = page();
         p.show();
         QVERIFY(QTest::qWaitForWindowExposed(&p));
         QVERIFY(!named<QPushButton>(&p, QStringLiteral("flow-run-7")));
@@ -651,7 +659,7 @@ private Q_SLOTS:
 
     void statusShowsRealRegistration()
     {
-        SettingsPanel p;
+        SettingsPanel& p = page();
         auto* status = named<QLabel>(&p, QStringLiteral("hotkey-status-captureRegion"));
         QVERIFY(status);
         // Nothing is registered on this platform; the row must not claim it is.
@@ -678,7 +686,7 @@ private Q_SLOTS:
         QFETCH(QColor, color);
         QFETCH(int, textRole);
         ConfigManager::instance().setPinBorderColor(color);
-        SettingsPanel p;
+        SettingsPanel& p = page();
         QPushButton* b = nullptr;
         for (QPushButton* x : p.findChildren<QPushButton*>())
             if (x->accessibleName().startsWith(QStringLiteral("钉图边框颜色")))
@@ -697,7 +705,7 @@ private Q_SLOTS:
     {
         ConfigManager& c = ConfigManager::instance();
         {
-            SettingsPanel p;
+            SettingsPanel& p = page();
             auto* opacity = named<QSlider>(&p, QStringLiteral("pin-default-opacity"));
             opacity->setValue(opacity->minimum());
             QCOMPARE(opacity->property("valueLabel").value<QLabel*>()->text(), QStringLiteral("20%"));
@@ -714,7 +722,7 @@ private Q_SLOTS:
         QCOMPARE(c.pinRestoreLimit(), 33);
         QCOMPARE(c.pinWheelZoomStep(), 17);
         QVERIFY(!c.pinQrBadge());
-        SettingsPanel again;
+        SettingsPanel& again = page();
         QCOMPARE(named<QSlider>(&again, QStringLiteral("pin-wheel-step"))->value(), 17);
         QCOMPARE(named<QSlider>(&again, QStringLiteral("pin-wheel-step"))->property("valueLabel").value<QLabel*>()->text(),
                  QStringLiteral("17%"));
@@ -725,7 +733,7 @@ private Q_SLOTS:
     void pinSessionStat()
     {
         StorageService::instance().clearPinSessions();
-        SettingsPanel p;
+        SettingsPanel& p = page();
         auto* stat = named<QLabel>(&p, QStringLiteral("pin-session-stat"));
         QCOMPARE(stat->text(), QStringLiteral("当前没有已保存的会话"));
     }
@@ -749,7 +757,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, query);
         QFETCH(QString, expect);
-        SettingsPanel p;
+        SettingsPanel& p = page();
         auto* box = p.findChild<QLineEdit*>(QStringLiteral("SettingsSearch"));
         box->setText(query);
         Q_EMIT box->textEdited(query);
@@ -769,7 +777,7 @@ private Q_SLOTS:
 
     void searchIndexSkipsHotkeyRows()
     {
-        SettingsPanel p;
+        SettingsPanel& p = page();
         QVERIFY(!p.searchEntries().isEmpty());
         for (const SettingsPanel::SearchEntry& e : p.searchEntries()) {
             QVERIFY(!e.label.isEmpty());
@@ -779,7 +787,7 @@ private Q_SLOTS:
 
     void revealHighlightsForTwoSeconds()
     {
-        SettingsPanel p;
+        SettingsPanel& p = page();
         p.resize(900, 500);
         p.show();
         QVERIFY(QTest::qWaitForWindowExposed(&p));
@@ -795,18 +803,28 @@ private Q_SLOTS:
         QCOMPARE(p.currentTab(), int(SettingsPanel::TabPin));
         ui::FormRow* first = p.searchEntries().at(opacity).row;
         QVERIFY(first->isHighlighted());
-        QTest::qWait(1000);
+        QTimer* light = nullptr;
+        for (QTimer* t : p.findChildren<QTimer*>())
+            if (t->isSingleShot() && t->interval() == 2000 && t->isActive())
+                light = t;
+        QVERIFY(light);
+        // A second reveal moves the light and starts its two seconds anew.
+        QTRY_VERIFY(light->remainingTime() < 1500);
+        const int left = light->remainingTime();
+        QElapsedTimer since;
+        since.start();
         p.revealSearchEntry(zoom);
         ui::FormRow* second = p.searchEntries().at(zoom).row;
         QVERIFY(!first->isHighlighted());
         QVERIFY(second->isHighlighted());
+        QVERIFY(light->remainingTime() > left);
         // The row is scrolled into view.
         auto* area = qobject_cast<QScrollArea*>(p.findChild<QStackedWidget*>()->currentWidget());
         QTRY_VERIFY(area->viewport()->rect().contains(
             QRect(second->mapTo(area->viewport(), QPoint(0, 0)), QSize(1, second->height()))));
-        QTest::qWait(1500);
-        QVERIFY(second->isHighlighted());  // the timer restarted with the second reveal
-        QTRY_VERIFY_WITH_TIMEOUT(!second->isHighlighted(), 1500);
+        // The light goes out after its time, not before.
+        QTRY_VERIFY_WITH_TIMEOUT(!second->isHighlighted(), test::scaledMs(10000));
+        QVERIFY(since.elapsed() >= 1900);
         p.revealSearchEntry(-1);
         p.revealSearchEntry(p.searchEntries().size());
     }

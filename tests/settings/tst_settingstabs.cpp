@@ -53,6 +53,7 @@ using settingstest::clearShots;
 using settingstest::db;
 using settingstest::fileValue;
 using settingstest::named;
+using settingstest::page;
 
 QString fileText()
 {
@@ -125,6 +126,8 @@ private Q_SLOTS:
         QVERIFY(StorageService::instance().isReady());
     }
 
+    void cleanupTestCase() { settingstest::dropPage(); }
+
     // Capture tab -----------------------------------------------------------
 
     // A control that cannot show the stored value (no such item, out of its
@@ -158,7 +161,7 @@ private Q_SLOTS:
         const QVariant original = c.valueOf(row);
         c.setValueOf(row, stored);
         const QVariant before = fileValue(key);
-        SettingsPanel p;
+        SettingsPanel& p = page();
         named<ui::Switch>(&p, QStringLiteral("ai-responses"))->toggle();
         p.onApplyClicked();
         QCOMPARE(fileValue(key), before);
@@ -176,7 +179,7 @@ private Q_SLOTS:
         c.setRecordingAudio(QStringLiteral("both"));
         c.setPinRestoreLimit(8);
         c.setAiUseResponsesApi(false);
-        SettingsPanel p;
+        SettingsPanel& p = page();
         auto* arm = named<QComboBox>(&p, QStringLiteral("mcp-arm-default-secs"));
         auto* limit = named<QSpinBox>(&p, QStringLiteral("pin-restore-limit"));
         QCOMPARE(arm->currentData().toInt(), 300);
@@ -215,7 +218,7 @@ private Q_SLOTS:
     void captureControlsRoundTrip()
     {
         {
-            SettingsPanel p;
+            SettingsPanel& p = page();
             named<QLineEdit>(&p, QStringLiteral("capture-name-template"))->setText(QStringLiteral("  shot_%seq%  "));
             named<QSlider>(&p, QStringLiteral("capture-jpg-quality"))->setValue(77);
             named<ui::Switch>(&p, QStringLiteral("watermark-enabled"))->setChecked(true);
@@ -236,7 +239,7 @@ private Q_SLOTS:
         QCOMPARE(fileValue("capture/hidePinsBeforeCapture").toBool(), true);
         QCOMPARE(fileValue("recording/showKeys").toBool(), false);
         QCOMPARE(fileValue("ocr/autoCopy").toBool(), false);
-        SettingsPanel again;
+        SettingsPanel& again = page();
         QCOMPARE(named<QSlider>(&again, QStringLiteral("capture-jpg-quality"))->value(), 77);
         QVERIFY(named<QLineEdit>(&again, QStringLiteral("watermark-text"))->isEnabled());
         QCOMPARE(named<QComboBox>(&again, QStringLiteral("watermark-anchor"))->currentIndex(), 4);
@@ -246,7 +249,7 @@ private Q_SLOTS:
 
     void watermarkColourDropsAlpha()
     {
-        SettingsPanel p;
+        SettingsPanel& p = page();
         ConfigManager::instance().setWatermarkColor(QColor(QStringLiteral("#336699")));
         p.loadFromConfig();
         auto* button = named<QPushButton>(&p, QStringLiteral("水印颜色 #336699"));
@@ -271,7 +274,7 @@ private Q_SLOTS:
         QFETCH(QString, tmpl);
         QFETCH(int, format);
         QFETCH(QString, expected);
-        SettingsPanel p;
+        SettingsPanel& p = page();
         named<ui::Segment>(&p, QStringLiteral("capture-format"))->setCurrentIndex(format);
         named<QLineEdit>(&p, QStringLiteral("capture-name-template"))->setText(tmpl);
         QCOMPARE(named<QLabel>(&p, QStringLiteral("capture-name-preview"))->text(), expected);
@@ -279,7 +282,7 @@ private Q_SLOTS:
 
     void emptyTemplateShowsDefault()
     {
-        SettingsPanel p;
+        SettingsPanel& p = page();
         named<QLineEdit>(&p, QStringLiteral("capture-name-template"))->setText(QStringLiteral("   "));
         const QString text = named<QLabel>(&p, QStringLiteral("capture-name-preview"))->text();
         QVERIFY2(text.startsWith(QStringLiteral("→ Tessary_Region_")), qPrintable(text));
@@ -310,7 +313,7 @@ private Q_SLOTS:
         QFETCH(bool, save);
         QFETCH(bool, upload);
         QFETCH(QString, expected);
-        SettingsPanel p;
+        SettingsPanel& p = page();
         named<ui::Segment>(&p, QStringLiteral("capture-format"))->setCurrentIndex(1);
         named<QLineEdit>(&p, QStringLiteral("capture-name-template"))->setText(QStringLiteral("n_%seq%"));
         named<ui::Switch>(&p, QStringLiteral("watermark-enabled"))->setChecked(watermark);
@@ -343,7 +346,7 @@ private Q_SLOTS:
         QFETCH(bool, accepted);
         QFETCH(QString, stored);
         ConfigManager::instance().setDefaultDir(QStringLiteral("/keep/this"));
-        SettingsPanel p;
+        SettingsPanel& p = page();
         QSignalSpy closed(&p, &SettingsPanel::closeRequested);
         named<QLineEdit>(&p, QStringLiteral("capture-save-dir"))->setText(typed);
         p.onOkClicked();
@@ -386,7 +389,7 @@ private Q_SLOTS:
         QFETCH(bool, pathStyle);
         QFETCH(bool, https);
         QFETCH(QString, expected);
-        SettingsPanel p;
+        SettingsPanel& p = page();
         named<QLineEdit>(&p, QStringLiteral("s3-endpoint"))->setText(QStringLiteral(" ") + endpoint);
         named<QLineEdit>(&p, QStringLiteral("s3-bucket"))->setText(bucket);
         named<QLineEdit>(&p, QStringLiteral("s3-prefix"))->setText(prefix);
@@ -404,7 +407,7 @@ private Q_SLOTS:
         const QString mask = UploadCard::secretMask();
         QCOMPARE(mask, QString(8, QChar(0x2022)));
         {
-            SettingsPanel p;
+            SettingsPanel& p = page();
             auto* field = named<QLineEdit>(&p, QStringLiteral("s3-secret-key"));
             QVERIFY(field->text().isEmpty());
             field->setText(marker);
@@ -423,14 +426,14 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(Application::dataPath() + QStringLiteral("/upload-secrets.ini")));
         {
             // Untouched mask: the secret stays.
-            SettingsPanel p;
+            SettingsPanel& p = page();
             QCOMPARE(named<QLineEdit>(&p, QStringLiteral("s3-secret-key"))->text(), mask);
             QVERIFY(p.writeToConfig());
             QCOMPARE(c.s3SecretKey(), marker);
         }
         {
             // Emptied: the secret goes.
-            SettingsPanel p;
+            SettingsPanel& p = page();
             named<QLineEdit>(&p, QStringLiteral("s3-secret-key"))->clear();
             QVERIFY(p.writeToConfig());
             QVERIFY(c.s3SecretKey().isEmpty());
@@ -443,7 +446,7 @@ private Q_SLOTS:
 
     void recordingCardOnThisPlatform()
     {
-        SettingsPanel p;
+        SettingsPanel& p = page();
         auto* format = named<QComboBox>(&p, QStringLiteral("rec-format"));
         auto* audio = named<QComboBox>(&p, QStringLiteral("rec-audio"));
         QCOMPARE(format->count(), 1);
@@ -462,7 +465,7 @@ private Q_SLOTS:
 
     void ocrRowsIdle()
     {
-        SettingsPanel p;
+        SettingsPanel& p = page();
         auto* status = named<QLabel>(&p, QStringLiteral("ocr-engine-status"));
         auto* download = named<QPushButton>(&p, QStringLiteral("ocr-engine-download"));
         auto* uninstall = named<QPushButton>(&p, QStringLiteral("ocr-engine-uninstall"));
@@ -484,7 +487,7 @@ private Q_SLOTS:
         QVERIFY(!appDir.place(QStringLiteral("tessary-ocr"), test::realEngine()).isEmpty());
         LocalOcrEngine::instance().refresh();
         {
-            SettingsPanel p;
+            SettingsPanel& p = page();
             const QString status = named<QLabel>(&p, QStringLiteral("ocr-engine-status"))->text();
             QVERIFY2(status.startsWith(QStringLiteral("可用")) && status.contains(QStringLiteral("tessary-ocr")),
                      qPrintable(status));
@@ -502,7 +505,7 @@ private Q_SLOTS:
         }
         QFile::remove(appDir.path() + QStringLiteral("/tessary-ocr"));
         LocalOcrEngine::instance().refresh();
-        SettingsPanel p;
+        SettingsPanel& p = page();
         QVERIFY(named<QLabel>(&p, QStringLiteral("ocr-engine-status"))->text().startsWith(QStringLiteral("未安装")));
         QVERIFY(!named<QPushButton>(&p, QStringLiteral("ocr-engine-download"))->isHidden());
         LocalOcrEngine::instance().refresh();
@@ -514,7 +517,7 @@ private Q_SLOTS:
     {
         ConfigManager& c = ConfigManager::instance();
         c.setGlobalMouseEnabled(false);
-        SettingsPanel p;
+        SettingsPanel& p = page();
         auto* sw = named<ui::Switch>(&p, QStringLiteral("capture-global-mouse"));
         QVERIFY(!sw->isChecked());
         c.setGlobalMouseEnabled(true);
@@ -530,7 +533,7 @@ private Q_SLOTS:
     void responsesSwitch()
     {
         ConfigManager::instance().setAiUseResponsesApi(false);
-        SettingsPanel p;
+        SettingsPanel& p = page();
         auto* sw = named<ui::Switch>(&p, QStringLiteral("ai-responses"));
         QVERIFY(sw);
         sw->setChecked(true);
@@ -545,7 +548,7 @@ private Q_SLOTS:
 
     void openChatEmitsOnly()
     {
-        SettingsPanel p;
+        SettingsPanel& p = page();
         QSignalSpy chat(&p, &SettingsPanel::aiChatRequested);
         QSignalSpy applied(&p, &SettingsPanel::settingsApplied);
         named<QPushButton>(&p, QStringLiteral("ai-open-chat"))->click();
@@ -578,7 +581,7 @@ private Q_SLOTS:
         clearShots();
         addShots(records, favourites);
         ConfigManager::instance().setHistoryCapacity(capacity);
-        SettingsPanel p;
+        SettingsPanel& p = page();
         QCOMPARE(named<QLabel>(&p, QStringLiteral("privacy-history-stat"))->text(), expected);
         clearShots();
         ConfigManager::instance().setHistoryCapacity(100);
@@ -590,7 +593,7 @@ private Q_SLOTS:
     {
         clearShots();
         ConfigManager::instance().setHistoryCapacity(100);
-        SettingsPanel p;
+        SettingsPanel& p = page();
         auto* stat = named<QLabel>(&p, QStringLiteral("privacy-history-stat"));
         QCOMPARE(stat->text(), QStringLiteral("当前 0 张（其中 0 张已收藏）· 计入上限的 0 张 · 距离上限还有 100 张"));
         addShots(30, 0);
@@ -633,7 +636,7 @@ private Q_SLOTS:
             return agree;
         };
         SettingsData::setDialogsForTests(d);
-        SettingsPanel p;
+        SettingsPanel& p = page();
         auto* spin = named<QSpinBox>(&p, QStringLiteral("history-capacity"));
         spin->setValue(to);
         named<QSlider>(&p, QStringLiteral("capture-jpg-quality"))->setValue(70);
@@ -653,7 +656,7 @@ private Q_SLOTS:
 
     void capacitySpin()
     {
-        SettingsPanel p;
+        SettingsPanel& p = page();
         auto* spin = named<QSpinBox>(&p, QStringLiteral("history-capacity"));
         QCOMPARE(spin->minimum(), 20);
         QCOMPARE(spin->maximum(), 100000);
@@ -663,7 +666,7 @@ private Q_SLOTS:
     void auditPurgeAndStat()
     {
         StorageService::instance().clearMcpAudit();
-        SettingsPanel p;
+        SettingsPanel& p = page();
         auto* stat = named<QLabel>(&p, QStringLiteral("mcp-audit-stat"));
         QCOMPARE(stat->text(), QStringLiteral("还没有任何 MCP 调用记录"));
         addAudit(40, false);
@@ -708,7 +711,7 @@ private Q_SLOTS:
         QFETCH(int, items);
         QFETCH(QString, text);
         ConfigManager::instance().setMcpAutomationArmDefaultSecs(stored);
-        SettingsPanel p;
+        SettingsPanel& p = page();
         auto* box = named<QComboBox>(&p, QStringLiteral("mcp-arm-default-secs"));
         QCOMPARE(box->count(), items);
         QCOMPARE(box->currentText(), text);
@@ -717,13 +720,17 @@ private Q_SLOTS:
         QCOMPARE(box->currentData().toInt(), stored);
         QVERIFY(p.writeToConfig());
         QCOMPARE(fileValue("ai/mcpAutomationArmDefaultSecs").toInt(), stored);
+        // Another screen stores an offered value: a custom item shown before goes.
         ConfigManager::instance().setMcpAutomationArmDefaultSecs(300);
+        p.loadFromConfig();
+        QCOMPARE(box->count(), 4);
+        QCOMPARE(box->currentText(), QStringLiteral("5 分钟"));
     }
 
     void updateSwitchMirrored()
     {
         ConfigManager::instance().setCheckUpdateOnStart(true);
-        SettingsPanel p;
+        SettingsPanel& p = page();
         auto* general = named<ui::Switch>(&p, QStringLiteral("general-checkupdate"));
         auto* privacy = named<ui::Switch>(&p, QStringLiteral("net-check-update"));
         QVERIFY(general && privacy);
@@ -758,7 +765,7 @@ private Q_SLOTS:
         write(QStringLiteral(".cache/c.png"), 9000);
         QFile::link(dir.filePath(QStringLiteral("sub")), dir.filePath(QStringLiteral("loop")));
         ConfigManager::instance().setDefaultDir(dir.path());
-        SettingsPanel p;
+        SettingsPanel& p = page();
         const auto& locs = p.privacyTab()->locations();
         QCOMPARE(locs.size(), 3);
         QCOMPARE(locs.at(0).path, dir.path());
@@ -766,7 +773,7 @@ private Q_SLOTS:
         QCOMPARE(locs.at(0).sizeLabel->text(), bytesizeText(1500));
         QVERIFY(locs.at(1).countLabel->text().isEmpty());  // the database is one file
         ConfigManager::instance().setDefaultDir(dir.path() + QStringLiteral("/missing"));
-        SettingsPanel q;
+        SettingsPanel& q = page();
         QCOMPARE(q.privacyTab()->locations().at(0).sizeLabel->text(), QStringLiteral("尚未创建"));
         ConfigManager::instance().setDefaultDir(QString());
     }
