@@ -242,7 +242,7 @@ void SettingsPanel::buildBottomBar(QVBoxLayout* root)
     reset->setLeadingIcon(IconFactory::Kind::RotateCw);
     reset->setAccessibleName(QStringLiteral("settings-reset"));
     reset->setToolTip(tr("把全部设置项恢复成全新安装时的样子，执行前会先列出清单问你一次。上传设置连同它的密钥也会恢复；"
-                         "AI 配置档、各档 API Key、网络代理和 MCP 权限开关保持不变。"));
+                         "界面语言、AI 配置档、各档 API Key、网络代理和 MCP 权限开关保持不变。"));
     connect(reset, &QPushButton::clicked, this, &SettingsPanel::onResetDefaultsClicked);
     row->addWidget(reset);
     row->addStretch(1);

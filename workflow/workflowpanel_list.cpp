@@ -102,6 +102,9 @@ void WorkflowPanel::switchTo(qint64 id)
     m_current = WorkflowRecord();
     m_current.id = id;
     m_stepsEdited = false;
+    // The fields show no workflow of this id yet: nothing in them is an
+    // edit of it (its row may already be in the fields, from a reload).
+    m_shownId = -1;
     reload();
     if (dropped)
         setStatus(tr("已换到另一条流程 ——「%1」未保存的改动已丢弃").arg(droppedName));

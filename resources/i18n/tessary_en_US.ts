@@ -7711,8 +7711,8 @@ Make sure there is nothing sensitive in it before sending it to anyone. Export a
     <message numerus="yes">
         <source>下一次截图入库时，会按新上限删掉最旧的 %n 张截图，连同它们的标签和识别出的文字（收藏的不受影响）。</source>
         <translation>
-            <numerusform>The next capture added would delete the oldest %n capture to meet the new limit, with its tags and recognized text (favorites are never deleted).</numerusform>
-            <numerusform>The next capture added would delete the oldest %n captures to meet the new limit, with their tags and recognized text (favorites are never deleted).</numerusform>
+            <numerusform>The next capture added would delete the oldest %n capture to meet the new limit, with its tags and recognized text (favourites are never deleted).</numerusform>
+            <numerusform>The next capture added would delete the oldest %n captures to meet the new limit, with their tags and recognized text (favourites are never deleted).</numerusform>
         </translation>
     </message>
     <message>
@@ -7905,8 +7905,8 @@ Make sure there is nothing sensitive in it before sending it to anyone. Export a
 The original files in the save folder were not touched.</translation>
     </message>
     <message>
-        <source>把全部设置项恢复成全新安装时的样子，执行前会先列出清单问你一次。上传设置连同它的密钥也会恢复；AI 配置档、各档 API Key、网络代理和 MCP 权限开关保持不变。</source>
-        <translation>Restores every setting to a fresh installation, after listing what changes and asking once. The upload settings and their secret are reset too; the AI profiles, their API keys, the network proxy and the MCP permission switches stay as they are.</translation>
+        <source>把全部设置项恢复成全新安装时的样子，执行前会先列出清单问你一次。上传设置连同它的密钥也会恢复；界面语言、AI 配置档、各档 API Key、网络代理和 MCP 权限开关保持不变。</source>
+        <translation>Restores every setting to a fresh installation, after listing what changes and asking once. The upload settings and their secret are reset too; the interface language, the AI profiles, their API keys, the network proxy and the MCP permission switches stay as they are.</translation>
     </message>
     <message>
         <source>复制构建信息</source>
@@ -9246,19 +9246,19 @@ Record one with &quot;Record new workflow&quot; first, then press the combinatio
     </message>
     <message>
         <source>启动程序</source>
-        <translation>start programs</translation>
+        <translation>Start programs</translation>
     </message>
     <message>
         <source>改写剪贴板</source>
-        <translation>change the clipboard</translation>
+        <translation>Write the clipboard</translation>
     </message>
     <message>
         <source>删除截图</source>
-        <translation>delete captures</translation>
+        <translation>Delete captures</translation>
     </message>
     <message>
         <source>操作鼠标</source>
-        <translation>use the mouse</translation>
+        <translation>Use the mouse</translation>
     </message>
     <message>
         <source>导出操作流</source>
@@ -9510,7 +9510,7 @@ Select any of them on the left and press the combination you want in the &quot;H
     </message>
     <message>
         <source>输入文字</source>
-        <translation>Enter text</translation>
+        <translation>Type text</translation>
     </message>
     <message numerus="yes">
         <source>…还有 %n 步</source>

@@ -288,6 +288,11 @@ void TestWorkflowPanel::importNamesProgramsAndCaptures()
     m_confirmAnswer = true;
     page.onImport();
     QVERIFY(WorkflowStore::instance().findByName(QStringLiteral("Hostile"))->imported);
+    // Into a page that showed no workflow: nothing was edited, so nothing is
+    // said to be dropped.
+    QCOMPARE(page.workingCopy().name, QStringLiteral("Hostile"));
+    const QString status = page.findChild<QLabel*>(QStringLiteral("WfStatus"))->text();
+    QVERIFY2(!status.contains(QStringLiteral("丢弃")), qPrintable(status));
 }
 
 void TestWorkflowPanel::listSearchAndEmptyHints()
