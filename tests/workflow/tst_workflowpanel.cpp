@@ -95,6 +95,15 @@ private Q_SLOTS:
     void busyShowsStop();
 
 private:
+    // A file of the test's folder with these bytes; its path.
+    QString writeFile(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+            qFatal("cannot write %s", qPrintable(path));
+        return path;
+    }
     QString tableHash() { return sqlite(QStringLiteral("SELECT count(*), group_concat(id||name||steps_json||hotkey) FROM workflows;")); }
     QList<Box> m_boxes;
     bool m_confirmAnswer = true;
@@ -269,11 +278,8 @@ void TestWorkflowPanel::importNamesProgramsAndCaptures()
                     {"args", QJsonObject{{"target", "/bin/sh"},
                                          {"args", QJsonArray{"-c", QStringLiteral("touch /tmp/tessary-pwned\n\u202Eecho")}}}}},
     };
-    const QString path = m_dir.filePath(QStringLiteral("hostile.workflow.json"));
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytesOf(fileObject(QStringLiteral("Hostile"), steps)));
-    f.close();
+    const QString path =
+        writeFile(QStringLiteral("hostile.workflow.json"), bytesOf(fileObject(QStringLiteral("Hostile"), steps)));
     WorkflowPanel page;
     m_openAnswer = path;
     m_confirmAnswer = false;
@@ -524,11 +530,7 @@ void TestWorkflowPanel::importThreeTimesAndCancel()
     QJsonArray steps = oneStep();
     steps.append(QJsonObject{{"tool", "launch_app"}, {"args", QJsonObject{{"path", "/usr/bin/xterm"}}},
                              {"delayMs", 99999999}, {"retry", -5}});
-    const QString path = m_dir.filePath(QStringLiteral("x.workflow.json"));
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytesOf(fileObject(QStringLiteral("X"), steps)));
-    f.close();
+    const QString path = writeFile(QStringLiteral("x.workflow.json"), bytesOf(fileObject(QStringLiteral("X"), steps)));
 
     WorkflowPanel page;
     m_openAnswer = path;
@@ -557,11 +559,8 @@ void TestWorkflowPanel::importThreeTimesAndCancel()
 void TestWorkflowPanel::importShowsTheNewWorkflow()
 {
     const qint64 a = storeWorkflow(QStringLiteral("Shown"), {step(QStringLiteral("click"))});
-    const QString path = m_dir.filePath(QStringLiteral("new.workflow.json"));
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytesOf(fileObject(QStringLiteral("Imported"), oneStep())));
-    f.close();
+    const QString path =
+        writeFile(QStringLiteral("new.workflow.json"), bytesOf(fileObject(QStringLiteral("Imported"), oneStep())));
     m_openAnswer = path;
     const auto status = [](WorkflowPanel& p) { return p.findChild<QLabel*>(QStringLiteral("WfStatus")); };
 
@@ -600,11 +599,7 @@ void TestWorkflowPanel::hostileImportChangesNothing()
     QFETCH(QByteArray, bytes);
     storeWorkflow(QStringLiteral("Existing"), {step(QStringLiteral("click"))});
     const QString before = tableHash();
-    const QString path = m_dir.filePath(QStringLiteral("hostile.json"));
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-    f.close();
+    const QString path = writeFile(QStringLiteral("hostile.json"), bytes);
     WorkflowPanel page;
     m_openAnswer = path;
     page.onImport();
