@@ -249,13 +249,18 @@ void HotkeysTab::buildTable(QVBoxLayout* col)
 
 void HotkeysTab::refillWorkflowCard()
 {
-    // Rebuilt whole: the rows are the store's as it is now.
+    // Rebuilt whole when the stored workflows changed: the rows are the
+    // store's as it is now. Unchanged, the rows stay (the search may be
+    // about to light one).
+    const QList<WorkflowEntry> flows = storedWorkflows();
+    if (m_workflowRows && flows == m_shownFlows)
+        return;
+    m_shownFlows = flows;
     delete m_workflowRows;
     m_workflowRows = new QWidget;
     auto* rows = new QVBoxLayout(m_workflowRows);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(10);
-    const QList<WorkflowEntry> flows = storedWorkflows();
     int bound = 0;
     for (const WorkflowEntry& flow : flows) {
         const QString hotkey = flow.hotkey.trimmed();

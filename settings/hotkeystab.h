@@ -31,6 +31,10 @@ public:
         QString hotkey;  // as stored, possibly padded or empty
         int steps = 0;
         int runs = 0;
+        bool operator==(const WorkflowEntry& o) const
+        {
+            return id == o.id && name == o.name && hotkey == o.hotkey && steps == o.steps && runs == o.runs;
+        }
     };
     // The stored workflows, most recently updated first. The workflow store
     // is installed by start-up; without a source there are none.
@@ -101,6 +105,7 @@ private:
     QLabel* m_conflictBanner = nullptr;
     QVBoxLayout* m_workflowBody = nullptr;
     QWidget* m_workflowRows = nullptr;
+    QList<WorkflowEntry> m_shownFlows;
 };
 
 }  // namespace tessary

@@ -120,7 +120,8 @@ void SettingsPanel::revealSearchEntry(int index)
 {
     if (index < 0 || index >= m_searchEntries.size())
         return;
-    const SearchEntry& e = m_searchEntries.at(index);
+    // A copy: showing the tab may rebuild the index.
+    const SearchEntry e = m_searchEntries.at(index);
     if (!e.row)
         return;
     showTab(Tab(e.tab));

@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -655,6 +656,26 @@ private Q_SLOTS:
         for (const SettingsPanel::SearchEntry& e : p.searchEntries())
             indexed = indexed || e.label == QStringLiteral("日报");
         QVERIFY(indexed);
+    }
+
+    // The search lights a workflow's row on the hotkeys tab: showing the
+    // tab keeps the rows it already shows.
+    void searchRevealsAWorkflowRow()
+    {
+        g_workflows = {{7, QStringLiteral("日报"), QStringLiteral("Ctrl+Alt+9"), 3, 0}};
+        SettingsPanel& p = page();
+        p.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&p));
+        int index = -1;
+        for (int i = 0; i < p.searchEntries().size(); ++i)
+            if (p.searchEntries().at(i).label == QStringLiteral("日报"))
+                index = i;
+        QVERIFY(index >= 0);
+        const QPointer<ui::FormRow> row = p.searchEntries().at(index).row;
+        p.revealSearchEntry(index);
+        QCOMPARE(p.currentTab(), int(SettingsPanel::TabHotkeys));
+        QVERIFY(row);
+        QVERIFY(row->isHighlighted());
     }
 
     void statusShowsRealRegistration()
