@@ -1,9 +1,10 @@
 // The data actions of the settings page on a temporary home: the ZIP export
 // (entries, manifest, missing images, refused entries, a failing target),
 // the database copy (consistent under WAL, refused onto itself, an old target
-// kept on failure), the reset (factory table, kept gates, the upload secret,
-// the arming) and the wipe (typed confirmation, every table empty, files
-// removed, the save folder untouched, a fresh log file).
+// kept on failure), the reset (every key of the table as its row says, the
+// upload secret, the arming, the question before a capacity that trims) and
+// the wipe (typed confirmation, every table of the file empty, files removed,
+// the save folder untouched, a fresh log file, the language kept).
 
 #include "settings/settingsdata.h"
 #include "settings/settingspanel.h"
