@@ -125,8 +125,9 @@ void Banner::setTitle(const QString& title)
     m_title->setVisible(!title.isEmpty());
 }
 
-void Banner::setText(const QString& text)
+void Banner::setText(const QString& text, Qt::TextFormat format)
 {
+    m_text->setTextFormat(format);
     m_text->setText(text);
 }
 

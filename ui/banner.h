@@ -40,7 +40,8 @@ public:
     explicit Banner(Kind kind = Kind::Info, QWidget* parent = nullptr);
 
     void setTitle(const QString& title);
-    void setText(const QString& text);
+    // Plain text unless told otherwise: a banner often shows outside text.
+    void setText(const QString& text, Qt::TextFormat format = Qt::PlainText);
     void setKind(Kind kind);
     Kind kind() const { return m_kind; }
     void setIcon(std::optional<IconFactory::Kind> icon);
