@@ -340,17 +340,13 @@
 
 范围是屏幕和桌面程序,不是网页:打开网站或看网页优先交给浏览器 MCP(例如 `browser_open`);只有当前对话里没有浏览器 MCP,或用户明确要用 Chrome / 系统浏览器时,才用 `launch_app` 打开网址。
 
-## 铁律一:能用元素就绝不猜坐标
+## 铁律一:先找到再点,绝不猜坐标
 
-操作控件的首选永远是 `list_ui_elements` → `click_element_by_id`(走 UI Automation:鼠标不动,成败确定);返回的 `clickX`/`clickY` 已是逻辑像素,与 `click` 同一单位,不要再做缩放换算。只有没有 UIA 元素(Electron、Canvas、自绘或老程序)时,才退回 `click_ocr_text` 或坐标 `click`。
-
-本机(Linux / X11)上,元素、单窗口截图、OCR、输入文字和对话框这几类工具都会回答「不支持」:请改用 `screenshot_active_window` 看画面,用 `click` 加 `origin: &quot;active_window&quot;` 点击。
+本机(Linux / X11)没有可查询的界面元素,也不能输入文字、按键、拖动或切换窗口,这些工具不在清单里。要点带字的控件,先用 `find_ocr_text` 找到那几个字,再用 `click_ocr_text` 点它;没有字的控件,先用 `screenshot_active_window` 或 `screenshot_window` 看清它在哪,再用 `click` 加 `origin: &quot;active_window&quot;` 点击。需要用户打字时,请用户自己来。
 
 ## 铁律二:动完必须回读确认
 
-点击、输入或滚动之后,先调 `wait_for_ui_idle` 等界面稳定,再用截图或 `get_element_state` 回读,以看到的结果判断成败,绝不以工具报告「已执行」为准。
-
-后台模式(`background_*`)投递的是合成消息:送达有保证,效果没有保证,所以每一步都要用 `background_screenshot` 确认。
+点击或滚动之后,先调 `wait_for_ui_idle` 等界面稳定,再截图回读,以看到的结果判断成败,绝不以工具报告「已执行」为准。
 </source>
         <translation># Tessary Screen &amp; Desktop Control · AI Usage Rules (written automatically by Tessary — do not hand-edit inside this block)
 
@@ -362,17 +358,13 @@ When the user asks you to look at the screen, asks what the current window is, w
 
 The scope is the screen and desktop programs, not web pages: opening a web site or looking at a web page goes preferably to a browser MCP server (for example `browser_open`); only when no browser MCP server is available in this conversation, or the user explicitly wants Chrome or the system browser, open the address with `launch_app`.
 
-## Rule one: if an element is available, never guess coordinates
+## Rule one: find it first, never guess coordinates
 
-The first choice for operating a control is always `list_ui_elements` → `click_element_by_id` (through UI Automation: the mouse does not move, and success or failure is certain); the returned `clickX`/`clickY` are already logical pixels, the same units as `click`, so apply no scaling. Only when there are no UIA elements (Electron, Canvas, custom-drawn or old programs) fall back to `click_ocr_text` or a coordinate `click`.
-
-On this machine (Linux / X11) the element, single-window capture, OCR, typing and dialog tools answer &quot;not supported&quot;: use `screenshot_active_window` to see the screen and `click` with `origin: &quot;active_window&quot;` to click.
+This machine (Linux / X11) has no UI elements to query, and cannot type text, press keys, drag or switch windows; those tools are not in the list. To click a control with text on it, find the words with `find_ocr_text`, then click them with `click_ocr_text`; for a control without text, first see where it is with `screenshot_active_window` or `screenshot_window`, then click with `click` and `origin: &quot;active_window&quot;`. When text has to be typed, ask the user to type it.
 
 ## Rule two: after acting, always read back
 
-After a click, typing or scrolling, first call `wait_for_ui_idle` until the interface is stable, then read back with a screenshot or `get_element_state`, and judge success by what you observe, never by a tool&apos;s report that it executed.
-
-Background mode (`background_*`) posts synthetic messages: delivery is guaranteed, the effect is not, so confirm every step with `background_screenshot`.
+After a click or a scroll, first call `wait_for_ui_idle` until the interface is stable, then read back with a screenshot, and judge success by what you observe, never by a tool&apos;s report that it executed.
 </translation>
     </message>
     <message>
@@ -798,6 +790,10 @@ Pins aren&apos;t saved to disk on their own: once closed, they&apos;re gone. Con
             <numerusform>%1/%n global hotkey registered (this desktop platform doesn&apos;t support global hotkeys yet)</numerusform>
             <numerusform>%1/%n global hotkeys registered (this desktop platform doesn&apos;t support global hotkeys yet)</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>清除输入</source>
+        <translation>Clear</translation>
     </message>
 </context>
 <context>
@@ -4231,8 +4227,8 @@ Continue?</translation>
         <translation>Write AI usage rules · Claude Code (CLAUDE.md)</translation>
     </message>
     <message>
-        <source>一键接入只是让 AI「连得上」，这一步告诉它「该怎么用」—— 优先用界面元素而不是猜坐标、操作完要回读确认、后台模式的边界在哪。规则写在一对标记之间，只替换标记内部，你自己写的内容原样保留，写前还会自动备份。</source>
-        <translation>One-click setup only gets the AI connected; this step tells it how to actually use Tessary — prefer UI elements over guessing coordinates, read back after acting to confirm, and where the limits of background mode are. The rules live between a pair of markers: only the text inside is replaced, anything you wrote yourself is left untouched, and the file is backed up first.</translation>
+        <source>一键接入只是让 AI「连得上」，这一步告诉它「该怎么用」—— 先找到控件上的字或看清位置再点、绝不猜坐标、操作完要回读确认，以及这台电脑上哪些事做不了。规则写在一对标记之间，只替换标记内部，你自己写的内容原样保留，写前还会自动备份。</source>
+        <translation>One-click setup only gets the AI connected; this step tells it how to use Tessary — find the words on a control or see where it is before clicking, never guess coordinates, read back after acting, and what this computer cannot do. The rules live between a pair of markers: only the text inside is replaced, anything you wrote yourself is left untouched, and the file is backed up first.</translation>
     </message>
     <message>
         <source>实例：</source>
@@ -4280,7 +4276,7 @@ Continue?</translation>
     </message>
     <message>
         <source>新建并写入</source>
-        <translation>Create &amp; write</translation>
+        <translation>Create and write</translation>
     </message>
     <message>
         <source>文件已存在但还没有 Tessary 规则 —— 写入会**追加到末尾**，你原有的内容一行不动。</source>
@@ -4331,6 +4327,22 @@ Note: AI sessions already running will not reload the rules automatically — re
 %1
 
 Note: AI sessions already running will not reload the rules automatically — restart that client for them to take effect.</translation>
+    </message>
+    <message>
+        <source>○ 未创建</source>
+        <translation>○ Not created</translation>
+    </message>
+    <message>
+        <source>○ 未写入</source>
+        <translation>○ Not written</translation>
+    </message>
+    <message>
+        <source>✓ 已是最新</source>
+        <translation>✓ Up to date</translation>
+    </message>
+    <message>
+        <source>⚠ 可更新</source>
+        <translation>⚠ Update available</translation>
     </message>
 </context>
 <context>
@@ -4466,8 +4478,8 @@ so both builds can be connected to the same client without replacing each other.
         <translation>Cursor has no global memory file — its rules are per project. Clicking copies the rules to the clipboard; paste them into the project root&apos;s AGENTS.md or under .cursor/rules/</translation>
     </message>
     <message>
-        <source>告诉 AI 该怎么用 Tessary（优先用界面元素而不是猜坐标、操作完要回读确认、后台模式的边界）。写入前可与现有文件左右对照。</source>
-        <translation>Tell the AI how to use Tessary (prefer UI elements over guessed coordinates, read back after acting, the limits of background mode). You can compare with the current file side by side before writing.</translation>
+        <source>告诉 AI 该怎么用 Tessary（先找到再点、绝不猜坐标、操作完要回读确认、这台电脑上做不了的事）。写入前可与现有文件左右对照。</source>
+        <translation>Tell the AI how to use Tessary (find it first, never guess coordinates, read back after acting, what this computer cannot do). You can compare with the current file side by side before writing.</translation>
     </message>
     <message>
         <source>规则已复制</source>
@@ -4632,16 +4644,16 @@ Tick the targets to connect — some or all:</translation>
         <translation>Start the program when it is not running</translation>
     </message>
     <message>
-        <source>AI 半夜来一句「帮我截个图」，不用先手动把 Tessary 打开。关掉后只返回 need_gui，绝不在后台凭空启动进程</source>
-        <translation>When the AI asks for a screenshot at midnight, you need not open Tessary first. When off, it only answers need_gui and never starts a process in the background</translation>
+        <source>只管 tessary --mcp 这种接法：AI 调用时主程序没开，就先在后台把它拉起来。本页写进客户端的 tessary-mcp 从不启动主程序，只回 need_gui。关掉后 tessary --mcp 也只回 need_gui，绝不在后台凭空启动进程</source>
+        <translation>Applies only to clients set up with tessary --mcp: when the program is not running at an AI call, it is started in the background first. tessary-mcp, which this page writes into the clients, never starts the program and only answers need_gui. Off: tessary --mcp only answers need_gui too and never starts anything in the background</translation>
     </message>
     <message>
         <source>AI 截的图自动进历史</source>
         <translation>Keep the AI&apos;s screenshots in history</translation>
     </message>
     <message>
-        <source>带紫色 AI 徽章，方便回头翻。关掉则只进临时缓存 —— 代价是标注 / 钉图 / 复制拿不到 id</source>
-        <translation>Marked with a purple AI badge, easy to find later. When off they go to a temporary cache only — annotate / pin / copy then get no id</translation>
+        <source>带紫色 AI 徽章，方便回头翻。它们也占历史的容量，但满了先删 AI 截的图，你自己截的不会被它们挤掉。关掉则只存进 AI 文件夹 —— 代价是标注 / 钉图 / 复制拿不到 id</source>
+        <translation>Marked with a purple AI badge, easy to find later. They count toward the history&apos;s limit, but when it is full the AI&apos;s screenshots go first, so they never push out your own captures. When off they are only saved in the AI folder — annotate / pin / copy then get no id</translation>
     </message>
     <message>
         <source>鼠键自动化</source>
