@@ -472,26 +472,6 @@ After a click or a scroll, first call `wait_for_ui_idle` until the interface is 
         <translation>No workflow named “%1”</translation>
     </message>
     <message>
-        <source>MCP 是什么</source>
-        <translation>What is MCP</translation>
-    </message>
-    <message>
-        <source>MCP（Model Context Protocol）是 AI 客户端调用外部工具的一套约定。
-
-Tessary 在这里是**被调用的那一方**：它把截屏、翻历史、在图上标注、钉图、查看和摆放窗口、移动和点按鼠标这些能力打包成工具，交给你自己的 AI 客户端（Claude Code / Cursor / Codex 等）。
-
-接上之后，你可以直接对 AI 说「看一下我屏幕」「把刚才那张截图标出来」，它就会通过这条通道调用 Tessary 来做。
-
-这条通道上的每一次调用都会写进本机审计（不上传），并且受本页的门控开关约束 —— 关掉的能力，AI 调到就直接被拒。</source>
-        <translation>MCP (Model Context Protocol) is a convention by which AI clients call outside tools.
-
-Here Tessary is **the side being called**: it packages capturing the screen, browsing the history, annotating images, pinning, looking at and arranging windows, and moving and clicking the mouse as tools for your own AI client (Claude Code / Cursor / Codex and others).
-
-Once connected, you can simply tell the AI &quot;look at my screen&quot; or &quot;mark up the screenshot I just took&quot;, and it calls Tessary through this channel to do it.
-
-Every call on this channel is written to the local audit log (never uploaded) and is bound by the switches on this page — a capability that is switched off is refused as soon as the AI calls it.</translation>
-    </message>
-    <message>
         <source>Tessary · 清空所有钉图</source>
         <translation>Tessary · Close all pins</translation>
     </message>
@@ -4660,8 +4640,8 @@ Tick the targets to connect — some or all:</translation>
         <translation>Mouse and keyboard automation</translation>
     </message>
     <message>
-        <source>这一栏和上面的门控不是一个量级：它让 AI 真的动你的鼠标和键盘</source>
-        <translation>This is a different league from the gates above: it lets the AI really move your mouse and keyboard</translation>
+        <source>这一栏和上面的门控不是一个量级：它让 AI 真的移动和点按你的鼠标（这个平台上不给它键盘）</source>
+        <translation>This is a different league from the gates above: it lets the AI really move and click your mouse (on this platform it gets no keyboard)</translation>
     </message>
     <message>
         <source>急停：Ctrl + Alt + Esc</source>
@@ -4752,8 +4732,8 @@ Tick the targets to connect — some or all:</translation>
         <translation>Arm now</translation>
     </message>
     <message>
-        <source>已授权 %1 秒 —— AI 现在可以控制鼠键</source>
-        <translation>Armed for %1 s — the AI can now control mouse and keyboard</translation>
+        <source>已授权 %1 秒 —— AI 现在可以移动和点按鼠标</source>
+        <translation>Armed for %1 s — the AI can now move and click the mouse</translation>
     </message>
     <message>
         <source>已急停：AI 鼠键授权已全部收回（含「始终允许」）</source>
@@ -4768,8 +4748,8 @@ Tick the targets to connect — some or all:</translation>
         <translation>Off</translation>
     </message>
     <message>
-        <source>⚠ 始终允许（不限时）· AI 随时可控制鼠键</source>
-        <translation>⚠ Always allowed (no time limit) · the AI may control mouse and keyboard at any time</translation>
+        <source>⚠ 始终允许（不限时）· AI 随时可移动和点按鼠标</source>
+        <translation>⚠ Always allowed (no time limit) · the AI may move and click the mouse at any time</translation>
     </message>
     <message>
         <source>○ 未授权（AI 鼠键操作会被拒）</source>
@@ -4840,8 +4820,8 @@ Tick the targets to connect — some or all:</translation>
         <translation>Failed</translation>
     </message>
     <message>
-        <source>平台：Linux / X11 — 单窗口截图、窗口激活与控制、界面元素、输入文字、按键和拖动都不支持；指针移动、点击和滚轮可用</source>
-        <translation>Platform: Linux / X11 — single-window capture, window activation and control, UI elements, typing, key presses and drag are not supported; pointer moves, clicks and the wheel work</translation>
+        <source>平台：Linux / X11 — 窗口激活与控制、界面元素、输入文字、按键和拖动都不支持；单个窗口只在它露在屏幕上时截得到；指针移动、点击和滚轮可用</source>
+        <translation>Platform: Linux / X11 — window activation and control, UI elements, typing, key presses and drag are not supported; a single window can be captured only while it shows on screen; pointer moves, clicks and the wheel work</translation>
     </message>
     <message>
         <source>──── Linux / X11 平台，后续测试跳过 ────</source>
@@ -4893,7 +4873,7 @@ Tick the targets to connect — some or all:</translation>
     </message>
     <message>
         <source>这次调用返回的图像（因为你打开了「记录截屏返回的图像」）</source>
-        <translation>The image this call returned (kept because &quot;keep returned screenshots&quot; is on)</translation>
+        <translation>The image this call returned (kept because “Keep images returned by screenshots” is on)</translation>
     </message>
     <message>
         <source>门控拒绝</source>
@@ -4961,6 +4941,26 @@ Tick the targets to connect — some or all:</translation>
             <numerusform>%1 / %n client connected</numerusform>
             <numerusform>%1 / %n clients connected</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>MCP 是什么</source>
+        <translation>What is MCP</translation>
+    </message>
+    <message>
+        <source>MCP（Model Context Protocol）是 AI 客户端调用外部工具的一套约定。
+
+Tessary 在这里是**被调用的那一方**：它把截屏、翻历史、在图上标注、钉图、列出和截取窗口、移动和点按鼠标这些能力打包成工具，交给你自己的 AI 客户端（Claude Code / Cursor / Codex 等）。
+
+接上之后，你可以直接对 AI 说「看一下我屏幕」「把刚才那张截图标出来」，它就会通过这条通道调用 Tessary 来做。
+
+这条通道上的每一次调用都会写进本机审计（不上传），并且受本页的门控开关约束 —— 关掉的能力，AI 调到就直接被拒。</source>
+        <translation>MCP (Model Context Protocol) is a convention by which AI clients call outside tools.
+
+Here Tessary is **the side being called**: it packages capturing the screen, browsing the history, annotating images, pinning, listing and capturing windows, and moving and clicking the mouse as tools for your own AI client (Claude Code / Cursor / Codex and others).
+
+Once connected, you can simply tell the AI &quot;look at my screen&quot; or &quot;mark up the screenshot I just took&quot;, and it calls Tessary through this channel to do it.
+
+Every call on this channel is written to the local audit log (never uploaded) and is bound by the switches on this page — a capability that is switched off is refused as soon as the AI calls it.</translation>
     </message>
 </context>
 <context>
