@@ -38,6 +38,7 @@
 #include "history/storageservice.h"
 #include "mcp/mcpbridge.h"
 #include "mcp/mcptooldispatcher.h"
+#include "mcp/tools/mcptools_families.h"
 #include "pins/pinchain.h"
 #include "pins/pinmanager.h"
 #include "pins/pinwindow.h"
@@ -210,6 +211,7 @@ QStringList bringUpTray(const StartupOptions& options, SingleInstance& lock)
          }});
 
     // 3. The built-in MCP tools, the workflow tools and recorder among them.
+    mcptools::installBuiltinToolFamilies();
     installWorkflowIntoDispatcher();
     McpToolDispatcher::instance().registerBuiltinTools();
 

@@ -9,6 +9,7 @@
 #include "core/pngwriter.h"
 #include "history/storageservice.h"
 #include "platform/screencaptureservice.h"
+#include "mcp/tools/mcptools_families.h"
 #include "workflow/workflowhooks.h"
 #include "workflow/workflowstore.h"
 
@@ -172,6 +173,7 @@ int runHeadlessMcpServer()
 {
     StorageService::instance().initialize();
     WorkflowStore::instance().initialize();
+    mcptools::installBuiltinToolFamilies();
     installWorkflowIntoDispatcher();
     McpServer::instance().start();
     if (txCore().isInfoEnabled())

@@ -80,10 +80,12 @@ public:
 
     // Shots.
     // savedFile: the capture's own file on disk when it has one; the entry
-    // then takes that file's name. A given path is such a file too.
+    // then takes that file's name. A given path is such a file too. png: the
+    // image already encoded as PNG, written as the internal copy as it is
+    // (else the image is encoded for it).
     PreparedShot prepareShotBlob(const QImage& image, double dpr, const QString& path,
                                  const QString& sourceLabel, const QString& category,
-                                 const QString& savedFile = QString()) const;
+                                 const QString& savedFile = QString(), const QByteArray& png = QByteArray()) const;
     // -1 when nothing was recorded; a real capture that could not be (its
     // copy or its row failed) is also told through shotNotRecorded.
     qint64 commitPreparedShot(const PreparedShot& shot);

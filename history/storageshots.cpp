@@ -70,8 +70,9 @@ QString reserveCopyName(const QString& stem, const QString& suffix, QString* err
 }
 
 // Written to a temporary name and renamed, so a reader never sees half a
-// copy and a failed write leaves nothing behind under the real name.
-bool writeCopy(const QImage& image, const QString& path, QString* error = nullptr)
+// copy and a failed write leaves nothing behind under the real name. PNG
+// bytes given are written as they are.
+bool writeCopy(const QImage& image, const QString& path, QString* error = nullptr, const QByteArray& png = {})
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -79,7 +80,7 @@ bool writeCopy(const QImage& image, const QString& path, QString* error = nullpt
             *error = file.errorString();
         return false;
     }
-    if (!image.save(&file, "PNG")) {
+    if (png.isEmpty() ? !image.save(&file, "PNG") : file.write(png) != png.size()) {
         if (error)
             *error = file.error() != QFileDevice::NoError ? file.errorString()
                                                           : QStringLiteral("PNG encoding failed");
@@ -351,7 +352,7 @@ QByteArray StorageService::encodePng(const QImage& image)
 
 PreparedShot StorageService::prepareShotBlob(const QImage& image, double dpr, const QString& path,
                                              const QString& sourceLabel, const QString& category,
-                                             const QString& savedFile) const
+                                             const QString& savedFile, const QByteArray& png) const
 {
     PreparedShot p;
     if (image.isNull())
@@ -380,7 +381,7 @@ PreparedShot StorageService::prepareShotBlob(const QImage& image, double dpr, co
     if (!reserved.isEmpty()) {
         p.filename = reserved;
         p.internalPath = internalCopyPath(reserved);
-        written = writeCopy(image, p.internalPath, &copyError);
+        written = writeCopy(image, p.internalPath, &copyError, png);
         if (!written)
             QFile::remove(p.internalPath);  // give the reserved name back
     } else {
@@ -539,11 +540,13 @@ void StorageService::enforceCapacityLimit(QStringList* filesToRemove)
     if (excess <= 0)
         return;
 
-    // Oldest first by row id: ids follow recording order, local-time text
-    // does not (clock changes, daylight saving).
+    // Pictures an AI client saved go before the user's own captures, so an
+    // automated client never pushes those out; within each, oldest first by
+    // row id: ids follow recording order, local-time text does not (clock
+    // changes, daylight saving).
     QSqlQuery old(db());
-    old.prepare(QStringLiteral(
-        "SELECT id, path, filename FROM shots WHERE pinned = 0 ORDER BY id ASC LIMIT ?"));
+    old.prepare(QStringLiteral("SELECT id, path, filename FROM shots WHERE pinned = 0 "
+                               "ORDER BY (category = 'ai') DESC, id ASC LIMIT ?"));
     old.addBindValue(excess);
     if (!old.exec())
         return;

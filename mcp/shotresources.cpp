@@ -5,7 +5,7 @@
 #include "mcp/mcptooldispatcher.h"
 #include "mcp/mcptools_common.h"
 
-#include <QPixmap>
+#include <QImage>
 
 #include <algorithm>
 #include <cmath>
@@ -54,14 +54,14 @@ QJsonObject resourceRead(const QString& uri)
     case McpToolDispatcher::Switch::Open:
         break;
     case McpToolDispatcher::Switch::Closed:
-        return failure(QStringLiteral(
-            "Screenshot access via AI is disabled by the user. Ask them to turn on 「允许 AI 截屏」 on "
-            "Tessary's 「MCP 接入」 page."));
+        return failure(QStringLiteral("Screenshot access via AI is disabled by the user. Ask them to turn on %1 on "
+                                      "Tessary's %2 page.")
+                           .arg(mcptools::mcpPanelLabel("允许 AI 截屏"), mcptools::mcpPageLabel()));
     case McpToolDispatcher::Switch::Unreadable:
         return failure(QStringLiteral("Screenshot access via AI is blocked: %1, so every AI safety switch "
                                       "counts as off until that is fixed. Ask the user to open Tessary's "
-                                      "「MCP 接入」 page and set the switch again.")
-                           .arg(why));
+                                      "%2 page and set the switch again.")
+                           .arg(why, mcptools::mcpPageLabel()));
     }
     if (!uri.startsWith(kPrefix))
         return failure(QStringLiteral("Unsupported resource URI: %1 (expected tessary://shot/<id>)").arg(uri));
@@ -71,11 +71,11 @@ QJsonObject resourceRead(const QString& uri)
         return failure(QStringLiteral("Bad shot id in resource URI: %1").arg(uri));
     // The same shot, picture and reasons as get_shot.
     ShotRecord shot;
-    QPixmap pixmap;
+    QImage image;
     QString reason;
-    if (!mcptools::loadHistoryShot(id, &shot, &pixmap, &reason))
+    if (!mcptools::loadHistoryShot(id, &shot, &image, &reason))
         return failure(reason);
-    const QJsonObject item = mcptools::pixmapToImageContent(pixmap);
+    const QJsonObject item = mcptools::imageToImageContent(image);
     return QJsonObject{
         {QStringLiteral("contents"),
          QJsonArray{QJsonObject{{QStringLiteral("uri"), uri},

@@ -3660,16 +3660,16 @@ Tick the targets to connect — some or all:</translation>
         <translation>Start the program when it is not running</translation>
     </message>
     <message>
-        <source>AI 半夜来一句「帮我截个图」，不用先手动把 Tessary 打开。关掉后只返回 need_gui，绝不在后台凭空启动进程</source>
-        <translation>When the AI asks for a screenshot at midnight, you need not open Tessary first. When off, it only answers need_gui and never starts a process in the background</translation>
+        <source>只管 tessary --mcp 这种接法：AI 调用时主程序没开，就先在后台把它拉起来。本页写进客户端的 tessary-mcp 从不启动主程序，只回 need_gui。关掉后 tessary --mcp 也只回 need_gui，绝不在后台凭空启动进程</source>
+        <translation>Applies only to clients set up with tessary --mcp: when the program is not running at an AI call, it is started in the background first. tessary-mcp, which this page writes into the clients, never starts the program and only answers need_gui. Off: tessary --mcp only answers need_gui too and never starts anything in the background</translation>
     </message>
     <message>
         <source>AI 截的图自动进历史</source>
         <translation>Keep the AI&apos;s screenshots in history</translation>
     </message>
     <message>
-        <source>带紫色 AI 徽章，方便回头翻。关掉则只进临时缓存 —— 代价是标注 / 钉图 / 复制拿不到 id</source>
-        <translation>Marked with a purple AI badge, easy to find later. When off they go to a temporary cache only — annotate / pin / copy then get no id</translation>
+        <source>带紫色 AI 徽章，方便回头翻。它们也占历史的容量，但满了先删 AI 截的图，你自己截的不会被它们挤掉。关掉则只存进 AI 文件夹 —— 代价是标注 / 钉图 / 复制拿不到 id</source>
+        <translation>Marked with a purple AI badge, easy to find later. They count toward the history&apos;s limit, but when it is full the AI&apos;s screenshots go first, so they never push out your own captures. When off they are only saved in the AI folder — annotate / pin / copy then get no id</translation>
     </message>
     <message>
         <source>鼠键自动化</source>

@@ -13,6 +13,7 @@
 #include "core/configmanager.h"
 #include "core/usersocket.h"
 #include "history/storageservice.h"
+#include "mcp/tools/mcptools_families.h"
 #include "mcp/aishot.h"
 #include "mcp/mcpbridge.h"
 #include "mcp/mcpcall.h"
@@ -183,6 +184,7 @@ void TestMcpBridge::initTestCase()
     StorageService::instance().initialize();
     QVERIFY(StorageService::instance().isReady());
     McpToolDispatcher& d = McpToolDispatcher::instance();
+    mcptools::installBuiltinToolFamilies();
     d.registerBuiltinTools();
     auto add = [&d](const char* name, std::function<QJsonObject(const QJsonObject&)> handler) {
         ToolSpec s;
@@ -913,10 +915,10 @@ void TestMcpBridge::resourceReadOfShotThroughBridge()
     // the store's internal copy is still there.
     const ShotRecord shot = StorageService::instance().findShot(id);
     QVERIFY(QFile::rename(shot.path, shot.path + ".moved"));
-    const QString reason = QStringLiteral("Cannot read shot file: ") + shot.path;
-    QCOMPARE(shotresources::resourceRead(uri).value("__error__").toString(), reason);
+    const QString reason = shotresources::resourceRead(uri).value("__error__").toString();
+    QVERIFY2(reason.startsWith(QStringLiteral("Cannot read shot file: ") + shot.path), qPrintable(reason));
     ShotRecord record;
-    QPixmap picture;
+    QImage picture;
     QString toolReason;
     QVERIFY(!mcptools::loadHistoryShot(id, &record, &picture, &toolReason));
     QCOMPARE(toolReason, reason);

@@ -7,6 +7,7 @@
 // read or parsed closes every gate.
 #include "core/configmanager.h"
 #include "history/storageservice.h"
+#include "mcp/tools/mcptools_families.h"
 #include "mcp/mcptoolfamilies.h"
 #include "mcp/mcptooldispatcher.h"
 #include "mcp/mcptools_common.h"
@@ -172,6 +173,7 @@ void TestMcpDispatch::initTestCase()
     StorageService::instance().initialize();
     QVERIFY(StorageService::instance().isReady());
     QVERIFY(QFile::exists(configPath()));
+    mcptools::installBuiltinToolFamilies();
     d.registerBuiltinTools();
     addTestTools();
 }
@@ -208,7 +210,7 @@ void TestMcpDispatch::addTestTools()
         s.name = QLatin1String(name);
         s.description = QStringLiteral("test tool");
         s.inputSchema = mcptools::schemaNoProps();
-        s.tier = tier;
+        s.tier = ToolTier(tier);
         s.capturesScreen = captures;
         s.recordsScreen = records;
         s.handler = [this](const QJsonObject&) {
@@ -295,7 +297,7 @@ void TestMcpDispatch::registryReplacesInPlace()
     ToolSpec again;
     again.name = QStringLiteral("beta");
     again.description = QStringLiteral("second");
-    again.tier = 2;
+    again.tier = ToolTier(2);
     again.capturesScreen = true;
     again.handler = [](const QJsonObject&) { return mcptools::mcpOkText(QStringLiteral("new")); };
     local.registerTool(again);
@@ -317,6 +319,7 @@ void TestMcpDispatch::registryReplacesInPlace()
 void TestMcpDispatch::builtinsRegisterOnce()
 {
     McpToolDispatcher local;
+    mcptools::installBuiltinToolFamilies();
     local.registerBuiltinTools();
     const QJsonArray first = local.toolsList();
     QVERIFY(!first.isEmpty());
@@ -324,6 +327,7 @@ void TestMcpDispatch::builtinsRegisterOnce()
     ToolSpec extra;
     extra.name = QStringLiteral("added_later");
     local.registerTool(extra);
+    mcptools::installBuiltinToolFamilies();
     local.registerBuiltinTools();  // as the chat window would, after start-up
     const QJsonArray second = local.toolsList();
     QCOMPARE(second.size(), first.size() + 1);
@@ -739,7 +743,7 @@ void TestMcpDispatch::exceptionsAreCaught()
 {
     ToolSpec s;
     s.name = QStringLiteral("click");  // tier 2 and described, so the overlay shows
-    s.tier = 2;
+    s.tier = ToolTier(2);
     s.handler = [](const QJsonObject&) -> QJsonObject { throw std::runtime_error("disk on fire"); };
     McpToolDispatcher local;
     local.registerTool(s);
@@ -751,7 +755,7 @@ void TestMcpDispatch::exceptionsAreCaught()
     QCOMPARE(auditField(id, "verdict"), QStringLiteral("error"));
     QCOMPARE(auditField(id, "result"), QStringLiteral("Internal exception: disk on fire"));
 
-    s.tier = 0;
+    s.tier = ToolTier(0);
     s.handler = [](const QJsonObject&) -> QJsonObject { throw 42; };
     local.registerTool(s);
     r = local.dispatch(QStringLiteral("ai_chat"), QStringLiteral("click"), {});
@@ -923,7 +927,7 @@ void TestMcpDispatch::reentrantCallsKeepTheirFrames()
     // A tool that waits in a local loop while another call goes through.
     ToolSpec outer;
     outer.name = QStringLiteral("t_waits");
-    outer.tier = 0;
+    outer.tier = ToolTier(0);
     outer.handler = [this](const QJsonObject& args) {
         QJsonObject inner;
         QTimer::singleShot(0, [&] {

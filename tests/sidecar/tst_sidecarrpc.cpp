@@ -5,7 +5,7 @@
 
 #include "mcp/mcpprotocol.h"
 #include "sidecar/bridgeclient.h"
-#include "sidecar/mcpyield.h"
+#include "sidecar/catalogue.h"
 #include "mcp/mcprpcsession.h"
 #include "sidecar/sidecar.h"
 #include "tests/support/testenv.h"
@@ -27,6 +27,9 @@ using namespace tessary;
 using namespace tessary::sidecar;
 using tessary::mcprpc::CancelToken;
 using tessary::mcprpc::RpcSession;
+using tessary::mcprpc::badReplyText;
+using tessary::mcprpc::forwardToolCall;
+using tessary::mcprpc::timeoutText;
 
 namespace {
 
@@ -416,12 +419,15 @@ struct Script {
     QList<int> replyWaits;
     QList<int> sleeps;
     int cancelAfterSleeps = 0;  // the client cancels during that sleep
-    ForwardSeams seams(bool retry, const QJsonArray& catalogue = {})
+    mcprpc::Forwarding seams(bool retry, const QJsonArray& catalogue = {})
     {
-        ForwardSeams s;
-        s.send = [this](const QString&, const QJsonObject&, int wait, const CancelToken*) {
+        mcprpc::Forwarding s;
+        s.call = [this](const QByteArray&, int wait, const CancelToken*) {
             replyWaits << wait;
-            return replies[std::min<int>(sent++, replies.size() - 1)];
+            mcprpc::BridgeCall c;
+            c.status = mcprpc::BridgeCall::Replied;
+            c.reply = replies[std::min<int>(sent++, replies.size() - 1)];
+            return c;
         };
         s.sleep = [this](int ms, const CancelToken* cancel) {
             sleeps << ms;
@@ -429,8 +435,8 @@ struct Script {
                 const_cast<CancelToken*>(cancel)->cancel();
             return !(cancel && cancel->isCancelled());
         };
-        s.retryEnabled = [retry] { return retry; };
-        s.catalogue = [catalogue] { return catalogue; };
+        s.retryAfterYield = retry;
+        s.schemaOf = [catalogue](const QString& tool) { return toolInputSchema(catalogue, tool); };
         return s;
     }
 };
@@ -501,7 +507,7 @@ void TestSidecarRpc::retryTable()
     int total = 0;
     for (int s : sleeps)
         total += s;
-    QVERIFY(total <= kRetryBudgetMs);
+    QVERIFY(total <= mcprpc::kRetryBudgetMs);
     const QJsonObject last = replies[std::min<int>(sends - 1, replies.size() - 1)];
     if (note.isEmpty()) {
         QCOMPARE(compact(result), compact(last));
@@ -728,7 +734,7 @@ void TestSidecarRpc::replyWaitFollowsTheCatalogue_data()
     QTest::newRow("call's own timeout") << "workflow_run" << obj(R"({"timeout_ms":60000})") << 75000;
     QTest::newRow("call's timeout below the floor") << "workflow_run" << obj(R"({"timeout_ms":1000})") << 30000;
     QTest::newRow("call's timeout above the maximum") << "workflow_run" << obj(R"({"timeout_ms":9000000})") << 615000;
-    QTest::newRow("call's timeout as a string") << "workflow_run" << obj(R"({"timeout_ms":"90000"})") << 75000;
+    QTest::newRow("call's timeout as a string") << "workflow_run" << obj(R"({"timeout_ms":"90000"})") << 105000;
     QTest::newRow("default above the maximum") << "recording_stop" << QJsonObject() << 135000;
     QTest::newRow("tool without the property") << "click" << obj(R"({"timeout_ms":90000})") << 30000;
     QTest::newRow("tool not in the catalogue") << "nope" << QJsonObject() << 30000;
@@ -797,7 +803,7 @@ void TestSidecarRpc::waitNote()
     QFETCH(QJsonObject, result);
     QFETCH(int, waited);
     QFETCH(QJsonObject, expected);
-    QCOMPARE(mcpyield::withAutoWaitNote(result, waited), expected);
+    QCOMPARE(mcprpc::withAutoWaitNote(result, waited), expected);
 }
 
 // The input as the session reads it from a pipe, written in pieces of the

@@ -8,6 +8,7 @@
 // ImageMagick.
 #include "core/configmanager.h"
 #include "history/storageservice.h"
+#include "mcp/tools/mcptools_families.h"
 #include "mcp/mcptooldispatcher.h"
 #include "mcp/mcptools_common.h"
 #include "tests/mcp/mcptest.h"
@@ -99,6 +100,7 @@ QString magickPixel(const QString& file, int x, int y)
 int regionChild(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    mcptools::installBuiltinToolFamilies();
     McpToolDispatcher::instance().registerBuiltinTools();
     const QJsonObject args{{"x", QString::fromLatin1(argv[2]).toInt()},
                            {"y", QString::fromLatin1(argv[3]).toInt()},
@@ -191,6 +193,7 @@ void TestMcpCaptureTools::initTestCase()
     ConfigManager::instance().load();
     StorageService::instance().initialize();
     QVERIFY(StorageService::instance().isReady());
+    mcptools::installBuiltinToolFamilies();
     McpToolDispatcher::instance().registerBuiltinTools();
     m_window.setGeometry(100, 120, 640, 400);
     m_window.show();

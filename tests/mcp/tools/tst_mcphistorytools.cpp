@@ -7,6 +7,7 @@
 // capture families and their schemas through ajv.
 #include "core/configmanager.h"
 #include "history/storageservice.h"
+#include "mcp/tools/mcptools_families.h"
 #include "mcp/mcptooldispatcher.h"
 #include "mcp/mcptools_common.h"
 #include "tests/mcp/mcptest.h"
@@ -108,6 +109,7 @@ void TestMcpHistoryTools::initTestCase()
     ConfigManager::instance().setHistoryCapacity(5000);
     StorageService::instance().initialize();
     QVERIFY(StorageService::instance().isReady());
+    mcptools::installBuiltinToolFamilies();
     McpToolDispatcher::instance().registerBuiltinTools();
 }
 

@@ -7,6 +7,7 @@
 // calls made) and a history with real files.
 #include "core/configmanager.h"
 #include "history/storageservice.h"
+#include "mcp/tools/mcptools_families.h"
 #include "mcp/mcpprotocol.h"
 #include "mcp/mcptooldispatcher.h"
 #include "mcp/mcptools_common.h"
@@ -169,6 +170,7 @@ void TestMcpMiscTools::initTestCase()
     ConfigManager::instance().load();
     StorageService::instance().initialize();
     QVERIFY(StorageService::instance().isReady());
+    mcptools::installBuiltinToolFamilies();
     Dispatcher::instance().registerBuiltinTools();
     writeRawKeyAndSettle(QStringLiteral("ai/mcpAllowAutomation"), true);
     writeRawKeyAndSettle(QStringLiteral("ai/mcpAutomationAlwaysAllow"), true);

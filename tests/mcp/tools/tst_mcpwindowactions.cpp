@@ -4,6 +4,7 @@
 // them answers on this platform's real desktop.
 #include "core/configmanager.h"
 #include "history/storageservice.h"
+#include "mcp/tools/mcptools_families.h"
 #include "mcp/mcpprotocol.h"
 #include "mcp/mcptooldispatcher.h"
 #include "mcp/mcptools_common.h"
@@ -290,6 +291,7 @@ void TestMcpWindowActions::initTestCase()
     keepCatching();
     ConfigManager::instance().load();
     StorageService::instance().initialize();
+    mcptools::installBuiltinToolFamilies();
     McpToolDispatcher::instance().registerBuiltinTools();
     userAway();
     armAutomation();

@@ -5,6 +5,7 @@
 // last-shot record per caller, refusals, the cursor given back.
 #include "core/configmanager.h"
 #include "history/storageservice.h"
+#include "mcp/tools/mcptools_families.h"
 #include "mcp/mcptoolfamilies.h"
 #include "mcp/mcptooldispatcher.h"
 #include "mcp/mcptools_common.h"
@@ -208,6 +209,7 @@ void TestMcpWindowTools::initTestCase()
     keepCatching();
     ConfigManager::instance().load();
     StorageService::instance().initialize();
+    mcptools::installBuiltinToolFamilies();
     McpToolDispatcher::instance().registerBuiltinTools();
     userAway();
     armAutomation();
