@@ -223,6 +223,7 @@ QImage readRegularImage(const QString& path, QString* why, bool* refused)
     // The suffix only hints: a file whose content is another format is
     // still read by its content.
     QImageReader reader(&file, QFileInfo(path).suffix().toLower().toLatin1());
+    reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
     const QSize size = reader.size();
     if (size.isValid() && qint64(size.width()) * size.height() > kMaxImagePixels) {

@@ -132,6 +132,8 @@ bool McpBridge::listenOn(const QString& path, bool primary)
 
 void McpBridge::stop()
 {
+    // Pictures being written finish, and their threads end with them.
+    m_savePool->waitForDone();
     for (int i = 0; i < m_servers.size(); ++i) {
         m_servers[i]->close();
         // Only the names this bridge listened on, in our own folders.

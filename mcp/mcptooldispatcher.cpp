@@ -60,6 +60,8 @@ McpToolDispatcher::ActionOverlayHooks* g_overlayHooks = &mcptools::actionOverlay
 McpToolDispatcher::RecordingHooks* g_recHooks = &mcptools::recordingHooks();
 
 constexpr qint64 kSyncIntervalMs = 200;
+// How long quitting waits for cancelled calls to end.
+constexpr int kQuitWaitMs = 3000;
 
 // Qt's INI escapes in section and key names: %XX, %UXXXX, and "\" for "/".
 QString unescapedName(const QString& raw)
@@ -199,9 +201,13 @@ McpToolDispatcher::McpToolDispatcher() : m_waitPool(new QThreadPool(this))
     // Calls that wait each hold a thread for their whole wait.
     m_waitPool->setMaxThreadCount(32);
     // Once the event loop ends nothing carries a waiting call's questions to
-    // the GUI thread any more: end them all.
+    // the GUI thread any more: end them all, and let their threads go while
+    // the program's thread-local stores still stand.
     if (QCoreApplication* app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, this, [] { mcptools::cancelAllCalls(); });
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] {
+            mcptools::cancelAllCalls();
+            m_waitPool->waitForDone(kQuitWaitMs);
+        });
 }
 
 McpToolDispatcher::~McpToolDispatcher()

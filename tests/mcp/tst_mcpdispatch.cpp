@@ -217,6 +217,11 @@ void TestMcpDispatch::addTestTools()
             ++m_runs;
             return m_nextResult;
         };
+        // What the real tools of these names declare of themselves.
+        const QString n = s.name;
+        s.deletes = n == QLatin1String("delete_shot");
+        s.typesText = n == QLatin1String("type_text") || n == QLatin1String("clipboard_set");
+        s.readsUserText = n == QLatin1String("clipboard_get");
         d.registerTool(std::move(s));
     };
     add("t_read", 0, false, false);
@@ -332,12 +337,12 @@ void TestMcpDispatch::builtinsRegisterOnce()
     const QJsonArray second = local.toolsList();
     QCOMPARE(second.size(), first.size() + 1);
     QCOMPARE(second.last().toObject().value("name").toString(), QStringLiteral("added_later"));
-    // Every family registered once: no name twice, the background set among them.
-    QStringList names;
-    for (const QJsonValue& v : second)
-        names << v.toObject().value("name").toString();
+    // Every family registered once: no name twice, the background set among
+    // them (declared, though this desktop leaves it out of the catalogue).
+    QStringList names = local.toolNames();
     QCOMPARE(names.removeDuplicates(), 0);
     QVERIFY(names.contains(QStringLiteral("background_start")));
+    QVERIFY(!local.isAvailable(QStringLiteral("background_start")));
 }
 
 void TestMcpDispatch::catalogueShapes()
@@ -361,7 +366,8 @@ void TestMcpDispatch::catalogueShapes()
 
     const QJsonArray mcp = local.toolsList();
     QCOMPARE(mcp.at(1).toObject(), (QJsonObject{{"name", "some_args"}, {"description", "d2"},
-                                                 {"inputSchema", some.inputSchema}}));
+                                                 {"inputSchema", some.inputSchema},
+                                                 {"annotations", QJsonObject{{"readOnlyHint", true}}}}));
     const QJsonArray claude = local.toolsListForClaude();
     QCOMPARE(claude.at(1).toObject(), (QJsonObject{{"name", "some_args"}, {"description", "d2"},
                                                     {"input_schema", some.inputSchema}}));

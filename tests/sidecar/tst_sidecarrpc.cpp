@@ -212,9 +212,14 @@ void TestSidecarRpc::answers_data()
         << R"({"error":{"code":-32601,"message":"Method not found: foo/bar"},"id":1,"jsonrpc":"2.0"})"_qba;
     QTest::newRow("unknown method, no id") << QByteArray(R"({"jsonrpc":"2.0","method":"foo/bar"})") << QByteArray();
     QTest::newRow("unknown method, id null") << QByteArray(R"({"id":null,"method":"foo/bar"})") << QByteArray();
+    // No method is no request: -32600, not a method that was not found.
     QTest::newRow("method not a string")
         << QByteArray(R"({"id":7,"method":42})")
-        << R"({"error":{"code":-32601,"message":"Method not found: "},"id":7,"jsonrpc":"2.0"})"_qba;
+        << R"({"error":{"code":-32600,"message":"Invalid Request: no method"},"id":7,"jsonrpc":"2.0"})"_qba;
+    QTest::newRow("no method")
+        << QByteArray(R"({"jsonrpc":"2.0","id":7})")
+        << R"({"error":{"code":-32600,"message":"Invalid Request: no method"},"id":7,"jsonrpc":"2.0"})"_qba;
+    QTest::newRow("no method, no id") << QByteArray(R"({"jsonrpc":"2.0"})") << QByteArray();
     QTest::newRow("method differs in case")
         << QByteArray(R"({"id":7,"method":"Ping"})")
         << R"({"error":{"code":-32601,"message":"Method not found: Ping"},"id":7,"jsonrpc":"2.0"})"_qba;
@@ -830,13 +835,18 @@ void TestSidecarRpc::inputLines_data()
     for (const int piece : {4096, 1 << 20, 1 << 25}) {
         QTest::addRow("a line at the limit, pieces of %d", piece)
             << padded(mcpproto::kMaxLineBytes) + next << piece << QStringList{"9 result", "3 result"};
+        // The id at the line's head is read, so the client hears which
+        // request failed.
         QTest::addRow("a line one byte over, pieces of %d", piece)
             << padded(mcpproto::kMaxLineBytes + 1) + next << piece
-            << QStringList{"null -32600", "3 result"};
+            << QStringList{"9 -32600", "3 result"};
     }
     QTest::newRow("a last line over the limit without its line feed")
         << "{\"id\":1,\"method\":\"ping\"}\n" + padded(mcpproto::kMaxLineBytes + 1) << (1 << 20)
-        << QStringList{"1 result", "null -32600"};
+        << QStringList{"1 result", "9 -32600"};
+    // An id that comes only after the padding is not seen: null.
+    const QByteArray late = "{\"method\":\"ping\",\"pad\":\"" + QByteArray(mcpproto::kMaxLineBytes, 'x') + "\",\"id\":5}";
+    QTest::newRow("an id past the line's head") << late + next << (1 << 20) << QStringList{"null -32600", "3 result"};
 }
 
 void TestSidecarRpc::inputLines()
