@@ -53,6 +53,16 @@ QJsonObject answerOf(const BridgeCall& call)
     return mcpproto::makeError(needGuiText());
 }
 
+QJsonObject inputSchemaOf(const QJsonArray& tools, const QString& name)
+{
+    for (const QJsonValue& tool : tools) {
+        const QJsonObject t = tool.toObject();
+        if (t.value(QStringLiteral("name")).toString() == name)
+            return t.value(QStringLiteral("inputSchema")).toObject();
+    }
+    return {};
+}
+
 int acceptedRetryDelay(const QJsonObject& result)
 {
     const QJsonValue v = result.value(QStringLiteral("retry_after_ms"));
@@ -92,7 +102,8 @@ QJsonObject forwardToolCall(const QString& name, const QJsonObject& arguments, c
     const auto sleep = how.sleep ? how.sleep : &realSleep;
     // Tools that run long (a workflow, a recording) declare how long; the
     // reply may take that long plus a margin.
-    const int replyWaitMs = mcpproto::replyWaitMs(arguments, how.schemaOf ? how.schemaOf(name) : QJsonObject());
+    const int replyWaitMs =
+        mcpproto::replyWaitMs(arguments, how.catalogue ? inputSchemaOf(how.catalogue(), name) : QJsonObject());
     const QByteArray line = bridgeRequestLine(name, arguments, QString());
 
     // Once, through to the tray program's answer, starting it first when

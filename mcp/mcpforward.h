@@ -10,6 +10,7 @@
 #include "mcp/mcpbridgeclient.h"
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 
@@ -30,9 +31,9 @@ inline constexpr int kLaunchWaitMs = 12000;
 inline constexpr int kLaunchPollMs = 300;
 
 struct Forwarding {
-    // The tool's input schema, for the reply wait (mcpproto::replyWaitMs);
-    // empty for a tool it does not know.
-    std::function<QJsonObject(const QString& tool)> schemaOf;
+    // The tool list in the MCP shape ({"name", "inputSchema", ...}), whose
+    // schemas give the reply wait (mcpproto::replyWaitMs). Empty: none.
+    std::function<QJsonArray()> catalogue;
     bool retryAfterYield = false;
     // Asked anew each time no bridge answers (the user may flip the setting
     // meanwhile); when it says yes, launch() starts the tray program and its
@@ -57,6 +58,10 @@ QJsonObject forwardRequest(const QString& kind, const QJsonObject& params, const
 // error result of "[need_gui]", "[timeout]" or "[bad_reply]".
 QJsonObject answerOf(const BridgeCall& call);
 QString needGuiText();
+
+// The "inputSchema" of the first tool named `name` in a tool list in the MCP
+// shape; empty when there is none.
+QJsonObject inputSchemaOf(const QJsonArray& tools, const QString& name);
 
 // A suggested delay in range, or 0 when the result suggests none we honour.
 int acceptedRetryDelay(const QJsonObject& result);

@@ -76,22 +76,12 @@ void launchTray()
     process.startDetached();
 }
 
-QJsonObject schemaOf(const QJsonArray& tools, const QString& tool)
-{
-    for (const QJsonValue& v : tools) {
-        const QJsonObject t = v.toObject();
-        if (t.value(QStringLiteral("name")).toString() == tool)
-            return t.value(QStringLiteral("inputSchema")).toObject();
-    }
-    return {};
-}
-
 // The headless server's choices: it starts the tray program when it is
 // absent and the user allows it, and answers a yield refusal as it came.
 mcprpc::Forwarding forwarding(const QJsonArray& tools)
 {
     mcprpc::Forwarding how;
-    how.schemaOf = [tools](const QString& tool) { return schemaOf(tools, tool); };
+    how.catalogue = [tools] { return tools; };
     how.mayLaunch = &autoLaunchAllowed;
     how.launch = &launchTray;
     return how;

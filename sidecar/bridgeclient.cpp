@@ -19,7 +19,7 @@ bool yieldRetryEnabled()
 mcprpc::Forwarding forwarding()
 {
     mcprpc::Forwarding how;
-    how.schemaOf = [](const QString& tool) { return toolInputSchema(catalogueTools(), tool); };
+    how.catalogue = &catalogueTools;
     how.retryAfterYield = yieldRetryEnabled();
     return how;
 }

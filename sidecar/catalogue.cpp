@@ -44,14 +44,4 @@ QJsonArray catalogueTools()
     return sTools;
 }
 
-QJsonObject toolInputSchema(const QJsonArray& tools, const QString& name)
-{
-    for (const QJsonValue& tool : tools) {
-        const QJsonObject t = tool.toObject();
-        if (t.value(QStringLiteral("name")).toString() == name)
-            return t.value(QStringLiteral("inputSchema")).toObject();
-    }
-    return {};
-}
-
 }  // namespace tessary::sidecar

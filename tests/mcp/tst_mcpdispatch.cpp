@@ -24,6 +24,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QTimer>
 
 #include <linux/capability.h>
@@ -122,6 +123,8 @@ private Q_SLOTS:
     void presenceStateWithDouble();
     void gates_data();
     void gates();
+    void refusalsNameTheLabelsShown_data();
+    void refusalsNameTheLabelsShown();
     void settingsStoreChangeApplies200msLater();
     void unreadableSettingsCloseEveryGate_data();
     void unreadableSettingsCloseEveryGate();
@@ -603,6 +606,61 @@ void TestMcpDispatch::gates()
     }
     if (summary == QLatin1String("not armed"))
         QVERIFY(firstText(r).endsWith(QStringLiteral("The user can revoke the grant at any time on the same page.")));
+}
+
+// What a refusal tells the model to have the user click is named as the
+// interface shows it: the Chinese labels in Chinese, the English ones when
+// the English translation is in force.
+void TestMcpDispatch::refusalsNameTheLabelsShown_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<QStringList>("settings");
+    QTest::addColumn<QString>("text");
+    const QStringList screenshotsOff{"ai/mcpAllowScreenshot=false"};
+    const QStringList automationOff{"ai/mcpAllowAutomation=false"};
+    const QStringList unarmed{"ai/mcpAutomationAlwaysAllow=false", "ai/mcpAutomationArmedUntil=0"};
+    QTest::newRow("zh screenshots") << false << "t_capture" << screenshotsOff
+                                    << "Screenshot via AI is disabled by the user. Ask them to turn on 「允许 AI 截屏」 on "
+                                       "Tessary's 「MCP 接入」 page (「安全门控」 section). Do not retry before that.";
+    QTest::newRow("en screenshots") << true << "t_capture" << screenshotsOff
+                                    << "Screenshot via AI is disabled by the user. Ask them to turn on \"Allow AI to take "
+                                       "screenshots\" on Tessary's \"MCP access\" page (\"Safety gates\" section). Do not "
+                                       "retry before that.";
+    QTest::newRow("en automation") << true << "click" << automationOff
+                                   << "Mouse/keyboard automation via AI is disabled by the user. Ask them to turn on "
+                                      "\"Allow AI to control mouse and keyboard\" on Tessary's \"MCP access\" page "
+                                      "(\"Mouse and keyboard automation\" section).";
+    QTest::newRow("zh unarmed") << false << "click" << unarmed
+                                << "Automation is not armed. Ask the user to open Tessary's 「MCP 接入」 page, 「鼠键自动化」 "
+                                   "section, and click 「立即授权」 (a time-limited grant) or turn on 「始终允许（不限时）」";
+    QTest::newRow("en unarmed") << true << "click" << unarmed
+                                << "Automation is not armed. Ask the user to open Tessary's \"MCP access\" page, \"Mouse "
+                                   "and keyboard automation\" section, and click \"Arm now\" (a time-limited grant) or "
+                                   "turn on \"Always allow (no time limit)\"";
+}
+
+void TestMcpDispatch::refusalsNameTheLabelsShown()
+{
+    QFETCH(bool, english);
+    QFETCH(QString, tool);
+    QFETCH(QStringList, settings);
+    QFETCH(QString, text);
+    for (const QString& kv : settings)
+        setGate(kv.section(QLatin1Char('='), 0, 0), kv.section(QLatin1Char('='), 1));
+    letSettingsSettle();
+    QTranslator translator;
+    if (english) {
+        QVERIFY(translator.load(QStringLiteral(":/i18n/tessary_en_US.qm")));
+        QCoreApplication::installTranslator(&translator);
+    }
+    const QJsonObject r = d.dispatch(QStringLiteral("external_mcp"), tool, QJsonObject{{"x", 1}, {"y", 2}});
+    if (english)
+        QCoreApplication::removeTranslator(&translator);
+    QVERIFY(r.value("isError").toBool());
+    QVERIFY2(firstText(r).startsWith(text), qPrintable(firstText(r)));
+    QCOMPARE(firstText(r).contains(QStringLiteral("「")), !english);
+    QCOMPARE(m_runs, 0);
 }
 
 void TestMcpDispatch::settingsStoreChangeApplies200msLater()

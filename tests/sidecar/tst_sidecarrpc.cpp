@@ -441,7 +441,7 @@ struct Script {
             return !(cancel && cancel->isCancelled());
         };
         s.retryAfterYield = retry;
-        s.schemaOf = [catalogue](const QString& tool) { return toolInputSchema(catalogue, tool); };
+        s.catalogue = [catalogue] { return catalogue; };
         return s;
     }
 };

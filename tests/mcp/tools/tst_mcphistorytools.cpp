@@ -26,6 +26,9 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QtEndian>
+
+#include <sys/stat.h>
 
 using namespace tessary;
 using namespace tessary::mcptest;
@@ -60,6 +63,18 @@ qint64 addShot(int w, int h, int seed, QString* pathOut = nullptr)
                                                  QStringLiteral("screenshot"));
 }
 
+// The CRC-32 of a PNG chunk (type and data).
+quint32 pngCrc(const QByteArray& bytes)
+{
+    quint32 c = 0xFFFFFFFFu;
+    for (const char byte : bytes) {
+        c ^= quint8(byte);
+        for (int k = 0; k < 8; ++k)
+            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    }
+    return c ^ 0xFFFFFFFFu;
+}
+
 int listedRows(const QString& text)
 {
     return int(text.count(QStringLiteral("\n  id=")));
@@ -88,6 +103,8 @@ private Q_SLOTS:
     void idLookups();
     void oldShotsAreFound();
     void movedFile();
+    void fileNoPicture_data();
+    void fileNoPicture();
     void ocrText();
     void countMatchesSqlite();
     void deleteMissingIdFails();
@@ -478,6 +495,73 @@ void TestMcpHistoryTools::movedFile()
                  qPrintable(firstText(r)));
     }
     QCOMPARE(firstText(call("get_shot_ocr_text", args)), QStringLiteral("still here"));
+}
+
+// A shot whose file became something no picture can be read from: the tools
+// answer why at once, never waiting on the file (a FIFO would block an open
+// until someone writes to it) and never decoding past the editor's bound.
+void TestMcpHistoryTools::fileNoPicture_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("a FIFO") << "fifo" << QString();
+    QTest::newRow("a folder") << "folder" << QString();
+    // A PNG whose header claims 20000 x 20000 pixels: 400 megapixels.
+    QTest::newRow("too many pixels") << "huge" << "20000 × 20000";
+}
+
+void TestMcpHistoryTools::fileNoPicture()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, why);
+    QString path;
+    const qint64 id = addShot(9, 9, 5, &path);
+    QVERIFY(id > 0);
+    QVERIFY(QFile::remove(path));
+    if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(path));
+    } else {
+        // Signature, IHDR (1-bit grey), a data chunk cut short, IEND.
+        QByteArray ihdr("IHDR");
+        QByteArray fields(13, '\0');
+        qToBigEndian<quint32>(20000, fields.data());
+        qToBigEndian<quint32>(20000, fields.data() + 4);
+        fields[8] = 1;
+        ihdr += fields;
+        QByteArray png("\x89PNG\r\n\x1a\n", 8);
+        QByteArray length(4, '\0');
+        qToBigEndian<quint32>(13, length.data());
+        QByteArray crc(4, '\0');
+        qToBigEndian<quint32>(pngCrc(ihdr), crc.data());
+        png += length + ihdr + crc;
+        // The start of a data chunk, where a reader learns the size.
+        const QByteArray idat = QByteArray("IDAT") + QByteArray("\x78\x9c", 2);
+        qToBigEndian<quint32>(2, length.data());
+        qToBigEndian<quint32>(pngCrc(idat), crc.data());
+        png += length + idat + crc + QByteArray("\0\0\0\0IEND\xae\x42\x60\x82", 12);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(png);
+    }
+    const QJsonObject args{{"id", id},
+                           {"annotations", QJsonArray{QJsonObject{{"type", "line"}, {"x", 1}, {"y", 1}, {"w", 3}}}}};
+    for (const char* tool : {"get_shot", "copy_shot_to_clipboard", "annotate_image"}) {
+        const QJsonObject r = call(tool, args);
+        QVERIFY2(isError(r), tool);
+        QVERIFY2(firstText(r).startsWith(QStringLiteral("Cannot read shot file: ") + path + QStringLiteral(" (")),
+                 qPrintable(firstText(r)));
+        if (!why.isEmpty())
+            QVERIFY2(firstText(r).contains(why), qPrintable(firstText(r)));
+        QVERIFY(imageOf(r).isNull());
+    }
+    const QJsonObject compared = call("compare_screenshots", QJsonObject{{"before_id", id}, {"after_id", id}});
+    QVERIFY2(firstText(compared).startsWith(QStringLiteral("Cannot read shot file(s): ")), qPrintable(firstText(compared)));
+    if (kind == QLatin1String("folder"))
+        QVERIFY(QDir(path).removeRecursively());
+    else
+        QVERIFY(QFile::remove(path));
 }
 
 void TestMcpHistoryTools::ocrText()
