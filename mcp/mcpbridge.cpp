@@ -9,6 +9,7 @@
 #include "mcp/mcpprotocol.h"
 #include "mcp/mcptoolfamilies.h"
 #include "mcp/mcptooldispatcher.h"
+#include "mcp/mcptools_common.h"
 #include "mcp/shotresources.h"
 
 #include <QDir>
@@ -416,23 +417,10 @@ void McpBridge::finishLine(const std::shared_ptr<Connection>& c, const QJsonObje
         pump(c);
 }
 
-namespace {
-
-bool hasImage(const QJsonObject& result)
-{
-    for (const QJsonValue& v : result.value(QStringLiteral("content")).toArray()) {
-        if (v.toObject().value(QStringLiteral("type")).toString() == QLatin1String("image"))
-            return true;
-    }
-    return false;
-}
-
-}  // namespace
-
 void McpBridge::withSavedImages(const std::shared_ptr<Connection>& c, const QString& name, const QJsonObject& result)
 {
     const bool isError = result.value(QStringLiteral("isError")).toBool(false);
-    if (c->closed || isError || !aishot::producesNewImage(name) || !hasImage(result)) {
+    if (c->closed || isError || !aishot::producesNewImage(name) || !mcptools::hasImageItem(result)) {
         finishLine(c, result, name, isError);
         return;
     }

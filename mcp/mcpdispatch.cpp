@@ -190,15 +190,6 @@ QString sizeSummary(const QJsonObject& result)
     return parts.isEmpty() ? QStringLiteral("ok") : parts.join(QStringLiteral(" · "));
 }
 
-bool hasImageItem(const QJsonObject& result)
-{
-    for (const QJsonValue& v : result.value(QStringLiteral("content")).toArray()) {
-        if (v.toObject().value(QStringLiteral("type")).toString() == QLatin1String("image"))
-            return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 namespace mcptools {
@@ -558,7 +549,7 @@ void McpToolDispatcher::finishCall(const std::shared_ptr<Call>& call, QJsonObjec
         return;
     }
 
-    if (toolName != QLatin1String("screenshot_window") && hasImageItem(result))
+    if (toolName != QLatin1String("screenshot_window") && mcptools::hasImageItem(result))
         mcptools::lastShotSlot().valid = false;
 
     const bool isError = result.value(QStringLiteral("isError")).toBool();

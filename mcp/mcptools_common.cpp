@@ -125,6 +125,15 @@ QJsonObject withActedElement(QJsonObject result, const QString& elementName)
     return result;
 }
 
+bool hasImageItem(const QJsonObject& result)
+{
+    for (const QJsonValue& v : result.value(QStringLiteral("content")).toArray()) {
+        if (v.toObject().value(QStringLiteral("type")).toString() == QLatin1String("image"))
+            return true;
+    }
+    return false;
+}
+
 bool looksLikeRefusal(const QJsonObject& result)
 {
     const QJsonArray content = result.value(QStringLiteral("content")).toArray();

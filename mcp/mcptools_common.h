@@ -54,6 +54,8 @@ QJsonObject mcpOkImage(const QPixmap& pixmap);
 QJsonObject withActedElement(QJsonObject result, const QString& elementName);
 // A text item beginning "Refused:" or "Yielded:" (case-sensitive).
 bool looksLikeRefusal(const QJsonObject& result);
+// Whether the result's content holds an image item.
+bool hasImageItem(const QJsonObject& result);
 
 // Arguments, read leniently: anything unreadable gives the default.
 int argInt(const QJsonObject& arguments, const QString& key, int defaultValue);
