@@ -381,8 +381,23 @@ void McpBridge::answer(const std::shared_ptr<Connection>& c, const QByteArray& l
     const QJsonObject& arguments = request.arguments;
     const QString kind = request.kind;
     if (!kind.isEmpty()) {
-        const QJsonObject reply = shotresources::serveRequest(kind, arguments);
-        finishLine(c, reply, kind, reply.contains(QStringLiteral("__error__")));
+        const shotresources::Pending pending = shotresources::startRequest(kind, arguments);
+        if (pending.shotId <= 0) {
+            finishLine(c, pending.answer, kind, pending.answer.contains(QStringLiteral("__error__")));
+            return;
+        }
+        // The shot's file may be large: read and encoded off the GUI thread.
+        QPointer<McpBridge> self(this);
+        m_savePool->start([self, c, kind, pending] {
+            const QJsonObject reply = shotresources::finishRead(pending);
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self, c, kind, reply] {
+                    if (self)
+                        self->finishLine(c, reply, kind, reply.contains(QStringLiteral("__error__")));
+                },
+                Qt::QueuedConnection);
+        });
         return;
     }
     const mcptools::PeerScope peer(c->peer);

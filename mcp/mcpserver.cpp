@@ -90,13 +90,14 @@ mcprpc::Forwarding forwarding(const QJsonArray& tools)
 // The shot resources live in this process's history, on the GUI thread.
 QJsonObject serveResource(const QJsonObject& params, const QString& kind)
 {
-    QJsonObject answer;
     QCoreApplication* app = QCoreApplication::instance();
     if (!app)
         return mcpproto::makeError(mcprpc::resourceUnavailableText());
+    shotresources::Pending pending;
     QMetaObject::invokeMethod(
-        app, [&] { answer = shotresources::serveRequest(kind, params); }, Qt::BlockingQueuedConnection);
-    return answer;
+        app, [&] { pending = shotresources::startRequest(kind, params); }, Qt::BlockingQueuedConnection);
+    // The shot's picture is read here, beside the GUI thread.
+    return shotresources::finishRead(pending);
 }
 
 }  // namespace

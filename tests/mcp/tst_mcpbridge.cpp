@@ -893,7 +893,9 @@ void TestMcpBridge::resourceReadOfShotThroughBridge()
     const QString uri = QStringLiteral("tessary://shot/%1").arg(id);
     const qint64 before = sqlite("SELECT count(*) FROM mcp_audit WHERE tool = 'resources/read'").toLongLong();
     const qint64 beforeLists = sqlite("SELECT count(*) FROM mcp_audit WHERE tool = 'resources/list'").toLongLong();
-    const QStringList got = socat(QStringLiteral(R"(printf '{"kind":"resources/read","arguments":{"uri":"%1"}}\n{"kind":"resources/list","arguments":{"limit":2.5}}\n')")
+    // The picture is read off the GUI thread: the client stays connected
+    // for its reply, as a real one does (a hang-up drops the answer).
+    const QStringList got = socat(QStringLiteral(R"({ printf '{"kind":"resources/read","arguments":{"uri":"%1"}}\n{"kind":"resources/list","arguments":{"limit":2.5}}\n'; sleep 1; })")
                                       .arg(uri)
                                       .toUtf8());
     QCOMPARE(got.size(), 2);
