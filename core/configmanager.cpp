@@ -37,7 +37,7 @@ using namespace config;
 
 #define TX_IS_Public true
 #define TX_IS_Record false
-#define TX_CONFIG_ROW(kind, api, getter, Setter, key, def, initial, rule, write, sig) \
+#define TX_CONFIG_ROW(kind, api, getter, Setter, key, def, initial, rule, write, sig, ...) \
     Row{Kind::kind, TX_IS_##api, key, def, initial, rule, Write::write},
 
 const Row kRows[] = {TESSARY_CONFIG_KEYS(TX_CONFIG_ROW)};
@@ -349,7 +349,7 @@ bool ConfigManager::storeValue(Key key, QVariant value, bool* changed)
         return setValueOf(Key::Setter, QVariant::fromValue(Value(value)));                    \
     }
 #define TX_CONFIG_DEFINE_Record(kind, getter, Setter, sig)
-#define TX_CONFIG_DEFINE(kind, api, getter, Setter, key, def, initial, rule, write, sig) \
+#define TX_CONFIG_DEFINE(kind, api, getter, Setter, key, def, initial, rule, write, sig, ...) \
     TX_CONFIG_DEFINE_##api(kind, getter, Setter, sig)
 
 TESSARY_CONFIG_KEYS(TX_CONFIG_DEFINE)
@@ -366,7 +366,7 @@ void ConfigManager::emitChangeOf(Key key)
         emitChange(sig, getter());                 \
         break;
 #define TX_CONFIG_EMIT_Record(getter, Setter, sig)
-#define TX_CONFIG_EMIT(kind, api, getter, Setter, key, def, initial, rule, write, sig) \
+#define TX_CONFIG_EMIT(kind, api, getter, Setter, key, def, initial, rule, write, sig, ...) \
     TX_CONFIG_EMIT_##api(getter, Setter, sig)
         TESSARY_CONFIG_KEYS(TX_CONFIG_EMIT)
 #undef TX_CONFIG_EMIT

@@ -558,9 +558,9 @@ private Q_SLOTS:
             const char* many;
         };
         const Row rows[] = {
-            {"privacy files", "tessary::SettingsPanel", "%n 个文件", "%n file", "%n files"},
-            {"privacy records", "tessary::SettingsPanel", "共 %n 条", "%n entry", "%n entries"},
-            {"privacy counted", "tessary::SettingsPanel", "· 计入上限的 %n 张", " · %n counts toward the limit",
+            {"privacy files", "tessary::PrivacyTab", "%n 个文件", "%n file", "%n files"},
+            {"privacy records", "tessary::PrivacyTab", "共 %n 条", "%n entry", "%n entries"},
+            {"privacy counted", "tessary::PrivacyTab", "· 计入上限的 %n 张", " · %n counts toward the limit",
              " · %n count toward the limit"},
             {"pin result characters", "tessary::PinWindow", "%1 · %n 字符 · 全部已复制", "%1 · %n character · all copied",
              "%1 · %n characters · all copied"},

@@ -315,6 +315,8 @@ const Expect kExpected[] = {
     {"secrets/fallbackKeyLabel", "Tessary/SecretStore/KEK/v1.0", "Other/Label", S},
     {"globalMouse/enabled", "false", "true", S, "globalMouseEnabledChanged"},
     {"globalMouse/onboardingShown", "false", "true", S},
+    {"update/lastCheckAt", "0", "1700000000000", S},
+    {"update/skippedVersion", "", "9.9.9", S},
 };
 
 void TestConfig::everyKey_data()

@@ -1,10 +1,10 @@
-// The general tab: appearance, start-up, the image file association, and
-// what closing the hub does.
+#include "settings/generaltab.h"
 
-#include "settings/settingspanel.h"
-
+#include "core/configmanager.h"
 #include "core/desktopintegration.h"
+#include "core/logging.h"
 #include "mcp/setup/mcpsetup.h"
+#include "settings/settingsbuilders.h"
 #include "ui/banner.h"
 #include "ui/formrow.h"
 #include "ui/switch.h"
@@ -19,14 +19,31 @@
 
 namespace tessary {
 
-QWidget* SettingsPanel::buildGeneralTab()
+GeneralTab::GeneralTab(QWidget* parent) : SettingsTab(parent)
 {
-    auto* page = new QWidget;
-    auto* col = new QVBoxLayout(page);
-    col->setContentsMargins(16, 16, 16, 16);
-    col->setSpacing(14);
+    QVBoxLayout* col = tabColumn(this, 14);
+    buildAppearance(col);
+    buildStartup(col);
+    buildAssociation(col);
 
-    // Appearance.
+    // Tray and closing.
+    QVBoxLayout* body = nullptr;
+    col->addWidget(makeCard(tr("托盘与关闭"), &body));
+    m_closeAction = makeChoiceCombo("general-close-action",
+                                    {{tr("最小化到托盘（后台待命）"), QStringLiteral("tray")},
+                                     {tr("退出程序"), QStringLiteral("quit")},
+                                     {tr("每次询问"), QStringLiteral("ask")}});
+    addRow(body, tr("关闭控制中心时"), tr("选「退出程序」会同时注销全部全局热键，钉图与录制也一并结束。"), m_closeAction,
+           false);
+    m_trayRecording = makeSwitch("general-tray-recording");
+    addRow(body, tr("托盘图标显示录制状态"),
+           tr("录制时托盘图标带一个红点 —— 全屏录制时这是唯一还看得见的提示。"), m_trayRecording, true);
+
+    col->addStretch(1);
+}
+
+void GeneralTab::buildAppearance(QVBoxLayout* col)
+{
     QVBoxLayout* body = nullptr;
     col->addWidget(makeCard(tr("外观"), &body,
                             tr("主题与语言对所有窗口即时生效；截图遮罩 / 录制控制条刻意保持深色玻璃，不跟随。")));
@@ -50,8 +67,11 @@ QWidget* SettingsPanel::buildGeneralTab()
            tr("只影响控制中心与各窗口的绘制大小，「截图坐标始终按逻辑像素计算」，不受它影响。改完需要重启 Tessary "
               "才生效 —— Qt 只在进程启动那一刻读一次缩放系数。"),
            m_scale, true);
+}
 
-    // Start-up.
+void GeneralTab::buildStartup(QVBoxLayout* col)
+{
+    QVBoxLayout* body = nullptr;
     col->addWidget(makeCard(tr("启动行为"), &body,
                             tr("「开机时自动启动」写的是桌面的 XDG 自启动项（~/.config/autostart 里的 .desktop 文件），"
                                "不只是应用内偏好。")));
@@ -77,8 +97,11 @@ QWidget* SettingsPanel::buildGeneralTab()
     addRow(body, tr("启动后最小化到托盘"),
            tr("关：手动启动后打开控制中心的「开始」页；开：只留托盘图标。开机自启动那条路总是安静启动。"),
            m_minimizeToTray, true);
+}
 
-    // File association.
+void GeneralTab::buildAssociation(QVBoxLayout* col)
+{
+    QVBoxLayout* body = nullptr;
     col->addWidget(makeCard(tr("文件关联"), &body, tr("把 Tessary 设为这些图片格式的默认打开程序。")));
     auto* banner = new ui::Banner(ui::Banner::Kind::Info);
     banner->setTitle(tr("会成为默认看图程序"));
@@ -100,71 +123,47 @@ QWidget* SettingsPanel::buildGeneralTab()
     body->addLayout(grid);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
-    auto makeButton = [](const QString& text, const char* name) {
+    auto makeButton = [](const QString& text, const char* name, const char* object) {
         auto* b = new QPushButton(text);
         b->setAccessibleName(QLatin1String(name));
+        b->setObjectName(QLatin1String(object));
         b->setCursor(Qt::PointingHandCursor);
         return b;
     };
-    QPushButton* all = makeButton(tr("全选"), "assoc-select-all");
-    QPushButton* none = makeButton(tr("全不选"), "assoc-select-none");
-    QPushButton* system = makeButton(tr("打开系统默认应用设置"), "assoc-open-system");
-    QPushButton* apply = makeButton(tr("应用关联"), "assoc-apply");
-    apply->setObjectName(QStringLiteral("PrimaryButton"));
-    for (QPushButton* b : {all, none})
-        b->setObjectName(QStringLiteral("NeutralButton"));
-    system->setObjectName(QStringLiteral("NeutralButton"));
+    QPushButton* all = makeButton(tr("全选"), "assoc-select-all", "NeutralButton");
+    QPushButton* none = makeButton(tr("全不选"), "assoc-select-none", "NeutralButton");
+    QPushButton* system = makeButton(tr("打开系统默认应用设置"), "assoc-open-system", "NeutralButton");
+    QPushButton* apply = makeButton(tr("应用关联"), "assoc-apply", "PrimaryButton");
     buttons->addWidget(all);
     buttons->addWidget(none);
     buttons->addStretch(1);
     buttons->addWidget(system);
     buttons->addWidget(apply);
     body->addLayout(buttons);
-    m_assocStatus = new QLabel;
-    m_assocStatus->setObjectName(QStringLiteral("HintLabel"));
-    m_assocStatus->setTextFormat(Qt::PlainText);
-    m_assocStatus->setWordWrap(true);
+    m_assocStatus = makeHint();
     body->addWidget(m_assocStatus);
-    connect(all, &QPushButton::clicked, this, [this] {
-        for (QCheckBox* b : m_assocBoxes)
-            b->setChecked(true);
-    });
-    connect(none, &QPushButton::clicked, this, [this] {
-        for (QCheckBox* b : m_assocBoxes)
-            b->setChecked(false);
-    });
-    connect(apply, &QPushButton::clicked, this, &SettingsPanel::applyAssociation);
+    for (const auto& [button, on] : {std::pair{all, true}, std::pair{none, false}}) {
+        const bool checked = on;
+        connect(button, &QPushButton::clicked, this, [this, checked] {
+            for (QCheckBox* b : std::as_const(m_assocBoxes))
+                b->setChecked(checked);
+        });
+    }
+    connect(apply, &QPushButton::clicked, this, &GeneralTab::applyAssociation);
     connect(system, &QPushButton::clicked, this, [this] {
         if (!FileAssociation::openSystemDefaultAppsSettings())
-            showInlineToast(tr("这个系统没有可直接跳转的「默认应用」页，请到系统设置里手动打开"), Warning);
+            Q_EMIT notice(tr("这个系统没有可直接跳转的「默认应用」页，请到系统设置里手动打开"), Warning);
     });
     refreshAssociationStatus();
-
-    // Tray and closing.
-    col->addWidget(makeCard(tr("托盘与关闭"), &body));
-    m_closeAction = makeChoiceCombo("general-close-action",
-                                    {{tr("最小化到托盘（后台待命）"), QStringLiteral("tray")},
-                                     {tr("退出程序"), QStringLiteral("quit")},
-                                     {tr("每次询问"), QStringLiteral("ask")}});
-    addRow(body, tr("关闭控制中心时"), tr("选「退出程序」会同时注销全部全局热键，钉图与录制也一并结束。"), m_closeAction,
-           false);
-    m_trayRecording = makeSwitch("general-tray-recording");
-    addRow(body, tr("托盘图标显示录制状态"),
-           tr("录制时托盘图标带一个红点 —— 全屏录制时这是唯一还看得见的提示。"), m_trayRecording, true);
-
-    col->addStretch(1);
-    return page;
 }
 
-void SettingsPanel::refreshAssociationStatus()
+void GeneralTab::refreshAssociationStatus()
 {
     const QStringList registered = FileAssociation::registeredExtensions();
-    for (QCheckBox* box : m_assocBoxes) {
+    for (QCheckBox* box : std::as_const(m_assocBoxes)) {
         const QSignalBlocker block(box);
         box->setChecked(registered.contains(box->text()));
     }
-    if (!m_assocStatus)
-        return;
     if (!registered.isEmpty())
         m_assocStatus->setText(tr("当前已关联：%1。勾选状态每次打开本页都现读桌面的关联设置，不读 config.ini —— "
                                   "你可能在系统设置里改过，配置文件会与现实脱节。")
@@ -174,19 +173,67 @@ void SettingsPanel::refreshAssociationStatus()
                                   "桌面的关联设置，不读 config.ini。"));
 }
 
-void SettingsPanel::applyAssociation()
+void GeneralTab::applyAssociation()
 {
     QStringList checked;
-    for (QCheckBox* box : m_assocBoxes) {
+    for (QCheckBox* box : std::as_const(m_assocBoxes)) {
         if (box->isChecked())
             checked << box->text();
     }
     const bool ok = checked.isEmpty() ? FileAssociation::unregister() : FileAssociation::registerForImages(checked);
     refreshAssociationStatus();
     if (ok)
-        showInlineToast(tr("文件关联已更新"), Success);
+        Q_EMIT notice(tr("文件关联已更新"), Success);
     else
-        showInlineToast(tr("写入桌面关联设置失败 —— 关联未改变"), Error);
+        Q_EMIT notice(tr("写入桌面关联设置失败 —— 关联未改变"), Error);
+}
+
+void GeneralTab::fill()
+{
+    const ConfigManager& config = ConfigManager::instance();
+    const QString theme = config.theme();
+    m_theme->setCurrentIndex(theme == QLatin1String("light") ? 1 : theme == QLatin1String("dark") ? 2 : 0);
+    m_language->setCurrentIndex(config.language() == QLatin1String("en_US") ? 1 : 0);
+    selectByData(m_scale, config.uiScale());
+    selectByData(m_closeAction, config.closeAction());
+    m_trayRecording->setChecked(config.trayRecordingIndicator());
+    // The real entry, not the stored flag: the user may have removed it.
+    m_autoStart->setChecked(AutoStart::isEnabled());
+    m_alwaysAdmin->setChecked(config.alwaysAdmin());
+    m_checkUpdate->setChecked(config.checkUpdateOnStart());
+    m_minimizeToTray->setChecked(config.minimizeToTrayOnStart());
+}
+
+bool GeneralTab::write()
+{
+    ConfigManager& config = ConfigManager::instance();
+    if (edited(m_theme)) {
+        const int i = m_theme->currentIndex();
+        config.setTheme(i == 1 ? QStringLiteral("light") : i == 2 ? QStringLiteral("dark") : QStringLiteral("auto"));
+    }
+    if (edited(m_language))
+        config.setLanguage(m_language->currentIndex() == 1 ? QStringLiteral("en_US") : QStringLiteral("zh_CN"));
+    if (edited(m_scale))
+        config.setUiScale(m_scale->currentData().toString());
+    if (edited(m_closeAction))
+        config.setCloseAction(m_closeAction->currentData().toString());
+    if (edited(m_trayRecording))
+        config.setTrayRecordingIndicator(m_trayRecording->isChecked());
+    // The switch shows the desktop's real entry; a stored flag that
+    // disagrees with it is mended too.
+    if (edited(m_autoStart) || config.autoStart() != m_autoStart->isChecked()) {
+        const bool on = m_autoStart->isChecked();
+        config.setAutoStart(on);
+        if (!AutoStart::setEnabled(on))
+            qCWarning(txConfig) << "autostart entry could not be" << (on ? "written" : "removed");
+    }
+    if (edited(m_alwaysAdmin))
+        config.setAlwaysAdmin(m_alwaysAdmin->isChecked());
+    if (edited(m_checkUpdate))
+        config.setCheckUpdateOnStart(m_checkUpdate->isChecked());
+    if (edited(m_minimizeToTray))
+        config.setMinimizeToTrayOnStart(m_minimizeToTray->isChecked());
+    return true;
 }
 
 }  // namespace tessary

@@ -1,8 +1,4 @@
-// The privacy and data tab: where the data lives and how big it is, how much
-// history is kept, the data actions, every occasion on which the program uses
-// the network, and the MCP audit log with the automation arming default.
-
-#include "settings/settingspanel.h"
+#include "settings/privacytab.h"
 
 #include "core/application.h"
 #include "core/configmanager.h"
@@ -10,6 +6,8 @@
 #include "core/displayformats.h"
 #include "core/pathdisplay.h"
 #include "history/storageservice.h"
+#include "settings/settingsbuilders.h"
+#include "settings/settingsdata.h"
 #include "ui/banner.h"
 #include "ui/button.h"
 #include "ui/formrow.h"
@@ -20,7 +18,6 @@
 
 #include <QComboBox>
 #include <QDesktopServices>
-#include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -34,6 +31,10 @@
 namespace tessary {
 
 namespace {
+
+// The fixed choices of the arming duration; a stored value that is none of
+// them is shown as one more.
+constexpr int kArmChoices = 4;
 
 QPushButton* neutralButton(const QString& text, const char* accessibleName)
 {
@@ -59,37 +60,47 @@ void sumFolder(const QString& dir, qint64* bytes, qint64* files)
     }
 }
 
+// The three places, in row order: the save folder, the database, the logs.
+QStringList locationPaths()
+{
+    return {ConfigManager::instance().effectiveSaveDir(), StorageService::instance().dbPath(),
+            Application::dataPath() + QStringLiteral("/logs")};
+}
+
 }  // namespace
 
-QWidget* SettingsPanel::buildPrivacyTab()
+PrivacyTab::PrivacyTab(QWidget* parent) : SettingsTab(parent)
 {
-    auto* page = new QWidget;
-    auto* col = new QVBoxLayout(page);
-    col->setContentsMargins(16, 16, 16, 16);
-    col->setSpacing(12);
+    QVBoxLayout* col = tabColumn(this, 12);
     col->addWidget(makeSectionSub(tr("你的东西存在哪、留多久、什么时候会离开这台机器 —— 这一页把这三件事说完。")));
+    buildLocations(col);
+    buildCapacity(col);
+    buildDataActions(col);
+    buildNetwork(col);
+    buildAudit(col);
+    col->addStretch(1);
+    // The counts follow what they count, whoever changed it.
+    connect(&StorageService::instance(), &StorageService::historyChanged, this, &PrivacyTab::refreshHistoryStat);
+}
 
-    // Locations.
+void PrivacyTab::buildLocations(QVBoxLayout* col)
+{
     QVBoxLayout* body = nullptr;
     col->addWidget(makeCard(tr("数据位置"), &body, tr("所有东西都在这三个地方，没有第四处。")));
     struct LocRow {
         QString title;
-        QString path;
         QString hint;
         bool file;
     };
-    const QList<LocRow> locs = {
-        {tr("截图目录"), ConfigManager::instance().effectiveSaveDir(),
-         tr("截图与录屏的原始文件。删这里的文件不会影响历史记录里的缩略图。"), false},
-        {tr("数据库"), StorageService::instance().dbPath(),
-         tr("历史索引、OCR 文本、钉图会话、操作流、AI 对话、MCP 审计都在这一个文件里。"), true},
-        {tr("日志目录"), Application::dataPath() + QStringLiteral("/logs"),
-         tr("按天滚动。不含截图内容，但会记录窗口标题 —— 把日志发给别人之前请自己过一眼。"), false},
+    const QList<LocRow> rows = {
+        {tr("截图目录"), tr("截图与录屏的原始文件。删这里的文件不会影响历史记录里的缩略图。"), false},
+        {tr("数据库"), tr("历史索引、OCR 文本、钉图会话、操作流、AI 对话、MCP 审计都在这一个文件里。"), true},
+        {tr("日志目录"), tr("按天滚动。不含截图内容，但会记录窗口标题 —— 把日志发给别人之前请自己过一眼。"), false},
     };
-    for (int i = 0; i < locs.size(); ++i) {
-        const LocRow& loc = locs.at(i);
+    for (int i = 0; i < rows.size(); ++i) {
+        const LocRow& loc = rows.at(i);
         ui::FormRow* row = addRow(body, loc.title, loc.hint, nullptr, i > 0);
-        auto* path = new QLabel(loc.path.isEmpty() ? QString() : pathdisplay::forDisplay(loc.path));
+        auto* path = new QLabel;
         path->setObjectName(QStringLiteral("MonoPath"));
         path->setTextFormat(Qt::PlainText);
         path->setWordWrap(true);
@@ -106,36 +117,39 @@ QWidget* SettingsPanel::buildPrivacyTab()
         row->addControl(size);
         row->addControl(count);
         row->addControl(open);
-        const QString p = loc.path;
-        const bool isFile = loc.file;
-        connect(open, &QPushButton::clicked, this, [p, isFile] {
-            if (isFile)
-                revealFileInManager(p);
+        connect(open, &QPushButton::clicked, this, [this, i] {
+            const Location& at = m_locations.at(i);
+            if (at.file)
+                revealFileInManager(at.path);
             else
-                QDesktopServices::openUrl(QUrl::fromLocalFile(p));
+                QDesktopServices::openUrl(QUrl::fromLocalFile(at.path));
         });
-        m_privacyLocs.append({size, count, loc.path});
+        m_locations.append({size, count, path, QString(), loc.file});
     }
     auto* totalRow = new QHBoxLayout;
     m_totalSize = makeHint({}, false);
     m_totalSize->setAccessibleName(QStringLiteral("privacy-total-size"));
     totalRow->addWidget(m_totalSize, 1);
     QPushButton* recount = neutralButton(tr("重新统计"), "privacy-recount-sizes");
-    connect(recount, &QPushButton::clicked, this, &SettingsPanel::refreshPrivacySizes);
+    connect(recount, &QPushButton::clicked, this, &PrivacyTab::refreshSizes);
     totalRow->addWidget(recount);
     body->addLayout(totalRow);
+}
 
-    // History capacity.
+void PrivacyTab::buildCapacity(QVBoxLayout* col)
+{
+    QVBoxLayout* body = nullptr;
     col->addWidget(makeCard(tr("历史容量"), &body,
                             tr("历史面板保留多少张。超出后自动裁掉最旧的，为磁盘和启动速度兜底。")));
-    m_historyCapacity = new QSpinBox;
-    m_historyCapacity->setRange(20, 100000);
-    m_historyCapacity->setSingleStep(50);
-    m_historyCapacity->setSuffix(tr(" 张", "history capacity"));
-    m_historyCapacity->setAccessibleName(QStringLiteral("history-capacity"));
+    m_capacity = new QSpinBox;
+    m_capacity->setRange(20, 100000);
+    m_capacity->setSingleStep(50);
+    m_capacity->setSuffix(tr(" 张", "history capacity"));
+    m_capacity->setAccessibleName(QStringLiteral("history-capacity"));
     addRow(body, tr("保留最近"),
-           tr("早期版本里这个上限是写死的数字，既不能改也不提示。调小时不会立刻删，下一次截图入库时才按新上限裁剪一次。"),
-           m_historyCapacity, false);
+           tr("早期版本里这个上限是写死的数字，既不能改也不提示。调小时不会立刻删，下一次截图入库时才按新上限裁剪一次；"
+              "会删掉截图时，应用之前先告诉你删几张、问你一次。"),
+           m_capacity, false);
     auto* always = new ui::Badge(tr("始终生效"), ui::Tone::Success);
     always->setToolTip(tr("裁剪只在未收藏的记录里挑最旧的删，这条没有开关可关。"));
     addRow(body, tr("收藏的不计入上限"),
@@ -151,11 +165,16 @@ QWidget* SettingsPanel::buildPrivacyTab()
     m_historyStat->setAccessibleName(QStringLiteral("privacy-history-stat"));
     histRow->addWidget(m_historyStat, 1);
     QPushButton* openHistory = neutralButton(tr("打开历史"), "privacy-open-history");
-    connect(openHistory, &QPushButton::clicked, this, &SettingsPanel::historyPageRequested);
+    connect(openHistory, &QPushButton::clicked, this, &PrivacyTab::historyPageRequested);
     histRow->addWidget(openHistory);
     body->addLayout(histRow);
+    // The statistic counts against the capacity shown.
+    connect(m_capacity, &QSpinBox::valueChanged, this, &PrivacyTab::refreshHistoryStat);
+}
 
-    // Data management.
+void PrivacyTab::buildDataActions(QVBoxLayout* col)
+{
+    QVBoxLayout* body = nullptr;
     col->addWidget(makeCard(tr("数据管理"), &body, tr("带走或清空。两个操作都不联网。")));
     QPushButton* exportZip = neutralButton(tr("导出…"), "privacy-export-zip");
     addRow(body, tr("导出所有截图为 ZIP"),
@@ -173,14 +192,17 @@ QWidget* SettingsPanel::buildPrivacyTab()
     wipe->setCursor(Qt::PointingHandCursor);
     addRow(body, tr("清空所有本地数据"),
            tr("删除历史记录、缩略图、OCR 缓存、钉图会话、操作流、AI 对话记录、MCP 审计、日志和各 AI 配置档的 API Key，"
-              "并把设置恢复出厂（MCP 权限开关保持不变）。"
+              "并把设置恢复出厂（界面语言、MCP 权限开关保持不变）。"
               "「保存目录里的原图不会被动」，需要的话请单独手动删除。此操作不可撤销，执行前会要求你输入 DELETE 二次确认。"),
            wipe, true);
-    connect(exportZip, &QPushButton::clicked, this, &SettingsPanel::onExportShotsZip);
-    connect(exportDb, &QPushButton::clicked, this, &SettingsPanel::onExportDatabase);
-    connect(wipe, &QPushButton::clicked, this, &SettingsPanel::onWipeLocalData);
+    connect(exportZip, &QPushButton::clicked, this, [this] { SettingsData::exportShotsZipAsked(this); });
+    connect(exportDb, &QPushButton::clicked, this, [this] { SettingsData::exportDatabaseAsked(this); });
+    connect(wipe, &QPushButton::clicked, this, &PrivacyTab::wipeRequested);
+}
 
-    // Network.
+void PrivacyTab::buildNetwork(QVBoxLayout* col)
+{
+    QVBoxLayout* body = nullptr;
     col->addWidget(makeCard(tr("遥测与联网"), &body,
                             tr("Tessary 不做用户行为统计。下面这几行就是它会用到网络的全部场合，没有别的。")));
     auto* banner = new ui::Banner(ui::Banner::Kind::Success);
@@ -190,13 +212,13 @@ QWidget* SettingsPanel::buildPrivacyTab()
                        "所以这里也没有对应的开关可关。你的截图、OCR 文本、窗口标题、操作流录制内容「永远不会离开这台机器」，"
                        "除非你自己主动点了「AI 提问」或「上传图床」这两个入口。"));
     body->addWidget(banner);
-    m_privacyCheckUpdate = makeSwitch("net-check-update");
+    m_checkUpdate = makeSwitch("net-check-update");
     addRow(body, tr("检查更新"),
            tr("「什么时候发」：勾选了「启动时检查更新」时，每次启动一次；或你在「关于」页手动点检查。\n"
               "「发什么」：向发布服务器 GET 一个 update.json，请求里只有一个 User-Agent，内容是程序名、当前版本号和"
               "「UpdateChecker」（不带 cookie、不带 referer）。\n"
               "「发到哪」：发布服务器上一个公开的只读地址，只读不写。"),
-           m_privacyCheckUpdate, false);
+           m_checkUpdate, false);
     QPushButton* gotoAi = neutralButton(tr("配置端点 →"), "net-goto-ai");
     addRow(body, tr("AI 请求"),
            tr("「什么时候发」：只在你主动用 AI 功能时（AI 对话、AI 解释、AI 识字、翻译、智能标注）。\n"
@@ -216,14 +238,17 @@ QWidget* SettingsPanel::buildPrivacyTab()
               "「发到哪」：存放引擎文件的发布服务器；那里取不到时用它的备用下载地址。\n"
               "装好之后识字全程离线，一个字节都不出去。"),
            gotoOcr, true);
-    connect(gotoAi, &QPushButton::clicked, this, [this] { showTab(TabAI); });
-    connect(gotoS3, &QPushButton::clicked, this, [this] { showTab(TabCapture); });
-    connect(gotoOcr, &QPushButton::clicked, this, [this] { showTab(TabCapture); });
+    connect(gotoAi, &QPushButton::clicked, this, &PrivacyTab::aiTabRequested);
+    connect(gotoS3, &QPushButton::clicked, this, &PrivacyTab::captureTabRequested);
+    connect(gotoOcr, &QPushButton::clicked, this, &PrivacyTab::captureTabRequested);
     body->addWidget(makeHint(tr("历史遗留：早期版本的配置文件里可能还留着 privacy/crashReport 与 privacy/usageStats 两个键。"
                                 "它们从未连接过任何上报通道，已经在上一个版本连同代码一起删除，启动时会自动把残留的键从 "
                                 "config.ini 里抹掉 —— 把这类键留在配置文件里本身就会造成误解。")));
+}
 
-    // MCP audit.
+void PrivacyTab::buildAudit(QVBoxLayout* col)
+{
+    QVBoxLayout* body = nullptr;
     col->addWidget(makeCard(tr("MCP 审计"), &body,
                             tr("外部 AI 客户端（Claude Code / Claude Desktop / Codex）经 MCP 调用本机能力的完整流水。"
                                "截屏、点击、输入、删记录 —— 每一次都记，且不可由 AI 自己清除。")));
@@ -255,91 +280,79 @@ QWidget* SettingsPanel::buildPrivacyTab()
     m_auditStat->setAccessibleName(QStringLiteral("mcp-audit-stat"));
     auditRow->addWidget(m_auditStat, 1);
     QPushButton* purge = neutralButton(tr("立即清理超期"), "mcp-audit-purge-now");
-    connect(purge, &QPushButton::clicked, this, &SettingsPanel::purgeAuditNow);
+    connect(purge, &QPushButton::clicked, this, &PrivacyTab::purgeAuditNow);
     auditRow->addWidget(purge);
     body->addLayout(auditRow);
-
-    // The general tab carries the same switch: keep the two in step.
-    if (m_checkUpdate) {
-        m_privacyCheckUpdate->setEnabled(m_checkUpdate->isEnabled());
-        connect(m_checkUpdate, &ui::Switch::toggled, this, [this](bool on) {
-            const QSignalBlocker block(m_privacyCheckUpdate);
-            m_privacyCheckUpdate->setChecked(on);
-        });
-        connect(m_privacyCheckUpdate, &ui::Switch::toggled, this, [this](bool on) {
-            const QSignalBlocker block(m_checkUpdate);
-            m_checkUpdate->setChecked(on);
-        });
-    }
-
-    col->addStretch(1);
-    return page;
 }
 
-void SettingsPanel::loadPrivacyTabFromConfig()
+void PrivacyTab::showEvent(QShowEvent* event)
 {
-    ConfigManager& config = ConfigManager::instance();
-    if (m_historyCapacity)
-        m_historyCapacity->setValue(config.historyCapacity());
-    if (m_trimDeletesFiles)
-        m_trimDeletesFiles->setChecked(config.historyTrimDeletesFiles());
-    if (m_privacyCheckUpdate) {
-        const QSignalBlocker block(m_privacyCheckUpdate);
-        m_privacyCheckUpdate->setChecked(config.checkUpdateOnStart());
+    // Captures, audit rows and files come and go while the tab is out of sight.
+    refreshSizes();
+    refreshHistoryStat();
+    refreshAuditStat();
+    SettingsTab::showEvent(event);
+}
+
+void PrivacyTab::fill()
+{
+    const ConfigManager& config = ConfigManager::instance();
+    const QStringList paths = locationPaths();
+    for (int i = 0; i < m_locations.size(); ++i) {
+        Location& loc = m_locations[i];
+        loc.path = paths.value(i);
+        loc.pathLabel->setText(loc.path.isEmpty() ? QString() : pathdisplay::forDisplay(loc.path));
     }
-    if (m_auditRetention)
-        m_auditRetention->setValue(config.mcpAuditRetentionDays());
-    if (m_auditKeepImages)
-        m_auditKeepImages->setChecked(config.mcpAuditKeepImages());
-    if (m_armDefault) {
-        const int secs = config.mcpAutomationArmDefaultSecs();
-        int i = m_armDefault->findData(secs);
-        if (i < 0) {
-            m_armDefault->addItem(tr("%1 秒（自定义）").arg(secs), secs);
-            i = m_armDefault->count() - 1;
-        }
-        m_armDefault->setCurrentIndex(i);
+    m_capacity->setValue(config.historyCapacity());
+    m_trimDeletesFiles->setChecked(config.historyTrimDeletesFiles());
+    m_checkUpdate->setChecked(config.checkUpdateOnStart());
+    m_auditRetention->setValue(config.mcpAuditRetentionDays());
+    m_auditKeepImages->setChecked(config.mcpAuditKeepImages());
+    const int secs = config.mcpAutomationArmDefaultSecs();
+    // A custom duration shown for an earlier stored value goes with it.
+    while (m_armDefault->count() > kArmChoices)
+        m_armDefault->removeItem(m_armDefault->count() - 1);
+    int i = m_armDefault->findData(secs);
+    if (i < 0) {
+        m_armDefault->addItem(tr("%1 秒（自定义）").arg(secs), secs);
+        i = m_armDefault->count() - 1;
     }
-    refreshPrivacySizes();
+    m_armDefault->setCurrentIndex(i);
+    refreshSizes();
     refreshHistoryStat();
     refreshAuditStat();
 }
 
-void SettingsPanel::writePrivacyTabToConfig()
+bool PrivacyTab::write()
 {
     ConfigManager& config = ConfigManager::instance();
-    StorageService& store = StorageService::instance();
-    if (edited(m_historyCapacity))
-        config.setHistoryCapacity(m_historyCapacity->value());
+    if (edited(m_capacity)) {
+        const int stored = config.historyCapacity();
+        if (SettingsData::confirmCapacity(this, stored, m_capacity->value()))
+            config.setHistoryCapacity(m_capacity->value());
+        else
+            m_capacity->setValue(stored);  // declined: the old capacity stays, nothing is trimmed
+    }
     if (edited(m_trimDeletesFiles))
         config.setHistoryTrimDeletesFiles(m_trimDeletesFiles->isChecked());
-    if (m_privacyCheckUpdate) {
-        if (edited(m_privacyCheckUpdate))
-            config.setCheckUpdateOnStart(m_privacyCheckUpdate->isChecked());
-        if (m_checkUpdate) {
-            const QSignalBlocker block(m_checkUpdate);
-            m_checkUpdate->setChecked(config.checkUpdateOnStart());
-        }
-    }
-    if (m_auditRetention) {
-        if (edited(m_auditRetention))
-            config.setMcpAuditRetentionDays(m_auditRetention->value());
-        // Every Apply trims the log to the retention in force.
-        store.purgeMcpAuditOlderThan(config.mcpAuditRetentionDays());
-    }
+    if (edited(m_checkUpdate))
+        config.setCheckUpdateOnStart(m_checkUpdate->isChecked());
+    if (edited(m_auditRetention))
+        config.setMcpAuditRetentionDays(m_auditRetention->value());
+    // Every Apply trims the log to the retention in force.
+    StorageService::instance().purgeMcpAuditOlderThan(config.mcpAuditRetentionDays());
     if (edited(m_auditKeepImages))
         config.setMcpAuditKeepImages(m_auditKeepImages->isChecked());
     if (edited(m_armDefault))
         config.setMcpAutomationArmDefaultSecs(m_armDefault->currentData().toInt());
     refreshAuditStat();
+    return true;
 }
 
-void SettingsPanel::refreshPrivacySizes()
+void PrivacyTab::refreshSizes()
 {
     qint64 total = 0;
-    for (const PrivacyLoc& loc : m_privacyLocs) {
-        if (!loc.sizeLabel || !loc.countLabel)
-            continue;
+    for (const Location& loc : std::as_const(m_locations)) {
         const QFileInfo info(loc.path);
         if (!loc.path.isEmpty() && info.isFile()) {
             total += info.size();
@@ -357,31 +370,24 @@ void SettingsPanel::refreshPrivacySizes()
             loc.countLabel->clear();
         }
     }
-    if (m_totalSize)
-        m_totalSize->setText(tr("合计占用 %1").arg(bytesize::forDisplay(total)));
+    m_totalSize->setText(tr("合计占用 %1").arg(bytesize::forDisplay(total)));
 }
 
-void SettingsPanel::refreshHistoryStat()
+void PrivacyTab::refreshHistoryStat()
 {
-    if (!m_historyStat)
-        return;
     StorageService& store = StorageService::instance();
     const int total = store.totalCount();
     // A COUNT in the store: a listing would stop at its limit.
     const int favourites = store.favouriteCount();
-    const int capacity =
-        m_historyCapacity ? m_historyCapacity->value() : ConfigManager::instance().historyCapacity();
     const int counted = total - favourites;
-    const int remaining = qMax(0, capacity - counted);
+    const int remaining = qMax(0, m_capacity->value() - counted);
     // One phrase per count, so each reads as one or many on its own.
     m_historyStat->setText(tr("当前 %n 张", nullptr, total) + tr("（其中 %n 张已收藏）", nullptr, favourites) +
                            tr("· 计入上限的 %n 张", nullptr, counted) + tr(" · 距离上限还有 %n 张", nullptr, remaining));
 }
 
-void SettingsPanel::refreshAuditStat()
+void PrivacyTab::refreshAuditStat()
 {
-    if (!m_auditStat)
-        return;
     const StorageService::McpAuditStats stats = StorageService::instance().mcpAuditStats();
     if (stats.count <= 0) {
         m_auditStat->setText(tr("还没有任何 MCP 调用记录"));
@@ -398,10 +404,9 @@ void SettingsPanel::refreshAuditStat()
     m_auditStat->setText(text);
 }
 
-void SettingsPanel::purgeAuditNow()
+void PrivacyTab::purgeAuditNow()
 {
-    const int days =
-        m_auditRetention ? m_auditRetention->value() : ConfigManager::instance().mcpAuditRetentionDays();
+    const int days = m_auditRetention->value();
     const int n = StorageService::instance().purgeMcpAuditOlderThan(days);
     refreshAuditStat();
     const QString age = tr("%n 天", nullptr, days);

@@ -1,20 +1,16 @@
-// The capture and output tab: the flow strip with its one-sentence summary,
-// format, quality, file naming and the save folder, the watermark, and the
-// switches of what happens right after a capture. The upload, recording and
-// text-recognition cards live in settingspanel_capturecards.cpp.
-
-#include "settings/settingspanel.h"
+#include "settings/capturetab.h"
 
 #include "core/configmanager.h"
 #include "core/nametemplate.h"
 #include "platform/winquery.h"
+#include "settings/capturecards.h"
+#include "settings/settingsbuilders.h"
 #include "ui/colorpickerdialog.h"
 #include "ui/formrow.h"
 #include "ui/iconfactory.h"
 #include "ui/palette.h"
 #include "ui/switch.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
@@ -40,15 +36,15 @@ struct AnchorItem {
 
 // The position combo box's items; config.ini stores the name, not the index.
 const AnchorItem kWatermarkAnchorKeys[] = {
-    {QT_TRANSLATE_NOOP("tessary::SettingsPanel", "左上"), "TopLeft"},
-    {QT_TRANSLATE_NOOP("tessary::SettingsPanel", "上中"), "TopCenter"},
-    {QT_TRANSLATE_NOOP("tessary::SettingsPanel", "右上"), "TopRight"},
-    {QT_TRANSLATE_NOOP("tessary::SettingsPanel", "左中"), "MiddleLeft"},
-    {QT_TRANSLATE_NOOP("tessary::SettingsPanel", "居中"), "Center"},
-    {QT_TRANSLATE_NOOP("tessary::SettingsPanel", "右中"), "MiddleRight"},
-    {QT_TRANSLATE_NOOP("tessary::SettingsPanel", "左下"), "BottomLeft"},
-    {QT_TRANSLATE_NOOP("tessary::SettingsPanel", "下中"), "BottomCenter"},
-    {QT_TRANSLATE_NOOP("tessary::SettingsPanel", "右下"), "BottomRight"},
+    {QT_TRANSLATE_NOOP("tessary::CaptureTab", "左上"), "TopLeft"},
+    {QT_TRANSLATE_NOOP("tessary::CaptureTab", "上中"), "TopCenter"},
+    {QT_TRANSLATE_NOOP("tessary::CaptureTab", "右上"), "TopRight"},
+    {QT_TRANSLATE_NOOP("tessary::CaptureTab", "左中"), "MiddleLeft"},
+    {QT_TRANSLATE_NOOP("tessary::CaptureTab", "居中"), "Center"},
+    {QT_TRANSLATE_NOOP("tessary::CaptureTab", "右中"), "MiddleRight"},
+    {QT_TRANSLATE_NOOP("tessary::CaptureTab", "左下"), "BottomLeft"},
+    {QT_TRANSLATE_NOOP("tessary::CaptureTab", "下中"), "BottomCenter"},
+    {QT_TRANSLATE_NOOP("tessary::CaptureTab", "右下"), "BottomRight"},
 };
 constexpr int kAnchorCount = int(sizeof(kWatermarkAnchorKeys) / sizeof(kWatermarkAnchorKeys[0]));
 
@@ -69,14 +65,7 @@ NameContext sampleContext(bool withWindow)
 
 }  // namespace
 
-QString SettingsPanel::currentFormatText() const
-{
-    if (!m_format || !m_format->itemAt(m_format->currentIndex()))
-        return QStringLiteral("PNG");
-    return m_format->itemAt(m_format->currentIndex())->text();
-}
-
-bool SettingsPanel::normalizeSaveDir(const QString& text, QString* out)
+bool CaptureTab::normalizeSaveDir(const QString& text, QString* out)
 {
     QString t = text.trimmed();
     if (t.isEmpty()) {
@@ -94,18 +83,36 @@ bool SettingsPanel::normalizeSaveDir(const QString& text, QString* out)
     return true;
 }
 
-QWidget* SettingsPanel::buildCaptureTab()
+CaptureTab::CaptureTab(QWidget* parent) : SettingsTab(parent)
 {
-    auto* page = new QWidget;
-    auto* col = new QVBoxLayout(page);
-    col->setContentsMargins(16, 16, 16, 16);
-    col->setSpacing(14);
+    QVBoxLayout* col = tabColumn(this, 14);
+    buildFlowStrip(col);
+    buildOutput(col);
+    buildWatermark(col);
+    buildBehaviour(col);
+    m_upload = new UploadCard;
+    m_recording = new RecordingCard;
+    m_ocr = new OcrCard;
+    col->addWidget(m_upload);
+    col->addWidget(m_recording);
+    col->addWidget(m_ocr);
+    col->addStretch(1);
 
-    // Flow strip.
-    m_flowStrip = new QFrame;
-    m_flowStrip->setObjectName(QStringLiteral("FlowStrip"));
-    m_flowStrip->setAttribute(Qt::WA_StyledBackground, true);
-    auto* strip = new QVBoxLayout(m_flowStrip);
+    for (ui::Switch* s : {m_copyAfter, m_saveAfter, m_watermarkEnabled})
+        connect(s, &ui::Switch::toggled, this, &CaptureTab::refreshFlowSummary);
+    connect(m_watermarkText, &QLineEdit::textChanged, this, &CaptureTab::refreshFlowSummary);
+    connect(m_nameTemplate, &QLineEdit::textChanged, this, &CaptureTab::refreshFlowSummary);
+    connect(m_format, &ui::Segment::currentIndexChanged, this, &CaptureTab::refreshFlowSummary);
+    connect(m_upload, &UploadCard::uploadsToggled, this, &CaptureTab::refreshFlowSummary);
+    trackColor(&m_watermarkColor, [this] { refreshWatermarkColorButton(); });
+}
+
+void CaptureTab::buildFlowStrip(QVBoxLayout* col)
+{
+    auto* flowStrip = new QFrame;
+    flowStrip->setObjectName(QStringLiteral("FlowStrip"));
+    flowStrip->setAttribute(Qt::WA_StyledBackground, true);
+    auto* strip = new QVBoxLayout(flowStrip);
     strip->setContentsMargins(16, 12, 16, 12);
     strip->setSpacing(8);
     auto* steps = new QHBoxLayout;
@@ -151,10 +158,12 @@ QWidget* SettingsPanel::buildCaptureTab()
     m_flowSummary->setAccessibleName(QStringLiteral("capture-flow-summary"));
     m_flowSummary->setTextInteractionFlags(Qt::TextSelectableByMouse);
     strip->addWidget(m_flowSummary);
-    col->addWidget(m_flowStrip);
-    refreshFlowChainIcons();
+    col->addWidget(flowStrip);
+    refreshFlowIcons();
+}
 
-    // Saving and output.
+void CaptureTab::buildOutput(QVBoxLayout* col)
+{
     QVBoxLayout* body = nullptr;
     col->addWidget(makeCard(tr("保存与输出"), &body));
     auto* grid = new QGridLayout;
@@ -174,12 +183,11 @@ QWidget* SettingsPanel::buildCaptureTab()
     grid->addLayout(formatCell, 0, 0, Qt::AlignTop);
     m_format = new ui::Segment;
     m_format->setAccessibleName(QStringLiteral("capture-format"));
-    m_format->addItem(QStringLiteral("PNG"), std::nullopt, "capture-format-png");
-    m_format->addItem(QStringLiteral("JPG"), std::nullopt, "capture-format-jpg");
-    m_format->addItem(QStringLiteral("BMP"), std::nullopt, "capture-format-bmp");
-    for (int i = 0; i < m_format->count(); ++i) {
-        static const char* names[] = {"capture-format-png", "capture-format-jpg", "capture-format-bmp"};
-        m_format->itemAt(i)->setObjectName(QLatin1String(names[i]));
+    const std::pair<const char*, const char*> formats[] = {
+        {"PNG", "capture-format-png"}, {"JPG", "capture-format-jpg"}, {"BMP", "capture-format-bmp"}};
+    for (const auto& [text, name] : formats) {
+        m_format->addItem(QLatin1String(text), std::nullopt, name);
+        m_format->itemAt(m_format->count() - 1)->setObjectName(QLatin1String(name));
     }
     m_format->setCurrentIndex(0);
     grid->addWidget(m_format, 0, 1, Qt::AlignLeft | Qt::AlignTop);
@@ -200,8 +208,7 @@ QWidget* SettingsPanel::buildCaptureTab()
     qrow->addWidget(m_jpgQualityLabel);
     grid->addWidget(quality, 1, 1, Qt::AlignLeft);
 
-    QLabel* nameLabel = makeFormLabel(tr("文件命名"));
-    grid->addWidget(nameLabel, 2, 0, Qt::AlignTop);
+    grid->addWidget(makeFormLabel(tr("文件命名")), 2, 0, Qt::AlignTop);
     auto* nameBox = new QWidget;
     nameBox->setMaximumWidth(500);
     auto* ncol = new QVBoxLayout(nameBox);
@@ -239,16 +246,19 @@ QWidget* SettingsPanel::buildCaptureTab()
     browse->setObjectName(QStringLiteral("NeutralButton"));
     browse->setAccessibleName(QStringLiteral("capture-save-dir-browse"));
     browse->setCursor(Qt::PointingHandCursor);
-    connect(browse, &QPushButton::clicked, this, &SettingsPanel::onChooseSaveDir);
+    connect(browse, &QPushButton::clicked, this, &CaptureTab::chooseSaveDir);
     drow->addWidget(m_saveDir, 1);
     drow->addWidget(browse);
     // As wide as the column the naming field sets, so the placeholder shows whole.
     grid->addWidget(dirBox, 3, 1);
 
-    connect(m_nameTemplate, &QLineEdit::textChanged, this, &SettingsPanel::refreshNameTemplatePreview);
-    connect(m_format, &ui::Segment::currentIndexChanged, this, &SettingsPanel::refreshNameTemplatePreview);
+    connect(m_nameTemplate, &QLineEdit::textChanged, this, &CaptureTab::refreshNamePreview);
+    connect(m_format, &ui::Segment::currentIndexChanged, this, &CaptureTab::refreshNamePreview);
+}
 
-    // Watermark.
+void CaptureTab::buildWatermark(QVBoxLayout* col)
+{
+    QVBoxLayout* body = nullptr;
     col->addWidget(makeCard(tr("水印"), &body,
                             tr("水印在截图确定的那一瞬间就烙进像素里，不可逆：复制到剪贴板的、自动保存的、进历史的都会带上。")));
     m_watermarkEnabled = makeSwitch("watermark-enabled");
@@ -296,16 +306,13 @@ QWidget* SettingsPanel::buildCaptureTab()
         m_watermarkColor = picked;
         refreshWatermarkColorButton();
     });
-    auto enableWatermark = [this] {
-        const bool on = m_watermarkEnabled->isChecked();
-        for (QWidget* w : std::initializer_list<QWidget*>{m_watermarkText, m_watermarkAnchor, m_watermarkOpacity,
-                                                          m_watermarkFontSize, m_watermarkColorButton})
-            w->setEnabled(on);
-    };
-    connect(m_watermarkEnabled, &ui::Switch::toggled, this, enableWatermark);
-    enableWatermark();
+    connect(m_watermarkEnabled, &ui::Switch::toggled, this, &CaptureTab::enableWatermarkControls);
+    enableWatermarkControls();
+}
 
-    // Capture behaviour.
+void CaptureTab::buildBehaviour(QVBoxLayout* col)
+{
+    QVBoxLayout* body = nullptr;
     col->addWidget(makeCard(tr("截图行为"), &body, tr("框选确认之后立刻发生的几件事。")));
     m_copyAfter = makeSwitch("capture-copy-after");
     addRow(body, tr("截图后自动复制到剪贴板"), tr("最高频路径：截完直接 Ctrl+V 粘进聊天窗口 / 文档。"), m_copyAfter,
@@ -319,46 +326,44 @@ QWidget* SettingsPanel::buildCaptureTab()
     m_globalMouse = makeSwitch("capture-global-mouse");
     addRow(body, tr("启用全局鼠标手势"),
            tr("在任意窗口按住 Alt 拖动：左键 = 截图并钉到桌面，中键 = 普通区域截图，右键 = 截图并识别文字。"
-              "会安装一个全局鼠标钩子，与托盘菜单里的同名开关是同一个。"),
+              "要靠一个全局鼠标钩子，而这一版在这个桌面（X11）上没有它：开关照样保存，手势不会触发。"
+              "与托盘菜单里的同名开关是同一个。"),
            m_globalMouse, true);
     // The tray menu's switch writes the same key; follow it so this page never
-    // shows (and later applies) a stale state.
-    connect(&ConfigManager::instance(), &ConfigManager::globalMouseEnabledChanged, this, [this](bool on) {
-        if (!m_globalMouse)
-            return;
-        const QSignalBlocker block(m_globalMouse);
-        m_globalMouse->setChecked(on);
-    });
-
-    for (ui::Switch* s : {m_copyAfter, m_saveAfter, m_watermarkEnabled})
-        connect(s, &ui::Switch::toggled, this, &SettingsPanel::refreshFlowSummary);
-    connect(m_watermarkText, &QLineEdit::textChanged, this, &SettingsPanel::refreshFlowSummary);
-    connect(m_nameTemplate, &QLineEdit::textChanged, this, &SettingsPanel::refreshFlowSummary);
-    connect(m_format, &ui::Segment::currentIndexChanged, this, &SettingsPanel::refreshFlowSummary);
-
-    buildUploadCard(col);
-    buildRecordingCard(col);
-    buildOcrCard(col);
-    col->addStretch(1);
-    return page;
+    // shows (and later applies) a stale state. Not with its signals blocked:
+    // the switch moves its knob on its own toggled signal.
+    connect(&ConfigManager::instance(), &ConfigManager::globalMouseEnabledChanged, m_globalMouse,
+            &ui::Switch::setChecked);
 }
 
-void SettingsPanel::refreshFlowChainIcons()
+void CaptureTab::enableWatermarkControls()
+{
+    const bool on = m_watermarkEnabled->isChecked();
+    for (QWidget* w : std::initializer_list<QWidget*>{m_watermarkText, m_watermarkAnchor, m_watermarkOpacity,
+                                                      m_watermarkFontSize, m_watermarkColorButton})
+        w->setEnabled(on);
+}
+
+QString CaptureTab::currentFormatText() const
+{
+    if (!m_format->itemAt(m_format->currentIndex()))
+        return QStringLiteral("PNG");
+    return m_format->itemAt(m_format->currentIndex())->text();
+}
+
+void CaptureTab::refreshFlowIcons()
 {
     const QColor color = ui::c(ui::Role::TextSecondary);
-    for (QLabel* icon : m_flowIcons) {
+    for (QLabel* icon : std::as_const(m_flowIcons)) {
         const QVariant kind = icon->property("flowIconKind");
-        if (!kind.isValid())
-            continue;
-        icon->setPixmap(IconFactory::make(IconFactory::Kind(kind.toInt()), color, 13).pixmap(13, 13));
+        if (kind.isValid())
+            icon->setPixmap(IconFactory::make(IconFactory::Kind(kind.toInt()), color, 13).pixmap(13, 13));
     }
 }
 
-void SettingsPanel::refreshNameTemplatePreview()
+void CaptureTab::refreshNamePreview()
 {
-    if (!m_namePreview)
-        return;
-    QString tmpl = m_nameTemplate ? m_nameTemplate->text().trimmed() : QString();
+    QString tmpl = m_nameTemplate->text().trimmed();
     const bool isDefault = tmpl.isEmpty();
     if (isDefault)
         tmpl = QLatin1String(kDefaultNameTemplate);
@@ -369,43 +374,37 @@ void SettingsPanel::refreshNameTemplatePreview()
     m_namePreview->setText(text);
 }
 
-void SettingsPanel::refreshFlowSummary()
+void CaptureTab::refreshFlowSummary()
 {
-    if (!m_flowSummary)
-        return;
     QStringList steps{tr("框选")};
-    if (m_watermarkEnabled && m_watermarkEnabled->isChecked() && m_watermarkText &&
-        !m_watermarkText->text().trimmed().isEmpty())
+    if (m_watermarkEnabled->isChecked() && !m_watermarkText->text().trimmed().isEmpty())
         steps << tr("加水印");
-    if (m_copyAfter && m_copyAfter->isChecked())
+    if (m_copyAfter->isChecked())
         steps << tr("复制到剪贴板");
-    if (m_saveAfter && m_saveAfter->isChecked()) {
-        QString tmpl = m_nameTemplate ? m_nameTemplate->text().trimmed() : QString();
+    if (m_saveAfter->isChecked()) {
+        QString tmpl = m_nameTemplate->text().trimmed();
         if (tmpl.isEmpty())
             tmpl = QLatin1String(kDefaultNameTemplate);
         steps << tr("存成 %1.%2").arg(expandNameTemplate(tmpl, sampleContext(false)), currentFormatText().toLower());
     }
     steps << tr("进历史");
     QString text = tr("按下截图热键后依次：") + steps.join(tr("、"));
-    if (m_s3Enabled && m_s3Enabled->isChecked())
+    if (m_upload && m_upload->uploadsOn())
         text += QLatin1Char('\n') + tr("另外：浮条上会多一个云图标，点它才上传（不会自动传）。");
     m_flowSummary->setText(text);
 }
 
-void SettingsPanel::onChooseSaveDir()
+void CaptureTab::chooseSaveDir()
 {
-    const QString start = m_saveDir ? QDir::fromNativeSeparators(m_saveDir->text()) : QString();
+    const QString start = QDir::fromNativeSeparators(m_saveDir->text());
     const QString dir = QFileDialog::getExistingDirectory(this, tr("选择默认保存目录"), start,
                                                           QFileDialog::ShowDirsOnly);
-    if (dir.isEmpty() || !m_saveDir)
-        return;
-    m_saveDir->setText(QDir::toNativeSeparators(dir));
+    if (!dir.isEmpty())
+        m_saveDir->setText(QDir::toNativeSeparators(dir));
 }
 
-void SettingsPanel::refreshWatermarkColorButton()
+void CaptureTab::refreshWatermarkColorButton()
 {
-    if (!m_watermarkColorButton)
-        return;
     if (!m_watermarkColor.isValid())
         m_watermarkColor = ConfigManager::instance().watermarkColor();
     const QColor c = m_watermarkColor;
@@ -425,116 +424,43 @@ void SettingsPanel::refreshWatermarkColorButton()
     m_watermarkColorButton->setAccessibleName(tr("水印颜色 %1").arg(hex.toUpper()));
 }
 
-void SettingsPanel::loadCaptureTabFromConfig()
+void CaptureTab::fill()
 {
-    ConfigManager& config = ConfigManager::instance();
-    if (m_format) {
-        const QString f = config.defaultFormat().toUpper();
-        m_format->setCurrentIndex(f == QLatin1String("JPG") ? 1 : f == QLatin1String("BMP") ? 2 : 0);
-    }
-    if (m_jpgQuality) {
-        m_jpgQuality->setValue(config.jpgQuality());
-        m_jpgQualityLabel->setText(QString::number(m_jpgQuality->value()));
-    }
-    if (m_nameTemplate)
-        m_nameTemplate->setText(config.nameTemplate());
-    if (m_saveDir)
-        m_saveDir->setText(QDir::toNativeSeparators(config.defaultDir()));
-    if (m_watermarkEnabled)
-        m_watermarkEnabled->setChecked(config.watermarkEnabled());
-    if (m_watermarkText)
-        m_watermarkText->setText(config.watermarkText());
-    if (m_watermarkAnchor) {
-        const QString stored = config.watermarkAnchor();
-        int index = 8;
-        for (int i = 0; i < kAnchorCount; ++i) {
-            if (stored.compare(QLatin1String(kWatermarkAnchorKeys[i].key), Qt::CaseInsensitive) == 0) {
-                index = i;
-                break;
-            }
+    const ConfigManager& config = ConfigManager::instance();
+    const QString f = config.defaultFormat().toUpper();
+    m_format->setCurrentIndex(f == QLatin1String("JPG") ? 1 : f == QLatin1String("BMP") ? 2 : 0);
+    m_jpgQuality->setValue(config.jpgQuality());
+    m_jpgQualityLabel->setText(QString::number(m_jpgQuality->value()));
+    m_nameTemplate->setText(config.nameTemplate());
+    m_saveDir->setText(QDir::toNativeSeparators(config.defaultDir()));
+    m_watermarkEnabled->setChecked(config.watermarkEnabled());
+    m_watermarkText->setText(config.watermarkText());
+    const QString stored = config.watermarkAnchor();
+    int anchor = kAnchorCount - 1;
+    for (int i = 0; i < kAnchorCount; ++i) {
+        if (stored.compare(QLatin1String(kWatermarkAnchorKeys[i].key), Qt::CaseInsensitive) == 0) {
+            anchor = i;
+            break;
         }
-        m_watermarkAnchor->setCurrentIndex(index);
     }
-    if (m_watermarkOpacity)
-        m_watermarkOpacity->setValue(config.watermarkOpacity());
-    if (m_watermarkFontSize)
-        m_watermarkFontSize->setValue(config.watermarkFontSize());
+    m_watermarkAnchor->setCurrentIndex(anchor);
+    m_watermarkOpacity->setValue(config.watermarkOpacity());
+    m_watermarkFontSize->setValue(config.watermarkFontSize());
     m_watermarkColor = config.watermarkColor();
-    if (m_copyAfter)
-        m_copyAfter->setChecked(config.copyAfterCapture());
-    if (m_saveAfter)
-        m_saveAfter->setChecked(config.saveAfterCapture());
-    if (m_hidePins)
-        m_hidePins->setChecked(config.hidePinsBeforeCapture());
-    if (m_globalMouse) {
-        const QSignalBlocker block(m_globalMouse);
-        m_globalMouse->setChecked(config.globalMouseEnabled());
-    }
-    if (m_watermarkEnabled) {
-        const bool on = m_watermarkEnabled->isChecked();
-        for (QWidget* w : std::initializer_list<QWidget*>{m_watermarkText, m_watermarkAnchor, m_watermarkOpacity,
-                                                          m_watermarkFontSize, m_watermarkColorButton})
-            if (w)
-                w->setEnabled(on);
-    }
-
-    // Upload.
-    if (m_s3Enabled) {
-        m_s3Enabled->setChecked(config.s3Enabled());
-        if (m_s3Form)
-            m_s3Form->setVisible(m_s3Enabled->isChecked());
-    }
-    auto set = [](QLineEdit* e, const QString& v) {
-        if (e)
-            e->setText(v);
-    };
-    set(m_s3Endpoint, config.s3Endpoint());
-    set(m_s3Bucket, config.s3Bucket());
-    set(m_s3Region, config.s3Region());
-    set(m_s3Prefix, config.s3Prefix());
-    set(m_s3PublicBase, config.s3PublicBaseUrl());
-    set(m_s3AccessKey, config.s3AccessKeyId());
-    // The stored secret never goes back into a field: a mask stands for it.
-    set(m_s3Secret, config.s3SecretKey().isEmpty() ? QString() : secretMask());
-    if (m_s3PathStyle)
-        m_s3PathStyle->setChecked(config.s3PathStyle());
-    if (m_s3UseHttps)
-        m_s3UseHttps->setChecked(config.s3UseHttps());
-    refreshS3Preview();
-    refreshFlowSummary();
-
-    // Recording.
-    auto select = [](QComboBox* box, const QString& value) {
-        if (!box)
-            return;
-        const int i = box->findData(value, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
-        box->setCurrentIndex(i >= 0 ? i : 0);
-    };
-    select(m_recFormat, config.recordingFormat());
-    select(m_recAudio, config.recordingAudio());
-    select(m_recGain, config.recordingGain());
-    if (m_gifMaxWidth)
-        m_gifMaxWidth->setValue(config.gifMaxWidth());
-    select(m_recBar, config.recordingBarCaptureMode());
-    if (m_recClicks)
-        m_recClicks->setChecked(config.recordingShowClicks());
-    if (m_recKeys)
-        m_recKeys->setChecked(config.recordingShowKeys());
-    if (refreshAudioDeviceLine)
-        refreshAudioDeviceLine();
-
-    // Text recognition.
-    select(m_ocrEngine, config.ocrEngine());
-    if (m_ocrAutoCopy)
-        m_ocrAutoCopy->setChecked(config.ocrAutoCopy());
-    refreshOcrEngineUi();
-
+    m_copyAfter->setChecked(config.copyAfterCapture());
+    m_saveAfter->setChecked(config.saveAfterCapture());
+    m_hidePins->setChecked(config.hidePinsBeforeCapture());
+    m_globalMouse->setChecked(config.globalMouseEnabled());
+    enableWatermarkControls();
+    m_upload->fill();
+    m_recording->fill();
+    m_ocr->fill();
     refreshFlowSummary();
     refreshWatermarkColorButton();
-    refreshNameTemplatePreview();
+    refreshNamePreview();
 }
 
-bool SettingsPanel::writeCaptureTabToConfig()
+bool CaptureTab::write()
 {
     ConfigManager& config = ConfigManager::instance();
     bool ok = true;
@@ -554,7 +480,7 @@ bool SettingsPanel::writeCaptureTabToConfig()
             // A relative folder would land wherever the program happens to
             // run from; keep the stored one and say why.
             ok = false;
-            showInlineToast(tr("默认保存目录要写完整路径（以 / 或 ~/ 开头），这一项没有保存"), Error);
+            Q_EMIT notice(tr("默认保存目录要写完整路径（以 / 或 ~/ 开头），这一项没有保存"), Error);
         }
     }
     if (edited(m_watermarkEnabled))
@@ -570,7 +496,7 @@ bool SettingsPanel::writeCaptureTabToConfig()
         config.setWatermarkOpacity(m_watermarkOpacity->value());
     if (edited(m_watermarkFontSize))
         config.setWatermarkFontSize(m_watermarkFontSize->value());
-    if (m_watermarkColor.isValid() && m_baseline.editedValue(&m_watermarkColor, m_watermarkColor)) {
+    if (m_watermarkColor.isValid() && editedColor(&m_watermarkColor)) {
         QColor c = m_watermarkColor;
         c.setAlpha(255);
         config.setWatermarkColor(c);
@@ -583,59 +509,10 @@ bool SettingsPanel::writeCaptureTabToConfig()
         config.setHidePinsBeforeCapture(m_hidePins->isChecked());
     if (edited(m_globalMouse))
         config.setGlobalMouseEnabled(m_globalMouse->isChecked());
-
-    // Upload.
-    if (edited(m_s3Enabled))
-        config.setS3Enabled(m_s3Enabled->isChecked());
-    if (edited(m_s3Endpoint))
-        config.setS3Endpoint(m_s3Endpoint->text());
-    if (edited(m_s3Bucket))
-        config.setS3Bucket(m_s3Bucket->text());
-    if (edited(m_s3Region))
-        config.setS3Region(m_s3Region->text());
-    if (edited(m_s3Prefix))
-        config.setS3Prefix(m_s3Prefix->text());
-    if (edited(m_s3PublicBase))
-        config.setS3PublicBaseUrl(m_s3PublicBase->text());
-    if (edited(m_s3AccessKey))
-        config.setS3AccessKeyId(m_s3AccessKey->text());
-    if (edited(m_s3PathStyle))
-        config.setS3PathStyle(m_s3PathStyle->isChecked());
-    if (edited(m_s3UseHttps))
-        config.setS3UseHttps(m_s3UseHttps->isChecked());
-    if (edited(m_s3Secret) && m_s3Secret->text() != secretMask()) {
-        config.setS3SecretKey(m_s3Secret->text());
-        // The field never keeps a typed secret after it is stored.
-        m_s3Secret->setText(m_s3Secret->text().isEmpty() ? QString() : secretMask());
-    }
-
-    // Recording.
-    if (edited(m_recFormat))
-        config.setRecordingFormat(m_recFormat->currentData().toString());
-    if (edited(m_recAudio))
-        config.setRecordingAudio(m_recAudio->currentData().toString());
-    if (edited(m_recGain))
-        config.setRecordingGain(m_recGain->currentData().toString());
-    if (edited(m_gifMaxWidth))
-        config.setGifMaxWidth(m_gifMaxWidth->value());
-    if (edited(m_recBar))
-        config.setRecordingBarCaptureMode(m_recBar->currentData().toString());
-    if (edited(m_recClicks))
-        config.setRecordingShowClicks(m_recClicks->isChecked());
-    if (edited(m_recKeys))
-        config.setRecordingShowKeys(m_recKeys->isChecked());
-
-    // Text recognition.
-    if (edited(m_ocrEngine))
-        config.setOcrEngine(m_ocrEngine->currentData().toString());
-    if (edited(m_ocrAutoCopy))
-        config.setOcrAutoCopy(m_ocrAutoCopy->isChecked());
+    m_upload->write(baseline());
+    m_recording->write(baseline());
+    m_ocr->write(baseline());
     return ok;
-}
-
-QString SettingsPanel::secretMask()
-{
-    return QString(8, QChar(0x2022));
 }
 
 }  // namespace tessary

@@ -1,9 +1,4 @@
-// The about tab: the drawn logo, the build facts with their copy, the update
-// banner that follows the update service, the links, the table of the
-// components this build contains or runs, the acknowledgements and the
-// recommended companion programs.
-
-#include "settings/settingspanel.h"
+#include "settings/abouttab.h"
 
 #include "core/buildinfo.h"
 #include "core/pathdisplay.h"
@@ -11,6 +6,7 @@
 #include "recording/recordingservice.h"
 #include "recording/recordpagedata.h"
 #include "settings/licensenotices.h"
+#include "settings/settingsbuilders.h"
 #include "settings/promo.h"
 #include "shell/updateservice.h"
 #include "ui/banner.h"
@@ -92,7 +88,7 @@ QPixmap drawLogo(qreal ratio)
 
 }  // namespace
 
-QList<SettingsPanel::BuildInfoRow> SettingsPanel::buildInfoRows()
+QList<AboutTab::BuildInfoRow> AboutTab::buildInfoRows()
 {
     QList<BuildInfoRow> rows;
     rows.append({tr("版本"), QCoreApplication::applicationVersion()});
@@ -107,16 +103,16 @@ QList<SettingsPanel::BuildInfoRow> SettingsPanel::buildInfoRows()
     return rows;
 }
 
-void SettingsPanel::copyBuildInfoToClipboard()
+void AboutTab::copyBuildInfoToClipboard()
 {
     QStringList lines;
     for (const BuildInfoRow& row : buildInfoRows())
         lines << QStringLiteral("%1: %2").arg(row.label, row.value);
     QGuiApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
-    showInlineToast(tr("构建信息已复制，可以直接贴进问题反馈里。"), Success);
+    Q_EMIT notice(tr("构建信息已复制，可以直接贴进问题反馈里。"), Success);
 }
 
-QList<SettingsPanel::Component> SettingsPanel::components()
+QList<AboutTab::Component> AboutTab::components()
 {
     QList<Component> list;
     list.append({QStringLiteral("Qt"), QString::fromLatin1(qVersion()), QStringLiteral("LGPL-3.0"), int(ui::Tone::Info),
@@ -147,7 +143,7 @@ QList<SettingsPanel::Component> SettingsPanel::components()
     return list;
 }
 
-void SettingsPanel::refreshGifskiVersion()
+void AboutTab::refreshGifskiVersion()
 {
     const QPointer<QLabel> label(m_gifskiVersionLabel);
     auto show = [label] {
@@ -194,12 +190,9 @@ void SettingsPanel::refreshGifskiVersion()
     proc->start(exe, {QStringLiteral("--version")});
 }
 
-QWidget* SettingsPanel::buildAboutTab()
+AboutTab::AboutTab(QWidget* parent) : SettingsTab(parent)
 {
-    auto* page = new QWidget;
-    auto* col = new QVBoxLayout(page);
-    col->setContentsMargins(16, 16, 16, 16);
-    col->setSpacing(12);
+    QVBoxLayout* col = tabColumn(this, 12);
     col->setAlignment(Qt::AlignTop);
 
     // Header.
@@ -262,7 +255,7 @@ QWidget* SettingsPanel::buildAboutTab()
     copy->setSizeVariant(ui::Button::SizeVariant::Small);
     copy->setLeadingIcon(IconFactory::Kind::Copy);
     copy->setAccessibleName(tr("复制全部构建信息"));
-    connect(copy, &QPushButton::clicked, this, &SettingsPanel::copyBuildInfoToClipboard);
+    connect(copy, &QPushButton::clicked, this, &AboutTab::copyBuildInfoToClipboard);
     copyRow->addWidget(copy);
     body->addLayout(copyRow);
 
@@ -396,14 +389,13 @@ QWidget* SettingsPanel::buildAboutTab()
     body->addLayout(footer);
 
     // Recommended companion programs.
-    if (QWidget* section = promo::buildSection(page))
+    if (QWidget* section = promo::buildSection(this))
         col->addWidget(section);
 
     refreshGifskiVersion();
-    return page;
 }
 
-void SettingsPanel::refreshUpdateBanner()
+void AboutTab::refreshUpdateBanner()
 {
     auto* banner = qobject_cast<ui::Banner*>(m_updateBanner);
     if (!banner)
