@@ -27,40 +27,42 @@ bool isWhole(double v)
     return std::isfinite(v) && v == std::floor(v);
 }
 
+// Each JSON Schema type this program declares: its test and its words.
+struct TypeRow {
+    const char* name;
+    bool (*has)(const QJsonValue&);
+    const char* words;
+};
+
+constexpr TypeRow kTypes[] = {
+    {"integer", [](const QJsonValue& v) { return v.isDouble() && isWhole(v.toDouble()); }, "an integer"},
+    {"number", [](const QJsonValue& v) { return v.isDouble(); }, "a number"},
+    {"string", [](const QJsonValue& v) { return v.isString(); }, "a string"},
+    {"boolean", [](const QJsonValue& v) { return v.isBool(); }, "true or false"},
+    {"object", [](const QJsonValue& v) { return v.isObject(); }, "an object"},
+    {"array", [](const QJsonValue& v) { return v.isArray(); }, "an array"},
+    {"null", [](const QJsonValue& v) { return v.isNull(); }, "null"},
+};
+
+const TypeRow* typeRow(const QString& type)
+{
+    for (const TypeRow& row : kTypes) {
+        if (type == QLatin1String(row.name))
+            return &row;
+    }
+    return nullptr;
+}
+
 bool hasType(const QJsonValue& v, const QString& type)
 {
-    if (type == QLatin1String("integer"))
-        return v.isDouble() && isWhole(v.toDouble());
-    if (type == QLatin1String("number"))
-        return v.isDouble();
-    if (type == QLatin1String("string"))
-        return v.isString();
-    if (type == QLatin1String("boolean"))
-        return v.isBool();
-    if (type == QLatin1String("object"))
-        return v.isObject();
-    if (type == QLatin1String("array"))
-        return v.isArray();
-    if (type == QLatin1String("null"))
-        return v.isNull();
-    return true;  // a type this program does not declare: not ours to judge
+    const TypeRow* row = typeRow(type);
+    return !row || row->has(v);  // a type this program does not declare: not ours to judge
 }
 
 QString typeWords(const QString& type)
 {
-    if (type == QLatin1String("integer"))
-        return QStringLiteral("an integer");
-    if (type == QLatin1String("number"))
-        return QStringLiteral("a number");
-    if (type == QLatin1String("string"))
-        return QStringLiteral("a string");
-    if (type == QLatin1String("boolean"))
-        return QStringLiteral("true or false");
-    if (type == QLatin1String("object"))
-        return QStringLiteral("an object");
-    if (type == QLatin1String("array"))
-        return QStringLiteral("an array");
-    return type;
+    const TypeRow* row = typeRow(type);
+    return row ? QString::fromLatin1(row->words) : type;
 }
 
 QString expectedWords(const QStringList& types)
