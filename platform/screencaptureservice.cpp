@@ -2,6 +2,7 @@
 
 #include "core/logging.h"
 #include "platform/winquery.h"
+#include "platform/x11shmgrab.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -13,6 +14,8 @@
 #include <QTextStream>
 
 #include <cmath>
+#include <optional>
+#include <vector>
 
 namespace tessary {
 
@@ -53,15 +56,55 @@ void writeDiagLine(const QString& line)
     out.flush();
 }
 
-}  // namespace
-
-QList<ScreenSnapshot> ScreenCaptureService::grabAllScreens(bool /*forRecording*/)
+// The whole screen through the server's shared memory where it can, else
+// Qt's grab (a plain GetImage), with the same pixels either way. Qt keeps a
+// screen's top-left corner in device pixels and scales only its size, so
+// that is the rectangle of the root window its own grab reads.
+QPixmap grabWholeScreen(QScreen* screen)
 {
-    QList<ScreenSnapshot> result;
+    const QRect geometry = screen->geometry();
+    const QRect device(geometry.topLeft(), geometry.size() * screen->devicePixelRatio());
+    QImage shared = x11shm::grabRoot(device);
+    if (!shared.isNull())
+        return QPixmap::fromImage(std::move(shared));
+    return screen->grabWindow(0, 0, 0, geometry.width(), geometry.height());
+}
+
+// One screen as a snapshot; nullopt (with the warnings) when its grab is null.
+std::optional<ScreenSnapshot> snapshotOf(QScreen* screen)
+{
+    const QRect geometry = screen->geometry();
+    QPixmap pm = grabWholeScreen(screen);
+    if (pm.isNull()) {
+        qCWarning(txService) << "grabAllScreens: grabWindow returned null pixmap for"
+                             << screen->name() << "(Wayland restriction or permission issue?)";
+        writeDiagLine(QString::fromUtf8("WARN[NullPixmap] qScreen=%1 logical=%2 · grabWindow "
+                                        "返回空图,疑似 Wayland 受限或屏幕录制权限未授权,"
+                                        "跳过该屏继续下一屏。")
+                          .arg(screen->name(), rectText(geometry)));
+        return std::nullopt;
+    }
+    double ratio = geometry.width() >= 1 ? double(pm.width()) / double(geometry.width())
+                                         : screen->devicePixelRatio();
+    if (!(ratio > 0))
+        ratio = 1.0;
+    pm.setDevicePixelRatio(ratio);
+    ScreenSnapshot snap;
+    snap.geometry = geometry;
+    snap.physicalRect = QRect(int(std::lround(geometry.x() * ratio)),
+                              int(std::lround(geometry.y() * ratio)), pm.width(), pm.height());
+    snap.screenGeometry = geometry;
+    snap.pixmap = pm;
+    return snap;
+}
+
+// The screens, with the warning that grabbing under Wayland may be refused.
+QList<QScreen*> screensToGrab()
+{
     const QList<QScreen*> screens = QGuiApplication::screens();
     if (screens.isEmpty()) {
         qCWarning(txService) << "No screens available";
-        return result;
+        return screens;
     }
     if (QGuiApplication::platformName() == QLatin1String("wayland")) {
         qCWarning(txService).noquote()
@@ -73,35 +116,55 @@ QList<ScreenSnapshot> ScreenCaptureService::grabAllScreens(bool /*forRecording*/
             "(org.freedesktop.portal.Screenshot DBus 接口),列为 TODO 后续实现。"
             "本次仍尝试原有 grabWindow 循环(XWayland 下可能有效)。"));
     }
-    for (QScreen* screen : screens) {
-        const QRect geometry = screen->geometry();
-        QPixmap pm = screen->grabWindow(0, 0, 0, geometry.width(), geometry.height());
-        if (pm.isNull()) {
-            qCWarning(txService) << "grabAllScreens: grabWindow returned null pixmap for"
-                                 << screen->name() << "(Wayland restriction or permission issue?)";
-            writeDiagLine(QString::fromUtf8("WARN[NullPixmap] qScreen=%1 logical=%2 · grabWindow "
-                                            "返回空图,疑似 Wayland 受限或屏幕录制权限未授权,"
-                                            "跳过该屏继续下一屏。")
-                              .arg(screen->name(), rectText(geometry)));
-            continue;
+    return screens;
+}
+
+// Grabs screens on demand, each at most once: the callers that want one
+// screen grab only that one, and the others only when its grab fails, with
+// the answer grabbing every screen and choosing would give.
+class LazySnapshots {
+public:
+    explicit LazySnapshots(const QList<QScreen*>& screens) : m_screens(screens), m_snaps(screens.size()) {}
+
+    // The first snapshot, in screen order, that `wanted` accepts.
+    template <typename Pred>
+    const ScreenSnapshot* first(Pred wanted)
+    {
+        for (int i = 0; i < m_screens.size(); ++i) {
+            if (!wanted(m_screens.at(i)))
+                continue;
+            if (!m_snaps[i].tried) {
+                m_snaps[i].tried = true;
+                m_snaps[i].snap = snapshotOf(m_screens.at(i));
+            }
+            if (m_snaps[i].snap)
+                return &*m_snaps[i].snap;
         }
-        double ratio = geometry.width() >= 1 ? double(pm.width()) / double(geometry.width())
-                                             : screen->devicePixelRatio();
-        if (!(ratio > 0))
-            ratio = 1.0;
-        pm.setDevicePixelRatio(ratio);
-        ScreenSnapshot snap;
-        snap.geometry = geometry;
-        snap.physicalRect = QRect(int(std::lround(geometry.x() * ratio)),
-                                  int(std::lround(geometry.y() * ratio)), pm.width(), pm.height());
-        snap.screenGeometry = geometry;
-        snap.pixmap = pm;
-        result.append(snap);
+        return nullptr;
+    }
+
+private:
+    struct Entry {
+        bool tried = false;
+        std::optional<ScreenSnapshot> snap;
+    };
+    QList<QScreen*> m_screens;
+    std::vector<Entry> m_snaps;
+};
+
+}  // namespace
+
+QList<ScreenSnapshot> ScreenCaptureService::grabAllScreens(bool /*forRecording*/)
+{
+    QList<ScreenSnapshot> result;
+    for (QScreen* screen : screensToGrab()) {
+        if (std::optional<ScreenSnapshot> snap = snapshotOf(screen))
+            result.append(*snap);
     }
     return result;
 }
 
-ScreenGrab ScreenCaptureService::grabScreenContaining(const QPoint& logicalPoint, bool forRecording)
+ScreenGrab ScreenCaptureService::grabScreenContaining(const QPoint& logicalPoint, bool /*forRecording*/)
 {
     ScreenGrab grab;
     QScreen* screen = QGuiApplication::screenAt(logicalPoint);
@@ -112,13 +175,11 @@ ScreenGrab ScreenCaptureService::grabScreenContaining(const QPoint& logicalPoint
         return grab;
     }
     grab.geometry = screen->geometry();
-    const QList<ScreenSnapshot> snaps = grabAllScreens(forRecording);
-    for (const ScreenSnapshot& s : snaps) {
-        if (s.geometry.contains(logicalPoint)) {
-            grab.image = s.pixmap.toImage();
-            grab.geometry = s.geometry;
-            break;
-        }
+    LazySnapshots snaps(screensToGrab());
+    if (const ScreenSnapshot* s =
+            snaps.first([&](QScreen* sc) { return sc->geometry().contains(logicalPoint); })) {
+        grab.image = s->pixmap.toImage();
+        grab.geometry = s->geometry;
     }
     if (!grab.image.isNull() && grab.geometry.width() >= 1)
         grab.devicePixelRatio = double(grab.image.width()) / double(grab.geometry.width());
@@ -127,21 +188,18 @@ ScreenGrab ScreenCaptureService::grabScreenContaining(const QPoint& logicalPoint
 
 QPixmap ScreenCaptureService::captureFullScreen()
 {
-    const QList<ScreenSnapshot> snaps = grabAllScreens(false);
-    if (snaps.isEmpty())
-        return QPixmap();
+    LazySnapshots snaps(screensToGrab());
     const QPoint cursor = QCursor::pos();
-    for (const ScreenSnapshot& s : snaps) {
-        if (s.geometry.contains(cursor))
-            return s.pixmap;
-    }
+    if (const ScreenSnapshot* s = snaps.first([&](QScreen* sc) { return sc->geometry().contains(cursor); }))
+        return s->pixmap;
     if (QScreen* primary = QGuiApplication::primaryScreen()) {
-        for (const ScreenSnapshot& s : snaps) {
-            if (s.geometry == primary->geometry())
-                return s.pixmap;
-        }
+        const QRect g = primary->geometry();
+        if (const ScreenSnapshot* s = snaps.first([&](QScreen* sc) { return sc->geometry() == g; }))
+            return s->pixmap;
     }
-    return snaps.first().pixmap;
+    if (const ScreenSnapshot* s = snaps.first([](QScreen*) { return true; }))
+        return s->pixmap;
+    return QPixmap();
 }
 
 QPixmap ScreenCaptureService::grabRect(const QRect& globalRect)
