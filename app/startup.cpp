@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QSettings>
 #include <QStandardPaths>
@@ -141,34 +142,30 @@ bool imageToOpenIsAccepted(const StartupOptions& options)
     return false;
 }
 
-int runHeadlessScreenshot(const StartupOptions& options)
+namespace {
+
+// Saves the capture where the options say; the exit code.
+int saveHeadlessShot(const StartupOptions& options, const QImage& shot)
 {
-    if (options.screenshotMode != QLatin1String("full")) {
-        std::fputs("Usage: tessary --screenshot full <output.png>\n", stderr);
-        return 2;
-    }
-    const QPixmap shot = ScreenCaptureService::instance().captureFullScreen();
-    if (shot.isNull()) {
-        std::fputs("Capture failed\n", stderr);
-        return 1;
-    }
     QString path = options.screenshotOutput;
     QString error;
     bool ok = false;
     if (path.isEmpty()) {
+        ConfigManager::instance().load();
         const QString folder = ConfigManager::instance().saveDirFor(ConfigManager::SaveCategory::Screenshot);
         QDir().mkpath(folder);
         path = reserveFreshName(folder, &error);
         if (!path.isEmpty()) {
-            ok = writePng(path, shot.toImage(), &error);
+            ok = writePng(path, shot, &error);
             if (!ok)
                 QFile::remove(path);
         } else {
             path = folder;
         }
     } else {
-        ok = writePng(path, shot.toImage(), &error);
+        ok = writePng(path, shot, &error);
     }
+    mark("PNG written");
     const QByteArray line = QByteArray(ok ? "OK: " : "FAIL: ") + path.toLocal8Bit() + '\n';
     std::fputs(line.constData(), stdout);
     std::fflush(stdout);
@@ -177,6 +174,43 @@ int runHeadlessScreenshot(const StartupOptions& options)
         std::fputs(why.constData(), stderr);
     }
     return ok ? 0 : 1;
+}
+
+}  // namespace
+
+void runHeadlessCapture(int& argc, char** argv, const StartupOptions& options)
+{
+    // The capture needs the screen and nothing else the tray brings up: no
+    // widgets or fonts, no settings (but for the save folder when no path is
+    // given), translations, theme, log file, proxy or window icon. Where the
+    // display allows, not even Qt's X connection, whose making (plugins,
+    // extensions, keymap) cost more than the grab.
+    identity::applyDevInstanceRule(identity::executablePath());
+    identity::applyNames();
+    int code = 2;
+    if (options.screenshotMode != QLatin1String("full")) {
+        std::fputs("Usage: tessary --screenshot full <output.png>\n", stderr);
+    } else if (const QImage shot = ScreenCaptureService::captureFullScreenWithoutGui(); !shot.isNull()) {
+        mark("screen grabbed");
+        const QCoreApplication app(argc, argv);  // for the settings' folders
+        code = saveHeadlessShot(options, shot);
+    } else {
+        const QGuiApplication app(argc, argv);
+        ScreenCaptureService::instance().dumpScreensToLog();
+        const QPixmap pixmap = ScreenCaptureService::instance().captureFullScreen();
+        mark("screen grabbed");
+        if (pixmap.isNull()) {
+            std::fputs("Capture failed\n", stderr);
+            code = 1;
+        } else {
+            code = saveHeadlessShot(options, pixmap.toImage());
+        }
+    }
+    // It leaves nothing open: its file is closed and its line flushed.
+    // Ending here spares the teardown of Qt, which took longer than the
+    // capture's own encoding.
+    std::fflush(nullptr);
+    std::_Exit(code);
 }
 
 int runHeadlessMcpServer()

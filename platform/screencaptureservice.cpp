@@ -15,7 +15,6 @@
 
 #include <cmath>
 #include <optional>
-#include <vector>
 
 namespace tessary {
 
@@ -119,39 +118,6 @@ QList<QScreen*> screensToGrab()
     return screens;
 }
 
-// Grabs screens on demand, each at most once: the callers that want one
-// screen grab only that one, and the others only when its grab fails, with
-// the answer grabbing every screen and choosing would give.
-class LazySnapshots {
-public:
-    explicit LazySnapshots(const QList<QScreen*>& screens) : m_screens(screens), m_snaps(screens.size()) {}
-
-    // The first snapshot, in screen order, that `wanted` accepts.
-    template <typename Pred>
-    const ScreenSnapshot* first(Pred wanted)
-    {
-        for (int i = 0; i < m_screens.size(); ++i) {
-            if (!wanted(m_screens.at(i)))
-                continue;
-            if (!m_snaps[i].tried) {
-                m_snaps[i].tried = true;
-                m_snaps[i].snap = snapshotOf(m_screens.at(i));
-            }
-            if (m_snaps[i].snap)
-                return &*m_snaps[i].snap;
-        }
-        return nullptr;
-    }
-
-private:
-    struct Entry {
-        bool tried = false;
-        std::optional<ScreenSnapshot> snap;
-    };
-    QList<QScreen*> m_screens;
-    std::vector<Entry> m_snaps;
-};
-
 }  // namespace
 
 QList<ScreenSnapshot> ScreenCaptureService::grabAllScreens(bool /*forRecording*/)
@@ -175,31 +141,68 @@ ScreenGrab ScreenCaptureService::grabScreenContaining(const QPoint& logicalPoint
         return grab;
     }
     grab.geometry = screen->geometry();
-    LazySnapshots snaps(screensToGrab());
-    if (const ScreenSnapshot* s =
-            snaps.first([&](QScreen* sc) { return sc->geometry().contains(logicalPoint); })) {
-        grab.image = s->pixmap.toImage();
-        grab.geometry = s->geometry;
+    // Only the screen holding the point is grabbed (another one holding it
+    // too only when that grab fails).
+    for (QScreen* candidate : screensToGrab()) {
+        if (!candidate->geometry().contains(logicalPoint))
+            continue;
+        if (const std::optional<ScreenSnapshot> s = snapshotOf(candidate)) {
+            grab.image = s->pixmap.toImage();
+            grab.geometry = s->geometry;
+            break;
+        }
     }
     if (!grab.image.isNull() && grab.geometry.width() >= 1)
         grab.devicePixelRatio = double(grab.image.width()) / double(grab.geometry.width());
     return grab;
 }
 
+QList<int> ScreenCaptureService::fullScreenOrder(const QList<QRect>& geometries, const QRect& primary,
+                                                 const QPoint& cursor)
+{
+    QList<int> order;
+    auto add = [&](auto wanted) {
+        for (int i = 0; i < geometries.size(); ++i) {
+            if (wanted(geometries.at(i)) && !order.contains(i))
+                order.append(i);
+        }
+    };
+    add([&](const QRect& g) { return g.contains(cursor); });
+    if (!primary.isNull())
+        add([&](const QRect& g) { return g == primary; });
+    add([](const QRect&) { return true; });
+    return order;
+}
+
 QPixmap ScreenCaptureService::captureFullScreen()
 {
-    LazySnapshots snaps(screensToGrab());
-    const QPoint cursor = QCursor::pos();
-    if (const ScreenSnapshot* s = snaps.first([&](QScreen* sc) { return sc->geometry().contains(cursor); }))
-        return s->pixmap;
-    if (QScreen* primary = QGuiApplication::primaryScreen()) {
-        const QRect g = primary->geometry();
-        if (const ScreenSnapshot* s = snaps.first([&](QScreen* sc) { return sc->geometry() == g; }))
+    const QList<QScreen*> screens = screensToGrab();
+    QList<QRect> geometries;
+    for (QScreen* s : screens)
+        geometries.append(s->geometry());
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    // Only the screen that is wanted is grabbed; the next one only when its
+    // grab fails.
+    for (int i : fullScreenOrder(geometries, primary ? primary->geometry() : QRect(), QCursor::pos())) {
+        if (const std::optional<ScreenSnapshot> s = snapshotOf(screens.at(i)))
             return s->pixmap;
     }
-    if (const ScreenSnapshot* s = snaps.first([](QScreen*) { return true; }))
-        return s->pixmap;
     return QPixmap();
+}
+
+QImage ScreenCaptureService::captureFullScreenWithoutGui()
+{
+    x11shm::DirectDisplay display;
+    const QList<QRect> monitors = display.monitors();
+    if (monitors.isEmpty())
+        return QImage();
+    // RandR lists the primary monitor first, as Qt does its screens.
+    for (int i : fullScreenOrder(monitors, monitors.first(), display.pointer())) {
+        QImage image = display.grabRoot(monitors.at(i));
+        if (!image.isNull())
+            return image;
+    }
+    return QImage();
 }
 
 QPixmap ScreenCaptureService::grabRect(const QRect& globalRect)

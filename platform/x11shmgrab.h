@@ -8,7 +8,11 @@
 // other case answers a null image and the caller takes the plain path.
 
 #include <QImage>
+#include <QList>
+#include <QPoint>
 #include <QRect>
+
+typedef struct _XDisplay Display;
 
 namespace tessary::x11shm {
 
@@ -16,6 +20,29 @@ namespace tessary::x11shm {
 // (the same pixels a plain GetImage gives); null when shared memory cannot
 // be used for it.
 QImage grabRoot(const QRect& deviceRect);
+
+// A display connection of the process's own, for a process without a GUI
+// application (the headless capture): Qt's X connection costs more to make
+// than the capture itself.
+class DirectDisplay {
+public:
+    DirectDisplay();
+    ~DirectDisplay();
+    DirectDisplay(const DirectDisplay&) = delete;
+    DirectDisplay& operator=(const DirectDisplay&) = delete;
+
+    bool isOpen() const { return m_dpy != nullptr; }
+    // The active monitors of RandR 1.5 in device pixels, the primary one
+    // first and the rest in the server's order, as Qt lists its screens;
+    // empty when the server has no RandR 1.5.
+    QList<QRect> monitors() const;
+    QPoint pointer() const;
+    // As grabRoot, on this connection.
+    QImage grabRoot(const QRect& deviceRect) const;
+
+private:
+    Display* m_dpy = nullptr;
+};
 
 // Off: grabRoot answers null at once, so the callers take the plain path
 // (the tests compare the two).

@@ -501,6 +501,8 @@ void TestStartModes::interfaceScaleFromSettings()
 {
     // The scale is read from config.ini before the application exists; the
     // screen layout line of the diagnostic log shows the ratio Qt then used.
+    // The headless MCP server, ended at once by its closed input, brings the
+    // application up as the tray does (the headless capture makes none).
     QFETCH(QString, setting);
     QFETCH(QString, preset);
     QFETCH(QString, dpr);
@@ -516,7 +518,7 @@ void TestStartModes::interfaceScaleFromSettings()
     QFile::remove(diag);
     QStringList env = {QStringLiteral("TESSARY_MULTIMON_DIAG=1")};
     env << (preset.isEmpty() ? QStringLiteral("QT_SCALE_FACTOR") : QStringLiteral("QT_SCALE_FACTOR=") + preset);
-    QCOMPARE(run({QStringLiteral("--screenshot"), QStringLiteral("none")}, nullptr, nullptr, env), 2);
+    QCOMPARE(run({QStringLiteral("--mcp")}, nullptr, nullptr, env), 0);
     QFile log(diag);
     QVERIFY(log.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(log.readAll());

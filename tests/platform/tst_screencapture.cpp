@@ -91,6 +91,8 @@ private Q_SLOTS:
     void wholeScreenEqualsImport();
     void sharedMemoryEqualsPlainGrab();
     void twoMonitors();
+    void fullScreenOrder_data();
+    void fullScreenOrder();
     void rectangleEqualsCrop();
     void snapshotFields();
     void screenContainingPoint();
@@ -129,6 +131,10 @@ void TestScreenCapture::wholeScreenEqualsImport()
     QCOMPARE(ours.size(), theirs.size());
     QVERIFY2(difference(ours, theirs).isEmpty(), qPrintable(difference(ours, theirs)));
     QVERIFY(difference(rgb(ScreenCaptureService::instance().captureFullScreen()), theirs).isEmpty());
+    // The headless capture's own way, without Qt's connection, gives the same.
+    const QImage direct = ScreenCaptureService::captureFullScreenWithoutGui();
+    QVERIFY2(!direct.isNull(), "RandR 1.5 and MIT-SHM are there, but the direct capture answered nothing");
+    QVERIFY(difference(direct.convertToFormat(QImage::Format_ARGB32), theirs).isEmpty());
     // The pattern is really on it (not two blank screens compared).
     const QPoint inside = m_pattern->mapToGlobal(QPoint(250, 160)) * ratio();
     QVERIFY(qGray(ours.pixel(inside)) > 30);
@@ -199,15 +205,50 @@ void TestScreenCapture::twoMonitors()
         QVERIFY2(difference(a, c).isEmpty(), qPrintable(difference(a, c)));
     }
 
+    // The full-screen capture takes the monitor under the cursor, in Qt's
+    // way and in the headless capture's own.
+    for (int i : {1, 0}) {
+        const QRect g = shared[i].geometry;
+        QCursor::setPos(g.center());
+        QTRY_VERIFY(g.contains(QCursor::pos()));
+        const QImage full = rgb(ScreenCaptureService::instance().captureFullScreen());
+        QVERIFY(difference(full, rgb(shared[i].pixmap)).isEmpty());
+        const QImage direct = ScreenCaptureService::captureFullScreenWithoutGui().convertToFormat(QImage::Format_ARGB32);
+        QVERIFY2(difference(direct, full).isEmpty(), qPrintable(difference(direct, full)));
+    }
     const QRect right = shared[1].geometry;
-    QCursor::setPos(right.center());
-    QTRY_VERIFY(right.contains(QCursor::pos()));
-    const QImage full = rgb(ScreenCaptureService::instance().captureFullScreen());
-    QVERIFY(difference(full, rgb(shared[1].pixmap)).isEmpty());
     const ScreenGrab g = ScreenCaptureService::instance().grabScreenContaining(right.topLeft() + QPoint(5, 5), true);
     QCOMPARE(g.geometry, right);
     QVERIFY(difference(g.image.convertToFormat(QImage::Format_ARGB32), rgb(shared[1].pixmap)).isEmpty());
     QCursor::setPos(5, 5);
+}
+
+void TestScreenCapture::fullScreenOrder_data()
+{
+    using Rects = QList<QRect>;
+    using Order = QList<int>;
+    QTest::addColumn<Rects>("screens");
+    QTest::addColumn<QRect>("primary");
+    QTest::addColumn<QPoint>("cursor");
+    QTest::addColumn<Order>("order");
+    const QRect left(0, 0, 1920, 1080), right(1920, 0, 1280, 1024);
+    QTest::newRow("cursor on the second") << Rects{left, right} << left << QPoint(2000, 10) << Order{1, 0};
+    QTest::newRow("cursor on the first") << Rects{left, right} << left << QPoint(10, 10) << Order{0, 1};
+    QTest::newRow("cursor on none: the primary") << Rects{right, left} << left << QPoint(-50, -50) << Order{1, 0};
+    QTest::newRow("no primary: list order") << Rects{right, left} << QRect() << QPoint(-50, -50) << Order{0, 1};
+    QTest::newRow("two holding the cursor, each once")
+        << Rects{left, right, left} << right << QPoint(5, 5) << Order{0, 2, 1};
+}
+
+// Which screen the full-screen capture takes, and which next when a grab
+// fails: one rule for Qt's screens and for the headless capture's monitors.
+void TestScreenCapture::fullScreenOrder()
+{
+    QFETCH(QList<QRect>, screens);
+    QFETCH(QRect, primary);
+    QFETCH(QPoint, cursor);
+    QFETCH(QList<int>, order);
+    QCOMPARE(ScreenCaptureService::fullScreenOrder(screens, primary, cursor), order);
 }
 
 void TestScreenCapture::rectangleEqualsCrop()
