@@ -40,12 +40,16 @@ bool write(const QString& path, const Writer& writer, QString* error)
     return true;
 }
 
-QString reserveTemporary(const QString& path, QString* error)
+QString temporaryPattern(const QString& path)
 {
     const QFileInfo info(path);
     // Hidden, and named after the file it becomes, so a leftover says whose it is.
-    QTemporaryFile file(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
-                        QStringLiteral(".XXXXXX.part"));
+    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX.part");
+}
+
+QString reserveTemporary(const QString& path, QString* error)
+{
+    QTemporaryFile file(temporaryPattern(path));
     file.setAutoRemove(false);
     if (!file.open()) {
         if (error)

@@ -26,6 +26,9 @@ bool write(const QString& path, const Writer& writer, QString* error = nullptr);
 // is returned (empty, with the reason, when the folder refuses it), and the
 // rename that puts it in place. A failed rename removes the temporary file.
 QString reserveTemporary(const QString& path, QString* error = nullptr);
+// The name reserveTemporary makes for `path`, with XXXXXX where the random
+// part goes (as long as the real name: for a command line's length).
+QString temporaryPattern(const QString& path);
 bool commit(const QString& temporaryPath, const QString& path, QString* error = nullptr);
 
 }  // namespace tessary::atomicfile

@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US" sourcelanguage="zh_CN">
 <context>
+    <name>PngDumpSink</name>
+    <message>
+        <source>磁盘已满：录制帧写不进临时文件夹 %1，录制已停止。</source>
+        <translation>The disk is full: the recording's frames no longer fit in the temporary folder %1. The recording has stopped.</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>（未识别 · 在覆盖层点 OCR 按钮可填充）</source>
@@ -5306,6 +5313,12 @@ The recorded frames are kept in: %3</translation>
 录制帧已保留在：%2</source>
         <translation>The GIF could not be made: %1
 The recorded frames are kept in: %2</translation>
+    </message>
+    <message>
+        <source>GIF 写不进 %1（%2）
+录制帧已保留在：%3</source>
+        <translation>The GIF could not be written to %1 (%2)
+The recorded frames are kept in: %3</translation>
     </message>
 </context>
 <context>
