@@ -446,9 +446,9 @@ struct PageStep {
     // the hub for a window of its own and come back.
     bool everyRequest;
     // Built in idle time after an opening. A page whose construction is one
-    // long run of widgets (60 to 900 ms on a busy machine: the history's
-    // grid, the MCP page's clients, the record page, the settings' seven
-    // tabs) is built when it is first shown instead: in idle time it would
+    // long run of widgets (40 to 900 ms on a busy machine: the history's
+    // grid, the workflow editor, the MCP page's clients, the record page,
+    // the settings' seven tabs) is built when it is first shown instead: in idle time it would
     // hold the tray, the bridge and the hub's own input that long, and a
     // hub reopened meanwhile would wait for it.
     bool inIdle;
@@ -457,7 +457,7 @@ struct PageStep {
 // In the order idle time builds them.
 const PageStep kPageSteps[] = {
     {ControlCenter::Page::History, attachHistoryPage, false, false},
-    {ControlCenter::Page::Workflow, attachWorkflowPage, false, true},
+    {ControlCenter::Page::Workflow, attachWorkflowPage, false, false},
     {ControlCenter::Page::Mcp, attachMcpPage, false, false},
     {ControlCenter::Page::Sandbox, attachSandboxPage, false, true},
     {ControlCenter::Page::Pins, attachPinsPage, false, true},
@@ -472,6 +472,7 @@ bool g_preparingInIdle = false;
 // The pages follow an opening only once it has settled: the user is looking
 // at the hub then, and a page is built at once when shown anyway.
 constexpr int kPagesAfterOpeningMs = 2000;
+constexpr int kIdlePageGapMs = 100;
 // Started at the hub's first opening, invalid until then (reset with the
 // frame); the idle pages wait for it.
 QElapsedTimer g_sinceOpening;
@@ -633,6 +634,11 @@ void prepareNextStepInIdle()
     } else if (!runNextPageStep(hub)) {
         g_preparingInIdle = false;
         qCInfo(txUi) << "hub assembled";
+        return;
+    } else {
+        // A moment between pages: what waited behind one (a click, the
+        // tray, a bridge call) is answered before the next starts.
+        scheduleIdleStep(kIdlePageGapMs);
         return;
     }
     scheduleIdleStep();

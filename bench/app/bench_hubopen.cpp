@@ -80,6 +80,7 @@ struct Opening {
     double first = -1;
     double again = -1;
     double longestStall = -1;
+    qint64 longestAt = -1;  // ms after the first opening
     double medianAnswer = -1;
     int unanswered = 0;
 };
@@ -108,8 +109,10 @@ void probeStalls(const QElapsedTimer* window, int windowMs, Opening* out)
             ++out->unanswered;
         } else {
             answers.push_back(ms);
-            if (!duringReopen)
-                worst = std::max(worst, ms);
+            if (!duringReopen && ms > worst) {
+                worst = ms;
+                out->longestAt = from;
+            }
         }
         next += 50;
         const qint64 now = window->elapsed();
@@ -219,13 +222,15 @@ int main(int argc, char** argv)
         // A fresh home per round: nothing from the last program is reused.
         const Opening o = runRound(kBuiltExe, QDir(home).filePath(QStringLiteral("round%1").arg(r)));
         built.add(o);
-        std::printf("round %d: first %.0f ms, reopened %.0f ms, longest stall %.0f ms (%d calls unanswered)\n", r,
-                    o.first, o.again, o.longestStall, o.unanswered);
+        std::printf("round %d: first %.0f ms, reopened %.0f ms, longest stall %.0f ms at %lld ms (%d calls "
+                    "unanswered)\n",
+                    r, o.first, o.again, o.longestStall, (long long)o.longestAt, o.unanswered);
         if (!peer.isEmpty()) {
             const Opening p = runRound(peer, QDir(home).filePath(QStringLiteral("peer%1").arg(r)));
             peered.add(p);
-            std::printf("round %d, peer: first %.0f ms, reopened %.0f ms, longest stall %.0f ms (%d calls unanswered)\n",
-                        r, p.first, p.again, p.longestStall, p.unanswered);
+            std::printf("round %d, peer: first %.0f ms, reopened %.0f ms, longest stall %.0f ms at %lld ms (%d calls "
+                        "unanswered)\n",
+                        r, p.first, p.again, p.longestStall, (long long)p.longestAt, p.unanswered);
         }
         std::fflush(stdout);
     }

@@ -1,6 +1,6 @@
 // The hub prepared in idle time after start-up: the frame alone until the
 // hub is first opened, the light pages in idle turns after that, the long
-// ones (history, MCP, record, settings) when first shown; an opening while
+// ones (history, workflow, MCP, record, settings) when first shown; an opening while
 // it is still being put together shows the page asked for at once (its panel
 // built on the spot) without waiting for the others; the same pages, one
 // panel each, as an assembly without preparation.
@@ -70,9 +70,10 @@ private Q_SLOTS:
         QCOMPARE(hub->currentPage(), Page::Start);
         QVERIFY(!hubWaitsForFirstOpening());
         QVERIFY(QTest::qWaitForWindowExposed(hub));
-        QTRY_VERIFY_WITH_TIMEOUT(main::hubWorkflowPanel && main::hubSandboxPanel && main::hubPinsPanel, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(main::hubSandboxPanel && main::hubPinsPanel, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(!hubIsPreparing(), 20000);
-        QVERIFY(!main::hubSettingsPanel && !main::hubRecordPanel && !main::hubMcpPanel && !main::hubHistoryPanel);
+        QVERIFY(!main::hubSettingsPanel && !main::hubRecordPanel && !main::hubMcpPanel && !main::hubHistoryPanel &&
+                !main::hubWorkflowPanel);
         QCOMPARE(SettingsPanel::liveInstanceCount(), 0);
         QCOMPARE(hub->currentPage(), Page::Start);
         // A later opening builds none of them either; showing one builds it.
@@ -110,10 +111,10 @@ private Q_SLOTS:
 
         // The light ones follow, the long ones as they are shown; each is
         // attached once.
-        QTRY_VERIFY_WITH_TIMEOUT(main::hubWorkflowPanel && main::hubSandboxPanel && main::hubPinsPanel, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(main::hubSandboxPanel && main::hubPinsPanel, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(!hubIsPreparing(), 20000);
-        QVERIFY(!main::hubSettingsPanel && !main::hubHistoryPanel && !main::hubRecordPanel);
-        for (Page page : {Page::History, Page::Record, Page::Settings})
+        QVERIFY(!main::hubSettingsPanel && !main::hubHistoryPanel && !main::hubRecordPanel && !main::hubWorkflowPanel);
+        for (Page page : {Page::History, Page::Workflow, Page::Record, Page::Settings})
             hub->showPage(page);
         hub->showPage(Page::Mcp);
         for (Page page : {Page::History, Page::Workflow, Page::Mcp, Page::Sandbox, Page::Pins, Page::Record,
