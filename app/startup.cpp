@@ -122,8 +122,8 @@ bool writePng(const QString& path, const QImage& image, QString* error)
     png::Options options;
     options.level = 8;
     options.strategy = Z_FILTERED;
-    return atomicfile::write(
-        path, [&](QIODevice* out, QString* why) { return png::write(out, image, options, why); }, error);
+    atomicfile::AtomicFile file(path);
+    return file.open(error) && png::write(file.device(), image, options, error) && file.commit(error);
 }
 
 }  // namespace

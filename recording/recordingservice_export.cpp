@@ -47,12 +47,11 @@ BuiltInResult encodeFramesToGif(const QStringList& paths, const QString& outPath
         return result;
     }
     // Written beside the file under a temporary name and renamed once whole.
-    const QString temporary = atomicfile::reserveTemporary(outPath, &result.error);
-    if (temporary.isEmpty())
+    atomicfile::AtomicFile file(outPath);
+    if (!file.open(&result.error))
         return result;
-    GifEncoder encoder(temporary, first.width(), first.height());
+    GifEncoder encoder(file.tempPath(), first.width(), first.height());
     if (!encoder.open()) {
-        QFile::remove(temporary);
         result.error = QStringLiteral("无法写入 GIF 文件:") + outPath;
         return result;
     }
@@ -72,11 +71,7 @@ BuiltInResult encodeFramesToGif(const QStringList& paths, const QString& outPath
     }
     if (!encoder.close() && result.error.isEmpty())
         result.error = encoder.writeError();
-    if (!result.error.isEmpty()) {
-        QFile::remove(temporary);
-        return result;
-    }
-    if (!atomicfile::commit(temporary, outPath, &result.error))
+    if (!result.error.isEmpty() || !file.commit(&result.error))
         return result;
     result.ok = true;
     result.size = QFileInfo(outPath).size();
@@ -188,7 +183,7 @@ void RecordingService::exportSegments(const QList<FrameRange>& rangesIn)
     // it succeeded: a failure (a full disk) leaves no broken GIF under the
     // name, nor a file the user had there before.
     const int outputAt = int(args.size()) + 1;
-    args << QStringLiteral("--output") << atomicfile::temporaryPattern(outPath);
+    args << QStringLiteral("--output") << atomicfile::tempPathFor(outPath);
     args += selected;
     const qint64 length = commandLineLength(m_gifskiPath, args);
 
@@ -205,8 +200,8 @@ void RecordingService::exportSegments(const QList<FrameRange>& rangesIn)
     }
 
     QString temporaryError;
-    const QString temporary = atomicfile::reserveTemporary(outPath, &temporaryError);
-    if (temporary.isEmpty()) {
+    auto gif = std::make_shared<atomicfile::AtomicFile>(outPath);
+    if (!gif->open(&temporaryError)) {
         m_awaitingDir->setAutoRemove(false);
         const QString kept = m_awaitingDir->path();
         m_awaitingDir.reset();
@@ -217,7 +212,7 @@ void RecordingService::exportSegments(const QList<FrameRange>& rangesIn)
         QMetaObject::invokeMethod(this, [this, reason] { failWith(reason, true); }, Qt::QueuedConnection);
         return;
     }
-    args[outputAt] = temporary;
+    args[outputAt] = gif->tempPath();
 
     auto* process = new QProcess(this);
     process->setWorkingDirectory(folder);
@@ -232,11 +227,11 @@ void RecordingService::exportSegments(const QList<FrameRange>& rangesIn)
     const QString single = count == 1 ? folder + QLatin1Char('/') + selected.first() : QString();
 
     connect(process, &QProcess::errorOccurred, this,
-            [this, process, held, handled, temporary](QProcess::ProcessError error) {
+            [this, process, held, handled, gif](QProcess::ProcessError error) {
                 if (*handled)
                     return;
                 *handled = true;
-                QFile::remove(temporary);
+                gif->cancel();
                 qCWarning(txService) << "gifski 启动/运行失败 · error =" << error
                                      << process->errorString() << "· 帧目录已保留 ="
                                      << held->path();
@@ -246,14 +241,14 @@ void RecordingService::exportSegments(const QList<FrameRange>& rangesIn)
                 process->deleteLater();
             });
     connect(process, &QProcess::finished, this,
-            [this, process, held, handled, outPath, temporary, count, fps, single](int exitCode,
-                                                                                   QProcess::ExitStatus) {
+            [this, process, held, handled, outPath, gif, count, fps, single](int exitCode,
+                                                                             QProcess::ExitStatus) {
                 process->deleteLater();
                 if (*handled)
                     return;
                 *handled = true;
                 QString renameError;
-                if (exitCode == 0 && !atomicfile::commit(temporary, outPath, &renameError)) {
+                if (exitCode == 0 && !gif->commit(&renameError)) {
                     qCWarning(txService) << "gifski(trim) · the GIF could not be put in place ·" << renameError;
                     failWith(tr("GIF 写不进 %1（%2）\n录制帧已保留在：%3")
                                  .arg(pathdisplay::forDisplay(outPath), renameError,
@@ -262,7 +257,7 @@ void RecordingService::exportSegments(const QList<FrameRange>& rangesIn)
                     return;
                 }
                 if (exitCode != 0)
-                    QFile::remove(temporary);
+                    gif->cancel();
                 if (exitCode != 0 && !single.isEmpty()) {
                     // gifski refuses one frame ("not enough to make an
                     // animation"); one frame is quick to write here.

@@ -111,24 +111,24 @@ GifSink::~GifSink()
 {
     if (!m_encoder)
         return;
-    // Ended without close: the frames so far still make a whole GIF.
+    // Ended without close: the frames so far still make a whole GIF (the
+    // temporary file goes with m_file otherwise).
     const bool closed = m_encoder->close();
     m_encoder.reset();
     if (closed && m_firstError.isEmpty())
-        atomicfile::commit(m_temporary, m_path);
-    else
-        QFile::remove(m_temporary);
+        m_file->commit();
 }
 
 bool GifSink::open(QString* error)
 {
     m_firstError.clear();
-    m_temporary = atomicfile::reserveTemporary(m_path);
-    m_encoder = m_temporary.isEmpty() ? nullptr : std::make_unique<GifEncoder>(m_temporary, m_width, m_height);
+    // The encoder writes the temporary file (by its name, through a file of
+    // its own), which close renames into place.
+    m_file = std::make_unique<atomicfile::AtomicFile>(m_path);
+    m_encoder = m_file->open() ? std::make_unique<GifEncoder>(m_file->tempPath(), m_width, m_height) : nullptr;
     if (!m_encoder || !m_encoder->open()) {
         m_encoder.reset();
-        if (!m_temporary.isEmpty())
-            QFile::remove(m_temporary);
+        m_file.reset();
         if (error)
             *error = QStringLiteral("无法写入 GIF 文件:") + m_path;
         return false;
@@ -158,10 +158,10 @@ bool GifSink::close(QString* error)
     if (!closed && m_firstError.isEmpty())
         m_firstError = m_encoder->writeError();
     m_encoder.reset();
-    if (m_firstError.isEmpty() && atomicfile::commit(m_temporary, m_path, &m_firstError))
+    if (m_firstError.isEmpty() && m_file->commit(&m_firstError))
         return true;
     // A truncated GIF is worse than none: players show a part as if whole.
-    QFile::remove(m_temporary);
+    m_file.reset();
     if (error)
         *error = QStringLiteral("GIF 写入失败（%1）：%2").arg(m_firstError, m_path);
     return false;

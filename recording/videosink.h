@@ -13,6 +13,9 @@
 
 namespace tessary {
 
+namespace atomicfile {
+class AtomicFile;
+}
 class GifEncoder;
 
 // The audio track of an output, owned by its sink.
@@ -76,7 +79,7 @@ public:
 
 private:
     QString m_path;
-    QString m_temporary;
+    std::unique_ptr<atomicfile::AtomicFile> m_file;  // the temporary file the GIF grows in
     int m_width;
     int m_height;
     std::unique_ptr<GifEncoder> m_encoder;

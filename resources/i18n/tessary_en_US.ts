@@ -1454,6 +1454,45 @@ Check that the address and the provider in &quot;Settings · AI&quot; match this
     </message>
 </context>
 <context>
+    <name>tessary::AtomicFile</name>
+    <message>
+        <source>磁盘已满</source>
+        <translation>The disk is full</translation>
+    </message>
+    <message>
+        <source>超出了磁盘配额</source>
+        <translation>The disk quota is exceeded</translation>
+    </message>
+    <message>
+        <source>所在的磁盘是只读的</source>
+        <translation>The disk is read-only</translation>
+    </message>
+    <message>
+        <source>没有写入权限</source>
+        <translation>No permission to write</translation>
+    </message>
+    <message>
+        <source>读写磁盘时出错</source>
+        <translation>An error reading or writing the disk</translation>
+    </message>
+    <message>
+        <source>文件名太长</source>
+        <translation>The file name is too long</translation>
+    </message>
+    <message>
+        <source>文件夹不存在</source>
+        <translation>The folder does not exist</translation>
+    </message>
+    <message>
+        <source>文件超过了这个磁盘允许的大小</source>
+        <translation>The file is larger than this disk allows</translation>
+    </message>
+    <message>
+        <source>临时文件名都被占用</source>
+        <translation>every temporary file name is taken</translation>
+    </message>
+</context>
+<context>
     <name>tessary::AudioLevelBar</name>
     <message>
         <source>录音电平 —— 有声音时会跳动。一直是平的就说明没采到声音</source>

@@ -413,10 +413,7 @@ void TestStartModes::screenshotOnFullDisk()
     QByteArray out, err;
     QCOMPARE(run({QStringLiteral("--screenshot"), QStringLiteral("full"), target}, &out, &err), 1);
     QCOMPARE(QString::fromLocal8Bit(out), QStringLiteral("FAIL: ") + target + QLatin1Char('\n'));
-    // The system's words, in the language the program runs in.
-    const QString why = QString::fromLocal8Bit(err);
-    QVERIFY2(why.contains(QStringLiteral("cannot save ") + target + QStringLiteral(": No space left on device")) ||
-                 why.contains(QStringLiteral("cannot save ") + target + QStringLiteral(": 设备中已没有剩余空间")),
+    QVERIFY2(QString::fromLocal8Bit(err).contains(QStringLiteral("cannot save ") + target + QStringLiteral(": 磁盘已满")),
              err.constData());
     QCOMPARE(disk.files(), existing ? QStringList{QStringLiteral("keep.png")} : QStringList{});
     if (existing) {

@@ -811,7 +811,7 @@ void TestRecordingService::exportSelections()
     QCOMPARE(args.mid(1, expected.size()), expected);
     // gifski writes a temporary file beside the GIF, renamed into place.
     const QString written = args.value(expected.size() + 1);
-    QVERIFY2(QRegularExpression(QStringLiteral("^%1/\\.sel\\.gif\\.\\w{6}\\.part$")
+    QVERIFY2(QRegularExpression(QStringLiteral("^%1/\\.sel\\.gif\\.[0-9a-f]{8}\\.part$")
                                     .arg(QRegularExpression::escape(m_dir.path())))
                  .match(written)
                  .hasMatch(),
