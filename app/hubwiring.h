@@ -72,13 +72,15 @@ void wireHub(const HubServices& services);
 // Builds the hub when there is none, refreshes its texts, brings it up.
 void openHub();
 // Builds the hub in idle time, one piece per turn of the event loop: the
-// frame at once, so that its first opening only shows it; the pages from a
-// moment after it has been opened. An opening meanwhile builds the page it
-// shows at once.
+// frame at once, so that its first opening only shows it; the light pages
+// from a moment after it has been opened, while the long ones are built when
+// first shown. An opening meanwhile builds the page it shows at once.
 // Start-up calls it once the tray is up.
 void prepareHubInIdle();
 // True while the prepared frame waits for its first opening before the pages.
 bool hubWaitsForFirstOpening();
+// Whether idle time still has parts of the hub to build.
+bool hubIsPreparing();
 // Refills the Start page; nothing without a hub.
 void refreshStartPage();
 // Refills the pins page; nothing without the page or the pin manager.

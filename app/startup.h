@@ -34,8 +34,11 @@ QString scaleFactorFor(const QString& setting);
 // again, but could not tell this start.
 bool imageToOpenIsAccepted(const StartupOptions& options);
 
-// The headless modes; each returns the process exit code.
-int runHeadlessScreenshot(const StartupOptions& options);
+// The whole run of "--screenshot": the capture with as little brought up
+// as the display allows, and the exit without teardown (does not return).
+[[noreturn]] void runHeadlessCapture(int& argc, char** argv, const StartupOptions& options);
+
+// The headless MCP server; returns the process exit code.
 int runHeadlessMcpServer();
 
 }  // namespace startup

@@ -164,7 +164,8 @@ QString containsPattern(const QString& text)
 // first (see searchConditions).
 struct ManyHits {
     QString match;  // the MATCH text
-    int bound = 0;  // there are at least this many hits, two pages or more
+    int bound = 0;  // there are at least this many hits, more than a page
+    bool walk = false;  // so many that the whole listing is walked, not sorted
 };
 
 // The condition that an entry is among the search index's hits for one
@@ -234,17 +235,22 @@ void searchConditions(const QString& text, int limit, QStringList* conditions, Q
         // of them: then "+id" has SQLite walk the shots in the listing's
         // order instead and stop at the limit. Sorting whole rows costs more
         // than walking from about two pages of hits on. Counting stops at
-        // the bound.
+        // the bound. A caller that can take the newest hits first does so
+        // from more than a page of hits on: it reads a page of rows, where
+        // fetching and sorting every hit read them all (1,892 hits for a
+        // page of 1,000 took longer than the substring scan).
         const int bound = std::max(2 * limit, 2000);
         QSqlQuery count(db());
         count.prepare(QStringLiteral("SELECT COUNT(*) FROM (SELECT rowid FROM shot_search WHERE "
                                      "shot_search MATCH ? LIMIT ?)"));
         count.addBindValue(match);
         count.addBindValue(bound);
-        const bool many = count.exec() && count.next() && count.value(0).toInt() >= bound;
-        if (many && manyHits) {
+        const int hits = count.exec() && count.next() ? count.value(0).toInt() : 0;
+        const bool many = hits >= bound;
+        if (hits > limit && manyHits) {
             manyHits->match = match;
-            manyHits->bound = bound;
+            manyHits->bound = std::min(hits, bound);
+            manyHits->walk = many;
         } else {
             *conditions << searchIndexCondition(many);
             *values << match;
@@ -839,7 +845,7 @@ QList<ShotRecord> StorageService::listShots(const HistoryFilter& filter) const
         QList<ShotRecord> rows;
         if (newestMatches(conditions, values, many.match, many.bound, limit, &rows))
             return rows;
-        conditions << searchIndexCondition(true);
+        conditions << searchIndexCondition(many.walk);
         values << many.match;
     }
     return queryShots(conditions.join(QStringLiteral(" AND ")), values, order, limit);

@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US" sourcelanguage="zh_CN">
 <context>
+    <name>PngDumpSink</name>
+    <message>
+        <source>磁盘已满：录制帧写不进临时文件夹 %1，录制已停止。</source>
+        <translation>The disk is full: the recording's frames no longer fit in the temporary folder %1. The recording has stopped.</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>（未识别 · 在覆盖层点 OCR 按钮可填充）</source>
@@ -1730,6 +1737,45 @@ Check that the address and the provider in &quot;Settings · AI&quot; match this
     <message>
         <source>文字(点击落字,回车/点别处提交)</source>
         <translation>Text (click to place, Enter or click elsewhere to commit)</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::AtomicFile</name>
+    <message>
+        <source>磁盘已满</source>
+        <translation>The disk is full</translation>
+    </message>
+    <message>
+        <source>超出了磁盘配额</source>
+        <translation>The disk quota is exceeded</translation>
+    </message>
+    <message>
+        <source>所在的磁盘是只读的</source>
+        <translation>The disk is read-only</translation>
+    </message>
+    <message>
+        <source>没有写入权限</source>
+        <translation>No permission to write</translation>
+    </message>
+    <message>
+        <source>读写磁盘时出错</source>
+        <translation>An error reading or writing the disk</translation>
+    </message>
+    <message>
+        <source>文件名太长</source>
+        <translation>The file name is too long</translation>
+    </message>
+    <message>
+        <source>文件夹不存在</source>
+        <translation>The folder does not exist</translation>
+    </message>
+    <message>
+        <source>文件超过了这个磁盘允许的大小</source>
+        <translation>The file is larger than this disk allows</translation>
+    </message>
+    <message>
+        <source>临时文件名都被占用</source>
+        <translation>every temporary file name is taken</translation>
     </message>
 </context>
 <context>
@@ -7220,6 +7266,12 @@ The recorded frames are kept in: %3</translation>
 录制帧已保留在：%2</source>
         <translation>The GIF could not be made: %1
 The recorded frames are kept in: %2</translation>
+    </message>
+    <message>
+        <source>GIF 写不进 %1（%2）
+录制帧已保留在：%3</source>
+        <translation>The GIF could not be written to %1 (%2)
+The recorded frames are kept in: %3</translation>
     </message>
 </context>
 <context>
