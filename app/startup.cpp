@@ -3,6 +3,8 @@
 #include "mcp/mcpserver.h"
 #include "app/startupoptions.h"
 #include "core/configmanager.h"
+#include "core/datafolder.h"
+#include "core/ownfiles.h"
 #include "core/filetypes.h"
 #include "core/identity.h"
 #include "core/logging.h"
@@ -70,11 +72,10 @@ void prepareEnvironment()
     identity::applyDevInstanceRule(identity::executablePath());
     QCoreApplication::setOrganizationName(QLatin1String(identity::kOrganizationName));
     QCoreApplication::setApplicationName(identity::applicationName());
-    const QString ini = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
-                        QStringLiteral("/config.ini");
-    // A file that is no settings file is set aside by the settings store
-    // later; it is not parsed here either.
-    if (!ConfigManager::insaneFileReason(ini).isEmpty())
+    const QString ini = datafolder::path() + QStringLiteral("/config.ini");
+    // A file that is no settings file, or not this user's own, is set aside
+    // by the settings store later; it is not parsed here either.
+    if (!ownfiles::fileProblem(ini).isEmpty() || !ConfigManager::insaneFileReason(ini).isEmpty())
         return;
     const QSettings settings(ini, QSettings::IniFormat);
     const QString factor =

@@ -2,6 +2,7 @@
 
 #include "core/application.h"
 #include "core/logging.h"
+#include "core/ownfiles.h"
 
 #include <QCoreApplication>
 
@@ -45,10 +46,10 @@ QString thumbDir()
 
 bool ensurePrivateDir(const QString& path)
 {
-    if (!QDir().mkpath(path))
-        return false;
-    return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                           QFileDevice::ExeOwner);
+    const QString problem = ownfiles::ensurePrivateFolder(path);
+    if (!problem.isEmpty())
+        qCWarning(txService).noquote() << "Folder" << path << "not used ·" << problem;
+    return problem.isEmpty();
 }
 
 bool isInsideThumbDir(const QString& path)

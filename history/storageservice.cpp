@@ -2,6 +2,7 @@
 
 #include "core/application.h"
 #include "core/logging.h"
+#include "core/ownfiles.h"
 #include "history/storagedb.h"
 
 #include <QCoreApplication>
@@ -118,11 +119,11 @@ const SchemaStep kSchema[] = {
 void makeOwnerOnlyFile(const QString& path)
 {
     const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0)
         ::close(fd);
-    QFileInfo info(path);
-    if (info.isFile())
+    struct stat st {};
+    if (::lstat(native.constData(), &st) == 0 && S_ISREG(st.st_mode))
         ::chmod(native.constData(), 0600);
 }
 
@@ -286,8 +287,12 @@ void StorageService::initialize()
     if (m_ready)
         return;
 
-    QDir().mkpath(Application::dataPath());
     storagedb::ensurePrivateDir(storagedb::thumbDir());
+    // The database and its companions are this user's own regular files:
+    // a link in their place (to another program's database, say) is set
+    // aside, never opened, and the history starts afresh.
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        ownfiles::refuseUnlessOwn(dbPath() + QLatin1String(suffix));
 
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE"))) {
         qCWarning(txService) << "QSQLITE driver unavailable · history disabled";
