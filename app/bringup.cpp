@@ -25,6 +25,7 @@
 #include "core/desktopintegration.h"
 #include "core/filetypes.h"
 #include "core/logging.h"
+#include "core/ownfiles.h"
 #include "core/navigation.h"
 #include "core/singleinstance.h"
 #include "history/historymanager.h"
@@ -139,6 +140,9 @@ bool tellFilesSetAside(const StartupNotice& notice)
     if (!config.rejectedFilePath().isEmpty())
         lines << QObject::tr("config.ini 不是设置文件（%1），已改名保留为 %2，这次用默认设置启动。")
                      .arg(config.rejectedReason(), pathdisplay::forDisplay(config.rejectedFilePath()));
+    // Folders and files that were not this user's own, and what an
+    // interrupted write had left.
+    lines << ownfiles::takeNotices();
     if (lines.isEmpty())
         return false;
     if (!notice.title.isEmpty())
@@ -292,8 +296,10 @@ QStringList bringUpTray(const StartupOptions& options, SingleInstance& lock)
     QObject::connect(&tray, &TrayService::showAllPinsRequested, pins, &PinManager::restoreAll);
     QObject::connect(&tray, &TrayService::clearAllPinsRequested, pins, [pins] { pins->closeAll(true); });
     QObject::connect(&tray, &TrayService::pasteAsPinRequested, pins, [pins] {
-        if (!pins->pasteFromClipboard())
-            ToastNotification::notify(QObject::tr("Tessary · 从剪贴板钉图"), QObject::tr("剪贴板里没有图片"), 3500);
+        QString refusal;
+        if (!pins->pasteFromClipboard(&refusal))
+            ToastNotification::notify(QObject::tr("Tessary · 从剪贴板钉图"), PinManager::clipboardRefusalText(refusal),
+                                      refusal.isEmpty() ? 3500 : 8000);
     });
 
     // 15. About and the cheat sheet come with the hub wiring (28).

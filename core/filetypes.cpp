@@ -224,14 +224,10 @@ QImage readRegularImage(const QString& path, QString* why, bool* refused)
     // still read by its content.
     QImageReader reader(&file, QFileInfo(path).suffix().toLower().toLatin1());
     reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    if (size.isValid() && qint64(size.width()) * size.height() > kMaxImagePixels) {
+    if (const QString problem = imagebounds::problem(reader, file.size()); !problem.isEmpty()) {
         if (why)
-            *why = trFiles(QT_TRANSLATE_NOOP("tessary::RegularFile", "图片太大：%1 × %2 像素，超过了 %3 百万像素的上限，不会打开：%4"))
-                       .arg(size.width())
-                       .arg(size.height())
-                       .arg(kMaxImagePixels / (1024 * 1024))
-                       .arg(pathdisplay::forDisplay(path));
+            *why = trFiles(QT_TRANSLATE_NOOP("tessary::RegularFile", "%1，不会打开：%2"))
+                       .arg(problem, pathdisplay::forDisplay(path));
         if (refused)
             *refused = true;
         return {};

@@ -35,6 +35,7 @@ class QListWidget;
 class QListWidgetItem;
 class QPushButton;
 class QToolButton;
+class QThreadPool;
 class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -130,6 +131,8 @@ Q_SIGNALS:
     void capacitySettingsRequested();
     void openInViewerRequested(const QList<QString>& imagePaths, int index);
     void playVideoRequested(const QString& path, int fps);
+    // The details' preview of the current entry arrived (or failed to).
+    void previewShown();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -168,7 +171,8 @@ private:
     QListWidgetItem* makeGridItem(const ShotRecord& record);
     QTreeWidgetItem* makeTableRow(int position) const;
     void fillTableRow(QTreeWidgetItem* row, const ShotRecord& record);
-    void requestThumbDecode(long long id, const QString& path, int width, int height);
+    void requestThumbDecode(long long id, const QString& path);
+    static QThreadPool* thumbPool();
     void applyDecodedThumb(long long id, const QPixmap& pixmap);
     QPixmap composeThumbBadges(const QPixmap& pixmap, const ShotRecord& record) const;
     void refreshThumbnails();
@@ -222,6 +226,7 @@ private:
     QPixmap m_placeholder;
     QTimer* m_visibleTimer = nullptr;
     int m_decodesPending = 0;
+    quint64 m_previewGeneration = 0;  // bumped for every entry the details show
     int m_decodesRequested = 0;
     quint8 m_viewMode = 0;
     bool m_embedded = false;

@@ -6,7 +6,7 @@
 #include "core/displayformats.h"
 #include "core/filetypes.h"
 #include "core/freedmemory.h"
-#include "core/imagescale.h"
+#include "core/imagebounds.h"
 #include "core/pathdisplay.h"
 #include "history/storageservice.h"
 #include "ui/iconfactory.h"
@@ -90,14 +90,11 @@ TypeLabel typeLabelFor(const QString& category)
 }
 
 // Safe on any thread: touches no widget and no page state.
-QImage decodeThumbBase(const QString& path, int width, int height, unsigned int background)
+QImage decodeThumbBase(const QString& path, unsigned int background)
 {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    QSize fitted;
-    if (width > 0 && height > 0)
-        fitted = QSize(width, height).scaled(kThumbW, kThumbH, Qt::KeepAspectRatio);
-    QImage image = readImageScaled(reader, fitted);
+    // Only a regular file (a FIFO in its place never holds a thread), within
+    // the picture bounds, decoded at tile size.
+    QImage image = readPreview(path, QSize(kThumbW, kThumbH));
     if (image.isNull())
         return {};
     QImage canvas(kThumbW, kThumbH, QImage::Format_ARGB32_Premultiplied);
@@ -372,21 +369,24 @@ void HistoryPanel::onTableContextMenu(const QPoint& pos)
 
 // Thumbnails ---------------------------------------------------------------
 
-// The decodes run on a pool of the page's own, as many threads as the global
-// one. Qt's raster engine splits large fills over the global pool and waits
-// for them; with two hundred decodes queued there, every repaint of the page
-// waited until the queue had drained, for seconds.
-static QThreadPool* thumbPool()
+// The decodes run on a pool of the page's own. Qt's raster engine splits
+// large fills over the global pool and waits for them; with two hundred
+// decodes queued there, every repaint of the page waited until the queue had
+// drained, for seconds. Four at a time: each is bounded in size (a picture
+// without a scaled decode is read whole, up to the picture bounds), and so
+// are four together.
+QThreadPool* HistoryPanel::thumbPool()
 {
     static QThreadPool* pool = [] {
         auto* p = new QThreadPool(QCoreApplication::instance());
         p->setObjectName(QStringLiteral("HistoryThumbnails"));
+        p->setMaxThreadCount(4);
         return p;
     }();
     return pool;
 }
 
-void HistoryPanel::requestThumbDecode(long long id, const QString& path, int width, int height)
+void HistoryPanel::requestThumbDecode(long long id, const QString& path)
 {
     auto* watcher = new QFutureWatcher<QImage>(this);
     ++m_decodesPending;
@@ -413,7 +413,7 @@ void HistoryPanel::requestThumbDecode(long long id, const QString& path, int wid
         refreshStates();
     });
     const unsigned int background = ui::c(ui::Role::SurfaceRaised).rgba();
-    watcher->setFuture(QtConcurrent::run(thumbPool(), decodeThumbBase, path, width, height, background));
+    watcher->setFuture(QtConcurrent::run(thumbPool(), decodeThumbBase, path, background));
 }
 
 void HistoryPanel::applyDecodedThumb(long long id, const QPixmap& pixmap)
@@ -536,7 +536,7 @@ void HistoryPanel::fillVisibleRows()
                 item->setIcon(composeThumbBadges(cached, *record));
                 m_thumbShown.insert(id);
             } else if (!m_decoding.contains(id) && (m_retryFailed || !m_failedThumbs.contains(id))) {
-                requestThumbDecode(id, thumbSourceFor(*record), record->width, record->height);
+                requestThumbDecode(id, thumbSourceFor(*record));
             }
         } else if (!wanted && m_thumbShown.contains(id)) {
             item->setIcon(composeThumbBadges(placeholderThumb(), *record));
@@ -560,7 +560,7 @@ void HistoryPanel::fillVisibleRows()
             row->setData(ColThumb, Qt::DecorationRole, rowThumb(cached));
         else if (!m_decoding.contains(id) &&
                  (m_retryFailed || !m_failedThumbs.contains(id)) && row->data(ColThumb, Qt::DecorationRole).isNull())
-            requestThumbDecode(id, thumbSourceFor(*record), record->width, record->height);
+            requestThumbDecode(id, thumbSourceFor(*record));
     }
     m_retryFailed = false;
 }
