@@ -192,10 +192,10 @@ bool execOn(QSqlDatabase& database, const char* sql, QSqlError* error)
 
 }  // namespace
 
-bool runWrite(const char* what, const WriteBody& body, QSqlError* error)
+bool runWrite(const char* what, const WriteBody& body, QSqlError* error, int attempts)
 {
     QSqlError last;
-    for (int attempt = 1; attempt <= kWriteAttempts; ++attempt) {
+    for (int attempt = 1; attempt <= attempts; ++attempt) {
         QSqlDatabase database = db();
         last = QSqlError();
         // IMMEDIATE takes the write lock up front, waiting the busy timeout
@@ -219,7 +219,7 @@ bool runWrite(const char* what, const WriteBody& body, QSqlError* error)
             execOn(database, "RELEASE history_write", nullptr);
             break;
         }
-        if (!isBusy(last) || attempt == kWriteAttempts)
+        if (!isBusy(last) || attempt == attempts)
             break;
         qCInfo(txService).noquote() << what << "· database busy, running the whole write again ·"
                                     << last.text();

@@ -134,6 +134,7 @@ void removeConnection()
     const QString name = StorageService::dbConnectionName();
     if (!QSqlDatabase::contains(name))
         return;
+    StorageService::instance().flushPendingWrites();
     QSqlDatabase::database(name, false).close();
     QSqlDatabase::removeDatabase(name);
 }
@@ -225,7 +226,8 @@ bool StorageService::openConnection(QString* error)
                                 : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     database.setDatabaseName(dbPath());
     // Another program's write lock is waited for this long before a
-    // statement gives up (the writes then try once more as a whole).
+    // statement gives up (the writes then try once more as a whole, and the
+    // ones that must not be lost are kept for later).
     database.setConnectOptions(
         QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(storagedb::kBusyTimeoutMs));
     makeOwnerOnlyFile(dbPath());

@@ -20,6 +20,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <memory>
 
 namespace tessary {
 
@@ -424,11 +425,13 @@ qint64 StorageService::commitPreparedShot(const PreparedShot& p)
 
     // The row, its index row and the trimming land together: an entry never
     // exists without its index row, and the insert costs one commit.
-    qint64 id = -1;
-    QStringList filesToRemove;
-    QSqlError failure;
-    const bool ok = storagedb::runWrite("commitPreparedShot", [&](QSqlError* error) {
-        filesToRemove.clear();
+    struct Outcome {
+        qint64 id = -1;
+        QStringList filesToRemove;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    const storagedb::WriteBody body = [this, p, outcome](QSqlError* error) {
+        outcome->filesToRemove.clear();
         QSqlQuery ins(db());
         if (!storagedb::prepare(ins,
                                 QStringLiteral("INSERT INTO shots(filename, path, width, height, "
@@ -449,38 +452,52 @@ qint64 StorageService::commitPreparedShot(const PreparedShot& p)
             *error = ins.lastError();
             return false;
         }
-        id = ins.lastInsertId().toLongLong();
+        outcome->id = ins.lastInsertId().toLongLong();
 
         QSqlQuery idx(db());
         idx.prepare(QStringLiteral(
             "INSERT INTO shot_search(rowid, filename, ocr_text) VALUES (?, ?, '')"));
-        idx.addBindValue(id);
+        idx.addBindValue(outcome->id);
         idx.addBindValue(p.filename);
         if (!idx.exec() && storagedb::isBusy(idx.lastError())) {
             *error = idx.lastError();
             return false;
         }
-        enforceCapacityLimit(&filesToRemove);
+        enforceCapacityLimit(&outcome->filesToRemove);
         return true;
-    }, &failure);
+    };
+    const auto landed = [this, outcome] {
+        noteWrite(true);
+        // Files go only once the rows that named them are gone for good.
+        for (const QString& file : std::as_const(outcome->filesToRemove)) {
+            if (QFile::remove(file) && !storagedb::isInsideThumbDir(file))
+                qCInfo(txService).noquote()
+                    << "容量裁剪连磁盘原图一起删(用户已开启该开关):" << file;
+        }
+        Q_EMIT shotAdded(outcome->id);
+        Q_EMIT historyChanged();
+    };
 
-    if (!ok) {
-        qCWarning(txService).noquote() << "commitPreparedShot failed:" << failure.text()
-                                       << "· entry" << p.filename << "not recorded";
-        noteShotNotRecorded(p.savedFile, storagedb::explain(failure));
+    // A brief lock by another program is waited out (twice the short busy
+    // timeout); one that lasts, or a full disk, keeps the entry for later:
+    // its copy is on disk already, and the row follows once the file can be
+    // written, without the GUI thread waiting for it.
+    QSqlError failure;
+    if (m_pending.isEmpty() && storagedb::runWrite("commitPreparedShot", body, &failure)) {
+        landed();
+        return outcome->id;
+    }
+    if (!m_pending.isEmpty() || storagedb::isBusy(failure) || storagedb::resultCode(failure) == 13) {
+        keepPending(PendingWrite{"commitPreparedShot", true, body, landed});
+        m_lastWriteError = QCoreApplication::translate(
+            "tessary::StorageService", "历史库暂时写不进去（%1），这张截图已排队，能写时就会记进历史")
+                               .arg(failure.text().isEmpty() ? QStringLiteral("…") : storagedb::explain(failure));
         return -1;
     }
-    noteWrite(true);
-    // Files go only once the rows that named them are gone for good.
-    for (const QString& file : filesToRemove) {
-        if (QFile::remove(file) && !storagedb::isInsideThumbDir(file))
-            qCInfo(txService).noquote()
-                << "容量裁剪连磁盘原图一起删(用户已开启该开关):" << file;
-    }
-
-    Q_EMIT shotAdded(id);
-    Q_EMIT historyChanged();
-    return id;
+    qCWarning(txService).noquote() << "commitPreparedShot failed:" << failure.text()
+                                   << "· entry" << p.filename << "not recorded";
+    noteShotNotRecorded(p.savedFile, storagedb::explain(failure));
+    return -1;
 }
 
 void StorageService::noteWrite(bool ok, const QString& reason)
