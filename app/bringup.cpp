@@ -8,6 +8,7 @@
 #include "app/aichathost.h"
 #include "app/editoropeners.h"
 #include "app/hubwiring.h"
+#include "app/leftovers.h"
 #include "app/mcphookwiring.h"
 #include "app/messagedispatch.h"
 #include "app/recordinghooks.h"
@@ -190,6 +191,10 @@ QStringList bringUpTray(const StartupOptions& options, SingleInstance& lock)
     // The saved pins live in the history database, so it opens now (the
     // history manager's later open finds it ready).
     StorageService::instance().initialize();
+    // What an interrupted write of the last run left goes now, before
+    // anything writes again; only the instance that holds the lock cleans.
+    if (lock.isOwner())
+        leftovers::sweep();
     PinWindow::setAskAiHook([](const QPixmap& image, const QPoint& topLeft, const QString& preset) {
         auto* bubble = new AiChatBubble(image, nullptr);
         bubble->showNextTo(topLeft);

@@ -360,6 +360,20 @@ void StorageService::initialize()
                                 << totalCount();
 }
 
+bool StorageService::hasEntryForCopy(const QString& copyName) const
+{
+    if (!m_ready)
+        return true;
+    const QString stem = copyName.endsWith(QLatin1String(".png"), Qt::CaseInsensitive) ? copyName.chopped(4) : copyName;
+    QSqlQuery q(storagedb::db());
+    q.prepare(QStringLiteral("SELECT 1 FROM shots WHERE filename = ? OR filename = ? LIMIT 1"));
+    q.addBindValue(copyName);
+    q.addBindValue(stem);
+    if (!q.exec())
+        return true;
+    return q.next();
+}
+
 QString StorageService::notOpenReason() const
 {
     const QString words = QCoreApplication::translate("tessary::StorageService", "历史库没有打开");

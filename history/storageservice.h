@@ -113,6 +113,9 @@ public:
     // historyChanged emitted).
     bool deleteShot(qint64 id, bool* rowRemoved = nullptr);
     bool isPathReferenced(const QString& path) const;
+    // Whether an entry owns the internal copy of this file name (a name in
+    // the internal-copy folder). True when the store cannot tell.
+    bool hasEntryForCopy(const QString& copyName) const;
     bool setPinned(qint64 id, bool pinned);
     bool setOcrText(qint64 id, const QString& text);
     bool setMediaInfo(qint64 id, int durationMs, int fps);
