@@ -19,6 +19,7 @@
 #include <QList>
 #include <QPixmap>
 #include <QPoint>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -79,6 +80,11 @@ public:
     static constexpr int kAddedSettleMs = 100;
     static constexpr int kAddedGapMs = 1000;
     static int liveInstanceCount();
+    // Rows listed at once; scrolling near the end of either view lists the
+    // next ones, older (or further down the chosen order).
+    static constexpr int kPageRows = 200;
+    int listedCount() const { return int(m_records.size()); }
+    bool hasMoreRows() const { return m_hasMore; }
 
     // The file to read a shot's thumbnail from: its path, or its internal
     // copy when the path is a video.
@@ -140,6 +146,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // historypanel_paging.cpp
+    void loadMoreIfNearEnd();
+    void loadMore();
+    static bool sameListing(const HistoryFilter& a, const HistoryFilter& b);
+
     // historypanel.cpp
     QWidget* buildTitleBar();
     QWidget* buildCapacityBanner();
@@ -194,6 +205,7 @@ private:
     void onTableSelectionChanged();
     void onTableContextMenu(const QPoint& pos);
     const ShotRecord* recordFor(qint64 id) const;
+    void reindexRecords();
     QListWidgetItem* gridItemFor(qint64 id) const;
     QTreeWidgetItem* tableRowFor(qint64 id) const;
     void selectCurrentInViews();
@@ -215,6 +227,11 @@ private:
     void openSelectedInViewer();
 
     HistoryFilter m_filter;
+    HistoryFilter m_listedFilter;  // the filter of the rows listed now
+    QHash<qint64, qsizetype> m_recordIndex;  // id to position in m_records, for recordFor
+    int m_shownLimit = kPageRows;  // rows the next reload reads: all pages listed so far
+    bool m_hasMore = false;
+    bool m_pageLayoutStale = false;  // a page was added since the views last laid out
     QList<ShotRecord> m_records;
     qint64 m_currentId = -1;
     QSet<qint64> m_failedThumbs;

@@ -217,11 +217,18 @@ const ShotRecord* HistoryPanel::recordFor(qint64 id) const
 {
     if (id <= 0)
         return nullptr;
-    for (const ShotRecord& r : m_records) {
-        if (r.id == id)
-            return &r;
-    }
-    return nullptr;
+    const auto it = m_recordIndex.constFind(id);
+    return it == m_recordIndex.constEnd() || it.value() >= m_records.size() ? nullptr : &m_records.at(it.value());
+}
+
+void HistoryPanel::reindexRecords()
+{
+    // Thousands of rows once older pages are listed: a lookup by id must not
+    // walk them all, since every visible row asks for its record.
+    m_recordIndex.clear();
+    m_recordIndex.reserve(m_records.size());
+    for (qsizetype i = 0; i < m_records.size(); ++i)
+        m_recordIndex.insert(m_records.at(i).id, i);
 }
 
 QListWidgetItem* HistoryPanel::gridItemFor(qint64 id) const
@@ -523,6 +530,7 @@ void HistoryPanel::fillVisibleRows()
 {
     if (!m_grid || !m_table)
         return;
+    loadMoreIfNearEnd();
     for (int i = 0; i < m_grid->count(); ++i) {
         QListWidgetItem* item = m_grid->item(i);
         const qint64 id = item->data(kIdRole).toLongLong();

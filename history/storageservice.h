@@ -207,7 +207,7 @@ private:
     QList<ShotRecord> queryShots(const QString& where, const QVariantList& values,
                                  const QString& order, int limit,
                                  QVariantList* times = nullptr,
-                                 const QString& from = QString()) const;
+                                 const QString& from = QString(), int offset = 0) const;
     bool newestMatches(const QStringList& conditions, const QVariantList& values,
                        const QString& match, int bound, int limit,
                        QList<ShotRecord>* rows) const;

@@ -743,13 +743,13 @@ QStringList StorageService::allTags() const
 
 QList<ShotRecord> StorageService::queryShots(const QString& where, const QVariantList& values,
                                              const QString& order, int limit,
-                                             QVariantList* times, const QString& from) const
+                                             QVariantList* times, const QString& from, int offset) const
 {
     QList<ShotRecord> rows;
     QString sql = QLatin1String(kShotSelect) + (from.isEmpty() ? QStringLiteral("shots") : from);
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where;
-    sql += order + QStringLiteral(" LIMIT ?");
+    sql += order + QStringLiteral(" LIMIT ? OFFSET ?");
 
     QSqlQuery q(db());
     q.setForwardOnly(true);
@@ -760,6 +760,7 @@ QList<ShotRecord> StorageService::queryShots(const QString& where, const QVarian
     for (const QVariant& v : values)
         q.addBindValue(v);
     q.addBindValue(limit);
+    q.addBindValue(offset);
     if (!q.exec()) {
         qCWarning(txService).noquote() << "listShots failed:" << errorText(q);
         return rows;
@@ -823,8 +824,10 @@ QList<ShotRecord> StorageService::listShots(const HistoryFilter& filter) const
     }
 
     const int limit = std::clamp(filter.limit, 1, 100000);
-    // Only the newest-first listing can take its page from the newest hits.
-    const bool newestFirst = filter.sort != 1 && filter.sort != 2;
+    const int offset = std::max(0, filter.offset);
+    // Only the first page of the newest-first listing can come from the
+    // newest hits.
+    const bool newestFirst = filter.sort != 1 && filter.sort != 2 && offset == 0;
     ManyHits many;
     if (!filter.text.isEmpty())
         searchConditions(filter.text, limit, &conditions, &values, newestFirst ? &many : nullptr);
@@ -856,7 +859,7 @@ QList<ShotRecord> StorageService::listShots(const HistoryFilter& filter) const
         conditions << searchIndexCondition(true);
         values << many.match;
     }
-    return queryShots(conditions.join(QStringLiteral(" AND ")), values, order, limit);
+    return queryShots(conditions.join(QStringLiteral(" AND ")), values, order, limit, nullptr, QString(), offset);
 }
 
 // The newest page of a search with many hits, without building the set of
