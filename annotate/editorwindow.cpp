@@ -92,9 +92,9 @@ QPixmap editor::transparentLayer(const QSize& size)
 QImage editor::readImage(const QString& path, QString* error, bool* refused)
 {
     // Qt refuses images past 128 MB of pixels by default, which turns away
-    // long scrolling screenshots (1920 x 30000 is 230 MB): allow up to 1 GB.
-    if (QImageReader::allocationLimit() > 0 && QImageReader::allocationLimit() < 1024)
-        QImageReader::setAllocationLimit(1024);
+    // long scrolling screenshots (1920 x 30000 is 230 MB): the limit follows
+    // the picture bounds.
+    imagebounds::applyDecoderLimit();
     return readRegularImage(path, error, refused);
 }
 

@@ -6,6 +6,7 @@
 #include "core/datafolder.h"
 #include "core/ownfiles.h"
 #include "core/filetypes.h"
+#include "core/imagebounds.h"
 #include "core/identity.h"
 #include "core/logging.h"
 #include "core/pngwriter.h"
@@ -55,8 +56,7 @@ QString scaleFactorFor(const QString& setting)
 
 void raiseImageAllocationLimit()
 {
-    if (QImageReader::allocationLimit() < kImageAllocationLimitMb)
-        QImageReader::setAllocationLimit(kImageAllocationLimitMb);
+    imagebounds::applyDecoderLimit();
 }
 
 void prepareEnvironment()

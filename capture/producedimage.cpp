@@ -77,7 +77,9 @@ QString findFreePath(const QString& sourceLabel, const QString& extension, bool 
         if (!create)
             return path;
         QFile f(path);
-        if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        // Owner-only from the start, whatever the umask: a capture is as
+        // private as the history that records it.
+        if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
             f.close();
             return path;
         }

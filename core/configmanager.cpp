@@ -460,7 +460,10 @@ QString ConfigManager::saveDirFor(SaveCategory category) const
     while (base.size() > 1 && base.endsWith(QLatin1Char('/')))
         base.chop(1);
     const QString path = base + QLatin1Char('/') + folder;
-    if (!QDir().mkpath(path))
+    // Captures are as private as the data folder: the folders made here are
+    // the owner's only, whatever the umask (folders that exist stay as the
+    // user keeps them).
+    if (!ownfiles::makeFoldersPrivate(path))
         qCWarning(txConfig).noquote() << "Save folder could not be created:" << path;
     return path;
 }

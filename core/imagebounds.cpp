@@ -118,6 +118,12 @@ QImage readScaled(QImageReader& reader, const QSize& declared, const QSize& targ
 
 namespace imagebounds {
 
+void applyDecoderLimit()
+{
+    if (QImageReader::allocationLimit() < kDecoderLimitMb)
+        QImageReader::setAllocationLimit(kDecoderLimitMb);
+}
+
 qint64 maxPixelsPerByte(const QByteArray& format)
 {
     const QByteArray f = format.toLower();
@@ -128,9 +134,32 @@ qint64 maxPixelsPerByte(const QByteArray& format)
     return 0;
 }
 
+// The canvas a GIF's frames are composed on: its logical screen, which Qt's
+// reader does not report (it answers the first frame's size) but decodes at.
+QSize gifCanvas(QImageReader& reader)
+{
+    QIODevice* device = reader.device();
+    if (!device || device->isSequential())
+        return {};
+    const qint64 at = device->pos();
+    if (!device->seek(0))
+        return {};
+    const QByteArray head = device->read(10);
+    device->seek(at);
+    if (head.size() < 10 || !head.startsWith("GIF8"))
+        return {};
+    const auto le16 = [&head](int i) { return int(quint8(head[i])) | (int(quint8(head[i + 1])) << 8); };
+    return QSize(le16(6), le16(8));
+}
+
 QString problem(QImageReader& reader, qint64 sourceBytes)
 {
-    const QSize size = reader.size();
+    QSize size = reader.size();
+    if (reader.format() == "gif") {
+        const QSize canvas = gifCanvas(reader);
+        if (canvas.isValid())
+            size = size.isValid() ? size.expandedTo(canvas) : canvas;
+    }
     if (!size.isValid())
         return {};  // no size in the header: Qt's allocation limit holds the decode
     const qint64 pixels = qint64(size.width()) * size.height();

@@ -33,6 +33,12 @@ inline constexpr int kMaxAnimationFrames = 50000;
 
 namespace imagebounds {
 
+// Qt's own limit on one decode's memory, in MiB, from the largest picture:
+// a decode without a size in its header is held by it. Set once at start
+// (applyDecoderLimit), before any picture is read.
+inline constexpr int kDecoderLimitMb = int(kMaxImagePixels * 4 / (1024 * 1024));
+void applyDecoderLimit();
+
 // The most pixels one byte of a file of this format can describe, for the
 // formats where that is known (BMP with its run-length and skip codes,
 // PNG's deflate at one bit a pixel, the text formats); 0 when unknown.

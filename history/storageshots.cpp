@@ -59,7 +59,7 @@ QString reserveCopyName(const QString& stem, const QString& suffix, QString* err
         const QString name = i == 0 ? QStringLiteral("%1.%2").arg(stem, suffix)
                                     : QStringLiteral("%1_%2.%3").arg(stem).arg(i + 1).arg(suffix);
         QFile file(StorageService::internalCopyPath(name));
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
             return name;
         if (!file.exists()) {
             *error = file.errorString();
