@@ -671,7 +671,7 @@ void HistoryPanel::refreshStates()
             m_empty->setIcon(IconFactory::Kind::Search);
             m_empty->setTitle(!m_filter.text.isEmpty() ? tr("没有匹配「%1」的截图").arg(m_filter.text)
                                                        : tr("这些筛选条件下没有内容"));
-            m_empty->setText(tr("文件名和 OCR 文本都搜过了。可能这张图还没识别过文字 —— 只有识别过的截图才进全文索引。"));
+            m_empty->setText(tr("文件名、标签和 OCR 文本都搜过了。可能这张图还没识别过文字 —— 只有识别过的截图才进全文索引。"));
         } else {
             m_empty->setIcon(IconFactory::Kind::Images);
             m_empty->setTitle(tr("历史库是空的"));

@@ -829,8 +829,26 @@ QList<ShotRecord> StorageService::listShots(const HistoryFilter& filter) const
     // newest hits.
     const bool newestFirst = filter.sort != 1 && filter.sort != 2 && offset == 0;
     ManyHits many;
-    if (!filter.text.isEmpty())
-        searchConditions(filter.text, limit, &conditions, &values, newestFirst ? &many : nullptr);
+    if (!filter.text.isEmpty()) {
+        // A tag that holds the text finds its entries too: the text's own
+        // conditions or that tag. Only then, so a search no tag matches
+        // keeps its quick path.
+        const QString tagPattern = containsPattern(filter.text.trimmed());
+        QSqlQuery tagHit(db());
+        tagHit.prepare(QStringLiteral("SELECT 1 FROM tags WHERE name LIKE ? ESCAPE '\\' LIMIT 1"));
+        tagHit.addBindValue(tagPattern);
+        if (tagHit.exec() && tagHit.next()) {
+            QStringList textConditions;
+            QVariantList textValues;
+            searchConditions(filter.text, limit, &textConditions, &textValues, nullptr);
+            conditions << QStringLiteral("((%1) OR id IN (SELECT st.shot_id FROM shot_tags st JOIN tags t ON "
+                                         "t.id = st.tag_id WHERE t.name LIKE ? ESCAPE '\\'))")
+                              .arg(textConditions.join(QStringLiteral(" AND ")));
+            values << textValues << tagPattern;
+        } else {
+            searchConditions(filter.text, limit, &conditions, &values, newestFirst ? &many : nullptr);
+        }
+    }
 
     if (!filter.tag.isEmpty()) {
         conditions << QStringLiteral("id IN (SELECT shot_id FROM shot_tags st JOIN tags t ON "
