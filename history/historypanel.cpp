@@ -479,13 +479,17 @@ void HistoryPanel::reload()
     const Qt::SortOrder order = m_table->header()->sortIndicatorOrder();
     m_table->setSortingEnabled(false);
     m_table->clear();
+    // Filled before they join the table: a row changed inside it makes the
+    // columns sized to their contents measure every row again.
+    QList<QTreeWidgetItem*> rows;
+    rows.reserve(m_records.size());
     int n = 0;
     for (const ShotRecord& r : std::as_const(m_records)) {
-        ++n;
-        QTreeWidgetItem* row = makeTableRow(n);
-        m_table->addTopLevelItem(row);
+        QTreeWidgetItem* row = makeTableRow(++n);
         fillTableRow(row, r);
+        rows << row;
     }
+    m_table->addTopLevelItems(rows);
     m_table->setSortingEnabled(true);
     m_table->sortByColumn(sortColumn, order);
 

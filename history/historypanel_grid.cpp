@@ -179,6 +179,10 @@ QWidget* HistoryPanel::buildLeftTable()
     header->setSectionResizeMode(ColName, QHeaderView::Stretch);
     for (int col = ColType; col <= ColTime; ++col)
         header->setSectionResizeMode(col, QHeaderView::ResizeToContents);
+    // Those columns are measured on the rows in view: with every page of a
+    // long history listed, measuring all rows at each change of one made
+    // scrolling and each arriving thumbnail cost seconds.
+    header->setResizeContentsPrecision(0);
     m_table->setColumnWidth(ColIndex, 40);
     m_table->setColumnWidth(ColThumb, 62);
     m_table->setColumnWidth(ColActions, 132);

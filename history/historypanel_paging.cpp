@@ -52,6 +52,7 @@ void HistoryPanel::loadMore()
     const Qt::SortOrder order = m_table->header()->sortIndicatorOrder();
     m_table->setSortingEnabled(false);
     int position = int(m_records.size());
+    QList<QTreeWidgetItem*> rows;
     for (const ShotRecord& r : page) {
         // A capture added meanwhile moves the listing down a row: what is
         // listed already is not listed twice.
@@ -60,10 +61,12 @@ void HistoryPanel::loadMore()
         m_records.append(r);
         m_recordIndex.insert(r.id, m_records.size() - 1);
         m_grid->addItem(makeGridItem(r));
+        // Filled before they join the table (see reload).
         QTreeWidgetItem* row = makeTableRow(++position);
-        m_table->addTopLevelItem(row);
         fillTableRow(row, r);
+        rows << row;
     }
+    m_table->addTopLevelItems(rows);
     m_table->setSortingEnabled(true);
     m_table->sortByColumn(sortColumn, order);
     m_filling = false;
