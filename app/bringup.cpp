@@ -439,6 +439,7 @@ QStringList bringUpTray(const StartupOptions& options, SingleInstance& lock)
     targets.requestRegion = [capture] { capture->requestRegion(); };
     targets.openFile = [pins](const QString& path) { openFile(path, pins); };
     targets.runWorkflow = [](const QString& ref) { runWorkflowByRef(ref); };
+    lock.setMessageCheck(&singleInstanceRefusal);
     QObject::connect(
         &lock, &SingleInstance::messageReceived, &lock,
         [targets](const QString& message) { dispatchSingleInstanceMessage(message, targets); },

@@ -9,6 +9,7 @@
 #include "core/imagebounds.h"
 #include "core/identity.h"
 #include "core/logging.h"
+#include "core/pathdisplay.h"
 #include "core/pngwriter.h"
 #include "history/storageservice.h"
 #include "platform/screencaptureservice.h"
@@ -125,7 +126,12 @@ bool imageToOpenIsAccepted(const StartupOptions& options)
     if (options.imageToOpen.isEmpty())
         return true;
     QString why;
-    if (isRegularFile(options.imageToOpen, &why))
+    // A request to the running instance is one line: a name with a line
+    // feed would reach it cut short, as a file that does not exist.
+    if (options.imageToOpen.contains(QLatin1Char('\n')) || options.imageToOpen.contains(QLatin1Char('\r')))
+        why = QCoreApplication::translate("tessary::Startup", "文件名里有换行符，Tessary 打不开这样的文件名：%1")
+                  .arg(pathdisplay::forDisplay(options.imageToOpen).replace(QLatin1Char('\n'), QStringLiteral("\\n")));
+    else if (isRegularFile(options.imageToOpen, &why))
         return true;
     qCWarning(txCore).noquote() << "Open · refused at start ·" << why;
     const QByteArray line = "tessary: " + why.toLocal8Bit() + '\n';

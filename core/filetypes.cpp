@@ -74,6 +74,10 @@ QString problemOf(const struct stat& st, const struct statfs* fs, const QString&
 QString systemProblem(int error, const QString& path)
 {
     const QString shown = pathdisplay::forDisplay(path);
+    // A name that was not valid UTF-8 reaches the program with its bad bytes
+    // replaced: the file exists, but under a name this program cannot spell.
+    if ((error == ENOENT || error == ENOTDIR) && path.contains(QChar::ReplacementCharacter))
+        return trFiles(QT_TRANSLATE_NOOP("tessary::RegularFile", "文件名不是有效的 UTF-8 编码，Tessary 打不开这样的文件名：%1")).arg(shown);
     if (error == ENOENT || error == ENOTDIR)
         return trFiles(QT_TRANSLATE_NOOP("tessary::RegularFile", "文件不存在：%1")).arg(shown);
     return trFiles(QT_TRANSLATE_NOOP("tessary::RegularFile", "读不了文件：%1（%2）")).arg(shown, QString::fromLocal8Bit(std::strerror(error)));
