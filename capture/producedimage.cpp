@@ -2,6 +2,7 @@
 
 #include "capture/capturemanager.h"
 #include "core/desktopintegration.h"
+#include "core/filetypes.h"
 #include "core/logging.h"
 #include "core/nametemplate.h"
 #include "core/watermark.h"
@@ -136,13 +137,8 @@ int qualityForFileName(const QString& path)
 
 bool writeImageFile(const QImage& image, const QString& path, int quality, QString* error)
 {
-    QImageWriter writer(path, QFileInfo(path).suffix().toLower().toLatin1());
-    writer.setQuality(quality);
-    if (writer.write(image))
-        return true;
-    if (error)
-        *error = writer.errorString();
-    return false;
+    // Whole or not at all, with the true reason of a failure.
+    return writeImageWhole(image, path, quality, error);
 }
 
 }  // namespace capturefiles

@@ -34,7 +34,7 @@ mode_t modeOf(QFileDevice::Permissions p)
     return m;
 }
 
-QString tr(const char* text)
+QString trText(const char* text)
 {
     return QCoreApplication::translate("tessary::AtomicFile", text);
 }
@@ -117,23 +117,23 @@ QString writeErrorText(int err)
 {
     switch (err) {
     case ENOSPC:
-        return tr(QT_TRANSLATE_NOOP("tessary::AtomicFile", "磁盘已满"));
+        return trText(QT_TRANSLATE_NOOP("tessary::AtomicFile", "磁盘已满"));
     case EDQUOT:
-        return tr(QT_TRANSLATE_NOOP("tessary::AtomicFile", "超出了磁盘配额"));
+        return trText(QT_TRANSLATE_NOOP("tessary::AtomicFile", "超出了磁盘配额"));
     case EROFS:
-        return tr(QT_TRANSLATE_NOOP("tessary::AtomicFile", "所在的磁盘是只读的"));
+        return trText(QT_TRANSLATE_NOOP("tessary::AtomicFile", "所在的磁盘是只读的"));
     case EACCES:
     case EPERM:
-        return tr(QT_TRANSLATE_NOOP("tessary::AtomicFile", "没有写入权限"));
+        return trText(QT_TRANSLATE_NOOP("tessary::AtomicFile", "没有写入权限"));
     case EIO:
-        return tr(QT_TRANSLATE_NOOP("tessary::AtomicFile", "读写磁盘时出错"));
+        return trText(QT_TRANSLATE_NOOP("tessary::AtomicFile", "读写磁盘时出错"));
     case ENAMETOOLONG:
-        return tr(QT_TRANSLATE_NOOP("tessary::AtomicFile", "文件名太长"));
+        return trText(QT_TRANSLATE_NOOP("tessary::AtomicFile", "文件名太长"));
     case ENOENT:
     case ENOTDIR:
-        return tr(QT_TRANSLATE_NOOP("tessary::AtomicFile", "文件夹不存在"));
+        return trText(QT_TRANSLATE_NOOP("tessary::AtomicFile", "文件夹不存在"));
     case EFBIG:
-        return tr(QT_TRANSLATE_NOOP("tessary::AtomicFile", "文件超过了这个磁盘允许的大小"));
+        return trText(QT_TRANSLATE_NOOP("tessary::AtomicFile", "文件超过了这个磁盘允许的大小"));
     default:
         return QString::fromLocal8Bit(std::strerror(err));
     }
@@ -185,7 +185,7 @@ bool AtomicFile::open(QString* error)
         return true;
     }
     if (error)
-        *error = tr(QT_TRANSLATE_NOOP("tessary::AtomicFile", "临时文件名都被占用"));
+        *error = trText(QT_TRANSLATE_NOOP("tessary::AtomicFile", "临时文件名都被占用"));
     return false;
 }
 

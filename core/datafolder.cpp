@@ -33,7 +33,7 @@ Resolved& cache()
     return sResolved;
 }
 
-QString tr(const char* text)
+QString trText(const char* text)
 {
     return QCoreApplication::translate("tessary::DataFolder", text);
 }
@@ -48,7 +48,7 @@ std::function<QString()> parentProblem(const QString& folder)
         return {};
     const uint uid = st.st_uid;
     return [parent, uid] {
-        return tr(QT_TRANSLATE_NOOP("tessary::DataFolder", "它所在的文件夹 %1 属于另一个用户（uid %2）"))
+        return trText(QT_TRANSLATE_NOOP("tessary::DataFolder", "它所在的文件夹 %1 属于另一个用户（uid %2）"))
             .arg(pathdisplay::forDisplay(parent))
             .arg(uid);
     };
@@ -57,7 +57,7 @@ std::function<QString()> parentProblem(const QString& folder)
 std::function<QString()> check(const QString& folder)
 {
     if (folder.isEmpty() || !QDir::isAbsolutePath(folder))
-        return [] { return tr(QT_TRANSLATE_NOOP("tessary::DataFolder", "不是绝对路径")); };
+        return [] { return trText(QT_TRANSLATE_NOOP("tessary::DataFolder", "不是绝对路径")); };
     if (const ownfiles::Problem problem = ownfiles::ensurePrivateFolderCheck(folder); !problem.isEmpty())
         return [problem] { return problem.text(); };
     const QString real = QFileInfo(folder).canonicalFilePath();
@@ -110,7 +110,7 @@ QString path()
     const auto reason = r.refused;
     const QString used = r.path;
     ownfiles::addNotice([standard, reason, used] {
-        return tr(QT_TRANSLATE_NOOP("tessary::DataFolder",
+        return trText(QT_TRANSLATE_NOOP("tessary::DataFolder",
                                     "数据文件夹 %1 %2，Tessary 没有使用它。这次的设置、历史和日志放在临时的私有文件夹 %3，"
                                     "重启电脑后可能就没有了；请检查该文件夹的所有者和权限后重新启动 Tessary。"))
             .arg(pathdisplay::forDisplay(standard), reason(), pathdisplay::forDisplay(used));

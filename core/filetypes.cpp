@@ -1,12 +1,15 @@
 #include "core/filetypes.h"
 
+#include "core/atomicfile.h"
 #include "core/displayformats.h"
 #include "core/pathdisplay.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QBuffer>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QStringList>
 
 #include <cerrno>
@@ -240,6 +243,23 @@ QImage readRegularImage(const QString& path, QString* why, bool* refused)
     if (image.isNull() && why)
         *why = reader.errorString();
     return image;
+}
+
+bool writeImageWhole(const QImage& image, const QString& path, int quality, QString* error)
+{
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, QFileInfo(path).suffix().toLower().toLatin1());
+        writer.setQuality(quality);
+        if (!writer.write(image)) {
+            if (error)
+                *error = writer.errorString();
+            return false;
+        }
+    }
+    return atomicfile::writeFile(path, bytes, error);
 }
 
 bool isVideoFile(const QString& path)

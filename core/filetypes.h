@@ -45,6 +45,12 @@ bool readRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes, QS
 // error.
 QImage readRegularImage(const QString& path, QString* why = nullptr, bool* refused = nullptr);
 
+// Writes a picture in the format its suffix names, whole: encoded first, then
+// written beside the target and renamed over it (atomicfile.h), so a full
+// disk keeps an older file as it was and says "磁盘已满" rather than Qt's
+// "Unknown error". Owner-only, whatever the umask.
+bool writeImageWhole(const QImage& image, const QString& path, int quality = -1, QString* error = nullptr);
+
 // The filter of a file dialog that opens images: the formats of the table
 // that this installation can read, with "all supported" first and "all
 // files" last, entries separated by ";;".

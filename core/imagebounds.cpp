@@ -20,7 +20,7 @@ namespace tessary {
 
 namespace {
 
-QString tr(const char* text)
+QString trText(const char* text)
 {
     return QCoreApplication::translate("tessary::ImageBounds", text);
 }
@@ -164,21 +164,21 @@ QString problem(QImageReader& reader, qint64 sourceBytes)
         return {};  // no size in the header: Qt's allocation limit holds the decode
     const qint64 pixels = qint64(size.width()) * size.height();
     if (pixels > kMaxImagePixels)
-        return tr(QT_TRANSLATE_NOOP("tessary::ImageBounds", "图片太大：%1 像素，超过了 %2 百万像素的上限"))
+        return trText(QT_TRANSLATE_NOOP("tessary::ImageBounds", "图片太大：%1 像素，超过了 %2 百万像素的上限"))
             .arg(sizeText(size))
             .arg(kMaxImagePixels / (1024 * 1024));
     const qint64 density = maxPixelsPerByte(reader.format());
     if (density > 0 && sourceBytes >= 0 && pixels > density * std::max<qint64>(sourceBytes, 1))
-        return tr(QT_TRANSLATE_NOOP("tessary::ImageBounds", "图片数据不完整：%1 的数据不可能画出声明的 %2 像素"))
+        return trText(QT_TRANSLATE_NOOP("tessary::ImageBounds", "图片数据不完整：%1 的数据不可能画出声明的 %2 像素"))
             .arg(bytesize::forDisplay(sourceBytes), sizeText(size));
     if (reader.supportsAnimation()) {
         const int frames = reader.imageCount();
         if (frames > 1 && pixels > kMaxAnimationPixels)
-            return tr(QT_TRANSLATE_NOOP("tessary::ImageBounds", "动画太大：每帧 %1 像素，超过了动画每帧 %2 百万像素的上限"))
+            return trText(QT_TRANSLATE_NOOP("tessary::ImageBounds", "动画太大：每帧 %1 像素，超过了动画每帧 %2 百万像素的上限"))
                 .arg(sizeText(size))
                 .arg(kMaxAnimationPixels / (1024 * 1024));
         if (frames > kMaxAnimationFrames)
-            return tr(QT_TRANSLATE_NOOP("tessary::ImageBounds", "动画帧数太多：%1 帧，超过了 %2 帧的上限"))
+            return trText(QT_TRANSLATE_NOOP("tessary::ImageBounds", "动画帧数太多：%1 帧，超过了 %2 帧的上限"))
                 .arg(frames)
                 .arg(kMaxAnimationFrames);
     }
@@ -275,7 +275,7 @@ bool readClipboardImage(QImage* image, QString* refusal)
         }
         if (firstProblem.isEmpty())
             firstProblem = refused ? why
-                                   : tr(QT_TRANSLATE_NOOP("tessary::ImageBounds", "剪贴板里的图片读不出来（%1）"))
+                                   : trText(QT_TRANSLATE_NOOP("tessary::ImageBounds", "剪贴板里的图片读不出来（%1）"))
                                          .arg(why.isEmpty() ? mime : why);
     }
     if (refusal)

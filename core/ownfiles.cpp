@@ -22,7 +22,7 @@ namespace tessary::ownfiles {
 
 namespace {
 
-QString tr(const char* text)
+QString trText(const char* text)
 {
     return QCoreApplication::translate("tessary::OwnFiles", text);
 }
@@ -60,19 +60,19 @@ QString Problem::text() const
     case None:
         return {};
     case Missing:
-        return tr(QT_TRANSLATE_NOOP("tessary::OwnFiles", "不存在"));
+        return trText(QT_TRANSLATE_NOOP("tessary::OwnFiles", "不存在"));
     case Link:
-        return detail.isEmpty() ? tr(QT_TRANSLATE_NOOP("tessary::OwnFiles", "是一个符号链接"))
-                                : tr(QT_TRANSLATE_NOOP("tessary::OwnFiles", "是指向 %1 的符号链接"))
+        return detail.isEmpty() ? trText(QT_TRANSLATE_NOOP("tessary::OwnFiles", "是一个符号链接"))
+                                : trText(QT_TRANSLATE_NOOP("tessary::OwnFiles", "是指向 %1 的符号链接"))
                                       .arg(pathdisplay::forDisplay(detail));
     case NotRegular:
-        return tr(QT_TRANSLATE_NOOP("tessary::OwnFiles", "不是普通文件"));
+        return trText(QT_TRANSLATE_NOOP("tessary::OwnFiles", "不是普通文件"));
     case NotFolder:
-        return tr(QT_TRANSLATE_NOOP("tessary::OwnFiles", "不是文件夹"));
+        return trText(QT_TRANSLATE_NOOP("tessary::OwnFiles", "不是文件夹"));
     case OtherOwner:
-        return tr(QT_TRANSLATE_NOOP("tessary::OwnFiles", "属于另一个用户（uid %1）")).arg(uid);
+        return trText(QT_TRANSLATE_NOOP("tessary::OwnFiles", "属于另一个用户（uid %1）")).arg(uid);
     case OpenToOthers:
-        return tr(QT_TRANSLATE_NOOP("tessary::OwnFiles", "其他用户也能打开（权限 %1）")).arg(QString::number(mode, 8));
+        return trText(QT_TRANSLATE_NOOP("tessary::OwnFiles", "其他用户也能打开（权限 %1）")).arg(QString::number(mode, 8));
     case System:
         return detail;
     }
@@ -165,14 +165,14 @@ bool refuseUnlessOwn(const QString& path)
     if (moved) {
         qCWarning(txCore).noquote() << "Own file" << path << "not used ·" << problem.text() << "· renamed to" << aside;
         addNotice([name, problem, aside] {
-            return tr(QT_TRANSLATE_NOOP("tessary::OwnFiles", "%1 %2，Tessary 没有读写它，已改名为 %3。"))
+            return trText(QT_TRANSLATE_NOOP("tessary::OwnFiles", "%1 %2，Tessary 没有读写它，已改名为 %3。"))
                 .arg(name, problem.text(), pathdisplay::forDisplay(aside));
         });
     } else {
         qCWarning(txCore).noquote() << "Own file" << path << "not used ·" << problem.text()
                                     << "· and could not be renamed:" << std::strerror(errno);
         addNotice([path, problem] {
-            return tr(QT_TRANSLATE_NOOP("tessary::OwnFiles", "%1 %2，Tessary 没有读写它。"))
+            return trText(QT_TRANSLATE_NOOP("tessary::OwnFiles", "%1 %2，Tessary 没有读写它。"))
                 .arg(pathdisplay::forDisplay(path), problem.text());
         });
     }

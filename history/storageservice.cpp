@@ -241,6 +241,7 @@ bool StorageService::openConnection(QString* error)
 
 QString StorageService::prepareSchema()
 {
+    m_schemaReadOnly = false;
     // Damage inside the file (flipped bytes in its pages) shows here, before
     // anything writes to it, so a damaged file is set aside as it was found; a
     // database whose tables cannot be read must not pass for an empty history.
@@ -273,6 +274,7 @@ QString StorageService::prepareSchema()
         if (!q.exec(QLatin1String(step.sql))) {
             if (storagedb::isDamaged(q.lastError()))
                 return q.lastError().text();
+            m_schemaReadOnly = m_schemaReadOnly || storagedb::resultCode(q.lastError()) == 8;
             qCWarning(txService).noquote()
                 << "SQL failed:" << step.sql << "·" << storagedb::errorText(q);
             continue;
@@ -350,6 +352,21 @@ void StorageService::initialize()
             qCWarning(txService).noquote() << "the fresh history.db fails its check too ·" << again;
             removeConnection();
             m_openError = again;
+            return;
+        }
+    }
+
+    // A file SQLite may read but not write (a read-only disk, a file the
+    // user made read-only) cannot get the tables of a new history: said so,
+    // rather than every listing failing with "no such table".
+    {
+        QSqlQuery probe(storagedb::db());
+        if (!probe.exec(QStringLiteral("SELECT COUNT(*) FROM shots"))) {
+            m_openError = m_schemaReadOnly ? QCoreApplication::translate("tessary::StorageService",
+                                                                 "历史库文件是只读的，建不了新的历史表")
+                                   : probe.lastError().text();
+            qCWarning(txService).noquote() << "history.db has no history tables · history disabled ·" << m_openError;
+            removeConnection();
             return;
         }
     }

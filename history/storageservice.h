@@ -77,6 +77,8 @@ public:
     // already ready. A failure leaves the history off; a later call retries.
     void initialize();
     bool isReady() const { return m_ready; }
+    // Why the last initialize() left the store closed, in words; empty when open.
+    QString openError() const { return m_openError; }
     // Set when the file at dbPath() failed its check at start and was moved
     // aside (to this path) for a fresh one; the reason in words of SQLite.
     QString movedAsidePath() const { return m_movedAside; }
@@ -217,6 +219,7 @@ private:
     QString m_movedAsideReason;
     QString m_lastWriteError;
     QString m_openError;  // why initialize() left the store closed
+    bool m_schemaReadOnly = false;  // a step of the schema met a file SQLite may not write
     qint64 m_failureToldAt = -1;  // ms since epoch; -1 while no burst is going on
     QList<PendingWrite> m_pending;
     QTimer* m_retryTimer = nullptr;

@@ -101,6 +101,7 @@ private Q_SLOTS:
     void linkedFiles_data();
     void linkedFiles();
     void privateWhateverTheUmask();
+    void commentsKeptBeforeARewrite();
 };
 
 void TestOwnFiles::initTestCase()
@@ -299,6 +300,39 @@ void TestOwnFiles::privateWhateverTheUmask()
     QCOMPARE(test::fileMode(capture), 0600);
     QCOMPARE(test::fileMode(data), 0700);
     QCOMPARE(test::fileMode(QFileInfo(data).path()), 0700);
+}
+
+void TestOwnFiles::commentsKeptBeforeARewrite()
+{
+    ownFreshHome();
+    const QString data = datafolder::path();
+    QVERIFY(QDir().mkpath(data));
+    const QString ini = data + QStringLiteral("/config.ini");
+    const QByteArray handWritten = "; the theme I like, do not change\n[ui]\n; dark at night\ntheme=dark\n";
+    QVERIFY(ownWrite(ini, handWritten));
+    ownfiles::takeNotices();
+    {
+        // The load writes the defaults of the keys the file lacks: a rewrite.
+        ConfigManager config;
+        config.load();
+        QCOMPARE(config.theme(), QStringLiteral("dark"));
+        QVERIFY(config.setPinShadow(true));
+    }
+    const QStringList copies =
+        QDir(data).entryList({QStringLiteral("config.ini.with-comments-*")}, QDir::Files | QDir::Hidden);
+    QCOMPARE(copies.size(), 1);
+    QCOMPARE(ownContent(data + QLatin1Char('/') + copies.first()), handWritten);
+    QCOMPARE(test::fileMode(data + QLatin1Char('/') + copies.first()), 0600);
+    QVERIFY(!ownContent(ini).contains("do not change"));
+    const QString notices = ownfiles::takeNotices().join(QLatin1Char('\n'));
+    QVERIFY2(notices.contains(copies.first()), qPrintable(notices));
+    // The rewritten file has no comments left: no second copy.
+    {
+        ConfigManager again;
+        again.load();
+        QVERIFY(again.setPinShadow(false));
+    }
+    QCOMPARE(QDir(data).entryList({QStringLiteral("config.ini.with-comments-*")}, QDir::Files).size(), 1);
 }
 
 TESSARY_TEST_MAIN(TestOwnFiles)
