@@ -3,6 +3,7 @@
 
 #include "history/storageservice.h"
 
+#include "core/filetypes.h"
 #include "core/logging.h"
 #include "history/historysettings.h"
 #include "history/storagedb.h"
@@ -969,11 +970,15 @@ qint64 StorageService::totalSizeBytes() const
 
 QPixmap StorageService::loadShotPixmap(const ShotRecord& record) const
 {
-    QPixmap pixmap;
-    if (!record.path.isEmpty() && pixmap.load(record.path))
-        return pixmap;
-    if (!record.filename.isEmpty() && pixmap.load(internalCopyPath(record.filename)))
-        return pixmap;
+    // Only regular files within the picture bounds: a FIFO put in a stored
+    // file's place never holds the caller.
+    for (const QString& path : {record.path, record.filename.isEmpty() ? QString() : internalCopyPath(record.filename)}) {
+        if (path.isEmpty())
+            continue;
+        const QImage image = readRegularImage(path);
+        if (!image.isNull())
+            return QPixmap::fromImage(image);
+    }
     return QPixmap();
 }
 
