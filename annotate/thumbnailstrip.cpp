@@ -84,16 +84,7 @@ ThumbnailModel::~ThumbnailModel()
 
 QThreadPool* ThumbnailModel::pool()
 {
-    // Shared by every strip and never waited for by one. Two threads: the
-    // decodes are bounded in size, and two at a time bound their memory too.
-    static QThreadPool* sPool = [] {
-        auto* p = new QThreadPool;
-        p->setObjectName(QStringLiteral("ThumbnailStrip"));
-        p->setMaxThreadCount(2);
-        p->setExpiryTimeout(2000);
-        return p;
-    }();
-    return sPool;
+    return previewPool();
 }
 
 void ThumbnailModel::setPaths(const QStringList& paths)

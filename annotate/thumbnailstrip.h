@@ -52,7 +52,7 @@ public:
     // a cached thumbnail.
     int decodesStarted() const { return m_decodesStarted; }
     bool hasThumbnail(int row) const { return m_cache.contains(row); }
-    // The pool of every strip's decodes, two at a time.
+    // The pool the decodes run on: the program's preview pool.
     static QThreadPool* pool();
 
 Q_SIGNALS:

@@ -121,19 +121,6 @@ const Decoded* keptThumb(const QString& key)
     return nullptr;
 }
 
-// The decodes run off the GUI thread, two at a time: a stored file that
-// became a FIFO or a huge picture never holds the hub's opening.
-QThreadPool* thumbPool()
-{
-    static QThreadPool* sPool = [] {
-        auto* p = new QThreadPool(QCoreApplication::instance());
-        p->setObjectName(QStringLiteral("StartThumbnails"));
-        p->setMaxThreadCount(2);
-        return p;
-    }();
-    return sPool;
-}
-
 // Bumped by every refresh; decodes of an older one only fill the cache.
 quint64 g_thumbGeneration = 0;
 
@@ -347,7 +334,9 @@ void refreshStartPage()
             if (generation == g_thumbGeneration)
                 refreshStartPage();
         });
-        watcher->setFuture(QtConcurrent::run(thumbPool(), [missing] {
+        // Off the GUI thread: a stored file that became a FIFO or a huge
+        // picture never holds the hub's opening.
+        watcher->setFuture(QtConcurrent::run(previewPool(), [missing] {
             Decodes decoded;
             for (const QString& source : missing)
                 decoded.append({source, hubtext::decodeRecentThumb(source)});

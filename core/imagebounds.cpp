@@ -12,7 +12,9 @@
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QMimeData>
+#include <QSemaphore>
 #include <QStringList>
+#include <QThreadPool>
 
 #include <algorithm>
 
@@ -93,16 +95,42 @@ QImage scaleIndexed(const QImage& source, const QSize& target)
     return out;
 }
 
+// Previews that must read a picture whole (a palette picture, a format
+// without a scaled decode) take their bytes from one budget, so that a
+// folder of huge pictures is read one at a time while small ones go on: at
+// most this much is held by such reads together.
+constexpr int kWholeReadBudget = 256 * 1024 * 1024;
+
+QSemaphore& wholeReadBudget()
+{
+    static QSemaphore sBudget(kWholeReadBudget);
+    return sBudget;
+}
+
+QImage readWhole(QImageReader& reader, const QSize& declared, int bytesPerPixel)
+{
+    if (!declared.isValid())
+        return reader.read();
+    const qint64 cost = qint64(declared.width()) * declared.height() * bytesPerPixel;
+    const int units = int(std::clamp<qint64>(cost, 1, kWholeReadBudget));
+    QSemaphoreReleaser release;
+    if (cost > kWholeReadBudget / 16) {  // a few megabytes go without asking
+        wholeReadBudget().acquire(units);
+        release = QSemaphoreReleaser(wholeReadBudget(), units);
+    }
+    return reader.read();
+}
+
 // The reader's picture at `target` (fitted already), or whole without one.
 QImage readScaled(QImageReader& reader, const QSize& declared, const QSize& target)
 {
     if (!declared.isValid() || target.isEmpty())
-        return reader.read();
+        return readWhole(reader, declared, 4);
     switch (reader.imageFormat()) {
     case QImage::Format_Mono:
     case QImage::Format_MonoLSB:
     case QImage::Format_Indexed8: {
-        const QImage whole = reader.read();
+        const QImage whole = readWhole(reader, declared, 1);
         if (whole.isNull() || whole.colorCount() == 0)
             return whole.isNull() ? whole : whole.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         return scaleIndexed(whole, target);
@@ -111,7 +139,10 @@ QImage readScaled(QImageReader& reader, const QSize& declared, const QSize& targ
         break;
     }
     reader.setScaledSize(target);
-    return reader.read();
+    if (reader.supportsOption(QImageIOHandler::ScaledSize))
+        return reader.read();
+    // Qt reads it whole and scales it after.
+    return readWhole(reader, declared, 4);
 }
 
 }  // namespace
@@ -214,6 +245,18 @@ QImage readPreview(const QString& path, const QSize& box, Qt::AspectRatioMode mo
     if (image.isNull() && why)
         *why = reader.errorString();
     return image;
+}
+
+QThreadPool* previewPool()
+{
+    static QThreadPool* sPool = [] {
+        auto* pool = new QThreadPool;
+        pool->setObjectName(QStringLiteral("Previews"));
+        pool->setMaxThreadCount(4);
+        pool->setExpiryTimeout(5000);
+        return pool;
+    }();
+    return sPool;
 }
 
 QImage readImageBytes(const QByteArray& bytes, const QByteArray& format, QString* why, bool* refused)

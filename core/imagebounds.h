@@ -20,6 +20,7 @@
 #include <QString>
 
 class QImageReader;
+class QThreadPool;
 
 namespace tessary {
 
@@ -59,6 +60,13 @@ QString problem(QImageReader& reader, qint64 sourceBytes);
 // image on failure, with the reason in `why`.
 QImage readPreview(const QString& path, const QSize& box, Qt::AspectRatioMode mode = Qt::KeepAspectRatio,
                    QString* why = nullptr);
+
+// The threads every preview is decoded on (the editor's strip, the history
+// page, the Start page): four at a time across the program, so their
+// memory together stays within a few pictures' worth, and none of the
+// global pool, whose threads Qt's painting waits on. Nothing ever waits for
+// it to finish: a window that goes drops what it asked for.
+QThreadPool* previewPool();
 
 // A picture from bytes of a known or guessed format, within the bounds.
 QImage readImageBytes(const QByteArray& bytes, const QByteArray& format = {}, QString* why = nullptr,

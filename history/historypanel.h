@@ -36,7 +36,6 @@ class QListWidget;
 class QListWidgetItem;
 class QPushButton;
 class QToolButton;
-class QThreadPool;
 class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -183,7 +182,6 @@ private:
     QTreeWidgetItem* makeTableRow(int position) const;
     void fillTableRow(QTreeWidgetItem* row, const ShotRecord& record);
     void requestThumbDecode(long long id, const QString& path);
-    static QThreadPool* thumbPool();
     void applyDecodedThumb(long long id, const QPixmap& pixmap);
     QPixmap composeThumbBadges(const QPixmap& pixmap, const ShotRecord& record) const;
     void refreshThumbnails();

@@ -247,7 +247,7 @@ void HistoryPanel::refreshDetail()
         Q_EMIT previewShown();
     });
     const QString source = thumbSourceFor(*record);
-    watcher->setFuture(QtConcurrent::run(thumbPool(), [source, target] { return readPreview(source, target); }));
+    watcher->setFuture(QtConcurrent::run(previewPool(), [source, target] { return readPreview(source, target); }));
 
     m_metaNameFull = record->filename;
     fitMetaName();

@@ -380,23 +380,6 @@ void HistoryPanel::onTableContextMenu(const QPoint& pos)
 
 // Thumbnails ---------------------------------------------------------------
 
-// The decodes run on a pool of the page's own. Qt's raster engine splits
-// large fills over the global pool and waits for them; with two hundred
-// decodes queued there, every repaint of the page waited until the queue had
-// drained, for seconds. Four at a time: each is bounded in size (a picture
-// without a scaled decode is read whole, up to the picture bounds), and so
-// are four together.
-QThreadPool* HistoryPanel::thumbPool()
-{
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool(QCoreApplication::instance());
-        p->setObjectName(QStringLiteral("HistoryThumbnails"));
-        p->setMaxThreadCount(4);
-        return p;
-    }();
-    return pool;
-}
-
 void HistoryPanel::requestThumbDecode(long long id, const QString& path)
 {
     auto* watcher = new QFutureWatcher<QImage>(this);
@@ -424,7 +407,7 @@ void HistoryPanel::requestThumbDecode(long long id, const QString& path)
         refreshStates();
     });
     const unsigned int background = ui::c(ui::Role::SurfaceRaised).rgba();
-    watcher->setFuture(QtConcurrent::run(thumbPool(), decodeThumbBase, path, background));
+    watcher->setFuture(QtConcurrent::run(previewPool(), decodeThumbBase, path, background));
 }
 
 void HistoryPanel::applyDecodedThumb(long long id, const QPixmap& pixmap)
