@@ -68,8 +68,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("told");
-        QTest::newRow("the running instance has too many requests open")
-            << "busy" << 3 << QStringLiteral("正在运行的 Tessary 拒绝了这个请求：同时发来的请求太多");
+        QTest::newRow("a request longer than the instance takes")
+            << "long" << 3 << QStringLiteral("正在运行的 Tessary 拒绝了这个请求：请求超过了 65536 字节的上限");
         QTest::newRow("a name with a line feed") << "linefeed" << 2 << QStringLiteral("文件名里有换行符");
         QTest::newRow("a name that is not UTF-8") << "latin1" << 2 << QStringLiteral("文件名不是有效的 UTF-8 编码");
     }
@@ -80,19 +80,11 @@ private Q_SLOTS:
         QFETCH(QString, told);
         const QString folder = test::testHome() + QStringLiteral("/names");
         QDir().mkpath(folder);
-        std::vector<std::unique_ptr<QLocalSocket>> idle;
         QString program = QStringLiteral(TESSARY_EXE);
         QStringList args;
-        if (kind == QLatin1String("busy")) {
-            // Every connection the instance allows, open and silent.
-            for (int i = 0; i < SingleInstance::kMaxConnections; ++i) {
-                auto s = std::make_unique<QLocalSocket>();
-                s->connectToServer(SingleInstance::socketPath());
-                QVERIFY(s->waitForConnected(test::scaledMs(5000)));
-                idle.push_back(std::move(s));
-            }
-            // Taken in the order they came: the start below comes after them.
-            args << QStringLiteral("--hub");
+        if (kind == QLatin1String("long")) {
+            // A workflow name past what one request may hold.
+            args << QStringLiteral("--run-workflow") << QString(SingleInstance::kMaxMessageBytes + 100, QLatin1Char('w'));
         } else if (kind == QLatin1String("linefeed")) {
             const QString name = folder + QStringLiteral("/two\nlines.png");
             QImage(4, 4, QImage::Format_RGB32).save(name, "PNG");
