@@ -445,8 +445,9 @@ void EditorWindow::doSaveAs()
         ui::askSaveFileName(this, tr("另存为"), suggested, CaptureManager::imageSaveFilter());
     if (chosen.isEmpty())
         return;
-    if (!composeResult().save(chosen)) {
-        ToastNotification::notify(tr("Tessary · 保存失败"), chosen, 3500);
+    QString error;
+    if (!writeImageWhole(composeResult().toImage(), chosen, -1, &error)) {
+        ToastNotification::notify(tr("Tessary · 保存失败"), QStringLiteral("%1\n%2").arg(chosen, error), 5000);
         return;
     }
     ToastNotification::notify(tr("Tessary · 已保存"), QFileInfo(chosen).fileName(), 3500);

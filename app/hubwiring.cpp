@@ -166,8 +166,15 @@ void pinFromAnywhere()
     }
     if (capture && capture->tryPinClipboardAtOrigin())
         return;
-    if (pins && pins->pasteFromClipboard())
+    QString refusal;
+    if (pins && pins->pasteFromClipboard(&refusal))
         return;
+    // A picture on the clipboard that could not be taken is said, not
+    // passed over for another one.
+    if (!refusal.isEmpty()) {
+        toast(QObject::tr("Tessary · 钉图"), PinManager::clipboardRefusalText(refusal));
+        return;
+    }
     if (capture && capture->pinLastShot())
         return;
     if (pins && pins->pinLatestFromHistory())

@@ -100,8 +100,18 @@ QString recordingDetail(bool mp4Chosen, bool mp4Supported, bool audioSupported, 
                         bool openTrim);
 // r of t global hotkeys registered.
 QString hotkeySummary(int registered, int total);
-// One recent card; the thumbnail is decoded at card size.
+// One recent card, with its thumbnail when one is kept already (the Start
+// page decodes the others off the GUI thread and keeps them).
 ControlCenter::RecentItem recentItem(const ShotRecord& shot, const QDateTime& now);
+// The file a card's thumbnail comes from: the shot's own file, or the
+// history's copy for a video or a file that is gone.
+QString recentThumbSource(const ShotRecord& shot);
+// A card's thumbnail, covering the card: only a regular file within the
+// picture bounds. Safe on any thread.
+QImage decodeRecentThumb(const QString& source);
+// Keeps a decoded thumbnail (a null one for a file that gave none) for the
+// cards that show it next. GUI thread.
+void keepRecentThumb(const QString& source, const QImage& thumb);
 }  // namespace hubtext
 
 namespace hubdetail {

@@ -93,8 +93,16 @@ int main(int argc, char** argv)
     SingleInstance lock;
     if (options.elevatedRestart)
         lock.waitForPreviousExit(3000);
-    if (!lock.tryAcquire(options.singleInstanceMessage()))
-        return 0;
+    if (!lock.tryAcquire(options.singleInstanceMessage())) {
+        // Handed over; a request the running instance refused is said, and
+        // the start ends as failed.
+        if (lock.handOffRefusal().isEmpty())
+            return 0;
+        const QByteArray line = "tessary: " +
+                                QObject::tr("正在运行的 Tessary 拒绝了这个请求：%1").arg(lock.handOffRefusal()).toLocal8Bit() + '\n';
+        std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+        return 3;
+    }
     if (options.ensureRunning && !lock.isOwner()) {
         qCWarning(txCore).noquote()
             << "--ensure-running: 未能干净获得单实例锁(降级态),放弃后台拉起,直接退出";

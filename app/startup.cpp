@@ -4,9 +4,13 @@
 #include "app/startupoptions.h"
 #include "core/atomicfile.h"
 #include "core/configmanager.h"
+#include "core/datafolder.h"
+#include "core/ownfiles.h"
 #include "core/filetypes.h"
+#include "core/imagebounds.h"
 #include "core/identity.h"
 #include "core/logging.h"
+#include "core/pathdisplay.h"
 #include "core/pngwriter.h"
 #include "history/storageservice.h"
 #include "platform/screencaptureservice.h"
@@ -56,8 +60,7 @@ QString scaleFactorFor(const QString& setting)
 
 void raiseImageAllocationLimit()
 {
-    if (QImageReader::allocationLimit() < kImageAllocationLimitMb)
-        QImageReader::setAllocationLimit(kImageAllocationLimitMb);
+    imagebounds::applyDecoderLimit();
 }
 
 void prepareEnvironment()
@@ -73,11 +76,10 @@ void prepareEnvironment()
     identity::applyDevInstanceRule(identity::executablePath());
     QCoreApplication::setOrganizationName(QLatin1String(identity::kOrganizationName));
     QCoreApplication::setApplicationName(identity::applicationName());
-    const QString ini = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
-                        QStringLiteral("/config.ini");
-    // A file that is no settings file is set aside by the settings store
-    // later; it is not parsed here either.
-    if (!ConfigManager::insaneFileReason(ini).isEmpty())
+    const QString ini = datafolder::path() + QStringLiteral("/config.ini");
+    // A file that is no settings file, or not this user's own, is set aside
+    // by the settings store later; it is not parsed here either.
+    if (!ownfiles::fileProblem(ini).isEmpty() || !ConfigManager::insaneFileReason(ini).isEmpty())
         return;
     const QSettings settings(ini, QSettings::IniFormat);
     const QString factor =
@@ -134,7 +136,12 @@ bool imageToOpenIsAccepted(const StartupOptions& options)
     if (options.imageToOpen.isEmpty())
         return true;
     QString why;
-    if (isRegularFile(options.imageToOpen, &why))
+    // A request to the running instance is one line: a name with a line
+    // feed would reach it cut short, as a file that does not exist.
+    if (options.imageToOpen.contains(QLatin1Char('\n')) || options.imageToOpen.contains(QLatin1Char('\r')))
+        why = QCoreApplication::translate("tessary::Startup", "文件名里有换行符，Tessary 打不开这样的文件名：%1")
+                  .arg(pathdisplay::forDisplay(options.imageToOpen).replace(QLatin1Char('\n'), QStringLiteral("\\n")));
+    else if (isRegularFile(options.imageToOpen, &why))
         return true;
     qCWarning(txCore).noquote() << "Open · refused at start ·" << why;
     const QByteArray line = "tessary: " + why.toLocal8Bit() + '\n';

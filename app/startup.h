@@ -21,8 +21,8 @@ void mark(const char* label);
 void prepareEnvironment();
 
 // Qt refuses to decode images above 128 MB by default; a scroll capture may
-// be 256 MiB of pixels, and its thumbnail and preview must still open.
-inline constexpr int kImageAllocationLimitMb = 1024;
+// be 256 MiB of pixels, and its thumbnail and preview must still open: the
+// limit follows the picture bounds (imagebounds::applyDecoderLimit).
 void raiseImageAllocationLimit();
 // "100".."300" → "1.00".."3.00"; anything else (including "auto") → empty.
 QString scaleFactorFor(const QString& setting);

@@ -3,6 +3,7 @@
 
 #include "history/storageservice.h"
 
+#include "core/filetypes.h"
 #include "core/logging.h"
 #include "history/historysettings.h"
 #include "history/storagedb.h"
@@ -20,6 +21,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <memory>
 
 namespace tessary {
 
@@ -58,7 +60,7 @@ QString reserveCopyName(const QString& stem, const QString& suffix, QString* err
         const QString name = i == 0 ? QStringLiteral("%1.%2").arg(stem, suffix)
                                     : QStringLiteral("%1_%2.%3").arg(stem).arg(i + 1).arg(suffix);
         QFile file(StorageService::internalCopyPath(name));
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
             return name;
         if (!file.exists()) {
             *error = file.errorString();
@@ -431,11 +433,13 @@ qint64 StorageService::commitPreparedShot(const PreparedShot& p)
 
     // The row, its index row and the trimming land together: an entry never
     // exists without its index row, and the insert costs one commit.
-    qint64 id = -1;
-    QStringList filesToRemove;
-    QSqlError failure;
-    const bool ok = storagedb::runWrite("commitPreparedShot", [&](QSqlError* error) {
-        filesToRemove.clear();
+    struct Outcome {
+        qint64 id = -1;
+        QStringList filesToRemove;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    const storagedb::WriteBody body = [this, p, outcome](QSqlError* error) {
+        outcome->filesToRemove.clear();
         QSqlQuery ins(db());
         if (!storagedb::prepare(ins,
                                 QStringLiteral("INSERT INTO shots(filename, path, width, height, "
@@ -456,38 +460,52 @@ qint64 StorageService::commitPreparedShot(const PreparedShot& p)
             *error = ins.lastError();
             return false;
         }
-        id = ins.lastInsertId().toLongLong();
+        outcome->id = ins.lastInsertId().toLongLong();
 
         QSqlQuery idx(db());
         idx.prepare(QStringLiteral(
             "INSERT INTO shot_search(rowid, filename, ocr_text) VALUES (?, ?, '')"));
-        idx.addBindValue(id);
+        idx.addBindValue(outcome->id);
         idx.addBindValue(p.filename);
         if (!idx.exec() && storagedb::isBusy(idx.lastError())) {
             *error = idx.lastError();
             return false;
         }
-        enforceCapacityLimit(&filesToRemove);
+        enforceCapacityLimit(&outcome->filesToRemove);
         return true;
-    }, &failure);
+    };
+    const auto landed = [this, outcome] {
+        noteWrite(true);
+        // Files go only once the rows that named them are gone for good.
+        for (const QString& file : std::as_const(outcome->filesToRemove)) {
+            if (QFile::remove(file) && !storagedb::isInsideThumbDir(file))
+                qCInfo(txService).noquote()
+                    << "容量裁剪连磁盘原图一起删(用户已开启该开关):" << file;
+        }
+        Q_EMIT shotAdded(outcome->id);
+        Q_EMIT historyChanged();
+    };
 
-    if (!ok) {
-        qCWarning(txService).noquote() << "commitPreparedShot failed:" << failure.text()
-                                       << "· entry" << p.filename << "not recorded";
-        noteShotNotRecorded(p.savedFile, storagedb::explain(failure));
+    // A brief lock by another program is waited out (twice the short busy
+    // timeout); one that lasts, or a full disk, keeps the entry for later:
+    // its copy is on disk already, and the row follows once the file can be
+    // written, without the GUI thread waiting for it.
+    QSqlError failure;
+    if (m_pending.isEmpty() && storagedb::runWrite("commitPreparedShot", body, &failure)) {
+        landed();
+        return outcome->id;
+    }
+    if (!m_pending.isEmpty() || storagedb::isBusy(failure) || storagedb::resultCode(failure) == 13) {
+        keepPending(PendingWrite{"commitPreparedShot", true, body, landed});
+        m_lastWriteError = QCoreApplication::translate(
+            "tessary::StorageService", "历史库暂时写不进去（%1），这张截图已排队，能写时就会记进历史")
+                               .arg(failure.text().isEmpty() ? QStringLiteral("…") : storagedb::explain(failure));
         return -1;
     }
-    noteWrite(true);
-    // Files go only once the rows that named them are gone for good.
-    for (const QString& file : filesToRemove) {
-        if (QFile::remove(file) && !storagedb::isInsideThumbDir(file))
-            qCInfo(txService).noquote()
-                << "容量裁剪连磁盘原图一起删(用户已开启该开关):" << file;
-    }
-
-    Q_EMIT shotAdded(id);
-    Q_EMIT historyChanged();
-    return id;
+    qCWarning(txService).noquote() << "commitPreparedShot failed:" << failure.text()
+                                   << "· entry" << p.filename << "not recorded";
+    noteShotNotRecorded(p.savedFile, storagedb::explain(failure));
+    return -1;
 }
 
 void StorageService::noteWrite(bool ok, const QString& reason)
@@ -735,13 +753,13 @@ QStringList StorageService::allTags() const
 
 QList<ShotRecord> StorageService::queryShots(const QString& where, const QVariantList& values,
                                              const QString& order, int limit,
-                                             QVariantList* times, const QString& from) const
+                                             QVariantList* times, const QString& from, int offset) const
 {
     QList<ShotRecord> rows;
     QString sql = QLatin1String(kShotSelect) + (from.isEmpty() ? QStringLiteral("shots") : from);
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where;
-    sql += order + QStringLiteral(" LIMIT ?");
+    sql += order + QStringLiteral(" LIMIT ? OFFSET ?");
 
     QSqlQuery q(db());
     q.setForwardOnly(true);
@@ -752,6 +770,7 @@ QList<ShotRecord> StorageService::queryShots(const QString& where, const QVarian
     for (const QVariant& v : values)
         q.addBindValue(v);
     q.addBindValue(limit);
+    q.addBindValue(offset);
     if (!q.exec()) {
         qCWarning(txService).noquote() << "listShots failed:" << errorText(q);
         return rows;
@@ -815,11 +834,31 @@ QList<ShotRecord> StorageService::listShots(const HistoryFilter& filter) const
     }
 
     const int limit = std::clamp(filter.limit, 1, 100000);
-    // Only the newest-first listing can take its page from the newest hits.
-    const bool newestFirst = filter.sort != 1 && filter.sort != 2;
+    const int offset = std::max(0, filter.offset);
+    // Only the first page of the newest-first listing can come from the
+    // newest hits.
+    const bool newestFirst = filter.sort != 1 && filter.sort != 2 && offset == 0;
     ManyHits many;
-    if (!filter.text.isEmpty())
-        searchConditions(filter.text, limit, &conditions, &values, newestFirst ? &many : nullptr);
+    if (!filter.text.isEmpty()) {
+        // A tag that holds the text finds its entries too: the text's own
+        // conditions or that tag. Only then, so a search no tag matches
+        // keeps its quick path.
+        const QString tagPattern = containsPattern(filter.text.trimmed());
+        QSqlQuery tagHit(db());
+        tagHit.prepare(QStringLiteral("SELECT 1 FROM tags WHERE name LIKE ? ESCAPE '\\' LIMIT 1"));
+        tagHit.addBindValue(tagPattern);
+        if (tagHit.exec() && tagHit.next()) {
+            QStringList textConditions;
+            QVariantList textValues;
+            searchConditions(filter.text, limit, &textConditions, &textValues, nullptr);
+            conditions << QStringLiteral("((%1) OR id IN (SELECT st.shot_id FROM shot_tags st JOIN tags t ON "
+                                         "t.id = st.tag_id WHERE t.name LIKE ? ESCAPE '\\'))")
+                              .arg(textConditions.join(QStringLiteral(" AND ")));
+            values << textValues << tagPattern;
+        } else {
+            searchConditions(filter.text, limit, &conditions, &values, newestFirst ? &many : nullptr);
+        }
+    }
 
     if (!filter.tag.isEmpty()) {
         conditions << QStringLiteral("id IN (SELECT shot_id FROM shot_tags st JOIN tags t ON "
@@ -848,7 +887,7 @@ QList<ShotRecord> StorageService::listShots(const HistoryFilter& filter) const
         conditions << searchIndexCondition(many.walk);
         values << many.match;
     }
-    return queryShots(conditions.join(QStringLiteral(" AND ")), values, order, limit);
+    return queryShots(conditions.join(QStringLiteral(" AND ")), values, order, limit, nullptr, QString(), offset);
 }
 
 // The newest page of a search with many hits, without building the set of
@@ -940,11 +979,15 @@ qint64 StorageService::totalSizeBytes() const
 
 QPixmap StorageService::loadShotPixmap(const ShotRecord& record) const
 {
-    QPixmap pixmap;
-    if (!record.path.isEmpty() && pixmap.load(record.path))
-        return pixmap;
-    if (!record.filename.isEmpty() && pixmap.load(internalCopyPath(record.filename)))
-        return pixmap;
+    // Only regular files within the picture bounds: a FIFO put in a stored
+    // file's place never holds the caller.
+    for (const QString& path : {record.path, record.filename.isEmpty() ? QString() : internalCopyPath(record.filename)}) {
+        if (path.isEmpty())
+            continue;
+        const QImage image = readRegularImage(path);
+        if (!image.isNull())
+            return QPixmap::fromImage(image);
+    }
     return QPixmap();
 }
 

@@ -103,10 +103,6 @@
         <translation>Tessary · Pin from Clipboard</translation>
     </message>
     <message>
-        <source>剪贴板里没有图片</source>
-        <translation>No image on the clipboard</translation>
-    </message>
-    <message>
         <source>本地生产环境（全局）</source>
         <translation>Local production instance (global)</translation>
     </message>
@@ -805,6 +801,14 @@ Pins aren&apos;t saved to disk on their own: once closed, they&apos;re gone. Con
             <numerusform>%1/%n global hotkey registered (this desktop platform doesn&apos;t support global hotkeys yet)</numerusform>
             <numerusform>%1/%n global hotkeys registered (this desktop platform doesn&apos;t support global hotkeys yet)</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>这段 JSON 的内容不是 ai.profile 配置的格式（%1），没法当作配置读取。</source>
+        <translation>This JSON is not in the form of an ai.profile config (%1), so it can&apos;t be read as a config.</translation>
+    </message>
+    <message>
+        <source>正在运行的 Tessary 拒绝了这个请求：%1</source>
+        <translation>The running Tessary refused this request: %1</translation>
     </message>
 </context>
 <context>
@@ -2476,6 +2480,13 @@ Check that the address and the provider in &quot;Settings · AI&quot; match this
     </message>
 </context>
 <context>
+    <name>tessary::ConfigManager</name>
+    <message>
+        <source>config.ini 里有注释，Tessary 改写设置时会丢掉它们；改写前的原文件已保留为 %1。</source>
+        <translation>config.ini has comments, which Tessary drops when it rewrites the settings; the file as it was is kept as %1.</translation>
+    </message>
+</context>
+<context>
     <name>tessary::ControlCenter</name>
     <message>
         <source>%1 秒后</source>
@@ -2901,6 +2912,21 @@ Check that the address and the provider in &quot;Settings · AI&quot; match this
             <numerusform>%n workflow</numerusform>
             <numerusform>%n workflows</numerusform>
         </translation>
+    </message>
+</context>
+<context>
+    <name>tessary::DataFolder</name>
+    <message>
+        <source>它所在的文件夹 %1 属于另一个用户（uid %2）</source>
+        <translation>the folder holding it, %1, belongs to another user (uid %2)</translation>
+    </message>
+    <message>
+        <source>不是绝对路径</source>
+        <translation>is not an absolute path</translation>
+    </message>
+    <message>
+        <source>数据文件夹 %1 %2，Tessary 没有使用它。这次的设置、历史和日志放在临时的私有文件夹 %3，重启电脑后可能就没有了；请检查该文件夹的所有者和权限后重新启动 Tessary。</source>
+        <translation>The data folder %1 %2, so Tessary does not use it. This session keeps its settings, history and logs in the private temporary folder %3, which may be gone after a restart of the computer; check that folder&apos;s owner and permissions, then start Tessary again.</translation>
     </message>
 </context>
 <context>
@@ -3589,10 +3615,6 @@ Continue?</translation>
         <translation>Nothing matches these filters</translation>
     </message>
     <message>
-        <source>文件名和 OCR 文本都搜过了。可能这张图还没识别过文字 —— 只有识别过的截图才进全文索引。</source>
-        <translation>File names and OCR text were both searched. The picture may not have had its text recognized yet — only recognized captures are in the full-text index.</translation>
-    </message>
-    <message>
         <source>历史库是空的</source>
         <translation>The history is empty</translation>
     </message>
@@ -3854,6 +3876,21 @@ Continue?</translation>
             <numerusform>Favorites take no part in this rolling deletion — favorite a picture to keep it for good. The library now holds %n capture.</numerusform>
             <numerusform>Favorites take no part in this rolling deletion — favorite a picture to keep it for good. The library now holds %n captures.</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>文件名、标签和 OCR 文本都搜过了。可能这张图还没识别过文字 —— 只有识别过的截图才进全文索引。</source>
+        <translation>File names, tags and OCR text were all searched. Maybe the text of this picture was never recognized — only recognized captures are in the full-text index.</translation>
+    </message>
+    <message numerus="yes">
+        <source> · 已列出 %n 张，向下滚动列出其余的</source>
+        <translation>
+            <numerusform> · %n listed, scroll down for the rest</numerusform>
+            <numerusform> · %n listed, scroll down for the rest</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>正在加载预览…</source>
+        <translation>Loading the preview…</translation>
     </message>
 </context>
 <context>
@@ -4126,6 +4163,29 @@ Continue?</translation>
     </message>
 </context>
 <context>
+    <name>tessary::ImageBounds</name>
+    <message>
+        <source>图片太大：%1 像素，超过了 %2 百万像素的上限</source>
+        <translation>The picture is too large: %1 pixels, over the limit of %2 megapixels</translation>
+    </message>
+    <message>
+        <source>图片数据不完整：%1 的数据不可能画出声明的 %2 像素</source>
+        <translation>The picture is incomplete: %1 of data cannot hold the %2 pixels it declares</translation>
+    </message>
+    <message>
+        <source>动画太大：每帧 %1 像素，超过了动画每帧 %2 百万像素的上限</source>
+        <translation>The animation is too large: %1 pixels a frame, over the limit of %2 megapixels a frame</translation>
+    </message>
+    <message>
+        <source>动画帧数太多：%1 帧，超过了 %2 帧的上限</source>
+        <translation>The animation has too many frames: %1, over the limit of %2</translation>
+    </message>
+    <message>
+        <source>剪贴板里的图片读不出来（%1）</source>
+        <translation>The picture on the clipboard cannot be read (%1)</translation>
+    </message>
+</context>
+<context>
     <name>tessary::ImagePreviewWindow</name>
     <message>
         <source>缩小</source>
@@ -4209,6 +4269,16 @@ Continue?</translation>
     <message>
         <source>开始标注</source>
         <translation>Start annotating</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::Leftovers</name>
+    <message numerus="yes">
+        <source>上次中断的写入（导出、录屏或保存）留下的 %n 个临时文件已删掉，共 %1：%2</source>
+        <translation>
+            <numerusform>%n temporary file that an interrupted write (an export, a recording or a save) left behind was removed, %1: %2</numerusform>
+            <numerusform>%n temporary files that an interrupted write (an export, a recording or a save) left behind were removed, %1 in all: %2</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -4998,6 +5068,13 @@ Tick the targets to connect — some or all:</translation>
     </message>
 </context>
 <context>
+    <name>tessary::MessageDispatch</name>
+    <message>
+        <source>不认识这个请求：%1</source>
+        <translation>Unknown request: %1</translation>
+    </message>
+</context>
+<context>
     <name>tessary::NetworkProxy</name>
     <message>
         <source>直连（不使用代理）</source>
@@ -5230,6 +5307,45 @@ After extracting, pick the folder that **contains both RapidOCR-json and the mod
     </message>
 </context>
 <context>
+    <name>tessary::OwnFiles</name>
+    <message>
+        <source>不存在</source>
+        <translation>does not exist</translation>
+    </message>
+    <message>
+        <source>是一个符号链接</source>
+        <translation>is a symbolic link</translation>
+    </message>
+    <message>
+        <source>是指向 %1 的符号链接</source>
+        <translation>is a symbolic link to %1</translation>
+    </message>
+    <message>
+        <source>不是普通文件</source>
+        <translation>is not a regular file</translation>
+    </message>
+    <message>
+        <source>不是文件夹</source>
+        <translation>is not a folder</translation>
+    </message>
+    <message>
+        <source>属于另一个用户（uid %1）</source>
+        <translation>belongs to another user (uid %1)</translation>
+    </message>
+    <message>
+        <source>其他用户也能打开（权限 %1）</source>
+        <translation>is open to other users (permissions %1)</translation>
+    </message>
+    <message>
+        <source>%1 %2，Tessary 没有读写它，已改名为 %3。</source>
+        <translation>%1 %2, so Tessary neither read nor wrote it and renamed it to %3.</translation>
+    </message>
+    <message>
+        <source>%1 %2，Tessary 没有读写它。</source>
+        <translation>%1 %2, so Tessary neither read nor wrote it.</translation>
+    </message>
+</context>
+<context>
     <name>tessary::PinManager</name>
     <message>
         <source>Tessary · 钉图</source>
@@ -5286,6 +5402,14 @@ After extracting, pick the folder that **contains both RapidOCR-json and the mod
     <message>
         <source>编辑器</source>
         <translation>Editor</translation>
+    </message>
+    <message>
+        <source>剪贴板里没有图片</source>
+        <translation>No image on the clipboard</translation>
+    </message>
+    <message>
+        <source>剪贴板里的图片没有钉出：%1</source>
+        <translation>The picture on the clipboard was not pinned: %1</translation>
     </message>
 </context>
 <context>
@@ -7418,8 +7542,12 @@ Once framed, choose an action below — framing alone changes nothing, Save stil
         <translation>File too large: %1 is over the %2 limit</translation>
     </message>
     <message>
-        <source>图片太大：%1 × %2 像素，超过了 %3 百万像素的上限，不会打开：%4</source>
-        <translation>Image too large: %1 × %2 pixels is over the limit of %3 megapixels, so it is not opened: %4</translation>
+        <source>文件名不是有效的 UTF-8 编码，Tessary 打不开这样的文件名：%1</source>
+        <translation>The file name is not valid UTF-8, and Tessary cannot open a file by such a name: %1</translation>
+    </message>
+    <message>
+        <source>%1，不会打开：%2</source>
+        <translation>%1, so it will not be opened: %2</translation>
     </message>
 </context>
 <context>
@@ -8022,10 +8150,36 @@ This cannot be undone. Type DELETE to confirm:</translation>
     </message>
 </context>
 <context>
+    <name>tessary::SingleInstance</name>
+    <message>
+        <source>同时发来的请求太多</source>
+        <translation>too many requests at once</translation>
+    </message>
+    <message>
+        <source>请求超过了 %1 字节的上限</source>
+        <translation>the request is over the limit of %1 bytes</translation>
+    </message>
+    <message>
+        <source>请求是空的</source>
+        <translation>the request is empty</translation>
+    </message>
+    <message>
+        <source>请求不是有效的 UTF-8 文本</source>
+        <translation>the request is not valid UTF-8 text</translation>
+    </message>
+</context>
+<context>
     <name>tessary::SseCutter</name>
     <message>
         <source>AI 流中单个事件超过 %1 MiB,已中止接收</source>
         <translation>A single event of the AI stream passed %1 MiB; receiving stopped</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::Startup</name>
+    <message>
+        <source>文件名里有换行符，Tessary 打不开这样的文件名：%1</source>
+        <translation>The file name has a line break, and Tessary cannot open a file by such a name: %1</translation>
     </message>
 </context>
 <context>
@@ -8065,6 +8219,14 @@ This cannot be undone. Type DELETE to confirm:</translation>
     <message>
         <source>历史库没有打开</source>
         <translation>The history database is not open</translation>
+    </message>
+    <message>
+        <source>历史库文件是只读的，建不了新的历史表</source>
+        <translation>The history database is read-only, so the tables of a new history cannot be made</translation>
+    </message>
+    <message>
+        <source>历史库暂时写不进去（%1），这张截图已排队，能写时就会记进历史</source>
+        <translation>The history database cannot be written right now (%1); this capture is queued and goes into the history as soon as it can be written</translation>
     </message>
 </context>
 <context>
@@ -8823,6 +8985,10 @@ This cannot be undone. Type DELETE to confirm:</translation>
     <message>
         <source>服务器返回 HTTP %1</source>
         <translation>The server answered HTTP %1</translation>
+    </message>
+    <message>
+        <source>安装包已下载，但更新清单没有给出校验和，没能校验它。此平台不能自动安装：托盘菜单点「重启更新」会在文件管理器中显示安装包，请手动安装。</source>
+        <translation>The package has been downloaded, but the update manifest gave no checksum, so it could not be checked. It cannot be installed automatically on this platform: choose “Restart to update” in the tray menu to show the package in the file manager, then install it by hand.</translation>
     </message>
 </context>
 <context>
