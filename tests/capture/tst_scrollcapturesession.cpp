@@ -127,6 +127,7 @@ private Q_SLOTS:
     void twoSessionsInARow();
     void ownWidgetsStayOutOfTheFrames();
     void panelLeavesTheFocusWhereItWas();
+    void endedShortIsToldWithTheResult();
 };
 
 void TestScrollCaptureSession::initTestCase()
@@ -454,6 +455,34 @@ void TestScrollCaptureSession::panelLeavesTheFocusWhereItWas()
         QCOMPARE(QGuiApplication::focusWindow(), scrolled.windowHandle());
     }
     svc().cancel();
+}
+
+// Done after the page moved further than the region: the image is kept
+// (saved and recorded as any other), and its toast says that the capture
+// ended early and where. A complete one says nothing of the kind.
+void TestScrollCaptureSession::endedShortIsToldWithTheResult()
+{
+    const int h = 400;
+    QSignalSpy committed(m_capture.get(), &CaptureManager::producedCommitted);
+    for (bool complete : {true, false}) {
+        closeToasts();
+        m_next = pageFrameAt(0, h);
+        QVERIFY(startSession(QRect(300, 200, kPageWidth, h)));
+        m_next = pageFrameAt(100, h);
+        click(QStringLiteral("捕获"));
+        QCOMPARE(svc().frameCount(), 2);
+        m_next = pageFrameAt(complete ? 200 : 100 + 2 * h, h);
+        click(QStringLiteral("完成"));
+        QTRY_COMPARE_WITH_TIMEOUT(committed.count(), complete ? 1 : 2, 10000);
+        const QString text = toastText();
+        if (complete) {
+            QVERIFY2(!text.contains(QStringLiteral("提前结束")), qPrintable(text));
+        } else {
+            QVERIFY2(text.contains(QStringLiteral("拼接提前结束：跟丢了。长图只到第 2 帧（高 %1 px）").arg(h + 100)),
+                     qPrintable(text));
+        }
+    }
+    QCOMPARE(savedShots().size(), 2);
 }
 
 TESSARY_TEST_MAIN(TestScrollCaptureSession)
