@@ -490,11 +490,32 @@ int footerRows(const QImage& other, const QImage& frame, int span, int limit)
                             scrollColsCompared(frame.width()), span);
 }
 
+// The rows that differ place for place right after a fixed band that ends
+// `from` rows from one end, when they are no more than `maxRun` and rows
+// that agree follow: a status line whose text changed (a pager's first
+// prompt names the file, the next ones are ":"), between its padding and
+// the gap above its letters. 0 when there is no such run.
+int changedLineRows(const QImage& other, const QImage& frame, bool fromTop, int from, int limit, int maxRun)
+{
+    const int cols = scrollColsCompared(frame.width());
+    int n = from;
+    for (; n < limit && n - from <= maxRun; ++n) {
+        const uchar* la = other.constScanLine(fromTop ? n : other.height() - 1 - n);
+        const uchar* lb = frame.constScanLine(fromTop ? n : frame.height() - 1 - n);
+        if (rowsEqual(la, lb, cols))
+            break;
+    }
+    if (n == from || n >= limit || n - from > maxRun)
+        return 0;
+    return n - from;
+}
+
 // The readings of the fixed rows worth a try, most likely first: rows equal
 // to what is stitched; then one end read with noise allowed (a terminal's
 // status line with its cursor); then the bottom (or top) as it stayed since
 // the previous frame, for a footer that changed after the image's own was
-// stitched.
+// stitched; then a fixed band with one changed line of text at its inner
+// edge.
 QList<FixedBands> fixedBandReadings(const QImage& accumulated, const QImage& previousFrame, const QImage& frame,
                                     int span)
 {
@@ -520,6 +541,10 @@ QList<FixedBands> fixedBandReadings(const QImage& accumulated, const QImage& pre
         add(top, footerRows(previousFrame, frame, span, previousLimit - std::min(top, previousLimit)));
         add(headerRows(previousFrame, frame, span, previousLimit - std::min(bottom, previousLimit)), bottom);
     }
+    if (const int run = changedLineRows(accumulated, frame, false, bottom, limit - top, span))
+        add(top, bottom + run);
+    if (const int run = changedLineRows(accumulated, frame, true, top, limit - bottom, span))
+        add(top + run, bottom);
     return out;
 }
 

@@ -83,7 +83,7 @@ int contentPixels(const Page& page)
 }
 
 // The page scrolled `top` rows down, `height` rows of it.
-QImage paintFrame(const Page& page, int top, int height, bool cursorFilled)
+QImage paintFrame(const Page& page, int top, int height, bool cursorFilled, bool firstPrompt)
 {
     QImage img(page.width, height, QImage::Format_RGB32);
     img.fill(qRgb(255, 255, 255));
@@ -105,7 +105,14 @@ QImage paintFrame(const Page& page, int top, int height, bool cursorFilled)
         p.setPen(QColor(240, 235, 227));
         p.drawText(QRect(10, 0, page.width - 20, page.header), Qt::AlignVCenter, QStringLiteral("Release notes · fixed header"));
     }
-    if (page.statusLine) {
+    if (page.statusLine && firstPrompt) {
+        // A pager's first prompt: the file's name, in reverse video.
+        const int row = height - page.footer;
+        const QString name = QStringLiteral("/var/log/installer/syslog");
+        p.fillRect(4, row, 7 * int(name.size()), page.lineHeight, QColor(20, 20, 20));
+        p.setPen(QColor(255, 255, 255));
+        p.drawText(4, row + 10, name);
+    } else if (page.statusLine) {
         const int row = height - page.footer;
         p.setPen(QColor(20, 20, 20));
         p.drawText(4, row + 10, QStringLiteral(":"));
@@ -185,12 +192,12 @@ bool cursorFilledAt(const Page& page, int top)
 
 QImage frame(const Page& page, int top, int height)
 {
-    return paintFrame(page, top, height, cursorFilledAt(page, top));
+    return paintFrame(page, top, height, cursorFilledAt(page, top), top == 0);
 }
 
 QImage reference(const Page& page, int contentRows, bool cursorFilled)
 {
-    return paintFrame(page, 0, page.header + contentRows + page.footer, cursorFilled);
+    return paintFrame(page, 0, page.header + contentRows + page.footer, cursorFilled, false);
 }
 
 const char* const kLargerThanTheRegion = "larger than the region";

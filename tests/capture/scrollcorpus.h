@@ -22,9 +22,10 @@ struct Page {
     int width = 470;
     int header = 0;  // fixed rows painted over the top of every frame
     int footer = 0;  // fixed rows painted over its bottom
-    // The footer is a pager's status line, ":" and the terminal's cursor,
-    // which is a filled block in some frames and hollow in others (the
-    // terminal lost the focus, or the cursor blinks).
+    // The footer is a pager's status line: at the top of the page the
+    // file's name, further down ":" and the terminal's cursor, which is a
+    // filled block in some frames and hollow in others (the terminal lost
+    // the focus, or the cursor blinks).
     bool statusLine = false;
 };
 
