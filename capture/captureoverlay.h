@@ -305,7 +305,12 @@ private:
     QRect applyEdgeSnap(const QRect& r) const;
     QRect keptInBounds(const QRect& r) const;
     void moveSelectionTo(const QRect& moved);
-    void discardAnnotations();
+    // Clears the layers, objects and undo stack of the selection that stood
+    // at `selectionBefore` (a new selection, a resize that changes its size),
+    // keeping them so that undo brings both back.
+    void discardAnnotations(const QRect& selectionBefore);
+    bool restoreDiscardedWork();
+    void updateUndoButton();
     void rebuildHoverChain(const QPoint& pos, bool keepCurrent);
     QRect detectHoveredWindow(const QPoint& pos) const;
     qint64 hoverSizeLimit() const;
@@ -325,6 +330,11 @@ private:
     QRect m_shownMagnifier;
 
     // annotations
+    // The device pixel ratio the annotation layers are drawn at: the
+    // highest of the frozen screens', so a line is as sharp as the screen.
+    qreal layerRatio() const;
+    // A transparent layer of `logical` size at that ratio.
+    QPixmap newLayer(const QSize& logical) const;
     void cacheVirtualBackdrop();
     void cacheSelectionSource();
     void rebuildCommittedLayer();
@@ -410,6 +420,19 @@ private:
     // The newest snapshot that fell off the undo stack: what the objects are
     // when every remaining snapshot is undone.
     std::shared_ptr<ObjectsCommand> m_objectsBase;
+    // Work that a new selection or a resize cleared, newest last: an undo
+    // with nothing left on the stack brings the last of it back.
+    struct DiscardedWork {
+        QRect selection;
+        QList<std::shared_ptr<Command>> commands;
+        int applied = 0;
+        QList<TextItem> texts;
+        QList<CounterItem> counters;
+        QList<CalloutItem> callouts;
+        std::shared_ptr<ObjectsCommand> objectsBase;
+        QPixmap droppedLayer;
+    };
+    QList<DiscardedWork> m_discarded;
 
     // read-outs
     int m_colorFormat = 0;

@@ -214,23 +214,22 @@ void CaptureOverlay::mousePressEvent(QMouseEvent* event)
             }
             m_state = DragMode::Drawing;
             m_drawing = true;
-            if (m_committedLayer.isNull()) {
-                m_committedLayer = QPixmap(m_selection.size());
-                m_committedLayer.fill(Qt::transparent);
-            }
+            if (m_committedLayer.isNull())
+                m_committedLayer = newLayer(m_selection.size());
             if (m_selectionSource.isNull())
                 cacheSelectionSource();
             tool->setSource(m_selectionSource);
-            m_strokeLayer = QPixmap(m_selection.size());
+            m_strokeLayer = newLayer(m_selection.size());
             paintStrokeStep([&](QPainter& painter) { tool->drawStart(rel, painter); });
             if (tool->isOneShot())
                 finishStroke();
             update();
             return;
         }
-        // A press outside starts over: everything made so far goes.
+        // A press outside starts over: everything made so far goes (and
+        // comes back with undo).
+        discardAnnotations(m_selection);
         m_selection = QRect();
-        discardAnnotations();
         hideBars();
     }
     resetSelectionText();
@@ -289,8 +288,8 @@ void CaptureOverlay::mouseMoveEvent(QMouseEvent* event)
         m_selection = applyEdgeSnap(resizedSelection(m_activeHandle, p));
         m_selectionSource = QPixmap();
         if (!m_committedLayer.isNull()) {
-            if (m_committedLayer.size() != m_selection.size())
-                discardAnnotations();
+            if (m_committedLayer.deviceIndependentSize().toSize() != m_selection.size())
+                discardAnnotations(m_pressSelection);
             else
                 rebuildCommittedLayer();
         }

@@ -119,10 +119,12 @@ void CaptureOverlay::paintEvent(QPaintEvent* event)
             if (piece.isEmpty())
                 continue;
             const QRect r = piece.translated(-m_selection.topLeft());
-            if (!m_committedLayer.isNull())
-                p.drawPixmap(piece.topLeft(), m_committedLayer, r);
-            if (!m_strokeLayer.isNull())
-                p.drawPixmap(piece.topLeft(), m_strokeLayer, r);
+            for (const QPixmap* layer : {&m_committedLayer, &m_strokeLayer}) {
+                if (layer->isNull())
+                    continue;
+                const qreal d = layer->devicePixelRatio();
+                p.drawPixmap(QRectF(piece), *layer, QRectF(r.left() * d, r.top() * d, r.width() * d, r.height() * d));
+            }
         }
         if (!m_textItems.isEmpty() || !m_counterItems.isEmpty() || !m_calloutItems.isEmpty()) {
             p.save();
