@@ -23,10 +23,6 @@ using overlay::area;
 
 namespace {
 
-// The overlay's tools by index; keys 1 to 9 address the first nine.
-const char* const kToolOrder[] = {"rect", "ellipse", "arrow", "line", "pencil", "text",
-                                  "mosaic", "blur", "counter", "highlighter", "stamp", "callout"};
-
 CaptureOverlay::WindowSource& windowSource()
 {
     static CaptureOverlay::WindowSource sSource;
@@ -81,8 +77,9 @@ CaptureOverlay::CaptureOverlay(QList<ScreenSnapshot> screens, QWidget* parent)
     uia.resetSession();
     connect(&uia, &UiaRegionService::windowElementsReady, this, &CaptureOverlay::onWindowElementsReady);
 
-    for (const char* id : kToolOrder) {
-        if (Tool* tool = createTool(QString::fromLatin1(id), this))
+    // In the tool table's order: keys 1 to 9 pick the first nine.
+    for (const QString& id : toolIds(ToolSurface::Capture)) {
+        if (Tool* tool = createTool(id, this))
             m_tools.append(tool);
     }
 
@@ -354,7 +351,8 @@ void CaptureOverlay::setActiveTool(int index)
         m_toolbar->setActiveToolId(id);
         m_toolbar->setActiveToolMeta(id);
     }
-    showHudToast(QStringLiteral("✎  %1").arg(m_tools.at(index)->name()));
+    if (const ToolEntry* entry = toolEntry(m_tools.at(index)->id()))
+        showHudToast(QStringLiteral("✎  %1").arg(toolLabel(*entry)));
     qCInfo(txCapture) << "Active tool ·" << id;
     update();
 }

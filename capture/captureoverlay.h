@@ -37,6 +37,7 @@ class QTimer;
 
 namespace tessary {
 
+class CheatsheetDialog;
 class FloatingToolbar;
 class Tool;
 
@@ -320,6 +321,10 @@ private:
     void drawRecordingActions(QPainter& painter);
     // A press on the picker row: true when it was taken (result sent).
     bool pressRecordingAction(const QPoint& p);
+
+    // The shortcut cheat sheet over the overlay (its key, F1 by default).
+    void showCheatsheet();
+    QPointer<CheatsheetDialog> m_cheatsheet;
 
     // painting (captureoverlay_paint.cpp)
     const QPixmap& veiledScreen(int index);

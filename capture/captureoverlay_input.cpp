@@ -3,12 +3,16 @@
 #include "capture/captureoverlay.h"
 
 #include "annotate/tool.h"
+#include "annotate/tooltable.h"
+#include "capture/cheatsheetdialog.h"
 #include "capture/floatingtoolbar.h"
+#include "core/configmanager.h"
 #include "core/logging.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMouseEvent>
 #include <QWheelEvent>
 
@@ -18,17 +22,6 @@
 namespace tessary {
 
 namespace {
-
-// Letter keys that arm a tool, read without modifiers.
-struct ToolKey {
-    int key;
-    const char* toolId;
-};
-const ToolKey kToolKeys[] = {
-    {Qt::Key_R, "rect"},    {Qt::Key_O, "ellipse"}, {Qt::Key_A, "arrow"},       {Qt::Key_L, "line"},
-    {Qt::Key_P, "pencil"},  {Qt::Key_T, "text"},    {Qt::Key_M, "mosaic"},      {Qt::Key_B, "blur"},
-    {Qt::Key_N, "counter"}, {Qt::Key_H, "highlighter"}, {Qt::Key_K, "stamp"},   {Qt::Key_G, "callout"},
-};
 
 // Text, counter and callout place editable objects rather than strokes.
 bool isObjectTool(const QString& id)
@@ -436,6 +429,24 @@ void CaptureOverlay::leaveEvent(QEvent* event)
     QWidget::leaveEvent(event);
 }
 
+void CaptureOverlay::showCheatsheet()
+{
+    if (!m_cheatsheet) {
+        // A window of the overlay's (its transient, which the window manager
+        // keeps above it, in its layer); the keyboard comes back to the
+        // overlay when the sheet closes.
+        m_cheatsheet = new CheatsheetDialog(this);
+        connect(m_cheatsheet, &QDialog::finished, this, [this] {
+            activateWindow();
+            setFocus(Qt::OtherFocusReason);
+        });
+    }
+    m_cheatsheet->show();
+    m_cheatsheet->raise();
+    m_cheatsheet->activateWindow();
+    qCInfo(txUi) << "Overlay · cheat sheet shown";
+}
+
 void CaptureOverlay::keyPressEvent(QKeyEvent* event)
 {
     const int key = event->key();
@@ -460,6 +471,13 @@ void CaptureOverlay::keyPressEvent(QKeyEvent* event)
 
     if (keyObjects(event))
         return;
+    // The cheat sheet's own key (F1 by default), which it lists: the sheet
+    // opens over the overlay, which stays as it is.
+    const QKeySequence cheatKey = ConfigManager::instance().cheatsheetHotkey();
+    if (!cheatKey.isEmpty() && QKeySequence(QKeyCombination(mods, Qt::Key(key))) == cheatKey) {
+        showCheatsheet();
+        return;
+    }
     if (key == Qt::Key_Escape) {
         if (clearSelectionTextHighlight())
             return;
@@ -529,11 +547,9 @@ void CaptureOverlay::keyPressEvent(QKeyEvent* event)
         setActiveTool(key - Qt::Key_1);
         return;
     }
-    for (const ToolKey& tk : kToolKeys) {
-        if (tk.key == key) {
-            setActiveToolById(QString::fromLatin1(tk.toolId));
-            return;
-        }
+    if (const QString id = toolForLetter(key, ToolSurface::Capture); !id.isEmpty()) {
+        setActiveToolById(id);
+        return;
     }
     if (key == Qt::Key_Tab && !m_tools.isEmpty()) {
         setActiveTool((m_activeTool + 1) % m_tools.size());
