@@ -31,6 +31,7 @@
 
 #include <functional>
 
+class QFontMetrics;
 class QLineEdit;
 class QPushButton;
 class QTimer;
@@ -210,6 +211,13 @@ public:
     // What the magnifier covers when painted now.
     QRect magnifierRect() const;
     void drawMagnifier(QPainter& painter) const;
+    // What the size label and the magnifier say, in desktop coordinates
+    // (the same on every screen).
+    QString selectionLabel() const;
+    QString magnifierCoordinates() const;
+    // Where the size label is drawn: above the selection's top-left, inside
+    // it where there is no room above or the toolbar lies there.
+    QRect selectionLabelRect(const QFontMetrics& fm) const;
     ColorFormat colorFormat() const { return ColorFormat(m_colorFormat); }
     void showHudToast(const QString& text);
     QString hudText() const { return m_hudText; }
@@ -305,6 +313,11 @@ private:
     QRect resizedSelection(Handle handle, const QPoint& p) const;
     QRect applyEdgeSnap(const QRect& r) const;
     QRect keptInBounds(const QRect& r) const;
+    // A point of a drag kept inside this overlay: the pointer may leave it
+    // for another screen's overlay (which would not show the selection, nor
+    // could this one compose it), the selection does not.
+    QPoint heldInOverlay(const QPoint& p);
+    bool m_heldNoticeShown = false;
     void moveSelectionTo(const QRect& moved);
     // Clears the layers, objects and undo stack of the selection that stood
     // at `selectionBefore` (a new selection, a resize that changes its size),

@@ -107,6 +107,18 @@ QRect CaptureOverlay::keptInBounds(const QRect& r) const
     return out;
 }
 
+QPoint CaptureOverlay::heldInOverlay(const QPoint& p)
+{
+    const QPoint held(std::clamp(p.x(), m_bounds.left(), m_bounds.right()),
+                      std::clamp(p.y(), m_bounds.top(), m_bounds.bottom()));
+    if (held != p && !m_heldNoticeShown) {
+        // Said once a drag: the edge it stops at is the screen's.
+        m_heldNoticeShown = true;
+        showHudToast(tr("选区留在这块屏幕上 · 另一块屏幕请另外截取"));
+    }
+    return held;
+}
+
 void CaptureOverlay::moveSelectionTo(const QRect& moved)
 {
     if (moved == m_selection)
@@ -149,6 +161,7 @@ void CaptureOverlay::beginDragFromExternalPress(const QPoint& screenPos)
 void CaptureOverlay::mousePressEvent(QMouseEvent* event)
 {
     const QPoint p = event->position().toPoint();
+    m_heldNoticeShown = false;
     if (event->button() == Qt::RightButton || event->button() == Qt::MiddleButton) {
         if (!m_resultSent) {
             m_resultSent = true;
@@ -259,7 +272,7 @@ void CaptureOverlay::mouseMoveEvent(QMouseEvent* event)
 
     switch (m_state) {
     case DragMode::Selecting:
-        m_selection = applyEdgeSnap(spanned(m_pressPos, p));
+        m_selection = applyEdgeSnap(spanned(m_pressPos, heldInOverlay(p)));
         update();
         return;
     case DragMode::SelectingText:
@@ -278,7 +291,7 @@ void CaptureOverlay::mouseMoveEvent(QMouseEvent* event)
         update();
         return;
     case DragMode::Resizing: {
-        m_selection = applyEdgeSnap(resizedSelection(m_activeHandle, p));
+        m_selection = applyEdgeSnap(resizedSelection(m_activeHandle, heldInOverlay(p)));
         m_selectionSource = QPixmap();
         if (!m_committedLayer.isNull()) {
             if (m_committedLayer.deviceIndependentSize().toSize() != m_selection.size())
