@@ -290,7 +290,7 @@ QStringList bringUpTray(const StartupOptions& options, SingleInstance& lock)
     // 14. Tray to pins.
     QObject::connect(&tray, &TrayService::hideAllPinsRequested, pins, &PinManager::hideAll);
     QObject::connect(&tray, &TrayService::showAllPinsRequested, pins, &PinManager::restoreAll);
-    QObject::connect(&tray, &TrayService::clearAllPinsRequested, pins, [pins] { pins->closeAll(true); });
+    // (The tray's "clear all pins" asks first, as the pins page does: hub wiring, 28.)
     QObject::connect(&tray, &TrayService::pasteAsPinRequested, pins, [pins] {
         if (!pins->pasteFromClipboard())
             ToastNotification::notify(QObject::tr("Tessary · 从剪贴板钉图"), QObject::tr("剪贴板里没有图片"), 3500);
