@@ -799,6 +799,20 @@ Pins aren&apos;t saved to disk on their own: once closed, they&apos;re gone. Con
             <numerusform>%1/%n global hotkeys registered (this desktop platform doesn&apos;t support global hotkeys yet)</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source> · %n 个已隐藏</source>
+        <translation>
+            <numerusform> · %n hidden</numerusform>
+            <numerusform> · %n hidden</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 个钉图都已隐藏</source>
+        <translation>
+            <numerusform>%n pin, hidden</numerusform>
+            <numerusform>All %n pins are hidden</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>tessary</name>
@@ -1612,6 +1626,10 @@ Check that the address and the provider in &quot;Settings · AI&quot; match this
     <message>
         <source>已找回之前的选区和标注</source>
         <translation>The earlier selection and its annotations are back</translation>
+    </message>
+    <message>
+        <source>选区留在这块屏幕上 · 另一块屏幕请另外截取</source>
+        <translation>The selection stays on this screen · capture the other screen on its own</translation>
     </message>
 </context>
 <context>
@@ -5126,6 +5144,14 @@ Tessary&apos;s own internal copy is removed with it; copies you saved elsewhere 
     <message>
         <source>点上面的「开始录制」</source>
         <translation>click “Start recording” above</translation>
+    </message>
+    <message>
+        <source>这个桌面平台上录屏收不到你的鼠标点击（没有全局输入钩子），画不出点击波纹，所以这一项关着、开不了。</source>
+        <translation>On this desktop platform the recorder does not receive your mouse clicks (there is no global input hook), so it cannot draw click ripples; this stays off and cannot be turned on.</translation>
+    </message>
+    <message>
+        <source>这个桌面平台上录屏收不到你按下的键（没有全局输入钩子），画不出按键提示，所以这一项关着、开不了。</source>
+        <translation>On this desktop platform the recorder does not receive the keys you press (there is no global input hook), so it cannot draw key hints; this stays off and cannot be turned on.</translation>
     </message>
 </context>
 <context>

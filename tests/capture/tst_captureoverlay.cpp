@@ -14,6 +14,7 @@
 #include "tests/support/testenv.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPointer>
 #include <QWindow>
@@ -431,6 +432,15 @@ private Q_SLOTS:
             QCOMPARE(bar.y(), sel.top() - bar.height() - 8);
         else
             QCOMPARE(bar.y(), qMax(4, sel.bottom() - bar.height() - 8));
+        // The size label stays in sight: where the toolbar went above the
+        // selection, over the label's place, the label moves inside.
+        QFont font;
+        font.setFamily(QStringLiteral("Segoe UI"));
+        font.setPixelSize(12);
+        font.setWeight(QFont::Bold);
+        const QRect label = o->selectionLabelRect(QFontMetrics(font));
+        QVERIFY2(!label.intersects(bar), qPrintable(where));
+        QCOMPARE(label.top() > sel.top(), where != "below");
         delete o;
     }
 
