@@ -176,24 +176,33 @@ private:
     int m_right = 0;
 };
 
+// Rows of a and b side by side (a's from rowA, b's from rowB, both stepping
+// by `dir`), for as long as they agree but for noise the budget allows: the
+// number of rows that do, at most `rows`.
+int rowsWithinBudget(const QImage& a, int rowA, const QImage& b, int rowB, int dir, int rows, int cols,
+                     NoiseBudget& budget)
+{
+    for (int n = 0; n < rows; ++n) {
+        const uchar* la = a.constScanLine(rowA + dir * n);
+        const uchar* lb = b.constScanLine(rowB + dir * n);
+        if (std::memcmp(la, lb, size_t(cols) * 4) == 0)
+            continue;
+        int left = 0;
+        int right = 0;
+        if (changedSpan(la, lb, cols, &left, &right) && !budget.take(n, left, right))
+            return n;
+    }
+    return rows;
+}
+
 // Rows a[rowA …] against b[rowB …], every one of them over the compared
 // columns: the same, the same but for noise (patches within `span`; none
 // with a span of 0), or different.
 Agreement compareRows(const QImage& a, int rowA, const QImage& b, int rowB, int rows, int cols, int span)
 {
     NoiseBudget budget(span);
-    for (int i = 0; i < rows; ++i) {
-        const uchar* la = a.constScanLine(rowA + i);
-        const uchar* lb = b.constScanLine(rowB + i);
-        if (std::memcmp(la, lb, size_t(cols) * 4) == 0)
-            continue;
-        int left = 0;
-        int right = 0;
-        if (!changedSpan(la, lb, cols, &left, &right))
-            continue;
-        if (!budget.take(i, left, right))
-            return Agreement::Differs;
-    }
+    if (rowsWithinBudget(a, rowA, b, rowB, +1, rows, cols, budget) < rows)
+        return Agreement::Differs;
     return budget.clean() ? Agreement::Same : Agreement::Noisy;
 }
 
@@ -444,34 +453,21 @@ ScrollCaptureService::FrameAnalysis placeFrame(const QImage& accumulated, const 
 int edgeRowsAgreeing(const QImage& a, int rowA, const QImage& b, int rowB, int dir, int limit, int cols, int span)
 {
     NoiseBudget budget(span, 1);
-    int n = 0;
-    for (; n < limit; ++n) {
-        const uchar* la = a.constScanLine(rowA + dir * n);
-        const uchar* lb = b.constScanLine(rowB + dir * n);
-        if (std::memcmp(la, lb, size_t(cols) * 4) == 0)
-            continue;
-        int left = 0;
-        int right = 0;
-        if (!changedSpan(la, lb, cols, &left, &right))
-            continue;
-        if (span <= 0 || !budget.take(n, left, right))
-            break;
-    }
-    return n;
+    return rowsWithinBudget(a, rowA, b, rowB, dir, limit, cols, budget);
 }
 
 // Rows at the top and the bottom that a frame shares with another image
 // (what is stitched, or the previous frame), row for row at the same place:
 // a page's fixed header and footer (or, harmlessly, content that happens to
-// look the same there). Both images may have any height: only rows that lie
-// in both are read, and at least 96 rows of the frame are left to scroll.
+// look the same there).
 struct FixedBands {
     int header = 0;
     int footer = 0;
 };
 
-// The band at the top (or bottom) and the room it leaves; -1 when the
-// images cannot be compared.
+// How many rows the two bands may take together: only rows that lie in both
+// images are read (either may be the taller), and at least 96 rows of the
+// frame are left to scroll. -1 when the images cannot be compared.
 int fixedRowsLimit(const QImage& other, const QImage& frame)
 {
     if (other.isNull() || other.width() != frame.width())

@@ -59,24 +59,6 @@ QImage textPage(int width, int height, quint32 seed)
 
 using tessary::bench::median;
 
-long statusKb(const char* key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
-void resetPeak()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
-
 // Per-frame time of one session of `frames` frames of w × h device pixels,
 // stepping `step` rows each time. Returns the median of every frame.
 double sessionFrameMs(int w, int h, qreal dpr, int frames, int step, const QImage& page)
@@ -376,9 +358,9 @@ int main(int argc, char** argv)
         SCS& svc = SCS::instance();
         int top = 0;
         svc.setFrameSource([&](const QRect&) { return hd.copy(0, top, 1920, 1080); });
-        resetPeak();
-        const long base = statusKb("VmRSS:");
-        resetPeak();
+        bench::resetPeakMemory();
+        const long base = bench::statusKb("VmRSS:");
+        bench::resetPeakMemory();
         QPixmap result;
         QObject::connect(&svc, &SCS::finishedWithImage, &app, [&result](const QPixmap& p) { result = p; });
         svc.start(QRect(0, 0, 1920, 1080));
@@ -387,7 +369,7 @@ int main(int argc, char** argv)
             svc.captureNow();
         }
         svc.finish();
-        const long peak = statusKb("VmHWM:");
+        const long peak = bench::statusKb("VmHWM:");
         const double finalMb = double(result.width()) * result.height() * 4 / 1048576.0;
         const double frameMb = 1920.0 * 1080 * 4 / 1048576.0;
         const double usedMb = (peak - base) / 1024.0;

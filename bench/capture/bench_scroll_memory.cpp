@@ -34,23 +34,6 @@ using SCS = ScrollCaptureService;
 
 namespace {
 
-long statusKb(const char* key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
-void resetPeak()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
 
 // Row y of a page of text that never repeats (word blocks of dark pixels on
 // a light ground, in lines of 22 rows), without the page in memory: each
@@ -128,17 +111,17 @@ int runOnce(QApplication& app)
         capture.publishCapturedPixmap(p, QStringLiteral("scroll"));
     });
     settle(capture);
-    const long before = statusKb("VmRSS:");
-    resetPeak();
+    const long before = bench::statusKb("VmRSS:");
+    bench::resetPeakMemory();
     svc.start(QRect(0, 0, kWidth / 2, kHeight / 2));
     for (int i = 0; i < kSteps; ++i) {
         top += kStep;
         svc.captureNow();
     }
-    const long stitchedPeak = statusKb("VmHWM:");
+    const long stitchedPeak = bench::statusKb("VmHWM:");
     svc.finish();
     settle(capture);
-    const long savedPeak = statusKb("VmHWM:");
+    const long savedPeak = bench::statusKb("VmHWM:");
     // Another program pastes it.
     QProcess paste;
     paste.start(QStringLiteral("xclip"), {"-selection", "clipboard", "-t", "image/png", "-o"});
@@ -153,8 +136,8 @@ int runOnce(QApplication& app)
     }
     pasted += paste.readAllStandardOutput().size();
     settle(capture);
-    const long peak = statusKb("VmHWM:");
-    const long after = statusKb("VmRSS:");
+    const long peak = bench::statusKb("VmHWM:");
+    const long after = bench::statusKb("VmRSS:");
     svc.setFrameSource({});
     std::fprintf(stderr, "one run: %dx%d, peak +%.1f MiB (stitching +%.1f, saving +%.1f), kept +%.1f MiB, pasted %lld bytes\n",
                  size.width(), size.height(), (peak - before) / 1024.0, (stitchedPeak - before) / 1024.0,

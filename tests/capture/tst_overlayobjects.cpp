@@ -496,25 +496,23 @@ private Q_SLOTS:
     // size comes back the same way; two discards come back newest first.
     void undoBringsBackWorkANewSelectionCleared()
     {
+        // A stroke, a counter and text still in its editor.
+        const auto annotate = [](CaptureOverlay& overlay) {
+            overlay.setActiveToolById("rect");
+            drag(overlay, QPoint(120, 120), QPoint(180, 180));
+            overlay.setActiveToolById("counter");
+            click(overlay, QPoint(400, 300));
+            overlay.setActiveToolById("text");
+            click(overlay, QPoint(150, 250));
+            type(overlay, "WWW");
+        };
         QPointer<CaptureOverlay> o = makeOverlay();
-        o->setActiveToolById("rect");
-        drag(*o, QPoint(120, 120), QPoint(180, 180));
-        o->setActiveToolById("counter");
-        click(*o, QPoint(400, 300));
-        o->setActiveToolById("text");
-        click(*o, QPoint(150, 250));
-        type(*o, "WWW");
+        annotate(*o);
         QImage before;
         {
             // What the image would have been, editor committed: from a twin.
             QPointer<CaptureOverlay> twin = makeOverlay();
-            twin->setActiveToolById("rect");
-            drag(*twin, QPoint(120, 120), QPoint(180, 180));
-            twin->setActiveToolById("counter");
-            click(*twin, QPoint(400, 300));
-            twin->setActiveToolById("text");
-            click(*twin, QPoint(150, 250));
-            type(*twin, "WWW");
+            annotate(*twin);
             before = composed(*twin);
             delete twin;
         }
