@@ -20,11 +20,16 @@
 #include "tests/pins/pinstest.h"
 #include "tests/support/testenv.h"
 
+#include <QApplication>
 #include <QClipboard>
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPainter>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -126,6 +131,47 @@ private Q_SLOTS:
         Q_EMIT TrayService::instance().clearAllPinsRequested();
         QCOMPARE(asked.size(), 2);
         hubdetail::setConfirm({});
+    }
+
+    // The tray's question comes above the pins it is about, which stay above
+    // ordinary windows: one covering the screen's middle, just clicked, would
+    // hide a question that waits for an answer.
+    void clearAllQuestionComesAbovePins()
+    {
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        PinWindow* pin = m_pins->createPinAt(QPixmap::fromImage(picture(900, 700)),
+                                             screen.center() - QPoint(450, 350));
+        QVERIFY(QTest::qWaitForWindowExposed(pin));
+        pin->activateWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(pin->isActiveWindow(), 20000);
+        const auto stackIndex = [](const QWidget* w) {
+            return int(test::clientStacking().indexOf(quint64(w->winId())));
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(stackIndex(pin) >= 0, 20000);
+        int boxIndex = -2;
+        int pinIndex = -2;
+        QElapsedTimer clock;
+        auto* poll = new QTimer(this);
+        poll->setInterval(50);
+        connect(poll, &QTimer::timeout, this, [&, poll] {
+            auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            if (!clock.isValid())
+                clock.start();
+            const QList<quint64> stacking = test::clientStacking();
+            boxIndex = int(stacking.indexOf(quint64(box->winId())));
+            pinIndex = int(stacking.indexOf(quint64(pin->winId())));
+            if ((boxIndex >= 0 && pinIndex >= 0 && boxIndex > pinIndex) || clock.elapsed() > 20000) {
+                poll->deleteLater();
+                box->reject();
+            }
+        });
+        poll->start();
+        Q_EMIT TrayService::instance().clearAllPinsRequested();
+        QVERIFY(boxIndex >= 0 && pinIndex >= 0);
+        QVERIFY2(boxIndex > pinIndex, "the question opened under the pin");
+        QCOMPARE(m_pins->pinCount(), 1);  // answered "no"
     }
 
     // The hub's status line counts the pins on the desktop as the pins page
