@@ -885,6 +885,8 @@ void wireHub(const HubServices& services)
     QObject::connect(&tray, &TrayService::controlCenterRequested, app, [] { openHub(); });
     QObject::connect(&tray, &TrayService::aboutRequested, app, [] { openSettings(SettingsPanel::TabAbout); });
     QObject::connect(&tray, &TrayService::cheatsheetRequested, app, [] { showCheatsheet(); });
+    // The tray's "clear all pins" asks first, with the pins page's question.
+    QObject::connect(&tray, &TrayService::clearAllPinsRequested, app, [] { closeAllPinsAsked(); });
     QObject::connect(&tray, &TrayService::restartAsAdminRequested, app, [] { restartAsAdmin(); });
     HiddenDesktopService& hidden = HiddenDesktopService::instance();
     QObject::connect(&tray, &TrayService::stopBackgroundModeRequested, &hidden, &HiddenDesktopService::stop);

@@ -810,6 +810,20 @@ Pins aren&apos;t saved to disk on their own: once closed, they&apos;re gone. Con
         <source>正在运行的 Tessary 拒绝了这个请求：%1</source>
         <translation>The running Tessary refused this request: %1</translation>
     </message>
+    <message numerus="yes">
+        <source> · %n 个已隐藏</source>
+        <translation>
+            <numerusform> · %n hidden</numerusform>
+            <numerusform> · %n hidden</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 个钉图都已隐藏</source>
+        <translation>
+            <numerusform>%n pin, hidden</numerusform>
+            <numerusform>All %n pins are hidden</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>tessary</name>
@@ -1707,40 +1721,8 @@ Check that the address and the provider in &quot;Settings · AI&quot; match this
         <translation>Pointer (clicks pass through to the desktop, annotations stay visible)</translation>
     </message>
     <message>
-        <source>画笔</source>
-        <translation>Pen</translation>
-    </message>
-    <message>
-        <source>荧光</source>
-        <translation>Marker</translation>
-    </message>
-    <message>
-        <source>荧光笔</source>
-        <translation>Highlighter</translation>
-    </message>
-    <message>
-        <source>直线</source>
-        <translation>Line</translation>
-    </message>
-    <message>
-        <source>箭头</source>
-        <translation>Arrow</translation>
-    </message>
-    <message>
-        <source>矩形</source>
-        <translation>Rectangle</translation>
-    </message>
-    <message>
-        <source>椭圆</source>
-        <translation>Ellipse</translation>
-    </message>
-    <message>
-        <source>文字</source>
-        <translation>Text</translation>
-    </message>
-    <message>
-        <source>文字(点击落字,回车/点别处提交)</source>
-        <translation>Text (click to place, Enter or click elsewhere to commit)</translation>
+        <source> · 点击落字，回车或点别处提交</source>
+        <translation> · click to place text; Enter or a click elsewhere commits it</translation>
     </message>
 </context>
 <context>
@@ -1972,6 +1954,18 @@ Check that the address and the provider in &quot;Settings · AI&quot; match this
     <message>
         <source>ⓘ  已选 %1×%2 px</source>
         <translation>ⓘ  Selected %1×%2 px</translation>
+    </message>
+    <message>
+        <source>标注已清除 · Ctrl+Z 找回</source>
+        <translation>Annotations cleared · Ctrl+Z brings them back</translation>
+    </message>
+    <message>
+        <source>已找回之前的选区和标注</source>
+        <translation>The earlier selection and its annotations are back</translation>
+    </message>
+    <message>
+        <source>选区留在这块屏幕上 · 另一块屏幕请另外截取</source>
+        <translation>The selection stays on this screen · capture the other screen on its own</translation>
     </message>
 </context>
 <context>
@@ -2326,18 +2320,6 @@ Check that the address and the provider in &quot;Settings · AI&quot; match this
     <message>
         <source>标注工具单键切换</source>
         <translation>Annotation Tools (single-key)</translation>
-    </message>
-    <message>
-        <source>矩形 / 椭圆 / 箭头 / 直线</source>
-        <translation>Rect / Ellipse / Arrow / Line</translation>
-    </message>
-    <message>
-        <source>画笔 / 高亮笔 / 文字</source>
-        <translation>Pencil / Highlighter / Text</translation>
-    </message>
-    <message>
-        <source>马赛克 / 模糊 / 计数 / 图章</source>
-        <translation>Pixelate / Blur / Counter / Stamp</translation>
     </message>
     <message>
         <source>钉图窗口</source>
@@ -3169,54 +3151,6 @@ Continue?</translation>
 </context>
 <context>
     <name>tessary::FloatingToolbar</name>
-    <message>
-        <source>矩形 (R)</source>
-        <translation>Rectangle (R)</translation>
-    </message>
-    <message>
-        <source>椭圆 (O)</source>
-        <translation>Ellipse (O)</translation>
-    </message>
-    <message>
-        <source>箭头 (A)</source>
-        <translation>Arrow (A)</translation>
-    </message>
-    <message>
-        <source>直线 (L)</source>
-        <translation>Line (L)</translation>
-    </message>
-    <message>
-        <source>画笔 (P)</source>
-        <translation>Brush (P)</translation>
-    </message>
-    <message>
-        <source>文字 (T)</source>
-        <translation>Text (T)</translation>
-    </message>
-    <message>
-        <source>马赛克 (M)</source>
-        <translation>Mosaic (M)</translation>
-    </message>
-    <message>
-        <source>模糊 (B)</source>
-        <translation>Blur (B)</translation>
-    </message>
-    <message>
-        <source>计数 (N)</source>
-        <translation>Counter (N)</translation>
-    </message>
-    <message>
-        <source>图章 (K)</source>
-        <translation>Stamp (K)</translation>
-    </message>
-    <message>
-        <source>高亮笔 (H)</source>
-        <translation>Highlighter (H)</translation>
-    </message>
-    <message>
-        <source>标注框 (G)</source>
-        <translation>Callout (G)</translation>
-    </message>
     <message>
         <source>撤销 (Ctrl+Z)</source>
         <translation>Undo (Ctrl+Z)</translation>
@@ -7144,6 +7078,14 @@ Tessary&apos;s own internal copy is removed with it; copies you saved elsewhere 
         <source>点上面的「开始录制」</source>
         <translation>click “Start recording” above</translation>
     </message>
+    <message>
+        <source>这个桌面平台上录屏收不到你的鼠标点击（没有全局输入钩子），画不出点击波纹，所以这一项关着、开不了。</source>
+        <translation>On this desktop platform the recorder does not receive your mouse clicks (there is no global input hook), so it cannot draw click ripples; this stays off and cannot be turned on.</translation>
+    </message>
+    <message>
+        <source>这个桌面平台上录屏收不到你按下的键（没有全局输入钩子），画不出按键提示，所以这一项关着、开不了。</source>
+        <translation>On this desktop platform the recorder does not receive the keys you press (there is no global input hook), so it cannot draw key hints; this stays off and cannot be turned on.</translation>
+    </message>
 </context>
 <context>
     <name>tessary::RecordingCard</name>
@@ -7667,28 +7609,28 @@ On these platforms the AI works in normal mode — it borrows your cursor to cli
         <translation>Undo</translation>
     </message>
     <message>
-        <source>撤掉最后拼上的一帧（Backspace）</source>
-        <translation>Remove the last stitched frame (Backspace)</translation>
-    </message>
-    <message>
         <source>完成</source>
         <translation>Done</translation>
-    </message>
-    <message>
-        <source>结束并保存长图（Enter）</source>
-        <translation>Finish and save the long image (Enter)</translation>
     </message>
     <message>
         <source>取消</source>
         <translation>Cancel</translation>
     </message>
     <message>
-        <source>放弃这次长截图（Esc）</source>
-        <translation>Discard this long screenshot (Esc)</translation>
-    </message>
-    <message>
         <source>已截 %1 帧 · 累积 %2 × %3 px</source>
         <translation>Frames captured: %1 · %2 × %3 px so far</translation>
+    </message>
+    <message>
+        <source>撤掉最后拼上的一帧</source>
+        <translation>Remove the last stitched frame</translation>
+    </message>
+    <message>
+        <source>结束并保存长图</source>
+        <translation>Finish and save the long image</translation>
+    </message>
+    <message>
+        <source>放弃这次长截图</source>
+        <translation>Discard this long screenshot</translation>
     </message>
 </context>
 <context>
@@ -7765,6 +7707,22 @@ On these platforms the AI works in normal mode — it borrows your cursor to cli
     <message>
         <source>还没有新内容可拼 · 再往下滚一点后点「捕获」</source>
         <translation>Nothing new to stitch yet · scroll down a little more, then click &quot;Capture&quot;</translation>
+    </message>
+    <message>
+        <source>看不出滚了多少（内容重复，或空白比选区还高）</source>
+        <translation>could not tell how far the page moved (repeated content, or a blank stretch taller than the region)</translation>
+    </message>
+    <message>
+        <source>长图到了尺寸上限</source>
+        <translation>the long image reached its size limit</translation>
+    </message>
+    <message>
+        <source>跟丢了</source>
+        <translation>lost track</translation>
+    </message>
+    <message>
+        <source>拼接提前结束：%1。长图只到第 %2 帧（高 %3 px），之后滚过的内容没有拼上</source>
+        <translation>Stitching ended early: %1. The image stops at frame %2 (%3 px tall); what was scrolled after it is not in it</translation>
     </message>
 </context>
 <context>
@@ -8249,6 +8207,61 @@ This cannot be undone. Type DELETE to confirm:</translation>
     <message>
         <source>Tessary · 已复制 %1 字</source>
         <translation>Tessary · Copied %1 characters</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::ToolTable</name>
+    <message>
+        <source>矩形</source>
+        <translation>Rectangle</translation>
+    </message>
+    <message>
+        <source>椭圆</source>
+        <translation>Ellipse</translation>
+    </message>
+    <message>
+        <source>箭头</source>
+        <translation>Arrow</translation>
+    </message>
+    <message>
+        <source>直线</source>
+        <translation>Line</translation>
+    </message>
+    <message>
+        <source>画笔</source>
+        <translation>Pen</translation>
+    </message>
+    <message>
+        <source>文字</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>马赛克</source>
+        <translation>Mosaic</translation>
+    </message>
+    <message>
+        <source>模糊</source>
+        <translation>Blur</translation>
+    </message>
+    <message>
+        <source>计数</source>
+        <translation>Counter</translation>
+    </message>
+    <message>
+        <source>图章</source>
+        <translation>Stamp</translation>
+    </message>
+    <message>
+        <source>高亮笔</source>
+        <translation>Highlighter</translation>
+    </message>
+    <message>
+        <source>标注框</source>
+        <translation>Callout</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
     </message>
 </context>
 <context>
