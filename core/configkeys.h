@@ -183,6 +183,10 @@ template <> struct Traits<Kind::Keys> { using Value = QKeySequence; using Param 
     X(Int,   Public, mcpAutomationArmDefaultSecs, McpAutomationArmDefaultSecs, "ai/mcpAutomationArmDefaultSecs", "300", kSame,   clampedBySetter(10, 7200), Always, TX_NOSIG, Keep) \
     X(Int64, Public, mcpAutomationArmedUntil, McpAutomationArmedUntil, "ai/mcpAutomationArmedUntil",   "0",            kSame,    none(),                 Always,    TX_NOSIG, Default) \
     X(Bool,  Public, mcpAutomationAlwaysAllow, McpAutomationAlwaysAllow, "ai/mcpAutomationAlwaysAllow", "false",       kSame,    none(),                 Always,    TX_NOSIG, Default) \
+    /* ai: MCP automation manners. Written by no page; the gates read them from the file at every call. */ \
+    X(Bool,  Public, mcpYieldToUser,         McpYieldToUser,         "ai/mcpYieldToUser",              "true",         kSame,    none(),                 Always,    TX_NOSIG, Default) \
+    X(Int,   Public, mcpYieldWindowMs,       McpYieldWindowMs,       "ai/mcpYieldWindowMs",            "2500",         kSame,    clampedBySetter(300, 600000), Always, TX_NOSIG, Default) \
+    X(Bool,  Public, mcpShowActionOverlay,   McpShowActionOverlay,   "ai/mcpShowActionOverlay",        "true",         kSame,    none(),                 Always,    TX_NOSIG, Default) \
     X(Bool,  Public, mcpKeepAiShotsInHistory, McpKeepAiShotsInHistory, "ai/mcpKeepAiShotsInHistory",   "true",         kSame,    none(),                 Always,    TX_NOSIG, Keep) \
     X(Int,   Public, mcpAuditRetentionDays,  McpAuditRetentionDays,  "ai/mcpAuditRetentionDays",       "30",           kSame,    clamped(1, 365),        SkipsSame, TX_NOSIG, Keep) \
     X(Bool,  Public, mcpAuditKeepImages,     McpAuditKeepImages,     "ai/mcpAuditKeepImages",          "false",        kSame,    none(),                 SkipsSame, TX_NOSIG, Default) \

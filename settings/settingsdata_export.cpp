@@ -7,6 +7,7 @@
 #include "core/application.h"
 #include "core/configmanager.h"
 #include "core/desktopintegration.h"
+#include "core/exporttemps.h"
 #include "core/logging.h"
 #include "core/pathdisplay.h"
 #include "history/storagedb.h"
@@ -24,7 +25,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
@@ -82,94 +82,6 @@ QSqlDatabase historyDb()
 {
     return QSqlDatabase::database(StorageService::dbConnectionName(), false);
 }
-
-// A name beside the target that nothing uses yet, for the file that grows
-// until it replaces the target in one rename.
-QString siblingTempPath(const QString& target)
-{
-    const QFileInfo info(target);
-    for (;;) {
-        const QString candidate =
-            info.absolutePath() + QStringLiteral("/.") + info.fileName() +
-            QStringLiteral(".part-%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-        if (!QFileInfo::exists(candidate))
-            return candidate;
-    }
-}
-
-// The temporary files of an export in progress are listed in the data
-// folder, so that those an export killed half-way left behind go with the
-// next export. Only names of the form siblingTempPath makes (and the
-// companions SQLite and the ZIP writer put beside them) are ever removed.
-QString pendingListPath()
-{
-    return Application::dataPath() + QStringLiteral("/exports-pending");
-}
-
-QStringList pendingTemps()
-{
-    QFile list(pendingListPath());
-    if (!list.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(list.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
-
-void writePending(const QStringList& temps)
-{
-    if (temps.isEmpty()) {
-        QFile::remove(pendingListPath());
-        return;
-    }
-    QSaveFile list(pendingListPath());
-    if (list.open(QIODevice::WriteOnly)) {
-        list.write(temps.join(QLatin1Char('\n')).toUtf8() + '\n');
-        list.commit();
-    }
-}
-
-// Removes a temporary export file with its companions: SQLite's journal,
-// log and shared memory, and the ZIP writer's hidden ".part" beside it.
-// Anything else listed is left alone; returns whether the name was ours.
-bool removeTemp(const QString& temp)
-{
-    static const QRegularExpression sOurs(QStringLiteral("^\\..+\\.part-[0-9a-f]{8}$"));
-    const QFileInfo info(temp);
-    if (!info.isAbsolute() || !sOurs.match(info.fileName()).hasMatch())
-        return false;
-    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
-        QFile::remove(temp + QLatin1String(suffix));
-    const QString writerPrefix = QLatin1Char('.') + info.fileName() + QLatin1Char('.');
-    const QDir folder = info.absoluteDir();
-    for (const QString& name : folder.entryList({writerPrefix + QStringLiteral("*.part")},
-                                                QDir::Files | QDir::Hidden | QDir::System))
-        QFile::remove(folder.filePath(name));
-    return true;
-}
-
-// One export's temporary file: listed while it exists, removed with its
-// companions when the export ends, however it ends.
-class PendingTemp {
-public:
-    explicit PendingTemp(const QString& target) : m_path(siblingTempPath(target))
-    {
-        QStringList temps = pendingTemps();
-        temps << m_path;
-        writePending(temps);
-    }
-    ~PendingTemp()
-    {
-        removeTemp(m_path);
-        QStringList temps = pendingTemps();
-        temps.removeAll(m_path);
-        writePending(temps);
-    }
-    PendingTemp(const PendingTemp&) = delete;
-    PendingTemp& operator=(const PendingTemp&) = delete;
-    const QString& path() const { return m_path; }
-
-private:
-    QString m_path;
-};
 
 // rename(2) replaces an existing target atomically; QFile::rename does not.
 bool replaceFile(const QString& from, const QString& to, QString* error)
@@ -236,14 +148,7 @@ void SettingsData::setDialogsForTests(const Dialogs& d)
 
 void SettingsData::removeUnfinishedExports()
 {
-    const QStringList stale = pendingTemps();
-    for (const QString& temp : stale) {
-        if (removeTemp(temp))
-            qCInfo(txConfig).noquote() << "export: removed what an interrupted export left:" << temp;
-        else
-            qCWarning(txConfig).noquote() << "export: list of unfinished exports names a file that is no export's, left alone:" << temp;
-    }
-    writePending({});
+    exporttemps::sweep();
 }
 
 bool SettingsData::confirm(QWidget* parent, const QString& title, const QString& text, const QString& yes)
@@ -303,7 +208,7 @@ SettingsData::ZipExportResult SettingsData::exportShotsZip(const QString& target
         return result;
     }
     removeUnfinishedExports();
-    const PendingTemp pending(target);
+    const exporttemps::PendingTemp pending(target);
     const QString& temp = pending.path();
     QJsonArray items;
     QSet<QString> entryNames;
@@ -444,7 +349,7 @@ bool SettingsData::exportDatabase(const QString& target, QString* error)
     // goes into an empty owner-only file made first, since it holds every
     // capture's text and the chats.
     removeUnfinishedExports();
-    const PendingTemp pending(target);
+    const exporttemps::PendingTemp pending(target);
     const QString& temp = pending.path();
     const int fd = ::open(QFile::encodeName(temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)

@@ -613,9 +613,12 @@ QString UpdateService::readyNoticeTitle()
     return tr("Tessary · 新版本已下载");
 }
 
-QString UpdateService::readyNoticeText()
+QString UpdateService::readyNoticeText(bool verified)
 {
-    return tr("安装包已下载并校验。此平台不能自动安装：托盘菜单点「重启更新」会在文件管理器中显示安装包，请手动安装。");
+    // "Verified" only when a checksum was there to check the package against.
+    return verified ? tr("安装包已下载并校验。此平台不能自动安装：托盘菜单点「重启更新」会在文件管理器中显示安装包，请手动安装。")
+                    : tr("安装包已下载，但更新清单没有给出校验和，没能校验它。此平台不能自动安装：托盘菜单点「重启更新」"
+                         "会在文件管理器中显示安装包，请手动安装。");
 }
 
 QString UpdateService::installingNoticeTitle()

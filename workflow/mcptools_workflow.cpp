@@ -230,7 +230,7 @@ ToolSpec spec(const char* name, const QString& description, const QJsonObject& p
     s.description = description;
     s.inputSchema = {{QStringLiteral("type"), QStringLiteral("object")},
                      {QStringLiteral("properties"), properties}};
-    s.tier = tier;
+    s.tier = ToolTier(tier);
     s.handler = handler;
     return s;
 }

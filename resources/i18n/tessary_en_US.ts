@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US" sourcelanguage="zh_CN">
 <context>
+    <name>PngDumpSink</name>
+    <message>
+        <source>磁盘已满：录制帧写不进临时文件夹 %1，录制已停止。</source>
+        <translation>The disk is full: the recording's frames no longer fit in the temporary folder %1. The recording has stopped.</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>（未识别 · 在覆盖层点 OCR 按钮可填充）</source>
@@ -94,10 +101,6 @@
     <message>
         <source>Tessary · 从剪贴板钉图</source>
         <translation>Tessary · Pin from Clipboard</translation>
-    </message>
-    <message>
-        <source>剪贴板里没有图片</source>
-        <translation>No image on the clipboard</translation>
     </message>
     <message>
         <source>本地生产环境（全局）</source>
@@ -769,6 +772,28 @@ Pins aren&apos;t saved to disk on their own: once closed, they&apos;re gone. Con
         <translation>
             <numerusform>%1/%n global hotkey registered (this desktop platform doesn&apos;t support global hotkeys yet)</numerusform>
             <numerusform>%1/%n global hotkeys registered (this desktop platform doesn&apos;t support global hotkeys yet)</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>这段 JSON 的内容不是 ai.profile 配置的格式（%1），没法当作配置读取。</source>
+        <translation>This JSON is not in the form of an ai.profile config (%1), so it can&apos;t be read as a config.</translation>
+    </message>
+    <message>
+        <source>正在运行的 Tessary 拒绝了这个请求：%1</source>
+        <translation>The running Tessary refused this request: %1</translation>
+    </message>
+    <message numerus="yes">
+        <source> · %n 个已隐藏</source>
+        <translation>
+            <numerusform> · %n hidden</numerusform>
+            <numerusform> · %n hidden</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 个钉图都已隐藏</source>
+        <translation>
+            <numerusform>%n pin, hidden</numerusform>
+            <numerusform>All %n pins are hidden</numerusform>
         </translation>
     </message>
     <message>
@@ -1672,40 +1697,47 @@ Check that the address and the provider in &quot;Settings · AI&quot; match this
         <translation>Pointer (clicks pass through to the desktop, annotations stay visible)</translation>
     </message>
     <message>
-        <source>画笔</source>
-        <translation>Pen</translation>
+        <source> · 点击落字，回车或点别处提交</source>
+        <translation> · click to place text; Enter or a click elsewhere commits it</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::AtomicFile</name>
+    <message>
+        <source>磁盘已满</source>
+        <translation>The disk is full</translation>
     </message>
     <message>
-        <source>荧光</source>
-        <translation>Marker</translation>
+        <source>超出了磁盘配额</source>
+        <translation>The disk quota is exceeded</translation>
     </message>
     <message>
-        <source>荧光笔</source>
-        <translation>Highlighter</translation>
+        <source>所在的磁盘是只读的</source>
+        <translation>The disk is read-only</translation>
     </message>
     <message>
-        <source>直线</source>
-        <translation>Line</translation>
+        <source>没有写入权限</source>
+        <translation>No permission to write</translation>
     </message>
     <message>
-        <source>箭头</source>
-        <translation>Arrow</translation>
+        <source>读写磁盘时出错</source>
+        <translation>An error reading or writing the disk</translation>
     </message>
     <message>
-        <source>矩形</source>
-        <translation>Rectangle</translation>
+        <source>文件名太长</source>
+        <translation>The file name is too long</translation>
     </message>
     <message>
-        <source>椭圆</source>
-        <translation>Ellipse</translation>
+        <source>文件夹不存在</source>
+        <translation>The folder does not exist</translation>
     </message>
     <message>
-        <source>文字</source>
-        <translation>Text</translation>
+        <source>文件超过了这个磁盘允许的大小</source>
+        <translation>The file is larger than this disk allows</translation>
     </message>
     <message>
-        <source>文字(点击落字,回车/点别处提交)</source>
-        <translation>Text (click to place, Enter or click elsewhere to commit)</translation>
+        <source>临时文件名都被占用</source>
+        <translation>every temporary file name is taken</translation>
     </message>
 </context>
 <context>
@@ -1898,6 +1930,18 @@ Check that the address and the provider in &quot;Settings · AI&quot; match this
     <message>
         <source>ⓘ  已选 %1×%2 px</source>
         <translation>ⓘ  Selected %1×%2 px</translation>
+    </message>
+    <message>
+        <source>标注已清除 · Ctrl+Z 找回</source>
+        <translation>Annotations cleared · Ctrl+Z brings them back</translation>
+    </message>
+    <message>
+        <source>已找回之前的选区和标注</source>
+        <translation>The earlier selection and its annotations are back</translation>
+    </message>
+    <message>
+        <source>选区留在这块屏幕上 · 另一块屏幕请另外截取</source>
+        <translation>The selection stays on this screen · capture the other screen on its own</translation>
     </message>
 </context>
 <context>
@@ -2254,18 +2298,6 @@ Check that the address and the provider in &quot;Settings · AI&quot; match this
         <translation>Annotation Tools (single-key)</translation>
     </message>
     <message>
-        <source>矩形 / 椭圆 / 箭头 / 直线</source>
-        <translation>Rect / Ellipse / Arrow / Line</translation>
-    </message>
-    <message>
-        <source>画笔 / 高亮笔 / 文字</source>
-        <translation>Pencil / Highlighter / Text</translation>
-    </message>
-    <message>
-        <source>马赛克 / 模糊 / 计数 / 图章</source>
-        <translation>Pixelate / Blur / Counter / Stamp</translation>
-    </message>
-    <message>
         <source>钉图窗口</source>
         <translation>Pin Window</translation>
     </message>
@@ -2403,6 +2435,13 @@ Check that the address and the provider in &quot;Settings · AI&quot; match this
     <message>
         <source>原 %1，新 %2</source>
         <translation>Old %1, new %2</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::ConfigManager</name>
+    <message>
+        <source>config.ini 里有注释，Tessary 改写设置时会丢掉它们；改写前的原文件已保留为 %1。</source>
+        <translation>config.ini has comments, which Tessary drops when it rewrites the settings; the file as it was is kept as %1.</translation>
     </message>
 </context>
 <context>
@@ -2834,6 +2873,21 @@ Check that the address and the provider in &quot;Settings · AI&quot; match this
     </message>
 </context>
 <context>
+    <name>tessary::DataFolder</name>
+    <message>
+        <source>它所在的文件夹 %1 属于另一个用户（uid %2）</source>
+        <translation>the folder holding it, %1, belongs to another user (uid %2)</translation>
+    </message>
+    <message>
+        <source>不是绝对路径</source>
+        <translation>is not an absolute path</translation>
+    </message>
+    <message>
+        <source>数据文件夹 %1 %2，Tessary 没有使用它。这次的设置、历史和日志放在临时的私有文件夹 %3，重启电脑后可能就没有了；请检查该文件夹的所有者和权限后重新启动 Tessary。</source>
+        <translation>The data folder %1 %2, so Tessary does not use it. This session keeps its settings, history and logs in the private temporary folder %3, which may be gone after a restart of the computer; check that folder&apos;s owner and permissions, then start Tessary again.</translation>
+    </message>
+</context>
+<context>
     <name>tessary::EditorOpeners</name>
     <message>
         <source>Tessary · 无法打开</source>
@@ -3073,54 +3127,6 @@ Continue?</translation>
 </context>
 <context>
     <name>tessary::FloatingToolbar</name>
-    <message>
-        <source>矩形 (R)</source>
-        <translation>Rectangle (R)</translation>
-    </message>
-    <message>
-        <source>椭圆 (O)</source>
-        <translation>Ellipse (O)</translation>
-    </message>
-    <message>
-        <source>箭头 (A)</source>
-        <translation>Arrow (A)</translation>
-    </message>
-    <message>
-        <source>直线 (L)</source>
-        <translation>Line (L)</translation>
-    </message>
-    <message>
-        <source>画笔 (P)</source>
-        <translation>Brush (P)</translation>
-    </message>
-    <message>
-        <source>文字 (T)</source>
-        <translation>Text (T)</translation>
-    </message>
-    <message>
-        <source>马赛克 (M)</source>
-        <translation>Mosaic (M)</translation>
-    </message>
-    <message>
-        <source>模糊 (B)</source>
-        <translation>Blur (B)</translation>
-    </message>
-    <message>
-        <source>计数 (N)</source>
-        <translation>Counter (N)</translation>
-    </message>
-    <message>
-        <source>图章 (K)</source>
-        <translation>Stamp (K)</translation>
-    </message>
-    <message>
-        <source>高亮笔 (H)</source>
-        <translation>Highlighter (H)</translation>
-    </message>
-    <message>
-        <source>标注框 (G)</source>
-        <translation>Callout (G)</translation>
-    </message>
     <message>
         <source>撤销 (Ctrl+Z)</source>
         <translation>Undo (Ctrl+Z)</translation>
@@ -3519,10 +3525,6 @@ Continue?</translation>
         <translation>Nothing matches these filters</translation>
     </message>
     <message>
-        <source>文件名和 OCR 文本都搜过了。可能这张图还没识别过文字 —— 只有识别过的截图才进全文索引。</source>
-        <translation>File names and OCR text were both searched. The picture may not have had its text recognized yet — only recognized captures are in the full-text index.</translation>
-    </message>
-    <message>
         <source>历史库是空的</source>
         <translation>The history is empty</translation>
     </message>
@@ -3784,6 +3786,21 @@ Continue?</translation>
             <numerusform>Favorites take no part in this rolling deletion — favorite a picture to keep it for good. The library now holds %n capture.</numerusform>
             <numerusform>Favorites take no part in this rolling deletion — favorite a picture to keep it for good. The library now holds %n captures.</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>文件名、标签和 OCR 文本都搜过了。可能这张图还没识别过文字 —— 只有识别过的截图才进全文索引。</source>
+        <translation>File names, tags and OCR text were all searched. Maybe the text of this picture was never recognized — only recognized captures are in the full-text index.</translation>
+    </message>
+    <message numerus="yes">
+        <source> · 已列出 %n 张，向下滚动列出其余的</source>
+        <translation>
+            <numerusform> · %n listed, scroll down for the rest</numerusform>
+            <numerusform> · %n listed, scroll down for the rest</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>正在加载预览…</source>
+        <translation>Loading the preview…</translation>
     </message>
 </context>
 <context>
@@ -4056,6 +4073,29 @@ Continue?</translation>
     </message>
 </context>
 <context>
+    <name>tessary::ImageBounds</name>
+    <message>
+        <source>图片太大：%1 像素，超过了 %2 百万像素的上限</source>
+        <translation>The picture is too large: %1 pixels, over the limit of %2 megapixels</translation>
+    </message>
+    <message>
+        <source>图片数据不完整：%1 的数据不可能画出声明的 %2 像素</source>
+        <translation>The picture is incomplete: %1 of data cannot hold the %2 pixels it declares</translation>
+    </message>
+    <message>
+        <source>动画太大：每帧 %1 像素，超过了动画每帧 %2 百万像素的上限</source>
+        <translation>The animation is too large: %1 pixels a frame, over the limit of %2 megapixels a frame</translation>
+    </message>
+    <message>
+        <source>动画帧数太多：%1 帧，超过了 %2 帧的上限</source>
+        <translation>The animation has too many frames: %1, over the limit of %2</translation>
+    </message>
+    <message>
+        <source>剪贴板里的图片读不出来（%1）</source>
+        <translation>The picture on the clipboard cannot be read (%1)</translation>
+    </message>
+</context>
+<context>
     <name>tessary::ImagePreviewWindow</name>
     <message>
         <source>缩小</source>
@@ -4139,6 +4179,16 @@ Continue?</translation>
     <message>
         <source>开始标注</source>
         <translation>Start annotating</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::Leftovers</name>
+    <message numerus="yes">
+        <source>上次中断的写入（导出、录屏或保存）留下的 %n 个临时文件已删掉，共 %1：%2</source>
+        <translation>
+            <numerusform>%n temporary file that an interrupted write (an export, a recording or a save) left behind was removed, %1: %2</numerusform>
+            <numerusform>%n temporary files that an interrupted write (an export, a recording or a save) left behind were removed, %1 in all: %2</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -4964,6 +5014,13 @@ Every call on this channel is written to the local audit log (never uploaded) an
     </message>
 </context>
 <context>
+    <name>tessary::MessageDispatch</name>
+    <message>
+        <source>不认识这个请求：%1</source>
+        <translation>Unknown request: %1</translation>
+    </message>
+</context>
+<context>
     <name>tessary::NetworkProxy</name>
     <message>
         <source>直连（不使用代理）</source>
@@ -5196,6 +5253,45 @@ After extracting, pick the folder that **contains both RapidOCR-json and the mod
     </message>
 </context>
 <context>
+    <name>tessary::OwnFiles</name>
+    <message>
+        <source>不存在</source>
+        <translation>does not exist</translation>
+    </message>
+    <message>
+        <source>是一个符号链接</source>
+        <translation>is a symbolic link</translation>
+    </message>
+    <message>
+        <source>是指向 %1 的符号链接</source>
+        <translation>is a symbolic link to %1</translation>
+    </message>
+    <message>
+        <source>不是普通文件</source>
+        <translation>is not a regular file</translation>
+    </message>
+    <message>
+        <source>不是文件夹</source>
+        <translation>is not a folder</translation>
+    </message>
+    <message>
+        <source>属于另一个用户（uid %1）</source>
+        <translation>belongs to another user (uid %1)</translation>
+    </message>
+    <message>
+        <source>其他用户也能打开（权限 %1）</source>
+        <translation>is open to other users (permissions %1)</translation>
+    </message>
+    <message>
+        <source>%1 %2，Tessary 没有读写它，已改名为 %3。</source>
+        <translation>%1 %2, so Tessary neither read nor wrote it and renamed it to %3.</translation>
+    </message>
+    <message>
+        <source>%1 %2，Tessary 没有读写它。</source>
+        <translation>%1 %2, so Tessary neither read nor wrote it.</translation>
+    </message>
+</context>
+<context>
     <name>tessary::PinManager</name>
     <message>
         <source>Tessary · 钉图</source>
@@ -5252,6 +5348,14 @@ After extracting, pick the folder that **contains both RapidOCR-json and the mod
     <message>
         <source>编辑器</source>
         <translation>Editor</translation>
+    </message>
+    <message>
+        <source>剪贴板里没有图片</source>
+        <translation>No image on the clipboard</translation>
+    </message>
+    <message>
+        <source>剪贴板里的图片没有钉出：%1</source>
+        <translation>The picture on the clipboard was not pinned: %1</translation>
     </message>
 </context>
 <context>
@@ -6986,6 +7090,14 @@ Tessary&apos;s own internal copy is removed with it; copies you saved elsewhere 
         <source>点上面的「开始录制」</source>
         <translation>click “Start recording” above</translation>
     </message>
+    <message>
+        <source>这个桌面平台上录屏收不到你的鼠标点击（没有全局输入钩子），画不出点击波纹，所以这一项关着、开不了。</source>
+        <translation>On this desktop platform the recorder does not receive your mouse clicks (there is no global input hook), so it cannot draw click ripples; this stays off and cannot be turned on.</translation>
+    </message>
+    <message>
+        <source>这个桌面平台上录屏收不到你按下的键（没有全局输入钩子），画不出按键提示，所以这一项关着、开不了。</source>
+        <translation>On this desktop platform the recorder does not receive the keys you press (there is no global input hook), so it cannot draw key hints; this stays off and cannot be turned on.</translation>
+    </message>
 </context>
 <context>
     <name>tessary::RecordingCard</name>
@@ -7233,6 +7345,12 @@ The recorded frames are kept in: %3</translation>
         <translation>The GIF could not be made: %1
 The recorded frames are kept in: %2</translation>
     </message>
+    <message>
+        <source>GIF 写不进 %1（%2）
+录制帧已保留在：%3</source>
+        <translation>The GIF could not be written to %1 (%2)
+The recorded frames are kept in: %3</translation>
+    </message>
 </context>
 <context>
     <name>tessary::RecordingTrimDialog</name>
@@ -7378,8 +7496,12 @@ Once framed, choose an action below — framing alone changes nothing, Save stil
         <translation>File too large: %1 is over the %2 limit</translation>
     </message>
     <message>
-        <source>图片太大：%1 × %2 像素，超过了 %3 百万像素的上限，不会打开：%4</source>
-        <translation>Image too large: %1 × %2 pixels is over the limit of %3 megapixels, so it is not opened: %4</translation>
+        <source>文件名不是有效的 UTF-8 编码，Tessary 打不开这样的文件名：%1</source>
+        <translation>The file name is not valid UTF-8, and Tessary cannot open a file by such a name: %1</translation>
+    </message>
+    <message>
+        <source>%1，不会打开：%2</source>
+        <translation>%1, so it will not be opened: %2</translation>
     </message>
 </context>
 <context>
@@ -7499,28 +7621,28 @@ On these platforms the AI works in normal mode — it borrows your cursor to cli
         <translation>Undo</translation>
     </message>
     <message>
-        <source>撤掉最后拼上的一帧（Backspace）</source>
-        <translation>Remove the last stitched frame (Backspace)</translation>
-    </message>
-    <message>
         <source>完成</source>
         <translation>Done</translation>
-    </message>
-    <message>
-        <source>结束并保存长图（Enter）</source>
-        <translation>Finish and save the long image (Enter)</translation>
     </message>
     <message>
         <source>取消</source>
         <translation>Cancel</translation>
     </message>
     <message>
-        <source>放弃这次长截图（Esc）</source>
-        <translation>Discard this long screenshot (Esc)</translation>
-    </message>
-    <message>
         <source>已截 %1 帧 · 累积 %2 × %3 px</source>
         <translation>Frames captured: %1 · %2 × %3 px so far</translation>
+    </message>
+    <message>
+        <source>撤掉最后拼上的一帧</source>
+        <translation>Remove the last stitched frame</translation>
+    </message>
+    <message>
+        <source>结束并保存长图</source>
+        <translation>Finish and save the long image</translation>
+    </message>
+    <message>
+        <source>放弃这次长截图</source>
+        <translation>Discard this long screenshot</translation>
     </message>
 </context>
 <context>
@@ -7597,6 +7719,22 @@ On these platforms the AI works in normal mode — it borrows your cursor to cli
     <message>
         <source>还没有新内容可拼 · 再往下滚一点后点「捕获」</source>
         <translation>Nothing new to stitch yet · scroll down a little more, then click &quot;Capture&quot;</translation>
+    </message>
+    <message>
+        <source>看不出滚了多少（内容重复，或空白比选区还高）</source>
+        <translation>could not tell how far the page moved (repeated content, or a blank stretch taller than the region)</translation>
+    </message>
+    <message>
+        <source>长图到了尺寸上限</source>
+        <translation>the long image reached its size limit</translation>
+    </message>
+    <message>
+        <source>跟丢了</source>
+        <translation>lost track</translation>
+    </message>
+    <message>
+        <source>拼接提前结束：%1。长图只到第 %2 帧（高 %3 px），之后滚过的内容没有拼上</source>
+        <translation>Stitching ended early: %1. The image stops at frame %2 (%3 px tall); what was scrolled after it is not in it</translation>
     </message>
 </context>
 <context>
@@ -7982,10 +8120,36 @@ This cannot be undone. Type DELETE to confirm:</translation>
     </message>
 </context>
 <context>
+    <name>tessary::SingleInstance</name>
+    <message>
+        <source>同时发来的请求太多</source>
+        <translation>too many requests at once</translation>
+    </message>
+    <message>
+        <source>请求超过了 %1 字节的上限</source>
+        <translation>the request is over the limit of %1 bytes</translation>
+    </message>
+    <message>
+        <source>请求是空的</source>
+        <translation>the request is empty</translation>
+    </message>
+    <message>
+        <source>请求不是有效的 UTF-8 文本</source>
+        <translation>the request is not valid UTF-8 text</translation>
+    </message>
+</context>
+<context>
     <name>tessary::SseCutter</name>
     <message>
         <source>AI 流中单个事件超过 %1 MiB,已中止接收</source>
         <translation>A single event of the AI stream passed %1 MiB; receiving stopped</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::Startup</name>
+    <message>
+        <source>文件名里有换行符，Tessary 打不开这样的文件名：%1</source>
+        <translation>The file name has a line break, and Tessary cannot open a file by such a name: %1</translation>
     </message>
 </context>
 <context>
@@ -8026,6 +8190,14 @@ This cannot be undone. Type DELETE to confirm:</translation>
         <source>历史库没有打开</source>
         <translation>The history database is not open</translation>
     </message>
+    <message>
+        <source>历史库文件是只读的，建不了新的历史表</source>
+        <translation>The history database is read-only, so the tables of a new history cannot be made</translation>
+    </message>
+    <message>
+        <source>历史库暂时写不进去（%1），这张截图已排队，能写时就会记进历史</source>
+        <translation>The history database cannot be written right now (%1); this capture is queued and goes into the history as soon as it can be written</translation>
+    </message>
 </context>
 <context>
     <name>tessary::TessaryMessageBox</name>
@@ -8047,6 +8219,61 @@ This cannot be undone. Type DELETE to confirm:</translation>
     <message>
         <source>Tessary · 已复制 %1 字</source>
         <translation>Tessary · Copied %1 characters</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::ToolTable</name>
+    <message>
+        <source>矩形</source>
+        <translation>Rectangle</translation>
+    </message>
+    <message>
+        <source>椭圆</source>
+        <translation>Ellipse</translation>
+    </message>
+    <message>
+        <source>箭头</source>
+        <translation>Arrow</translation>
+    </message>
+    <message>
+        <source>直线</source>
+        <translation>Line</translation>
+    </message>
+    <message>
+        <source>画笔</source>
+        <translation>Pen</translation>
+    </message>
+    <message>
+        <source>文字</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>马赛克</source>
+        <translation>Mosaic</translation>
+    </message>
+    <message>
+        <source>模糊</source>
+        <translation>Blur</translation>
+    </message>
+    <message>
+        <source>计数</source>
+        <translation>Counter</translation>
+    </message>
+    <message>
+        <source>图章</source>
+        <translation>Stamp</translation>
+    </message>
+    <message>
+        <source>高亮笔</source>
+        <translation>Highlighter</translation>
+    </message>
+    <message>
+        <source>标注框</source>
+        <translation>Callout</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
     </message>
 </context>
 <context>
@@ -8783,6 +9010,10 @@ This cannot be undone. Type DELETE to confirm:</translation>
     <message>
         <source>服务器返回 HTTP %1</source>
         <translation>The server answered HTTP %1</translation>
+    </message>
+    <message>
+        <source>安装包已下载，但更新清单没有给出校验和，没能校验它。此平台不能自动安装：托盘菜单点「重启更新」会在文件管理器中显示安装包，请手动安装。</source>
+        <translation>The package has been downloaded, but the update manifest gave no checksum, so it could not be checked. It cannot be installed automatically on this platform: choose “Restart to update” in the tray menu to show the package in the file manager, then install it by hand.</translation>
     </message>
 </context>
 <context>

@@ -378,9 +378,14 @@ private Q_SLOTS:
         options.silent = true;
         bringUpTray(options, *m_lock);
         QVERIFY(TrayService::instance().menu());
-        // The hub with every page, the chat window on its AI page among them.
+        // The hub with every page (the long ones are built as they are
+        // first shown), the chat window on its AI page among them.
         g_openHubAtPage(QStringLiteral("ai"));
-        QTRY_VERIFY_WITH_TIMEOUT(main::hubSettingsPanel && main::hubRecordPanel, 30000);
+        QVERIFY(main::hubGuard);
+        for (const ControlCenter::NavEntry& e : main::hubGuard->navEntries())
+            main::hubGuard->showPage(e.page);
+        g_openHubAtPage(QStringLiteral("ai"));
+        QVERIFY(main::hubSettingsPanel && main::hubRecordPanel);
         QVERIFY(QTest::qWaitForWindowExposed(main::hubGuard.data()));
         // A pin of a capture and the editor opened from its bar, as a user
         // does it: both stay open through every switch of the language.

@@ -484,9 +484,29 @@ private Q_SLOTS:
         QCOMPARE(m_svc->downloadEtaSeconds(), qint64(-1));
     }
 
+    void verifiedOnlyWithAChecksum_data()
+    {
+        QTest::addColumn<bool>("withSha");
+        QTest::newRow("the manifest gives a checksum") << true;
+        QTest::newRow("the manifest gives none") << false;
+    }
+    void verifiedOnlyWithAChecksum()
+    {
+        QFETCH(bool, withSha);
+        offerNewer("pkg.bin", m_package.size(), withSha);
+        m_svc->downloadUpdate();
+        QTRY_VERIFY_WITH_TIMEOUT(m_svc->phase() != Phase::Downloading, 15000);
+        QCOMPARE(m_svc->phase(), Phase::Ready);
+        QCOMPARE(m_svc->packageVerified(), withSha);
+        const QString text = UpdateService::readyNoticeText(m_svc->packageVerified());
+        QCOMPARE(text.contains(QStringLiteral("已下载并校验")), withSha);
+        QVERIFY2(withSha || text.contains(QStringLiteral("没能校验")), qPrintable(text));
+    }
+
     void noticesSayWhatHappens()
     {
-        for (const QString& text : {UpdateService::readyNoticeText(), UpdateService::installingNoticeText()}) {
+        for (const QString& text : {UpdateService::readyNoticeText(true), UpdateService::readyNoticeText(false),
+                                    UpdateService::installingNoticeText()}) {
             QVERIFY(!text.contains(QStringLiteral("自动关闭")) || text.contains(QStringLiteral("不会自动关闭")));
             QVERIFY(text.contains(QStringLiteral("手动安装")));
         }

@@ -375,7 +375,7 @@ void TestWorkflowPlayer::workflowList()
     QVERIFY(WorkflowStore::instance().save(r));
     const qint64 plain = storeWorkflow(QStringLiteral("plain"), {step(QStringLiteral("click"))});
     sqlite(QStringLiteral("UPDATE workflows SET updated_at = '2020-01-01T00:00:00', run_count = 2 WHERE id = %1;").arg(r.id));
-    const QString text = firstText(call(QStringLiteral("workflow_list"), {{"limit", 500}}));
+    const QString text = firstText(call(QStringLiteral("workflow_list"), {{"limit", 200}}));
     const QString expected =
         QStringLiteral("2 workflow(s):\n"
                        "  id=%1 · \"plain\" · 1 step(s) · ran 0 time(s)\n      click\n"
@@ -406,8 +406,10 @@ void TestWorkflowPlayer::workflowRun_data()
                                 << "No workflow with id=99999. Call workflow_list to see what exists." << QStringList{};
     QTest::newRow("unknown name") << QByteArray(R"({"name":"nope"})") << true
                                   << "No workflow named \"nope\". Call workflow_list to see what exists." << QStringList{};
-    QTest::newRow("id as a string") << QByteArray(R"({"id":"3"})") << true << "Provide either 'name' (preferred) or 'id'."
-                                    << QStringList{};
+    QTest::newRow("id as a word") << QByteArray(R"({"id":"three"})") << true
+                                  << "Invalid arguments for workflow_run: \"id\" must be an integer, got the string "
+                                     "\"three\". Nothing was done; call it again with the arguments its input schema declares."
+                                  << QStringList{};
     QTest::newRow("nothing") << QByteArray("{}") << true << "Provide either 'name' (preferred) or 'id'." << QStringList{};
     QTest::newRow("no steps") << QByteArray(R"({"name":"empty"})") << true << "Failed to start workflow \"empty\"."
                               << QStringList{};
@@ -443,7 +445,7 @@ void TestWorkflowPlayer::workflowRunTimesOutAndStaysBusy()
     storeWorkflow(QStringLiteral("long"), steps);
     QElapsedTimer t;
     t.start();
-    const QJsonObject result = call(QStringLiteral("workflow_run"), {{"name", "long"}, {"timeout_ms", 10}});
+    const QJsonObject result = call(QStringLiteral("workflow_run"), {{"name", "long"}, {"timeout_ms", 1000}});
     const qint64 waited = t.elapsed();
     QVERIFY2(waited >= 1000 && waited < 2100, qPrintable(QString::number(waited)));
     QVERIFY(result.value("isError").toBool());

@@ -16,6 +16,7 @@
 #include "core/configmanager.h"
 #include "history/storageservice.h"
 #include "mcp/mcptooldispatcher.h"
+#include "mcp/tools/mcptools_families.h"
 #include "platform/automationarmer.h"
 #include "tests/ai/aiserverfixture.h"
 #include "tests/support/testenv.h"
@@ -109,6 +110,8 @@ class TestAiChatDialog : public QObject {
 private slots:
     void initTestCase()
     {
+        // The tool families, as start-up installs them for the chat window.
+        mcptools::installBuiltinToolFamilies();
         ConfigManager::instance().load();
         ConfigManager::instance().save();
         StorageService::instance().initialize();
