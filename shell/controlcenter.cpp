@@ -181,8 +181,9 @@ ControlCenter::~ControlCenter()
 void ControlCenter::buildNavigation(QHBoxLayout* row)
 {
     auto* nav = new QWidget(this);
+    m_nav = nav;
     nav->setObjectName(QStringLiteral("HubNav"));
-    nav->setFixedWidth(196);
+    nav->setFixedWidth(kNavWidth);
     nav->setAttribute(Qt::WA_StyledBackground, true);
     auto* layout = new QVBoxLayout(nav);
     layout->setContentsMargins(8, 8, 8, 8);
@@ -456,6 +457,7 @@ void ControlCenter::setNavBadge(Page page, const QString& text)
         ui::setPlainText(entry.badge, text);
         entry.badge->setVisible(!text.isEmpty());
     }
+    fitNavigation();
 }
 
 void ControlCenter::addTitleBarTrailing(QWidget* widget)

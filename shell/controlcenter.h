@@ -84,7 +84,12 @@ public:
     static constexpr const char* kDotRoleProp = "hubDotRole";
     static constexpr const char* kThumbTagProp = "hubThumbTag";
     static constexpr const char* kItemPathProp = "hubItemPath";
+    // The id a control of the Start page is found by ("hub-capture-region"):
+    // code's name for it, never read out to the user.
+    static constexpr const char* kControlIdProp = "hubControlId";
     static constexpr int kMinimumWidth = 836;
+    // The navigation column's width, wider only where a language needs it.
+    static constexpr int kNavWidth = 196;
     static constexpr int kMaxRecentCards = 12;
 
     static const QList<NavSpec>& navSpecs();
@@ -190,6 +195,9 @@ private:
     // Look (controlcenter_look.cpp).
     void applyTheme();
     void refreshNavSelection();
+    // The column as wide as its longest label in the selected item's bold
+    // weight needs, and never narrower than its own width.
+    void fitNavigation();
     void refreshNavIcons();
     void refreshPageIcons();
     void refreshDots();
@@ -198,6 +206,7 @@ private:
     // Head (controlcenter_head.cpp).
     void updateHead(Page page);
     void returnHeadWidget(QWidget* widget, QWidget* home);
+    void orderHeadFocus();
 
     // Start page (controlcenter_start.cpp).
     QWidget* buildStartPage();
@@ -225,6 +234,7 @@ private:
     bool m_audioSupported = false;
 
     ui::TitleBar* m_titleBar = nullptr;
+    QWidget* m_nav = nullptr;
     QList<NavEntry> m_navEntries;
     QStackedWidget* m_stack = nullptr;
     QLabel* m_title = nullptr;

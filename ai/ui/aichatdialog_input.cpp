@@ -176,6 +176,7 @@ QFrame* AiChatDialog::buildInputBar()
     m_input = new QTextEdit(card);
     m_input->setObjectName(QStringLiteral("InputEdit"));
     m_input->setPlaceholderText(tr("问点什么…（Shift+Enter 换行，Enter 发送）"));
+    m_input->setAccessibleName(tr("给 AI 的消息"));
     m_input->setFixedHeight(36);
     m_input->setLineWrapMode(QTextEdit::WidgetWidth);
     m_input->setAcceptRichText(false);

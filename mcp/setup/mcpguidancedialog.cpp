@@ -1,6 +1,7 @@
 #include "mcp/setup/mcpguidancedialog.h"
 
 #include "core/pathdisplay.h"
+#include "ui/markdown.h"
 #include "ui/messagebox.h"
 #include "ui/palette.h"
 #include "ui/plaintext.h"
@@ -107,11 +108,14 @@ McpGuidanceDialog::McpGuidanceDialog(mcpguidance::Kind kind, const QString& pres
     grid->addWidget(m_editor, 1, 1);
     root->addLayout(grid, 1);
 
-    auto* merging = makeHint(
+    // Markdown with the markers in code spans: drawn as code, the marker
+    // shown as the text it is.
+    auto* merging = makeHint(QString());
+    merging->setTextFormat(Qt::RichText);
+    merging->setText(ui::markdownToHtml(
         tr("合并方式：规则被 `<!-- TESSARY:GUIDANCE:BEGIN -->` … `END` 一对标记圈起来。已有该块就只替换块内，"
            "没有就追加到末尾；块外内容（包括块后面的）一律不动。原文件会备份为同名 `.tessary.bak`。"
-           "写入后已在跑的 AI 会话需要重启才会读到新规则。"));
-    merging->setTextFormat(Qt::PlainText);
+           "写入后已在跑的 AI 会话需要重启才会读到新规则。")));
     root->addWidget(merging);
 
     auto* buttons = new QHBoxLayout;

@@ -1579,6 +1579,10 @@ Check that the address and the provider in &quot;Settings · AI&quot; match this
             <numerusform>Copied %n messages</numerusform>
         </translation>
     </message>
+    <message>
+        <source>给 AI 的消息</source>
+        <translation>Message to the AI</translation>
+    </message>
 </context>
 <context>
     <name>tessary::AiChatSession</name>
@@ -2870,6 +2874,10 @@ Check that the address and the provider in &quot;Settings · AI&quot; match this
             <numerusform>%n workflow</numerusform>
             <numerusform>%n workflows</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>快捷键 %1</source>
+        <translation>Hotkey %1</translation>
     </message>
 </context>
 <context>
@@ -9268,8 +9276,8 @@ What you do yourself with mouse and keyboard is **not** recorded — whatever pr
         <translation>Recording · just now: %1. You can also stop from the corner badge at any time.</translation>
     </message>
     <message>
-        <source>正在录制 —— 还没有任何一步进来。</source>
-        <translation>Recording — no step has come in yet.</translation>
+        <source>正在录制 —— 还没有任何一步进来。只有经 MCP 工具发生的动作会被记下，你自己动鼠标键盘不算。</source>
+        <translation>Recording — no step has come in yet. Only actions that happen through MCP tools are recorded; what you do with your own mouse and keyboard is not.</translation>
     </message>
     <message>
         <source>这条录制是 AI 开的，由它自己结束；要收回 AI 的鼠键控制权，请在控制中心的「开始」页或 MCP 页撤销自动化授权。</source>
