@@ -84,9 +84,6 @@ public:
     static constexpr const char* kDotRoleProp = "hubDotRole";
     static constexpr const char* kThumbTagProp = "hubThumbTag";
     static constexpr const char* kItemPathProp = "hubItemPath";
-    // The id a control of the Start page is found by ("hub-capture-region"):
-    // code's name for it, never read out to the user.
-    static constexpr const char* kControlIdProp = "hubControlId";
     static constexpr int kMinimumWidth = 836;
     // The navigation column's width, wider only where a language needs it.
     static constexpr int kNavWidth = 196;

@@ -1,11 +1,15 @@
 #include "ui/keyboardaccess.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QToolButton>
 
 namespace tessary::ui {
@@ -38,6 +42,21 @@ bool isClearButton(const QObject* object)
     const auto* button = qobject_cast<const QToolButton*>(object);
     return button && qobject_cast<const QLineEdit*>(button->parent()) && button->defaultAction()
            && button->defaultAction()->objectName() == QLatin1String(kClearAction);
+}
+
+// The words a text field shows while empty, for one the code left unnamed;
+// the line edit inside a combo or spin box belongs to its control.
+QString placeholderOf(const QWidget* w)
+{
+    if (qobject_cast<const QComboBox*>(w->parent()) || qobject_cast<const QAbstractSpinBox*>(w->parent()))
+        return QString();
+    if (const auto* line = qobject_cast<const QLineEdit*>(w))
+        return line->placeholderText();
+    if (const auto* text = qobject_cast<const QTextEdit*>(w))
+        return text->placeholderText();
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(w))
+        return plain->placeholderText();
+    return QString();
 }
 
 class KeyboardAccess : public QObject {
@@ -74,6 +93,10 @@ protected:
                 auto* button = static_cast<QToolButton*>(watched);
                 if (button->accessibleName().isEmpty())
                     button->setAccessibleName(QObject::tr("清除输入"));
+            } else if (auto* field = qobject_cast<QWidget*>(watched); field && field->accessibleName().isEmpty()) {
+                const QString placeholder = placeholderOf(field);
+                if (!placeholder.isEmpty())
+                    field->setAccessibleName(placeholder);
             }
             return false;
         default:

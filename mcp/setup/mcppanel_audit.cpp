@@ -112,6 +112,7 @@ ui::Card* McpPanel::buildAuditCard()
     m_auditFilter = new QLineEdit(card);
     m_auditFilter->setObjectName(QStringLiteral("McpAuditFilter"));
     m_auditFilter->setPlaceholderText(tr("按工具名 / 发起方筛"));
+    m_auditFilter->setAccessibleName(tr("按工具名或发起方筛选调用审计"));
     m_auditFilter->setClearButtonEnabled(true);
     m_auditFilter->setFixedWidth(260);
     connect(m_auditFilter, &QLineEdit::textChanged, this, [this] { refreshAudit(); });
@@ -134,6 +135,7 @@ ui::Card* McpPanel::buildAuditCard()
 
     m_auditTable = new QTableWidget(0, 6, card);
     m_auditTable->setObjectName(QStringLiteral("McpAuditTable"));
+    m_auditTable->setAccessibleName(tr("调用审计"));
     m_auditTable->setHorizontalHeaderLabels(
         {tr("时间"), tr("工具"), tr("参数摘要"), tr("结果"), tr("发起方"), tr("图")});
     m_auditTable->verticalHeader()->hide();

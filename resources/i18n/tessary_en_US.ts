@@ -5020,6 +5020,10 @@ Once connected, you can simply tell the AI &quot;look at my screen&quot; or &quo
 
 Every call on this channel is written to the local audit log (never uploaded) and is bound by the switches on this page — a capability that is switched off is refused as soon as the AI calls it.</translation>
     </message>
+    <message>
+        <source>按工具名或发起方筛选调用审计</source>
+        <translation>Filter the call audit by tool name or caller</translation>
+    </message>
 </context>
 <context>
     <name>tessary::MessageDispatch</name>
@@ -9808,6 +9812,10 @@ Select any of them on the left and press the combination you want in the &quot;H
             <numerusform> · ran %n time</numerusform>
             <numerusform> · ran %n times</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>这条操作流的步骤</source>
+        <translation>Steps of this workflow</translation>
     </message>
 </context>
 <context>

@@ -10,8 +10,9 @@
 #include "tests/support/testenv.h"
 #include "ui/banner.h"
 #include "ui/button.h"
-#include "ui/kbd.h"
+#include "ui/controlid.h"
 #include "ui/iconfactory.h"
+#include "ui/kbd.h"
 #include "ui/messagebox.h"
 #include "ui/palette.h"
 #include "ui/pill.h"
@@ -61,7 +62,7 @@ T* byAccessibleName(const QWidget* root, const QString& name)
 QPushButton* byControlId(const QWidget* root, const QString& id)
 {
     for (QPushButton* w : root->findChildren<QPushButton*>())
-        if (w->property(ControlCenter::kControlIdProp).toString() == id)
+        if (ui::controlId(w) == id)
             return w;
     return nullptr;
 }
@@ -1033,7 +1034,7 @@ private Q_SLOTS:
         byAccessibleName(start, QStringLiteral("MCP 接入 →"))->click();
         QCOMPARE(hub.currentPage(), Page::Mcp);
         QAbstractButton* open = byAccessibleName(start, QStringLiteral("打开图片"));
-        QCOMPARE(open->property(ControlCenter::kControlIdProp).toString(), QStringLiteral("hub-open-image"));
+        QCOMPARE(ui::controlId(open), QStringLiteral("hub-open-image"));
         QVERIFY(open->accessibleDescription().isEmpty());
         QCOMPARE(open->text(), QStringLiteral("打开图片…"));
         open->click();

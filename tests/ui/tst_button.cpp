@@ -2,7 +2,8 @@
 // size with and without a key chip, restyling only on change, the leading icon
 // following variant and theme, and the chip drawn where the padding leaves room.
 // Keyboard access for every button of a window: Enter presses the focused
-// one, before a shortcut of its window; a line edit's clear button has a name.
+// one, before a shortcut of its window; a line edit's clear button has a name,
+// and so has a text field the code left unnamed.
 #include "tests/support/testenv.h"
 #include "tests/ui/kitfixture.h"
 #include "ui/button.h"
@@ -10,6 +11,8 @@
 #include "ui/palette.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QTextEdit>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -64,6 +67,7 @@ private Q_SLOTS:
     void enterPressesTheFocusedButton_data();
     void enterPressesTheFocusedButton();
     void clearButtonHasAName();
+    void unnamedFieldsTakeTheirPlaceholder();
     void cleanupTestCase();
 
 private:
@@ -399,6 +403,34 @@ void TestButton::clearButtonHasAName()
         names << b->accessibleName();
     names.sort();
     QCOMPARE(names, (QStringList{QString(), QStringLiteral("清除输入")}));
+}
+
+// A text field the code left unnamed is named by its placeholder; one that
+// has a name keeps it, and a combo's own line edit is the combo's.
+void TestButton::unnamedFieldsTakeTheirPlaceholder()
+{
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    row->addWidget(new Button(QStringLiteral("搜"), Button::Variant::Default, &window));
+    auto* plain = new QLineEdit(&window);
+    plain->setPlaceholderText(QStringLiteral("按名称搜索"));
+    auto* named = new QLineEdit(&window);
+    named->setPlaceholderText(QStringLiteral("占位"));
+    named->setAccessibleName(QStringLiteral("文件名"));
+    auto* text = new QTextEdit(&window);
+    text->setPlaceholderText(QStringLiteral("问点什么"));
+    auto* combo = new QComboBox(&window);
+    combo->setEditable(true);
+    combo->lineEdit()->setPlaceholderText(QStringLiteral("选一个"));
+    for (QWidget* w : {static_cast<QWidget*>(plain), static_cast<QWidget*>(named), static_cast<QWidget*>(text),
+                       static_cast<QWidget*>(combo)})
+        row->addWidget(w);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(plain->accessibleName(), QStringLiteral("按名称搜索"));
+    QCOMPARE(named->accessibleName(), QStringLiteral("文件名"));
+    QCOMPARE(text->accessibleName(), QStringLiteral("问点什么"));
+    QVERIFY(combo->lineEdit()->accessibleName().isEmpty());
 }
 
 void TestButton::cleanupTestCase()
