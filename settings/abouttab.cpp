@@ -413,10 +413,13 @@ void AboutTab::refreshUpdateBanner()
         lastText = tr("上次检查 %1").arg(QLocale().toString(last.toLocalTime(), QStringLiteral("MM-dd HH:mm")));
     // The release notes are Markdown from the manifest: shown rendered, a
     // line each, with anything else in them (HTML, pictures, links) as text.
+    const QList<ui::NoteLine> noteLines = ui::releaseNoteLines(updates.notes());
     QString notesHtml;
-    for (const ui::NoteLine& line : ui::releaseNoteLines(updates.notes()))
+    for (const ui::NoteLine& line : noteLines)
         notesHtml += QStringLiteral("<br>") + (line.heading ? QStringLiteral("<b>%1</b>").arg(line.html)
                                                             : QStringLiteral("• ") + line.html);
+    // Notes that open with a heading of their own need no "What's new:".
+    const bool titled = !noteLines.isEmpty() && noteLines.first().heading;
     bool withNotes = false;
     ui::Banner::Kind kind = ui::Banner::Kind::Info;
     IconFactory::Kind icon = IconFactory::Kind::Info;
@@ -470,8 +473,9 @@ void AboutTab::refreshUpdateBanner()
     banner->setIcon(icon);
     banner->setTitle(title);
     if (withNotes && !notesHtml.isEmpty())
-        banner->setText(text.toHtmlEscaped() + QStringLiteral("<br>")
-                            + tr("更新内容：%1").toHtmlEscaped().arg(notesHtml),
+        banner->setText(text.toHtmlEscaped()
+                            + (titled ? notesHtml
+                                      : QStringLiteral("<br>") + tr("更新内容：%1").toHtmlEscaped().arg(notesHtml)),
                         Qt::RichText);
     else
         banner->setText(text);

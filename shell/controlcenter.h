@@ -37,6 +37,7 @@ namespace tessary {
 namespace ui {
 class Banner;
 class Button;
+class ElidedLabel;
 class TitleBar;
 }  // namespace ui
 
@@ -237,9 +238,9 @@ private:
     QLabel* m_title = nullptr;
     QLabel* m_desc = nullptr;
     QHBoxLayout* m_headActions = nullptr;
-    QLabel* m_hotkeyStatus = nullptr;
-    QLabel* m_panelStatus = nullptr;
-    QLabel* m_pinStatus = nullptr;
+    ui::ElidedLabel* m_hotkeyStatus = nullptr;
+    ui::ElidedLabel* m_panelStatus = nullptr;
+    ui::ElidedLabel* m_pinStatus = nullptr;
     QString m_recordingHotkey;
 
     // Start page.

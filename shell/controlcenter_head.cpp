@@ -214,6 +214,9 @@ void ControlCenter::orderHeadFocus()
             if ((child->focusPolicy() & Qt::TabFocus) && !child->focusProxy())
                 stops << child;
         for (QWidget* stop : stops) {
+            // A lent widget may live in a window of its own for a while.
+            if (stop->window() != previous->window())
+                continue;
             QWidget::setTabOrder(previous, stop);
             previous = stop;
         }

@@ -328,6 +328,8 @@ void UpdateDialog::buildNotes(const QString& notes)
         label->setTextFormat(Qt::RichText);
         label->setText(line.html);
         label->setWordWrap(true);
+        // Its first line beside its bullet, whatever height the row gets.
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         label->setOpenExternalLinks(false);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
         label->setAccessibleName(line.plain);

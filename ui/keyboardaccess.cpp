@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QVariant>
 
 namespace tessary::ui {
 
@@ -59,6 +60,22 @@ QString placeholderOf(const QWidget* w)
     return QString();
 }
 
+// A field named here remembers it, so that its name follows its placeholder
+// (a switch of language) and a name its code gives it later wins.
+constexpr char kNamedBy[] = "tvNamedByPlaceholder";
+
+void nameByPlaceholder(QWidget* field)
+{
+    const QVariant given = field->property(kNamedBy);
+    if (!field->accessibleName().isEmpty() && (!given.isValid() || given.toString() != field->accessibleName()))
+        return;
+    const QString placeholder = placeholderOf(field);
+    if (placeholder.isEmpty())
+        return;
+    field->setAccessibleName(placeholder);
+    field->setProperty(kNamedBy, placeholder);
+}
+
 class KeyboardAccess : public QObject {
 public:
     using QObject::QObject;
@@ -93,11 +110,15 @@ protected:
                 auto* button = static_cast<QToolButton*>(watched);
                 if (button->accessibleName().isEmpty())
                     button->setAccessibleName(QObject::tr("清除输入"));
-            } else if (auto* field = qobject_cast<QWidget*>(watched); field && field->accessibleName().isEmpty()) {
-                const QString placeholder = placeholderOf(field);
-                if (!placeholder.isEmpty())
-                    field->setAccessibleName(placeholder);
+            } else if (auto* field = qobject_cast<QWidget*>(watched)) {
+                nameByPlaceholder(field);
             }
+            return false;
+        case QEvent::LanguageChange:
+            // The field's owner sets the new placeholder when it takes the
+            // event, after this filter: the name follows once it has.
+            if (auto* field = qobject_cast<QWidget*>(watched); field && field->property(kNamedBy).isValid())
+                QMetaObject::invokeMethod(field, [field] { nameByPlaceholder(field); }, Qt::QueuedConnection);
             return false;
         default:
             return false;

@@ -73,6 +73,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QStyleOptionComboBox>
 #include <QTableView>
@@ -698,6 +699,11 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         walker.walk(hub, QStringLiteral("mcp"));
         cut += cutOff(mcp, QStringLiteral("mcp"));
+        for (QWidget* p = audit->parentWidget(); p; p = p->parentWidget())
+            if (auto* area = qobject_cast<QScrollArea*>(p)) {
+                area->ensureWidgetVisible(audit);
+                break;
+            }
         saveShots(hub, QStringLiteral("mcp_audit"));
         QPushButton* whatIs = nullptr;
         for (QPushButton* b : hub->findChild<QWidget*>(QStringLiteral("HubHead"))->findChildren<QPushButton*>())
@@ -797,6 +803,8 @@ private Q_SLOTS:
         walker.walk(hub, QStringLiteral("workflow:recording"));
         cut += cutOff(main::hubWorkflowPanel->findChild<QWidget*>(QStringLiteral("WfRecCard")),
                       QStringLiteral("workflow:recording"));
+        for (const char* part : {"HubNav", "HubHead", "HubStatusBar"})
+            cut += cutOff(hub->findChild<QWidget*>(QLatin1String(part)), QStringLiteral("narrowest:") + QLatin1String(part));
         saveShots(hub, QStringLiteral("workflow_recording"));
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->isVisible() && (w->objectName() == QLatin1String("WfRecordBadge") || w->inherits("tessary::ToastNotification"))) {

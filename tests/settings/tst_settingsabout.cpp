@@ -189,8 +189,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("manifest");  // file name on the server, empty for a dead server
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("textPart");
+        // Notes that open with their own heading need no "更新内容：" before it.
         QTest::newRow("newer with Markdown and markup") << "newer.json" << "有新版本 v99.0.0"
-                                                    << "更新内容：\n有什么新\n• 修好了 崩溃\n• <b>bold</b> <img src=x>";
+                                                    << "\n有什么新\n• 修好了 崩溃\n• <b>bold</b> <img src=x>";
         QTest::newRow("no update") << "same.json" << "已是最新版本" << "上次检查 今天 ";
         QTest::newRow("dead server") << "" << "检查更新失败" << "当前 v";
     }

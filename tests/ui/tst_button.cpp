@@ -431,6 +431,23 @@ void TestButton::unnamedFieldsTakeTheirPlaceholder()
     QCOMPARE(named->accessibleName(), QStringLiteral("文件名"));
     QCOMPARE(text->accessibleName(), QStringLiteral("问点什么"));
     QVERIFY(combo->lineEdit()->accessibleName().isEmpty());
+    // A switch of language: the owner sets the new placeholder when it takes
+    // the change, and the name follows; a name the code gave stays.
+    plain->setPlaceholderText(QStringLiteral("Search by name"));
+    named->setPlaceholderText(QStringLiteral("Placeholder"));
+    for (QWidget* w : {static_cast<QWidget*>(plain), static_cast<QWidget*>(named)}) {
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(w, &change);
+    }
+    QTRY_COMPARE(plain->accessibleName(), QStringLiteral("Search by name"));
+    QCOMPARE(named->accessibleName(), QStringLiteral("文件名"));
+    // A name the code gives later wins over the placeholder's.
+    plain->setAccessibleName(QStringLiteral("历史搜索"));
+    plain->setPlaceholderText(QStringLiteral("Find"));
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(plain, &change);
+    QTest::qWait(50);
+    QCOMPARE(plain->accessibleName(), QStringLiteral("历史搜索"));
 }
 
 void TestButton::cleanupTestCase()
