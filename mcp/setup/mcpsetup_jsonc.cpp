@@ -153,8 +153,20 @@ QByteArray writeValue(const QJsonObject& value, const QByteArray& indent, const 
                       const QByteArray& eol)
 {
     const QByteArray qt = QJsonDocument(value).toJson(QJsonDocument::Indented).trimmed();
+    // Qt opens an empty array or object on one line and closes it on the
+    // next: written "[]" and "{}" here. No string holds a line break, so a
+    // line that ends in an opening bracket ends outside any string.
+    QList<QByteArray> lines;
+    for (const QByteArray& line : qt.split('\n')) {
+        const QByteArray closing = line.trimmed();
+        if (!lines.isEmpty() && (closing.startsWith(']') || closing.startsWith('}'))
+            && lines.constLast().endsWith(closing.at(0) == ']' ? '[' : '{')) {
+            lines.last() += closing;
+            continue;
+        }
+        lines << line;
+    }
     QByteArray out;
-    const QList<QByteArray> lines = qt.split('\n');
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QByteArray& line = lines.at(i);
         qsizetype spaces = 0;

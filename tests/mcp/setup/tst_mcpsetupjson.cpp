@@ -311,7 +311,8 @@ private slots:
                 ++p;
             QVERIFY2(written.endsWith(content.mid(p)), written.constData());
         }
-        // Written in the file's own indent and line ends.
+        // Written in the file's own indent and line ends, an empty list as "[]".
+        QVERIFY2(written.contains("\"args\": []"), written.constData());
         const bool crlf = content.contains("\r\n");
         QCOMPARE(written.count("\r\n") == written.count('\n'), crlf);
         const IntegrationCheck check = checkIntegration(path, ClientFormat::JsonZed);
