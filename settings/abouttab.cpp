@@ -478,7 +478,7 @@ void AboutTab::refreshUpdateBanner()
                                       : QStringLiteral("<br>") + tr("更新内容：%1").toHtmlEscaped().arg(notesHtml)),
                         Qt::RichText);
     else
-        banner->setText(text);
+        banner->setText(text, Qt::PlainText);
 }
 
 }  // namespace tessary

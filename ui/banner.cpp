@@ -125,6 +125,11 @@ void Banner::setTitle(const QString& title)
     m_title->setVisible(!title.isEmpty());
 }
 
+void Banner::setText(const QString& text)
+{
+    m_text->setText(text);
+}
+
 void Banner::setText(const QString& text, Qt::TextFormat format)
 {
     m_text->setTextFormat(format);
