@@ -27,6 +27,7 @@ TESSARY_TEST_PACKAGES=(
   qrencode zint zbar-tools
   libimage-exiftool-perl trash-cli
   python3-pyatspi at-spi2-core
+  xserver-xorg-core xserver-xorg-video-dummy xcvt
 )
 
 # The fuzz targets (fuzz/run.sh): clang with libFuzzer and the sanitizers.
