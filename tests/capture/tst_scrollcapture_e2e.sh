@@ -101,8 +101,9 @@ settled_root "$refdpy" "$work/reference.png" || { echo "the reference xterm does
 # ---- the program and the scrolled xterm ----
 stage "scrolled xterm"
 xterm "${font[@]}" -geometry ${cols}x50+120+80 -title scrolltext -e less -S "$work/text.txt" >/dev/null 2>&1 & pids+=($!)
-until_ok 100 xsearch --onlyvisible --name '^scrolltext$' >/dev/null || { echo "xterm did not start"; exit 97; }
-xterm_win=$(xsearch --onlyvisible --name '^scrolltext$' | head -1)
+xterm_named() { [ -n "$(windows_named xterm "^$1\$")" ]; }
+until_ok 100 xterm_named scrolltext || { echo "xterm did not start"; exit 97; }
+xterm_win=$(windows_named xterm '^scrolltext$' | head -1)
 # Where the xterm's text starts on the screen.
 where() { xwininfo -id "$1" | awk -v p="$2" '/Absolute upper-left X/{print p"x="$NF} /Absolute upper-left Y/{print p"y="$NF}'; }
 locate_text() { eval "$(where "$xterm_win" c)"; tx=$((cx + border)); ty=$((cy + border)); }
@@ -129,8 +130,8 @@ until_ok 300 shows_first_lines || {
 # A window that takes the keyboard while the tray menu opens: keys that reach
 # no menu must not scroll less.
 xterm -geometry 20x2+1500+950 -title keysink -e sh -c 'stty -echo; exec cat >/dev/null' >/dev/null 2>&1 & pids+=($!)
-until_ok 100 xsearch --onlyvisible --name '^keysink$' >/dev/null || { echo "the key sink did not start"; exit 97; }
-sink_win=$(xsearch --onlyvisible --name '^keysink$' | head -1)
+until_ok 100 xterm_named keysink || { echo "the key sink did not start"; exit 97; }
+sink_win=$(windows_named xterm '^keysink$' | head -1)
 
 if [ "$scale" != 1 ]; then
   QT_SCREEN_SCALE_FACTORS=$scale "$exe" >"$work/tray.log" 2>&1 & pids+=($!)
@@ -151,7 +152,7 @@ last_result() { cat "$data"/logs/app-*.log 2>/dev/null | grep -- 'capture result
 stitched_lines() { log_count 'ScrollCapture stitched frame'; }
 
 # The panel, once the program has mapped it and it holds still where it is.
-panel_win() { xsearch --onlyvisible --name '^Tessary · 滚动截图$' | head -1; }
+panel_win() { windows_named tessary '^Tessary · 滚动截图( — Tessary)?$' | head -1; }
 panel_geometry() { xdotool getwindowgeometry --shell "$1" 2>/dev/null | tr '\n' ' '; }
 panel_settled() {
   local win a b
@@ -304,9 +305,10 @@ echo text | xclip -selection clipboard >/dev/null 2>&1
 start_session "$rx" "$ry" "$rw" "$rh"
 # The mask: a shaped window over the screen with the region cut out, which
 # takes no input.
-mask_shown() { xsearch --onlyvisible --name '^Tessary · 滚动截图遮罩$' >/dev/null; }
+mask_win() { windows_named tessary '^Tessary · 滚动截图遮罩( — Tessary)?$' | head -1; }
+mask_shown() { [ -n "$(mask_win)" ]; }
 until_ok 300 mask_shown
-mask_win=$(xsearch --onlyvisible --name '^Tessary · 滚动截图遮罩$' | head -1)
+mask_win=$(mask_win)
 if [ -n "$mask_win" ]; then
   xwininfo -shape -id "$mask_win" >"$work/mask-shape.txt" 2>&1
   grep -q 'Window shape extents' "$work/mask-shape.txt" && pass "mask: bounding shape set" || fail "mask: not shaped"
@@ -418,8 +420,8 @@ until_ok 100 panel_gone && pass "cancel: the panel is gone" || fail "cancel: the
 # ---- 4. a region of full screen height: the panel lies inside it ----
 stage "case 4"
 xterm "${font[@]}" -geometry ${cols}x92+820+0 -title tallscroll -e less -S "$work/text.txt" >/dev/null 2>&1 & pids+=($!)
-until_ok 100 xsearch --onlyvisible --name '^tallscroll$' >/dev/null || fail "tall xterm did not start"
-tall_win=$(xsearch --onlyvisible --name '^tallscroll$' | head -1)
+until_ok 100 xterm_named tallscroll || fail "tall xterm did not start"
+tall_win=$(windows_named xterm '^tallscroll$' | head -1)
 # Its title bar above the screen: the first text row starts at the top.
 want_y=$(( - border - line))
 moved_there() { eval "$(where "$tall_win" tc)"; [ "$tcy" = "$want_y" ]; }
