@@ -4,6 +4,8 @@
 // own XDG folders, set before any application object exists, so no test ever
 // reads or writes a real user's data (and tests never see each other's files).
 
+#include "tests/support/testbounds.h"
+
 #include <QApplication>
 #include <QProcessEnvironment>
 #include <QString>

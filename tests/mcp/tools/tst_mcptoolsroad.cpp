@@ -701,8 +701,8 @@ void TestMcpToolsRoad::windowToolsOnThisDesktop()
         const QString t = c.texts.value(0);
         QVERIFY2(c.isError, qPrintable(c.name + ": " + t));
         QVERIFY2(t.startsWith(QString::fromUtf8(cases[i].text)), qPrintable(c.name + ": " + t));
-        // At once: no wait, no timeout.
-        QVERIFY2(c.ms < 3000, qPrintable(c.name + QStringLiteral(" took %1 ms").arg(c.ms)));
+        // At once: no wait (the shortest of the tools' is 3 s), no timeout.
+        QVERIFY2(c.ms < test::scaledMs(2900), qPrintable(c.name + QStringLiteral(" took %1 ms").arg(c.ms)));
     }
     // A service that cannot read the selection is a failure in the audit too.
     QCOMPARE(sqlite(QStringLiteral("SELECT verdict FROM mcp_audit WHERE tool = 'get_selected_text' ORDER BY id DESC LIMIT 1")),

@@ -1153,7 +1153,8 @@ void TestMcpWindowActions::platformAnswersAtOnce()
         const QString text = lastText(r);
         QVERIFY2(isError(r) == c.error, qPrintable(QStringLiteral("%1: %2").arg(c.tool, text)));
         QVERIFY2(text.startsWith(QString::fromUtf8(c.text)), qPrintable(QStringLiteral("%1: %2").arg(c.tool, text)));
-        QVERIFY2(t.elapsed() < 1500, c.tool);
+        // Without a wait: the shortest of the tools' waits is 3 s.
+        QVERIFY2(t.elapsed() < test::scaledMs(2500), c.tool);
     }
     mcptools::ocrHook() = nullptr;
     const QJsonObject r = call(QStringLiteral("find_ocr_text"), with({{"text", "a"}}));
