@@ -140,46 +140,76 @@ Section "Screen"
 EndSection
 CONF
 }
-x_log="$HOME/.cache/x-server.log"
+# start_x_server [display]: the server on the given display, or on the first
+# free one it finds, whose number it writes to descriptor 3 once it listens.
 # (Run in the background, it becomes the server: its process id is the server's.)
 start_x_server() {
+  local where=(-displayfd 3)
+  if [ -n "${1:-}" ]; then where=(":$1"); echo "$1" >&3; fi
   case $monitors in
-    "") exec Xvfb -displayfd 3 -screen 0 "${TESSARY_SESSION_SCREEN:-1920x1080}x24" -nolisten tcp -ac ;;
+    "") exec Xvfb "${where[@]}" -screen 0 "${TESSARY_SESSION_SCREEN:-1920x1080}x24" -nolisten tcp -ac ;;
     2) write_xorg_conf 4480 1440 30 ;;&
     hidpi) write_xorg_conf 3840 2160 24 ;;&
     *)
       # Sharing the console's virtual terminal, never switching it: a session
       # has no terminal of its own, and others may run beside it.
-      exec Xorg -displayfd 3 -config "$HOME/.cache/xorg.conf" -logfile "$HOME/.cache/xorg.log" \
+      exec Xorg "${where[@]}" -config "$HOME/.cache/xorg.conf" -logfile "$HOME/.cache/xorg.log" \
         -noreset -nolisten tcp -ac -sharevts -novtswitch ;;
   esac
 }
 
-# owns_display <pid> <n>: the X server <pid> answers for display n. On Linux
-# an X client tries the abstract socket "@/tmp/.X11-unix/X<n>" before the
-# socket file, whatever form DISPLAY takes, and that name is shared by every
-# root on the machine that shares its network: the session's server must hold
-# it itself (a server holding it has it until it ends, so no other server can
-# take it while the session runs), and the socket file beside it is its own.
-owns_display() {
-  local pid=$1 n=$2 inode
+# On Linux an X client tries the abstract socket "@/tmp/.X11-unix/X<n>"
+# before the socket file, whatever form DISPLAY takes, and that name is shared
+# by every root on the machine that shares its network: a server of another
+# root that holds it gets the session's clients. So the session's server, or
+# failing that a relay of the session's to its socket file, must hold it; a
+# name held cannot be taken by another server while the session runs.
+# (abstract_holder <n>: the socket inode listening under display n's name.)
+abstract_holder() {
+  awk -v name="@/tmp/.X11-unix/X$1" '$8 == name && $4 == "00010000" { print $7 }' /proc/net/unix
+}
+# holds <pid> <inode>: the process has that socket open.
+holds() { [ -n "$2" ] && ls -l "/proc/$1/fd" 2>/dev/null | grep -q "socket:\[$2\]"; }
+# free_display: a display number nothing on the machine answers for, here or
+# under the abstract name.
+free_display() {
+  local n
+  for ((n = 1; n < 1000; n++)); do
+    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || [ -n "$(abstract_holder "$n")" ] || { echo "$n"; return; }
+  done
+}
+# own_display <server pid> <n>: display n answers through the session's own
+# sockets only (a relay is started to hold a free name).
+own_display() {
+  local pid=$1 n=$2 holder
   [ -S "/tmp/.X11-unix/X$n" ] || return 1
   [ -r /proc/net/unix ] || return 0
-  inode=$(awk -v name="@/tmp/.X11-unix/X$n" '$8 == name && $4 == "00010000" { print $7 }' /proc/net/unix)
-  [ -n "$inode" ] && ls -l "/proc/$pid/fd" 2>/dev/null | grep -q "socket:\[$inode\]"
+  holder=$(abstract_holder "$n")
+  holds "$pid" "$holder" && return 0
+  [ -z "$holder" ] || return 1
+  socat "ABSTRACT-LISTEN:/tmp/.X11-unix/X$n,fork" "UNIX-CONNECT:/tmp/.X11-unix/X$n" >>"$x_log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 1 100); do
+    holds "${pids[-1]}" "$(abstract_holder "$n")" && { echo "session: display :$n's abstract name is held by a relay" >>"$x_log"; return 0; }
+    kill -0 "${pids[-1]}" 2>/dev/null || break
+    sleep 0.05
+  done
+  return 1
 }
 
-# The X server on the first free display it finds, waited for until it holds
-# its display's sockets and answers a client: one that names its display and
-# is gone when the window manager connects (seen once on a busy machine), or
-# whose display another server answers for, is started again. The keyring
-# starts while the first X server does: unlocked with a throw-away password
-# fed on standard input. Each start is waited for with a generous bound (a
-# loaded machine can take many seconds), cut short as soon as it is there.
-x_up=""
+# The X server on a free display, waited for until it listens on its sockets
+# alone and answers a client: one that names its display and is gone when the
+# window manager connects (seen once on a busy machine) is started again, and
+# one whose display another server answers for is started again on a number
+# nothing holds. The keyring starts while the first X server does: unlocked
+# with a throw-away password fed on standard input. Each start is waited for
+# with a generous bound (a loaded machine can take many seconds), cut short as
+# soon as it is there.
+x_log="$HOME/.cache/x-server.log"
+x_up="" explicit=""
 for attempt in 1 2 3; do
   display_file=$(mktemp)
-  start_x_server 3>"$display_file" >>"$x_log" 2>&1 &
+  start_x_server $explicit 3>"$display_file" >>"$x_log" 2>&1 &
   x_pid=$!
   pids+=("$x_pid")
   if [ "$attempt" = 1 ]; then
@@ -194,15 +224,17 @@ for attempt in 1 2 3; do
     fi
   fi
   for _ in $(seq 1 1200); do
-    [ -s "$display_file" ] && break
+    [ -s "$display_file" ] && [ -S "/tmp/.X11-unix/X$(head -n1 "$display_file")" ] && break
     kill -0 "$x_pid" 2>/dev/null || break
     sleep 0.05
   done
-  if [ -s "$display_file" ]; then
+  explicit=""
+  if [ -s "$display_file" ] && kill -0 "$x_pid" 2>/dev/null; then
     display_number=$(head -n1 "$display_file")
     export DISPLAY=":$display_number"
-    if ! owns_display "$x_pid" "$display_number"; then
+    if ! own_display "$x_pid" "$display_number"; then
       echo "session: display $DISPLAY is answered through sockets not of this session's X server" >&2
+      explicit=$(free_display)
     elif bounded 20 xdpyinfo >/dev/null && kill -0 "$x_pid" 2>/dev/null; then
       x_up=1
     fi
