@@ -111,10 +111,15 @@ locate_text
 
 # shows_line <n> <x> <y> <w> <h>: the screen at (x, y, w × h) shows the text as
 # the reference does with the xterm scrolled n lines down (the xterm at cx, cy).
+# (The reference's piece is cut once for each place and line: a wait asks
+# many times.)
 shows_line() {
-  local n=$1 x=$2 y=$3 w=$4 h=$5
+  local n=$1 x=$2 y=$3 w=$4 h=$5 piece
   import -window root -crop "${w}x$h+$x+$y" +repage "$work/now.png" 2>/dev/null || return 1
-  convert "$work/reference.png" -crop "${w}x$h+$((x - cx))+$((y - cy + n * line))" +repage "$work/then.png"
+  piece="$w.$h.$((x - cx)).$((y - cy + n * line))"
+  [ -s "$work/then-$piece.png" ] ||
+    convert "$work/reference.png" -crop "${w}x$h+$((x - cx))+$((y - cy + n * line))" +repage "$work/then-$piece.png"
+  cp "$work/then-$piece.png" "$work/then.png"
   [ "$(differs "$work/now.png" "$work/then.png")" = 0 ]
 }
 # The xterm shows line 1 at its top: less has drawn the text.
@@ -152,12 +157,20 @@ last_result() { cat "$data"/logs/app-*.log 2>/dev/null | grep -- 'capture result
 stitched_lines() { log_count 'ScrollCapture stitched frame'; }
 
 # The panel, once the program has mapped it and it holds still where it is.
-panel_win() { windows_named tessary '^Tessary · 滚动截图( — Tessary)?$' | head -1; }
+# find_panel sets $panel to its window, looked up by name only when the one
+# found before is gone (a session's panel stays the same window).
+panel=""
+find_panel() {
+  if [ -n "$panel" ] && xwininfo -id "$panel" 2>/dev/null | grep -q IsViewable; then return 0; fi
+  panel=$(windows_named tessary '^Tessary · 滚动截图( — Tessary)?$' | head -1)
+  [ -n "$panel" ]
+}
+panel_win() { find_panel && echo "$panel"; }
 panel_geometry() { xdotool getwindowgeometry --shell "$1" 2>/dev/null | tr '\n' ' '; }
 panel_settled() {
-  local win a b
-  win=$(panel_win); [ -n "$win" ] || return 1
-  a=$(panel_geometry "$win"); b=$(panel_geometry "$win")
+  local a b
+  find_panel || return 1
+  a=$(panel_geometry "$panel"); b=$(panel_geometry "$panel")
   [ -n "$a" ] && [ "$a" = "$b" ]
 }
 
@@ -193,7 +206,7 @@ start_session() {
 panel_click() {
   local win off X Y WIDTH HEIGHT
   until_ok 300 panel_settled || { fail "no panel for $1"; return 1; }
-  win=$(panel_win)
+  win=$panel
   eval "$(xdotool getwindowgeometry --shell "$win")"
   case $1 in
     capture) off=$capture_off ;; undo) off=$undo_off ;; done) off=$done_off ;; cancel) off=$cancel_off ;;
@@ -414,7 +427,7 @@ panel_click cancel
 until_ok 300 log_more_than 'main · cancelled handler' "$before" || fail "cancel: the session did not end"
 [ -z "$(newest_shot "$work/mark3")" ] && pass "cancel: no file" || fail "cancel: a file was saved"
 [ "$(history_rows)" = 2 ] && pass "cancel: no history row" || fail "cancel: history rows $(history_rows)"
-panel_gone() { [ -z "$(panel_win)" ]; }
+panel_gone() { ! find_panel; }
 until_ok 100 panel_gone && pass "cancel: the panel is gone" || fail "cancel: the panel stays"
 
 # ---- 4. a region of full screen height: the panel lies inside it ----
@@ -424,14 +437,25 @@ until_ok 100 xterm_named tallscroll || fail "tall xterm did not start"
 tall_win=$(windows_named xterm '^tallscroll$' | head -1)
 # Its title bar above the screen: the first text row starts at the top.
 want_y=$(( - border - line))
-moved_there() { eval "$(where "$tall_win" tc)"; [ "$tcy" = "$want_y" ]; }
+# (moved_from <x,y>: the xterm is there, or has moved and holds still; the
+# window manager may put the frame off the place asked for.)
+moved_from() {
+  local was
+  eval "$(where "$tall_win" tc)"
+  [ "$tcy" = "$want_y" ] && return 0
+  [ "$tcx,$tcy" != "$1" ] || return 1
+  was="$tcx,$tcy"
+  sleep 0.1
+  eval "$(where "$tall_win" tc)"
+  [ "$tcx,$tcy" = "$was" ]
+}
 ask_y=$want_y
 for attempt in 1 2 3; do
   eval "$(where "$tall_win" tc)"
   xdotool windowmove "$tall_win" "$tcx" "$ask_y"
-  until_ok 50 moved_there && break
-  eval "$(where "$tall_win" tc)"
-  # (the window manager put the frame elsewhere: aim again by the difference)
+  until_ok 50 moved_from "$tcx,$tcy"
+  [ "$tcy" = "$want_y" ] && break
+  # (elsewhere: aim again by the difference)
   ask_y=$((ask_y + want_y - tcy))
 done
 [ "$tcy" = "$want_y" ] || fail "full height: the tall xterm sits at y $tcy, not $want_y"
