@@ -395,7 +395,9 @@ void TestWorkflowPlayer::workflowRunTimesOutAndStaysBusy()
     t.start();
     const QJsonObject result = call(QStringLiteral("workflow_run"), {{"name", "long"}, {"timeout_ms", 10}});
     const qint64 waited = t.elapsed();
-    QVERIFY2(waited >= 1000 && waited < 2100, qPrintable(QString::number(waited)));
+    // Not before the least time-out; before the flow's end, which the player
+    // still running (below) shows.
+    QVERIFY2(waited >= 1000 && waited < test::scaledMs(20000), qPrintable(QString::number(waited)));
     QVERIFY(result.value("isError").toBool());
     QCOMPARE(firstText(result), QStringLiteral("Workflow \"long\" is still running after 1000 ms (step 3/3). It was NOT "
                                                "stopped — take a screenshot to see where it is, or call workflow_run "
