@@ -3,6 +3,7 @@
 #include "tests/support/testbounds.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
@@ -219,15 +220,19 @@ QList<XWindow> windowsNamed(const QString& pattern, const QString& className, co
 
 quint64 waitForWindowNamed(const QString& pattern, int timeoutMs, const QStringList& extraEnv)
 {
-    quint64 id = 0;
-    QTest::qWaitFor(
-        [&] {
-            const QList<XWindow> found = windowsNamed(pattern, {}, extraEnv);
-            id = found.isEmpty() ? 0 : found.last().id;
-            return id != 0;
-        },
-        scaledMs(timeoutMs));
-    return id;
+    // A look every 100 ms: asked as often as an event-loop wait checks, the
+    // looks would take the cores from the program being waited for.
+    QElapsedTimer clock;
+    clock.start();
+    const int limit = scaledMs(timeoutMs);
+    for (;;) {
+        const QList<XWindow> found = windowsNamed(pattern, {}, extraEnv);
+        if (!found.isEmpty())
+            return found.last().id;
+        if (clock.elapsed() >= limit)
+            return 0;
+        QTest::qWait(100);
+    }
 }
 
 QList<quint64> clientStacking()
