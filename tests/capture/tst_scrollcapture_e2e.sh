@@ -32,7 +32,7 @@ program=""
 cleanup() {
   "$exe" --quit >/dev/null 2>&1
   [ -n "$program" ] && until_ok 100 sh -c "! kill -0 $program 2>/dev/null"
-  for p in "${pids[@]}" "${refpids[@]}"; do kill "$p" 2>/dev/null; done
+  stop_own "${pids[@]}" "${refpids[@]}"
   wait 2>/dev/null
   if [ -n "${TESSARY_KEEP_TEST_HOME:-}" ] || [ "$failures" -gt 0 ]; then
     echo "kept: $work"

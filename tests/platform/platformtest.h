@@ -83,6 +83,10 @@ public:
                        title});
         m_proc->waitForStarted(5000);
         m_id = waitForWindowNamed(QStringLiteral("^%1$").arg(title), 30000, extraEnv);
+        if (!m_id)
+            qWarning().noquote() << "no window" << title << "on" << environmentWith(extraEnv).value("DISPLAY")
+                                 << "; xmessage" << (m_proc->state() == QProcess::NotRunning ? "ended:" : "runs:")
+                                 << m_proc->readAllStandardError();
     }
     ~ClientWindow()
     {

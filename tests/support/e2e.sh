@@ -58,6 +58,18 @@ windows_named() {
   return 0
 }
 
+# stop_own PID...: stops those of the given processes (started by this
+# script) that still run as its children. One that has ended soon has its
+# number taken by another process on a busy machine (process numbers wrap at
+# 32768), which a plain kill would stop in its place.
+stop_own() {
+  local p
+  for p in "$@"; do
+    [ "$(ps -o ppid= -p "$p" 2>/dev/null | tr -d ' ')" = "$$" ] && kill "$p" 2>/dev/null
+  done
+  return 0
+}
+
 # The program's own log for the current data folder.
 program_log_has() { cat "$XDG_DATA_HOME"/Morvane/Tessary/logs/app-*.log 2>/dev/null | grep -q "$1"; }
 

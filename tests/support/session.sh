@@ -77,11 +77,17 @@ bounded() {
   if [ $status -eq 124 ] || [ $status -eq 137 ]; then echo "session: $1 did not answer within $seconds s" >&2; fi
   return $status
 }
+# A process started here that has ended soon has its number taken by another
+# process on a busy machine (process numbers wrap at 32768): only those still
+# the session's children are stopped, and the keyring only while it is one.
 pids=()
+stop_own() { [ "$(ps -o ppid= -p "$1" 2>/dev/null | tr -d ' ')" = "$$" ] && kill "$1" 2>/dev/null; }
 stop_all() {
-  for ((i=${#pids[@]}-1; i>=0; i--)); do kill "${pids[$i]}" 2>/dev/null; done
+  for ((i=${#pids[@]}-1; i>=0; i--)); do stop_own "${pids[$i]}"; done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
-  if [ -n "${GNOME_KEYRING_PID:-}" ]; then kill "$GNOME_KEYRING_PID" 2>/dev/null; fi
+  if [ -n "${GNOME_KEYRING_PID:-}" ] && [ "$(ps -o comm= -p "$GNOME_KEYRING_PID" 2>/dev/null)" = gnome-keyring-d ]; then
+    kill "$GNOME_KEYRING_PID" 2>/dev/null
+  fi
 }
 trap stop_all EXIT
 
@@ -241,7 +247,7 @@ for attempt in 1 2 3; do
   fi
   rm -f "$display_file"
   if [ -n "$x_up" ]; then break; fi
-  kill "$x_pid" 2>/dev/null; wait "$x_pid" 2>/dev/null
+  stop_own "$x_pid"; wait "$x_pid" 2>/dev/null
   echo "session: the X server did not come up (attempt $attempt)" >&2
 done
 if [ -z "$x_up" ]; then
@@ -302,7 +308,7 @@ for attempt in 1 2 3; do
   done
   # Running, not only announced: one that died leaves its root properties.
   if wm_ready && kill -0 "$wm_pid" 2>/dev/null; then pids+=("$wm_pid"); wm_up=1; break; fi
-  kill "$wm_pid" 2>/dev/null; wait "$wm_pid" 2>/dev/null
+  stop_own "$wm_pid"; wait "$wm_pid" 2>/dev/null
   echo "session: openbox did not come up (attempt $attempt)" >&2
 done
 if [ -z "$wm_up" ]; then
