@@ -153,7 +153,10 @@ start_x_server() {
   local where=(-displayfd 3)
   if [ -n "${1:-}" ]; then where=(":$1"); echo "$1" >&3; fi
   case $monitors in
-    "") exec Xvfb "${where[@]}" -screen 0 "${TESSARY_SESSION_SCREEN:-1920x1080}x24" -nolisten tcp -ac ;;
+    # (-noreset: until the window manager stays connected, the clients that
+    # ask whether the server is up come and go, and a server that resets as
+    # the last one goes refuses the next.)
+    "") exec Xvfb "${where[@]}" -screen 0 "${TESSARY_SESSION_SCREEN:-1920x1080}x24" -nolisten tcp -ac -noreset ;;
     2) write_xorg_conf 4480 1440 30 ;;&
     hidpi) write_xorg_conf 3840 2160 24 ;;&
     *)

@@ -200,33 +200,46 @@ private:
     xcb_connection_t* m_c;
 };
 
-}  // namespace
-
-QList<XWindow> visibleWindows(const QStringList& extraEnv)
+QByteArray displayOf(const QStringList& extraEnv)
 {
-    XLook look(environmentWith(extraEnv).value(QStringLiteral("DISPLAY")).toLocal8Bit());
-    return look.ok() ? look.viewable() : QList<XWindow>{};
+    return environmentWith(extraEnv).value(QStringLiteral("DISPLAY")).toLocal8Bit();
 }
 
-QList<XWindow> windowsNamed(const QString& pattern, const QString& className, const QStringList& extraEnv)
+QList<XWindow> named(const QList<XWindow>& windows, const QString& pattern, const QString& className)
 {
     const QRegularExpression re(pattern, QRegularExpression::CaseInsensitiveOption);
     QList<XWindow> out;
-    for (const XWindow& w : visibleWindows(extraEnv))
+    for (const XWindow& w : windows)
         if (re.match(w.name).hasMatch() && (className.isEmpty() || w.className == className))
             out.append(w);
     return out;
 }
 
+}  // namespace
+
+QList<XWindow> visibleWindows(const QStringList& extraEnv)
+{
+    XLook look(displayOf(extraEnv));
+    return look.ok() ? look.viewable() : QList<XWindow>{};
+}
+
+QList<XWindow> windowsNamed(const QString& pattern, const QString& className, const QStringList& extraEnv)
+{
+    return named(visibleWindows(extraEnv), pattern, className);
+}
+
 quint64 waitForWindowNamed(const QString& pattern, int timeoutMs, const QStringList& extraEnv)
 {
-    // A look every 100 ms: asked as often as an event-loop wait checks, the
-    // looks would take the cores from the program being waited for.
+    // One connection for the whole wait, a look every 100 ms: an X server
+    // with no other client resets when the last one goes (Xvfb does), and a
+    // program connecting during a reset is refused; and looks as often as an
+    // event-loop wait checks would take the cores from the program waited for.
+    XLook look(displayOf(extraEnv));
     QElapsedTimer clock;
     clock.start();
     const int limit = scaledMs(timeoutMs);
     for (;;) {
-        const QList<XWindow> found = windowsNamed(pattern, {}, extraEnv);
+        const QList<XWindow> found = look.ok() ? named(look.viewable(), pattern, {}) : QList<XWindow>{};
         if (!found.isEmpty())
             return found.last().id;
         if (clock.elapsed() >= limit)
