@@ -484,15 +484,7 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
                 if (take && !other.text.isEmpty())
                     best = other;
             }
-            Box ink = lines[i].box;
-            // The contrast mask reaches one pixel past the ink on each side.
-            if (ink.width() > 2 && ink.height() > 2) {
-                ++ink.left;
-                ++ink.top;
-                --ink.right;
-                --ink.bottom;
-            }
-            out[i] = {best.text, ink, std::clamp(best.confidence / 100.0, 0.0, 1.0)};
+            out[i] = {best.text, lines[i].box, std::clamp(best.confidence / 100.0, 0.0, 1.0)};
         }
     };
     std::vector<std::thread> threads;

@@ -72,7 +72,8 @@ Mask contrastMask(const Gray& g)
 // beside them (rules, underlines, borders), and shorter runs that part two
 // flat regions of different grey (the sides of buttons and panels). A stroke
 // of text has the same ground on both sides, and more text near it.
-void removeRules(Mask& m, const Gray& g)
+// `rules` receives the removed pixels: 1 in horizontal runs, 2 in vertical.
+void removeRules(Mask& m, const Gray& g, std::vector<uint8_t>* rules = nullptr)
 {
     const int w = m.width, h = m.height;
     // The pixels `d` away on both sides of a run, each side flat, differ
@@ -137,6 +138,23 @@ void removeRules(Mask& m, const Gray& g)
                 erase.push_back({y, x0, x - 1});
         }
     }
+    // The sides of a box whose top and bottom are rules: a text field's or
+    // a button's frame on a ground of nearly its own grey, which the test
+    // of two flat sides misses. A stroke of text ends in no rule.
+    std::vector<uint8_t> top(size_t(w) * size_t(h), 0);
+    for (const auto& e : erase)
+        std::fill(top.begin() + long(size_t(e[0]) * size_t(w) + size_t(e[1])),
+                  top.begin() + long(size_t(e[0]) * size_t(w) + size_t(e[2]) + 1), uint8_t(1));
+    const auto nearRule = [&](int x, int y) {
+        for (int dy = -2; dy <= 2; ++dy) {
+            for (int dx = -2; dx <= 2; ++dx) {
+                const int nx = x + dx, ny = y + dy;
+                if (nx >= 0 && ny >= 0 && nx < w && ny < h && top[size_t(ny) * size_t(w) + size_t(nx)])
+                    return true;
+            }
+        }
+        return false;
+    };
     for (int x = 0; x < w; ++x) {
         int y = 0;
         while (y < h) {
@@ -147,15 +165,25 @@ void removeRules(Mask& m, const Gray& g)
             const int y0 = y;
             while (y < h && m.row(y)[x])
                 ++y;
-            if (isRule(false, x, y0, y - 1))
+            const bool side = y - y0 >= kEdgeLength && nearRule(x, y0) && nearRule(x, y - 1);
+            if (side || isRule(false, x, y0, y - 1))
                 eraseV.push_back({x, y0, y - 1});
         }
     }
-    for (const auto& e : erase)
+    if (rules)
+        rules->assign(m.on.size(), 0);
+    for (const auto& e : erase) {
         std::fill(m.row(e[0]) + e[1], m.row(e[0]) + e[2] + 1, uint8_t(0));
+        if (rules)
+            std::fill(rules->begin() + long(size_t(e[0]) * size_t(w) + size_t(e[1])),
+                      rules->begin() + long(size_t(e[0]) * size_t(w) + size_t(e[2]) + 1), uint8_t(1));
+    }
     for (const auto& e : eraseV) {
-        for (int y = e[1]; y <= e[2]; ++y)
+        for (int y = e[1]; y <= e[2]; ++y) {
             m.row(y)[e[0]] = 0;
+            if (rules)
+                (*rules)[size_t(y) * size_t(w) + size_t(e[0])] = 2;
+        }
     }
 }
 
@@ -185,9 +213,26 @@ std::vector<Run> occupied(const std::vector<int>& profile)
 
 class Cutter {
 public:
-    explicit Cutter(const Mask& m)
+    Cutter(const Mask& m, const Gray& g, const std::vector<uint8_t>& rules)
         : m_mask(m)
+        , m_gray(g)
+        , m_rules(rules)
     {
+        m_lineHeight = stripLineHeight();
+    }
+
+    // Bands that hold more than one line, their rows touching through an
+    // underscore, a descender or a tall glyph, are as tall as two or more
+    // of the page's lines: they are cut where the fewest strokes cross.
+    void finish(std::vector<TextLine>* out)
+    {
+        const int typical = m_lineHeight;
+        for (const Box& b : m_leaves) {
+            if (typical >= kMinLineHeight && b.height() * 10 >= typical * 16)
+                splitTouching(b, typical, out);
+            else
+                emit(b, out);
+        }
     }
 
     void cut(Box region, std::vector<TextLine>* out, int depth = 0)
@@ -198,6 +243,9 @@ public:
         region.top = rows.front().start;
         region.bottom = rows.back().end;
         std::vector<Run> cols = occupied(columnProfile(region));
+        // The ground of the narrower region may be another grey.
+        if (cols.empty())
+            return;
         for (Run& c : cols) {
             c.start += region.left;
             c.end += region.left;
@@ -205,7 +253,7 @@ public:
         region.left = cols.front().start;
         region.right = cols.back().end;
         if (depth > 64) {
-            emit(region, out);
+            m_leaves.push_back(region);
             return;
         }
 
@@ -214,13 +262,18 @@ public:
         for (const Run& r : rows)
             heights.push_back(r.end - r.start + 1);
         std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
-        const int textHeight = heights[heights.size() / 2];
+        // A band of several rows whose lines overlap (two columns of
+        // different line heights) is no measure of the text: the page's
+        // lines bound it.
+        int textHeight = heights[heights.size() / 2];
+        if (m_lineHeight > 0)
+            textHeight = std::min(textHeight, m_lineHeight * 3 / 2);
         const int gap = std::max(kMinColumnGap, int(std::lround(kColumnGap * textHeight)));
         std::vector<Box> columns;
         Box current = region;
         current.right = cols.front().end;
         for (size_t i = 1; i < cols.size(); ++i) {
-            if (cols[i].start - cols[i - 1].end - 1 >= gap) {
+            if (cols[i].start - cols[i - 1].end - 1 >= gap || ruleBetween(cols[i - 1].end, cols[i].start, region)) {
                 columns.push_back(current);
                 current.left = cols[i].start;
             }
@@ -242,33 +295,91 @@ public:
             }
             return;
         }
-        // One band, one column: a line, unless two lines touch.
-        if (region.height() > kMaxLineHeight / 2 && splitTouching(region, out, depth))
-            return;
-        emit(region, out);
+        // One band, one column: a line, unless two lines touch (finish).
+        m_leaves.push_back(region);
     }
 
 private:
+    // Whether a vertical rule (a panel's or a box's side) stands in the
+    // gap between columns `a` and `b` along most of the region: however
+    // narrow the gap, the two sides are apart.
+    bool ruleBetween(int a, int b, const Box& r) const
+    {
+        if (b - a < 3)
+            return false;
+        int n = 0;
+        for (int y = r.top; y <= r.bottom; ++y) {
+            const uint8_t* row = m_rules.data() + size_t(y) * size_t(m_gray.width);
+            n += std::find(row + a + 1, row + b, uint8_t(2)) != row + b;
+        }
+        return n * 2 >= r.height();
+    }
+
+    // The page's usual height of a line: bands of rows in narrow strips of
+    // the page, where the lines of columns side by side do not overlap and
+    // rows touch only where an underscore or a descender does.
+    int stripLineHeight() const
+    {
+        constexpr int strip = 48;
+        std::vector<int> heights;
+        for (int x = 0; x + strip / 2 <= m_gray.width; x += strip) {
+            const Box b{x, 0, std::min(m_gray.width - 1, x + strip - 1), m_gray.height - 1};
+            for (const Run& r : occupied(rowProfile(b))) {
+                const int h = r.end - r.start + 1;
+                if (h >= kMinLineHeight && h <= kMaxLineHeight)
+                    heights.push_back(h);
+            }
+        }
+        if (heights.empty())
+            return 0;
+        std::nth_element(heights.begin(), heights.begin() + long(heights.size() / 2), heights.end());
+        return heights[heights.size() / 2];
+    }
+
+    // The region's most common grey.
+    int ground(const Box& b) const
+    {
+        std::array<int, 256> hist{};
+        for (int y = b.top; y <= b.bottom; ++y) {
+            const uint8_t* r = m_gray.pixels.data() + size_t(y) * size_t(m_gray.width);
+            for (int x = b.left; x <= b.right; ++x)
+                ++hist[r[x]];
+        }
+        return int(std::max_element(hist.begin(), hist.end()) - hist.begin());
+    }
+
+    // Ink per row: contrast pixels that differ from the region's ground.
+    // The contrast mask alone reaches a pixel past the strokes, which
+    // closes the gap of one or two pixels between the rows of a terminal.
     std::vector<int> rowProfile(const Box& b) const
     {
+        const int bg = ground(b);
         std::vector<int> p(size_t(b.height()), 0);
         for (int y = b.top; y <= b.bottom; ++y) {
             const uint8_t* r = m_mask.row(y);
+            const uint8_t* g = m_gray.pixels.data() + size_t(y) * size_t(m_gray.width);
             int n = 0;
             for (int x = b.left; x <= b.right; ++x)
-                n += r[x];
+                n += r[x] && std::abs(g[x] - bg) >= kEdgeStep;
             p[size_t(y - b.top)] = n;
         }
         return p;
     }
 
+    bool ink(int x, int y, int bg) const
+    {
+        return m_mask.at(x, y) && std::abs(m_gray.at(x, y) - bg) >= kEdgeStep;
+    }
+
     std::vector<int> columnProfile(const Box& b) const
     {
+        const int bg = ground(b);
         std::vector<int> p(size_t(b.width()), 0);
         for (int y = b.top; y <= b.bottom; ++y) {
             const uint8_t* r = m_mask.row(y);
+            const uint8_t* g = m_gray.pixels.data() + size_t(y) * size_t(m_gray.width);
             for (int x = b.left; x <= b.right; ++x)
-                p[size_t(x - b.left)] += r[x];
+                p[size_t(x - b.left)] += r[x] && std::abs(g[x] - bg) >= kEdgeStep;
         }
         return p;
     }
@@ -372,26 +483,71 @@ private:
         return total >= 2 && paired * 10 >= total * 8;
     }
 
-    // A band of two lines whose ink touches: split at the emptiest row near
-    // the middle when that row is nearly empty.
-    bool splitTouching(const Box& b, std::vector<TextLine>* out, int depth)
+    // A band of `lines` lines whose ink touches: cut between two rows near
+    // each expected place, where the fewest ink pixels touch across the
+    // cut and the two rows beside it hold the least ink (the valley between
+    // one line's descenders and underscores and the next one's tops).
+    void splitTouching(const Box& b, int typical, std::vector<TextLine>* out)
     {
-        const std::vector<int> p = rowProfile(b);
         const int h = b.height();
-        const int peak = *std::max_element(p.begin(), p.end());
-        int best = -1;
-        for (int y = h * 3 / 10; y <= h * 7 / 10; ++y) {
-            if (best < 0 || p[size_t(y)] < p[size_t(best)])
-                best = y;
+        const int lines = std::max(2, int(std::lround(double(h) / typical)));
+        const int bg = ground(b);
+        const std::vector<int> p = rowProfile(b);
+        const auto cost = [&](int y) {  // a cut below row b.top + y
+            int touching = 0;
+            for (int x = b.left; x <= b.right; ++x) {
+                if (!ink(x, b.top + y, bg))
+                    continue;
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = x + dx;
+                    if (nx >= b.left && nx <= b.right && ink(nx, b.top + y + 1, bg)) {
+                        ++touching;
+                        break;
+                    }
+                }
+            }
+            return 4 * touching + p[size_t(y)] + p[size_t(y + 1)];
+        };
+        int from = 0;
+        for (int i = 1; i < lines; ++i) {
+            const int expected = i * h / lines;
+            const int reach = std::max(2, typical / 3);
+            int best = -1, bestCost = 0;
+            for (int y = std::max(from + kMinLineHeight - 1, expected - reach);
+                 y <= std::min(h - kMinLineHeight - 1, expected + reach); ++y) {
+                const int c = cost(y);
+                if (best < 0 || c < bestCost || (c == bestCost && std::abs(y - expected) < std::abs(best - expected))) {
+                    best = y;
+                    bestCost = c;
+                }
+            }
+            if (best < 0)
+                continue;
+            Box part = b;
+            part.top = b.top + from;
+            part.bottom = b.top + best;
+            emitTight(part, out);
+            from = best + 1;
         }
-        if (best < 0 || p[size_t(best)] * 100 > peak * 15)
-            return false;
-        Box upper = b, lower = b;
-        upper.bottom = b.top + best - 1;
-        lower.top = b.top + best + 1;
-        cut(upper, out, depth + 1);
-        cut(lower, out, depth + 1);
-        return true;
+        Box last = b;
+        last.top = b.top + from;
+        emitTight(last, out);
+    }
+
+    // A part of a band, shrunk to the rows and columns that hold ink.
+    void emitTight(Box b, std::vector<TextLine>* out) const
+    {
+        const std::vector<Run> rows = occupied(rowProfile(b));
+        if (rows.empty())
+            return;
+        b.bottom = b.top + rows.back().end;
+        b.top += rows.front().start;
+        const std::vector<Run> cols = occupied(columnProfile(b));
+        if (cols.empty())
+            return;
+        b.right = b.left + cols.back().end;
+        b.left += cols.front().start;
+        emit(b, out);
     }
 
     void emit(const Box& b, std::vector<TextLine>* out) const
@@ -402,6 +558,10 @@ private:
     }
 
     const Mask& m_mask;
+    const Gray& m_gray;
+    const std::vector<uint8_t>& m_rules;
+    std::vector<Box> m_leaves;
+    int m_lineHeight = 0;
 };
 
 }  // namespace
@@ -412,8 +572,11 @@ std::vector<TextLine> findLines(const Gray& image)
     if (image.width < 3 || image.height < 3)
         return lines;
     Mask mask = contrastMask(image);
-    removeRules(mask, image);
-    Cutter(mask).cut(Box{0, 0, image.width - 1, image.height - 1}, &lines);
+    std::vector<uint8_t> rules;
+    removeRules(mask, image, &rules);
+    Cutter cutter(mask, image, rules);
+    cutter.cut(Box{0, 0, image.width - 1, image.height - 1}, &lines);
+    cutter.finish(&lines);
     return lines;
 }
 
