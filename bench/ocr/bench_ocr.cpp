@@ -364,6 +364,12 @@ int main(int argc, char** argv)
                 }
             }
             ours.add(sample.page, read);
+            if (qgetenv("BENCH_OCR_VERBOSE") == "1") {
+                Scored one;
+                one.add(sample.page, read);
+                std::printf("    %-18s CER %6.2f %%  %s\n", qPrintable(sample.page.name), one.cer() * 100,
+                            qPrintable(sample.page.style));
+            }
             ourMs += median(mine);
             theirMs += median(theirs);
             if (!keep.isEmpty()) {

@@ -64,9 +64,20 @@ struct Recognizer::Worker {
             return r;
         api->SetImage(line.pixels.data(), line.width, line.height, 1, line.width);
         api->SetSourceResolution(int(std::lround(96 * scale)));
-        if (api->Recognize(nullptr) == 0) {
-            std::unique_ptr<char[]> utf8(api->GetUTF8Text());
-            QString raw = utf8 ? QString::fromUtf8(utf8.get()).simplified() : QString();
+        const auto recognise = [&] {
+            std::unique_ptr<char[]> utf8(api->Recognize(nullptr) == 0 ? api->GetUTF8Text() : nullptr);
+            return utf8 ? QString::fromUtf8(utf8.get()).simplified() : QString();
+        };
+        QString raw = recognise();
+        // The line's own layout analysis at times finds no text line in a
+        // picture that holds one (a short label with an ellipsis on a
+        // button): the picture is then read as the one line it is.
+        if (raw.isEmpty()) {
+            api->SetPageSegMode(tesseract::PSM_RAW_LINE);
+            raw = recognise();
+            api->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+        }
+        {
             const MiddleDots dots = containsIdeographs(raw) ? middleDots(api, line) : MiddleDots{};
             if (containsCjk(raw))
                 spaceByGaps(api, &raw);
@@ -432,7 +443,8 @@ bool Recognizer::init(const QString& dataDir, const QStringList& languages, int 
 
 std::vector<ReadLine> Recognizer::read(const Gray& image)
 {
-    const std::vector<TextLine> lines = findLines(image);
+    Gray cleaned;
+    const std::vector<TextLine> lines = findLines(image, &cleaned);
     std::vector<ReadLine> out(lines.size());
     std::atomic<size_t> next{0};
     const auto work = [&](Worker* w) {
@@ -441,7 +453,7 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
             if (i >= lines.size())
                 return;
             double scale = 1;
-            const Gray prepared = prepareLine(image, lines[i].box, &scale);
+            const Gray prepared = prepareLine(cleaned, lines[i].box, &scale);
             // The line's picture tells its script, so a line of Latin text
             // costs the Chinese model nothing when English reads it well.
             const bool chineseFirst = w->chinese && (!w->english || looksIdeographic(prepared));

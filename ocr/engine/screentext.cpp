@@ -13,6 +13,12 @@ namespace {
 // text: well under the contrast of light grey hints on white, well over the
 // step between a card and the page behind it.
 constexpr int kEdgeStep = 32;
+// Marks whose greys span less than this are the chrome of widgets: text
+// this faint against its ground cannot be read.
+constexpr int kChromeStep = 64;
+// The rings and squares of indicators are drawn fainter than this, and
+// fainter than the labels beside them.
+constexpr int kIndicatorStep = 100;
 // Straight edges at least this long are panel, button and table borders.
 constexpr int kRuleLength = 48;
 // Edges between two flat regions count from this length.
@@ -184,6 +190,156 @@ void removeRules(Mask& m, const Gray& g, std::vector<uint8_t>* rules = nullptr)
             if (rules)
                 (*rules)[size_t(y) * size_t(w) + size_t(e[0])] = 2;
         }
+    }
+}
+
+// Removes the chrome of widgets drawn in greys near their ground: the
+// frames of fields and boxes, the rings of radio buttons and the squares of
+// check boxes, which screens draw faintly and text never is (text that
+// faint cannot be read). What a small square or ring frames, a check mark
+// or a dot, goes with it.
+void removeChrome(Mask& m, const Gray& g, Gray* cleaned)
+{
+    const int w = m.width, h = m.height;
+    std::vector<int> label(m.on.size(), -1);
+    std::vector<size_t> stack, pixels;
+    struct Part {
+        Box box;
+        int lo = 255, hi = 0;
+        int edgeLo = 255, edgeHi = 0;  // of the pixels along its box's sides
+        size_t first = 0, count = 0;   // in `pixels`
+    };
+    std::vector<Part> parts;
+    for (size_t start = 0; start < m.on.size(); ++start) {
+        if (!m.on[start] || label[start] >= 0)
+            continue;
+        Part part;
+        part.first = pixels.size();
+        const int x0 = int(start % size_t(w)), y0 = int(start / size_t(w));
+        part.box = Box{x0, y0, x0, y0};
+        label[start] = int(parts.size());
+        stack.push_back(start);
+        while (!stack.empty()) {
+            const size_t at = stack.back();
+            stack.pop_back();
+            pixels.push_back(at);
+            const int x = int(at % size_t(w)), y = int(at / size_t(w));
+            part.box.left = std::min(part.box.left, x);
+            part.box.right = std::max(part.box.right, x);
+            part.box.top = std::min(part.box.top, y);
+            part.box.bottom = std::max(part.box.bottom, y);
+            part.lo = std::min<int>(part.lo, g.pixels[at]);
+            part.hi = std::max<int>(part.hi, g.pixels[at]);
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = x + dx, ny = y + dy;
+                    if (nx < 0 || ny < 0 || nx >= w || ny >= h)
+                        continue;
+                    const size_t n = size_t(ny) * size_t(w) + size_t(nx);
+                    if (m.on[n] && label[n] < 0) {
+                        label[n] = int(parts.size());
+                        stack.push_back(n);
+                    }
+                }
+            }
+        }
+        part.count = pixels.size() - part.first;
+        for (size_t k = part.first; k < pixels.size(); ++k) {
+            const int x = int(pixels[k] % size_t(w)), y = int(pixels[k] / size_t(w));
+            if (x - part.box.left < 2 || part.box.right - x < 2 || y - part.box.top < 2 || part.box.bottom - y < 2) {
+                part.edgeLo = std::min<int>(part.edgeLo, g.pixels[pixels[k]]);
+                part.edgeHi = std::max<int>(part.edgeHi, g.pixels[pixels[k]]);
+            }
+        }
+        parts.push_back(part);
+    }
+    // Whether a part runs along all four sides of its box, as the frame of
+    // a ring or a square does (and the digits and letters beside it do not).
+    const auto closed = [w](const Box& b, const size_t* at, size_t count) {
+        const int bw = b.width(), bh = b.height();
+        std::vector<uint8_t> top(size_t(bw), 0), bottom(size_t(bw), 0), left(size_t(bh), 0), right(size_t(bh), 0);
+        for (size_t k = 0; k < count; ++k) {
+            const int x = int(at[k] % size_t(w)) - b.left, y = int(at[k] / size_t(w)) - b.top;
+            top[size_t(x)] |= y <= 3;
+            bottom[size_t(x)] |= bh - 1 - y <= 3;
+            left[size_t(y)] |= x <= 3;
+            right[size_t(y)] |= bw - 1 - x <= 3;
+        }
+        const auto covered = [](const std::vector<uint8_t>& side) {
+            const size_t from = side.size() / 4, to = side.size() - side.size() / 4;
+            size_t n = 0;
+            for (size_t i = from; i < to; ++i)
+                n += side[i];
+            return n * 10 >= (to - from) * 8;
+        };
+        return covered(top) && covered(bottom) && covered(left) && covered(right);
+    };
+    // Parts by their left edge, to find a part's neighbours on its row.
+    std::vector<size_t> byLeft(parts.size());
+    for (size_t i = 0; i < parts.size(); ++i)
+        byLeft[i] = i;
+    std::sort(byLeft.begin(), byLeft.end(), [&](size_t a, size_t b) { return parts[a].box.left < parts[b].box.left; });
+    // The strongest contrast of the marks beside a part on its row.
+    const auto rowContrast = [&](const Part& p) {
+        const int reach = 4 * p.box.height();
+        const auto from = std::lower_bound(byLeft.begin(), byLeft.end(), p.box.left - reach - 200,
+                                           [&](size_t i, int x) { return parts[i].box.left < x; });
+        int best = 0;
+        for (auto it = from; it != byLeft.end() && parts[*it].box.left <= p.box.right + reach; ++it) {
+            const Part& q = parts[*it];
+            if (&q == &p || q.box.right < p.box.left - reach)
+                continue;
+            const int down = std::min(p.box.bottom, q.box.bottom) - std::max(p.box.top, q.box.top) + 1;
+            if (down * 2 >= p.box.height())
+                best = std::max(best, q.hi - q.lo);
+        }
+        return best;
+    };
+    std::vector<Box> frames;
+    std::vector<bool> chrome(parts.size(), false);
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const Part& p = parts[i];
+        const int bw = p.box.width(), bh = p.box.height();
+        const bool squarish = bh >= 8 && bh <= kMaxLineHeight / 2 && bw * 10 >= bh * 6 && bw * 10 <= bh * 16;
+        // A ring or square of an indicator is drawn fainter than the label
+        // beside it, whatever it holds; a glyph's sides are its strokes.
+        const bool faint = p.hi - p.lo < kChromeStep;
+        const int edge = p.edgeHi - p.edgeLo;
+        const bool indicator = squarish && !faint && edge < kIndicatorStep && edge * 10 < rowContrast(p) * 6 &&
+                               closed(p.box, pixels.data() + p.first, p.count);
+        if (!faint && !indicator)
+            continue;
+        chrome[i] = true;
+        if (squarish)
+            frames.push_back(p.box);
+    }
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const Box& b = parts[i].box;
+        for (const Box& f : frames) {
+            if (b.left > f.left && b.right < f.right && b.top > f.top && b.bottom < f.bottom)
+                chrome[i] = true;
+        }
+    }
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (!chrome[i])
+            continue;
+        for (size_t k = parts[i].first; k < parts[i].first + parts[i].count; ++k)
+            m.on[pixels[k]] = 0;
+    }
+    // The indicators go from the picture too, which the lines beside them
+    // are read from: their boxes take the grey around them.
+    if (!cleaned)
+        return;
+    for (const Box& f : frames) {
+        std::array<int, 256> hist{};
+        for (int x = std::max(0, f.left - 1); x <= std::min(w - 1, f.right + 1); ++x) {
+            ++hist[g.at(x, std::max(0, f.top - 1))];
+            ++hist[g.at(x, std::min(h - 1, f.bottom + 1))];
+        }
+        const uint8_t around = uint8_t(std::max_element(hist.begin(), hist.end()) - hist.begin());
+        for (int y = f.top; y <= f.bottom; ++y)
+            std::fill(cleaned->pixels.begin() + long(size_t(y) * size_t(w) + size_t(f.left)),
+                      cleaned->pixels.begin() + long(size_t(y) * size_t(w) + size_t(f.right) + 1), around);
     }
 }
 
@@ -508,6 +664,10 @@ private:
             }
             return 4 * touching + p[size_t(y)] + p[size_t(y + 1)];
         };
+        // The ink of the band's fuller rows, the middles of its lines.
+        std::vector<int> sorted = p;
+        std::sort(sorted.begin(), sorted.end());
+        const int dense = sorted[sorted.size() * 3 / 4];
         int from = 0;
         for (int i = 1; i < lines; ++i) {
             const int expected = i * h / lines;
@@ -521,7 +681,8 @@ private:
                     bestCost = c;
                 }
             }
-            if (best < 0)
+            // No valley, no cut: a large title is one line.
+            if (best < 0 || std::min(p[size_t(best)], p[size_t(best + 1)]) * 4 > dense)
                 continue;
             Box part = b;
             part.top = b.top + from;
@@ -566,14 +727,17 @@ private:
 
 }  // namespace
 
-std::vector<TextLine> findLines(const Gray& image)
+std::vector<TextLine> findLines(const Gray& image, Gray* cleaned)
 {
+    if (cleaned)
+        *cleaned = image;
     std::vector<TextLine> lines;
     if (image.width < 3 || image.height < 3)
         return lines;
     Mask mask = contrastMask(image);
     std::vector<uint8_t> rules;
     removeRules(mask, image, &rules);
+    removeChrome(mask, image, cleaned);
     Cutter cutter(mask, image, rules);
     cutter.cut(Box{0, 0, image.width - 1, image.height - 1}, &lines);
     cutter.finish(&lines);
@@ -625,8 +789,10 @@ Gray prepareLine(const Gray& image, const Box& box, double* scale)
     const int span = std::max(1, std::abs(ground - ink));
     for (int v = 0; v < 256; ++v) {
         // Distance from the ground, as a fraction of the ink's: 0 is ground.
+        // Greys within half an edge's step of the ground are ground: the faint
+        // chrome of widgets, not the strokes of text.
         const int d = invert ? v - ground : ground - v;
-        const int level = 255 - std::clamp(d * 255 / span, 0, 255);
+        const int level = d < kEdgeStep / 2 ? 255 : 255 - std::clamp(d * 255 / span, 0, 255);
         map[size_t(v)] = uint8_t(level);
     }
 

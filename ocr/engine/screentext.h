@@ -33,7 +33,9 @@ struct TextLine {
     Box box;
 };
 
-std::vector<TextLine> findLines(const Gray& image);
+// `cleaned`, when given, receives the image without the indicators of
+// check boxes and radio buttons, to read the lines from.
+std::vector<TextLine> findLines(const Gray& image, Gray* cleaned = nullptr);
 
 // The line's pixels prepared for a line recogniser: a margin around the ink
 // box, dark text on a white ground whatever the line's own colours, the

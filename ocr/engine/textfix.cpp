@@ -42,9 +42,11 @@ QString fullWidthBrackets(const QString& s)
 }
 
 // The Chinese model gives ASCII ':' ';' ',' '!' '?' for the full-width
-// marks that Chinese text sets between Chinese words: one with Chinese on
-// both sides (or Chinese before it at the end of the line) becomes the
-// full-width mark. A prompt's "host:~" keeps its colon.
+// marks that Chinese text sets after Chinese words: one after Chinese with
+// Chinese, a space or the line's end after it becomes the full-width mark
+// (a full-width mark carries its own blank, which the model reads as a
+// space). Where an ASCII mark follows Chinese on a screen, in a prompt's
+// "主机:~", a path or code, text follows it directly.
 QString fullWidthMarks(const QString& s)
 {
     static const QString ascii = QStringLiteral(":;,!?");
@@ -54,10 +56,8 @@ QString fullWidthMarks(const QString& s)
         const int k = ascii.indexOf(out.at(i));
         if (k < 0 || !isCjk(out.at(i - 1)))
             continue;
-        int after = i + 1;
-        while (after < out.size() && out.at(after) == QLatin1Char(' '))
-            ++after;
-        if (after >= out.size() || isCjk(out.at(after)))
+        const int after = i + 1;
+        if (after >= out.size() || out.at(after) == QLatin1Char(' ') || isCjk(out.at(after)))
             out[i] = wide.at(k);
     }
     return out;

@@ -286,6 +286,11 @@ QImage xtermShot(const QList<Row>& rows, int columns, const TermStyle& s, QStrin
     finish();
     if (shot.isNull())
         *why = QStringLiteral("the xterm window could not be grabbed");
+    // A window larger than the screen shows only in part.
+    if (shot.width() > screen->size().width() || shot.height() > screen->size().height()) {
+        *why = QStringLiteral("the screen is smaller than the terminal");
+        return {};
+    }
     return shot;
 }
 
@@ -321,8 +326,9 @@ QImage paintedTerminal(const QList<Row>& rows, int columns, const TermStyle& s, 
 std::optional<Page> terminalPage(const Rendering& r, QRandomGenerator& rng, QString* error)
 {
     const MachineText& text = MachineText::get();
-    static const QList<QString> faces = {"DejaVu Sans Mono", "Liberation Mono", "Noto Sans Mono CJK SC",
-                                         "WenQuanYi Micro Hei Mono"};
+    // xterm sizes its cells by the widest glyph of its face, so the Latin
+    // face is a Latin one and the CJK faces draw the wide characters.
+    static const QList<QString> faces = {"DejaVu Sans Mono", "Liberation Mono"};
     static const QList<QString> wide = {"Noto Sans Mono CJK SC", "WenQuanYi Zen Hei Mono", "WenQuanYi Micro Hei Mono"};
     struct Theme {
         const char *ground, *ink, *green, *blue;

@@ -124,7 +124,9 @@ std::optional<Page> widgetPage(const Rendering& r, QRandomGenerator& rng, QStrin
         columns->addLayout(column, 1);
         int used = 0;
         for (;;) {
-            auto* group = new QGroupBox(say(12));
+            // Made inside the window, so that its size is measured in the
+            // window's font and style.
+            auto* group = new QGroupBox(say(12), window.get());
             auto* form = new QFormLayout(group);
             form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
             form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
@@ -194,6 +196,9 @@ std::optional<Page> widgetPage(const Rendering& r, QRandomGenerator& rng, QStrin
                 }
                 form->addRow(say(10) + (r.chinese ? QStringLiteral("：") : QStringLiteral(":")), field);
             }
+            group->setStyle(fusion);
+            for (QWidget* w : group->findChildren<QWidget*>())
+                w->setStyle(fusion);
             const int h = group->sizeHint().height() + px;
             if (used + h > usable && used > 0) {
                 delete group;
@@ -220,12 +225,15 @@ std::optional<Page> widgetPage(const Rendering& r, QRandomGenerator& rng, QStrin
     Page page;
     page.name = renderingName(r);
     page.style = QStringLiteral("Qt widgets (Fusion), %1, %2 px, %3").arg(face).arg(px).arg(dark ? "dark" : "light");
-    page.image = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // A window that its contents would make larger than the screen is the
+    // screen's size, with what does not fit cut off (and left out of the
+    // truth below).
+    page.image = window->grab(QRect(QPoint(0, 0), r.size)).toImage().convertToFormat(QImage::Format_RGB32);
 
     // What each widget shows, where it shows it; what falls outside the
     // window or is cut short by it is no truth.
     QWidget* root = window.get();
-    const QRect inside = root->rect();
+    const QRect inside = QRect(QPoint(0, 0), r.size);
     const auto add = [&](QWidget* w, const QString& shown, int left) {
         if (shown.trimmed().isEmpty() || !w->isVisible())
             return;
