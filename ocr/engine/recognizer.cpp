@@ -473,14 +473,15 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
             // of dense characters stay apart.
             const Gray softened = scale >= 2 ? smoothed(prepared) : Gray{};
             const Gray& latinPicture = scale >= 2 ? softened : prepared;
+            const Gray dark = darkened(prepared);
             const auto readLine = [&](tesseract::TessBaseAPI* api, tesseract::TessBaseAPI* latin) {
                 if (api != w->chinese.get())
                     return Worker::readWith(api, latinPicture, scale);
                 if (!sharpen)
-                    return Worker::readWith(api, prepared, scale, latin, &latinPicture);
-                Reading r = Worker::readWith(api, binarised(prepared), scale, latin, &latinPicture);
+                    return Worker::readWith(api, dark, scale, latin, &latinPicture);
+                Reading r = Worker::readWith(api, binarised(dark), scale, latin, &latinPicture);
                 if (!containsIdeographs(r.text))
-                    r = Worker::readWith(api, prepared, scale, latin, &latinPicture);
+                    r = Worker::readWith(api, dark, scale, latin, &latinPicture);
                 return r;
             };
             Reading best = readLine(first, chineseFirst ? second : nullptr);

@@ -566,6 +566,13 @@ private:
                         bestGap = g;
                     }
                 }
+                // Underscores and underlines hang below their line: a flat
+                // sliver goes with the band above it, however near the
+                // next line's tops stand.
+                if (i > 0 && h <= 3 && runs[i].start - runs[i - 1].end - 1 <= 2 && flat(b, runs[i])) {
+                    best = i - 1;
+                    bestGap = runs[i].start - runs[i - 1].end - 1;
+                }
                 const int nh = runs[best].end - runs[best].start + 1;
                 const bool sliver = (h < 5 && bestGap <= 4) || (h * 100 < nh * 45 && bestGap * 10 <= nh * 3);
                 if (!sliver)
@@ -587,7 +594,58 @@ private:
                 break;
             }
         }
+        // An underscore that touches the next line's tops: the band's top
+        // row holds strokes as long as a character is wide and nothing
+        // else, right under the band above. Its row goes up.
+        for (size_t i = 1; i < runs.size(); ++i) {
+            if (runs[i].start - runs[i - 1].end - 1 > 2 || runs[i].end - runs[i].start < kMinLineHeight)
+                continue;
+            int moved = 0;
+            while (moved < 2 && onlyLongStrokes(b, runs[i].start + moved))
+                ++moved;
+            if (moved > 0) {
+                runs[i - 1].end = runs[i].start + moved - 1;
+                runs[i].start += moved;
+            }
+        }
         return runs;
+    }
+
+    // Whether a row's ink is strokes at least a third of a line's height
+    // long, and only those.
+    bool onlyLongStrokes(const Box& r, int y) const
+    {
+        const int bg = ground(r);
+        const int least = std::max(4, m_lineHeight / 3);
+        int run = 0, strokes = 0;
+        for (int x = r.left; x <= r.right + 1; ++x) {
+            if (x <= r.right && ink(x, y, bg)) {
+                ++run;
+                continue;
+            }
+            if (run > 0 && run < least)
+                return false;
+            strokes += run > 0;
+            run = 0;
+        }
+        return strokes > 0;
+    }
+
+    // Whether a band of a few rows holds a horizontal stroke (an
+    // underscore's) several times as long as the band is tall.
+    bool flat(const Box& r, const Run& band) const
+    {
+        const int bg = ground(r);
+        const int h = band.end - band.start + 1;
+        for (int y = band.start; y <= band.end; ++y) {
+            int run = 0;
+            for (int x = r.left; x <= r.right; ++x) {
+                run = ink(x, y, bg) ? run + 1 : 0;
+                if (run >= std::max(4, 2 * h))
+                    return true;
+            }
+        }
+        return false;
     }
 
     // Whether most of the ink of band `a` stands within the columns that
@@ -824,6 +882,15 @@ Gray prepareLine(const Gray& image, const Box& box, double* scale)
             dst[x] = uint8_t(std::lround(v));
         }
     }
+    return out;
+}
+
+Gray darkened(const Gray& line)
+{
+    // Ink at three quarters of the way from the ground is full ink.
+    Gray out = line;
+    for (uint8_t& p : out.pixels)
+        p = uint8_t(255 - std::min(255, (255 - p) * 4 / 3));
     return out;
 }
 
