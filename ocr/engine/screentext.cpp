@@ -806,14 +806,32 @@ Gray prepareLine(const Gray& image, const Box& box, double* scale)
 {
     const int h = box.height();
     const int margin = std::max(4, h / 3);
-    // The line's ground is its most common grey; its ink, the greys far
-    // from the ground, tell the polarity.
+    // The line's ground is its most common grey, counted over a few greys
+    // around each (a button's or a combo box's gradient spreads its ground
+    // over several, and solid text could outnumber each one alone); its
+    // ink, the greys far from the ground, tell the polarity.
     std::array<int, 256> hist{};
     for (int y = box.top; y <= box.bottom; ++y) {
         for (int x = box.left; x <= box.right; ++x)
             ++hist[image.at(x, y)];
     }
-    const int ground = int(std::max_element(hist.begin(), hist.end()) - hist.begin());
+    constexpr int spread = kEdgeStep / 4;
+    int around = 0;
+    long bestNear = -1;
+    for (int v = 0; v < 256; ++v) {
+        long near = 0;
+        for (int u = std::max(0, v - spread); u <= std::min(255, v + spread); ++u)
+            near += hist[size_t(u)];
+        if (near > bestNear) {
+            bestNear = near;
+            around = v;
+        }
+    }
+    int ground = around;
+    for (int u = std::max(0, around - spread); u <= std::min(255, around + spread); ++u) {
+        if (hist[size_t(u)] > hist[size_t(ground)])
+            ground = u;
+    }
     long darker = 0, lighter = 0;
     for (int v = 0; v < 256; ++v) {
         if (v < ground - kEdgeStep)
