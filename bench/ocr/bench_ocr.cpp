@@ -379,6 +379,17 @@ int main(int argc, char** argv)
                             ocrcorpus::readingText(sample.page.lines).toUtf8() + "\n--- read\n" +
                             ocrcorpus::readingText(read).toUtf8() + '\n');
                 }
+                // What differs, the worst first.
+                QList<ocrcorpus::Mismatch> wrong;
+                ocrcorpus::errors(sample.page.lines, read, &wrong);
+                std::sort(wrong.begin(), wrong.end(), [](const auto& a, const auto& b) { return a.edits > b.edits; });
+                QFile g(folder + QLatin1Char('/') + sample.page.name + QStringLiteral(".wrong"));
+                if (g.open(QIODevice::WriteOnly)) {
+                    for (const ocrcorpus::Mismatch& m : wrong)
+                        g.write(QStringLiteral("%1 edits\n  painted: %2\n     read: %3\n")
+                                    .arg(m.edits).arg(QString(m.painted).replace('\n', " / "), QString(m.read).replace('\n', " / "))
+                                    .toUtf8());
+                }
             }
         }
         const Scored theirs = bestScore.value(kind);

@@ -300,10 +300,10 @@ struct Recognizer::Worker {
         *text = out + text->mid(cursor);
     }
 
-    // The Chinese model reads Latin words in a Chinese line with its own
-    // Latin, which confuses l and L, d and 4: each run of Latin words is
-    // read again by the English model, and its reading kept when it is at
-    // least as sure.
+    // The Chinese model reads Latin words and numbers in a Chinese line
+    // with its own Latin, which confuses l and L, d and 4, 0 and 6: each run
+    // of Latin words and numbers is read again by the English model, and
+    // its reading kept when it is at least as sure.
     static void rereadLatinRuns(tesseract::TessBaseAPI* api, tesseract::TessBaseAPI* latin, const Gray& line,
                                 double scale, QString* text)
     {
@@ -327,13 +327,13 @@ struct Recognizer::Worker {
             // A curly quote glued to a Latin word is the model's reading of
             // the gap before it, as often as a quote of the screen's: the
             // English model, which sees real quotes too, decides.
-            bool letter = false;
+            bool symbol = false;
             for (QChar c : std::as_const(word.text)) {
                 if (c.unicode() >= 0x80 && !isCurlyQuote(c))
                     word.latin = false;
-                letter = letter || c.isLetter();
+                symbol = symbol || c.isLetterOrNumber();
             }
-            word.latin = word.latin && letter;
+            word.latin = word.latin && symbol;
             words.push_back(word);
         } while (it->Next(tesseract::RIL_WORD));
         if (words.empty())
@@ -370,14 +370,11 @@ struct Recognizer::Worker {
                 ++j;
             }
             const float runConfidence = sum / float(j - i);
-            int letters = 0;
+            int symbols = 0;
             for (size_t k = i; k < j; ++k)
-                letters += int(std::count_if(words[k].text.begin(), words[k].text.end(), [](QChar c) { return c.isLetter(); }));
-            // A hexadecimal word that the Chinese model read with a
-            // digit for one of its letters is worth a second reading.
-            const int symbols = int(std::count_if(words[i].text.begin(), words[i].text.end(),
-                                                  [](QChar c) { return c.isLetterOrNumber(); }));
-            if (letters < 2 && !(letters == 1 && j == i + 1 && symbols >= 6)) {
+                symbols += int(std::count_if(words[k].text.begin(), words[k].text.end(),
+                                             [](QChar c) { return c.isLetterOrNumber(); }));
+            if (symbols < 2) {
                 i = j;
                 continue;
             }

@@ -19,6 +19,8 @@ constexpr int kChromeStep = 64;
 // The rings and squares of indicators are drawn fainter than this, and
 // fainter than the labels beside them.
 constexpr int kIndicatorStep = 100;
+// Grounds this far apart are two panels (a list beside a form).
+constexpr int kPanelStep = 8;
 // Straight edges at least this long are panel, button and table borders.
 constexpr int kRuleLength = 48;
 // Edges between two flat regions count from this length.
@@ -83,11 +85,14 @@ void removeRules(Mask& m, const Gray& g, std::vector<uint8_t>* rules = nullptr)
 {
     const int w = m.width, h = m.height;
     // The pixels `d` away on both sides of a run, each side flat, differ
-    // by an edge's step.
+    // by an edge's step. Along a long edge (a selected row's highlight, a
+    // filled panel) text may come near one side: four fifths of each side
+    // flat will do.
     const auto parts = [&](bool horizontal, int line, int from, int to) {
+        const long n = to - from + 1;
+        const bool lenient = n >= kRuleLength;
+        std::vector<uint8_t> sideA(static_cast<size_t>(n)), sideB(static_cast<size_t>(n));
         for (int d : {2, 3}) {
-            int loA = 255, hiA = 0, loB = 255, hiB = 0;
-            long sumA = 0, sumB = 0;
             bool inside = true;
             for (int i = from; i <= to; ++i) {
                 const int ax = horizontal ? i : line - d, ay = horizontal ? line - d : i;
@@ -96,18 +101,23 @@ void removeRules(Mask& m, const Gray& g, std::vector<uint8_t>* rules = nullptr)
                     inside = false;
                     break;
                 }
-                const int a = g.at(ax, ay), b = g.at(bx, by);
-                loA = std::min(loA, a);
-                hiA = std::max(hiA, a);
-                loB = std::min(loB, b);
-                hiB = std::max(hiB, b);
-                sumA += a;
-                sumB += b;
+                sideA[size_t(i - from)] = g.at(ax, ay);
+                sideB[size_t(i - from)] = g.at(bx, by);
             }
             if (!inside)
                 continue;
-            const long n = to - from + 1;
-            if (hiA - loA < kEdgeStep / 2 && hiB - loB < kEdgeStep / 2 && std::abs(sumA - sumB) >= kEdgeStep * n)
+            // Each side's usual grey, and how much of the side keeps to it.
+            const auto flatAt = [&](std::vector<uint8_t> side, int* usual) {
+                std::nth_element(side.begin(), side.begin() + long(side.size() / 2), side.end());
+                *usual = side[side.size() / 2];
+                const auto near = std::count_if(side.begin(), side.end(),
+                                                [&](uint8_t v) { return std::abs(v - *usual) < kEdgeStep / 4; });
+                const auto within = std::count_if(side.begin(), side.end(),
+                                                  [&](uint8_t v) { return std::abs(v - *usual) < kEdgeStep / 2; });
+                return lenient ? near * 5 >= long(side.size()) * 4 : within == long(side.size());
+            };
+            int a = 0, b = 0;
+            if (flatAt(sideA, &a) && flatAt(sideB, &b) && std::abs(a - b) >= kEdgeStep)
                 return true;
         }
         return false;
@@ -459,6 +469,10 @@ private:
     // Whether a vertical rule (a panel's or a box's side) stands in the
     // gap between columns `a` and `b` along most of the region: however
     // narrow the gap, the two sides are apart.
+    //
+    // So does the edge between two panels of different grounds (a list
+    // beside a form), however faint: the gap's columns near its two ends
+    // are of different greys.
     bool ruleBetween(int a, int b, const Box& r) const
     {
         if (b - a < 3)
@@ -468,7 +482,14 @@ private:
             const uint8_t* row = m_rules.data() + size_t(y) * size_t(m_gray.width);
             n += std::find(row + a + 1, row + b, uint8_t(2)) != row + b;
         }
-        return n * 2 >= r.height();
+        if (n * 2 >= r.height())
+            return true;
+        // Panels hold several lines; the columns looked at stand clear of
+        // the glyphs' faint edges.
+        if (b - a < 8 || r.height() < 3 * m_lineHeight)
+            return false;
+        const auto columnGround = [&](int x) { return ground(Box{x, r.top, x, r.bottom}); };
+        return std::abs(columnGround(a + 3) - columnGround(b - 3)) >= kPanelStep;
     }
 
     // The page's usual height of a line: bands of rows in narrow strips of

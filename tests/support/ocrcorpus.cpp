@@ -236,7 +236,7 @@ int editDistance(const QString& a, const QString& b)
     return prev[size_t(b.size())];
 }
 
-Errors errors(const QList<Line>& painted, const QList<Line>& read)
+Errors errors(const QList<Line>& painted, const QList<Line>& read, QList<Mismatch>* mismatches)
 {
     // Lines that share rows of the page and overlap across it belong
     // together: groups of them are compared, each in reading order, so that
@@ -270,8 +270,11 @@ Errors errors(const QList<Line>& painted, const QList<Line>& read)
     Errors e;
     for (const auto& [want, got] : std::as_const(groups)) {
         const QString a = readingText(want), b = readingText(got);
-        e.edits += editDistance(a, b);
+        const int d = editDistance(a, b);
+        e.edits += d;
         e.chars += a.size();
+        if (mismatches && d > 0)
+            mismatches->append({a, b, d});
     }
     return e;
 }

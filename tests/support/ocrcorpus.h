@@ -90,7 +90,12 @@ struct Errors {
     long edits = 0;
     long chars = 0;  // painted
 };
-Errors errors(const QList<Line>& painted, const QList<Line>& read);
+// A group whose texts differ, for a look at what went wrong.
+struct Mismatch {
+    QString painted, read;
+    int edits = 0;
+};
+Errors errors(const QList<Line>& painted, const QList<Line>& read, QList<Mismatch>* mismatches = nullptr);
 
 // Errors over painted characters.
 double characterErrorRate(const QList<Line>& painted, const QList<Line>& read);

@@ -249,7 +249,6 @@ QImage xtermShot(const QList<Row>& rows, int columns, const TermStyle& s, QStrin
         QStringLiteral("-xrm"), QStringLiteral("XTerm*color10: %1").arg(colour(s.green)),
         QStringLiteral("-xrm"), QStringLiteral("XTerm*color4: %1").arg(colour(s.blue)),
         QStringLiteral("-xrm"), QStringLiteral("XTerm*color12: %1").arg(colour(s.blue)),
-        QStringLiteral("-xrm"), QStringLiteral("XTerm*cjkWidth: true"),
         QStringLiteral("-title"), QStringLiteral("ocrcorpus-drawing"), QStringLiteral("-e"), QStringLiteral("sh"),
         QStringLiteral("-c"),
         QStringLiteral("cat \"$0\"; printf '\\033]2;%1\\007'; exec sleep 120").arg(title), content.fileName()};

@@ -173,9 +173,12 @@ QString screenText(const QString& text)
 
 int cellWidth(const QString& text)
 {
+    // Wide: the ideographs, CJK marks and full-width forms; the marks of
+    // ambiguous width (quotes, the ellipsis, the middle dot) are narrow, as
+    // a terminal sets them by default.
     int n = 0;
     for (QChar c : text)
-        n += c.unicode() >= 0x1100 && (isHan(c) || c.unicode() >= 0x2E80) ? 2 : 1;
+        n += c.unicode() >= 0x2E80 ? 2 : 1;
     return n;
 }
 
