@@ -5,7 +5,7 @@
 // and headers; beside Debian's tesseract CLI in the same run.
 //
 //   bench_ocr ENGINE [--reps N] [--cores 0,1] [--keep DIR] [--seeds held-out|tuning|1,2]
-//                    [--count N] [--kinds terminal-zh,ui-en] [--jobs N] [--no-cli]
+//                    [--count N] [--kinds terminal-zh,ui-en] [--jobs N] [--size WxH] [--no-cli]
 //
 // Needs an X display with xterm for the terminals (run it under
 // tests/support/session.sh; without one they are painted cell by cell).
@@ -23,7 +23,8 @@
 // (TESSARY_BENCH_CLI_THREADS to change it): its OpenMP threads spin and crawl
 // on a machine whose cores are busy, and on an idle one they gain it little.
 // --cores pins both to those cores with taskset. --keep DIR leaves the pages
-// and, per page, the painted and the read text there.
+// and, per page, the painted and the read text there. --size draws the pages
+// at another size (default 1920x1080).
 
 #include "tests/support/ocrcorpus.h"
 
@@ -216,7 +217,7 @@ int main(int argc, char** argv)
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty()) {
         std::fprintf(stderr, "usage: bench_ocr ENGINE [--reps N] [--cores 0,1] [--keep DIR] [--seeds held-out|tuning|1,2] "
-                             "[--count N] [--kinds terminal-zh,ui-en] [--jobs N] [--no-cli]\n");
+                             "[--count N] [--kinds terminal-zh,ui-en] [--jobs N] [--size WxH] [--no-cli]\n");
         return 2;
     }
     const QString engine = QFileInfo(args.takeFirst()).absoluteFilePath();
@@ -224,6 +225,7 @@ int main(int argc, char** argv)
     QString cores, keep, seedsArg = QStringLiteral("held-out");
     QStringList kinds;
     bool cli = true;
+    QSize size(1920, 1080);
     while (!args.isEmpty()) {
         const QString a = args.takeFirst();
         if (a == QLatin1String("--reps") && !args.isEmpty())
@@ -240,7 +242,10 @@ int main(int argc, char** argv)
             kinds = args.takeFirst().split(QLatin1Char(','));
         else if (a == QLatin1String("--jobs") && !args.isEmpty())
             jobs = std::max(1, args.takeFirst().toInt());
-        else if (a == QLatin1String("--no-cli"))
+        else if (a == QLatin1String("--size") && !args.isEmpty()) {
+            const QStringList wh = args.takeFirst().split(QLatin1Char('x'));
+            size = QSize(wh.value(0).toInt(), wh.value(1).toInt());
+        } else if (a == QLatin1String("--no-cli"))
             cli = false;
     }
     std::vector<quint32> seeds;
@@ -269,7 +274,7 @@ int main(int argc, char** argv)
             kindOrder << name;
             for (quint32 seed : seeds) {
                 QString error;
-                std::optional<ocrcorpus::Page> page = ocrcorpus::generate({kind, chinese, seed, QSize(1920, 1080)}, &error);
+                std::optional<ocrcorpus::Page> page = ocrcorpus::generate({kind, chinese, seed, size}, &error);
                 if (!page) {
                     std::fprintf(stderr, "%s\n", qPrintable(error));
                     return 1;

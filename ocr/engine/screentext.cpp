@@ -19,6 +19,8 @@ constexpr int kChromeStep = 64;
 // The rings and squares of indicators are drawn fainter than this, and
 // fainter than the labels beside them.
 constexpr int kIndicatorStep = 100;
+// The faint edges a dark theme draws its indicators with.
+constexpr int kFaintStep = 8;
 // Grounds this far apart are two panels (a list beside a form).
 constexpr int kPanelStep = 8;
 // Straight edges at least this long are panel, button and table borders.
@@ -43,7 +45,7 @@ struct Mask {
 };
 
 // Local maximum minus local minimum over 3x3, thresholded.
-Mask contrastMask(const Gray& g)
+Mask contrastMask(const Gray& g, int step = kEdgeStep)
 {
     Mask m;
     m.width = g.width;
@@ -70,7 +72,7 @@ Mask contrastMask(const Gray& g)
         for (int x = 0; x < g.width; ++x) {
             const int hi = std::max({hmax[up + size_t(x)], hmax[mid + size_t(x)], hmax[down + size_t(x)]});
             const int lo = std::min({hmin[up + size_t(x)], hmin[mid + size_t(x)], hmin[down + size_t(x)]});
-            out[x] = hi - lo >= kEdgeStep ? 1 : 0;
+            out[x] = hi - lo >= step ? 1 : 0;
         }
     }
     return m;
@@ -203,36 +205,34 @@ void removeRules(Mask& m, const Gray& g, std::vector<uint8_t>* rules = nullptr)
     }
 }
 
-// Removes the chrome of widgets drawn in greys near their ground: the
-// frames of fields and boxes, the rings of radio buttons and the squares of
-// check boxes, which screens draw faintly and text never is (text that
-// faint cannot be read). What a small square or ring frames, a check mark
-// or a dot, goes with it.
-void removeChrome(Mask& m, const Gray& g, Gray* cleaned)
+// The connected parts of a mask (eight neighbours), with the greys under
+// them; `pixels` receives their pixels, part after part.
+struct Part {
+    Box box;
+    int lo = 255, hi = 0;
+    int edgeLo = 255, edgeHi = 0;  // of the pixels along its box's sides
+    size_t first = 0, count = 0;   // in `pixels`
+};
+
+std::vector<Part> partsOf(const Mask& m, const Gray& g, std::vector<size_t>* pixels)
 {
     const int w = m.width, h = m.height;
-    std::vector<int> label(m.on.size(), -1);
-    std::vector<size_t> stack, pixels;
-    struct Part {
-        Box box;
-        int lo = 255, hi = 0;
-        int edgeLo = 255, edgeHi = 0;  // of the pixels along its box's sides
-        size_t first = 0, count = 0;   // in `pixels`
-    };
+    std::vector<uint8_t> seen(m.on.size(), 0);
+    std::vector<size_t> stack;
     std::vector<Part> parts;
     for (size_t start = 0; start < m.on.size(); ++start) {
-        if (!m.on[start] || label[start] >= 0)
+        if (!m.on[start] || seen[start])
             continue;
         Part part;
-        part.first = pixels.size();
+        part.first = pixels->size();
         const int x0 = int(start % size_t(w)), y0 = int(start / size_t(w));
         part.box = Box{x0, y0, x0, y0};
-        label[start] = int(parts.size());
+        seen[start] = 1;
         stack.push_back(start);
         while (!stack.empty()) {
             const size_t at = stack.back();
             stack.pop_back();
-            pixels.push_back(at);
+            pixels->push_back(at);
             const int x = int(at % size_t(w)), y = int(at / size_t(w));
             part.box.left = std::min(part.box.left, x);
             part.box.right = std::max(part.box.right, x);
@@ -246,30 +246,50 @@ void removeChrome(Mask& m, const Gray& g, Gray* cleaned)
                     if (nx < 0 || ny < 0 || nx >= w || ny >= h)
                         continue;
                     const size_t n = size_t(ny) * size_t(w) + size_t(nx);
-                    if (m.on[n] && label[n] < 0) {
-                        label[n] = int(parts.size());
+                    if (m.on[n] && !seen[n]) {
+                        seen[n] = 1;
                         stack.push_back(n);
                     }
                 }
             }
         }
-        part.count = pixels.size() - part.first;
-        for (size_t k = part.first; k < pixels.size(); ++k) {
-            const int x = int(pixels[k] % size_t(w)), y = int(pixels[k] / size_t(w));
+        part.count = pixels->size() - part.first;
+        for (size_t k = part.first; k < pixels->size(); ++k) {
+            const size_t at = (*pixels)[k];
+            const int x = int(at % size_t(w)), y = int(at / size_t(w));
             if (x - part.box.left < 2 || part.box.right - x < 2 || y - part.box.top < 2 || part.box.bottom - y < 2) {
-                part.edgeLo = std::min<int>(part.edgeLo, g.pixels[pixels[k]]);
-                part.edgeHi = std::max<int>(part.edgeHi, g.pixels[pixels[k]]);
+                part.edgeLo = std::min<int>(part.edgeLo, g.pixels[at]);
+                part.edgeHi = std::max<int>(part.edgeHi, g.pixels[at]);
             }
         }
         parts.push_back(part);
     }
-    // Whether a part runs along all four sides of its box, as the frame of
-    // a ring or a square does (and the digits and letters beside it do not).
-    const auto closed = [w](const Box& b, const size_t* at, size_t count) {
+    return parts;
+}
+
+bool squarish(const Box& b)
+{
+    const int bw = b.width(), bh = b.height();
+    return bh >= 8 && bh <= kMaxLineHeight / 2 && bw * 10 >= bh * 6 && bw * 10 <= bh * 16;
+}
+
+// Which parts are the rings and squares of indicators: about square, along
+// all four sides of their boxes (as the digits and letters beside them are
+// not), drawn fainter than the label beside them (a glyph's sides are its
+// strokes). In a mask of faint edges, where the light outer strokes of a
+// small glyph pass that test too, they must hold nothing or a mark much
+// stronger than themselves.
+std::vector<bool> indicators(const std::vector<Part>& parts, const std::vector<size_t>& pixels, const Gray& g,
+                             bool faintEdges)
+{
+    const int w = g.width;
+    const auto pixelGrey = [&](size_t at) { return g.pixels[at]; };
+    const auto closed = [&](const Part& p) {
+        const Box& b = p.box;
         const int bw = b.width(), bh = b.height();
         std::vector<uint8_t> top(size_t(bw), 0), bottom(size_t(bw), 0), left(size_t(bh), 0), right(size_t(bh), 0);
-        for (size_t k = 0; k < count; ++k) {
-            const int x = int(at[k] % size_t(w)) - b.left, y = int(at[k] / size_t(w)) - b.top;
+        for (size_t k = p.first; k < p.first + p.count; ++k) {
+            const int x = int(pixels[k] % size_t(w)) - b.left, y = int(pixels[k] / size_t(w)) - b.top;
             top[size_t(x)] |= y <= 3;
             bottom[size_t(x)] |= bh - 1 - y <= 3;
             left[size_t(y)] |= x <= 3;
@@ -305,28 +325,70 @@ void removeChrome(Mask& m, const Gray& g, Gray* cleaned)
         }
         return best;
     };
+    // What it holds: nothing, or a mark (a check, a dot) drawn much
+    // stronger than itself; a glyph's inner strokes are as strong as its
+    // outer ones.
+    const auto holdsNoStroke = [&](const Part& p, int edge) {
+        const Box& b = p.box;
+        const int dx = b.width() / 4, dy = b.height() / 4;
+        int lo = 255, hi = 0;
+        for (size_t k = p.first; k < p.first + p.count; ++k) {
+            const int x = int(pixels[k] % size_t(w)), y = int(pixels[k] / size_t(w));
+            if (x >= b.left + dx && x <= b.right - dx && y >= b.top + dy && y <= b.bottom - dy) {
+                lo = std::min<int>(lo, pixelGrey(pixels[k]));
+                hi = std::max<int>(hi, pixelGrey(pixels[k]));
+            }
+        }
+        return hi < lo || hi - lo >= 2 * edge;
+    };
+    std::vector<bool> out(parts.size(), false);
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const Part& p = parts[i];
+        const int edge = p.edgeHi - p.edgeLo;
+        out[i] = squarish(p.box) && edge < kIndicatorStep && edge * 10 < rowContrast(p) * 6 && closed(p) &&
+                 (!faintEdges || holdsNoStroke(p, edge));
+    }
+    return out;
+}
+
+// Removes the chrome of widgets drawn in greys near their ground: the
+// frames of fields and boxes, the rings of radio buttons and the squares of
+// check boxes, which screens draw faintly and text never is (text that
+// faint cannot be read). What a small square or ring frames, a check mark
+// or a dot, goes with it. A dark theme draws its indicators fainter than
+// the mask sees: they are looked for in a mask of faint edges too.
+void removeChrome(Mask& m, const Gray& g, Gray* cleaned)
+{
+    const int w = m.width, h = m.height;
+    std::vector<size_t> pixels;
+    const std::vector<Part> parts = partsOf(m, g, &pixels);
+    const std::vector<bool> marked = indicators(parts, pixels, g, false);
     std::vector<Box> frames;
     std::vector<bool> chrome(parts.size(), false);
     for (size_t i = 0; i < parts.size(); ++i) {
         const Part& p = parts[i];
-        const int bw = p.box.width(), bh = p.box.height();
-        const bool squarish = bh >= 8 && bh <= kMaxLineHeight / 2 && bw * 10 >= bh * 6 && bw * 10 <= bh * 16;
-        // A ring or square of an indicator is drawn fainter than the label
-        // beside it, whatever it holds; a glyph's sides are its strokes.
-        const bool faint = p.hi - p.lo < kChromeStep;
-        const int edge = p.edgeHi - p.edgeLo;
-        const bool indicator = squarish && !faint && edge < kIndicatorStep && edge * 10 < rowContrast(p) * 6 &&
-                               closed(p.box, pixels.data() + p.first, p.count);
-        if (!faint && !indicator)
+        // Small marks (a dot, a comma) are drawn lighter than strokes, as
+        // the screen's pixels only half cover them: they are never chrome.
+        const bool faint = p.hi - p.lo < kChromeStep && p.box.width() >= 8 && p.box.height() >= 8;
+        if (!faint && !marked[i])
             continue;
         chrome[i] = true;
-        if (squarish)
+        if (squarish(p.box))
             frames.push_back(p.box);
+    }
+    {
+        std::vector<size_t> faintPixels;
+        const std::vector<Part> faintParts = partsOf(contrastMask(g, kFaintStep), g, &faintPixels);
+        const std::vector<bool> faintMarked = indicators(faintParts, faintPixels, g, true);
+        for (size_t i = 0; i < faintParts.size(); ++i) {
+            if (faintMarked[i])
+                frames.push_back(faintParts[i].box);
+        }
     }
     for (size_t i = 0; i < parts.size(); ++i) {
         const Box& b = parts[i].box;
         for (const Box& f : frames) {
-            if (b.left > f.left && b.right < f.right && b.top > f.top && b.bottom < f.bottom)
+            if (b.left >= f.left && b.right <= f.right && b.top >= f.top && b.bottom <= f.bottom)
                 chrome[i] = true;
         }
     }
@@ -493,7 +555,8 @@ private:
     }
 
     // The page's usual height of a line: bands of rows in narrow strips of
-    // the page, where the lines of columns side by side do not overlap and
+    // the page (with the parts of a character such as 是 joined, as in a
+    // line), where the lines of columns side by side do not overlap and
     // rows touch only where an underscore or a descender does.
     int stripLineHeight() const
     {
@@ -501,7 +564,7 @@ private:
         std::vector<int> heights;
         for (int x = 0; x + strip / 2 <= m_gray.width; x += strip) {
             const Box b{x, 0, std::min(m_gray.width - 1, x + strip - 1), m_gray.height - 1};
-            for (const Run& r : occupied(rowProfile(b))) {
+            for (const Run& r : rowBands(b)) {
                 const int h = r.end - r.start + 1;
                 if (h >= kMinLineHeight && h <= kMaxLineHeight)
                     heights.push_back(h);
@@ -615,6 +678,16 @@ private:
                 break;
             }
         }
+        // The parts of characters such as 是 and 三, one or two rows apart:
+        // a band flatter than the glyphs in it is part of a line.
+        for (size_t i = 1; i < runs.size();) {
+            if (runs[i].start - runs[i - 1].end - 1 <= 2 && (flatterThanGlyphs(b, runs[i - 1]) || flatterThanGlyphs(b, runs[i]))) {
+                runs[i - 1].end = runs[i].end;
+                runs.erase(runs.begin() + long(i));
+            } else {
+                ++i;
+            }
+        }
         // An underscore that touches the next line's tops: the band's top
         // row holds strokes as long as a character is wide and nothing
         // else, right under the band above. Its row goes up.
@@ -630,6 +703,27 @@ private:
             }
         }
         return runs;
+    }
+
+    // Whether a band is less tall than seven tenths of the usual width of
+    // its glyphs (runs of inked columns no wider than twice the band is
+    // tall: wider ones are glyphs that touch).
+    bool flatterThanGlyphs(const Box& r, const Run& band) const
+    {
+        Box b = r;
+        b.top = band.start;
+        b.bottom = band.end;
+        const int h = b.height();
+        std::vector<int> widths;
+        for (const Run& c : occupied(columnProfile(b))) {
+            const int cw = c.end - c.start + 1;
+            if (cw <= 2 * h)
+                widths.push_back(cw);
+        }
+        if (widths.empty())
+            return false;
+        std::nth_element(widths.begin(), widths.begin() + long(widths.size() / 2), widths.end());
+        return h * 10 < widths[widths.size() / 2] * 7;
     }
 
     // Whether a row's ink is strokes at least a third of a line's height
@@ -926,10 +1020,27 @@ Gray prepareLine(const Gray& image, const Box& box, double* scale)
 
 Gray darkened(const Gray& line)
 {
-    // Ink at three quarters of the way from the ground is full ink.
+    // The bottom quarter of the line's ink, where underscores and
+    // underlines lie: ink at three quarters of the way from the ground is
+    // full ink there. (Higher up, darker marks read worse: a middle dot
+    // grown by its half-covered pixels is no longer read as one.)
     Gray out = line;
-    for (uint8_t& p : out.pixels)
-        p = uint8_t(255 - std::min(255, (255 - p) * 4 / 3));
+    int first = -1, last = -1;
+    for (int y = 0; y < line.height; ++y) {
+        const uint8_t* r = line.pixels.data() + size_t(y) * size_t(line.width);
+        if (std::any_of(r, r + line.width, [](uint8_t v) { return v < 128; })) {
+            if (first < 0)
+                first = y;
+            last = y;
+        }
+    }
+    if (first < 0)
+        return out;
+    for (int y = last - (last - first + 1) / 4; y < line.height; ++y) {
+        uint8_t* r = out.pixels.data() + size_t(y) * size_t(line.width);
+        for (int x = 0; x < line.width; ++x)
+            r[x] = uint8_t(255 - std::min(255, (255 - r[x]) * 4 / 3));
+    }
     return out;
 }
 

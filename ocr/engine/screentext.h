@@ -43,9 +43,9 @@ std::vector<TextLine> findLines(const Gray& image, Gray* cleaned = nullptr);
 // text scaled up. `scale` receives the factor applied.
 Gray prepareLine(const Gray& image, const Box& box, double* scale);
 
-// A prepared line with its faint strokes darker: the half-covered pixels of
-// an underscore or a thin stroke of small Chinese text, which the Chinese
-// model passes over when they are light.
+// A prepared line with the faint strokes at the bottom of its ink darker:
+// the half-covered pixels of an underscore, which the Chinese model passes
+// over when they are light.
 Gray darkened(const Gray& line);
 
 // A prepared line in black and white: ink where it is darker than 60 % of

@@ -54,7 +54,10 @@ QString fullWidthMarks(const QString& s)
     QString out = s;
     for (int i = 1; i < out.size(); ++i) {
         const int k = ascii.indexOf(out.at(i));
-        if (k < 0 || !isCjk(out.at(i - 1)))
+        int before = i - 1;
+        while (before > 0 && out.at(before) == QLatin1Char(' '))
+            --before;
+        if (k < 0 || !isCjk(out.at(before)))
             continue;
         const int after = i + 1;
         if (after >= out.size() || out.at(after) == QLatin1Char(' ') || isCjk(out.at(after)))
@@ -198,10 +201,13 @@ QString joinCjk(const QString& line)
                 ++j;
             const bool before = !out.isEmpty() && isCjk(out.back());
             const bool after = j < s.size() && isCjk(s.at(j));
+            // A full-width mark carries its own blank.
+            static const QString wideMarks = QStringLiteral("\uFF0C\uFF1A\uFF1B\uFF01\uFF1F\u3001\u3002");
+            const bool markBefore = !out.isEmpty() && wideMarks.contains(out.back());
             // An ellipsis of dots read with a gap in it (".. .").
             const bool dots = !out.isEmpty() && out.back() == QLatin1Char('.') && j < s.size() &&
                               s.at(j) == QLatin1Char('.') && (out.size() >= 2 && out.at(out.size() - 2) == QLatin1Char('.'));
-            if (!(before && after) && !dots)
+            if (!(before && after) && !dots && !markBefore)
                 out += QLatin1Char(' ');
             i = j - 1;
             continue;

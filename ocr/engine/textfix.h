@@ -16,7 +16,8 @@ bool containsCjk(const QString& text);
 bool containsIdeographs(const QString& text);
 
 // Drops runs of white space between two CJK characters and trims the line;
-// spaces between Latin words, and between Latin and CJK, stay. A "(" next to
+// spaces between Latin words, and between Latin and CJK, stay, except after
+// a full-width mark. A "(" next to
 // a CJK character becomes "（", and the ")" that closes it "）"; an ASCII
 // colon, semicolon, comma, "!" or "?" after a CJK character and before
 // another, a space or the line's end becomes the full-width mark; a gap after

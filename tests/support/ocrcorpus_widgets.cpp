@@ -117,6 +117,7 @@ std::optional<Page> widgetPage(const Rendering& r, QRandomGenerator& rng, QStrin
     right->addLayout(columns, 1);
 
     // Group boxes, column by column, while they fit the window's height.
+    std::vector<QGroupBox*> groups;
     const int columnCount = std::max(1, (r.size.width() - sections->width()) / (px * 30));
     const int usable = r.size.height() - px * 8;
     for (int c = 0; c < columnCount; ++c) {
@@ -205,6 +206,7 @@ std::optional<Page> widgetPage(const Rendering& r, QRandomGenerator& rng, QStrin
                 break;
             }
             column->addWidget(group);
+            groups.push_back(group);
             used += h;
             if (used > usable)
                 break;
@@ -222,6 +224,13 @@ std::optional<Page> widgetPage(const Rendering& r, QRandomGenerator& rng, QStrin
         w->setStyle(fusion);
     window->show();
     window->layout()->activate();
+    // What the window cannot show whole goes: a widget cut in half is no
+    // screen's.
+    while (window->minimumSizeHint().height() > r.size.height() && groups.size() > 1) {
+        delete groups.back();
+        groups.pop_back();
+        window->layout()->activate();
+    }
     Page page;
     page.name = renderingName(r);
     page.style = QStringLiteral("Qt widgets (Fusion), %1, %2 px, %3").arg(face).arg(px).arg(dark ? "dark" : "light");
