@@ -300,10 +300,10 @@ struct Recognizer::Worker {
         *text = out + text->mid(cursor);
     }
 
-    // The Chinese model reads Latin words and numbers in a Chinese line
-    // with its own Latin, which confuses l and L, d and 4, 0 and 6: each run
-    // of Latin words and numbers is read again by the English model, and
-    // its reading kept when it is at least as sure.
+    // The Chinese model reads Latin words, numbers and the marks of code in
+    // a Chinese line with its own Latin, which confuses l and L, d and 4, 0
+    // and 6, * and #: each run of them is read again by the English model,
+    // and its reading kept when it is at least as sure.
     static void rereadLatinRuns(tesseract::TessBaseAPI* api, tesseract::TessBaseAPI* latin, const Gray& line,
                                 double scale, QString* text)
     {
@@ -333,7 +333,9 @@ struct Recognizer::Worker {
                     word.latin = false;
                 symbol = symbol || c.isLetterOrNumber();
             }
-            word.latin = word.latin && symbol;
+            // Marks of code ("/*", "*/", "->") too: the Chinese model
+            // reads their stars as "#" and "水".
+            word.latin = word.latin && (symbol || word.text.size() >= 2);
             words.push_back(word);
         } while (it->Next(tesseract::RIL_WORD));
         if (words.empty())
@@ -372,8 +374,7 @@ struct Recognizer::Worker {
             const float runConfidence = sum / float(j - i);
             int symbols = 0;
             for (size_t k = i; k < j; ++k)
-                symbols += int(std::count_if(words[k].text.begin(), words[k].text.end(),
-                                             [](QChar c) { return c.isLetterOrNumber(); }));
+                symbols += int(words[k].text.size());
             if (symbols < 2) {
                 i = j;
                 continue;
