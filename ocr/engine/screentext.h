@@ -3,10 +3,17 @@
 // Finding the lines of text on a screen image, before any recognition.
 // Screens are flat colours with sharp text in many sizes, colours and both
 // polarities, laid out in axis-aligned columns and rows: a contrast mask
-// (local maximum minus minimum) keeps the text and the edges of panels,
-// long straight edges are removed, and a recursive cut along empty rows and
-// wide empty columns splits the page into blocks and the blocks into lines,
-// which come out in reading order (a column before the one to its right).
+// (local maximum minus minimum) keeps the text and the edges of panels;
+// long straight edges, the sides of boxes between them and the chrome of
+// widgets (faint frames, the indicators of check boxes and radio buttons)
+// are removed; and a recursive cut along empty rows and empty columns
+// (wide ones, or narrow ones with a panel's edge in them) splits the page
+// into blocks and the blocks into lines, which come out in reading order (a
+// column before the one to its right). Rows are told apart by the ink that
+// differs from their ground, not by the mask, which reaches a pixel past
+// the strokes; bands as tall as two of the page's lines or more, whose
+// rows touch through an underscore or a descender, are cut where the
+// fewest strokes cross.
 
 #include <cstddef>
 #include <cstdint>
