@@ -25,6 +25,19 @@ using namespace tessary::ocrengine;
 
 namespace {
 
+// A picture as the engine's grey image.
+Gray grey(const QImage& image)
+{
+    const QImage g8 = image.convertToFormat(QImage::Format_Grayscale8);
+    Gray g;
+    g.width = g8.width();
+    g.height = g8.height();
+    g.pixels.resize(size_t(g.width) * size_t(g.height));
+    for (int y = 0; y < g.height; ++y)
+        std::copy_n(g8.constScanLine(y), g.width, g.pixels.data() + size_t(y) * size_t(g.width));
+    return g;
+}
+
 // One line of text painted as a screen shows it, as the engine's grey image.
 Gray paintLine(const QString& text, const QString& family, int px, QColor ink, QColor ground)
 {
@@ -39,14 +52,7 @@ Gray paintLine(const QString& text, const QString& family, int px, QColor ink, Q
         p.setPen(ink);
         p.drawText(QRect(20, px, 960, px * 2), Qt::AlignLeft | Qt::AlignTop, text);
     }
-    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
-    Gray g;
-    g.width = grey.width();
-    g.height = grey.height();
-    g.pixels.resize(size_t(g.width) * size_t(g.height));
-    for (int y = 0; y < g.height; ++y)
-        std::copy_n(grey.constScanLine(y), g.width, g.pixels.data() + size_t(y) * size_t(g.width));
-    return g;
+    return grey(image);
 }
 
 }  // namespace
@@ -133,14 +139,7 @@ private Q_SLOTS:
                 p.drawText(QPoint(10, 10 + i * pitch + QFontMetrics(latin).ascent()), rows[i]);
             }
         }
-        const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
-        Gray g;
-        g.width = grey.width();
-        g.height = grey.height();
-        g.pixels.resize(size_t(g.width) * size_t(g.height));
-        for (int y = 0; y < g.height; ++y)
-            std::copy_n(grey.constScanLine(y), g.width, g.pixels.data() + size_t(y) * size_t(g.width));
-        const std::vector<TextLine> lines = findLines(g);
+        const std::vector<TextLine> lines = findLines(grey(image));
         QCOMPARE(lines.size(), size_t(rows.size()));
         for (size_t i = 0; i < lines.size(); ++i) {
             // Each line in its own row of cells (the CJK glyphs reach a
@@ -193,14 +192,7 @@ private Q_SLOTS:
         window.setStyle(fusion);
         window.resize(400, 200);
         window.show();
-        const QImage grey = window.grab().toImage().convertToFormat(QImage::Format_Grayscale8);
-        Gray g;
-        g.width = grey.width();
-        g.height = grey.height();
-        g.pixels.resize(size_t(g.width) * size_t(g.height));
-        for (int y = 0; y < g.height; ++y)
-            std::copy_n(grey.constScanLine(y), g.width, g.pixels.data() + size_t(y) * size_t(g.width));
-        const std::vector<TextLine> lines = findLines(g);
+        const std::vector<TextLine> lines = findLines(grey(window.grab().toImage()));
         QCOMPARE(lines.size(), size_t(buttons.size()));
         for (size_t i = 0; i < lines.size(); ++i) {
             // Where the label's text begins, as the style lays it out.

@@ -103,6 +103,21 @@ class TestTessaryOcr : public QObject {
         return QJsonDocument::fromJson(lines[1]).object();
     }
 
+    // The lines the resident engine reads on a picture.
+    bool readBack(const QImage& image, QList<test::ocrcorpus::Line>* read)
+    {
+        bool answered = false, failed = false;
+        m_engine->recognize(QPixmap::fromImage(image), [&](const QString&, const QList<LocalOcrEngine::Box>& boxes) {
+            for (const LocalOcrEngine::Box& b : boxes)
+                read->append({b.text, b.rect});
+            answered = true;
+        }, [&](const QString& m) {
+            qWarning().noquote() << m;
+            failed = answered = true;
+        });
+        return QTest::qWaitFor([&] { return answered; }, 120000) && !failed;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -182,13 +197,7 @@ private Q_SLOTS:
         const auto painted = test::ocrcorpus::render(QStringLiteral(TESSARY_SOURCE_DIR "/tests/ocr/corpus/") + page, &error);
         QVERIFY2(painted, qPrintable(error));
         QList<test::ocrcorpus::Line> read;
-        bool answered = false;
-        m_engine->recognize(QPixmap::fromImage(painted->image), [&](const QString&, const QList<LocalOcrEngine::Box>& boxes) {
-            for (const LocalOcrEngine::Box& b : boxes)
-                read.append({b.text, b.rect});
-            answered = true;
-        }, [&](const QString& m) { QFAIL(qPrintable(m)); });
-        QTRY_VERIFY_WITH_TIMEOUT(answered, 120000);
+        QVERIFY(readBack(painted->image, &read));
         const double cer = test::ocrcorpus::characterErrorRate(painted->lines, read);
         if (cer > maxCer) {
             // Line by line: a failure message is cut short after a few
@@ -227,13 +236,7 @@ private Q_SLOTS:
         QVERIFY2(painted, qPrintable(error));
         QVERIFY2(painted->lines.size() >= 5, qPrintable(painted->style));
         QList<test::ocrcorpus::Line> read;
-        bool answered = false;
-        m_engine->recognize(QPixmap::fromImage(painted->image), [&](const QString&, const QList<LocalOcrEngine::Box>& boxes) {
-            for (const LocalOcrEngine::Box& b : boxes)
-                read.append({b.text, b.rect});
-            answered = true;
-        }, [&](const QString& m) { QFAIL(qPrintable(m)); });
-        QTRY_VERIFY_WITH_TIMEOUT(answered, 120000);
+        QVERIFY(readBack(painted->image, &read));
         QList<test::ocrcorpus::Mismatch> wrong;
         const test::ocrcorpus::Errors e = test::ocrcorpus::errors(painted->lines, read, &wrong);
         const double cer = e.chars ? double(e.edits) / double(e.chars) : 1.0;

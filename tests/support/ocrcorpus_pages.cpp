@@ -23,6 +23,17 @@ namespace tessary::test::ocrcorpus {
 
 namespace {
 
+// A page of the rendering's size in its ground colour.
+Page blankPage(const Rendering& r, const QString& style, const QColor& ground)
+{
+    Page page;
+    page.name = renderingName(r);
+    page.style = style;
+    page.image = QImage(r.size, QImage::Format_RGB32);
+    page.image.fill(ground);
+    return page;
+}
+
 // ---------------------------------------------------------------- terminal
 
 struct Run {
@@ -296,9 +307,7 @@ QImage xtermShot(const QList<Row>& rows, int columns, const TermStyle& s, QStrin
 // The same terminal painted cell by cell, as a terminal draws it.
 QImage paintedTerminal(const QList<Row>& rows, int columns, const TermStyle& s, int* cell)
 {
-    QFont font(s.face);
-    font.setPixelSize(s.px);
-    font.setHintingPreference(QFont::PreferFullHinting);
+    const QFont font = screenFont(s.face, s.px);
     QFont bold = font;
     bold.setBold(true);
     const QFontMetrics fm(font);
@@ -438,16 +447,10 @@ std::optional<Page> articlePage(const Rendering& r, QRandomGenerator& rng, QStri
     const QColor link = dark ? QColor(0x6cb6ff) : QColor(0x0969da);
     const QColor bar = dark ? QColor(0x2a2d33) : QColor(0xf0f2f5);
 
-    Page page;
-    page.name = renderingName(r);
-    page.style = QStringLiteral("article, %1, %2 px, %3").arg(face).arg(px).arg(dark ? "dark" : "light");
-    page.image = QImage(r.size, QImage::Format_RGB32);
-    page.image.fill(ground);
+    Page page = blankPage(r, QStringLiteral("article, %1, %2 px, %3").arg(face).arg(px).arg(dark ? "dark" : "light"), ground);
     QPainter p(&page.image);
     p.setRenderHint(QPainter::TextAntialiasing, true);
-    QFont base(face);
-    base.setPixelSize(px);
-    base.setHintingPreference(QFont::PreferFullHinting);
+    const QFont base = screenFont(face, px);
 
     const auto word = [&] { return r.chinese ? text.chineseWord(rng) : text.englishWord(rng); };
     const auto css = QStringLiteral("body{color:%1;} h1{font-size:%2px;} h2{font-size:%3px;} a{color:%4;} "
@@ -551,16 +554,10 @@ std::optional<Page> codePage(const Rendering& r, QRandomGenerator& rng, QString*
     const QColor current = dark ? QColor(0x2a2d2e) : QColor(0xf3f3f3);
     const QColor chrome = dark ? QColor(0x252526) : QColor(0xf3f3f3);
 
-    QFont font(face);
-    font.setPixelSize(px);
-    font.setHintingPreference(QFont::PreferFullHinting);
+    const QFont font = screenFont(face, px);
     const QFontMetrics fm(font);
     const int pitch = fm.height() + std::max(2, px / 4);
-    Page page;
-    page.name = renderingName(r);
-    page.style = QStringLiteral("code editor, %1, %2 px, %3").arg(face).arg(px).arg(dark ? "dark" : "light");
-    page.image = QImage(r.size, QImage::Format_RGB32);
-    page.image.fill(ground);
+    Page page = blankPage(r, QStringLiteral("code editor, %1, %2 px, %3").arg(face).arg(px).arg(dark ? "dark" : "light"), ground);
     QPainter p(&page.image);
     p.setRenderHint(QPainter::TextAntialiasing, true);
     p.setFont(font);
@@ -679,6 +676,14 @@ std::optional<Page> codePage(const Rendering& r, QRandomGenerator& rng, QString*
 }
 
 }  // namespace
+
+QFont screenFont(const QString& family, int px)
+{
+    QFont font(family);
+    font.setPixelSize(px);
+    font.setHintingPreference(QFont::PreferFullHinting);
+    return font;
+}
 
 Line inkLine(const QString& text, const QFontMetrics& fm, QPoint origin)
 {

@@ -11,6 +11,7 @@
 #include "tests/support/ocrcorpus.h"
 
 #include <QColor>
+#include <QFont>
 #include <QFontMetrics>
 #include <QList>
 #include <QPair>
@@ -59,13 +60,16 @@ QString screenText(const QString& text);
 int cellWidth(const QString& text);
 
 // Between the generators: a picked element, the ink box of a line drawn
-// with its baseline's left end at `origin`, and the window of widgets.
+// with its baseline's left end at `origin`, a screen's font, and the window
+// of widgets.
 template <typename T>
 const T& pick(QRandomGenerator& rng, const QList<T>& from)
 {
     return from[int(rng.bounded(quint32(from.size())))];
 }
 Line inkLine(const QString& text, const QFontMetrics& fm, QPoint origin);
+// A face at a pixel size, hinted as screens hint it.
+QFont screenFont(const QString& family, int px);
 std::optional<Page> widgetPage(const Rendering& r, QRandomGenerator& rng, QString* error);
 
 }  // namespace tessary::test::ocrcorpus

@@ -89,9 +89,7 @@ std::optional<Page> widgetPage(const Rendering& r, QRandomGenerator& rng, QStrin
     window->setStyle(fusion);
     window->setPalette(palette(dark));
     window->setAutoFillBackground(true);
-    QFont font(face);
-    font.setPixelSize(px);
-    font.setHintingPreference(QFont::PreferFullHinting);
+    const QFont font = screenFont(face, px);
     window->setFont(font);
     window->resize(r.size);
 
