@@ -5,7 +5,8 @@
 // and headers; beside Debian's tesseract CLI in the same run.
 //
 //   bench_ocr ENGINE [--reps N] [--cores 0,1] [--keep DIR] [--seeds held-out|tuning|1,2]
-//                    [--count N] [--kinds terminal-zh,ui-en] [--jobs N] [--size WxH] [--no-cli]
+//                    [--count N] [--kinds terminal-zh,ui-en] [--jobs N] [--size WxH] [--also ENGINE2]
+//                    [--no-cli]
 //
 // Needs an X display with xterm for the terminals (run it under
 // tests/support/session.sh; without one they are painted cell by cell).
@@ -24,7 +25,10 @@
 // on a machine whose cores are busy, and on an idle one they gain it little.
 // --cores pins both to those cores with taskset. --keep DIR leaves the pages
 // and, per page, the painted and the read text there. --size draws the pages
-// at another size (default 1920x1080).
+// at another size (default 1920x1080). --also reads the same pages with
+// another build of the engine, once each, and prints its error rates under
+// ours: the pages follow what the machine has installed (its man pages,
+// catalogs and program names), so builds are compared in one run.
 
 #include "tests/support/ocrcorpus.h"
 
@@ -204,6 +208,22 @@ struct Scored {
     }
 };
 
+// What differs between a page and its reading, the worst first.
+void writeMismatches(const QString& path, const ocrcorpus::Page& page, const QList<ocrcorpus::Line>& read)
+{
+    QList<ocrcorpus::Mismatch> wrong;
+    ocrcorpus::errors(page.lines, read, &wrong);
+    std::sort(wrong.begin(), wrong.end(), [](const auto& a, const auto& b) { return a.edits > b.edits; });
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return;
+    for (const ocrcorpus::Mismatch& m : wrong)
+        f.write(QStringLiteral("%1 edits\n  painted: %2\n     read: %3\n")
+                    .arg(m.edits)
+                    .arg(QString(m.painted).replace('\n', QStringLiteral(" / ")), QString(m.read).replace('\n', QStringLiteral(" / ")))
+                    .toUtf8());
+}
+
 struct Sample {
     ocrcorpus::Page page;
     QString image;
@@ -217,7 +237,7 @@ int main(int argc, char** argv)
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty()) {
         std::fprintf(stderr, "usage: bench_ocr ENGINE [--reps N] [--cores 0,1] [--keep DIR] [--seeds held-out|tuning|1,2] "
-                             "[--count N] [--kinds terminal-zh,ui-en] [--jobs N] [--size WxH] [--no-cli]\n");
+                             "[--count N] [--kinds terminal-zh,ui-en] [--jobs N] [--size WxH] [--also ENGINE2] [--no-cli]\n");
         return 2;
     }
     const QString engine = QFileInfo(args.takeFirst()).absoluteFilePath();
@@ -226,6 +246,7 @@ int main(int argc, char** argv)
     QStringList kinds;
     bool cli = true;
     QSize size(1920, 1080);
+    QString also;
     while (!args.isEmpty()) {
         const QString a = args.takeFirst();
         if (a == QLatin1String("--reps") && !args.isEmpty())
@@ -245,8 +266,11 @@ int main(int argc, char** argv)
         else if (a == QLatin1String("--size") && !args.isEmpty()) {
             const QStringList wh = args.takeFirst().split(QLatin1Char('x'));
             size = QSize(wh.value(0).toInt(), wh.value(1).toInt());
-        } else if (a == QLatin1String("--no-cli"))
+        } else if (a == QLatin1String("--also") && !args.isEmpty()) {
+            also = QFileInfo(args.takeFirst()).absoluteFilePath();
+        } else if (a == QLatin1String("--no-cli")) {
             cli = false;
+        }
     }
     std::vector<quint32> seeds;
     if (seedsArg == QLatin1String("held-out"))
@@ -334,6 +358,29 @@ int main(int argc, char** argv)
         }
     }
 
+    // Another build of the engine on the same pages, read once each: the
+    // pages depend on what the machine has installed, so two builds are
+    // compared in one run.
+    QMap<QString, Scored> alsoScore;
+    if (!also.isEmpty()) {
+        Engine other;
+        if (!other.start(also, cores, folder)) {
+            std::fprintf(stderr, "the engine did not start: %s\n", qPrintable(also));
+            return 1;
+        }
+        for (const QString& kind : kindOrder) {
+            for (const Sample& sample : byKind[kind]) {
+                double ms = 0;
+                const auto lines = other.ask(QFileInfo(sample.image).fileName(), &ms);
+                alsoScore[kind].add(sample.page, lines.value_or(QList<ocrcorpus::Line>{}));
+                if (!keep.isEmpty())
+                    writeMismatches(folder + QLatin1Char('/') + sample.page.name + QStringLiteral(".also.wrong"),
+                                    sample.page, lines.value_or(QList<ocrcorpus::Line>{}));
+            }
+        }
+        other.stop();
+    }
+
     Engine resident;
     if (!resident.start(engine, cores, folder)) {
         std::fprintf(stderr, "the engine did not start: %s\n", qPrintable(engine));
@@ -384,17 +431,7 @@ int main(int argc, char** argv)
                             ocrcorpus::readingText(sample.page.lines).toUtf8() + "\n--- read\n" +
                             ocrcorpus::readingText(read).toUtf8() + '\n');
                 }
-                // What differs, the worst first.
-                QList<ocrcorpus::Mismatch> wrong;
-                ocrcorpus::errors(sample.page.lines, read, &wrong);
-                std::sort(wrong.begin(), wrong.end(), [](const auto& a, const auto& b) { return a.edits > b.edits; });
-                QFile g(folder + QLatin1Char('/') + sample.page.name + QStringLiteral(".wrong"));
-                if (g.open(QIODevice::WriteOnly)) {
-                    for (const ocrcorpus::Mismatch& m : wrong)
-                        g.write(QStringLiteral("%1 edits\n  painted: %2\n     read: %3\n")
-                                    .arg(m.edits).arg(QString(m.painted).replace('\n', " / "), QString(m.read).replace('\n', " / "))
-                                    .toUtf8());
-                }
+                writeMismatches(folder + QLatin1Char('/') + sample.page.name + QStringLiteral(".wrong"), sample.page, read);
             }
         }
         const Scored theirs = bestScore.value(kind);
@@ -402,6 +439,8 @@ int main(int argc, char** argv)
         std::printf("%-12s %5lld | %6.2f%% %8.0f | %-24s %6.2f%% %8.0f | %9.2f %10.2f\n", qPrintable(kind),
                     qlonglong(byKind[kind].size()), ours.cer() * 100, ourMs, qPrintable(best.value(kind).label()),
                     theirs.cer() * 100, theirMs, cli ? cerRatio : 0.0, cli && theirMs > 0 ? ourMs / theirMs : 0.0);
+        if (!also.isEmpty())
+            std::printf("%-12s %5s | %6.2f%%  read by %s\n", "", "", alsoScore[kind].cer() * 100, qPrintable(also));
         std::fflush(stdout);
         if (ours.cer() > 0.01 || (cli && (ourMs > theirMs || ours.edits > theirs.edits)))
             ++failures;

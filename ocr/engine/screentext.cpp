@@ -57,7 +57,19 @@ public:
     // of the page's lines: they are cut where the fewest strokes cross.
     void finish(std::vector<TextLine>* out)
     {
-        const int typical = m_lineHeight;
+        // The strips' bands are often less than a whole line (letters
+        // without ascenders or descenders): the line's height is that of
+        // the bands found whole that are no taller than one line could be.
+        int typical = m_lineHeight;
+        std::vector<int> single;
+        for (const Box& b : m_leaves) {
+            if (b.height() * 10 < m_lineHeight * 16)
+                single.push_back(b.height());
+        }
+        if (!single.empty()) {
+            std::nth_element(single.begin(), single.begin() + long(single.size() / 2), single.end());
+            typical = std::max(typical, single[single.size() / 2]);
+        }
         for (const Box& b : m_leaves) {
             if (typical >= kMinLineHeight && b.height() * 10 >= typical * 16)
                 splitTouching(b, typical, out);
