@@ -22,6 +22,9 @@ namespace {
 // A reading at or above this confidence is kept without asking the other
 // model.
 constexpr int kSureConfidence = 80;
+// An English reading at or above this confidence of a line without the
+// dense columns of Chinese is kept too.
+constexpr int kFairConfidence = 60;
 
 bool isCurlyQuote(QChar c)
 {
@@ -486,7 +489,14 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
             const bool cjk = containsIdeographs(best.text);
             // English alone spaces Latin words that the Chinese model runs
             // together; Chinese text read by English alone is noise.
-            const bool tryOther = second && (chineseFirst ? !cjk : best.confidence < kSureConfidence);
+            // A line with no column crossing four strokes that English
+            // reads fairly well is no Chinese (a small Chinese label, whose
+            // strokes run together, is read poorly): the Chinese model is not
+            // asked to read it again.
+            const bool tryOther =
+                second && (chineseFirst ? !cjk
+                                        : best.confidence < kSureConfidence &&
+                                              (best.confidence < kFairConfidence || denseColumns(prepared) > 0));
             if (tryOther) {
                 const Reading other = readLine(second, chineseFirst ? nullptr : first);
                 const bool otherCjk = containsIdeographs(other.text);

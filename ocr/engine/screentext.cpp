@@ -669,9 +669,8 @@ Gray binarised(const Gray& line)
     return out;
 }
 
-bool looksIdeographic(const Gray& line)
+int denseColumns(const Gray& line)
 {
-    // Two such columns: one may be a Latin glyph touching a neighbour's.
     int dense = 0;
     for (int x = 0; x < line.width; ++x) {
         int strokes = 0;
@@ -681,10 +680,15 @@ bool looksIdeographic(const Gray& line)
             strokes += ink && !inside;
             inside = ink;
         }
-        if (strokes >= 4 && ++dense >= 2)
-            return true;
+        dense += strokes >= 4;
     }
-    return false;
+    return dense;
+}
+
+bool looksIdeographic(const Gray& line)
+{
+    // Two such columns: one may be a Latin glyph touching a neighbour's.
+    return denseColumns(line) >= 2;
 }
 
 Gray smoothed(const Gray& line)

@@ -65,6 +65,8 @@ Gray binarised(const Gray& line);
 // of them is read by the Chinese model first, and by English again when no
 // Chinese is found in it.
 bool looksIdeographic(const Gray& line);
+// The columns of a prepared line that cross four strokes or more.
+int denseColumns(const Gray& line);
 
 // A prepared line scaled up, smoothed by a small binomial kernel: the steps
 // that scaling leaves on the strokes' edges go.
