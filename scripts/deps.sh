@@ -18,6 +18,7 @@ TESSARY_PACKAGE_PACKAGES=(dpkg-dev file lintian)
 TESSARY_TEST_PACKAGES=(
   xvfb xauth openbox trayer dbus dbus-x11 libsecret-tools
   x11-utils xdotool wmctrl xclip xinput xterm less imagemagick fonts-dejavu-core
+  fonts-wqy-zenhei fonts-wqy-microhei fonts-liberation2
   sqlite3 python3 socat openssl tinyproxy microsocks picom libglib2.0-bin file
   tesseract-ocr
   pngcheck x11-xserver-utils
