@@ -5,6 +5,7 @@
 // user has seen its full address and agreed.
 
 #include "ai/ui/turncard.h"
+#include "ai/ui/answertext.h"
 #include "ai/ui/turncard_p.h"
 
 #include "ui/messagebox.h"
@@ -25,19 +26,7 @@
 
 namespace tessary {
 
-namespace {
-
-// A document that never fetches anything: images, style sheets and every
-// other resource come back empty whatever their address.
-class InertDocument : public QTextDocument {
-public:
-    using QTextDocument::QTextDocument;
-
-protected:
-    QVariant loadResource(int, const QUrl&) override { return QVariant(); }
-};
-
-}  // namespace
+using turncard_p::InertDocument;
 
 QStringList markdown::splitAtRules(const QString& text)
 {
@@ -96,9 +85,9 @@ QList<markdown::Segment> markdown::splitCodeBlocks(const QString& text)
     return out;
 }
 
-QString markdown::toSafeHtml(const QString& text)
+void markdown::fillSafe(QTextDocument* target, const QString& text)
 {
-    InertDocument doc;
+    QTextDocument& doc = *target;
     doc.setMarkdown(text, QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub |
                                                           QTextDocument::MarkdownNoHTML));
     // Images become their alt text; collected first, replaced from the end so
@@ -134,6 +123,12 @@ QString markdown::toSafeHtml(const QString& text)
         cursor.removeSelectedText();
         cursor.insertText(img.alt, img.format);
     }
+}
+
+QString markdown::toSafeHtml(const QString& text)
+{
+    InertDocument doc;
+    fillSafe(&doc, text);
     QString html = doc.toHtml();
     // Belt and braces: a rich-text label must never see an image element.
     static const QRegularExpression imgTag(QStringLiteral("<img\\b[^>]*>"),
@@ -179,13 +174,13 @@ bool markdown::openLinkAfterConfirm(QWidget* parent, const QString& link)
     return QDesktopServices::openUrl(url);
 }
 
-void markdown::setLinkColour(QLabel* label)
+void markdown::setLinkColour(QWidget* widget)
 {
     // Rich-text anchors take the palette's link colour, not the style sheet's.
-    QPalette palette = label->palette();
+    QPalette palette = widget->palette();
     palette.setColor(QPalette::Link, ui::c(ui::Role::BrandBright));
     palette.setColor(QPalette::LinkVisited, ui::c(ui::Role::BrandBright));
-    label->setPalette(palette);
+    widget->setPalette(palette);
 }
 
 void markdown::showInLabel(QLabel* label, const QString& text)
@@ -203,6 +198,41 @@ void markdown::showInLabel(QLabel* label, const QString& text)
     }
 }
 
+int markdown::pieceLength(const QString& text, int from, int maxChars)
+{
+    const int rest = int(text.size()) - from;
+    if (rest <= maxChars)
+        return rest;
+    const QStringView window = QStringView(text).mid(from, maxChars);
+    // Not before half the limit, so a piece is never much shorter than it.
+    const qsizetype floor = maxChars / 2;
+    qsizetype at = window.lastIndexOf(QLatin1String("\n\n"));
+    if (at >= floor)
+        return int(at + 2);
+    at = window.lastIndexOf(QLatin1Char('\n'));
+    if (at >= floor)
+        return int(at + 1);
+    at = window.lastIndexOf(QLatin1Char(' '));
+    if (at >= floor)
+        return int(at + 1);
+    int n = maxChars;
+    if (text.at(from + n - 1).isHighSurrogate())
+        --n;
+    return n;
+}
+
+AnswerText* TurnCard::addAnswerPiece(AnswerText::Kind kind, const QString& text)
+{
+    auto* piece = new AnswerText(kind);
+    if (kind == AnswerText::Kind::Code)
+        piece->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    else if (kind == AnswerText::Kind::Markdown)
+        markdown::setLinkColour(piece);
+    piece->setSource(text);
+    m_answerLayout->addWidget(piece);
+    return piece;
+}
+
 void TurnCard::rebuildAnswer()
 {
     clearLayout(m_answerLayout);
@@ -215,6 +245,7 @@ void TurnCard::rebuildAnswer()
             appendText(QString());
         return;
     }
+    m_liveTimer->stop();
     const QString answer =
         (m_legacy ? (m_record.rounds.isEmpty() ? QString() : m_record.rounds.first().text) : m_record.answerText())
             .trimmed();
@@ -233,23 +264,18 @@ void TurnCard::rebuildAnswer()
                 m_answerLayout->addWidget(holder);
             }
             // Code goes in a box of its own, in a fixed-width font and never
-            // read as Markdown; the text around it is rendered as before.
+            // read as Markdown; the text around it is rendered as before. A
+            // long stretch goes in several pieces, each laid out when seen.
             for (const markdown::Segment& segment : markdown::splitCodeBlocks(pieces.at(i))) {
-                auto* label = new QLabel;
-                label->setObjectName(QStringLiteral("TurnAnswer"));
-                label->setWordWrap(true);
-                if (segment.code) {
-                    label->setProperty("tvCode", true);
-                    label->setProperty("rawText", segment.text);
-                    label->setTextFormat(Qt::PlainText);
-                    label->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-                    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-                    label->setText(segment.text);
-                } else {
-                    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
-                    markdown::showInLabel(label, segment.text);
-                }
-                m_answerLayout->addWidget(label);
+                const AnswerText::Kind kind =
+                    segment.code ? AnswerText::Kind::Code : AnswerText::Kind::Markdown;
+                int from = 0;
+                do {
+                    const int n = markdown::pieceLength(segment.text, from, kPieceChars);
+                    const QString text = segment.text.mid(from, n);
+                    from += n;
+                    addAnswerPiece(kind, segment.code ? text : text.trimmed());
+                } while (from < segment.text.size());
             }
         }
         return;

@@ -1,0 +1,371 @@
+#include "ai/ui/answertext.h"
+
+#include "ai/ui/turncard.h"
+#include "ai/ui/turncard_p.h"
+#include "platform/clipboardservice.h"
+#include "ui/palette.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QContextMenuEvent>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextDocumentFragment>
+#include <QTextOption>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessary {
+
+namespace {
+
+// Characters the estimate counts as two: the wide scripts of East Asia.
+bool isWide(char16_t c)
+{
+    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) ||
+           (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
+           (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+           (c >= 0xFFE0 && c <= 0xFFE6);
+}
+
+}  // namespace
+
+AnswerText::AnswerText(Kind kind, QWidget* parent) : QFrame(parent), m_kind(kind)
+{
+    setObjectName(QStringLiteral("TurnAnswer"));
+    if (kind == Kind::Code)
+        setProperty("tvCode", true);
+    setSizePolicy(QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred, QSizePolicy::Label));
+    setFocusPolicy(Qt::ClickFocus);
+    setMouseTracking(true);
+    setCursor(Qt::IBeamCursor);
+    if (kind == Kind::Markdown)
+        connect(this, &AnswerText::linkActivated, this,
+                [this](const QString& link) { markdown::openLinkAfterConfirm(window(), link); });
+}
+
+AnswerText::~AnswerText() = default;
+
+void AnswerText::setSource(const QString& text)
+{
+    if (text == m_source)
+        return;
+    m_source = text;
+    dropDocument();
+}
+
+bool AnswerText::setHighlight(const QString& needle)
+{
+    const bool matched = !needle.isEmpty() && m_source.contains(needle, Qt::CaseInsensitive);
+    const QString wanted = matched ? needle : QString();
+    if (wanted != m_highlight) {
+        m_highlight = wanted;
+        dropDocument();
+    }
+    return matched;
+}
+
+void AnswerText::dropDocument()
+{
+    m_doc.reset();
+    m_cursor = QTextCursor();
+    m_heights.clear();
+    m_estimates.clear();
+    updateGeometry();
+    update();
+}
+
+QTextDocument* AnswerText::document() const
+{
+    if (m_doc)
+        return m_doc.get();
+    auto doc = std::make_unique<turncard_p::InertDocument>();
+    doc->setDocumentMargin(0);
+    doc->setDefaultFont(font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    doc->setDefaultTextOption(option);
+    if (!m_highlight.isEmpty() || m_kind != Kind::Markdown)
+        doc->setPlainText(m_source);
+    else
+        markdown::fillSafe(doc.get(), m_source);
+    if (!m_highlight.isEmpty()) {
+        QTextCharFormat mark;
+        // As the search marks in the user's messages.
+        mark.setBackground(ui::soft(ui::Role::Warning));
+        mark.setForeground(ui::c(ui::Role::TextPrimary));
+        QTextCursor found(doc.get());
+        while (true) {
+            found = doc->find(m_highlight, found);
+            if (found.isNull())
+                break;
+            found.mergeCharFormat(mark);
+        }
+    }
+    m_doc = std::move(doc);
+    m_heights.clear();
+    return m_doc.get();
+}
+
+int AnswerText::textWidthFor(int width) const
+{
+    const QMargins m = contentsMargins();
+    const int frame = 2 * frameWidth();
+    return std::max(1, width - m.left() - m.right() - frame);
+}
+
+int AnswerText::estimatedHeight(int textWidth) const
+{
+    const auto cached = m_estimates.constFind(textWidth);
+    if (cached != m_estimates.constEnd())
+        return *cached;
+    const QFontMetrics fm(font());
+    const int perLine = std::max(1, textWidth / std::max(1, fm.averageCharWidth()));
+    qint64 lines = 0;
+    int units = 0;
+    for (const QChar ch : m_source) {
+        if (ch == QLatin1Char('\n')) {
+            lines += 1 + units / perLine;
+            units = 0;
+            continue;
+        }
+        units += isWide(ch.unicode()) ? 2 : 1;
+    }
+    lines += 1 + units / perLine;
+    const int h = int(std::min<qint64>(lines * fm.lineSpacing(), 16000000));
+    m_estimates.insert(textWidth, h);
+    return h;
+}
+
+int AnswerText::heightForWidth(int width) const
+{
+    const QMargins m = contentsMargins();
+    const int chrome = m.top() + m.bottom() + 2 * frameWidth();
+    const int textWidth = textWidthFor(width);
+    if (!m_doc)
+        return estimatedHeight(textWidth) + chrome;
+    const auto cached = m_heights.constFind(textWidth);
+    if (cached != m_heights.constEnd())
+        return *cached + chrome;
+    m_doc->setTextWidth(textWidth);
+    const int h = int(std::ceil(m_doc->size().height()));
+    m_heights.insert(textWidth, h);
+    return h + chrome;
+}
+
+QSize AnswerText::sizeHint() const
+{
+    // Any width will do: the card's column gives it its own, and the
+    // height follows from that.
+    const int width = std::max(200, this->width());
+    return QSize(width, heightForWidth(width));
+}
+
+QSize AnswerText::minimumSizeHint() const
+{
+    // Never wider than the card lets it be: long words wrap instead.
+    const QFontMetrics fm(font());
+    return QSize(fm.averageCharWidth() * 4, fm.lineSpacing());
+}
+
+void AnswerText::paintEvent(QPaintEvent* event)
+{
+    QFrame::paintEvent(event);
+    const bool fresh = !m_doc;
+    QTextDocument* doc = document();
+    const QRect area = contentsRect();
+    doc->setTextWidth(area.width());
+    if (fresh || height() != heightForWidth(width())) {
+        // Laid out now that it is seen: the layout learns the real height
+        // (once; the next pass reads it from the cache).
+        const int real = heightForWidth(width());
+        if (real != m_shownHeight) {
+            m_shownHeight = real;
+            updateGeometry();
+        }
+    }
+    QPainter painter(this);
+    painter.setClipRect(area & event->rect());
+    painter.translate(area.topLeft());
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette = palette();
+    context.palette.setColor(QPalette::Text, palette().color(foregroundRole()));
+    context.clip = QRectF(event->rect().translated(-area.topLeft()));
+    if (m_cursor.hasSelection()) {
+        QAbstractTextDocumentLayout::Selection selection;
+        selection.cursor = m_cursor;
+        const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
+        selection.format.setBackground(palette().brush(group, QPalette::Highlight));
+        selection.format.setForeground(palette().brush(group, QPalette::HighlightedText));
+        context.selections << selection;
+    }
+    doc->documentLayout()->draw(&painter, context);
+}
+
+int AnswerText::documentPosition(const QPoint& pos) const
+{
+    QTextDocument* doc = document();
+    doc->setTextWidth(contentsRect().width());
+    const int at = doc->documentLayout()->hitTest(QPointF(pos - contentsRect().topLeft()), Qt::FuzzyHit);
+    return std::max(0, at);
+}
+
+QString AnswerText::anchorAt(const QPoint& pos) const
+{
+    if (m_kind != Kind::Markdown || !m_highlight.isEmpty())
+        return QString();
+    QTextDocument* doc = document();
+    doc->setTextWidth(contentsRect().width());
+    return doc->documentLayout()->anchorAt(QPointF(pos - contentsRect().topLeft()));
+}
+
+void AnswerText::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QFrame::mousePressEvent(event);
+        return;
+    }
+    document();
+    const int at = documentPosition(event->position().toPoint());
+    if (m_cursor.isNull())
+        m_cursor = QTextCursor(m_doc.get());
+    if (event->modifiers() & Qt::ShiftModifier)
+        m_cursor.setPosition(at, QTextCursor::KeepAnchor);
+    else
+        m_cursor.setPosition(at);
+    m_selecting = true;
+    m_pressedAnchor = anchorAt(event->position().toPoint());
+    update();
+}
+
+void AnswerText::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint pos = event->position().toPoint();
+    if (m_selecting && (event->buttons() & Qt::LeftButton) && !m_cursor.isNull()) {
+        m_cursor.setPosition(documentPosition(pos), QTextCursor::KeepAnchor);
+        update();
+        return;
+    }
+    if (m_doc)
+        setCursor(anchorAt(pos).isEmpty() ? Qt::IBeamCursor : Qt::PointingHandCursor);
+}
+
+void AnswerText::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QFrame::mouseReleaseEvent(event);
+        return;
+    }
+    m_selecting = false;
+    const QString anchor = anchorAt(event->position().toPoint());
+    const bool click = m_cursor.isNull() || !m_cursor.hasSelection();
+    if (click && !anchor.isEmpty() && anchor == m_pressedAnchor) {
+        // Queued: the question it asks runs its own loop, not inside this event.
+        QTimer::singleShot(0, this, [this, anchor] { emit linkActivated(anchor); });
+    }
+    m_pressedAnchor.clear();
+}
+
+void AnswerText::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    document();
+    m_cursor = QTextCursor(m_doc.get());
+    m_cursor.setPosition(documentPosition(event->position().toPoint()));
+    m_cursor.select(QTextCursor::WordUnderCursor);
+    update();
+}
+
+void AnswerText::copySelection() const
+{
+    if (m_cursor.isNull() || !m_cursor.hasSelection())
+        return;
+    ClipboardService::instance().setText(selectedTextForTesting());
+}
+
+QString AnswerText::selectedTextForTesting() const
+{
+    if (m_cursor.isNull() || !m_cursor.hasSelection())
+        return QString();
+    // Paragraph and line separators of the document read as line feeds.
+    QString text = m_cursor.selection().toPlainText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    return text;
+}
+
+void AnswerText::selectAllForTesting()
+{
+    document();
+    m_cursor = QTextCursor(m_doc.get());
+    m_cursor.select(QTextCursor::Document);
+    update();
+}
+
+void AnswerText::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Copy)) {
+        copySelection();
+        return;
+    }
+    if (event->matches(QKeySequence::SelectAll)) {
+        selectAllForTesting();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+void AnswerText::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu menu(this);
+    QAction* copy = menu.addAction(TurnCard::tr("复制"));
+    copy->setEnabled(!m_cursor.isNull() && m_cursor.hasSelection());
+    QAction* all = menu.addAction(TurnCard::tr("全选"));
+    QAction* chosen = menu.exec(event->globalPos());
+    if (chosen == copy)
+        copySelection();
+    else if (chosen == all)
+        selectAllForTesting();
+}
+
+void AnswerText::focusOutEvent(QFocusEvent* event)
+{
+    // The selection of one piece goes when another is clicked, not when a
+    // menu of this one opens.
+    if (event->reason() != Qt::PopupFocusReason && !m_cursor.isNull() && m_cursor.hasSelection()) {
+        m_cursor.clearSelection();
+        update();
+    }
+    QFrame::focusOutEvent(event);
+}
+
+void AnswerText::changeEvent(QEvent* event)
+{
+    // A new font or style sheet (theme, language) lays the text out anew.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange ||
+        event->type() == QEvent::PaletteChange) {
+        if (m_doc && event->type() == QEvent::FontChange)
+            m_doc->setDefaultFont(font());
+        if (event->type() == QEvent::PaletteChange && !m_highlight.isEmpty()) {
+            dropDocument();  // the marks take the new colours
+        } else {
+            m_heights.clear();
+            m_estimates.clear();
+            updateGeometry();
+        }
+    }
+    QFrame::changeEvent(event);
+}
+
+QString AnswerText::htmlForTesting() const
+{
+    return document()->toHtml();
+}
+
+}  // namespace tessary
