@@ -9,9 +9,11 @@
 #include <QContextMenuEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
 #include <QTextOption>
@@ -40,7 +42,11 @@ AnswerText::AnswerText(Kind kind, QWidget* parent) : QFrame(parent), m_kind(kind
     setObjectName(QStringLiteral("TurnAnswer"));
     if (kind == Kind::Code)
         setProperty("tvCode", true);
-    setSizePolicy(QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred, QSizePolicy::Label));
+    // Layouts ask a widget without a layout of its own for its height at a
+    // width only when its size policy says so.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred, QSizePolicy::Label);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     setFocusPolicy(Qt::ClickFocus);
     setMouseTracking(true);
     setCursor(Qt::IBeamCursor);
@@ -56,6 +62,7 @@ void AnswerText::setSource(const QString& text)
     if (text == m_source)
         return;
     m_source = text;
+    m_lineUnits.clear();
     dropDocument();
 }
 
@@ -124,19 +131,24 @@ int AnswerText::estimatedHeight(int textWidth) const
     const auto cached = m_estimates.constFind(textWidth);
     if (cached != m_estimates.constEnd())
         return *cached;
+    if (m_lineUnits.empty()) {
+        // Each line's width in narrow characters, once per text.
+        int units = 0;
+        for (const QChar ch : m_source) {
+            if (ch == QLatin1Char('\n')) {
+                m_lineUnits.push_back(units);
+                units = 0;
+                continue;
+            }
+            units += isWide(ch.unicode()) ? 2 : 1;
+        }
+        m_lineUnits.push_back(units);
+    }
     const QFontMetrics fm(font());
     const int perLine = std::max(1, textWidth / std::max(1, fm.averageCharWidth()));
     qint64 lines = 0;
-    int units = 0;
-    for (const QChar ch : m_source) {
-        if (ch == QLatin1Char('\n')) {
-            lines += 1 + units / perLine;
-            units = 0;
-            continue;
-        }
-        units += isWide(ch.unicode()) ? 2 : 1;
-    }
-    lines += 1 + units / perLine;
+    for (int units : m_lineUnits)
+        lines += 1 + units / perLine;
     const int h = int(std::min<qint64>(lines * fm.lineSpacing(), 16000000));
     m_estimates.insert(textWidth, h);
     return h;
@@ -152,6 +164,11 @@ int AnswerText::heightForWidth(int width) const
     const auto cached = m_heights.constFind(textWidth);
     if (cached != m_heights.constEnd())
         return *cached + chrome;
+    // Layouts ask at other widths too (the scroll area at the narrowest it
+    // may get): those get the estimate, so the document is laid out at the
+    // width it is shown at only, once.
+    if (textWidth != textWidthFor(this->width()))
+        return estimatedHeight(textWidth) + chrome;
     m_doc->setTextWidth(textWidth);
     const int h = int(std::ceil(m_doc->size().height()));
     m_heights.insert(textWidth, h);
@@ -176,18 +193,33 @@ QSize AnswerText::minimumSizeHint() const
 void AnswerText::paintEvent(QPaintEvent* event)
 {
     QFrame::paintEvent(event);
-    const bool fresh = !m_doc;
-    QTextDocument* doc = document();
+    if (!m_doc) {
+        // Built once the layout has settled and the piece is still in view:
+        // a paint can come while a new card is squeezed into the old height
+        // of its column, with every piece in view for a moment.
+        if (!m_buildQueued) {
+            m_buildQueued = true;
+            QTimer::singleShot(0, this, [this] {
+                m_buildQueued = false;
+                if (m_doc || visibleRegion().isEmpty())
+                    return;
+                document();
+                m_shownHeight = -1;
+                updateGeometry();
+                update();
+            });
+        }
+        return;
+    }
+    QTextDocument* doc = m_doc.get();
     const QRect area = contentsRect();
     doc->setTextWidth(area.width());
-    if (fresh || height() != heightForWidth(width())) {
-        // Laid out now that it is seen: the layout learns the real height
-        // (once; the next pass reads it from the cache).
-        const int real = heightForWidth(width());
-        if (real != m_shownHeight) {
-            m_shownHeight = real;
+    // The layout learns the real height once; the next pass reads it from the cache.
+    const int real = heightForWidth(width());
+    if (real != m_shownHeight) {
+        m_shownHeight = real;
+        if (real != height())
             updateGeometry();
-        }
     }
     QPainter painter(this);
     painter.setClipRect(area & event->rect());
@@ -327,7 +359,11 @@ void AnswerText::contextMenuEvent(QContextMenuEvent* event)
     QAction* copy = menu.addAction(TurnCard::tr("复制"));
     copy->setEnabled(!m_cursor.isNull() && m_cursor.hasSelection());
     QAction* all = menu.addAction(TurnCard::tr("全选"));
+    // The card may rebuild its answer while the menu is open.
+    QPointer<AnswerText> self(this);
     QAction* chosen = menu.exec(event->globalPos());
+    if (!self)
+        return;
     if (chosen == copy)
         copySelection();
     else if (chosen == all)
@@ -350,7 +386,7 @@ void AnswerText::changeEvent(QEvent* event)
     // A new font or style sheet (theme, language) lays the text out anew.
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange ||
         event->type() == QEvent::PaletteChange) {
-        if (m_doc && event->type() == QEvent::FontChange)
+        if (m_doc && event->type() == QEvent::FontChange && m_doc->defaultFont() != font())
             m_doc->setDefaultFont(font());
         if (event->type() == QEvent::PaletteChange && !m_highlight.isEmpty()) {
             dropDocument();  // the marks take the new colours

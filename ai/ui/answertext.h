@@ -15,6 +15,7 @@
 #include <QTextCursor>
 
 #include <memory>
+#include <vector>
 
 class QTextDocument;
 
@@ -76,10 +77,12 @@ private:
     mutable std::unique_ptr<QTextDocument> m_doc;
     mutable QHash<int, int> m_heights;    // text width -> laid-out height
     mutable QHash<int, int> m_estimates;  // text width -> estimated height
+    mutable std::vector<int> m_lineUnits; // each line's width in narrow characters
     QTextCursor m_cursor;
     bool m_selecting = false;
     QString m_pressedAnchor;
     int m_shownHeight = -1;  // the height the layout was last told
+    bool m_buildQueued = false;
 };
 
 }  // namespace tessary

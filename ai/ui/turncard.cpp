@@ -195,9 +195,10 @@ void TurnCard::buildSkeleton()
     root->addWidget(m_process);
 
     m_answerArea = new QWidget(this);
-    m_answerLayout = new QVBoxLayout(m_answerArea);
-    m_answerLayout->setContentsMargins(16, 12, 16, 8);
-    m_answerLayout->setSpacing(0);
+    auto* answerFrame = new QVBoxLayout(m_answerArea);
+    answerFrame->setContentsMargins(16, 12, 16, 8);
+    answerFrame->setSpacing(0);
+    clearAnswer();
     root->addWidget(m_answerArea);
 
     m_noticeArea = new QWidget(this);
@@ -216,6 +217,23 @@ void TurnCard::buildSkeleton()
     m_stop->hide();
     m_warnPill->hide();
     m_model->hide();
+}
+
+void TurnCard::clearAnswer()
+{
+    // The pieces go in one container, dropped whole and hidden at once:
+    // taking hundreds of pieces out of the window one by one would restyle
+    // each of them on the way.
+    if (m_answerBody) {
+        m_answerArea->layout()->removeWidget(m_answerBody);
+        m_answerBody->hide();
+        m_answerBody->deleteLater();
+    }
+    m_answerBody = new QWidget(m_answerArea);
+    m_answerLayout = new QVBoxLayout(m_answerBody);
+    m_answerLayout->setContentsMargins(0, 0, 0, 0);
+    m_answerLayout->setSpacing(0);
+    m_answerArea->layout()->addWidget(m_answerBody);
 }
 
 void TurnCard::clearLayout(QLayout* layout)
@@ -292,7 +310,7 @@ void TurnCard::flushLive()
         return;
     const QString& text = m_record.rounds.last().text;
     if (!m_liveAnswer) {
-        clearLayout(m_answerLayout);
+        clearAnswer();
         m_answerArea->show();
         m_liveFrozen = 0;
         m_liveAnswer = addAnswerPiece(AnswerText::Kind::Plain, QString());

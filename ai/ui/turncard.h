@@ -168,6 +168,7 @@ private:
     void rebuildFooter();
     QPushButton* makeAct(const QString& text, int iconKind);
     AnswerText* addAnswerPiece(AnswerText::Kind kind, const QString& text);
+    void clearAnswer();
     void flushLive();
     QWidget* makeStepRow(const AiToolStep& step);
     QWidget* makeStepDetail(const AiToolStep& step);
@@ -210,10 +211,11 @@ private:
     QWidget* m_procBody = nullptr;
     QVBoxLayout* m_procBodyLayout = nullptr;
     QWidget* m_answerArea = nullptr;
+    QWidget* m_answerBody = nullptr;       // the pieces' container inside the area
     QVBoxLayout* m_answerLayout = nullptr;
     QPointer<AnswerText> m_liveAnswer;
     int m_liveFrozen = 0;  // characters of the running round shown in earlier pieces
-    static constexpr int kLiveChunkChars = 1500;
+    static constexpr int kLiveChunkChars = 4000;
     // Longest piece of a finished answer: each is laid out on its own.
     static constexpr int kPieceChars = 4000;
     // Text that streams in is shown at most this often, however fast it comes.

@@ -235,7 +235,7 @@ AnswerText* TurnCard::addAnswerPiece(AnswerText::Kind kind, const QString& text)
 
 void TurnCard::rebuildAnswer()
 {
-    clearLayout(m_answerLayout);
+    clearAnswer();
     m_liveAnswer = nullptr;
     if (m_record.end == AiTurnEnd::Running) {
         m_answerArea->hide();
