@@ -344,21 +344,42 @@ void AiApiService::onStalled(const ContextPtr& ctx)
     ctx->reply->abort();
 }
 
-void AiApiService::onReadyRead(const ContextPtr& ctx)
+bool AiApiService::takeSlice(const ContextPtr& ctx, bool countsAsData)
 {
-    if (ctx->ended)
-        return;
-    const QByteArray bytes = ctx->reply->readAll();
+    const QByteArray bytes = ctx->reply->read(kReadSliceBytes);
     if (bytes.isEmpty())
-        return;
-    ctx->gotData = true;
-    // Progress is a line that ends: a service that drips bytes without
-    // ever finishing one stalls as much as one that sends nothing.
-    if (ctx->stallTimer && (bytes.contains('\n') || bytes.contains('\r')))
-        ctx->stallTimer->start(ctx->stallTimeoutMs);
+        return false;
+    if (countsAsData) {
+        ctx->gotData = true;
+        // Progress is a line that ends: a service that drips bytes without
+        // ever finishing one stalls as much as one that sends nothing.
+        if (ctx->stallTimer && (bytes.contains('\n') || bytes.contains('\r')))
+            ctx->stallTimer->start(ctx->stallTimeoutMs);
+    }
     if (ctx->rawCapture.size() < kRawCaptureBytes)
         ctx->rawCapture.append(bytes.left(kRawCaptureBytes - ctx->rawCapture.size()));
     drainSseBuffer(ctx, bytes);
+    return true;
+}
+
+void AiApiService::continueLater(const ContextPtr& ctx, void (AiApiService::*step)(const ContextPtr&))
+{
+    // The rest on the next pass of the event loop, so a burst that arrived
+    // at once is taken in slices with the window's own events between them.
+    QPointer<QNetworkReply> guard(ctx->reply);
+    QTimer::singleShot(0, this, [this, ctx, guard, step] {
+        if (!ctx->ended && guard && guard == ctx->reply)
+            (this->*step)(ctx);
+    });
+}
+
+void AiApiService::onReadyRead(const ContextPtr& ctx)
+{
+    if (ctx->ended || !ctx->reply)
+        return;
+    takeSlice(ctx, true);
+    if (!ctx->ended && ctx->reply && ctx->reply->bytesAvailable() > 0)
+        continueLater(ctx, &AiApiService::onReadyRead);
 }
 
 void AiApiService::drainSseBuffer(const ContextPtr& ctx, const QByteArray& bytes)
@@ -492,13 +513,14 @@ void AiApiService::onFinished(const ContextPtr& ctx)
     if (ctx->deadlineTimer)
         ctx->deadlineTimer->stop();
     QNetworkReply* reply = ctx->reply;
-    const QByteArray rest = reply->readAll();
-    if (!rest.isEmpty()) {
-        if (ctx->rawCapture.size() < kRawCaptureBytes)
-            ctx->rawCapture.append(rest.left(kRawCaptureBytes - ctx->rawCapture.size()));
-        drainSseBuffer(ctx, rest);
+    // What is left is cut in slices as well; the end waits for the last one.
+    if (takeSlice(ctx, false)) {
         if (ctx->ended)
             return;
+        if (reply->bytesAvailable() > 0) {
+            continueLater(ctx, &AiApiService::onFinished);
+            return;
+        }
     }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     int netError = int(reply->error());

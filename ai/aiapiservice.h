@@ -78,6 +78,9 @@ public:
     static constexpr qsizetype kMaxReplyChars = qsizetype(4) * 1024 * 1024;
     // Bytes of a reply buffered ahead of the reading (the socket waits beyond).
     static constexpr qint64 kReadBufferBytes = 256 * 1024;
+    // Most bytes cut into events in one go; the rest waits for the next pass
+    // of the event loop.
+    static constexpr qint64 kReadSliceBytes = 64 * 1024;
     // The longest a request waits in all for its retries when the service
     // names the wait; a longer wait fails at once and says so.
     static constexpr int kRetryWaitBudgetMs = 60000;
@@ -100,6 +103,8 @@ private:
 
     void doSendInternal(const ContextPtr& ctx);
     void onReadyRead(const ContextPtr& ctx);
+    bool takeSlice(const ContextPtr& ctx, bool countsAsData);
+    void continueLater(const ContextPtr& ctx, void (AiApiService::*step)(const ContextPtr&));
     void onFinished(const ContextPtr& ctx);
     void onStalled(const ContextPtr& ctx);
     void onDeadline(const ContextPtr& ctx);

@@ -185,10 +185,11 @@ QFrame#TurnNoticeWarn { border: none; border-radius: @radiusCard@px; background:
 QFrame#TurnNoticeErr { border: none; border-radius: @radiusCard@px; background: @dangerSoft@; }
 QLabel#TurnNoticeText { color: @textPrimary@; font-size: @fontSmall@px; background: transparent; }
 QLabel#TurnNoticeMore { color: @textSecondary@; font-size: @fontSmall@px; background: transparent; }
-QPushButton#TurnAct, QPushButton#TurnActOn { background: transparent; border: none; border-radius: @radiusSm@px;
-  color: @textSecondary@; font-size: @fontCaption@px; padding: 3px @spaceSm@px; }
+QPushButton#TurnAct, QPushButton#TurnActOn, QPushButton#TurnDetailToggle { background: transparent; border: none;
+  border-radius: @radiusSm@px; color: @textSecondary@; font-size: @fontCaption@px; padding: 3px @spaceSm@px; }
 QPushButton#TurnActOn { color: @brandBright@; }
-QPushButton#TurnAct:hover, QPushButton#TurnActOn:hover { background: @hoverOverlay@; color: @textPrimary@; }
+QPushButton#TurnAct:hover, QPushButton#TurnActOn:hover, QPushButton#TurnDetailToggle:hover { background: @hoverOverlay@;
+  color: @textPrimary@; }
 )QSS";
 
 const char* const kConversationMenuTemplate = R"QSS(

@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
+#include <QTextFragment>
 #include <QTextOption>
 #include <QTimer>
 
@@ -97,10 +98,29 @@ QTextDocument* AnswerText::document() const
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     doc->setDefaultTextOption(option);
-    if (!m_highlight.isEmpty() || m_kind != Kind::Markdown)
-        doc->setPlainText(m_source);
-    else
+    if (!m_highlight.isEmpty() || m_kind != Kind::Markdown) {
+        // A line feed that ends a piece is where the next one begins; shown,
+        // it would add an empty line between the two.
+        doc->setPlainText(m_source.endsWith(QLatin1Char('\n')) ? m_source.chopped(1) : m_source);
+    } else {
         markdown::fillSafe(doc.get(), m_source);
+        // The Markdown reader colours links with the application's link
+        // colour; they take the piece's own (the theme's brand colour).
+        const QBrush link = palette().brush(QPalette::Link);
+        for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment fragment = it.fragment();
+                if (!fragment.isValid() || !fragment.charFormat().isAnchor())
+                    continue;
+                QTextCursor cursor(doc.get());
+                cursor.setPosition(fragment.position());
+                cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+                QTextCharFormat colour;
+                colour.setForeground(link);
+                cursor.mergeCharFormat(colour);
+            }
+        }
+    }
     if (!m_highlight.isEmpty()) {
         QTextCharFormat mark;
         // As the search marks in the user's messages.
@@ -121,9 +141,9 @@ QTextDocument* AnswerText::document() const
 
 int AnswerText::textWidthFor(int width) const
 {
-    const QMargins m = contentsMargins();
-    const int frame = 2 * frameWidth();
-    return std::max(1, width - m.left() - m.right() - frame);
+    // What the frame, its padding and the margins take, whichever of them
+    // the style sheet set.
+    return std::max(1, width - (this->width() - contentsRect().width()));
 }
 
 int AnswerText::estimatedHeight(int textWidth) const
@@ -156,8 +176,7 @@ int AnswerText::estimatedHeight(int textWidth) const
 
 int AnswerText::heightForWidth(int width) const
 {
-    const QMargins m = contentsMargins();
-    const int chrome = m.top() + m.bottom() + 2 * frameWidth();
+    const int chrome = height() - contentsRect().height();
     const int textWidth = textWidthFor(width);
     if (!m_doc)
         return estimatedHeight(textWidth) + chrome;
@@ -388,8 +407,8 @@ void AnswerText::changeEvent(QEvent* event)
         event->type() == QEvent::PaletteChange) {
         if (m_doc && event->type() == QEvent::FontChange && m_doc->defaultFont() != font())
             m_doc->setDefaultFont(font());
-        if (event->type() == QEvent::PaletteChange && !m_highlight.isEmpty()) {
-            dropDocument();  // the marks take the new colours
+        if (event->type() == QEvent::PaletteChange && (!m_highlight.isEmpty() || m_kind == Kind::Markdown)) {
+            dropDocument();  // marks and links take the new colours
         } else {
             m_heights.clear();
             m_estimates.clear();

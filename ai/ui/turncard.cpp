@@ -378,6 +378,19 @@ void TurnCard::finish(const AiTurnRecord& record)
     if (!m_userSet)
         m_processOpen = record.keepsProcessOpen();
     refreshHeader();
+    // A long answer is rendered on the next pass of the event loop: whoever
+    // finished the turn (storing it, say) has had its turn by then, and the
+    // window one frame in between. Until then the streamed text stays.
+    if (m_record.answerText().size() > kDeferredRenderChars) {
+        if (!m_renderPending) {
+            m_renderPending = true;
+            QTimer::singleShot(0, this, [this] {
+                if (m_renderPending)
+                    rebuildBody();
+            });
+        }
+        return;
+    }
     rebuildBody();
 }
 
@@ -653,6 +666,7 @@ void TurnCard::rebuildFooter()
 
 void TurnCard::rebuildBody()
 {
+    m_renderPending = false;
     rebuildProcess();
     rebuildAnswer();
     rebuildNotice();
@@ -811,6 +825,8 @@ QString TurnCard::answerTextForTesting() const
 
 QList<AnswerText*> TurnCard::answerPiecesForTesting()
 {
+    if (m_renderPending)
+        rebuildBody();
     flushLive();
     return liveChildren<AnswerText>(m_answerLayout);
 }

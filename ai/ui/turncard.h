@@ -220,6 +220,9 @@ private:
     static constexpr int kPieceChars = 4000;
     // Text that streams in is shown at most this often, however fast it comes.
     static constexpr int kLiveRefreshMs = 50;
+    // Answers longer than this are rendered on the pass after their end.
+    static constexpr int kDeferredRenderChars = 64 * 1024;
+    bool m_renderPending = false;
     QTimer* m_liveTimer = nullptr;
     QString m_retryNote;      // the wait before a retry, while the turn runs
     bool m_detailOpen = false;  // the failure's raw answer is shown

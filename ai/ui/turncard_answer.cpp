@@ -28,6 +28,32 @@ namespace tessary {
 
 using turncard_p::InertDocument;
 
+namespace {
+
+// The first character after up to three spaces, which decides whether a
+// line can be a rule or a fence at all (most lines of an answer cannot).
+QChar leadingMark(const QString& line)
+{
+    int i = 0;
+    while (i < 3 && i < line.size() && line.at(i) == QLatin1Char(' '))
+        ++i;
+    return i < line.size() ? line.at(i) : QChar();
+}
+
+bool mayBeFence(const QString& line)
+{
+    const QChar c = leadingMark(line);
+    return c == QLatin1Char('`') || c == QLatin1Char('~');
+}
+
+bool mayBeRule(const QString& line)
+{
+    const QChar c = leadingMark(line);
+    return c == QLatin1Char('-') || c == QLatin1Char('*') || c == QLatin1Char('_');
+}
+
+}  // namespace
+
 QStringList markdown::splitAtRules(const QString& text)
 {
     static const QRegularExpression rule(QStringLiteral("^ {0,3}([-*_])(?:[ \\t]*\\1){2,}[ \\t]*$"));
@@ -37,12 +63,12 @@ QStringList markdown::splitAtRules(const QString& text)
     bool prevBlank = true;
     bool inFence = false;
     for (const QString& line : text.split(QLatin1Char('\n'))) {
-        const bool isFence = fence.match(line).hasMatch();
+        const bool isFence = mayBeFence(line) && fence.match(line).hasMatch();
         const bool wasInFence = inFence;
         if (isFence)
             inFence = !inFence;
         const bool outside = isFence ? wasInFence : !wasInFence;
-        if (prevBlank && outside && rule.match(line).hasMatch()) {
+        if (prevBlank && outside && mayBeRule(line) && rule.match(line).hasMatch()) {
             pieces << current.join(QLatin1Char('\n'));
             current.clear();
             continue;
@@ -73,7 +99,7 @@ QList<markdown::Segment> markdown::splitCodeBlocks(const QString& text)
         current.clear();
     };
     for (const QString& line : text.split(QLatin1Char('\n'))) {
-        if (fence.match(line).hasMatch()) {
+        if (mayBeFence(line) && fence.match(line).hasMatch()) {
             flush(inFence);
             inFence = !inFence;
             continue;

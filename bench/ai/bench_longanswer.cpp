@@ -28,7 +28,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QLayout>
 #include <QPlainTextEdit>
 #include <QTimer>
 
@@ -133,6 +132,8 @@ struct Figures {
     double streamStall = 0;
     double reopenMs = 0;
     double reopenStall = 0;
+    int pieces = 0;  // the reopened answer's pieces, and how many were laid out
+    int built = 0;
 };
 
 void scriptAnswer(test::AiServerFixture& server, const QByteArray& body)
@@ -165,35 +166,17 @@ Figures runCard(AiChatDialog& dlg, test::AiServerFixture& server, const QByteArr
     watch.start();
     t.start();
     dlg.loadConversation(conversation);
-    const double loaded = t.nsecsElapsed() / 1e6;
     QCoreApplication::processEvents();
-    const double events = t.nsecsElapsed() / 1e6;
     dlg.grab();
     f.reopenMs = t.nsecsElapsed() / 1e6;
-    if (qEnvironmentVariableIsSet("BENCH_DEBUG"))
-        std::printf("  debug: loadConversation %.0f ms, events %.0f ms, grab %.0f ms\n", loaded, events - loaded,
-                    f.reopenMs - events);
     // Settled: what a first look at it lays out later too.
     for (int i = 0; i < 10; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     f.reopenStall = watch.stop();
-    if (qEnvironmentVariableIsSet("BENCH_DEBUG")) {
-        int built = 0, all = 0;
-        for (AnswerText* piece : dlg.findChildren<AnswerText*>()) {
-            ++all;
-            built += piece->isBuiltForTesting() ? 1 : 0;
-        }
-        std::printf("  debug: %d of %d pieces built\n", built, all);
-        AnswerText* piece = dlg.findChildren<AnswerText*>().value(5);
-        if (piece) {
-            QWidget* area = piece->parentWidget();
-            std::printf("  debug: piece h %d hfw %d min %d max %d; area h %d hfw %d lay %d hasHfw %d; card h %d hfw %d; column h %d hfw %d\n",
-                        piece->height(), piece->heightForWidth(piece->width()), piece->minimumHeight(), piece->maximumHeight(),
-                        area->height(), area->heightForWidth(area->width()), area->layout()->totalHeightForWidth(area->width()),
-                        int(area->layout()->hasHeightForWidth()), area->parentWidget()->height(),
-                        area->parentWidget()->heightForWidth(area->parentWidget()->width()), dlg.messageColumn()->height(),
-                        dlg.messageColumn()->heightForWidth(dlg.messageColumn()->width()));
-        }
+    // Laid out only as far as seen: the pieces built after the reopening.
+    for (AnswerText* piece : dlg.findChildren<AnswerText*>()) {
+        ++f.pieces;
+        f.built += piece->isBuiltForTesting() ? 1 : 0;
     }
     return f;
 }
@@ -332,8 +315,8 @@ int main(int argc, char** argv)
     for (int run = 0; run < runs; ++run) {
         const Figures c = runCard(dlg, server, body);
         card.push_back(c);
-        std::printf("run %d card : done %.0f ms, stall %.0f ms, reopen %.0f ms, stall %.0f ms\n", run + 1, c.doneMs,
-                    c.streamStall, c.reopenMs, c.reopenStall);
+        std::printf("run %d card : done %.0f ms, stall %.0f ms, reopen %.0f ms, stall %.0f ms, %d of %d pieces laid out\n",
+                    run + 1, c.doneMs, c.streamStall, c.reopenMs, c.reopenStall, c.built, c.pieces);
         if (peer) {
             const Figures p = runPeer(server, body, text);
             plain.push_back(p);
