@@ -302,26 +302,23 @@ void AiApiService::doSendInternal(const ContextPtr& ctx)
         },
         Qt::QueuedConnection);
 
-    if (!ctx->stallTimer) {
-        ctx->stallTimer = new QTimer(this);
-        ctx->stallTimer->setSingleShot(true);
+    startWatch(ctx, &ctx->stallTimer, ctx->stallTimeoutMs, &AiApiService::onStalled);
+    startWatch(ctx, &ctx->deadlineTimer, ctx->replyDeadlineMs, &AiApiService::onDeadline);
+}
+
+void AiApiService::startWatch(const ContextPtr& ctx, QTimer** timer, int ms,
+                              void (AiApiService::*onTimeout)(const ContextPtr&))
+{
+    if (!*timer) {
+        *timer = new QTimer(this);
+        (*timer)->setSingleShot(true);
         std::weak_ptr<RequestContext> weak = ctx;
-        connect(ctx->stallTimer, &QTimer::timeout, this, [this, weak] {
+        connect(*timer, &QTimer::timeout, this, [this, weak, onTimeout] {
             if (ContextPtr c = weak.lock())
-                onStalled(c);
+                (this->*onTimeout)(c);
         });
     }
-    ctx->stallTimer->start(ctx->stallTimeoutMs);
-    if (!ctx->deadlineTimer) {
-        ctx->deadlineTimer = new QTimer(this);
-        ctx->deadlineTimer->setSingleShot(true);
-        std::weak_ptr<RequestContext> weak = ctx;
-        connect(ctx->deadlineTimer, &QTimer::timeout, this, [this, weak] {
-            if (ContextPtr c = weak.lock())
-                onDeadline(c);
-        });
-    }
-    ctx->deadlineTimer->start(ctx->replyDeadlineMs);
+    (*timer)->start(ms);
 }
 
 void AiApiService::onDeadline(const ContextPtr& ctx)

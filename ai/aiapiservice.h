@@ -41,6 +41,7 @@ class QDateTime;
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QTimer;
 
 namespace tessary {
 
@@ -108,6 +109,10 @@ private:
     void onFinished(const ContextPtr& ctx);
     void onStalled(const ContextPtr& ctx);
     void onDeadline(const ContextPtr& ctx);
+    // Starts (creating it the first time) the attempt's timer that ends it
+    // after `ms` without what it watches for.
+    void startWatch(const ContextPtr& ctx, QTimer** timer, int ms,
+                    void (AiApiService::*onTimeout)(const ContextPtr&));
     void drainSseBuffer(const ContextPtr& ctx, const QByteArray& bytes);
     void emitFinishedChunkOnce(const ContextPtr& ctx);
     bool shouldRetry(const ContextPtr& ctx, int httpStatus, int networkError,

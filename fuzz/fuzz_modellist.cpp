@@ -19,11 +19,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 1)
-        return 0;
     static const int kStatuses[] = {400, 413, 422, 500};
-    const int status = kStatuses[data[0] % 4];
-    const QByteArray body = fuzz::bytes(data + 1, size - 1);
+    int status = 0;
+    QByteArray body;
+    if (!fuzz::statusAndBody(data, size, kStatuses, &status, &body))
+        return 0;
     const aiprofile::Rules& rules = aiprofile::Spec::instance().rules;
 
     const QStringList ids = aiprofile::parseModelIds(body);

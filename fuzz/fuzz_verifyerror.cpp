@@ -18,11 +18,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 1)
-        return 0;
     static const int kStatuses[] = {400, 401, 403, 404, 405, 408, 422, 429, 500, 502, 503, 200};
-    const int status = kStatuses[data[0] % 12];
-    const QByteArray body = fuzz::bytes(data + 1, size - 1);
+    int status = 0;
+    QByteArray body;
+    if (!fuzz::statusAndBody(data, size, kStatuses, &status, &body))
+        return 0;
     const QString url = QStringLiteral("https://api.example.com/v1/models");
     const QString base = QStringLiteral("https://api.example.com/v1");
 

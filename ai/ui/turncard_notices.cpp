@@ -41,24 +41,10 @@ void TurnCard::rebuildNotice()
 {
     clearLayout(m_noticeLayout);
     m_noticeArea->hide();
-    if (!m_legacy && m_record.end == AiTurnEnd::Running && !m_retryNote.isEmpty()) {
-        auto* frame = new QFrame;
-        frame->setObjectName(QStringLiteral("TurnNoticeInfo"));
-        frame->setAttribute(Qt::WA_StyledBackground);
-        auto* h = new QHBoxLayout(frame);
-        h->setContentsMargins(12, 8, 8, 8);
-        h->setSpacing(8);
-        h->addWidget(makeIconLabel(int(Kind::Clock), int(Role::TextSecondary), 15), 0, Qt::AlignTop);
-        QLabel* label = turncard_p::textLabel(m_retryNote, "TurnNoticeText", nullptr);
-        label->setWordWrap(true);
-        h->addWidget(label, 1);
-        m_noticeLayout->addWidget(frame);
-        m_noticeArea->show();
-        m_noticeLayout->setContentsMargins(16, 0, 16, 8);
-        refreshIcons();
-        return;
-    }
-    if (m_legacy || isRunning() || m_record.end == AiTurnEnd::Running || m_record.end == AiTurnEnd::Completed)
+    // While the turn runs, only the wait before a retry has a notice.
+    const bool retryWait = !m_legacy && m_record.end == AiTurnEnd::Running && !m_retryNote.isEmpty();
+    if (!retryWait &&
+        (m_legacy || isRunning() || m_record.end == AiTurnEnd::Running || m_record.end == AiTurnEnd::Completed))
         return;
 
     const char* frameName = "TurnNoticeWarn";
@@ -74,7 +60,7 @@ void TurnCard::rebuildNotice()
         buttons << b;
     };
     const auto sendContinue = [this] { emit sendRequested(QStringLiteral("继续")); };
-    switch (m_record.end) {
+    switch (retryWait ? AiTurnEnd::Running : m_record.end) {
     case AiTurnEnd::Stopped:
         frameName = "TurnNoticeInfo";
         kind = Kind::Info;
@@ -120,6 +106,11 @@ void TurnCard::rebuildNotice()
         break;
     }
     case AiTurnEnd::Running:
+        frameName = "TurnNoticeInfo";
+        kind = Kind::Clock;
+        role = Role::TextSecondary;
+        text = m_retryNote;
+        break;
     case AiTurnEnd::Completed: return;
     }
 
