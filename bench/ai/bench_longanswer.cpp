@@ -16,7 +16,10 @@
 //
 // Bounds: no stall over 100 ms, reopen under 2 s.
 //
+// Both shapes of answer: paragraphs, and one paragraph without a line feed.
+//
 //   tests/support/session.sh $BUILD/bench/ai/bench_longanswer [runs] [--no-peer] [--no-flood]
+//                                                            [--paragraphs-only]
 
 #include "ai/aiapiservice.h"
 #include "ai/ui/aichatdialog.h"
@@ -44,9 +47,10 @@ constexpr qsizetype kAnswerBytes = 2 * 1000 * 1000;
 constexpr int kDeltaChars = 24;
 constexpr int kTickMs = 5;
 
-// Answer text: Markdown paragraphs of Chinese and English, a list and a long
-// line here and there, about 2 MB as UTF-8.
-QString answerText()
+// Answer text, about 2 MB as UTF-8: Markdown paragraphs of Chinese and
+// English with a list and a long line here and there; or the same words as
+// one paragraph without a single line feed.
+QString answerText(bool oneParagraph)
 {
     const QString para = QStringLiteral(
         "这是一个很长的回答中的一段，用来看**长答案**的代价 with some English words in between, "
@@ -57,6 +61,10 @@ QString answerText()
         QString chunk;
         for (int i = 0; i < 200; ++i, ++n) {
             chunk += QStringLiteral("%1. ").arg(n) + para;
+            if (oneParagraph) {
+                chunk += QLatin1Char(' ');
+                continue;
+            }
             chunk += n % 7 == 0 ? QStringLiteral("\n- 列表项 %1\n- 另一项\n\n").arg(n) : QStringLiteral("\n\n");
             if (n % 97 == 0)
                 chunk += QStringLiteral("https://example.com/") + QString(600, QLatin1Char('a')) + QStringLiteral("\n\n");
@@ -273,12 +281,15 @@ int main(int argc, char** argv)
     int runs = 7;
     bool peer = true;
     bool flood = true;
+    bool onlyParagraphs = false;
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
         if (arg == QLatin1String("--no-peer"))
             peer = false;
         else if (arg == QLatin1String("--no-flood"))
             flood = false;
+        else if (arg == QLatin1String("--paragraphs-only"))
+            onlyParagraphs = true;
         else if (arg.toInt() > 0)
             runs = arg.toInt();
     }
@@ -301,41 +312,47 @@ int main(int argc, char** argv)
     ConfigManager::instance().setActiveAiProfileId(profile.id);
     ConfigManager::instance().setAiProfileKey(profile.id, QStringLiteral("sk-bench"));
 
-    const QString text = answerText();
-    const QByteArray body = anthropicStream(text);
-    std::printf("answer: %lld bytes of UTF-8 (%lld characters), %lld bytes on the wire in %d-character deltas\n",
-                qint64(text.toUtf8().size()), qint64(text.size()), qint64(body.size()), kDeltaChars);
-
     AiChatDialog dlg;
     dlg.openEmpty();
     dlg.show();
     QCoreApplication::processEvents();
 
-    std::vector<Figures> card, plain;
-    for (int run = 0; run < runs; ++run) {
-        const Figures c = runCard(dlg, server, body);
-        card.push_back(c);
-        std::printf("run %d card : done %.0f ms, stall %.0f ms, reopen %.0f ms, stall %.0f ms, %d of %d pieces laid out\n",
-                    run + 1, c.doneMs, c.streamStall, c.reopenMs, c.reopenStall, c.built, c.pieces);
-        if (peer) {
-            const Figures p = runPeer(server, body, text);
-            plain.push_back(p);
-            std::printf("run %d peer : done %.0f ms, stall %.0f ms, reopen %.0f ms, stall %.0f ms\n", run + 1,
-                        p.doneMs, p.streamStall, p.reopenMs, p.reopenStall);
+    bool ok = true;
+    for (const bool oneParagraph : {false, true}) {
+        if (oneParagraph && onlyParagraphs)
+            break;
+        const char* shape = oneParagraph ? "one paragraph" : "paragraphs";
+        const QString text = answerText(oneParagraph);
+        const QByteArray body = anthropicStream(text);
+        std::printf("answer (%s): %lld bytes of UTF-8 (%lld characters), %lld bytes on the wire in %d-character deltas\n",
+                    shape, qint64(text.toUtf8().size()), qint64(text.size()), qint64(body.size()), kDeltaChars);
+        std::vector<Figures> card, plain;
+        for (int run = 0; run < runs; ++run) {
+            const Figures c = runCard(dlg, server, body);
+            card.push_back(c);
+            std::printf("run %d card : done %.0f ms, stall %.0f ms, reopen %.0f ms, stall %.0f ms, %d of %d pieces laid out\n",
+                        run + 1, c.doneMs, c.streamStall, c.reopenMs, c.reopenStall, c.built, c.pieces);
+            if (peer) {
+                const Figures p = runPeer(server, body, text);
+                plain.push_back(p);
+                std::printf("run %d peer : done %.0f ms, stall %.0f ms, reopen %.0f ms, stall %.0f ms\n", run + 1,
+                            p.doneMs, p.streamStall, p.reopenMs, p.reopenStall);
+            }
         }
+        std::printf("2 MB answer as %s, median of %d runs:\n", shape, runs);
+        printRow("turn card", card);
+        if (peer) {
+            printRow("QPlainText", plain);
+            std::printf("  ratio card/peer: done %.2f, reopen %.2f\n",
+                        med(card, &Figures::doneMs) / med(plain, &Figures::doneMs),
+                        med(card, &Figures::reopenMs) / med(plain, &Figures::reopenMs));
+        }
+        const double stall = std::max(med(card, &Figures::streamStall), med(card, &Figures::reopenStall));
+        const double reopen = med(card, &Figures::reopenMs);
+        std::printf("  bounds: longest stall %.0f ms %s 100 ms; reopen %.0f ms %s 2000 ms\n", stall,
+                    stall <= 100 ? "within" : "OVER", reopen, reopen < 2000 ? "within" : "OVER");
+        ok = ok && stall <= 100 && reopen < 2000;
     }
-    std::printf("2 MB answer, median of %d runs:\n", runs);
-    printRow("turn card", card);
-    if (peer) {
-        printRow("QPlainText", plain);
-        std::printf("  ratio card/peer: done %.2f, reopen %.2f\n", med(card, &Figures::doneMs) / med(plain, &Figures::doneMs),
-                    med(card, &Figures::reopenMs) / med(plain, &Figures::reopenMs));
-    }
-    const double stall = std::max(med(card, &Figures::streamStall), med(card, &Figures::reopenStall));
-    const double reopen = med(card, &Figures::reopenMs);
-    std::printf("  bounds: longest stall %.0f ms %s 100 ms; reopen %.0f ms %s 2000 ms\n", stall,
-                stall <= 100 ? "within" : "OVER", reopen, reopen < 2000 ? "within" : "OVER");
-    bool ok = stall <= 100 && reopen < 2000;
 
     if (flood) {
         dlg.resetConversation();
