@@ -281,8 +281,8 @@ void AiApiService::doSendInternal(const ContextPtr& ctx)
     // the network thread the limit does not reach it (Qt 6.4), and the
     // whole answer would be buffered.
     reply->setReadBufferSize(kReadBufferBytes);
-    connect(reply, &QNetworkReply::metaDataChanged, reply,
-            [reply] { reply->setReadBufferSize(kReadBufferBytes); });
+    for (auto signal : {&QNetworkReply::requestSent, &QNetworkReply::metaDataChanged})
+        connect(reply, signal, reply, [reply] { reply->setReadBufferSize(kReadBufferBytes); });
     ctx->reply = reply;
     if (ctx->retryAttempt == 0)
         emit requestStarted();
@@ -312,6 +312,8 @@ void AiApiService::startWatch(const ContextPtr& ctx, QTimer** timer, int ms,
     if (!*timer) {
         *timer = new QTimer(this);
         (*timer)->setSingleShot(true);
+        // A limit the user is told about ends when it says, not up to 5 % early.
+        (*timer)->setTimerType(Qt::PreciseTimer);
         std::weak_ptr<RequestContext> weak = ctx;
         connect(*timer, &QTimer::timeout, this, [this, weak, onTimeout] {
             if (ContextPtr c = weak.lock())
@@ -343,6 +345,9 @@ void AiApiService::onStalled(const ContextPtr& ctx)
 
 bool AiApiService::takeSlice(const ContextPtr& ctx, bool countsAsData)
 {
+    // An aborted reply is closed and has nothing more to give.
+    if (!ctx->reply->isOpen())
+        return false;
     const QByteArray bytes = ctx->reply->read(kReadSliceBytes);
     if (bytes.isEmpty())
         return false;
@@ -356,6 +361,17 @@ bool AiApiService::takeSlice(const ContextPtr& ctx, bool countsAsData)
     if (ctx->rawCapture.size() < kRawCaptureBytes)
         ctx->rawCapture.append(bytes.left(kRawCaptureBytes - ctx->rawCapture.size()));
     drainSseBuffer(ctx, bytes);
+    // Should the network layer read ahead regardless (the limit reaches its
+    // thread only once the request is under way), memory still has a bound.
+    // (At the end of the reply nothing more comes; what is there is read.)
+    if (countsAsData && !ctx->ended && ctx->reply && ctx->reply->bytesAvailable() > kMaxBacklogBytes) {
+        qCWarning(txService).noquote() << "AI request ·" << ctx->reply->bytesAvailable()
+                                       << "bytes arrived and not yet read · endpoint =" << redactedUrl(ctx->url);
+        const int status = ctx->reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        reportFailure(ctx, status, tr("AI 服务发来数据的速度远超读取的速度,已停止接收;收到的部分保留"),
+                      /*withCapture=*/false);
+        finishContext(ctx);
+    }
     return true;
 }
 

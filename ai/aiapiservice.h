@@ -82,6 +82,8 @@ public:
     // Most bytes cut into events in one go; the rest waits for the next pass
     // of the event loop.
     static constexpr qint64 kReadSliceBytes = 64 * 1024;
+    // Most bytes left waiting to be read before the request fails (64 MiB).
+    static constexpr qint64 kMaxBacklogBytes = qint64(64) * 1024 * 1024;
     // The longest a request waits in all for its retries when the service
     // names the wait; a longer wait fails at once and says so.
     static constexpr int kRetryWaitBudgetMs = 60000;

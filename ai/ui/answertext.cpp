@@ -6,6 +6,7 @@
 #include "ui/palette.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QAccessibleWidget>
 #include <QContextMenuEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -28,6 +29,25 @@ namespace tessary {
 namespace {
 
 // Characters the estimate counts as two: the wide scripts of East Asia.
+// Screen readers get a piece as static text: what it shows, not its Markdown.
+class AnswerTextAccessible : public QAccessibleWidget {
+public:
+    explicit AnswerTextAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::StaticText) {}
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return static_cast<const AnswerText*>(widget())->shownText();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface* accessibleAnswerText(const QString& key, QObject* object)
+{
+    if (key == QLatin1String("tessary::AnswerText") && object && object->isWidgetType())
+        return new AnswerTextAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
+
 bool isWide(char16_t c)
 {
     return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) ||
@@ -40,6 +60,8 @@ bool isWide(char16_t c)
 
 AnswerText::AnswerText(Kind kind, QWidget* parent) : QFrame(parent), m_kind(kind)
 {
+    static const bool sFactory = (QAccessible::installFactory(accessibleAnswerText), true);
+    Q_UNUSED(sFactory);
     setObjectName(QStringLiteral("TurnAnswer"));
     if (kind == Kind::Code)
         setProperty("tvCode", true);
@@ -337,10 +359,10 @@ void AnswerText::copySelection() const
 {
     if (m_cursor.isNull() || !m_cursor.hasSelection())
         return;
-    ClipboardService::instance().setText(selectedTextForTesting());
+    ClipboardService::instance().setText(selectedText());
 }
 
-QString AnswerText::selectedTextForTesting() const
+QString AnswerText::selectedText() const
 {
     if (m_cursor.isNull() || !m_cursor.hasSelection())
         return QString();
@@ -351,7 +373,7 @@ QString AnswerText::selectedTextForTesting() const
     return text;
 }
 
-void AnswerText::selectAllForTesting()
+void AnswerText::selectAll()
 {
     document();
     m_cursor = QTextCursor(m_doc.get());
@@ -366,7 +388,7 @@ void AnswerText::keyPressEvent(QKeyEvent* event)
         return;
     }
     if (event->matches(QKeySequence::SelectAll)) {
-        selectAllForTesting();
+        selectAll();
         return;
     }
     QFrame::keyPressEvent(event);
@@ -386,7 +408,7 @@ void AnswerText::contextMenuEvent(QContextMenuEvent* event)
     if (chosen == copy)
         copySelection();
     else if (chosen == all)
-        selectAllForTesting();
+        selectAll();
 }
 
 void AnswerText::focusOutEvent(QFocusEvent* event)
@@ -416,6 +438,14 @@ void AnswerText::changeEvent(QEvent* event)
         }
     }
     QFrame::changeEvent(event);
+}
+
+QString AnswerText::shownText() const
+{
+    QString text = document()->toPlainText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    return text;
 }
 
 QString AnswerText::htmlForTesting() const

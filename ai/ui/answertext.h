@@ -42,11 +42,15 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // What the user selected, line feeds between its lines; and selecting all.
+    QString selectedText() const;
+    void selectAll();
+    // The text as shown, without Markdown marks (what a screen reader reads).
+    QString shownText() const;
+
     // Read-outs for automated checks of the interface.
     bool isBuiltForTesting() const { return m_doc != nullptr; }
     QString htmlForTesting() const;
-    QString selectedTextForTesting() const;
-    void selectAllForTesting();
 
 signals:
     void linkActivated(const QString& link);

@@ -970,6 +970,10 @@ Check that the address and the provider in &quot;Settings · AI&quot; match this
         <source>AI 请求失败 · %1 (HTTP %2)</source>
         <translation>AI request failed · %1 (HTTP %2)</translation>
     </message>
+    <message>
+        <source>AI 服务发来数据的速度远超读取的速度,已停止接收;收到的部分保留</source>
+        <translation>The AI service sends far faster than its answer can be read; receiving stopped and what arrived is kept</translation>
+    </message>
 </context>
 <context>
     <name>tessary::AiChatBubble</name>

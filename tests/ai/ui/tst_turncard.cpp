@@ -505,8 +505,8 @@ private slots:
         QTest::mouseClick(piece, Qt::LeftButton, Qt::NoModifier, onLink);
         QTRY_COMPARE(links.size(), 1);
         QCOMPARE(links.at(0).at(0).toString(), QStringLiteral("https://example.com/x"));
-        piece->selectAllForTesting();
-        QCOMPARE(piece->selectedTextForTesting(), QStringLiteral("go and more text"));
+        piece->selectAll();
+        QCOMPARE(piece->selectedText(), QStringLiteral("go and more text"));
     }
 
     // Answers come from a remote model: raw HTML stays text, images become
