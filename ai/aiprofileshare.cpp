@@ -1,5 +1,7 @@
 #include "ai/aiprofileshare.h"
 
+#include "ai/asciicase.h"
+
 #include <QObject>
 #include <QUuid>
 
@@ -37,6 +39,10 @@ AiProfileShare::ImportResult AiProfileShare::parseFromText(const QString& text)
         const aiprofile::Preset* preset = spec.presetByKey(profile.preset);
         if (p.protocol == Protocol::Anthropic)
             profile.provider = QStringLiteral("anthropic");
+        else if (aiprofile::detail::asciiLower(p.rawProvider) == QLatin1String("openai"))
+            // The text says OpenAI, whatever address it names (a proxy, a
+            // local server): the profile keeps that protocol and its tools.
+            profile.provider = QStringLiteral("openai");
         else if (preset)
             profile.provider = aiProviderForPreset(*preset);
         else
@@ -64,6 +70,9 @@ QString AiProfileShare::describeParseError(const ParseError& error)
     case ParseError::Code::Empty:
         return QObject::tr("内容是空的 —— 先复制一段 ai.profile 配置再来。");
     case ParseError::Code::InvalidJson:
+        // JSON of the wrong shape is JSON: said as what is wrong with it.
+        if (error.wellFormed)
+            return QObject::tr("这段 JSON 的内容不是 ai.profile 配置的格式（%1），没法当作配置读取。").arg(error.detail);
         return QObject::tr("这段内容不是合法的 JSON，没法当作配置读取。");
     case ParseError::Code::NotAiProfile:
         if (!error.found.isEmpty())

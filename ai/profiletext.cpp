@@ -143,6 +143,14 @@ ParseResult failed(ParseError::Code code, const QString& detail = {})
     return r;
 }
 
+// Well-formed JSON whose values are of the wrong kind for a profile text.
+ParseResult misshapen(const QString& detail)
+{
+    ParseResult r = failed(ParseError::Code::InvalidJson, detail);
+    r.error.wellFormed = true;
+    return r;
+}
+
 }  // namespace
 
 QJsonObject ParsedProfile::toJson() const
@@ -244,14 +252,14 @@ ParseResult parseProfiles(const QString& text, const QString& defaultModel)
     if (jsonError.error != QJsonParseError::NoError)
         return failed(ParseError::Code::InvalidJson, jsonError.errorString());
     if (!doc.isObject())
-        return failed(ParseError::Code::InvalidJson, QStringLiteral("顶层必须是 JSON 对象"));
+        return misshapen(QStringLiteral("顶层必须是 JSON 对象"));
     const QJsonObject root = doc.object();
 
     QString kind;
     const QJsonValue kindValue = root.value(QLatin1String("kind"));
     if (!kindValue.isUndefined() && !kindValue.isNull()) {
         if (!kindValue.isString())
-            return failed(ParseError::Code::InvalidJson, QStringLiteral("`kind` 必须是字符串"));
+            return misshapen(QStringLiteral("`kind` 必须是字符串"));
         kind = kindValue.toString();
     }
 
@@ -259,7 +267,7 @@ ParseResult parseProfiles(const QString& text, const QString& defaultModel)
     if (!v.isUndefined() && !v.isNull()) {
         const double d = v.isDouble() ? v.toDouble() : -1.0;
         if (!v.isDouble() || !std::isfinite(d) || d < 0 || std::floor(d) != d)
-            return failed(ParseError::Code::InvalidJson, QStringLiteral("`v` 必须是非负整数"));
+            return misshapen(QStringLiteral("`v` 必须是非负整数"));
         if (d > double(kProfileTextVersion)) {
             ParseResult r = failed(ParseError::Code::UnsupportedVersion);
             // Versions beyond what 64 bits hold are carried as the largest one.
@@ -287,7 +295,7 @@ ParseResult parseProfiles(const QString& text, const QString& defaultModel)
             return failed(ParseError::Code::MissingData);
         RawEntry entry;
         if (!readEntry(data.toObject(), &entry, &failure))
-            return failed(ParseError::Code::InvalidJson, failure);
+            return misshapen(failure);
         ParseResult r;
         r.ok = ParsedProfiles{};
         r.ok->profiles.append(toParsed(entry, defaultModel));
@@ -295,19 +303,19 @@ ParseResult parseProfiles(const QString& text, const QString& defaultModel)
     }
 
     if (!data.isObject())
-        return failed(ParseError::Code::InvalidJson, QStringLiteral("打包的 `data` 必须是对象"));
+        return misshapen(QStringLiteral("打包的 `data` 必须是对象"));
     const QJsonObject bundle = data.toObject();
     const QString kProfiles = QStringLiteral("profiles");
     const QString kApiProfiles = QStringLiteral("api_profiles");
     const bool hasProfiles = present(bundle, kProfiles);
     const bool hasApiProfiles = present(bundle, kApiProfiles);
     if (hasProfiles && hasApiProfiles)
-        return failed(ParseError::Code::InvalidJson, QStringLiteral("duplicate field `profiles`"));
+        return misshapen(QStringLiteral("duplicate field `profiles`"));
     QJsonArray list;
     if (hasProfiles || hasApiProfiles) {
         const QJsonValue listValue = bundle.value(hasProfiles ? kProfiles : kApiProfiles);
         if (!listValue.isArray())
-            return failed(ParseError::Code::InvalidJson, QStringLiteral("`profiles` 必须是数组"));
+            return misshapen(QStringLiteral("`profiles` 必须是数组"));
         list = listValue.toArray();
     }
 
@@ -327,7 +335,7 @@ ParseResult parseProfiles(const QString& text, const QString& defaultModel)
             continue;
         RawEntry entry;
         if (!readEntry(element.toObject(), &entry, &failure))
-            return failed(ParseError::Code::InvalidJson, failure);
+            return misshapen(failure);
         if (detail::asciiLower(entry.authType.trimmed()) == QLatin1String("oauth")) {
             ++out.skipped;
             continue;

@@ -53,7 +53,8 @@ struct ParseError {
     };
 
     Code code = Code::InvalidJson;
-    QString detail;          // invalid_json: for diagnosis, not shown
+    QString detail;          // invalid_json: for diagnosis
+    bool wellFormed = false; // invalid_json: the text is JSON, of the wrong shape
     QString found;           // not_ai_profile: the kind read
     qint64 foundVersion = 0; // unsupported_version
     quint32 skipped = 0;     // empty_bundle

@@ -18,6 +18,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QGraphicsDropShadowEffect>
 #include <QGuiApplication>
@@ -91,9 +92,9 @@ QPixmap editor::transparentLayer(const QSize& size)
 QImage editor::readImage(const QString& path, QString* error, bool* refused)
 {
     // Qt refuses images past 128 MB of pixels by default, which turns away
-    // long scrolling screenshots (1920 x 30000 is 230 MB): allow up to 1 GB.
-    if (QImageReader::allocationLimit() > 0 && QImageReader::allocationLimit() < 1024)
-        QImageReader::setAllocationLimit(1024);
+    // long scrolling screenshots (1920 x 30000 is 230 MB): the limit follows
+    // the picture bounds.
+    imagebounds::applyDecoderLimit();
     return readRegularImage(path, error, refused);
 }
 
@@ -116,7 +117,7 @@ EditorWindow::EditorWindow(const QPixmap& pixmap, const QString& path, QWidget* 
     resetLayers();
 
     buildTools();
-    m_toolbar = new FloatingToolbar(this);
+    m_toolbar = new FloatingToolbar(this, ToolSurface::Editor);
     m_toolbar->hide();
     m_toolbar->setActiveToolId(QStringLiteral("rect"));
     connectToolbar();
@@ -685,11 +686,17 @@ void EditorWindow::setViewMode(ViewMode mode)
 bool EditorWindow::startAnimationIfNeeded(const QString& path)
 {
     stopAnimation();
-    if (path.isEmpty() || !isRegularFile(path))
+    if (path.isEmpty())
         return false;
     {
-        QImageReader reader(path);
-        if (!reader.supportsAnimation() || reader.imageCount() == 1)
+        // Only a regular file, and only an animation within the bounds of
+        // one: every frame is composed at the full size and shown.
+        QFile file;
+        if (!openRegularFile(file, path))
+            return false;
+        QImageReader reader(&file);
+        if (!reader.supportsAnimation() || reader.imageCount() == 1 ||
+            !imagebounds::problem(reader, file.size()).isEmpty())
             return false;
     }
     m_movie = new QMovie(path, QByteArray(), this);

@@ -2,7 +2,7 @@
 // pool, a delegate painting rounded tiles and the strip widget around them.
 #include "annotate/thumbnailstrip.h"
 
-#include "core/imagescale.h"
+#include "core/imagebounds.h"
 #include "ui/palette.h"
 
 #include <QFileInfo>
@@ -12,6 +12,7 @@
 #include <QListView>
 #include <QPainter>
 #include <QPainterPath>
+#include <QCoreApplication>
 #include <QPointer>
 #include <QRunnable>
 #include <QStyledItemDelegate>
@@ -75,8 +76,15 @@ ThumbnailModel::ThumbnailModel(QObject* parent) : QAbstractListModel(parent) {}
 
 ThumbnailModel::~ThumbnailModel()
 {
-    m_pool.clear();
-    m_pool.waitForDone();
+    // Not waited for: a slow disk or a file that stalls must not hold the
+    // window's close. Queued decodes of this model end at once when their
+    // turn comes; a running one finds the model gone and is dropped.
+    m_cancelled->store(true);
+}
+
+QThreadPool* ThumbnailModel::pool()
+{
+    return previewPool();
 }
 
 void ThumbnailModel::setPaths(const QStringList& paths)
@@ -119,12 +127,7 @@ QVariant ThumbnailModel::data(const QModelIndex& index, int role) const
 
 QImage ThumbnailModel::decodeThumbnail(const QString& path, int bound)
 {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    if (size.width() < 0 || size.height() < 0)
-        return reader.read();
-    return readImageScaled(reader, size.scaled(bound, bound, Qt::KeepAspectRatio));
+    return readPreview(path, QSize(bound, bound));
 }
 
 void ThumbnailModel::requestThumbnail(int row) const
@@ -135,13 +138,21 @@ void ThumbnailModel::requestThumbnail(int row) const
     ++m_decodesStarted;
     const QString path = m_paths.at(row);
     const quint64 generation = m_generation;
-    auto* self = const_cast<ThumbnailModel*>(this);
-    m_pool.start([self, path, row, generation] {
+    QPointer<ThumbnailModel> self(const_cast<ThumbnailModel*>(this));
+    pool()->start([self, path, row, generation, cancelled = m_cancelled] {
+        if (cancelled->load())
+            return;
         const QImage image = decodeThumbnail(path, kThumbBound);
-        // Queued: the model is alive (its destructor waits for the pool),
-        // and if it is gone before the call runs, the call goes with it.
-        QMetaObject::invokeMethod(self, [self, generation, row, image] { self->deliver(generation, row, image); },
-                                  Qt::QueuedConnection);
+        // The application object outlives every model; the call looks for
+        // the model only there, on the GUI thread, and finds nothing when
+        // the strip went away meanwhile.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, generation, row, image] {
+                if (self)
+                    self->deliver(generation, row, image);
+            },
+            Qt::QueuedConnection);
     });
 }
 

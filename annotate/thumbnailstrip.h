@@ -13,6 +13,9 @@
 #include <QThreadPool>
 #include <QWidget>
 
+#include <atomic>
+#include <memory>
+
 class QListView;
 
 namespace tessary {
@@ -23,8 +26,8 @@ public:
     static constexpr int kThumbBound = 72;
 
     explicit ThumbnailModel(QObject* parent = nullptr);
-    // Takes the queued decodes off the pool and waits for the running ones,
-    // so a running decode always hands its result to a live model.
+    // Waits for no decode: queued ones are called off, a running one's
+    // result is dropped when it arrives.
     ~ThumbnailModel() override;
 
     // Replaces the paths in one reset; the cache, the pending rows and the
@@ -41,14 +44,16 @@ public:
     void requestThumbnail(int row) const;
 
     // Reads one thumbnail as the pool task does: the first frame, upright by
-    // the file's orientation, scaled while decoding to fit bound x bound.
+    // the file's orientation, scaled while decoding to fit bound x bound;
+    // only a regular file within the picture bounds (readPreview).
     static QImage decodeThumbnail(const QString& path, int bound = kThumbBound);
 
     // For tests and benchmarks: decodes started so far, and whether a row has
     // a cached thumbnail.
     int decodesStarted() const { return m_decodesStarted; }
     bool hasThumbnail(int row) const { return m_cache.contains(row); }
-    QThreadPool* pool() const { return &m_pool; }
+    // The pool the decodes run on: the program's preview pool.
+    static QThreadPool* pool();
 
 Q_SIGNALS:
     // A decode of the row ended (with or without an image).
@@ -65,7 +70,7 @@ private:
     // Bumped by setPaths; a decode of an older list is dropped on arrival.
     quint64 m_generation = 0;
     mutable int m_decodesStarted = 0;
-    mutable QThreadPool m_pool;
+    std::shared_ptr<std::atomic<bool>> m_cancelled = std::make_shared<std::atomic<bool>>(false);
 };
 
 class ThumbnailStrip : public QWidget {

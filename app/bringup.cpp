@@ -8,6 +8,7 @@
 #include "app/aichathost.h"
 #include "app/editoropeners.h"
 #include "app/hubwiring.h"
+#include "app/leftovers.h"
 #include "app/mcphookwiring.h"
 #include "app/messagedispatch.h"
 #include "app/recordinghooks.h"
@@ -25,6 +26,7 @@
 #include "core/desktopintegration.h"
 #include "core/filetypes.h"
 #include "core/logging.h"
+#include "core/ownfiles.h"
 #include "core/navigation.h"
 #include "core/singleinstance.h"
 #include "history/historymanager.h"
@@ -38,6 +40,7 @@
 #include "history/storageservice.h"
 #include "mcp/mcpbridge.h"
 #include "mcp/mcptooldispatcher.h"
+#include "mcp/tools/mcptools_families.h"
 #include "pins/pinchain.h"
 #include "pins/pinmanager.h"
 #include "pins/pinwindow.h"
@@ -139,6 +142,9 @@ bool tellFilesSetAside(const StartupNotice& notice)
     if (!config.rejectedFilePath().isEmpty())
         lines << QObject::tr("config.ini 不是设置文件（%1），已改名保留为 %2，这次用默认设置启动。")
                      .arg(config.rejectedReason(), pathdisplay::forDisplay(config.rejectedFilePath()));
+    // Folders and files that were not this user's own, and what an
+    // interrupted write had left.
+    lines << ownfiles::takeNotices();
     if (lines.isEmpty())
         return false;
     if (!notice.title.isEmpty())
@@ -186,6 +192,10 @@ QStringList bringUpTray(const StartupOptions& options, SingleInstance& lock)
     // The saved pins live in the history database, so it opens now (the
     // history manager's later open finds it ready).
     StorageService::instance().initialize();
+    // What an interrupted write of the last run left goes now, before
+    // anything writes again; only the instance that holds the lock cleans.
+    if (lock.isOwner())
+        leftovers::sweep();
     PinWindow::setAskAiHook([](const QPixmap& image, const QPoint& topLeft, const QString& preset) {
         auto* bubble = new AiChatBubble(image, nullptr);
         bubble->showNextTo(topLeft);
@@ -210,6 +220,7 @@ QStringList bringUpTray(const StartupOptions& options, SingleInstance& lock)
          }});
 
     // 3. The built-in MCP tools, the workflow tools and recorder among them.
+    mcptools::installBuiltinToolFamilies();
     installWorkflowIntoDispatcher();
     McpToolDispatcher::instance().registerBuiltinTools();
 
@@ -290,10 +301,12 @@ QStringList bringUpTray(const StartupOptions& options, SingleInstance& lock)
     // 14. Tray to pins.
     QObject::connect(&tray, &TrayService::hideAllPinsRequested, pins, &PinManager::hideAll);
     QObject::connect(&tray, &TrayService::showAllPinsRequested, pins, &PinManager::restoreAll);
-    QObject::connect(&tray, &TrayService::clearAllPinsRequested, pins, [pins] { pins->closeAll(true); });
+    // (The tray's "clear all pins" asks first, as the pins page does: hub wiring, 28.)
     QObject::connect(&tray, &TrayService::pasteAsPinRequested, pins, [pins] {
-        if (!pins->pasteFromClipboard())
-            ToastNotification::notify(QObject::tr("Tessary · 从剪贴板钉图"), QObject::tr("剪贴板里没有图片"), 3500);
+        QString refusal;
+        if (!pins->pasteFromClipboard(&refusal))
+            ToastNotification::notify(QObject::tr("Tessary · 从剪贴板钉图"), PinManager::clipboardRefusalText(refusal),
+                                      refusal.isEmpty() ? 3500 : 8000);
     });
 
     // 15. About and the cheat sheet come with the hub wiring (28).
@@ -428,6 +441,7 @@ QStringList bringUpTray(const StartupOptions& options, SingleInstance& lock)
     targets.requestRegion = [capture] { capture->requestRegion(); };
     targets.openFile = [pins](const QString& path) { openFile(path, pins); };
     targets.runWorkflow = [](const QString& ref) { runWorkflowByRef(ref); };
+    lock.setMessageCheck(&singleInstanceRefusal);
     QObject::connect(
         &lock, &SingleInstance::messageReceived, &lock,
         [targets](const QString& message) { dispatchSingleInstanceMessage(message, targets); },

@@ -28,19 +28,6 @@ void cannotOpen(const QString& path)
                               OpenersText::tr("不支持或文件损坏：%1").arg(QFileInfo(path).fileName()), 3500);
 }
 
-// A path that is there but is no regular file (a FIFO would hold the GUI
-// thread until someone writes to it) is turned away before anything opens it.
-bool refusedAsNoFile(const QString& path)
-{
-    if (!QFileInfo::exists(path))
-        return false;  // the openers' own texts say that
-    QString why;
-    if (isRegularFile(path, &why))
-        return false;
-    qCWarning(txCore).noquote() << "Open · refused ·" << why;
-    ToastNotification::notify(OpenersText::tr("Tessary · 无法打开"), why, 3500);
-    return true;
-}
 
 // Reads a picture for a new editor; a refusal is told in its own words, a
 // file that does not decode as "unsupported or corrupted".
@@ -61,6 +48,20 @@ QPixmap readForEditor(const QString& path)
 }
 
 }  // namespace
+
+bool refusedAsNoFile(const QString& path, QString* why)
+{
+    if (!QFileInfo::exists(path))
+        return false;  // the openers' own texts say that
+    QString problem;
+    if (isRegularFile(path, &problem))
+        return false;
+    qCWarning(txCore).noquote() << "Open · refused ·" << problem;
+    ToastNotification::notify(OpenersText::tr("Tessary · 无法打开"), problem, 3500);
+    if (why)
+        *why = problem;
+    return true;
+}
 
 EditorWindow* openEditorWindow(const QPixmap& pixmap, const QString& path, PinManager* pins)
 {

@@ -29,6 +29,11 @@ void editCaptureInEditor(const QPixmap& shot, PinManager* pins);
 // Hides the pin; it comes back with the editor's result when the editor closes.
 void editPinInEditor(PinWindow* pin, PinManager* pins);
 
+// A path that is there but is no regular file (a FIFO would hold the GUI
+// thread until someone writes to it) is turned away before anything opens
+// it: logged, told in a toast, and the reason in `why`.
+bool refusedAsNoFile(const QString& path, QString* why = nullptr);
+
 // Sets the process-wide picker and playlist openers.
 void installEditorOpeners(PinManager* pins);
 

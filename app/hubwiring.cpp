@@ -166,8 +166,15 @@ void pinFromAnywhere()
     }
     if (capture && capture->tryPinClipboardAtOrigin())
         return;
-    if (pins && pins->pasteFromClipboard())
+    QString refusal;
+    if (pins && pins->pasteFromClipboard(&refusal))
         return;
+    // A picture on the clipboard that could not be taken is said, not
+    // passed over for another one.
+    if (!refusal.isEmpty()) {
+        toast(QObject::tr("Tessary · 钉图"), PinManager::clipboardRefusalText(refusal));
+        return;
+    }
     if (capture && capture->pinLastShot())
         return;
     if (pins && pins->pinLatestFromHistory())
@@ -445,18 +452,25 @@ struct PageStep {
     // Runs again on every request for its page: the chat window can leave
     // the hub for a window of its own and come back.
     bool everyRequest;
+    // Built in idle time after an opening. A page whose construction is one
+    // long run of widgets (40 to 900 ms on a busy machine: the history's
+    // grid, the workflow editor, the MCP page's clients, the record page,
+    // the settings' seven tabs) is built when it is first shown instead: in idle time it would
+    // hold the tray, the bridge and the hub's own input that long, and a
+    // hub reopened meanwhile would wait for it.
+    bool inIdle;
 };
 
 // In the order idle time builds them.
 const PageStep kPageSteps[] = {
-    {ControlCenter::Page::History, attachHistoryPage, false},
-    {ControlCenter::Page::Workflow, attachWorkflowPage, false},
-    {ControlCenter::Page::Mcp, attachMcpPage, false},
-    {ControlCenter::Page::Sandbox, attachSandboxPage, false},
-    {ControlCenter::Page::Pins, attachPinsPage, false},
-    {ControlCenter::Page::Record, attachRecordPage, false},
-    {ControlCenter::Page::Settings, attachSettingsPage, false},
-    {ControlCenter::Page::Ai, attachAiPage, true},
+    {ControlCenter::Page::History, attachHistoryPage, false, false},
+    {ControlCenter::Page::Workflow, attachWorkflowPage, false, false},
+    {ControlCenter::Page::Mcp, attachMcpPage, false, false},
+    {ControlCenter::Page::Sandbox, attachSandboxPage, false, true},
+    {ControlCenter::Page::Pins, attachPinsPage, false, true},
+    {ControlCenter::Page::Record, attachRecordPage, false, false},
+    {ControlCenter::Page::Settings, attachSettingsPage, false, false},
+    {ControlCenter::Page::Ai, attachAiPage, true, true},
 };
 constexpr int kPageStepCount = int(sizeof(kPageSteps) / sizeof(kPageSteps[0]));
 bool g_stepDone[kPageStepCount] = {};
@@ -465,6 +479,7 @@ bool g_preparingInIdle = false;
 // The pages follow an opening only once it has settled: the user is looking
 // at the hub then, and a page is built at once when shown anyway.
 constexpr int kPagesAfterOpeningMs = 2000;
+constexpr int kIdlePageGapMs = 100;
 // Started at the hub's first opening, invalid until then (reset with the
 // frame); the idle pages wait for it.
 QElapsedTimer g_sinceOpening;
@@ -480,16 +495,29 @@ bool runPageStep(ControlCenter* hub, ControlCenter::Page page)
         if (kPageSteps[i].page != page || (g_stepDone[i] && !kPageSteps[i].everyRequest))
             continue;
         g_stepDone[i] = true;
+        QElapsedTimer took;
+        took.start();
         kPageSteps[i].attach(hub);
+        if (txUi().isInfoEnabled()) {
+            const char* key = "";
+            for (const ControlCenter::NavSpec& spec : ControlCenter::navSpecs())
+                if (spec.page == page)
+                    key = spec.key;
+            qCInfo(txUi).noquote() << "hub page built ·" << key << "·" << took.elapsed() << "ms";
+        }
         return true;
     }
     return false;
 }
 
+// A hub that idle time prepared leaves its long pages for their showing;
+// one assembled at once (no idle preparation) builds every page, as before.
+bool g_longPagesOnShowing = false;
+
 bool runNextPageStep(ControlCenter* hub)
 {
     for (int i = 0; i < kPageStepCount; ++i) {
-        if (!g_stepDone[i])
+        if (!g_stepDone[i] && (kPageSteps[i].inIdle || !g_longPagesOnShowing))
             return runPageStep(hub, kPageSteps[i].page);
     }
     return false;
@@ -519,6 +547,7 @@ void assembleFrame()
     main::hubGuard = hub;
     for (bool& done : g_stepDone)
         done = false;
+    g_longPagesOnShowing = g_preparingInIdle;
     g_sinceOpening.invalidate();
     g_framePolished = false;
     // What the recording card offers follows what this build can record.
@@ -612,6 +641,11 @@ void prepareNextStepInIdle()
     } else if (!runNextPageStep(hub)) {
         g_preparingInIdle = false;
         qCInfo(txUi) << "hub assembled";
+        return;
+    } else {
+        // A moment between pages: what waited behind one (a click, the
+        // tray, a bridge call) is answered before the next starts.
+        scheduleIdleStep(kIdlePageGapMs);
         return;
     }
     scheduleIdleStep();
@@ -794,6 +828,11 @@ bool hubWaitsForFirstOpening()
     return g_preparingInIdle && g_pagesWaitForOpening;
 }
 
+bool hubIsPreparing()
+{
+    return g_preparingInIdle;
+}
+
 void openHub()
 {
     // While idle time is still preparing the hub, the page opened is built
@@ -846,6 +885,8 @@ void wireHub(const HubServices& services)
     QObject::connect(&tray, &TrayService::controlCenterRequested, app, [] { openHub(); });
     QObject::connect(&tray, &TrayService::aboutRequested, app, [] { openSettings(SettingsPanel::TabAbout); });
     QObject::connect(&tray, &TrayService::cheatsheetRequested, app, [] { showCheatsheet(); });
+    // The tray's "clear all pins" asks first, with the pins page's question.
+    QObject::connect(&tray, &TrayService::clearAllPinsRequested, app, [] { closeAllPinsAsked(); });
     QObject::connect(&tray, &TrayService::restartAsAdminRequested, app, [] { restartAsAdmin(); });
     HiddenDesktopService& hidden = HiddenDesktopService::instance();
     QObject::connect(&tray, &TrayService::stopBackgroundModeRequested, &hidden, &HiddenDesktopService::stop);

@@ -72,13 +72,15 @@ void wireHub(const HubServices& services);
 // Builds the hub when there is none, refreshes its texts, brings it up.
 void openHub();
 // Builds the hub in idle time, one piece per turn of the event loop: the
-// frame at once, so that its first opening only shows it; the pages from a
-// moment after it has been opened. An opening meanwhile builds the page it
-// shows at once.
+// frame at once, so that its first opening only shows it; the light pages
+// from a moment after it has been opened, while the long ones are built when
+// first shown. An opening meanwhile builds the page it shows at once.
 // Start-up calls it once the tray is up.
 void prepareHubInIdle();
 // True while the prepared frame waits for its first opening before the pages.
 bool hubWaitsForFirstOpening();
+// Whether idle time still has parts of the hub to build.
+bool hubIsPreparing();
 // Refills the Start page; nothing without a hub.
 void refreshStartPage();
 // Refills the pins page; nothing without the page or the pin manager.
@@ -98,8 +100,18 @@ QString recordingDetail(bool mp4Chosen, bool mp4Supported, bool audioSupported, 
                         bool openTrim);
 // r of t global hotkeys registered.
 QString hotkeySummary(int registered, int total);
-// One recent card; the thumbnail is decoded at card size.
+// One recent card, with its thumbnail when one is kept already (the Start
+// page decodes the others off the GUI thread and keeps them).
 ControlCenter::RecentItem recentItem(const ShotRecord& shot, const QDateTime& now);
+// The file a card's thumbnail comes from: the shot's own file, or the
+// history's copy for a video or a file that is gone.
+QString recentThumbSource(const ShotRecord& shot);
+// A card's thumbnail, covering the card: only a regular file within the
+// picture bounds. Safe on any thread.
+QImage decodeRecentThumb(const QString& source);
+// Keeps a decoded thumbnail (a null one for a file that gave none) for the
+// cards that show it next. GUI thread.
+void keepRecentThumb(const QString& source, const QImage& thumb);
 }  // namespace hubtext
 
 namespace hubdetail {

@@ -7,6 +7,7 @@
 #include "capture/capturemanager.h"
 #include "core/displayformats.h"
 #include "core/filetypes.h"
+#include "core/imagebounds.h"
 #include "history/shotrecord.h"
 #include "history/storageservice.h"
 #include "mcp/setup/mcpsetup.h"
@@ -21,7 +22,9 @@
 #include <QCursor>
 #include <QDateTime>
 #include <QFileInfo>
-#include <QImageReader>
+#include <QFutureWatcher>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTimer>
@@ -83,51 +86,43 @@ void captureChosenWindow(quint64 handle, CaptureManager* capture)
         capture->publishCapturedPixmap(image, QStringLiteral("window"));
 }
 
-QImage readThumb(const QString& source);
+// The page shows the six newest: a new shot adds one picture, so the others
+// are kept decoded (by path, size and time of change) rather than read again
+// on every refresh; a file that gave no picture is kept as such, so it is not
+// read again either. Kept as images: a static QPixmap would outlive the
+// application. GUI thread only.
+struct Decoded {
+    QString key;
+    QImage thumb;
+};
 
-QPixmap decodeThumb(const QString& source)
+QList<Decoded>& recentThumbs()
 {
-    if (source.isEmpty())
-        return {};
-    // The page shows the six newest: a new shot adds one picture, so the
-    // others are kept decoded (by path, size and time of change) rather than
-    // read again on every refresh. Kept as images: a static QPixmap would
-    // outlive the application.
-    struct Decoded {
-        QString key;
-        QImage thumb;
-    };
-    static QList<Decoded> recent;
+    static QList<Decoded> sRecent;
+    return sRecent;
+}
+
+QString thumbKey(const QString& source)
+{
     const QFileInfo info(source);
-    const QString key = source + QLatin1Char('|') + QString::number(info.size()) + QLatin1Char('|') +
-                        QString::number(info.lastModified().toMSecsSinceEpoch());
+    return source + QLatin1Char('|') + QString::number(info.size()) + QLatin1Char('|') +
+           QString::number(info.lastModified().toMSecsSinceEpoch());
+}
+
+const Decoded* keptThumb(const QString& key)
+{
+    QList<Decoded>& recent = recentThumbs();
     for (qsizetype i = 0; i < recent.size(); ++i) {
         if (recent.at(i).key == key) {
-            Decoded hit = recent.takeAt(i);
-            recent.prepend(hit);
-            return QPixmap::fromImage(hit.thumb);
+            recent.move(i, 0);
+            return &recent.first();
         }
     }
-    // Kept in the pixmaps' own format: a pixmap made from it then shares its
-    // pixels instead of holding a converted copy of its own.
-    const QImage thumb = QPixmap::fromImage(readThumb(source)).toImage();
-    if (thumb.isNull())
-        return {};
-    recent.prepend({key, thumb});
-    while (recent.size() > 8)
-        recent.removeLast();
-    return QPixmap::fromImage(thumb);
+    return nullptr;
 }
 
-QImage readThumb(const QString& source)
-{
-    QImageReader reader(source);
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    if (size.isValid())
-        reader.setScaledSize(size.scaled(kThumbBox, Qt::KeepAspectRatioByExpanding));
-    return reader.read();
-}
+// Bumped by every refresh; decodes of an older one only fill the cache.
+quint64 g_thumbGeneration = 0;
 
 }  // namespace
 
@@ -270,11 +265,35 @@ ControlCenter::RecentItem recentItem(const ShotRecord& shot, const QDateTime& no
         item.tag = QObject::tr("已收藏");
         item.tagKind = ControlCenter::TagKind::Favorite;
     }
+    if (const Decoded* kept = keptThumb(thumbKey(recentThumbSource(shot))))
+        item.thumb = QPixmap::fromImage(kept->thumb);
+    return item;
+}
+
+QString recentThumbSource(const ShotRecord& shot)
+{
     QString source = shot.path;
     if (source.isEmpty() || isVideoFile(source) || !QFileInfo::exists(source))
         source = StorageService::internalCopyPath(shot.filename);
-    item.thumb = decodeThumb(source);
-    return item;
+    return source;
+}
+
+QImage decodeRecentThumb(const QString& source)
+{
+    return source.isEmpty() ? QImage() : readPreview(source, kThumbBox, Qt::KeepAspectRatioByExpanding);
+}
+
+void keepRecentThumb(const QString& source, const QImage& thumb)
+{
+    QList<Decoded>& recent = recentThumbs();
+    const QString key = thumbKey(source);
+    if (keptThumb(key))
+        recent.removeFirst();
+    // In the pixmaps' own format: a pixmap made from it then shares its
+    // pixels instead of holding a converted copy of its own.
+    recent.prepend({key, thumb.isNull() ? QImage() : QPixmap::fromImage(thumb).toImage()});
+    while (recent.size() > 8)
+        recent.removeLast();
 }
 
 }  // namespace hubtext
@@ -295,9 +314,35 @@ void refreshStartPage()
     filter.limit = 6;
     const QDateTime now = QDateTime::currentDateTime();
     QList<ControlCenter::RecentItem> items;
-    for (const ShotRecord& shot : store.listShots(filter))
+    QStringList missing;
+    for (const ShotRecord& shot : store.listShots(filter)) {
         items << hubtext::recentItem(shot, now);
+        const QString source = hubtext::recentThumbSource(shot);
+        if (!keptThumb(thumbKey(source)))
+            missing << source;
+    }
     hub->setRecentItems(items);
+    const quint64 generation = ++g_thumbGeneration;
+    if (!missing.isEmpty()) {
+        // The cards show at once; their pictures follow as they are decoded.
+        using Decodes = QList<QPair<QString, QImage>>;
+        auto* watcher = new QFutureWatcher<Decodes>(hub);
+        QObject::connect(watcher, &QFutureWatcher<Decodes>::finished, hub, [watcher, generation] {
+            watcher->deleteLater();
+            for (const auto& [source, thumb] : watcher->result())
+                hubtext::keepRecentThumb(source, thumb);
+            if (generation == g_thumbGeneration)
+                refreshStartPage();
+        });
+        // Off the GUI thread: a stored file that became a FIFO or a huge
+        // picture never holds the hub's opening.
+        watcher->setFuture(QtConcurrent::run(previewPool(), [missing] {
+            Decodes decoded;
+            for (const QString& source : missing)
+                decoded.append({source, hubtext::decodeRecentThumb(source)});
+            return decoded;
+        }));
+    }
 
     AutomationArmer& armer = AutomationArmer::instance();
     hub->setAutomationState(armer.isArmed(), armer.remainingSecs());
@@ -328,7 +373,18 @@ void refreshStartPage()
     PinManager* pins = hubdetail::startPins();
     const int p = pins ? pins->pinCount() : 0;
     hub->setNavBadge(ControlCenter::Page::Pins, p > 0 ? QString::number(p) : QString());
-    hub->setPinSummary(p < 1 ? QObject::tr("桌面上没有钉图") : QObject::tr("%n 个钉图在桌面上", nullptr, p));
+    // On the desktop are the pins shown; the hidden ones are counted apart,
+    // as the pins page counts them.
+    const int shown = pins ? pins->visibleCount() : 0;
+    const int hiddenPins = p - shown;
+    QString summary = QObject::tr("桌面上没有钉图");
+    if (shown > 0 && hiddenPins > 0)
+        summary = QObject::tr("%n 个钉图在桌面上", nullptr, shown) + QObject::tr(" · %n 个已隐藏", nullptr, hiddenPins);
+    else if (shown > 0)
+        summary = QObject::tr("%n 个钉图在桌面上", nullptr, shown);
+    else if (hiddenPins > 0)
+        summary = QObject::tr("%n 个钉图都已隐藏", nullptr, hiddenPins);
+    hub->setPinSummary(summary);
 }
 
 }  // namespace tessary

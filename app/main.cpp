@@ -27,7 +27,14 @@ using namespace tessary;
 int main(int argc, char** argv)
 {
     startup::stopwatch().start();
-    startup::prepareEnvironment();
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    const StartupOptions options = StartupOptions::parse(args);
+    const bool headlessCapture =
+        !options.quit && !options.screenshotMode.isEmpty() && !probes::anySelected(options);
+    if (!headlessCapture)
+        startup::prepareEnvironment();
     // The headless MCP server shows nothing, and MCP clients often start it
     // with a stripped environment: without a display named, Qt would abort.
     for (int i = 1; i < argc; ++i) {
@@ -47,31 +54,20 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    if (headlessCapture)
+        startup::runHeadlessCapture(argc, argv, options);
+
     Application app(argc, argv);
     startup::mark("QApplication ctor");
     app.initialize();
     startup::mark("app.initialize");
 
-    QStringList args;
-    for (int i = 1; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
-    const StartupOptions options = StartupOptions::parse(args);
     if (options.quit) {
         SingleInstance probe;
         probe.tryAcquire(QStringLiteral("quit"));
         return 0;
     }
     ScreenCaptureService::instance().dumpScreensToLog();
-    if (!options.screenshotMode.isEmpty() && !probes::anySelected(options)) {
-        // A headless capture shows no window and uses no network: it runs
-        // before the proxy and the window icon are set up, and leaves nothing
-        // open: its file is closed and its line flushed (log lines are
-        // flushed as written). Ending here spares the teardown of Qt and of
-        // every service, which took longer than the capture's own encoding.
-        const int code = startup::runHeadlessScreenshot(options);
-        std::fflush(nullptr);
-        std::_Exit(code);
-    }
 
     NetworkProxy::applyFromConfig();
     QObject::connect(&ConfigManager::instance(), &ConfigManager::networkProxyChanged, &app,
@@ -97,8 +93,16 @@ int main(int argc, char** argv)
     SingleInstance lock;
     if (options.elevatedRestart)
         lock.waitForPreviousExit(3000);
-    if (!lock.tryAcquire(options.singleInstanceMessage()))
-        return 0;
+    if (!lock.tryAcquire(options.singleInstanceMessage())) {
+        // Handed over; a request the running instance refused is said, and
+        // the start ends as failed.
+        if (lock.handOffRefusal().isEmpty())
+            return 0;
+        const QByteArray line = "tessary: " +
+                                QObject::tr("正在运行的 Tessary 拒绝了这个请求：%1").arg(lock.handOffRefusal()).toLocal8Bit() + '\n';
+        std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+        return 3;
+    }
     if (options.ensureRunning && !lock.isOwner()) {
         qCWarning(txCore).noquote()
             << "--ensure-running: 未能干净获得单实例锁(降级态),放弃后台拉起,直接退出";

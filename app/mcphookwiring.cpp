@@ -127,7 +127,8 @@ struct OcrState {
 
 // Turns the asynchronous OCR request into a blocking call with a time-out.
 // On time-out only this request is ended: the whole service's abort would
-// drop every other caller's OCR as well.
+// drop every other caller's OCR as well. Always the local engine: what the
+// tools say they use, and no window or shot leaves the machine for it.
 bool ocrHook(const QPixmap& image, QList<McpToolDispatcher::OcrTextBox>* boxes, QString* error, int timeoutMs)
 {
     auto state = std::make_shared<OcrState>();
@@ -149,7 +150,7 @@ bool ocrHook(const QPixmap& image, QList<McpToolDispatcher::OcrTextBox>* boxes, 
             guard->quit();
     };
     const quint64 id =
-        OcrService::instance().recognizeWithBoxes(image, onBoxes, onError, OcrService::Engine::Auto);
+        OcrService::instance().recognizeWithBoxes(image, onBoxes, onError, OcrService::Engine::Local);
 
     if (!state->done) {
         QTimer timer;

@@ -23,7 +23,4 @@ vdesk::MouseButton backgroundMouseButton(int button);
 // and, with a compositing manager, after one more composited frame.
 void hideOverlayForCapture(AiActionOverlay* overlay);
 
-// A compositing manager owns the _NET_WM_CM_S<n> selection of the screen.
-bool compositorRunning();
-
 }  // namespace tessary

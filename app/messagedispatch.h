@@ -17,4 +17,8 @@ struct MessageTargets {
 // Acts on one single-instance message; unknown messages do nothing.
 void dispatchSingleInstanceMessage(const QString& message, const MessageTargets& targets);
 
+// Why the running instance refuses a message (an unknown request, a file to
+// open that is no regular file); empty when it takes it.
+QString singleInstanceRefusal(const QString& message);
+
 }  // namespace tessary

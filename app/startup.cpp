@@ -2,13 +2,19 @@
 
 #include "mcp/mcpserver.h"
 #include "app/startupoptions.h"
+#include "core/atomicfile.h"
 #include "core/configmanager.h"
+#include "core/datafolder.h"
+#include "core/ownfiles.h"
 #include "core/filetypes.h"
+#include "core/imagebounds.h"
 #include "core/identity.h"
 #include "core/logging.h"
+#include "core/pathdisplay.h"
 #include "core/pngwriter.h"
 #include "history/storageservice.h"
 #include "platform/screencaptureservice.h"
+#include "mcp/tools/mcptools_families.h"
 #include "workflow/workflowhooks.h"
 #include "workflow/workflowstore.h"
 
@@ -17,6 +23,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QSettings>
 #include <QStandardPaths>
@@ -53,8 +60,7 @@ QString scaleFactorFor(const QString& setting)
 
 void raiseImageAllocationLimit()
 {
-    if (QImageReader::allocationLimit() < kImageAllocationLimitMb)
-        QImageReader::setAllocationLimit(kImageAllocationLimitMb);
+    imagebounds::applyDecoderLimit();
 }
 
 void prepareEnvironment()
@@ -70,11 +76,10 @@ void prepareEnvironment()
     identity::applyDevInstanceRule(identity::executablePath());
     QCoreApplication::setOrganizationName(QLatin1String(identity::kOrganizationName));
     QCoreApplication::setApplicationName(identity::applicationName());
-    const QString ini = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
-                        QStringLiteral("/config.ini");
-    // A file that is no settings file is set aside by the settings store
-    // later; it is not parsed here either.
-    if (!ConfigManager::insaneFileReason(ini).isEmpty())
+    const QString ini = datafolder::path() + QStringLiteral("/config.ini");
+    // A file that is no settings file, or not this user's own, is set aside
+    // by the settings store later; it is not parsed here either.
+    if (!ownfiles::fileProblem(ini).isEmpty() || !ConfigManager::insaneFileReason(ini).isEmpty())
         return;
     const QSettings settings(ini, QSettings::IniFormat);
     const QString factor =
@@ -87,20 +92,24 @@ namespace {
 
 // A time-stamped name that no other capture holds: a second capture in the
 // same second (this process or another) gets a counter instead of
-// overwriting. The file is created here, exclusively, and then written.
-bool reserveFreshFile(const QString& folder, QFile* file)
+// overwriting. The name is taken here by creating the file, exclusively;
+// the capture is then written over it.
+QString reserveFreshName(const QString& folder, QString* error)
 {
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
     for (int n = 0; n < 1000; ++n) {
         const QString name = n == 0 ? QStringLiteral("Tessary_%1.png").arg(stamp)
                                     : QStringLiteral("Tessary_%1_%2.png").arg(stamp).arg(n);
-        file->setFileName(folder + QLatin1Char('/') + name);
-        if (file->open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            return true;
-        if (file->error() != QFileDevice::OpenError || !QFile::exists(file->fileName()))
-            return false;
+        QFile file(folder + QLatin1Char('/') + name);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return file.fileName();
+        if (file.error() != QFileDevice::OpenError || !file.exists()) {
+            *error = file.errorString();
+            return QString();
+        }
     }
-    return false;
+    *error = QStringLiteral("no free file name in %1").arg(folder);
+    return QString();
 }
 
 // The program's own PNG writer: a screen's rows deflated on every core at
@@ -109,12 +118,15 @@ bool reserveFreshFile(const QString& folder, QFile* file)
 // milliseconds more across the cores. Deflate's filtered strategy suits the
 // rows that a picture on the screen has filtered: a wallpaper with a photo
 // came out 5 % smaller with it, text and panels as small as before.
-bool writePng(QFile* file, const QImage& image)
+// Written to a temporary name beside the target and renamed, so a full disk
+// leaves the file that was there as it was.
+bool writePng(const QString& path, const QImage& image, QString* error)
 {
     png::Options options;
     options.level = 8;
     options.strategy = Z_FILTERED;
-    return png::write(file, image, options) && file->flush();
+    atomicfile::AtomicFile file(path);
+    return file.open(error) && png::write(file.device(), image, options, error) && file.commit(error);
 }
 
 }  // namespace
@@ -124,7 +136,12 @@ bool imageToOpenIsAccepted(const StartupOptions& options)
     if (options.imageToOpen.isEmpty())
         return true;
     QString why;
-    if (isRegularFile(options.imageToOpen, &why))
+    // A request to the running instance is one line: a name with a line
+    // feed would reach it cut short, as a file that does not exist.
+    if (options.imageToOpen.contains(QLatin1Char('\n')) || options.imageToOpen.contains(QLatin1Char('\r')))
+        why = QCoreApplication::translate("tessary::Startup", "文件名里有换行符，Tessary 打不开这样的文件名：%1")
+                  .arg(pathdisplay::forDisplay(options.imageToOpen).replace(QLatin1Char('\n'), QStringLiteral("\\n")));
+    else if (isRegularFile(options.imageToOpen, &why))
         return true;
     qCWarning(txCore).noquote() << "Open · refused at start ·" << why;
     const QByteArray line = "tessary: " + why.toLocal8Bit() + '\n';
@@ -133,45 +150,82 @@ bool imageToOpenIsAccepted(const StartupOptions& options)
     return false;
 }
 
-int runHeadlessScreenshot(const StartupOptions& options)
+namespace {
+
+// Saves the capture where the options say; the exit code.
+int saveHeadlessShot(const StartupOptions& options, const QImage& shot)
 {
-    if (options.screenshotMode != QLatin1String("full")) {
-        std::fputs("Usage: tessary --screenshot full <output.png>\n", stderr);
-        return 2;
-    }
-    const QPixmap shot = ScreenCaptureService::instance().captureFullScreen();
-    if (shot.isNull()) {
-        std::fputs("Capture failed\n", stderr);
-        return 1;
-    }
-    QFile file;
+    QString path = options.screenshotOutput;
+    QString error;
     bool ok = false;
-    if (options.screenshotOutput.isEmpty()) {
+    if (path.isEmpty()) {
+        ConfigManager::instance().load();
         const QString folder = ConfigManager::instance().saveDirFor(ConfigManager::SaveCategory::Screenshot);
         QDir().mkpath(folder);
-        if (reserveFreshFile(folder, &file)) {
-            ok = writePng(&file, shot.toImage());
-            file.close();
+        path = reserveFreshName(folder, &error);
+        if (!path.isEmpty()) {
+            ok = writePng(path, shot, &error);
             if (!ok)
-                file.remove();
+                QFile::remove(path);
+        } else {
+            path = folder;
         }
     } else {
-        file.setFileName(options.screenshotOutput);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            ok = writePng(&file, shot.toImage());
-            file.close();
-        }
+        ok = writePng(path, shot, &error);
     }
-    const QByteArray line = QByteArray(ok ? "OK: " : "FAIL: ") + file.fileName().toLocal8Bit() + '\n';
+    mark("PNG written");
+    const QByteArray line = QByteArray(ok ? "OK: " : "FAIL: ") + path.toLocal8Bit() + '\n';
     std::fputs(line.constData(), stdout);
     std::fflush(stdout);
+    if (!ok) {
+        const QByteArray why = "tessary: cannot save " + path.toLocal8Bit() + ": " + error.toLocal8Bit() + '\n';
+        std::fputs(why.constData(), stderr);
+    }
     return ok ? 0 : 1;
+}
+
+}  // namespace
+
+void runHeadlessCapture(int& argc, char** argv, const StartupOptions& options)
+{
+    // The capture needs the screen and nothing else the tray brings up: no
+    // widgets or fonts, no settings (but for the save folder when no path is
+    // given), translations, theme, log file, proxy or window icon. Where the
+    // display allows, not even Qt's X connection, whose making (plugins,
+    // extensions, keymap) cost more than the grab.
+    identity::applyDevInstanceRule(identity::executablePath());
+    identity::applyNames();
+    int code = 2;
+    if (options.screenshotMode != QLatin1String("full")) {
+        std::fputs("Usage: tessary --screenshot full <output.png>\n", stderr);
+    } else if (const QImage shot = ScreenCaptureService::captureFullScreenWithoutGui(); !shot.isNull()) {
+        mark("screen grabbed");
+        const QCoreApplication app(argc, argv);  // for the settings' folders
+        code = saveHeadlessShot(options, shot);
+    } else {
+        const QGuiApplication app(argc, argv);
+        ScreenCaptureService::instance().dumpScreensToLog();
+        const QPixmap pixmap = ScreenCaptureService::instance().captureFullScreen();
+        mark("screen grabbed");
+        if (pixmap.isNull()) {
+            std::fputs("Capture failed\n", stderr);
+            code = 1;
+        } else {
+            code = saveHeadlessShot(options, pixmap.toImage());
+        }
+    }
+    // It leaves nothing open: its file is closed and its line flushed.
+    // Ending here spares the teardown of Qt, which took longer than the
+    // capture's own encoding.
+    std::fflush(nullptr);
+    std::_Exit(code);
 }
 
 int runHeadlessMcpServer()
 {
     StorageService::instance().initialize();
     WorkflowStore::instance().initialize();
+    mcptools::installBuiltinToolFamilies();
     installWorkflowIntoDispatcher();
     McpServer::instance().start();
     if (txCore().isInfoEnabled())

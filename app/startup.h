@@ -21,8 +21,8 @@ void mark(const char* label);
 void prepareEnvironment();
 
 // Qt refuses to decode images above 128 MB by default; a scroll capture may
-// be 256 MiB of pixels, and its thumbnail and preview must still open.
-inline constexpr int kImageAllocationLimitMb = 1024;
+// be 256 MiB of pixels, and its thumbnail and preview must still open: the
+// limit follows the picture bounds (imagebounds::applyDecoderLimit).
 void raiseImageAllocationLimit();
 // "100".."300" → "1.00".."3.00"; anything else (including "auto") → empty.
 QString scaleFactorFor(const QString& setting);
@@ -34,8 +34,11 @@ QString scaleFactorFor(const QString& setting);
 // again, but could not tell this start.
 bool imageToOpenIsAccepted(const StartupOptions& options);
 
-// The headless modes; each returns the process exit code.
-int runHeadlessScreenshot(const StartupOptions& options);
+// The whole run of "--screenshot": the capture with as little brought up
+// as the display allows, and the exit without teardown (does not return).
+[[noreturn]] void runHeadlessCapture(int& argc, char** argv, const StartupOptions& options);
+
+// The headless MCP server; returns the process exit code.
 int runHeadlessMcpServer();
 
 }  // namespace startup

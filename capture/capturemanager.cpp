@@ -3,6 +3,7 @@
 #include "capture/captureoverlay.h"
 #include "capture/screenclear.h"
 #include "core/configmanager.h"
+#include "core/imagebounds.h"
 #include "core/logging.h"
 #include "core/pathdisplay.h"
 #include "history/historymanager.h"
@@ -598,8 +599,9 @@ bool CaptureManager::tryPinClipboardAtOrigin()
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!clipboard)
         return false;
-    QImage image = clipboard->image(QClipboard::Clipboard);
-    if (image.isNull() || image.size() != m_lastCaptureImage.size())
+    // Checked before decoding, as every picture from the clipboard is.
+    QImage image;
+    if (!readClipboardImage(&image) || image.size() != m_lastCaptureImage.size())
         return false;
     image = image.convertToFormat(QImage::Format_ARGB32);
     if (image != m_lastCaptureImage)

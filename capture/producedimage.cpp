@@ -2,6 +2,7 @@
 
 #include "capture/capturemanager.h"
 #include "core/desktopintegration.h"
+#include "core/filetypes.h"
 #include "core/logging.h"
 #include "core/nametemplate.h"
 #include "core/watermark.h"
@@ -77,7 +78,9 @@ QString findFreePath(const QString& sourceLabel, const QString& extension, bool 
         if (!create)
             return path;
         QFile f(path);
-        if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        // Owner-only from the start, whatever the umask: a capture is as
+        // private as the history that records it.
+        if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
             f.close();
             return path;
         }
@@ -134,27 +137,22 @@ int qualityForFileName(const QString& path)
 
 bool writeImageFile(const QImage& image, const QString& path, int quality, QString* error)
 {
-    QImageWriter writer(path, QFileInfo(path).suffix().toLower().toLatin1());
-    writer.setQuality(quality);
-    if (writer.write(image))
-        return true;
-    if (error)
-        *error = writer.errorString();
-    return false;
+    // Whole or not at all, with the true reason of a failure.
+    return writeImageWhole(image, path, quality, error);
 }
 
 }  // namespace capturefiles
 
 // ---- produced-image handling ------------------------------------------------
 
-void CaptureManager::publishCapturedPixmap(const QPixmap& shot, const QString& sourceLabel)
+void CaptureManager::publishCapturedPixmap(const QPixmap& shot, const QString& sourceLabel, const QString& note)
 {
     const QByteArray label = sourceLabel.toLatin1();
-    handleProducedPixmap(shot, label.constData(), true);
+    handleProducedPixmap(shot, label.constData(), true, false, note);
 }
 
 void CaptureManager::handleProducedPixmap(const QPixmap& pixmap, const char* sourceLabel,
-                                          bool announce, bool forceCopy)
+                                          bool announce, bool forceCopy, const QString& note)
 {
     if (pixmap.isNull())
         return;
@@ -214,7 +212,7 @@ void CaptureManager::handleProducedPixmap(const QPixmap& pixmap, const char* sou
                 if (self)
                     Q_EMIT self->editRequested(working);
             },
-            4000);
+            note.isEmpty() ? 4000 : 8000, note);
     }
 
     ProducedNotice notice;

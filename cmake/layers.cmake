@@ -5,7 +5,9 @@
 # Reads the document's lines of the form
 #     layer <n> <name>: <library> <library> ...
 # and fails when a library links a Tessary library of its own or a higher
-# layer (a lower layer reaching a higher one goes through a hook instead),
+# layer, whether for itself or only for those that link it (its
+# LINK_LIBRARIES and its INTERFACE_LINK_LIBRARIES alike; a lower layer
+# reaching a higher one goes through a hook instead),
 # when a documented library does not exist, or when a library is in no layer
 # (that last one only warns outside CI, so a library being added does not
 # stop others' builds until its author writes it down).
@@ -47,10 +49,17 @@ function(tessary_check_layers document)
       endif()
       continue()
     endif()
-    get_target_property(links ${lib} LINK_LIBRARIES)
-    if(NOT links)
-      continue()
-    endif()
+    get_target_property(own ${lib} LINK_LIBRARIES)
+    get_target_property(passed ${lib} INTERFACE_LINK_LIBRARIES)
+    set(links "")
+    foreach(entry IN LISTS own passed)
+      # A link only for those that link us comes as $<LINK_ONLY:name>.
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" entry "${entry}")
+      if(entry AND NOT entry MATCHES "-NOTFOUND$")
+        list(APPEND links ${entry})
+      endif()
+    endforeach()
+    list(REMOVE_DUPLICATES links)
     foreach(dep IN LISTS links)
       if(NOT DEFINED _layer_${dep})
         continue()  # Qt, system libraries, or a library not yet written down

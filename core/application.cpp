@@ -3,6 +3,7 @@
 #include "core/colorscheme.h"
 #include "core/configmanager.h"
 #include "core/darkflag.h"
+#include "core/datafolder.h"
 #include "core/identity.h"
 #include "core/logging.h"
 
@@ -43,7 +44,7 @@ bool Application::isDevInstance()
 
 QString Application::dataPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return datafolder::path();
 }
 
 bool Application::looksLikeDevBuildPath(const QString& path)
@@ -53,10 +54,9 @@ bool Application::looksLikeDevBuildPath(const QString& path)
 
 void Application::initialize()
 {
-    const QString data = dataPath();
-    QDir().mkpath(data);
-    // Captures, chat history and settings live here: owner only.
-    ::chmod(QFile::encodeName(data).constData(), 0700);
+    // Captures, chat history and settings live here: a folder of this user
+    // only, checked (and made when missing) before anything reads from it.
+    dataPath();
     installEventFilter(this);
     initLogger();
     ConfigManager::instance().load();

@@ -3,6 +3,7 @@
 #include <QIODevice>
 
 #include <algorithm>
+#include <utility>
 
 namespace tessary {
 
@@ -141,6 +142,23 @@ BoundedLineReader::Next BoundedLineReader::next(QIODevice& device, QByteArray* l
         if (kept == 0)
             return Next::More;
     }
+}
+
+bool LogRate::allow(int* held)
+{
+    if (!m_clock.isValid()) {
+        m_clock.start();
+        *held = 0;
+        return true;
+    }
+    const qint64 now = m_clock.elapsed();
+    if (now - m_lastMs < m_intervalMs) {
+        ++m_held;
+        return false;
+    }
+    m_lastMs = now;
+    *held = std::exchange(m_held, 0);
+    return true;
 }
 
 }  // namespace tessary

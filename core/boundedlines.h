@@ -10,6 +10,7 @@
 // connections it opens. Qt Core only, so the sidecar can use it too.
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QtGlobal>
 
 class QIODevice;
@@ -81,6 +82,23 @@ private:
     qsizetype m_scanned = 0;  // offset up to which m_buffer holds no line feed
     bool m_skipping = false;
     bool m_admitted = false;
+};
+
+// The refusals of peers are logged at a bounded rate: a peer that connects
+// thousands of times a second makes one line an interval, which says how
+// many were not logged since the last one.
+class LogRate {
+public:
+    explicit LogRate(int intervalMs = 1000) : m_intervalMs(intervalMs) {}
+    // True when a line may be written now; `held` gets how many were held
+    // back since the last line written.
+    bool allow(int* held);
+
+private:
+    int m_intervalMs;
+    QElapsedTimer m_clock;
+    qint64 m_lastMs = 0;
+    int m_held = 0;
 };
 
 }  // namespace tessary

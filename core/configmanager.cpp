@@ -6,6 +6,7 @@
 #include "core/application.h"
 #include "core/configmanager_rows.h"
 #include "core/logging.h"
+#include "core/ownfiles.h"
 #include "core/secretstore.h"
 
 #include <QDateTime>
@@ -37,7 +38,7 @@ using namespace config;
 
 #define TX_IS_Public true
 #define TX_IS_Record false
-#define TX_CONFIG_ROW(kind, api, getter, Setter, key, def, initial, rule, write, sig) \
+#define TX_CONFIG_ROW(kind, api, getter, Setter, key, def, initial, rule, write, sig, ...) \
     Row{Kind::kind, TX_IS_##api, key, def, initial, rule, Write::write},
 
 const Row kRows[] = {TESSARY_CONFIG_KEYS(TX_CONFIG_ROW)};
@@ -240,11 +241,20 @@ QVariant ConfigManager::held(Key key) const
 
 bool ConfigManager::ensureFile(QString* error) const
 {
+    // Settings say a lot about the user's habits: a regular file of this
+    // user, owner only, in a folder of this user's. A link put in its place
+    // (or any file not this user's own) is set aside, never written through.
+    if (const QString folder = ownfiles::ensurePrivateFolder(QFileInfo(m_path).absolutePath()); !folder.isEmpty()) {
+        *error = folder;
+        return false;
+    }
+    if (!ownfiles::refuseUnlessOwn(m_path)) {
+        *error = ownfiles::fileProblem(m_path);
+        return false;
+    }
     const QByteArray path = QFile::encodeName(m_path);
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
     struct stat st {};
-    if (::stat(path.constData(), &st) == 0) {
-        // Settings say a lot about the user's habits: owner only.
+    if (::lstat(path.constData(), &st) == 0) {
         if ((st.st_mode & 0777) != 0600 && ::chmod(path.constData(), 0600) != 0) {
             *error = QStringLiteral("cannot restrict the file's permissions");
             return false;
@@ -252,7 +262,7 @@ bool ConfigManager::ensureFile(QString* error) const
         return true;
     }
     // QSaveFile keeps the permissions of an existing file, so create it 0600.
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         if (errno == EEXIST)
             return true;
@@ -279,6 +289,8 @@ bool ConfigManager::writeKeys(const QList<Key>& keys, const QHash<QString, QVari
         ini.contains(QStringLiteral("ui/theme"));  // reads the file
         if (ini.status() == QSettings::FormatError)
             keepMalformedCopy();  // damaged by hand since load: keep it before Qt rewrites it
+        else
+            keepCommentedCopy();
         for (Key k : std::as_const(all))
             ini.setValue(QLatin1String(rowOf(k).key), toStored(rowOf(k).kind, held(k)));
         for (auto it = extra.begin(); it != extra.end(); ++it)
@@ -349,7 +361,7 @@ bool ConfigManager::storeValue(Key key, QVariant value, bool* changed)
         return setValueOf(Key::Setter, QVariant::fromValue(Value(value)));                    \
     }
 #define TX_CONFIG_DEFINE_Record(kind, getter, Setter, sig)
-#define TX_CONFIG_DEFINE(kind, api, getter, Setter, key, def, initial, rule, write, sig) \
+#define TX_CONFIG_DEFINE(kind, api, getter, Setter, key, def, initial, rule, write, sig, ...) \
     TX_CONFIG_DEFINE_##api(kind, getter, Setter, sig)
 
 TESSARY_CONFIG_KEYS(TX_CONFIG_DEFINE)
@@ -366,7 +378,7 @@ void ConfigManager::emitChangeOf(Key key)
         emitChange(sig, getter());                 \
         break;
 #define TX_CONFIG_EMIT_Record(getter, Setter, sig)
-#define TX_CONFIG_EMIT(kind, api, getter, Setter, key, def, initial, rule, write, sig) \
+#define TX_CONFIG_EMIT(kind, api, getter, Setter, key, def, initial, rule, write, sig, ...) \
     TX_CONFIG_EMIT_##api(getter, Setter, sig)
         TESSARY_CONFIG_KEYS(TX_CONFIG_EMIT)
 #undef TX_CONFIG_EMIT
@@ -448,7 +460,10 @@ QString ConfigManager::saveDirFor(SaveCategory category) const
     while (base.size() > 1 && base.endsWith(QLatin1Char('/')))
         base.chop(1);
     const QString path = base + QLatin1Char('/') + folder;
-    if (!QDir().mkpath(path))
+    // Captures are as private as the data folder: the folders made here are
+    // the owner's only, whatever the umask (folders that exist stay as the
+    // user keeps them).
+    if (!ownfiles::makeFoldersPrivate(path))
         qCWarning(txConfig).noquote() << "Save folder could not be created:" << path;
     return path;
 }

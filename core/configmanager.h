@@ -197,6 +197,9 @@ private:
                    const QStringList& removals = {});
     bool ensureFile(QString* error) const;
     void keepMalformedCopy() const;
+    // Before Qt's INI writer rewrites the file: a file with lines it would
+    // drop (comments) is copied aside first, once per such file.
+    void keepCommentedCopy() const;
     void setInsaneFileAside(const QString& why);
     bool writeProfilesLocked(QSettings& ini) const;
     bool writeProfiles();

@@ -3,9 +3,14 @@
 
 #include "core/configmanager.h"
 
+#include "core/atomicfile.h"
 #include "core/configmanager_rows.h"
+#include "core/filetypes.h"
 #include "core/logging.h"
+#include "core/ownfiles.h"
+#include "core/pathdisplay.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -56,6 +61,45 @@ constexpr qint64 kSaneSettingsBytes = 4 * 1024 * 1024;
 constexpr qint64 kBinaryProbeBytes = 64 * 1024;
 
 }  // namespace
+
+// Qt's INI writer keeps keys and values only: comments the user wrote into
+// the file vanish with the first rewrite. The file is copied aside before
+// that (after the rewrite it has no comments, so this happens once).
+void ConfigManager::keepCommentedCopy() const
+{
+    QFile file;
+    if (!openRegularFile(file, m_path))
+        return;
+    const QByteArray text = file.read(kSaneSettingsBytes);
+    file.close();
+    bool commented = false;
+    for (const QByteArray& line : text.split('\n')) {
+        const QByteArray t = line.trimmed();
+        if (t.startsWith(';') || t.startsWith('#')) {
+            commented = true;
+            break;
+        }
+    }
+    if (!commented)
+        return;
+    const QString copy = m_path + QStringLiteral(".with-comments-") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString error;
+    if (atomicfile::writeFile(copy, text, &error)) {
+        qCWarning(txConfig).noquote() << "Settings file" << m_path
+                                      << "has comments, which the rewrite drops · the file as it was is kept as" << copy;
+        ownfiles::addNotice([copy] {
+            return QCoreApplication::translate(
+                       "tessary::ConfigManager",
+                       "config.ini 里有注释，Tessary 改写设置时会丢掉它们；改写前的原文件已保留为 %1。")
+                .arg(pathdisplay::forDisplay(copy));
+        });
+    } else {
+        qCWarning(txConfig).noquote() << "Settings file" << m_path
+                                      << "has comments, which the rewrite drops · a copy could not be kept:" << error;
+    }
+}
+
 
 QString ConfigManager::insaneFileReason(const QString& path)
 {
@@ -109,13 +153,19 @@ void ConfigManager::load()
     if (m_loaded)
         return;
     m_path = filePath();
-    if (const QString why = insaneFileReason(m_path); !why.isEmpty())
-        setInsaneFileAside(why);
+    // A link or a file not this user's own is set aside before anything
+    // reads it: its settings (a capture folder of another user's) are never
+    // taken. When it cannot even be moved, nothing is read from that name.
+    const bool own = ownfiles::refuseUnlessOwn(m_path);
+    if (own) {
+        if (const QString why = insaneFileReason(m_path); !why.isEmpty())
+            setInsaneFileAside(why);
+    }
     QString error;
     if (!ensureFile(&error))
         qCWarning(txConfig).noquote() << "Settings file" << m_path << "not usable ·" << error;
 
-    QSettings ini(m_path, QSettings::IniFormat);
+    QSettings ini(own ? m_path : QString(), QSettings::IniFormat);
     ini.contains(QStringLiteral("ui/theme"));  // reads the file
     if (ini.status() == QSettings::FormatError)
         keepMalformedCopy();
@@ -215,6 +265,8 @@ void ConfigManager::load()
     }
 
     if (!writes.isEmpty() || !removals.isEmpty()) {
+        if (own && ini.status() != QSettings::FormatError)
+            keepCommentedCopy();
         for (auto it = writes.constBegin(); it != writes.constEnd(); ++it)
             ini.setValue(it.key(), it.value());
         for (const QString& r : std::as_const(removals))

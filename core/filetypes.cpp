@@ -1,12 +1,15 @@
 #include "core/filetypes.h"
 
+#include "core/atomicfile.h"
 #include "core/displayformats.h"
 #include "core/pathdisplay.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QBuffer>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QStringList>
 
 #include <cerrno>
@@ -74,6 +77,10 @@ QString problemOf(const struct stat& st, const struct statfs* fs, const QString&
 QString systemProblem(int error, const QString& path)
 {
     const QString shown = pathdisplay::forDisplay(path);
+    // A name that was not valid UTF-8 reaches the program with its bad bytes
+    // replaced: the file exists, but under a name this program cannot spell.
+    if ((error == ENOENT || error == ENOTDIR) && path.contains(QChar::ReplacementCharacter))
+        return trFiles(QT_TRANSLATE_NOOP("tessary::RegularFile", "文件名不是有效的 UTF-8 编码，Tessary 打不开这样的文件名：%1")).arg(shown);
     if (error == ENOENT || error == ENOTDIR)
         return trFiles(QT_TRANSLATE_NOOP("tessary::RegularFile", "文件不存在：%1")).arg(shown);
     return trFiles(QT_TRANSLATE_NOOP("tessary::RegularFile", "读不了文件：%1（%2）")).arg(shown, QString::fromLocal8Bit(std::strerror(error)));
@@ -223,15 +230,12 @@ QImage readRegularImage(const QString& path, QString* why, bool* refused)
     // The suffix only hints: a file whose content is another format is
     // still read by its content.
     QImageReader reader(&file, QFileInfo(path).suffix().toLower().toLatin1());
+    reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    if (size.isValid() && qint64(size.width()) * size.height() > kMaxImagePixels) {
+    if (const QString problem = imagebounds::problem(reader, file.size()); !problem.isEmpty()) {
         if (why)
-            *why = trFiles(QT_TRANSLATE_NOOP("tessary::RegularFile", "图片太大：%1 × %2 像素，超过了 %3 百万像素的上限，不会打开：%4"))
-                       .arg(size.width())
-                       .arg(size.height())
-                       .arg(kMaxImagePixels / (1024 * 1024))
-                       .arg(pathdisplay::forDisplay(path));
+            *why = trFiles(QT_TRANSLATE_NOOP("tessary::RegularFile", "%1，不会打开：%2"))
+                       .arg(problem, pathdisplay::forDisplay(path));
         if (refused)
             *refused = true;
         return {};
@@ -240,6 +244,23 @@ QImage readRegularImage(const QString& path, QString* why, bool* refused)
     if (image.isNull() && why)
         *why = reader.errorString();
     return image;
+}
+
+bool writeImageWhole(const QImage& image, const QString& path, int quality, QString* error)
+{
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, QFileInfo(path).suffix().toLower().toLatin1());
+        writer.setQuality(quality);
+        if (!writer.write(image)) {
+            if (error)
+                *error = writer.errorString();
+            return false;
+        }
+    }
+    return atomicfile::writeFile(path, bytes, error);
 }
 
 bool isVideoFile(const QString& path)

@@ -6,6 +6,8 @@
 #include <QSet>
 #include <QString>
 
+#include "core/imagebounds.h"
+
 class QFile;
 
 namespace tessary {
@@ -34,16 +36,20 @@ bool openRegularFile(QFile& file, const QString& path, QString* why = nullptr);
 // one is refused with a sentence naming the limit, nothing past it is read.
 bool readRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes, QString* why = nullptr);
 
-// The largest picture opened from a file the user names (in the editor, the
-// viewer, a pin): 256 megapixels, 1 GiB at four bytes a pixel.
-inline constexpr qint64 kMaxImagePixels = qint64(256) * 1024 * 1024;
-// Decodes such a file, upright (its orientation tag applied): only a regular
-// file, and only when its header's size stays within kMaxImagePixels, told
-// before anything is decoded (a header without a size is held by Qt's
-// allocation limit). A null image on failure: `refused` is set when the
+// Decodes a file the user names (in the editor, the viewer, a pin), upright
+// (its orientation tag applied): only a regular file, and only when its
+// header stays within the picture bounds (imagebounds.h), told before
+// anything is decoded (a header without a size is held by Qt's allocation
+// limit). A null image on failure: `refused` is set when the
 // file was turned away (the sentence in `why`), else `why` has the reader's
 // error.
 QImage readRegularImage(const QString& path, QString* why = nullptr, bool* refused = nullptr);
+
+// Writes a picture in the format its suffix names, whole: encoded first, then
+// written beside the target and renamed over it (atomicfile.h), so a full
+// disk keeps an older file as it was and says "磁盘已满" rather than Qt's
+// "Unknown error". Owner-only, whatever the umask.
+bool writeImageWhole(const QImage& image, const QString& path, int quality = -1, QString* error = nullptr);
 
 // The filter of a file dialog that opens images: the formats of the table
 // that this installation can read, with "all supported" first and "all

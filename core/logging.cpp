@@ -1,5 +1,8 @@
 #include "core/logging.h"
 
+#include "core/datafolder.h"
+#include "core/ownfiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QMutex>
@@ -8,7 +11,7 @@
 
 #include <cstdio>
 #include <utility>
-#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tessary {
 
@@ -88,27 +91,43 @@ QString formatLogLine(QtMsgType type, const char* category, const QString& text,
 
 void initLogger()
 {
-    const QString folder =
-        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/logs");
-    QDir().mkpath(folder);
-    // The logs sit beside captures and chat history: owner only.
-    ::chmod(QFile::encodeName(folder).constData(), 0700);
+    // The logs sit beside captures and chat history: a folder of this user
+    // only, and a file that is this user's own, never one a link leads to.
+    const QString folder = datafolder::path() + QStringLiteral("/logs");
+    const QString folderProblem = ownfiles::ensurePrivateFolder(folder);
     g_logPath = folder + QStringLiteral("/app-") +
                 QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log");
+    QString fileProblem = folderProblem;
+    int fd = -1;
+    if (folderProblem.isEmpty()) {
+        fd = ownfiles::openOwnFileForAppend(g_logPath, &fileProblem);
+        if (fd < 0 && ownfiles::refuseUnlessOwn(g_logPath))
+            fd = ownfiles::openOwnFileForAppend(g_logPath, &fileProblem);
+    }
     {
         // Called again (after the logs were wiped) it lets go of the old
         // file, which may no longer have a name, and goes on in a new one.
         QMutexLocker lock(&g_logMutex);
-        auto* file = new QFile(g_logPath);
-        const bool existed = file->exists();
-        if (file->open(QIODevice::Append | QIODevice::Text) && !existed)
-            file->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QFile* file = nullptr;
+        if (fd >= 0) {
+            file = new QFile;
+            if (!file->open(fd, QIODevice::Append | QIODevice::Text, QFileDevice::AutoCloseHandle)) {
+                ::close(fd);
+                delete std::exchange(file, nullptr);
+            }
+        }
         delete std::exchange(g_logFile, file);
     }
     static bool sInstalled = false;
     if (!sInstalled)
         qInstallMessageHandler(msgHandler);
     sInstalled = true;
+    if (!g_logFile)
+        qCWarning(txCore).noquote() << "Logging to the standard error only ·" << g_logPath << "not used ·"
+                                    << (folderProblem.isEmpty() ? fileProblem : folder + QStringLiteral(" ") + folderProblem);
+    if (const QString refused = datafolder::refusedReason(); !refused.isEmpty())
+        qCWarning(txCore).noquote() << "Data folder" << datafolder::standardPath() << "not used ·" << refused
+                                    << "· this session keeps its data in" << datafolder::path();
     qCInfo(txCore) << "Logger initialized →" << g_logPath;
 }
 

@@ -9,6 +9,7 @@
 
 #include "core/application.h"
 #include "core/logging.h"
+#include "core/ownfiles.h"
 #include "core/secretstore.h"
 
 #include <QFile>
@@ -61,7 +62,7 @@ void makeOwnerOnly(const QString& path)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (fd >= 0) {
         ::fchmod(fd, 0600);
         ::close(fd);
@@ -99,7 +100,8 @@ void warnUnreadable(Secret which, const QString& id, const QString& sealed)
 QString readSecret(Secret which, const QString& id = {})
 {
     const SecretSlot slot = slotFor(which, id);
-    if (!QFileInfo::exists(slot.path))
+    // A link or a file not this user's own is set aside unread.
+    if (!ownfiles::refuseUnlessOwn(slot.path) || !QFileInfo::exists(slot.path))
         return {};
     QSettings ini(slot.path, QSettings::IniFormat);
     const QString sealed = ini.value(slot.sealedKey).toString();
@@ -138,6 +140,12 @@ QString readSecret(Secret which, const QString& id = {})
 bool writeSecret(Secret which, const QString& value, const QString& id = {})
 {
     const SecretSlot slot = slotFor(which, id);
+    // Never written through a link: one in the file's place is set aside.
+    if (!ownfiles::refuseUnlessOwn(slot.path)) {
+        qCWarning(txCore) << "secret settings: not written," << QFileInfo(slot.path).fileName()
+                          << "is not this user's own file";
+        return false;
+    }
     if (value.isEmpty()) {
         if (!QFileInfo::exists(slot.path))
             return true;

@@ -3,9 +3,12 @@
 
 #include "core/aes256.h"
 #include "core/application.h"
+#include "core/atomicfile.h"
 #include "core/configmanager.h"
+#include "core/filetypes.h"
 #include "core/keyring.h"
 #include "core/logging.h"
+#include "core/ownfiles.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -416,8 +419,9 @@ QString fingerprint()
         return g_memoryCache;
     const QString path = cachedFilePath();
     {
-        QFile f(path);
-        if (f.exists() && f.open(QIODevice::ReadOnly)) {
+        QFile f;
+        // Only this user's own regular file: a link is set aside unread.
+        if (ownfiles::refuseUnlessOwn(path) && QFileInfo::exists(path) && openRegularFile(f, path)) {
             const QString cached = QString::fromUtf8(f.readAll()).trimmed();
             f.close();
             if (cached.size() == 64) {
@@ -431,13 +435,7 @@ QString fingerprint()
         QCryptographicHash::hash(detail::fingerprintInput(), QCryptographicHash::Sha256).toHex());
 
     // Owner-only and all-or-nothing: the fingerprint is an ingredient of a key.
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile out(path);
-    bool written = out.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    if (written) {
-        ::fchmod(out.handle(), 0600);
-        written = out.write(value.toUtf8()) == value.size() && out.commit();
-    }
+    const bool written = atomicfile::writeFile(path, value.toUtf8());
     if (written)
         qCInfo(txCore) << "DeviceFingerprint · generated and cached to" << path;
     else

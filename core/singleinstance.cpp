@@ -24,6 +24,10 @@ constexpr char kDoneProperty[] = "tvMessageDone";
 // A peer that connects and sends nothing (the exit poller does exactly that)
 // is dropped after this long, so it can never hold a connection open.
 constexpr int kIdleDropMs = 5000;
+// How long a second start waits for the running instance's answer, and the
+// most of it that is read.
+constexpr qint64 kAnswerWaitMs = 2000;
+constexpr qint64 kMaxAnswerBytes = 4096;
 
 // The reader of one connection, a child of its socket, so both go together.
 class MessageReader : public QObject {
@@ -89,9 +93,30 @@ bool SingleInstance::probe(const QString& command)
             socket.write(command.toUtf8() + '\n');
             socket.flush();
             socket.waitForBytesWritten(250);
+            // The running instance says whether it takes the request; one of
+            // an older version closes without a word, which counts as taken.
+            QByteArray reply;
+            QElapsedTimer waited;
+            waited.start();
+            while (!reply.contains('\n') && socket.state() == QLocalSocket::ConnectedState &&
+                   waited.elapsed() < kAnswerWaitMs) {
+                if (socket.bytesAvailable() > 0 || socket.waitForReadyRead(int(kAnswerWaitMs - waited.elapsed())))
+                    reply += socket.read(kMaxAnswerBytes - reply.size());
+                if (reply.size() >= kMaxAnswerBytes)
+                    break;
+            }
+            reply += socket.read(kMaxAnswerBytes - reply.size());
             socket.disconnectFromServer();
             if (socket.state() != QLocalSocket::UnconnectedState)
                 socket.waitForDisconnected(250);
+            const QString answer = QString::fromUtf8(reply.left(reply.indexOf('\n'))).trimmed();
+            if (answer.startsWith(QLatin1String("refused"))) {
+                m_handOffRefusal = answer.mid(7).trimmed();
+                if (m_handOffRefusal.isEmpty())
+                    m_handOffRefusal = QStringLiteral("refused");
+                qCWarning(txCore).noquote() << "Already running · command refused:" << command << "·" << m_handOffRefusal;
+                return true;
+            }
             qCInfo(txCore).noquote() << "Already running · forwarded command:" << command;
             return true;
         }
@@ -143,17 +168,17 @@ void SingleInstance::onNewConnection()
 {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
         if (!localPeerIsSameUser(socket)) {
-            qCWarning(txCore) << "SingleInstance · connection from another user refused";
+            warnRefused(QStringLiteral("connection from another user refused"));
             socket->abort();
             socket->deleteLater();
             continue;
         }
         auto* holder = new MessageReader(m_budget, socket);
         if (!holder->reader.admitted()) {
-            qCWarning(txCore) << "SingleInstance ·" << kMaxConnections
-                              << "connections open already · a new one refused";
-            socket->abort();
-            socket->deleteLater();
+            warnRefused(QStringLiteral("%1 connections open already · a new one refused").arg(kMaxConnections));
+            socket->setProperty(kDoneProperty, true);
+            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            answer(socket, tr("同时发来的请求太多"));
             continue;
         }
         // Bytes not taken yet stay within one message in the socket too.
@@ -193,24 +218,54 @@ void SingleInstance::readFrom(QLocalSocket* socket, BoundedLineReader& reader, b
         message = reader.takeRest();
         break;
     case BoundedLineReader::Next::TooLong:
-        qCWarning(txCore) << "SingleInstance · message over" << kMaxMessageBytes << "bytes refused";
+        warnRefused(QStringLiteral("message over %1 bytes refused").arg(kMaxMessageBytes));
         socket->setProperty(kDoneProperty, true);
-        socket->abort();
+        answer(socket, tr("请求超过了 %1 字节的上限").arg(kMaxMessageBytes));
         return;
     case BoundedLineReader::Next::OverBudget:
-        qCWarning(txCore) << "SingleInstance · open connections hold" << m_budget.bufferedBytes()
-                          << "bytes unfinished · this one refused";
+        warnRefused(QStringLiteral("open connections hold %1 bytes unfinished · this one refused")
+                        .arg(m_budget.bufferedBytes()));
         socket->setProperty(kDoneProperty, true);
-        socket->abort();
+        answer(socket, tr("同时发来的请求太多"));
         return;
     }
     socket->setProperty(kDoneProperty, true);
     reader.clear();
+    const std::optional<QString> text = messageText(message);
+    QString refusal;
+    if (!text)
+        refusal = message.trimmed().isEmpty() ? tr("请求是空的") : tr("请求不是有效的 UTF-8 文本");
+    else if (m_check)
+        refusal = m_check(*text);
     // One message per connection: a peer that stays on holds no place.
     if (!finished)
-        socket->disconnectFromServer();
-    if (const std::optional<QString> text = messageText(message))
-        Q_EMIT messageReceived(*text);
+        answer(socket, refusal);
+    if (!refusal.isEmpty()) {
+        if (text)
+            warnRefused(QStringLiteral("request refused · %1 · %2").arg(*text, refusal));
+        return;
+    }
+    Q_EMIT messageReceived(*text);
+}
+
+void SingleInstance::answer(QLocalSocket* socket, const QString& refusal)
+{
+    if (socket->state() == QLocalSocket::ConnectedState) {
+        socket->write(refusal.isEmpty() ? QByteArray("ok\n") : "refused " + refusal.toUtf8() + '\n');
+        socket->flush();
+    }
+    socket->disconnectFromServer();
+}
+
+void SingleInstance::warnRefused(const QString& what)
+{
+    int held = 0;
+    if (!m_refusalLog.allow(&held))
+        return;
+    if (held > 0)
+        qCWarning(txCore).noquote() << "SingleInstance ·" << what << QStringLiteral("· %1 more refused since the last line").arg(held);
+    else
+        qCWarning(txCore).noquote() << "SingleInstance ·" << what;
 }
 
 std::optional<QString> SingleInstance::messageText(const QByteArray& message)
@@ -218,10 +273,8 @@ std::optional<QString> SingleInstance::messageText(const QByteArray& message)
     const QString text = QString::fromUtf8(message).trimmed();
     if (text.isEmpty())
         return std::nullopt;
-    if (text.contains(QChar::ReplacementCharacter)) {
-        qCWarning(txCore) << "SingleInstance · malformed message refused";
+    if (text.contains(QChar::ReplacementCharacter))
         return std::nullopt;
-    }
     return text;
 }
 

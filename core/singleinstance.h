@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QLocalServer;
@@ -31,6 +32,16 @@ public:
     // False when a running instance took `command` (the caller exits); true
     // when this process may run as the tray instance, lock held or not.
     bool tryAcquire(const QString& command);
+    // Set after tryAcquire answered false when the running instance refused
+    // the request: its reason, for the caller to tell and exit non-zero.
+    QString handOffRefusal() const { return m_handOffRefusal; }
+
+    // The running instance answers each request with "ok" or "refused " and
+    // a reason; a check installed here may refuse one it would not carry out
+    // (empty: taken). Peers of older versions answer nothing, which counts
+    // as taken.
+    using MessageCheck = std::function<QString(const QString& command)>;
+    void setMessageCheck(MessageCheck check) { m_check = std::move(check); }
     bool isOwner() const { return m_owner; }
     // Waits until no instance answers, at most `ms`; true when it is gone.
     bool waitForPreviousExit(int ms);
@@ -59,10 +70,16 @@ private Q_SLOTS:
 private:
     bool probe(const QString& command);
     void readFrom(QLocalSocket* socket, BoundedLineReader& reader, bool finished);
+    // Answers the peer, then lets it go.
+    void answer(QLocalSocket* socket, const QString& refusal);
+    void warnRefused(const QString& what);
 
     ConnectionBudget m_budget{kMaxConnections, kMaxBufferedBytes};
     QLocalServer* m_server = nullptr;
     bool m_owner = false;
+    QString m_handOffRefusal;
+    MessageCheck m_check;
+    LogRate m_refusalLog;
 };
 
 // True when the peer of a connected local socket runs as this user.

@@ -7,7 +7,8 @@
 // more than one.
 
 #include "fuzz/fuzzsupport.h"
-#include "sidecar/bridgeclient.h"
+#include "mcp/mcpbridgelines.h"
+#include "mcp/mcpforward.h"
 #include "mcp/mcprpcsession.h"
 
 #include <QJsonDocument>
@@ -25,24 +26,26 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     qint64 slept = 0;
-    sidecar::ForwardSeams seams;
-    seams.send = [](const QString&, const QJsonObject& arguments, int, const mcprpc::CancelToken*) {
-        return arguments.value(QStringLiteral("reply")).toObject();
+    mcprpc::Forwarding seams;
+    seams.call = [](const QByteArray& line, int, const mcprpc::CancelToken*) {
+        mcprpc::BridgeCall c;
+        c.status = mcprpc::BridgeCall::Replied;
+        c.reply = mcprpc::parseBridgeRequest(line.trimmed()).arguments.value(QStringLiteral("reply")).toObject();
+        return c;
     };
     seams.sleep = [&](int ms, const mcprpc::CancelToken*) {
         TESSARY_FUZZ_CHECK(ms > 0);
         slept += ms;
         return true;
     };
-    seams.retryEnabled = [] { return true; };
-    seams.catalogue = [] { return QJsonArray(); };
+    seams.retryAfterYield = true;
 
     // One worker: the counted sleeps are not shared between threads.
     mcprpc::RpcSession::Hooks hooks;
     hooks.toolCall = [&](const QString& name, const QJsonObject& arguments, const mcprpc::CancelToken& cancel) {
         slept = 0;
-        const QJsonObject r = sidecar::forwardToolCall(name, arguments, seams, &cancel);
-        TESSARY_FUZZ_CHECK(slept <= sidecar::kRetryBudgetMs);
+        const QJsonObject r = mcprpc::forwardToolCall(name, arguments, seams, &cancel);
+        TESSARY_FUZZ_CHECK(slept <= mcprpc::kRetryBudgetMs);
         return r;
     };
     hooks.resource = [](const QJsonObject& params, const QString&, const mcprpc::CancelToken&) {

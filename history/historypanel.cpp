@@ -46,7 +46,6 @@ namespace {
 std::atomic<int> g_liveCount{0};
 constexpr int kMinWidth = 1100;
 constexpr int kMinHeight = 620;
-constexpr int kListLimit = 200;
 constexpr int kPixmapCacheKb = 51200;
 
 void repolish(QWidget* w)
@@ -72,7 +71,7 @@ HistoryPanel::HistoryPanel(QWidget* parent)
             << QStringLiteral("HistoryPanel 实例数 = %1 —— 入口收口被破坏了。历史只能有控制中心里那一份,"
                               "请检查是不是又开了一条「另开一个历史窗」的路。")
                    .arg(live);
-    m_filter.limit = kListLimit;
+    m_filter.limit = kPageRows;
 
     setAttribute(Qt::WA_DeleteOnClose, false);
     QPixmapCache::setCacheLimit(kPixmapCacheKb);
@@ -448,7 +447,16 @@ void HistoryPanel::reload()
     if (m_addedTimer)
         m_addedTimer->stop();  // this reading lists them
     m_sinceReload.start();
-    QList<ShotRecord> fresh = StorageService::instance().listShots(m_filter);
+    // The same listing again reads as many rows as are listed now, so the
+    // pages scrolled to stay; another filter starts from its first page.
+    if (!sameListing(m_filter, m_listedFilter))
+        m_shownLimit = kPageRows;
+    HistoryFilter reading = m_filter;
+    reading.limit = m_shownLimit;
+    reading.offset = 0;
+    QList<ShotRecord> fresh = StorageService::instance().listShots(reading);
+    m_hasMore = fresh.size() >= reading.limit;
+    m_listedFilter = m_filter;
     // New shots at the top of an otherwise unchanged list, the usual change
     // while the page shows: only they are added, not every row again.
     if (insertNewShots(fresh)) {
@@ -456,6 +464,7 @@ void HistoryPanel::reload()
         return;
     }
     m_records = std::move(fresh);
+    reindexRecords();
 
     m_filling = true;
     m_grid->clear();
@@ -470,13 +479,17 @@ void HistoryPanel::reload()
     const Qt::SortOrder order = m_table->header()->sortIndicatorOrder();
     m_table->setSortingEnabled(false);
     m_table->clear();
+    // Filled before they join the table: a row changed inside it makes the
+    // columns sized to their contents measure every row again.
+    QList<QTreeWidgetItem*> rows;
+    rows.reserve(m_records.size());
     int n = 0;
     for (const ShotRecord& r : std::as_const(m_records)) {
-        ++n;
-        QTreeWidgetItem* row = makeTableRow(n);
-        m_table->addTopLevelItem(row);
+        QTreeWidgetItem* row = makeTableRow(++n);
         fillTableRow(row, r);
+        rows << row;
     }
+    m_table->addTopLevelItems(rows);
     m_table->setSortingEnabled(true);
     m_table->sortByColumn(sortColumn, order);
 
@@ -539,6 +552,7 @@ bool HistoryPanel::insertNewShots(const QList<ShotRecord>& fresh)
         m_thumbShown.remove(id);
     }
     m_records = fresh;
+    reindexRecords();
     for (qsizetype i = added - 1; i >= 0; --i)
         m_grid->insertItem(0, makeGridItem(m_records.at(i)));
 
@@ -661,7 +675,7 @@ void HistoryPanel::refreshStates()
             m_empty->setIcon(IconFactory::Kind::Search);
             m_empty->setTitle(!m_filter.text.isEmpty() ? tr("没有匹配「%1」的截图").arg(m_filter.text)
                                                        : tr("这些筛选条件下没有内容"));
-            m_empty->setText(tr("文件名和 OCR 文本都搜过了。可能这张图还没识别过文字 —— 只有识别过的截图才进全文索引。"));
+            m_empty->setText(tr("文件名、标签和 OCR 文本都搜过了。可能这张图还没识别过文字 —— 只有识别过的截图才进全文索引。"));
         } else {
             m_empty->setIcon(IconFactory::Kind::Images);
             m_empty->setTitle(tr("历史库是空的"));
@@ -723,8 +737,11 @@ void HistoryPanel::updateStatusBar()
 {
     StorageService& store = StorageService::instance();
     ui::setPlainText(m_dbLabel, pathdisplay::forDisplay(store.dbPath()));
-    m_totalLabel->setText(
-        tr("共 %n 张 · %1", nullptr, store.totalCount()).arg(bytesize::forDisplay(store.totalSizeBytes())));
+    QString total =
+        tr("共 %n 张 · %1", nullptr, store.totalCount()).arg(bytesize::forDisplay(store.totalSizeBytes()));
+    if (m_hasMore)
+        total += tr(" · 已列出 %n 张，向下滚动列出其余的", nullptr, int(m_records.size()));
+    m_totalLabel->setText(total);
     if (const ShotRecord* r = recordFor(m_currentId))
         m_selectionLabel->setText(tr("选中 1 张 · %1").arg(bytesize::forDisplay(r->sizeBytes)));
     else

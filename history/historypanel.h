@@ -19,6 +19,7 @@
 #include <QList>
 #include <QPixmap>
 #include <QPoint>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -78,6 +79,11 @@ public:
     static constexpr int kAddedSettleMs = 100;
     static constexpr int kAddedGapMs = 1000;
     static int liveInstanceCount();
+    // Rows listed at once; scrolling near the end of either view lists the
+    // next ones, older (or further down the chosen order).
+    static constexpr int kPageRows = 200;
+    int listedCount() const { return int(m_records.size()); }
+    bool hasMoreRows() const { return m_hasMore; }
 
     // The file to read a shot's thumbnail from: its path, or its internal
     // copy when the path is a video.
@@ -130,6 +136,8 @@ Q_SIGNALS:
     void capacitySettingsRequested();
     void openInViewerRequested(const QList<QString>& imagePaths, int index);
     void playVideoRequested(const QString& path, int fps);
+    // The details' preview of the current entry arrived (or failed to).
+    void previewShown();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -137,6 +145,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // historypanel_paging.cpp
+    void loadMoreIfNearEnd();
+    void loadMore();
+    static bool sameListing(const HistoryFilter& a, const HistoryFilter& b);
+
     // historypanel.cpp
     QWidget* buildTitleBar();
     QWidget* buildCapacityBanner();
@@ -168,7 +181,7 @@ private:
     QListWidgetItem* makeGridItem(const ShotRecord& record);
     QTreeWidgetItem* makeTableRow(int position) const;
     void fillTableRow(QTreeWidgetItem* row, const ShotRecord& record);
-    void requestThumbDecode(long long id, const QString& path, int width, int height);
+    void requestThumbDecode(long long id, const QString& path);
     void applyDecodedThumb(long long id, const QPixmap& pixmap);
     QPixmap composeThumbBadges(const QPixmap& pixmap, const ShotRecord& record) const;
     void refreshThumbnails();
@@ -190,6 +203,7 @@ private:
     void onTableSelectionChanged();
     void onTableContextMenu(const QPoint& pos);
     const ShotRecord* recordFor(qint64 id) const;
+    void reindexRecords();
     QListWidgetItem* gridItemFor(qint64 id) const;
     QTreeWidgetItem* tableRowFor(qint64 id) const;
     void selectCurrentInViews();
@@ -211,6 +225,11 @@ private:
     void openSelectedInViewer();
 
     HistoryFilter m_filter;
+    HistoryFilter m_listedFilter;  // the filter of the rows listed now
+    QHash<qint64, qsizetype> m_recordIndex;  // id to position in m_records, for recordFor
+    int m_shownLimit = kPageRows;  // rows the next reload reads: all pages listed so far
+    bool m_hasMore = false;
+    bool m_pageLayoutStale = false;  // a page was added since the views last laid out
     QList<ShotRecord> m_records;
     qint64 m_currentId = -1;
     QSet<qint64> m_failedThumbs;
@@ -222,6 +241,7 @@ private:
     QPixmap m_placeholder;
     QTimer* m_visibleTimer = nullptr;
     int m_decodesPending = 0;
+    quint64 m_previewGeneration = 0;  // bumped for every entry the details show
     int m_decodesRequested = 0;
     quint8 m_viewMode = 0;
     bool m_embedded = false;

@@ -37,8 +37,9 @@ void toast(const QString& title, const QString& text)
 // it only once complete, so a failed export leaves an existing file as it was.
 bool copyThrough(const QString& source, const QString& target)
 {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
+    // A stored file that became a FIFO or a device is not read.
+    QFile in;
+    if (!openRegularFile(in, source))
         return false;
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly))
@@ -60,8 +61,8 @@ bool copyThrough(const QString& source, const QString& target)
 
 bool encodeThrough(const QString& source, const QString& target)
 {
-    QPixmap pixmap;
-    if (!pixmap.load(source))
+    const QPixmap pixmap = QPixmap::fromImage(readRegularImage(source));
+    if (pixmap.isNull())
         return false;
     const QByteArray format = QFileInfo(target).suffix().toLower().toLatin1();
     if (format.isEmpty())
@@ -142,9 +143,10 @@ void HistoryPanel::onCopyCurrent()
         toast(tr("Tessary · 已复制"), tr("录屏文件已复制到剪贴板，可直接粘贴发送"));
         return;
     }
-    QPixmap pixmap;
-    if (shot.path.isEmpty() || !pixmap.load(shot.path)) {
-        toast(tr("Tessary · 复制失败"), tr("源文件读不出来：%1").arg(name));
+    QString why;
+    const QPixmap pixmap = shot.path.isEmpty() ? QPixmap() : QPixmap::fromImage(readRegularImage(shot.path, &why));
+    if (pixmap.isNull()) {
+        toast(tr("Tessary · 复制失败"), why.isEmpty() ? tr("源文件读不出来：%1").arg(name) : why);
         return;
     }
     ClipboardService::instance().setImage(pixmap);

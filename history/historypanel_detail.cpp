@@ -4,7 +4,7 @@
 #include "history/historypanel.h"
 
 #include "core/displayformats.h"
-#include "core/imagescale.h"
+#include "core/imagebounds.h"
 #include "history/storageservice.h"
 #include "ui/button.h"
 #include "ui/hubpage.h"
@@ -15,7 +15,8 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QImageReader>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -198,6 +199,7 @@ void HistoryPanel::refreshDetail()
 {
     const ShotRecord* record = recordFor(m_currentId);
     if (!record) {
+        ++m_previewGeneration;
         m_preview->setPixmap(QPixmap());
         m_preview->setText(tr("选择一项查看预览"));
         m_metaNameFull.clear();
@@ -224,16 +226,28 @@ void HistoryPanel::refreshDetail()
     QSize target = m_preview->size();
     if (target.width() <= 0 || target.height() <= 0)
         target = QSize(280, 160);
-    QImageReader reader(thumbSourceFor(*record));
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    const QImage image = readImageScaled(reader, size.isValid() ? size.scaled(target, Qt::KeepAspectRatio) : QSize());
-    if (!image.isNull()) {
-        m_preview->setPixmap(QPixmap::fromImage(image));
-    } else {
-        m_preview->setPixmap(QPixmap());
-        m_preview->setText(tr("无法加载预览"));
-    }
+    // Decoded off the GUI thread at the preview's size: a file that became
+    // a FIFO, or a huge picture, never holds the page. A result for an
+    // entry no longer shown is dropped.
+    const quint64 generation = ++m_previewGeneration;
+    m_preview->setPixmap(QPixmap());
+    m_preview->setText(tr("正在加载预览…"));
+    auto* watcher = new QFutureWatcher<QImage>(this);
+    connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, generation] {
+        watcher->deleteLater();
+        if (generation != m_previewGeneration)
+            return;
+        const QImage image = watcher->result();
+        if (!image.isNull()) {
+            m_preview->setPixmap(QPixmap::fromImage(image));
+        } else {
+            m_preview->setPixmap(QPixmap());
+            m_preview->setText(tr("无法加载预览"));
+        }
+        Q_EMIT previewShown();
+    });
+    const QString source = thumbSourceFor(*record);
+    watcher->setFuture(QtConcurrent::run(previewPool(), [source, target] { return readPreview(source, target); }));
 
     m_metaNameFull = record->filename;
     fitMetaName();

@@ -6,7 +6,7 @@
 #include "core/displayformats.h"
 #include "core/filetypes.h"
 #include "core/freedmemory.h"
-#include "core/imagescale.h"
+#include "core/imagebounds.h"
 #include "core/pathdisplay.h"
 #include "history/storageservice.h"
 #include "ui/iconfactory.h"
@@ -90,14 +90,11 @@ TypeLabel typeLabelFor(const QString& category)
 }
 
 // Safe on any thread: touches no widget and no page state.
-QImage decodeThumbBase(const QString& path, int width, int height, unsigned int background)
+QImage decodeThumbBase(const QString& path, unsigned int background)
 {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    QSize fitted;
-    if (width > 0 && height > 0)
-        fitted = QSize(width, height).scaled(kThumbW, kThumbH, Qt::KeepAspectRatio);
-    QImage image = readImageScaled(reader, fitted);
+    // Only a regular file (a FIFO in its place never holds a thread), within
+    // the picture bounds, decoded at tile size.
+    QImage image = readPreview(path, QSize(kThumbW, kThumbH));
     if (image.isNull())
         return {};
     QImage canvas(kThumbW, kThumbH, QImage::Format_ARGB32_Premultiplied);
@@ -182,6 +179,10 @@ QWidget* HistoryPanel::buildLeftTable()
     header->setSectionResizeMode(ColName, QHeaderView::Stretch);
     for (int col = ColType; col <= ColTime; ++col)
         header->setSectionResizeMode(col, QHeaderView::ResizeToContents);
+    // Those columns are measured on the rows in view: with every page of a
+    // long history listed, measuring all rows at each change of one made
+    // scrolling and each arriving thumbnail cost seconds.
+    header->setResizeContentsPrecision(0);
     m_table->setColumnWidth(ColIndex, 40);
     m_table->setColumnWidth(ColThumb, 62);
     m_table->setColumnWidth(ColActions, 132);
@@ -220,11 +221,18 @@ const ShotRecord* HistoryPanel::recordFor(qint64 id) const
 {
     if (id <= 0)
         return nullptr;
-    for (const ShotRecord& r : m_records) {
-        if (r.id == id)
-            return &r;
-    }
-    return nullptr;
+    const auto it = m_recordIndex.constFind(id);
+    return it == m_recordIndex.constEnd() || it.value() >= m_records.size() ? nullptr : &m_records.at(it.value());
+}
+
+void HistoryPanel::reindexRecords()
+{
+    // Thousands of rows once older pages are listed: a lookup by id must not
+    // walk them all, since every visible row asks for its record.
+    m_recordIndex.clear();
+    m_recordIndex.reserve(m_records.size());
+    for (qsizetype i = 0; i < m_records.size(); ++i)
+        m_recordIndex.insert(m_records.at(i).id, i);
 }
 
 QListWidgetItem* HistoryPanel::gridItemFor(qint64 id) const
@@ -372,21 +380,7 @@ void HistoryPanel::onTableContextMenu(const QPoint& pos)
 
 // Thumbnails ---------------------------------------------------------------
 
-// The decodes run on a pool of the page's own, as many threads as the global
-// one. Qt's raster engine splits large fills over the global pool and waits
-// for them; with two hundred decodes queued there, every repaint of the page
-// waited until the queue had drained, for seconds.
-static QThreadPool* thumbPool()
-{
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool(QCoreApplication::instance());
-        p->setObjectName(QStringLiteral("HistoryThumbnails"));
-        return p;
-    }();
-    return pool;
-}
-
-void HistoryPanel::requestThumbDecode(long long id, const QString& path, int width, int height)
+void HistoryPanel::requestThumbDecode(long long id, const QString& path)
 {
     auto* watcher = new QFutureWatcher<QImage>(this);
     ++m_decodesPending;
@@ -413,7 +407,7 @@ void HistoryPanel::requestThumbDecode(long long id, const QString& path, int wid
         refreshStates();
     });
     const unsigned int background = ui::c(ui::Role::SurfaceRaised).rgba();
-    watcher->setFuture(QtConcurrent::run(thumbPool(), decodeThumbBase, path, width, height, background));
+    watcher->setFuture(QtConcurrent::run(previewPool(), decodeThumbBase, path, background));
 }
 
 void HistoryPanel::applyDecodedThumb(long long id, const QPixmap& pixmap)
@@ -523,6 +517,7 @@ void HistoryPanel::fillVisibleRows()
 {
     if (!m_grid || !m_table)
         return;
+    loadMoreIfNearEnd();
     for (int i = 0; i < m_grid->count(); ++i) {
         QListWidgetItem* item = m_grid->item(i);
         const qint64 id = item->data(kIdRole).toLongLong();
@@ -536,7 +531,7 @@ void HistoryPanel::fillVisibleRows()
                 item->setIcon(composeThumbBadges(cached, *record));
                 m_thumbShown.insert(id);
             } else if (!m_decoding.contains(id) && (m_retryFailed || !m_failedThumbs.contains(id))) {
-                requestThumbDecode(id, thumbSourceFor(*record), record->width, record->height);
+                requestThumbDecode(id, thumbSourceFor(*record));
             }
         } else if (!wanted && m_thumbShown.contains(id)) {
             item->setIcon(composeThumbBadges(placeholderThumb(), *record));
@@ -560,7 +555,7 @@ void HistoryPanel::fillVisibleRows()
             row->setData(ColThumb, Qt::DecorationRole, rowThumb(cached));
         else if (!m_decoding.contains(id) &&
                  (m_retryFailed || !m_failedThumbs.contains(id)) && row->data(ColThumb, Qt::DecorationRole).isNull())
-            requestThumbDecode(id, thumbSourceFor(*record), record->width, record->height);
+            requestThumbDecode(id, thumbSourceFor(*record));
     }
     m_retryFailed = false;
 }

@@ -54,6 +54,7 @@ struct HistoryFilter {
     QString text;
     QString tag;
     int limit = 1000;
+    int offset = 0;  // rows of the listing to pass over first: the later pages
 };
 
 }  // namespace tessary

@@ -2,6 +2,7 @@
 
 #include "core/application.h"
 #include "core/logging.h"
+#include "core/ownfiles.h"
 
 #include <QCoreApplication>
 
@@ -45,10 +46,10 @@ QString thumbDir()
 
 bool ensurePrivateDir(const QString& path)
 {
-    if (!QDir().mkpath(path))
-        return false;
-    return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                           QFileDevice::ExeOwner);
+    const QString problem = ownfiles::ensurePrivateFolder(path);
+    if (!problem.isEmpty())
+        qCWarning(txService).noquote() << "Folder" << path << "not used ·" << problem;
+    return problem.isEmpty();
 }
 
 bool isInsideThumbDir(const QString& path)
@@ -191,10 +192,10 @@ bool execOn(QSqlDatabase& database, const char* sql, QSqlError* error)
 
 }  // namespace
 
-bool runWrite(const char* what, const WriteBody& body, QSqlError* error)
+bool runWrite(const char* what, const WriteBody& body, QSqlError* error, int attempts)
 {
     QSqlError last;
-    for (int attempt = 1; attempt <= kWriteAttempts; ++attempt) {
+    for (int attempt = 1; attempt <= attempts; ++attempt) {
         QSqlDatabase database = db();
         last = QSqlError();
         // IMMEDIATE takes the write lock up front, waiting the busy timeout
@@ -218,7 +219,7 @@ bool runWrite(const char* what, const WriteBody& body, QSqlError* error)
             execOn(database, "RELEASE history_write", nullptr);
             break;
         }
-        if (!isBusy(last) || attempt == kWriteAttempts)
+        if (!isBusy(last) || attempt == attempts)
             break;
         qCInfo(txService).noquote() << what << "· database busy, running the whole write again ·"
                                     << last.text();

@@ -18,8 +18,11 @@ namespace tessary::storagedb {
 inline constexpr char kConnectionName[] = "tessary_history";
 
 // How long one statement waits for another program's lock on the file, and
-// how often a whole write is tried when that wait ran out.
-inline constexpr int kBusyTimeoutMs = 5000;
+// how often a whole write is tried when that wait ran out. Short: the
+// statements run on the GUI thread, and the writes that must not be lost
+// (captures, the MCP audit) are kept and tried again later instead of
+// waited for (storagequeue.cpp).
+inline constexpr int kBusyTimeoutMs = 250;
 inline constexpr int kWriteAttempts = 2;
 
 // The named connection, opened when it is closed.
@@ -68,6 +71,6 @@ QString explain(const QSqlError& error);
 // write is rolled back and run again, kWriteAttempts times in all; `what`
 // names it in the log. On failure *error holds the last driver error.
 using WriteBody = std::function<bool(QSqlError* error)>;
-bool runWrite(const char* what, const WriteBody& body, QSqlError* error);
+bool runWrite(const char* what, const WriteBody& body, QSqlError* error, int attempts = kWriteAttempts);
 
 }  // namespace tessary::storagedb

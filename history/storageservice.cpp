@@ -2,6 +2,7 @@
 
 #include "core/application.h"
 #include "core/logging.h"
+#include "core/ownfiles.h"
 #include "history/storagedb.h"
 
 #include <QCoreApplication>
@@ -118,11 +119,11 @@ const SchemaStep kSchema[] = {
 void makeOwnerOnlyFile(const QString& path)
 {
     const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0)
         ::close(fd);
-    QFileInfo info(path);
-    if (info.isFile())
+    struct stat st {};
+    if (::lstat(native.constData(), &st) == 0 && S_ISREG(st.st_mode))
         ::chmod(native.constData(), 0600);
 }
 
@@ -133,6 +134,7 @@ void removeConnection()
     const QString name = StorageService::dbConnectionName();
     if (!QSqlDatabase::contains(name))
         return;
+    StorageService::instance().flushPendingWrites();
     QSqlDatabase::database(name, false).close();
     QSqlDatabase::removeDatabase(name);
 }
@@ -224,7 +226,8 @@ bool StorageService::openConnection(QString* error)
                                 : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     database.setDatabaseName(dbPath());
     // Another program's write lock is waited for this long before a
-    // statement gives up (the writes then try once more as a whole).
+    // statement gives up (the writes then try once more as a whole, and the
+    // ones that must not be lost are kept for later).
     database.setConnectOptions(
         QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(storagedb::kBusyTimeoutMs));
     makeOwnerOnlyFile(dbPath());
@@ -238,6 +241,7 @@ bool StorageService::openConnection(QString* error)
 
 QString StorageService::prepareSchema()
 {
+    m_schemaReadOnly = false;
     // Damage inside the file (flipped bytes in its pages) shows here, before
     // anything writes to it, so a damaged file is set aside as it was found; a
     // database whose tables cannot be read must not pass for an empty history.
@@ -270,6 +274,7 @@ QString StorageService::prepareSchema()
         if (!q.exec(QLatin1String(step.sql))) {
             if (storagedb::isDamaged(q.lastError()))
                 return q.lastError().text();
+            m_schemaReadOnly = m_schemaReadOnly || storagedb::resultCode(q.lastError()) == 8;
             qCWarning(txService).noquote()
                 << "SQL failed:" << step.sql << "·" << storagedb::errorText(q);
             continue;
@@ -286,8 +291,12 @@ void StorageService::initialize()
     if (m_ready)
         return;
 
-    QDir().mkpath(Application::dataPath());
     storagedb::ensurePrivateDir(storagedb::thumbDir());
+    // The database and its companions are this user's own regular files:
+    // a link in their place (to another program's database, say) is set
+    // aside, never opened, and the history starts afresh.
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        ownfiles::refuseUnlessOwn(dbPath() + QLatin1String(suffix));
 
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE"))) {
         qCWarning(txService) << "QSQLITE driver unavailable · history disabled";
@@ -347,10 +356,39 @@ void StorageService::initialize()
         }
     }
 
+    // A file SQLite may read but not write (a read-only disk, a file the
+    // user made read-only) cannot get the tables of a new history: said so,
+    // rather than every listing failing with "no such table".
+    {
+        QSqlQuery probe(storagedb::db());
+        if (!probe.exec(QStringLiteral("SELECT COUNT(*) FROM shots"))) {
+            m_openError = m_schemaReadOnly ? QCoreApplication::translate("tessary::StorageService",
+                                                                 "历史库文件是只读的，建不了新的历史表")
+                                   : probe.lastError().text();
+            qCWarning(txService).noquote() << "history.db has no history tables · history disabled ·" << m_openError;
+            removeConnection();
+            return;
+        }
+    }
+
     m_ready = true;
     m_openError.clear();
     qCInfo(txService).noquote() << "StorageService initialized · db =" << dbPath() << "· total ="
                                 << totalCount();
+}
+
+bool StorageService::hasEntryForCopy(const QString& copyName) const
+{
+    if (!m_ready)
+        return true;
+    const QString stem = copyName.endsWith(QLatin1String(".png"), Qt::CaseInsensitive) ? copyName.chopped(4) : copyName;
+    QSqlQuery q(storagedb::db());
+    q.prepare(QStringLiteral("SELECT 1 FROM shots WHERE filename = ? OR filename = ? LIMIT 1"));
+    q.addBindValue(copyName);
+    q.addBindValue(stem);
+    if (!q.exec())
+        return true;
+    return q.next();
 }
 
 QString StorageService::notOpenReason() const

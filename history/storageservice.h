@@ -23,7 +23,16 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+class QSqlError;
+class QTimer;
+
 namespace tessary {
+
+namespace storagedb {
+using WriteBody = std::function<bool(QSqlError* error)>;
+}
 
 class StorageService : public QObject, public Singleton<StorageService> {
     Q_OBJECT
@@ -68,6 +77,8 @@ public:
     // already ready. A failure leaves the history off; a later call retries.
     void initialize();
     bool isReady() const { return m_ready; }
+    // Why the last initialize() left the store closed, in words; empty when open.
+    QString openError() const { return m_openError; }
     // Set when the file at dbPath() failed its check at start and was moved
     // aside (to this path) for a fresh one; the reason in words of SQLite.
     QString movedAsidePath() const { return m_movedAside; }
@@ -80,10 +91,12 @@ public:
 
     // Shots.
     // savedFile: the capture's own file on disk when it has one; the entry
-    // then takes that file's name. A given path is such a file too.
+    // then takes that file's name. A given path is such a file too. png: the
+    // image already encoded as PNG, written as the internal copy as it is
+    // (else the image is encoded for it).
     PreparedShot prepareShotBlob(const QImage& image, double dpr, const QString& path,
                                  const QString& sourceLabel, const QString& category,
-                                 const QString& savedFile = QString()) const;
+                                 const QString& savedFile = QString(), const QByteArray& png = QByteArray()) const;
     // -1 when nothing was recorded; a real capture that could not be (its
     // copy or its row failed) is also told through shotNotRecorded.
     qint64 commitPreparedShot(const PreparedShot& shot);
@@ -104,6 +117,9 @@ public:
     // historyChanged emitted).
     bool deleteShot(qint64 id, bool* rowRemoved = nullptr);
     bool isPathReferenced(const QString& path) const;
+    // Whether an entry owns the internal copy of this file name (a name in
+    // the internal-copy folder). True when the store cannot tell.
+    bool hasEntryForCopy(const QString& copyName) const;
     bool setPinned(qint64 id, bool pinned);
     bool setOcrText(qint64 id, const QString& text);
     bool setMediaInfo(qint64 id, int durationMs, int fps);
@@ -139,7 +155,14 @@ public:
     QList<PinSession> listPinSessions() const;
     QList<PinSessionRaw> listPinSessionsRaw() const;
 
-    // MCP audit.
+    // Writes kept while the file was locked by another program or the disk
+    // was full, in order, tried again from a timer until they land.
+    int pendingWriteCount() const { return int(m_pending.size()); }
+    // Writes what is kept, waiting for the lock as long as it takes one
+    // statement; at exit, when nothing is left to keep responsive.
+    void flushPendingWrites();
+
+    // MCP audit. A row that cannot go in at once is kept and written later.
     void insertMcpAudit(const QString& source, const QString& tool, const QString& params,
                         const QString& result, const QString& verdict, const QByteArray& thumb);
     int purgeMcpAuditOlderThan(int days);
@@ -157,8 +180,25 @@ Q_SIGNALS:
     // write went through, or a minute later). savedFile is the capture's
     // own file on disk, empty when the history's copy was its only file.
     void shotNotRecorded(const QString& savedFile, const QString& reason);
+    // Every kept write has landed.
+    void pendingWritesLanded();
 
 private:
+    struct PendingWrite {
+        const char* what = "";
+        bool isShot = false;
+        storagedb::WriteBody body;
+        std::function<void()> landed;  // on the GUI thread, after the commit
+    };
+    // storagequeue.cpp: one attempt that never waits for the lock; a write
+    // that finds the lock (or a full disk) is kept when `keep` allows.
+    bool writeWithoutWaiting(const char* what, const storagedb::WriteBody& body, QSqlError* error);
+    bool writeOrKeep(const char* what, bool isShot, const storagedb::WriteBody& body,
+                     const std::function<void()>& landed, QSqlError* error);
+    void keepPending(PendingWrite write);
+    void scheduleRetry();
+    void retryPending();
+
     bool openConnection(QString* error);
     QString prepareSchema();
     void migrateSearchIndex();
@@ -171,7 +211,7 @@ private:
     QList<ShotRecord> queryShots(const QString& where, const QVariantList& values,
                                  const QString& order, int limit,
                                  QVariantList* times = nullptr,
-                                 const QString& from = QString()) const;
+                                 const QString& from = QString(), int offset = 0) const;
     bool newestMatches(const QStringList& conditions, const QVariantList& values,
                        const QString& match, int bound, int limit,
                        QList<ShotRecord>* rows) const;
@@ -181,7 +221,12 @@ private:
     QString m_movedAsideReason;
     QString m_lastWriteError;
     QString m_openError;  // why initialize() left the store closed
+    bool m_schemaReadOnly = false;  // a step of the schema met a file SQLite may not write
     qint64 m_failureToldAt = -1;  // ms since epoch; -1 while no burst is going on
+    QList<PendingWrite> m_pending;
+    QTimer* m_retryTimer = nullptr;
+    int m_retryDelayMs = 0;
+    int m_pendingDropped = 0;
 };
 
 }  // namespace tessary

@@ -7,6 +7,8 @@
 #include "history/storagedb.h"
 
 #include <QSqlQuery>
+
+#include <memory>
 #include <QVariant>
 
 #include <algorithm>
@@ -347,10 +349,11 @@ void StorageService::insertMcpAudit(const QString& source, const QString& tool,
 {
     if (!m_ready)
         return;
-    // One row a call: waited for like a shot when another program holds the
-    // file, so the log of what AI clients did keeps every call.
-    QSqlError failure;
-    const bool ok = storagedb::runWrite("insertMcpAudit", [&](QSqlError* error) {
+    // One row a call, kept when another program holds the file or the disk
+    // is full and written once it can be: the log of what AI clients did
+    // keeps every call, and the GUI thread never waits for it.
+    const QDateTime at = QDateTime::currentDateTime();
+    const auto body = [source, tool, params, result, verdict, thumb, at](QSqlError* error) {
         QSqlQuery q(db());
         if (!storagedb::prepare(q,
                                 QStringLiteral("INSERT INTO mcp_audit(source, tool, params, result, "
@@ -362,34 +365,55 @@ void StorageService::insertMcpAudit(const QString& source, const QString& tool,
         q.addBindValue(textOrNull(params));
         q.addBindValue(textOrNull(result));
         q.addBindValue(verdict.isNull() ? QStringLiteral("") : verdict);
-        q.addBindValue(QDateTime::currentDateTime());
+        q.addBindValue(at);
         q.addBindValue(blobOrNull(thumb));
         if (q.exec())
             return true;
         *error = q.lastError();
         return false;
-    }, &failure);
-    if (!ok)
-        qCWarning(txService).noquote() << "insertMcpAudit failed:" << failure.text();
-    noteWrite(ok, ok ? QString() : storagedb::explain(failure));
+    };
+    QSqlError failure;
+    if (writeOrKeep("insertMcpAudit", false, body, [this] { noteWrite(true); }, &failure))
+        return;
+    if (pendingWriteCount() > 0) {
+        qCInfo(txService).noquote() << "insertMcpAudit kept for later:" << failure.text();
+        return;
+    }
+    qCWarning(txService).noquote() << "insertMcpAudit failed:" << failure.text();
+    noteWrite(false, storagedb::explain(failure));
 }
 
 int StorageService::purgeMcpAuditOlderThan(int days)
 {
     if (!m_ready || days <= 0)
         return 0;
-    QSqlQuery q(db());
-    q.prepare(QStringLiteral("DELETE FROM mcp_audit WHERE created_at < ?"));
-    q.addBindValue(QDateTime::currentDateTime().addDays(-days));
-    if (!q.exec()) {
-        qCWarning(txService).noquote() << "purgeMcpAuditOlderThan failed:" << errorText(q);
+    // Run at start too: a locked file keeps the trimming for later rather
+    // than holding the start-up.
+    const QDateTime before = QDateTime::currentDateTime().addDays(-days);
+    auto removed = std::make_shared<int>(0);
+    const auto body = [before, removed](QSqlError* error) {
+        QSqlQuery q(db());
+        if (!storagedb::prepare(q, QStringLiteral("DELETE FROM mcp_audit WHERE created_at < ?"), error))
+            return false;
+        q.addBindValue(before);
+        if (!q.exec()) {
+            *error = q.lastError();
+            return false;
+        }
+        *removed = std::max(0, q.numRowsAffected());
+        return true;
+    };
+    const auto landed = [removed, days] {
+        if (*removed > 0)
+            qCInfo(txService).noquote() << "MCP audit purged" << *removed << "rows older than" << days << "days";
+    };
+    QSqlError failure;
+    if (!writeOrKeep("purgeMcpAuditOlderThan", false, body, landed, &failure)) {
+        if (pendingWriteCount() == 0)
+            qCWarning(txService).noquote() << "purgeMcpAuditOlderThan failed:" << failure.text();
         return 0;
     }
-    const int n = q.numRowsAffected();
-    if (n > 0)
-        qCInfo(txService).noquote()
-            << "MCP audit purged" << n << "rows older than" << days << "days";
-    return std::max(0, n);
+    return *removed;
 }
 
 void StorageService::clearMcpAudit()

@@ -3,6 +3,7 @@
 
 #include "history/storageservice.h"
 
+#include "core/filetypes.h"
 #include "core/logging.h"
 #include "history/historysettings.h"
 #include "history/storagedb.h"
@@ -20,6 +21,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <memory>
 
 namespace tessary {
 
@@ -58,7 +60,7 @@ QString reserveCopyName(const QString& stem, const QString& suffix, QString* err
         const QString name = i == 0 ? QStringLiteral("%1.%2").arg(stem, suffix)
                                     : QStringLiteral("%1_%2.%3").arg(stem).arg(i + 1).arg(suffix);
         QFile file(StorageService::internalCopyPath(name));
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
             return name;
         if (!file.exists()) {
             *error = file.errorString();
@@ -70,8 +72,9 @@ QString reserveCopyName(const QString& stem, const QString& suffix, QString* err
 }
 
 // Written to a temporary name and renamed, so a reader never sees half a
-// copy and a failed write leaves nothing behind under the real name.
-bool writeCopy(const QImage& image, const QString& path, QString* error = nullptr)
+// copy and a failed write leaves nothing behind under the real name. PNG
+// bytes given are written as they are.
+bool writeCopy(const QImage& image, const QString& path, QString* error = nullptr, const QByteArray& png = {})
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -79,7 +82,7 @@ bool writeCopy(const QImage& image, const QString& path, QString* error = nullpt
             *error = file.errorString();
         return false;
     }
-    if (!image.save(&file, "PNG")) {
+    if (png.isEmpty() ? !image.save(&file, "PNG") : file.write(png) != png.size()) {
         if (error)
             *error = file.error() != QFileDevice::NoError ? file.errorString()
                                                           : QStringLiteral("PNG encoding failed");
@@ -97,21 +100,29 @@ bool writeCopy(const QImage& image, const QString& path, QString* error = nullpt
 // 0xAARRGGBB in little-endian order (B, G, R, A), rows without padding.
 QString pixelHash(const QImage& source)
 {
-    const QImage image = source.format() == QImage::Format_ARGB32
-                             ? source
-                             : source.convertToFormat(QImage::Format_ARGB32);
+    // The hash of the pixels as ARGB32, little-endian, row by row. Taken a
+    // band of rows at a time: converting the whole image first held a long
+    // capture twice (a 4K scroll capture's 250 MB once more while it was saved).
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    const int rowBytes = image.width() * 4;
-    QByteArray row;
-    for (int y = 0; y < image.height(); ++y) {
-        const uchar* line = image.constScanLine(y);
-        if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
-            hash.addData(QByteArrayView(reinterpret_cast<const char*>(line), rowBytes));
-        } else {
-            row.resize(rowBytes);
-            const auto* px = reinterpret_cast<const quint32*>(line);
-            for (int x = 0; x < image.width(); ++x)
-                qToLittleEndian(px[x], row.data() + x * 4);
+    const int width = source.width();
+    const int rowBytes = width * 4;
+    // RGB32 is ARGB32 with the alpha at 255 (forced, as the conversion does).
+    const bool opaque = source.format() == QImage::Format_RGB32;
+    const bool direct = opaque || source.format() == QImage::Format_ARGB32;
+    constexpr int kBand = 64;
+    QByteArray row(rowBytes, Qt::Uninitialized);
+    for (int top = 0; top < source.height(); top += kBand) {
+        const int rows = std::min(kBand, source.height() - top);
+        const QImage band = direct ? QImage() : source.copy(0, top, width, rows).convertToFormat(QImage::Format_ARGB32);
+        for (int i = 0; i < rows; ++i) {
+            const auto* px = reinterpret_cast<const quint32*>(direct ? source.constScanLine(top + i)
+                                                                     : band.constScanLine(i));
+            if (Q_BYTE_ORDER == Q_LITTLE_ENDIAN && !opaque) {
+                hash.addData(QByteArrayView(reinterpret_cast<const char*>(px), rowBytes));
+                continue;
+            }
+            for (int x = 0; x < width; ++x)
+                qToLittleEndian(opaque ? (px[x] | 0xff000000u) : px[x], row.data() + x * 4);
             hash.addData(row);
         }
     }
@@ -163,7 +174,8 @@ QString containsPattern(const QString& text)
 // first (see searchConditions).
 struct ManyHits {
     QString match;  // the MATCH text
-    int bound = 0;  // there are at least this many hits, two pages or more
+    int bound = 0;  // there are at least this many hits, more than a page
+    bool walk = false;  // so many that the whole listing is walked, not sorted
 };
 
 // The condition that an entry is among the search index's hits for one
@@ -233,17 +245,22 @@ void searchConditions(const QString& text, int limit, QStringList* conditions, Q
         // of them: then "+id" has SQLite walk the shots in the listing's
         // order instead and stop at the limit. Sorting whole rows costs more
         // than walking from about two pages of hits on. Counting stops at
-        // the bound.
+        // the bound. A caller that can take the newest hits first does so
+        // from more than a page of hits on: it reads a page of rows, where
+        // fetching and sorting every hit read them all (1,892 hits for a
+        // page of 1,000 took longer than the substring scan).
         const int bound = std::max(2 * limit, 2000);
         QSqlQuery count(db());
         count.prepare(QStringLiteral("SELECT COUNT(*) FROM (SELECT rowid FROM shot_search WHERE "
                                      "shot_search MATCH ? LIMIT ?)"));
         count.addBindValue(match);
         count.addBindValue(bound);
-        const bool many = count.exec() && count.next() && count.value(0).toInt() >= bound;
-        if (many && manyHits) {
+        const int hits = count.exec() && count.next() ? count.value(0).toInt() : 0;
+        const bool many = hits >= bound;
+        if (hits > limit && manyHits) {
             manyHits->match = match;
-            manyHits->bound = bound;
+            manyHits->bound = std::min(hits, bound);
+            manyHits->walk = many;
         } else {
             *conditions << searchIndexCondition(many);
             *values << match;
@@ -351,7 +368,7 @@ QByteArray StorageService::encodePng(const QImage& image)
 
 PreparedShot StorageService::prepareShotBlob(const QImage& image, double dpr, const QString& path,
                                              const QString& sourceLabel, const QString& category,
-                                             const QString& savedFile) const
+                                             const QString& savedFile, const QByteArray& png) const
 {
     PreparedShot p;
     if (image.isNull())
@@ -380,7 +397,7 @@ PreparedShot StorageService::prepareShotBlob(const QImage& image, double dpr, co
     if (!reserved.isEmpty()) {
         p.filename = reserved;
         p.internalPath = internalCopyPath(reserved);
-        written = writeCopy(image, p.internalPath, &copyError);
+        written = writeCopy(image, p.internalPath, &copyError, png);
         if (!written)
             QFile::remove(p.internalPath);  // give the reserved name back
     } else {
@@ -424,11 +441,13 @@ qint64 StorageService::commitPreparedShot(const PreparedShot& p)
 
     // The row, its index row and the trimming land together: an entry never
     // exists without its index row, and the insert costs one commit.
-    qint64 id = -1;
-    QStringList filesToRemove;
-    QSqlError failure;
-    const bool ok = storagedb::runWrite("commitPreparedShot", [&](QSqlError* error) {
-        filesToRemove.clear();
+    struct Outcome {
+        qint64 id = -1;
+        QStringList filesToRemove;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    const storagedb::WriteBody body = [this, p, outcome](QSqlError* error) {
+        outcome->filesToRemove.clear();
         QSqlQuery ins(db());
         if (!storagedb::prepare(ins,
                                 QStringLiteral("INSERT INTO shots(filename, path, width, height, "
@@ -449,38 +468,52 @@ qint64 StorageService::commitPreparedShot(const PreparedShot& p)
             *error = ins.lastError();
             return false;
         }
-        id = ins.lastInsertId().toLongLong();
+        outcome->id = ins.lastInsertId().toLongLong();
 
         QSqlQuery idx(db());
         idx.prepare(QStringLiteral(
             "INSERT INTO shot_search(rowid, filename, ocr_text) VALUES (?, ?, '')"));
-        idx.addBindValue(id);
+        idx.addBindValue(outcome->id);
         idx.addBindValue(p.filename);
         if (!idx.exec() && storagedb::isBusy(idx.lastError())) {
             *error = idx.lastError();
             return false;
         }
-        enforceCapacityLimit(&filesToRemove);
+        enforceCapacityLimit(&outcome->filesToRemove);
         return true;
-    }, &failure);
+    };
+    const auto landed = [this, outcome] {
+        noteWrite(true);
+        // Files go only once the rows that named them are gone for good.
+        for (const QString& file : std::as_const(outcome->filesToRemove)) {
+            if (QFile::remove(file) && !storagedb::isInsideThumbDir(file))
+                qCInfo(txService).noquote()
+                    << "容量裁剪连磁盘原图一起删(用户已开启该开关):" << file;
+        }
+        Q_EMIT shotAdded(outcome->id);
+        Q_EMIT historyChanged();
+    };
 
-    if (!ok) {
-        qCWarning(txService).noquote() << "commitPreparedShot failed:" << failure.text()
-                                       << "· entry" << p.filename << "not recorded";
-        noteShotNotRecorded(p.savedFile, storagedb::explain(failure));
+    // A brief lock by another program is waited out (twice the short busy
+    // timeout); one that lasts, or a full disk, keeps the entry for later:
+    // its copy is on disk already, and the row follows once the file can be
+    // written, without the GUI thread waiting for it.
+    QSqlError failure;
+    if (m_pending.isEmpty() && storagedb::runWrite("commitPreparedShot", body, &failure)) {
+        landed();
+        return outcome->id;
+    }
+    if (!m_pending.isEmpty() || storagedb::isBusy(failure) || storagedb::resultCode(failure) == 13) {
+        keepPending(PendingWrite{"commitPreparedShot", true, body, landed});
+        m_lastWriteError = QCoreApplication::translate(
+            "tessary::StorageService", "历史库暂时写不进去（%1），这张截图已排队，能写时就会记进历史")
+                               .arg(failure.text().isEmpty() ? QStringLiteral("…") : storagedb::explain(failure));
         return -1;
     }
-    noteWrite(true);
-    // Files go only once the rows that named them are gone for good.
-    for (const QString& file : filesToRemove) {
-        if (QFile::remove(file) && !storagedb::isInsideThumbDir(file))
-            qCInfo(txService).noquote()
-                << "容量裁剪连磁盘原图一起删(用户已开启该开关):" << file;
-    }
-
-    Q_EMIT shotAdded(id);
-    Q_EMIT historyChanged();
-    return id;
+    qCWarning(txService).noquote() << "commitPreparedShot failed:" << failure.text()
+                                   << "· entry" << p.filename << "not recorded";
+    noteShotNotRecorded(p.savedFile, storagedb::explain(failure));
+    return -1;
 }
 
 void StorageService::noteWrite(bool ok, const QString& reason)
@@ -539,11 +572,13 @@ void StorageService::enforceCapacityLimit(QStringList* filesToRemove)
     if (excess <= 0)
         return;
 
-    // Oldest first by row id: ids follow recording order, local-time text
-    // does not (clock changes, daylight saving).
+    // Pictures an AI client saved go before the user's own captures, so an
+    // automated client never pushes those out; within each, oldest first by
+    // row id: ids follow recording order, local-time text does not (clock
+    // changes, daylight saving).
     QSqlQuery old(db());
-    old.prepare(QStringLiteral(
-        "SELECT id, path, filename FROM shots WHERE pinned = 0 ORDER BY id ASC LIMIT ?"));
+    old.prepare(QStringLiteral("SELECT id, path, filename FROM shots WHERE pinned = 0 "
+                               "ORDER BY (category = 'ai') DESC, id ASC LIMIT ?"));
     old.addBindValue(excess);
     if (!old.exec())
         return;
@@ -726,13 +761,13 @@ QStringList StorageService::allTags() const
 
 QList<ShotRecord> StorageService::queryShots(const QString& where, const QVariantList& values,
                                              const QString& order, int limit,
-                                             QVariantList* times, const QString& from) const
+                                             QVariantList* times, const QString& from, int offset) const
 {
     QList<ShotRecord> rows;
     QString sql = QLatin1String(kShotSelect) + (from.isEmpty() ? QStringLiteral("shots") : from);
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where;
-    sql += order + QStringLiteral(" LIMIT ?");
+    sql += order + QStringLiteral(" LIMIT ? OFFSET ?");
 
     QSqlQuery q(db());
     q.setForwardOnly(true);
@@ -743,6 +778,7 @@ QList<ShotRecord> StorageService::queryShots(const QString& where, const QVarian
     for (const QVariant& v : values)
         q.addBindValue(v);
     q.addBindValue(limit);
+    q.addBindValue(offset);
     if (!q.exec()) {
         qCWarning(txService).noquote() << "listShots failed:" << errorText(q);
         return rows;
@@ -806,11 +842,31 @@ QList<ShotRecord> StorageService::listShots(const HistoryFilter& filter) const
     }
 
     const int limit = std::clamp(filter.limit, 1, 100000);
-    // Only the newest-first listing can take its page from the newest hits.
-    const bool newestFirst = filter.sort != 1 && filter.sort != 2;
+    const int offset = std::max(0, filter.offset);
+    // Only the first page of the newest-first listing can come from the
+    // newest hits.
+    const bool newestFirst = filter.sort != 1 && filter.sort != 2 && offset == 0;
     ManyHits many;
-    if (!filter.text.isEmpty())
-        searchConditions(filter.text, limit, &conditions, &values, newestFirst ? &many : nullptr);
+    if (!filter.text.isEmpty()) {
+        // A tag that holds the text finds its entries too: the text's own
+        // conditions or that tag. Only then, so a search no tag matches
+        // keeps its quick path.
+        const QString tagPattern = containsPattern(filter.text.trimmed());
+        QSqlQuery tagHit(db());
+        tagHit.prepare(QStringLiteral("SELECT 1 FROM tags WHERE name LIKE ? ESCAPE '\\' LIMIT 1"));
+        tagHit.addBindValue(tagPattern);
+        if (tagHit.exec() && tagHit.next()) {
+            QStringList textConditions;
+            QVariantList textValues;
+            searchConditions(filter.text, limit, &textConditions, &textValues, nullptr);
+            conditions << QStringLiteral("((%1) OR id IN (SELECT st.shot_id FROM shot_tags st JOIN tags t ON "
+                                         "t.id = st.tag_id WHERE t.name LIKE ? ESCAPE '\\'))")
+                              .arg(textConditions.join(QStringLiteral(" AND ")));
+            values << textValues << tagPattern;
+        } else {
+            searchConditions(filter.text, limit, &conditions, &values, newestFirst ? &many : nullptr);
+        }
+    }
 
     if (!filter.tag.isEmpty()) {
         conditions << QStringLiteral("id IN (SELECT shot_id FROM shot_tags st JOIN tags t ON "
@@ -836,10 +892,10 @@ QList<ShotRecord> StorageService::listShots(const HistoryFilter& filter) const
         QList<ShotRecord> rows;
         if (newestMatches(conditions, values, many.match, many.bound, limit, &rows))
             return rows;
-        conditions << searchIndexCondition(true);
+        conditions << searchIndexCondition(many.walk);
         values << many.match;
     }
-    return queryShots(conditions.join(QStringLiteral(" AND ")), values, order, limit);
+    return queryShots(conditions.join(QStringLiteral(" AND ")), values, order, limit, nullptr, QString(), offset);
 }
 
 // The newest page of a search with many hits, without building the set of
@@ -931,11 +987,15 @@ qint64 StorageService::totalSizeBytes() const
 
 QPixmap StorageService::loadShotPixmap(const ShotRecord& record) const
 {
-    QPixmap pixmap;
-    if (!record.path.isEmpty() && pixmap.load(record.path))
-        return pixmap;
-    if (!record.filename.isEmpty() && pixmap.load(internalCopyPath(record.filename)))
-        return pixmap;
+    // Only regular files within the picture bounds: a FIFO put in a stored
+    // file's place never holds the caller.
+    for (const QString& path : {record.path, record.filename.isEmpty() ? QString() : internalCopyPath(record.filename)}) {
+        if (path.isEmpty())
+            continue;
+        const QImage image = readRegularImage(path);
+        if (!image.isNull())
+            return QPixmap::fromImage(image);
+    }
     return QPixmap();
 }
 

@@ -1,12 +1,13 @@
 #include "history/zipwriter.h"
 
+#include "core/atomicfile.h"
+
 #include "core/logging.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <algorithm>
 #include <array>
@@ -115,12 +116,8 @@ ZipWriter::ZipWriter(const QString& path) : m_path(path)
 {
     // The archive grows under a hidden name beside the target, created
     // exclusively, and is renamed over the target only by a successful close.
-    const QFileInfo target(path);
     for (int attempt = 0; attempt < 8 && !m_file; ++attempt) {
-        const QString temp = target.dir().filePath(
-            QStringLiteral(".%1.%2.part")
-                .arg(target.fileName())
-                .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+        const QString temp = atomicfile::tempPathFor(path);
         auto file = std::make_unique<QFile>(temp);
         if (file->open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
             // The archive holds captures and their texts: owner only, from

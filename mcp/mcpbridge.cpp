@@ -9,6 +9,7 @@
 #include "mcp/mcpprotocol.h"
 #include "mcp/mcptoolfamilies.h"
 #include "mcp/mcptooldispatcher.h"
+#include "mcp/mcptools_common.h"
 #include "mcp/shotresources.h"
 
 #include <QDir>
@@ -19,6 +20,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QSaveFile>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <sys/socket.h>
@@ -41,6 +43,9 @@ struct McpBridge::Connection {
     // The call of a tool that waits for this connection, to cancel when the
     // client leaves.
     std::shared_ptr<mcptools::CallControl> waiting;
+    // Restarted by every byte that comes and every reply that goes; a
+    // connection with nothing to answer when it fires is dropped.
+    QTimer* idle = nullptr;
 };
 
 namespace {
@@ -53,7 +58,7 @@ QString busyText()
 
 }  // namespace
 
-McpBridge::McpBridge() = default;
+McpBridge::McpBridge() : m_savePool(new QThreadPool(this)) {}
 
 McpBridge::~McpBridge() { stop(); }
 
@@ -128,6 +133,8 @@ bool McpBridge::listenOn(const QString& path, bool primary)
 
 void McpBridge::stop()
 {
+    // Pictures being written finish, and their threads end with them.
+    m_savePool->waitForDone();
     for (int i = 0; i < m_servers.size(); ++i) {
         m_servers[i]->close();
         // Only the names this bridge listened on, in our own folders.
@@ -200,6 +207,16 @@ void McpBridge::onNewConnection()
         }
         auto c = std::make_shared<Connection>();
         c->socket = socket;
+        // A client that connects and says nothing (or nothing more) must not
+        // hold one of the places for good.
+        c->idle = new QTimer(socket);
+        c->idle->setSingleShot(true);
+        c->idle->setInterval(kIdleDropMs);
+        connect(c->idle, &QTimer::timeout, this, [this, c] {
+            if (!c->busy && !c->closed)
+                drop(c, QStringLiteral("idle for %1 ms").arg(kIdleDropMs));
+        });
+        c->idle->start();
         // Each sidecar process is a caller of its own (its last shot).
         c->peer = QStringLiteral("pid%1").arg(usersocket::peerPid(socket->socketDescriptor()));
         m_connections << c;
@@ -307,6 +324,7 @@ bool McpBridge::takeAvailable(const std::shared_ptr<Connection>& c)
 {
     if (!c->socket || c->closed || c->socket->bytesAvailable() <= 0)
         return false;
+    c->idle->start();
     c->lines.append(c->socket->readAll());
     enforceBudget();
     return !c->closed;
@@ -363,8 +381,23 @@ void McpBridge::answer(const std::shared_ptr<Connection>& c, const QByteArray& l
     const QJsonObject& arguments = request.arguments;
     const QString kind = request.kind;
     if (!kind.isEmpty()) {
-        const QJsonObject reply = shotresources::serveRequest(kind, arguments);
-        finishLine(c, reply, kind, reply.contains(QStringLiteral("__error__")));
+        const shotresources::Pending pending = shotresources::startRequest(kind, arguments);
+        if (pending.shotId <= 0) {
+            finishLine(c, pending.answer, kind, pending.answer.contains(QStringLiteral("__error__")));
+            return;
+        }
+        // The shot's file may be large: read and encoded off the GUI thread.
+        QPointer<McpBridge> self(this);
+        m_savePool->start([self, c, kind, pending] {
+            const QJsonObject reply = shotresources::finishRead(pending);
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self, c, kind, reply] {
+                    if (self)
+                        self->finishLine(c, reply, kind, reply.contains(QStringLiteral("__error__")));
+                },
+                Qt::QueuedConnection);
+        });
         return;
     }
     const mcptools::PeerScope peer(c->peer);
@@ -376,18 +409,17 @@ void McpBridge::answer(const std::shared_ptr<Connection>& c, const QByteArray& l
             if (!self)
                 return;
             c->waiting.reset();
-            QJsonObject result = dispatched;
-            if (!c->closed)
-                self->withSavedImages(name, &result);
-            self->finishLine(c, result, name, result.value(QStringLiteral("isError")).toBool(false));
+            self->withSavedImages(c, name, dispatched);
         });
 }
 
 void McpBridge::finishLine(const std::shared_ptr<Connection>& c, const QJsonObject& object, const QString& tool,
                            bool isError)
 {
-    if (!c->closed && c->socket)
+    if (!c->closed && c->socket) {
         reply(c->socket, object);  // else the write is lost, as the client chose
+        c->idle->start();
+    }
     Q_EMIT requestHandled(tool, isError);
     c->busy = false;
     if (c->closed) {
@@ -400,20 +432,27 @@ void McpBridge::finishLine(const std::shared_ptr<Connection>& c, const QJsonObje
         pump(c);
 }
 
-void McpBridge::withSavedImages(const QString& name, QJsonObject* result)
+void McpBridge::withSavedImages(const std::shared_ptr<Connection>& c, const QString& name, const QJsonObject& result)
 {
-    if (!aishot::producesNewImage(name))
+    const bool isError = result.value(QStringLiteral("isError")).toBool(false);
+    if (c->closed || isError || !aishot::producesNewImage(name) || !mcptools::hasImageItem(result)) {
+        finishLine(c, result, name, isError);
         return;
-    const QList<aishot::Persisted> saved = aishot::persistResultImages(*result);
-    if (saved.isEmpty())
-        return;
-    QJsonArray content = result->value(QStringLiteral("content")).toArray();
-    for (const aishot::Persisted& p : saved) {
-        const QString note = aishot::noteFor(p);
-        content.append(QJsonObject{{QStringLiteral("type"), QStringLiteral("text")},
-                                   {QStringLiteral("text"), note}});
     }
-    result->insert(QStringLiteral("content"), content);
+    // The files are written off the GUI thread from the bytes the tool
+    // encoded; only the history rows are recorded here.
+    const aishot::Destination to = aishot::destination();
+    QPointer<McpBridge> self(this);
+    m_savePool->start([self, c, name, result, to] {
+        const QList<aishot::Written> written = aishot::writeResultImages(result, to);
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, c, name, result, written] {
+                if (self)
+                    self->finishLine(c, aishot::withNotes(result, aishot::commit(written)), name, false);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void McpBridge::reply(QLocalSocket* socket, const QJsonObject& object)

@@ -24,6 +24,7 @@
 #include <memory>
 
 class QLocalServer;
+class QThreadPool;
 class QLocalSocket;
 
 namespace tessary {
@@ -56,6 +57,9 @@ public:
     // client reads it: how many at once, and for how long at most.
     static constexpr int kMaxLingering = 64;
     static constexpr int kLingerMs = 2000;
+    // A connection with nothing to answer and nothing coming for this long
+    // is dropped, as on the single-instance socket.
+    static constexpr int kIdleDropMs = 5000;
 
     int connectionCount() const { return int(m_connections.size()); }
     int lingeringCount() const { return int(m_lingering.size()); }
@@ -95,7 +99,8 @@ private:
     void answer(const std::shared_ptr<Connection>& c, const QByteArray& line);
     void finishLine(const std::shared_ptr<Connection>& c, const QJsonObject& reply, const QString& tool,
                     bool isError);
-    void withSavedImages(const QString& name, QJsonObject* result);
+    // Saves the new pictures of a tool's result, then answers the line.
+    void withSavedImages(const std::shared_ptr<Connection>& c, const QString& name, const QJsonObject& result);
     void reply(QLocalSocket* socket, const QJsonObject& object);
     // Drops connections until the bytes held fit the budget again.
     void enforceBudget();
@@ -108,6 +113,8 @@ private:
     QStringList m_paths;
     QList<std::shared_ptr<Connection>> m_connections;
     QList<QLocalSocket*> m_lingering;
+    // Writes the pictures of tool results to their files.
+    QThreadPool* m_savePool = nullptr;
 };
 
 }  // namespace tessary

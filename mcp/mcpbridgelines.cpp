@@ -2,6 +2,8 @@
 
 #include <QJsonDocument>
 
+#include <algorithm>
+
 namespace tessary::mcprpc {
 
 void BridgeLineCutter::append(const QByteArray& bytes)
@@ -27,6 +29,7 @@ BridgeLineCutter::Next BridgeLineCutter::next(QByteArray* line)
         }
         m_scanned = 0;
         if (lf < 0 || lf > m_max) {
+            m_droppedHead = m_buffer.left(std::min<qsizetype>(lf < 0 ? m_buffer.size() : lf, kHeadBytes));
             if (lf < 0) {
                 m_buffer.clear();
                 m_skipping = true;

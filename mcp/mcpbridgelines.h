@@ -27,6 +27,10 @@ public:
     Next next(QByteArray* line);
     // Bytes held for lines not yet taken.
     qsizetype buffered() const { return m_buffer.size(); }
+    // The first bytes (at most kHeadBytes) of the line last answered
+    // TooLong, enough to read what the line starts with (its id).
+    static constexpr qsizetype kHeadBytes = 64 * 1024;
+    const QByteArray& droppedHead() const { return m_droppedHead; }
     // The input ended: the partial line still held, trimmed (empty when
     // there is none, or while the rest of a line too long is dropped).
     QByteArray takeRest();
@@ -41,6 +45,7 @@ private:
     // How much of the buffer is known to hold no line feed: a long line
     // arriving in many pieces is searched once, not again at every piece.
     qsizetype m_scanned = 0;
+    QByteArray m_droppedHead;
 };
 
 struct BridgeRequest {

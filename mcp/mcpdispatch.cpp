@@ -6,11 +6,13 @@
 #include "core/configkeys.h"
 #include "history/storageservice.h"
 #include "mcp/actiondescription.h"
+#include "mcp/mcpargcheck.h"
 #include "mcp/mcpcall.h"
 #include "mcp/mcptoolfamilies.h"
 #include "mcp/mcptools_common.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QEventLoop>
 #include <QHash>
@@ -38,9 +40,8 @@ constexpr int kTextPartLimit = 120;
 constexpr int kThumbSide = 240;
 const QChar kEllipsis(0x2026);
 
-// Defaults of the gate keys come from the settings table, so this reader and
-// the settings store cannot disagree; the table lacks the last three, whose
-// defaults are given here.
+// The defaults of the gate keys are the settings table's, so this reader and
+// the settings store cannot disagree.
 struct KeyDefault {
     const char* key;
     const char* def;
@@ -49,13 +50,14 @@ struct KeyDefault {
 const KeyDefault kTableDefaults[] = {TESSARY_CONFIG_KEYS(TX_MCP_KEY_DEFAULT)};
 #undef TX_MCP_KEY_DEFAULT
 
-QString defaultOf(const char* key, const char* fallback)
+QString defaultOf(const char* key)
 {
     for (const KeyDefault& row : kTableDefaults) {
         if (qstrcmp(row.key, key) == 0)
             return QString::fromUtf8(row.def);
     }
-    return QString::fromUtf8(fallback);
+    Q_ASSERT_X(false, "defaultOf", key);
+    return QString();
 }
 
 // Only what the settings store writes, or a person would: true/false, 1/0.
@@ -71,11 +73,11 @@ std::optional<bool> boolOf(const QString& text)
 
 // A gate switch: its stored value when readable, its default when absent,
 // nothing when present but no boolean.
-std::optional<bool> gateBool(const char* key, const char* fallback)
+std::optional<bool> gateBool(const char* key)
 {
     const QVariant stored = McpToolDispatcher::readConfigValue(key);
     if (!stored.isValid())
-        return boolOf(defaultOf(key, fallback));
+        return boolOf(defaultOf(key));
     if (stored.typeId() != QMetaType::QString)
         return std::nullopt;
     return boolOf(stored.toString());
@@ -117,36 +119,28 @@ Gates readGates()
     const char* const keys[] = {"ai/mcpAllowScreenshot", "ai/mcpAllowRecording", "ai/mcpAllowDelete",
                                 "ai/mcpAllowAutomation", "ai/mcpAutomationAlwaysAllow", "ai/mcpYieldToUser",
                                 "ai/mcpShowActionOverlay"};
-    const auto screenshot = gateBool("ai/mcpAllowScreenshot", "true");
-    const auto recording = gateBool("ai/mcpAllowRecording", "false");
-    const auto del = gateBool("ai/mcpAllowDelete", "true");
-    const auto automation = gateBool("ai/mcpAllowAutomation", "true");
-    const auto always = gateBool("ai/mcpAutomationAlwaysAllow", "false");
-    const auto yield = gateBool("ai/mcpYieldToUser", "true");
-    const auto overlay = gateBool("ai/mcpShowActionOverlay", "true");
-    if (!screenshot || !recording || !del || !automation || !always || !yield || !overlay) {
-        for (const char* key : keys) {
-            if (!gateBool(key, "false")) {
-                closed.unreadable =
-                    QStringLiteral("the setting %1 in Tessary's config.ini holds \"%2\", which is not true or false")
-                        .arg(QString::fromLatin1(key), shownValue(McpToolDispatcher::readConfigValue(key).toString()));
-                break;
-            }
+    std::optional<bool> values[std::size(keys)];
+    for (size_t i = 0; i < std::size(keys); ++i) {
+        values[i] = gateBool(keys[i]);
+        if (!values[i]) {
+            closed.unreadable =
+                QStringLiteral("the setting %1 in Tessary's config.ini holds \"%2\", which is not true or false")
+                    .arg(QString::fromLatin1(keys[i]),
+                         shownValue(McpToolDispatcher::readConfigValue(keys[i]).toString()));
+            return closed;
         }
-        return closed;
     }
     Gates g;
-    g.allowScreenshot = *screenshot;
-    g.allowRecording = *recording;
-    g.allowDelete = *del;
-    g.allowAutomation = *automation;
-    g.alwaysAllow = *always;
-    g.yieldToUser = *yield;
-    g.showOverlay = *overlay;
-    g.armedUntil = McpToolDispatcher::readConfigLongLong(
-        "ai/mcpAutomationArmedUntil", defaultOf("ai/mcpAutomationArmedUntil", "0").toLongLong());
-    g.yieldWindowMs =
-        qBound(300, McpToolDispatcher::readConfigInt("ai/mcpYieldWindowMs", 2500), 600000);
+    g.allowScreenshot = *values[0];
+    g.allowRecording = *values[1];
+    g.allowDelete = *values[2];
+    g.allowAutomation = *values[3];
+    g.alwaysAllow = *values[4];
+    g.yieldToUser = *values[5];
+    g.showOverlay = *values[6];
+    g.armedUntil = McpToolDispatcher::readConfigLongLong("ai/mcpAutomationArmedUntil",
+                                                         defaultOf("ai/mcpAutomationArmedUntil").toLongLong());
+    g.yieldWindowMs = McpToolDispatcher::yieldWindowMs();
     return g;
 }
 
@@ -154,7 +148,7 @@ bool keepAuditImages()
 {
     if (!McpToolDispatcher::configFileTrustworthy())
         return false;
-    return gateBool("ai/mcpAuditKeepImages", "false").value_or(false);
+    return gateBool("ai/mcpAuditKeepImages").value_or(false);
 }
 
 QString cut(const QString& text, int limit)
@@ -162,29 +156,10 @@ QString cut(const QString& text, int limit)
     return text.size() > limit ? text.left(limit) + kEllipsis : text;
 }
 
-// Tools whose "text" and "value" are what gets typed or put on the
-// clipboard: the audit keeps only their length.
-const QSet<QString>& typingTools()
+// What gets typed or put on the clipboard is kept by its length only.
+QJsonObject redactedArguments(bool typesText, QJsonObject arguments)
 {
-    static const QSet<QString> kTools = {QStringLiteral("type_text"),
-                                         QStringLiteral("type_into_element"),
-                                         QStringLiteral("background_type"),
-                                         QStringLiteral("clipboard_set")};
-    return kTools;
-}
-
-// Tools whose successful result is the user's own content.
-const QSet<QString>& readingTools()
-{
-    static const QSet<QString> kTools = {QStringLiteral("clipboard_get"),
-                                         QStringLiteral("get_selected_text"),
-                                         QStringLiteral("read_window_text")};
-    return kTools;
-}
-
-QJsonObject redactedArguments(const QString& tool, QJsonObject arguments)
-{
-    if (!typingTools().contains(tool))
+    if (!typesText)
         return arguments;
     for (const char* key : {"text", "value"}) {
         if (!arguments.contains(key))
@@ -213,15 +188,6 @@ QString sizeSummary(const QJsonObject& result)
             parts << item.value(QStringLiteral("mimeType")).toString();
     }
     return parts.isEmpty() ? QStringLiteral("ok") : parts.join(QStringLiteral(" · "));
-}
-
-bool hasImageItem(const QJsonObject& result)
-{
-    for (const QJsonValue& v : result.value(QStringLiteral("content")).toArray()) {
-        if (v.toObject().value(QStringLiteral("type")).toString() == QLatin1String("image"))
-            return true;
-    }
-    return false;
 }
 
 }  // namespace
@@ -275,7 +241,28 @@ PeerScope::~PeerScope()
     peerNow() = m_saved;
 }
 
+LastShot& lastShotSlotFor(const QString& caller)
+{
+    static QHash<QString, LastShot> records;
+    return records[caller];
+}
+
+LastShot& lastShotSlot()
+{
+    return lastShotSlotFor(currentCaller());
+}
+
 }  // namespace mcptools
+
+QString McpToolDispatcher::configDefault(const char* key)
+{
+    return defaultOf(key);
+}
+
+int McpToolDispatcher::yieldWindowMs()
+{
+    return qBound(300, readConfigInt("ai/mcpYieldWindowMs", defaultOf("ai/mcpYieldWindowMs").toInt()), 600000);
+}
 
 void McpToolDispatcher::setCallObserver(CallObserver observer)
 {
@@ -337,29 +324,42 @@ void McpToolDispatcher::dispatchAsync(const QString& source, const QString& tool
     // and one of them may register tools and move the list.
     const ToolSpec spec = *found;
 
+    // A tool this desktop cannot do says so before any gate: arming it or
+    // turning a switch on would not help.
+    if (!listed(spec)) {
+        const QString text = spec.unavailableText.isEmpty()
+                                 ? QStringLiteral("%1 is not supported on this desktop.").arg(toolName)
+                                 : spec.unavailableText;
+        const QJsonObject error = mcptools::mcpError(text);
+        audit(source, toolName, arguments, QStringLiteral("not supported here"), QStringLiteral("error"), error);
+        done(error);
+        return;
+    }
+
     auto refuse = [&](const QString& summary, const QString& text) {
         audit(source, toolName, arguments, summary, QStringLiteral("denied"), QJsonObject());
         return mcptools::mcpError(text);
     };
     auto refused = [&](const QJsonObject& r) { done(r); };
 
+    const QString page = mcptools::mcpPageLabel();
     const Gates gates = readGates();
     // A switch closed because the settings cannot be read says so, not that
     // the user turned it off.
     auto blocked = [&](const QString& what) {
         return refuse(QStringLiteral("settings unreadable"),
                       QStringLiteral("%1 is blocked: %2, so every AI safety switch counts as off until that is "
-                                     "fixed. Ask the user to open Tessary's 「MCP 接入」 page and set the switch "
-                                     "again (that writes the setting anew). Do not retry before that.")
-                          .arg(what, gates.unreadable));
+                                     "fixed. Ask the user to open Tessary's %3 page and set the switch again "
+                                     "(that writes the setting anew). Do not retry before that.")
+                          .arg(what, gates.unreadable, page));
     };
     if (spec.capturesScreen && !gates.allowScreenshot) {
         if (!gates.unreadable.isEmpty())
             return refused(blocked(QStringLiteral("Screenshot via AI")));
         return refused(refuse(QStringLiteral("screenshot disabled by user"),
-                      QStringLiteral("Screenshot via AI is disabled by the user. Ask them to turn "
-                                     "on 「允许 AI 截屏」 on Tessary's 「MCP 接入」 page (「安全门控」 "
-                                     "section). Do not retry before that.")));
+                              QStringLiteral("Screenshot via AI is disabled by the user. Ask them to turn on %1 on "
+                                             "Tessary's %2 page (%3 section). Do not retry before that.")
+                                  .arg(mcptools::mcpPanelLabel("允许 AI 截屏"), page, mcptools::mcpPanelLabel("安全门控"))));
     }
     if (spec.recordsScreen && !gates.allowRecording) {
         if (!gates.unreadable.isEmpty())
@@ -368,38 +368,37 @@ void McpToolDispatcher::dispatchAsync(const QString& source, const QString& tool
             QStringLiteral("recording disabled by user"),
             QStringLiteral("Screen RECORDING via AI is disabled (this one is OFF out of the box — "
                            "recording continuously captures the screen, which is a different "
-                           "privacy weight than a single screenshot). Ask the user to turn on "
-                           "「允许 AI 录屏」 on Tessary's 「MCP 接入」 page (「安全门控」 section). "
-                           "Stopping a running recording (recording_stop) still works either "
-                           "way.")));
+                           "privacy weight than a single screenshot). Ask the user to turn on %1 on "
+                           "Tessary's %2 page (%3 section). Stopping a running recording "
+                           "(recording_stop) still works either way.")
+                .arg(mcptools::mcpPanelLabel("允许 AI 录屏"), page, mcptools::mcpPanelLabel("安全门控"))));
     }
-    if (toolName == QLatin1String("delete_shot") && !gates.allowDelete) {
+    if (spec.deletes && !gates.allowDelete) {
         if (!gates.unreadable.isEmpty())
             return refused(blocked(QStringLiteral("Delete via AI")));
         return refused(refuse(QStringLiteral("delete disabled by user"),
-                      QStringLiteral("Delete via AI is disabled by the user. Ask them to turn on "
-                                     "「允许 AI 删除历史记录」 on Tessary's 「MCP 接入」 page if they "
-                                     "want you to delete shots.")));
+                              QStringLiteral("Delete via AI is disabled by the user. Ask them to turn on %1 on "
+                                             "Tessary's %2 page if they want you to delete shots.")
+                                  .arg(mcptools::mcpPanelLabel("允许 AI 删除历史记录"), page)));
     }
-    if (spec.tier == 2) {
+    if (spec.tier == ToolTier::Automation) {
         if (!gates.allowAutomation) {
             if (!gates.unreadable.isEmpty())
                 return refused(blocked(QStringLiteral("Mouse/keyboard automation via AI")));
             return refused(refuse(QStringLiteral("automation disabled by user"),
-                          QStringLiteral("Mouse/keyboard automation via AI is disabled by the "
-                                         "user. Ask them to turn on 「允许 AI 控制鼠标键盘」 on "
-                                         "Tessary's 「MCP 接入」 page (「鼠键自动化」 section). "
-                                         "Read-only tools (screenshots, list_ui_elements) still "
-                                         "work.")));
+                                  QStringLiteral("Mouse/keyboard automation via AI is disabled by the user. Ask "
+                                                 "them to turn on %1 on Tessary's %2 page (%3 section). "
+                                                 "Read-only tools (screenshots, find_ocr_text) still work.")
+                                      .arg(mcptools::mcpPanelLabel("允许 AI 控制鼠标键盘"), page, mcptools::mcpPanelLabel("鼠键自动化"))));
         }
         if (!gates.alwaysAllow && !(QDateTime::currentSecsSinceEpoch() < gates.armedUntil)) {
             return refused(refuse(QStringLiteral("not armed"),
-                          QStringLiteral("Automation is not armed. Ask the user to open Tessary's "
-                                         "「MCP 接入」 page, 「鼠键自动化」 section, and click "
-                                         "「立即授权」 (a time-limited grant) or turn on "
-                                         "「始终允许（不限时）」 — then retry; retrying before that is "
-                                         "refused the same way. The user can revoke the grant at "
-                                         "any time on the same page.")));
+                                  QStringLiteral("Automation is not armed. Ask the user to open Tessary's %1 page, "
+                                                 "%2 section, and click %3 (a time-limited grant) or turn on %4 — "
+                                                 "then retry; retrying before that is refused the same way. The "
+                                                 "user can revoke the grant at any time on the same page.")
+                                      .arg(page, mcptools::mcpPanelLabel("鼠键自动化"), mcptools::mcpPanelLabel("立即授权"),
+                                           mcptools::mcpPanelLabel("始终允许（不限时）"))));
         }
         const PresenceChecks& checks = presence();
         checks.ensureTracking();
@@ -411,8 +410,8 @@ void McpToolDispatcher::dispatchAsync(const QString& source, const QString& tool
                 QStringLiteral("Yielded: the user is interacting with the screen right now (last "
                                "input %1 ms ago). Automation is paused so you don't fight them "
                                "for the mouse. STOP: do not re-send immediately — it will be "
-                               "refused again. Wait ~%2 ms and retry. Read-only tools (screenshot "
-                               "/ list_ui_elements) still work — keep observing meanwhile. This "
+                               "refused again. Wait ~%2 ms and retry. Read-only tools (screenshots, "
+                               "find_ocr_text) still work — keep observing meanwhile. This "
                                "clears itself once the user stops; nothing to re-arm.")
                     .arg(ms)
                     .arg(retry));
@@ -424,26 +423,35 @@ void McpToolDispatcher::dispatchAsync(const QString& source, const QString& tool
             const QString reason = checks.lastSecureReason();
             return refused(refuse(
                 QStringLiteral("secure focus: ") + reason,
-                QStringLiteral(
-                    "Automation rejected: a sensitive/system window currently has focus — %1. "
-                    "Retrying alone will NOT clear this; the window has to go away first. If it "
-                    "is the Start menu, Search or Notification Centre, press Esc or ask the user "
-                    "to click on the desktop; if it is a UAC prompt or the lock screen, only the "
-                    "user can dismiss it. Poll get_presence_state to see when input is free "
-                    "again instead of blind-retrying. NOTE: background mode (background_*) does "
-                    "NOT help here — it can only drive apps that IT launched via "
-                    "background_launch, not whatever is on the user's desktop. Read-only tools "
-                    "(screenshot_window / list_ui_elements) still work meanwhile.")
+                QStringLiteral("Automation rejected: a sensitive/system window currently has focus — %1. "
+                               "Retrying alone will NOT clear this; the window has to go away first; only "
+                               "the user can dismiss a password prompt or the lock screen. Poll "
+                               "get_presence_state to see when input is free again instead of "
+                               "blind-retrying. Read-only tools (screenshot_window / find_ocr_text) still "
+                               "work meanwhile.")
                     .arg(reason)));
         }
+    }
+
+    // The arguments as the tool declares them, before it runs: a wrong type,
+    // a missing or an out-of-range argument is named, and nothing is done.
+    const mcptools::ArgumentCheck check = mcptools::checkArguments(spec.inputSchema, arguments);
+    if (!check.ok) {
+        const QJsonObject error = mcptools::mcpError(
+            QStringLiteral("Invalid arguments for %1: %2. Nothing was done; call it again with the arguments "
+                           "its input schema declares.")
+                .arg(toolName, check.problem));
+        audit(source, toolName, arguments, summarizeForAudit(error), QStringLiteral("error"), error);
+        done(error);
+        return;
     }
 
     const ActionOverlayHooks& overlay = mcptools::actionOverlayHooks();
     if (spec.capturesScreen && overlay.hide)
         overlay.hide();
     bool overlayShown = false;
-    if (spec.tier == 2 && overlay.show && gates.showOverlay) {
-        const mcptools::ActionDescription d = mcptools::describeAction(toolName, arguments);
+    if (spec.tier == ToolTier::Automation && overlay.show && gates.showOverlay) {
+        const mcptools::ActionDescription d = mcptools::describeAction(toolName, check.arguments);
         if (d.show) {
             overlay.show(d.rect, d.point, d.title, d.detail);
             overlayShown = true;
@@ -454,7 +462,7 @@ void McpToolDispatcher::dispatchAsync(const QString& source, const QString& tool
     call->source = source;
     call->peer = mcptools::currentPeer();
     call->toolName = toolName;
-    call->arguments = arguments;
+    call->arguments = check.arguments;
     call->spec = spec;
     call->overlayShown = overlayShown;
     call->control = std::move(control);
@@ -541,7 +549,7 @@ void McpToolDispatcher::finishCall(const std::shared_ptr<Call>& call, QJsonObjec
         return;
     }
 
-    if (toolName != QLatin1String("screenshot_window") && hasImageItem(result))
+    if (toolName != QLatin1String("screenshot_window") && mcptools::hasImageItem(result))
         mcptools::lastShotSlot().valid = false;
 
     const bool isError = result.value(QStringLiteral("isError")).toBool();
@@ -592,12 +600,13 @@ void McpToolDispatcher::audit(const QString& source, const QString& tool,
                               const QJsonObject& arguments, const QString& resultSummary,
                               const QString& verdict, const QJsonObject& result)
 {
+    const ToolSpec* spec = find(tool);
     const QString params = cut(
         QString::fromUtf8(
-            QJsonDocument(redactedArguments(tool, arguments)).toJson(QJsonDocument::Compact)),
+            QJsonDocument(redactedArguments(spec && spec->typesText, arguments)).toJson(QJsonDocument::Compact)),
         kParamsLimit);
     // What the user's clipboard, selection or window held stays out of the log.
-    const QString summary = readingTools().contains(tool) &&
+    const QString summary = spec && spec->readsUserText &&
                                     result.contains(QStringLiteral("content")) &&
                                     !result.value(QStringLiteral("isError")).toBool()
                                 ? sizeSummary(result)

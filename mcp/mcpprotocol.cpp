@@ -175,14 +175,12 @@ const char kUsage[] =
     "- \"刚才那张\"\"最近 N 张\" → 先 `list_recent_shots`,再 `get_shot`\n"
     "- \"找之前截过的某张图\" → `search_shots`(按文件名和 OCR 文字搜索)\n"
     "- \"标一下\"\"框出来\"\"加箭头\"\"打码\" → `annotate_image`\n"
-    "- \"图上写了什么\" → `get_shot_ocr_text`;刚截的图也可以截完后用 `annotate_image`\n"
+    "- \"图上写了什么\" → `get_shot_ocr_text`(没有存过文字的图,它会用本机 OCR 当场识别)\n"
     "- \"复制一下,我要粘贴\" → `copy_shot_to_clipboard`\n"
     "- \"钉在屏幕上\"\"浮在最上面\" → `pin_shot`\n"
     "- \"现在开着哪些窗口\" → `list_visible_windows`\n"
-    "- \"截那个被挡住的/后台的/最小化的窗口\" → `screenshot_window`(传 `hwnd` 或 "
-    "`title_contains`,不会把窗口调到前台)\n"
-    "- \"把那个窗口切到前台/还原\" → `activate_window`(会改变焦点,需要自动化授权;"
-    "要点击或输入后台窗口之前先调用它)\n"
+    "- \"截某一个窗口\" → `screenshot_window`(传 `hwnd` 或 `title_contains`;它从屏幕上截取窗口所在的区域,"
+    "所以窗口要在屏幕上,挡在它前面的东西也会截进去)\n"
     "- \"有几块屏幕\"\"分辨率多少\" → `get_screen_info`\n"
     "- \"录一段屏幕\" → `recording_start`,做完操作后 `recording_stop`;以前的录屏用 "
     "`list_recordings` / `get_recording`。录屏默认关闭:第一次调用通常会被拒绝,拒绝文字里会写出"
@@ -192,19 +190,19 @@ const char kUsage[] =
     "## 推荐的工作顺序\n"
     "\n"
     "1. 不确定该截什么时,先用 `list_visible_windows` 列出窗口,问用户。\n"
-    "2. 有多块屏幕时,先调用 `get_screen_info`,再把屏幕编号传给 `screenshot_fullscreen`。\n"
+    "2. 有多块屏幕时,先调用 `get_screen_info` 看每块屏的位置:`screenshot_fullscreen` 不带参数,截鼠标所在的"
+    "那块屏;要截别的屏,用 `screenshot_region` 传那块屏的 x、y、w、h。\n"
     "3. 你截的图会带紫色 AI 角标进入用户的截图历史(除非用户在 MCP 接入页关掉了这个开关)。"
     "每个 `screenshot_*` 或 `annotate_image` 的结果最后都有一段文字,写着新图的 shot id,"
     "后面的步骤直接用这个 id;开关关着时,这段文字会说明图片没有进入历史,基于 id 的工具就用不了它。\n"
     "4. 标注直接用这个 id;只有想先看一眼时才用 `get_shot` 取图。\n"
     "5. 删除、贴图、复制都按 id 来,绝不要用猜出来的路径。\n"
-    "6. 操作某个程序的界面时:做完一个动作、截图之前先 `wait_for_ui_idle`;用 `element_from_point` "
-    "弄清某个点上是什么;往输入框里打字用 `type_into_element`;点击优先按元素来(`click_text`,"
-    "或先 `list_ui_elements` 再 `click_element_by_id`),不要按猜的坐标点;只有画布和拖动手柄才用原始的 "
-    "`click`;列不出元素的窗口用 `click_ocr_text`;系统原生的打开/保存对话框用 `handle_file_dialog`。\n"
-    "7. 想要结果可靠:用 `get_element_state` 确认状态真的变了,用 `wait_for_element` 等元素出现,"
-    "窗口的最大化/最小化/关闭用 `window_control`,长文本先 `clipboard_set` 再 `press_key` 粘贴,"
-    "拖动用 `drag`。\n"
+    "6. 操作某个程序的界面时:做完一个动作、截图之前先 `wait_for_ui_idle`;要找按钮、标签或报错文字,用 "
+    "`find_ocr_text`(它用本机 OCR 在窗口里找字,给出可以直接点的坐标),点它用 `click_ocr_text`;找不到文字时"
+    "才按截图上读出的坐标用 `click`。在这台桌面上读不到其他程序的界面元素,也不能替用户打字、按键、拖动或"
+    "调整窗口:需要这些时请用户自己来,长文本可以先用 `clipboard_set` 放进剪贴板让用户粘贴。\n"
+    "7. 想要结果可靠:操作之后用 `wait_for_change` 等界面出现变化(它会返回变化后的窗口图),或者前后各截一张,"
+    "再用 `compare_screenshots` 比较。\n"
     "\n"
     "## 失败文字的含义和对策\n"
     "\n"
@@ -337,14 +335,22 @@ QJsonObject initializeResult(const QString& clientProtocolVersion)
 
 int replyWaitMs(const QJsonObject& arguments, const QJsonObject& inputSchema)
 {
-    const QJsonObject prop = inputSchema.value(QStringLiteral("properties"))
-                                 .toObject()
-                                 .value(QStringLiteral("timeout_ms"))
-                                 .toObject();
+    const QJsonObject properties = inputSchema.value(QStringLiteral("properties")).toObject();
+    // A tool that declares no time-out keeps the plain limit, whatever the
+    // call passes under that name.
+    if (!properties.contains(QStringLiteral("timeout_ms")))
+        return kReplyFloorMs;
+    const QJsonObject prop = properties.value(QStringLiteral("timeout_ms")).toObject();
     double w = -1;
     const QJsonValue given = arguments.value(QStringLiteral("timeout_ms"));
+    bool numericText = false;
+    // A whole number written as text is the number to the tool too (its
+    // arguments are checked and read that way).
+    const qlonglong fromText = given.isString() ? given.toString().trimmed().toLongLong(&numericText) : 0;
     if (given.isDouble() && std::isfinite(given.toDouble()))
         w = given.toDouble();
+    else if (numericText)
+        w = double(fromText);
     else if (prop.value(QStringLiteral("default")).isDouble())
         w = prop.value(QStringLiteral("default")).toDouble();
     if (w < 0)

@@ -56,9 +56,11 @@ QJsonObject makeError(const QString& text);
 QJsonObject initializeResult(const QString& clientProtocolVersion);
 
 // How long a client waits for the bridge's reply to one tools/call:
-// max(30000, W + 15000) ms, W the call's numeric "timeout_ms", else the
-// default the tool's input schema declares for it; either capped at the
-// schema's "maximum". `inputSchema` may be empty (an unknown tool).
+// max(30000, W + 15000) ms, W the call's "timeout_ms" (a number, or a whole
+// number as text), else the default the tool's input schema declares for it;
+// either capped at the schema's "maximum". A tool whose schema declares no
+// "timeout_ms" (or an unknown tool, an empty schema) gets 30000 ms whatever
+// the call passes.
 int replyWaitMs(const QJsonObject& arguments, const QJsonObject& inputSchema);
 
 // The usage text alone (without the developer note), for tests and the

@@ -97,8 +97,10 @@ QByteArray rawMember(const QByteArray& s, const QByteArray& key)
             return {};
         const qsizetype valueStart = skipSpace(s, i + 1);
         const qsizetype valueEnd = skipValue(s, valueStart);
+        // Text cut short (the head of a line too long to read) keeps what
+        // came before the cut.
         if (valueEnd < 0)
-            return {};
+            return found;
         // The last of repeated members, as the parser keeps it.
         if (match)
             found = s.mid(valueStart, valueEnd - valueStart);
@@ -356,6 +358,12 @@ void RpcSession::handleMessage(const QJsonValue& value, const QByteArray& raw, c
         id = message.value(QStringLiteral("id"));
     const QString method = message.value(QStringLiteral("method")).toString();
     const QJsonObject params = message.value(QStringLiteral("params")).toObject();
+    // A message without a method is no request at all.
+    if (!message.value(QStringLiteral("method")).isString()) {
+        sink->deliver(rawId ? errorReply(rawId, kInvalidRequest, QStringLiteral("Invalid Request: no method"))
+                            : QByteArray());
+        return;
+    }
 
     // A notification is never answered, whatever its method; it is still
     // carried out, as JSON-RPC asks.
@@ -522,9 +530,22 @@ void RpcSession::feed(const QByteArray& bytes)
         switch (m_input.next(&line)) {
         case BridgeLineCutter::Next::More:
             return;
-        case BridgeLineCutter::Next::TooLong:
-            write(errorReply(kNullId, kInvalidRequest, QStringLiteral("Invalid Request: line too long")) + '\n');
+        case BridgeLineCutter::Next::TooLong: {
+            // The request's id, when its head shows one, so the client hears
+            // which request failed instead of waiting for its own time-out.
+            std::optional<QByteArray> id = kNullId;
+            const QByteArray raw = detail::rawMember(m_input.droppedHead(), "id");
+            QJsonParseError error;
+            const QJsonArray parsed = QJsonDocument::fromJson('[' + raw + ']', &error).array();
+            if (!raw.isEmpty() && error.error == QJsonParseError::NoError && parsed.size() == 1
+                && (parsed.at(0).isString() || parsed.at(0).isDouble()))
+                id = raw;
+            write(errorReply(id,
+                             kInvalidRequest,
+                             QStringLiteral("Invalid Request: line too long (over %1 bytes)").arg(mcpproto::kMaxLineBytes))
+                  + '\n');
             break;
+        }
         case BridgeLineCutter::Next::Line:
             handleLine(line);
             break;

@@ -1,18 +1,15 @@
 #include "mcp/mcpserver.h"
 
-#include "core/application.h"
 #include "core/logging.h"
-#include "mcp/mcpbridgeclient.h"
+#include "mcp/mcpforward.h"
 #include "mcp/mcpprotocol.h"
 #include "mcp/mcprpcsession.h"
 #include "mcp/mcptooldispatcher.h"
 #include "mcp/shotresources.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QMetaObject>
 #include <QProcess>
-#include <QSettings>
 
 #include <cerrno>
 #include <unistd.h>
@@ -40,18 +37,24 @@ void writeStdout(const QByteArray& line)
     }
 }
 
-QString needGuiText()
-{
-    return QStringLiteral(
-        "[need_gui] Tessary 主程序未运行 —— 请先打开 Tessary(它会常驻托盘),再重试此操作。"
-        "(如需 AI 调用时自动拉起,可在 控制中心 · MCP 接入 勾选\"GUI 未运行时自动拉起\")");
-}
-
 // Read anew each time: the user may flip it on the MCP page while we run.
+// The same reader and default as the gates (an unreadable file: off).
 bool autoLaunchAllowed()
 {
-    const QSettings ini(Application::dataPath() + QStringLiteral("/config.ini"), QSettings::IniFormat);
-    return ini.value(QStringLiteral("ai/mcpAutoLaunchGui"), true).toBool();
+    QCoreApplication* app = QCoreApplication::instance();
+    bool allowed = false;
+    if (!app)
+        return false;
+    QMetaObject::invokeMethod(
+        app,
+        [&] {
+            allowed = McpToolDispatcher::configFileTrustworthy()
+                      && McpToolDispatcher::readConfigBool(
+                          "ai/mcpAutoLaunchGui",
+                          McpToolDispatcher::configDefault("ai/mcpAutoLaunchGui") == QLatin1String("true"));
+        },
+        Qt::BlockingQueuedConnection);
+    return allowed;
 }
 
 void launchTray()
@@ -73,66 +76,28 @@ void launchTray()
     process.startDetached();
 }
 
-QJsonObject schemaOf(const QJsonArray& tools, const QString& tool)
+// The headless server's choices: it starts the tray program when it is
+// absent and the user allows it, and answers a yield refusal as it came.
+mcprpc::Forwarding forwarding(const QJsonArray& tools)
 {
-    for (const QJsonValue& v : tools) {
-        const QJsonObject t = v.toObject();
-        if (t.value(QStringLiteral("name")).toString() == tool)
-            return t.value(QStringLiteral("inputSchema")).toObject();
-    }
-    return {};
-}
-
-// One tools/call over the bridge, launching the tray program first when it
-// is absent and allowed; runs on a worker of the session.
-QJsonObject forwardToolCall(const QString& name, const QJsonObject& arguments, const QJsonArray& tools,
-                            const mcprpc::CancelToken& cancel)
-{
-    qCInfo(txService).noquote() << "MCP · tools/call (forward → GUI bridge) ·" << name;
-    const QByteArray line = mcprpc::bridgeRequestLine(name, arguments, QString());
-    const int waitMs = mcpproto::replyWaitMs(arguments, schemaOf(tools, name));
-    mcprpc::BridgeCall call = mcprpc::callBridge(line, waitMs, &cancel);
-    if (call.status == mcprpc::BridgeCall::NoBridge) {
-        if (!autoLaunchAllowed())
-            return mcpproto::makeError(needGuiText());
-        qCInfo(txService).noquote() << "MCP · bridge 未连上,mcpAutoLaunchGui=on → 静默拉起 GUI 主实例…";
-        launchTray();
-        QElapsedTimer since;
-        since.start();
-        while (call.status == mcprpc::BridgeCall::NoBridge) {
-            if (!cancel.sleepFor(300))
-                break;
-            call = mcprpc::callBridge(line, waitMs, &cancel);
-            if (call.status == mcprpc::BridgeCall::NoBridge && since.elapsed() > 11999)
-                return mcpproto::makeError(needGuiText());
-        }
-    }
-    switch (call.status) {
-    case mcprpc::BridgeCall::Replied:
-        return call.reply;
-    case mcprpc::BridgeCall::Timeout:
-        return mcpproto::makeError(mcprpc::timeoutText());
-    case mcprpc::BridgeCall::BadReply:
-        qCWarning(txService) << "MCP · the bridge's reply does not parse";
-        return mcpproto::makeError(mcprpc::badReplyText());
-    case mcprpc::BridgeCall::NoBridge:
-    case mcprpc::BridgeCall::Cancelled:
-        break;
-    }
-    // Cancelled: the session sends nothing for it.
-    return mcpproto::makeError(needGuiText());
+    mcprpc::Forwarding how;
+    how.catalogue = [tools] { return tools; };
+    how.mayLaunch = &autoLaunchAllowed;
+    how.launch = &launchTray;
+    return how;
 }
 
 // The shot resources live in this process's history, on the GUI thread.
 QJsonObject serveResource(const QJsonObject& params, const QString& kind)
 {
-    QJsonObject answer;
     QCoreApplication* app = QCoreApplication::instance();
     if (!app)
         return mcpproto::makeError(mcprpc::resourceUnavailableText());
+    shotresources::Pending pending;
     QMetaObject::invokeMethod(
-        app, [&] { answer = shotresources::serveRequest(kind, params); }, Qt::BlockingQueuedConnection);
-    return answer;
+        app, [&] { pending = shotresources::startRequest(kind, params); }, Qt::BlockingQueuedConnection);
+    // The shot's picture is read here, beside the GUI thread.
+    return shotresources::finishRead(pending);
 }
 
 }  // namespace
@@ -155,8 +120,10 @@ void McpServer::start()
     const QJsonArray tools = m_tools;
     mcprpc::RpcSession::Hooks hooks;
     hooks.tools = [tools] { return tools; };
-    hooks.toolCall = [tools](const QString& name, const QJsonObject& arguments, const mcprpc::CancelToken& cancel) {
-        return forwardToolCall(name, arguments, tools, cancel);
+    hooks.toolCall = [how = forwarding(tools)](const QString& name, const QJsonObject& arguments,
+                                               const mcprpc::CancelToken& cancel) {
+        qCInfo(txService).noquote() << "MCP · tools/call (forward → GUI bridge) ·" << name;
+        return mcprpc::forwardToolCall(name, arguments, how, &cancel);
     };
     hooks.resource = [](const QJsonObject& params, const QString& kind, const mcprpc::CancelToken&) {
         return serveResource(params, kind);

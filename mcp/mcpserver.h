@@ -39,8 +39,6 @@ public:
     static void setWriterForTests(Writer writer);
 
 private:
-    void readLoop();
-
     std::thread m_reader;
     std::atomic_bool m_running{false};
     // The catalogue, taken on the GUI thread at start: the registry does not

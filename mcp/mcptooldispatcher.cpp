@@ -60,6 +60,8 @@ McpToolDispatcher::ActionOverlayHooks* g_overlayHooks = &mcptools::actionOverlay
 McpToolDispatcher::RecordingHooks* g_recHooks = &mcptools::recordingHooks();
 
 constexpr qint64 kSyncIntervalMs = 200;
+// How long quitting waits for cancelled calls to end.
+constexpr int kQuitWaitMs = 3000;
 
 // Qt's INI escapes in section and key names: %XX, %UXXXX, and "\" for "/".
 QString unescapedName(const QString& raw)
@@ -199,9 +201,13 @@ McpToolDispatcher::McpToolDispatcher() : m_waitPool(new QThreadPool(this))
     // Calls that wait each hold a thread for their whole wait.
     m_waitPool->setMaxThreadCount(32);
     // Once the event loop ends nothing carries a waiting call's questions to
-    // the GUI thread any more: end them all.
+    // the GUI thread any more: end them all, and let their threads go while
+    // the program's thread-local stores still stand.
     if (QCoreApplication* app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, this, [] { mcptools::cancelAllCalls(); });
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] {
+            mcptools::cancelAllCalls();
+            m_waitPool->waitForDone(kQuitWaitMs);
+        });
 }
 
 McpToolDispatcher::~McpToolDispatcher()
@@ -233,7 +239,25 @@ void McpToolDispatcher::registerTool(ToolSpec spec)
 }
 
 namespace {
+
 mcptools::ToolFamilyRegistration g_workflowTools = nullptr;
+
+// The workflow set's place in the catalogue: whatever the workflows
+// installed (setWorkflowToolsRegistration), else nothing.
+void registerWorkflowSlot(McpToolDispatcher& dispatcher)
+{
+    if (g_workflowTools)
+        g_workflowTools(dispatcher);
+}
+
+// Until start-up installs the families, the workflow set alone (what a
+// program without the tool families has).
+QList<McpToolDispatcher::ToolFamily>& toolFamilies()
+{
+    static QList<McpToolDispatcher::ToolFamily> families{&registerWorkflowSlot};
+    return families;
+}
+
 }  // namespace
 
 void mcptools::setWorkflowToolsRegistration(ToolFamilyRegistration registration)
@@ -241,38 +265,41 @@ void mcptools::setWorkflowToolsRegistration(ToolFamilyRegistration registration)
     g_workflowTools = registration;
 }
 
+McpToolDispatcher::ToolFamily mcptools::workflowToolsSlot()
+{
+    return &registerWorkflowSlot;
+}
+
+void McpToolDispatcher::setToolFamilies(const QList<ToolFamily>& families)
+{
+    toolFamilies() = families;
+}
+
 void McpToolDispatcher::registerBuiltinTools()
 {
     if (m_builtinsRegistered)
         return;
     m_builtinsRegistered = true;
-    mcptools::registerHistoryTools(*this);
-    mcptools::registerBackgroundTools(*this);
-    mcptools::registerCaptureTools(*this);
-    mcptools::registerWindowTools(*this);
-    mcptools::registerMiscTools(*this);
-    mcptools::registerElementTools(*this);
-    if (g_workflowTools)
-        g_workflowTools(*this);
-    mcptools::registerRecordingTools(*this);
+    for (ToolFamily family : std::as_const(toolFamilies()))
+        family(*this);
 
     ToolSpec presenceTool;
     presenceTool.name = QStringLiteral("get_presence_state");
     presenceTool.description = QStringLiteral(
         "Check whether automation can run RIGHT NOW. Read-only; needs no arming. It reports the "
         "two reasons automation gets paused: the user using the mouse or keyboard, and a "
-        "sensitive or system window (Start menu, Search, Notification Centre, UAC, the lock "
-        "screen) having focus. Returns yielding, ms_since_user_input, retry_after_ms, "
-        "secure_focus and blocker. Call it after a yield or sensitive-window rejection to poll "
-        "instead of retrying blindly; when blocker names a window, retrying will not help until "
-        "that window is dismissed, so tell the user which one to close. Only real user input "
-        "counts; your own clicks and keystrokes are excluded. On this desktop neither user input "
-        "nor sensitive windows are detected, so it answers CLEAR.");
+        "sensitive window (a password prompt, the lock screen) having focus. Returns yielding, "
+        "ms_since_user_input, retry_after_ms, secure_focus and blocker. Call it after a yield or "
+        "sensitive-window rejection to poll instead of retrying blindly; when blocker names a "
+        "window, retrying will not help until that window is dismissed, so tell the user which "
+        "one to close. Only real user input counts; your own clicks are excluded. On this "
+        "desktop neither user input nor sensitive windows are detected, so it always answers "
+        "CLEAR.");
     presenceTool.inputSchema = mcptools::schemaNoProps();
     presenceTool.handler = [](const QJsonObject&) {
         const PresenceChecks& checks = presence();
         const qint64 ms = checks.msSinceLastUserInput();
-        const int window = qBound(300, readConfigInt("ai/mcpYieldWindowMs", 2500), 600000);
+        const int window = yieldWindowMs();
         const bool yielding = checks.shouldYield(window);
         const bool secure = checks.isSecureContext();
         QString blocker;
@@ -310,13 +337,59 @@ bool McpToolDispatcher::hasTool(const QString& name) const
     return find(name) != nullptr;
 }
 
+const ToolSpec* McpToolDispatcher::spec(const QString& name) const
+{
+    return find(name);
+}
+
+bool McpToolDispatcher::listed(const ToolSpec& spec)
+{
+    return !spec.available || spec.available();
+}
+
+bool McpToolDispatcher::isAvailable(const QString& name) const
+{
+    const ToolSpec* s = find(name);
+    return s && listed(*s);
+}
+
+QStringList McpToolDispatcher::toolNames() const
+{
+    QStringList names;
+    for (const ToolSpec& spec : m_tools)
+        names << spec.name;
+    return names;
+}
+
+namespace {
+
+// What a client may assume of a tool, from its tier: a read-only tool
+// changes nothing; a tool that deletes, or drives the mouse, may destroy
+// something; deleting the same thing again changes nothing more.
+QJsonObject annotationsOf(const ToolSpec& spec)
+{
+    const bool readOnly = spec.tier == ToolTier::ReadOnly;
+    QJsonObject a{{QStringLiteral("readOnlyHint"), readOnly}};
+    if (!readOnly) {
+        a.insert(QStringLiteral("destructiveHint"), spec.deletes || spec.tier == ToolTier::Automation);
+        if (spec.deletes)
+            a.insert(QStringLiteral("idempotentHint"), true);
+    }
+    return a;
+}
+
+}  // namespace
+
 QJsonArray McpToolDispatcher::toolsList() const
 {
     QJsonArray out;
     for (const ToolSpec& spec : m_tools) {
+        if (!listed(spec))
+            continue;
         out.append(QJsonObject{{QStringLiteral("name"), spec.name},
                                {QStringLiteral("description"), spec.description},
-                               {QStringLiteral("inputSchema"), spec.inputSchema}});
+                               {QStringLiteral("inputSchema"), spec.inputSchema},
+                               {QStringLiteral("annotations"), annotationsOf(spec)}});
     }
     return out;
 }
@@ -325,6 +398,8 @@ QJsonArray McpToolDispatcher::toolsListForClaude() const
 {
     QJsonArray out;
     for (const ToolSpec& spec : m_tools) {
+        if (!listed(spec))
+            continue;
         out.append(QJsonObject{{QStringLiteral("name"), spec.name},
                                {QStringLiteral("description"), spec.description},
                                {QStringLiteral("input_schema"), spec.inputSchema}});
@@ -338,6 +413,8 @@ QJsonArray McpToolDispatcher::toolsListForOpenAi() const
     // and refuses nested object schemas that lack their own closed lists.
     QJsonArray out;
     for (const ToolSpec& spec : m_tools) {
+        if (!listed(spec))
+            continue;
         QJsonObject parameters = spec.inputSchema;
         if (parameters.value(QStringLiteral("type")).toString() == QLatin1String("object")) {
             parameters.insert(QStringLiteral("additionalProperties"), false);

@@ -38,20 +38,41 @@ namespace mcptools {
 class CallControl;
 }
 
-// One tool declaration. Tier 0 reads, 1 changes data, 2 drives mouse and
-// keyboard; only tier 2 is handled differently.
+// How far a tool reaches: 0 reads, 1 changes data, 2 drives mouse and
+// keyboard (gated as automation).
+enum class ToolTier : qint32 { ReadOnly = 0, ChangesData = 1, Automation = 2 };
+
+// One tool declaration, with everything the registry, the gates, the audit
+// and the roads into the registry need to know of the tool.
 struct ToolSpec {
     QString name;
     QString description;
     QJsonObject inputSchema;
-    qint32 tier = 0;
+    ToolTier tier = ToolTier::ReadOnly;
     std::function<QJsonObject(const QJsonObject&)> handler;
     bool capturesScreen = false;
     bool recordsScreen = false;
-    // The handler polls and sleeps (a wait for a window, an element, a
-    // change): it runs on a thread of its own, asking the desktop through the
-    // GUI thread (mcpcall.h), so nothing else waits behind it.
+    // The handler runs on a thread of its own, asking the desktop and the
+    // stores through the GUI thread (mcpcall.h), so nothing else waits
+    // behind it: it polls and sleeps (a wait for a window or a change), or
+    // reads and encodes pictures that may be large.
     bool waits = false;
+    // A successful result is the user's own content (clipboard, window
+    // text): the audit keeps its size, never its text.
+    bool readsUserText = false;
+    // "text" and "value" are what gets typed or put on the clipboard: the
+    // audit keeps their length only.
+    bool typesText = false;
+    // It removes the user's data: under the delete switch.
+    bool deletes = false;
+    // The pictures it returns are new ones, saved as AI shots; false for a
+    // tool whose pictures are shots that already exist.
+    bool producesImages = true;
+    // Whether the tool can work on this desktop (empty: always). One that
+    // cannot is left out of every catalogue and, called by name anyway,
+    // answers `unavailableText` before any gate.
+    std::function<bool()> available;
+    QString unavailableText;
 };
 
 class McpToolDispatcher : public QObject, public Singleton<McpToolDispatcher> {
@@ -134,13 +155,28 @@ public:
 
     // The same name again replaces the declaration in place.
     void registerTool(ToolSpec spec);
-    // Every tool family once per process, then get_presence_state.
+    // Every tool family once per process (as installed by setToolFamilies),
+    // then get_presence_state.
     void registerBuiltinTools();
+    // The families registerBuiltinTools registers, in catalogue order. They
+    // live above this library; start-up installs them before the first
+    // registerBuiltinTools, so no link runs upward.
+    using ToolFamily = void (*)(McpToolDispatcher& dispatcher);
+    static void setToolFamilies(const QList<ToolFamily>& families);
     bool hasTool(const QString& name) const;
+    // The declaration of a tool, null when there is none. Valid until the
+    // next registerTool.
+    const ToolSpec* spec(const QString& name) const;
+    // Whether the tool can work here (registered and available).
+    bool isAvailable(const QString& name) const;
 
+    // The tools that can work on this desktop, in registration order: MCP
+    // (with annotations from the tier), Anthropic and OpenAI shapes.
     QJsonArray toolsList() const;
     QJsonArray toolsListForClaude() const;
     QJsonArray toolsListForOpenAi() const;
+    // Every registered name, the unavailable ones too.
+    QStringList toolNames() const;
 
     bool pinShotConnected() const;
     QJsonObject errorResult(const QString& text) const;
@@ -155,6 +191,11 @@ public:
     // fail closed.
     static QVariant readConfigValue(const char* key);
     static bool configFileTrustworthy();
+    // A key's default as the settings table gives it (the gate keys are
+    // rows of it), in its file form.
+    static QString configDefault(const char* key);
+    // The yield window in force, 300..600000 ms.
+    static int yieldWindowMs();
     // The screenshot switch as the gates read it; for Unreadable (closed,
     // since the settings cannot be trusted) `why` gets the reason.
     enum class Switch { Open, Closed, Unreadable };
@@ -196,6 +237,7 @@ Q_SIGNALS:
 
 private:
     const ToolSpec* find(const QString& name) const;
+    static bool listed(const ToolSpec& spec);
     // The presence checks in force: the installed ones, the real services
     // for every field left empty.
     static const PresenceChecks& presence();

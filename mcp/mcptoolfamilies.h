@@ -1,9 +1,13 @@
 #pragma once
 
-// What the registry needs of the tool families: one registration function a
-// family, called in catalogue order by registerBuiltinTools, and the record
-// of the latest "screenshot_window" capture that dispatch invalidates. The
-// families in mcp/tools define these.
+// What the registry keeps for the tool families, which live above it: the
+// slot of the workflow set, the record of the latest "screenshot_window"
+// capture that dispatch invalidates, and who the call in progress is for.
+// The families' registration functions are declared in
+// mcp/tools/mcptools_families.h and installed by start-up
+// (McpToolDispatcher::setToolFamilies).
+
+#include "mcp/mcptooldispatcher.h"
 
 #include <QSize>
 #include <QString>
@@ -11,22 +15,15 @@
 
 namespace tessary {
 
-class McpToolDispatcher;
-
 namespace mcptools {
 
-void registerHistoryTools(McpToolDispatcher& dispatcher);
-void registerBackgroundTools(McpToolDispatcher& dispatcher);
-void registerCaptureTools(McpToolDispatcher& dispatcher);
-void registerWindowTools(McpToolDispatcher& dispatcher);
-void registerMiscTools(McpToolDispatcher& dispatcher);
-void registerElementTools(McpToolDispatcher& dispatcher);
-// The seventh set, the workflow tools, lives with the workflows above this
-// library: start-up installs its registration before the first
-// registerBuiltinTools (unset, the set adds nothing).
+// The workflow set lives with the workflows above this library: they
+// install its registration here before the first registerBuiltinTools
+// (unset, the set adds nothing). workflowToolsSlot is its place in the list
+// of families.
 using ToolFamilyRegistration = void (*)(McpToolDispatcher& dispatcher);
 void setWorkflowToolsRegistration(ToolFamilyRegistration registration);
-void registerRecordingTools(McpToolDispatcher& dispatcher);
+McpToolDispatcher::ToolFamily workflowToolsSlot();
 
 // The latest "screenshot_window" capture: while valid and the same window
 // shows the same pixels, that tool answers with a note instead of an image.

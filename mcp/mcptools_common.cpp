@@ -1,9 +1,12 @@
 // Tool results and argument readers shared by every tool family.
 #include "mcp/mcptools_common.h"
 
+#include "core/filetypes.h"
 #include "history/storageservice.h"
+#include "mcp/mcpcall.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QByteArray>
 #include <QImage>
 #include <QPixmap>
@@ -78,9 +81,9 @@ QJsonObject mcpOkText(const QString& text)
     return {{QStringLiteral("content"), QJsonArray{textContent(text)}}};
 }
 
-QJsonObject pixmapToImageContent(const QPixmap& pixmap)
+QJsonObject imageToImageContent(const QImage& image)
 {
-    QPixmap copy = pixmap;
+    QImage copy = image;
     const qreal ratio = copy.devicePixelRatio();
     if (!copy.isNull() && ratio > 1.0) {
         // std::lround rounds halves away from zero.
@@ -100,9 +103,19 @@ QJsonObject pixmapToImageContent(const QPixmap& pixmap)
             {QStringLiteral("mimeType"), QStringLiteral("image/png")}};
 }
 
+QJsonObject pixmapToImageContent(const QPixmap& pixmap)
+{
+    return imageToImageContent(pixmap.toImage());
+}
+
 QJsonObject mcpOkImage(const QPixmap& pixmap)
 {
-    return {{QStringLiteral("content"), QJsonArray{pixmapToImageContent(pixmap)}}};
+    return mcpOkImage(pixmap.toImage());
+}
+
+QJsonObject mcpOkImage(const QImage& image)
+{
+    return {{QStringLiteral("content"), QJsonArray{imageToImageContent(image)}}};
 }
 
 QJsonObject withActedElement(QJsonObject result, const QString& elementName)
@@ -110,6 +123,15 @@ QJsonObject withActedElement(QJsonObject result, const QString& elementName)
     if (!elementName.isEmpty())
         result.insert(QStringLiteral("_actedElementName"), elementName);
     return result;
+}
+
+bool hasImageItem(const QJsonObject& result)
+{
+    for (const QJsonValue& v : result.value(QStringLiteral("content")).toArray()) {
+        if (v.toObject().value(QStringLiteral("type")).toString() == QLatin1String("image"))
+            return true;
+    }
+    return false;
 }
 
 bool looksLikeRefusal(const QJsonObject& result)
@@ -172,21 +194,41 @@ QString redactedTyping(const QString& text)
     return QStringLiteral("%1 字").arg(text.size());
 }
 
-bool loadHistoryShot(qint64 id, ShotRecord* record, QPixmap* image, QString* error)
+bool loadHistoryShot(qint64 id, ShotRecord* record, QImage* image, QString* error)
 {
-    *record = StorageService::instance().findShot(id);
+    *record = onGuiThread([id] { return StorageService::instance().findShot(id); });
     if (record->id <= 0) {
         *error = QStringLiteral("Shot not found: id=") + QString::number(id);
         return false;
     }
-    // Read past QPixmap's file cache: a pinned or copied shot would otherwise
-    // stay decoded in it after the pin is closed.
-    *image = QPixmap::fromImage(QImage(record->path));
+    // Only a regular file is opened, without blocking, and only a picture
+    // within the editor's size bound is decoded. Read past QPixmap's file
+    // cache: a pinned or copied shot would otherwise stay decoded in it.
+    QString why;
+    *image = readRegularImage(record->path, &why);
     if (image->isNull()) {
-        *error = QStringLiteral("Cannot read shot file: ") + record->path;
+        *error = QStringLiteral("Cannot read shot file: ") + record->path
+                 + (why.isEmpty() ? QString() : QStringLiteral(" (") + why + QLatin1Char(')'));
         return false;
     }
     return true;
+}
+
+QString interfaceLabel(const char* context, const char* source)
+{
+    const QString shown = QCoreApplication::translate(context, source);
+    return shown == QString::fromUtf8(source) ? QStringLiteral("「%1」").arg(shown)
+                                               : QStringLiteral("\"%1\"").arg(shown);
+}
+
+QString mcpPageLabel()
+{
+    return interfaceLabel("tessary::ControlCenter", "MCP 接入");
+}
+
+QString mcpPanelLabel(const char* source)
+{
+    return interfaceLabel("tessary::McpPanel", source);
 }
 
 }  // namespace tessary::mcptools

@@ -15,6 +15,7 @@
 #include "platform/winquery.h"
 
 #include <QHash>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -43,13 +44,18 @@ QJsonObject textContent(const QString& text);
 QJsonObject mcpError(const QString& text);
 QJsonObject mcpRefused(const QString& text);
 QJsonObject mcpOkText(const QString& text);
-// One pixel per logical pixel: a pixmap with a device-pixel ratio above 1 is
-// scaled down to its logical size first.
+// One pixel per logical pixel: a picture with a device-pixel ratio above 1
+// is scaled down to its logical size first. The QImage forms may run on any
+// thread.
+QJsonObject imageToImageContent(const QImage& image);
 QJsonObject pixmapToImageContent(const QPixmap& pixmap);
+QJsonObject mcpOkImage(const QImage& image);
 QJsonObject mcpOkImage(const QPixmap& pixmap);
 QJsonObject withActedElement(QJsonObject result, const QString& elementName);
 // A text item beginning "Refused:" or "Yielded:" (case-sensitive).
 bool looksLikeRefusal(const QJsonObject& result);
+// Whether the result's content holds an image item.
+bool hasImageItem(const QJsonObject& result);
 
 // Arguments, read leniently: anything unreadable gives the default.
 int argInt(const QJsonObject& arguments, const QString& key, int defaultValue);
@@ -63,8 +69,18 @@ QJsonObject schemaNoProps();
 // the reason otherwise ("Shot not found: id=…", "Cannot read shot file: …"),
 // the same for every tool and resource read. The store's internal copy is
 // deliberately not a fallback: what is handed out is what the user's file
-// holds.
-bool loadHistoryShot(qint64 id, ShotRecord* record, QPixmap* image, QString* error);
+// holds. Any thread (the store is asked on the GUI thread); the file is
+// opened only when it is a regular file, and decoded only within the
+// editor's size bound.
+bool loadHistoryShot(qint64 id, ShotRecord* record, QImage* image, QString* error);
+
+// A label of the program's own interface as the user sees it now, in the
+// interface language in force ("「MCP 接入」" in Chinese, "\"MCP access\"" in
+// English), so that what a model tells the user to click is there.
+QString interfaceLabel(const char* context, const char* source);
+// The MCP page's name in the navigation, and a label of that page.
+QString mcpPageLabel();
+QString mcpPanelLabel(const char* source);
 
 // What stands for typed text wherever it must not be shown or stored.
 QString redactedTyping(const QString& text);

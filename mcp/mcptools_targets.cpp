@@ -2,6 +2,8 @@
 // the foreground window, stale-handle recovery by title, closest titles.
 #include "mcp/mcptools_common.h"
 
+#include "mcp/mcptooldispatcher.h"
+
 #include "mcp/mcpcall.h"
 
 #include <QSet>
@@ -208,8 +210,8 @@ bool resolveTargetWindow(const QJsonObject& arguments, winquery::WindowInfo* win
             if (query.isEmpty()) {
                 if (error)
                     *error = QStringLiteral(
-                                 "hwnd %1 is not a valid window (closed, or recreated by a "
-                                 "hot-reload). Call list_visible_windows to get a current hwnd. "
+                                 "hwnd %1 is not a valid window on screen (closed, minimised or hidden, or "
+                                 "recreated by a hot-reload). Call list_visible_windows to get a current hwnd. "
                                  "TIP: pass 'title_contains' alongside 'hwnd' and this tool will "
                                  "re-resolve by title automatically when the handle goes stale — "
                                  "worth doing whenever the app restarts often (dev servers, hot "
@@ -263,13 +265,15 @@ bool resolveTargetWindow(const QJsonObject& arguments, winquery::WindowInfo* win
             closest = QStringLiteral(" Closest open windows: %1.").arg(quoted.join(QStringLiteral(", ")));
         }
         const QString hint = looksLikeFileDialogTitle(query)
+                                     && McpToolDispatcher::instance().isAvailable(QStringLiteral("handle_file_dialog"))
                                  ? QStringLiteral(" If you are waiting for a file picker to appear, "
                                                   "call handle_file_dialog{path} instead — it "
                                                   "waits for the dialog and fills it in one call.")
                                  : QString();
         // Filled one after another, so a title holding "%2" stays as it is.
-        *error = QStringLiteral("No window whose title contains \"%1\". Call list_visible_windows "
-                                "to see available titles.%2%3")
+        *error = QStringLiteral("No window on screen whose title contains \"%1\" (minimised and hidden "
+                                "windows are not on screen). Call list_visible_windows to see available "
+                                "titles.%2%3")
                      .arg(query, closest, hint);
     }
     return false;

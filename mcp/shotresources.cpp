@@ -5,7 +5,7 @@
 #include "mcp/mcptooldispatcher.h"
 #include "mcp/mcptools_common.h"
 
-#include <QPixmap>
+#include <QImage>
 
 #include <algorithm>
 #include <cmath>
@@ -45,42 +45,68 @@ QJsonArray resourcesList(int wanted)
     return list;
 }
 
-QJsonObject resourceRead(const QString& uri)
+namespace {
+
+// The first half of a read: the switch, the address, the id.
+Pending startRead(const QString& uri)
 {
     static const QString kPrefix = QStringLiteral("tessary://shot/");
+    Pending p;
+    p.uri = uri;
     // The same switch, read the same way, as the capturing tools.
     QString why;
     switch (McpToolDispatcher::screenshotSwitch(&why)) {
     case McpToolDispatcher::Switch::Open:
         break;
     case McpToolDispatcher::Switch::Closed:
-        return failure(QStringLiteral(
-            "Screenshot access via AI is disabled by the user. Ask them to turn on 「允许 AI 截屏」 on "
-            "Tessary's 「MCP 接入」 page."));
+        p.answer = failure(QStringLiteral("Screenshot access via AI is disabled by the user. Ask them to turn on %1 "
+                                          "on Tessary's %2 page.")
+                               .arg(mcptools::mcpPanelLabel("允许 AI 截屏"), mcptools::mcpPageLabel()));
+        return p;
     case McpToolDispatcher::Switch::Unreadable:
-        return failure(QStringLiteral("Screenshot access via AI is blocked: %1, so every AI safety switch "
-                                      "counts as off until that is fixed. Ask the user to open Tessary's "
-                                      "「MCP 接入」 page and set the switch again.")
-                           .arg(why));
+        p.answer = failure(QStringLiteral("Screenshot access via AI is blocked: %1, so every AI safety switch "
+                                          "counts as off until that is fixed. Ask the user to open Tessary's "
+                                          "%2 page and set the switch again.")
+                               .arg(why, mcptools::mcpPageLabel()));
+        return p;
     }
-    if (!uri.startsWith(kPrefix))
-        return failure(QStringLiteral("Unsupported resource URI: %1 (expected tessary://shot/<id>)").arg(uri));
+    if (!uri.startsWith(kPrefix)) {
+        p.answer = failure(QStringLiteral("Unsupported resource URI: %1 (expected tessary://shot/<id>)").arg(uri));
+        return p;
+    }
     bool ok = false;
     const qint64 id = uri.mid(kPrefix.size()).toLongLong(&ok, 10);
-    if (!ok || id <= 0)
-        return failure(QStringLiteral("Bad shot id in resource URI: %1").arg(uri));
+    if (!ok || id <= 0) {
+        p.answer = failure(QStringLiteral("Bad shot id in resource URI: %1").arg(uri));
+        return p;
+    }
+    p.shotId = id;
+    return p;
+}
+
+}  // namespace
+
+QJsonObject finishRead(const Pending& pending)
+{
+    if (pending.shotId <= 0)
+        return pending.answer;
     // The same shot, picture and reasons as get_shot.
     ShotRecord shot;
-    QPixmap pixmap;
+    QImage image;
     QString reason;
-    if (!mcptools::loadHistoryShot(id, &shot, &pixmap, &reason))
+    if (!mcptools::loadHistoryShot(pending.shotId, &shot, &image, &reason))
         return failure(reason);
-    const QJsonObject item = mcptools::pixmapToImageContent(pixmap);
+    const QJsonObject item = mcptools::imageToImageContent(image);
     return QJsonObject{
         {QStringLiteral("contents"),
-         QJsonArray{QJsonObject{{QStringLiteral("uri"), uri},
+         QJsonArray{QJsonObject{{QStringLiteral("uri"), pending.uri},
                                 {QStringLiteral("mimeType"), QStringLiteral("image/png")},
                                 {QStringLiteral("blob"), item.value(QStringLiteral("data"))}}}}};
+}
+
+QJsonObject resourceRead(const QString& uri)
+{
+    return finishRead(startRead(uri));
 }
 
 int limitArgument(const QJsonObject& arguments)
@@ -95,18 +121,27 @@ int limitArgument(const QJsonObject& arguments)
     return int(d);
 }
 
-QJsonObject serveRequest(const QString& kind, const QJsonObject& arguments)
+Pending startRequest(const QString& kind, const QJsonObject& arguments)
 {
     // Resources are no tool calls: nothing of them goes into the audit.
-    if (kind == QLatin1String("resources/list"))
-        return QJsonObject{{QStringLiteral("resources"), resourcesList(limitArgument(arguments))}};
     if (kind == QLatin1String("resources/read"))
-        return resourceRead(arguments.value(QStringLiteral("uri")).toString());
+        return startRead(arguments.value(QStringLiteral("uri")).toString());
+    Pending p;
+    if (kind == QLatin1String("resources/list")) {
+        p.answer = QJsonObject{{QStringLiteral("resources"), resourcesList(limitArgument(arguments))}};
+        return p;
+    }
     const QString message = QStringLiteral("Unsupported bridge kind: %1").arg(kind);
     McpToolDispatcher::instance().audit(QStringLiteral("external_mcp"), QStringLiteral("error"),
                                         QJsonObject{{QStringLiteral("kind"), kind}}, message,
                                         QStringLiteral("error"), QJsonObject());
-    return QJsonObject{{QStringLiteral("__error__"), message}};
+    p.answer = QJsonObject{{QStringLiteral("__error__"), message}};
+    return p;
+}
+
+QJsonObject serveRequest(const QString& kind, const QJsonObject& arguments)
+{
+    return finishRead(startRequest(kind, arguments));
 }
 
 }  // namespace tessary::shotresources

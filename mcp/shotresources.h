@@ -2,7 +2,9 @@
 
 // History shots as MCP resources: "tessary://shot/<id>", newest first.
 // Listing is always allowed; reading an image falls under the screenshot
-// switch, like the capturing tools. Both run on the GUI thread.
+// switch, like the capturing tools. The answers are found on the GUI thread;
+// a shot's picture may be read and encoded elsewhere (startRequest, then
+// finishRead), since its file may be large.
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -22,6 +24,17 @@ QJsonObject resourceRead(const QString& uri);
 // answers {"__error__": "Unsupported bridge kind: <kind>"} and is audited as
 // "error".
 QJsonObject serveRequest(const QString& kind, const QJsonObject& arguments);
+
+// A request in two halves: what the GUI thread decides (the listing, the
+// switch, the address), then the reading of the shot's picture, on any
+// thread. An answer that needs no picture is whole after the first half.
+struct Pending {
+    QJsonObject answer;  // the answer, when shotId is 0
+    qint64 shotId = 0;   // the shot to read
+    QString uri;
+};
+Pending startRequest(const QString& kind, const QJsonObject& arguments);
+QJsonObject finishRead(const Pending& pending);
 
 // "limit" as a whole 32-bit number, else 50.
 int limitArgument(const QJsonObject& arguments);

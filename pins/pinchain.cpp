@@ -12,8 +12,17 @@ bool runPinChain(CaptureManager& capture, PinManager& pins)
 {
     if (capture.hasActiveOverlay())
         return capture.pinCurrentOverlaySelection();
-    if (capture.tryPinClipboardAtOrigin() || pins.pasteFromClipboard() || capture.pinLastShot() ||
-        pins.pinLatestFromHistory())
+    QString refusal;
+    if (capture.tryPinClipboardAtOrigin() || pins.pasteFromClipboard(&refusal))
+        return true;
+    // A picture on the clipboard that could not be taken is said, not
+    // passed over for another one.
+    if (!refusal.isEmpty()) {
+        ToastNotification::notify(QCoreApplication::translate("tessary::PinManager", "Tessary · 钉图"),
+                                  PinManager::clipboardRefusalText(refusal), 8000);
+        return false;
+    }
+    if (capture.pinLastShot() || pins.pinLatestFromHistory())
         return true;
     // No global hotkey reaches the program here, so the text names no key.
     ToastNotification::notify(QCoreApplication::translate("tessary::PinManager", "Tessary · 钉图"),

@@ -106,7 +106,11 @@ public:
     int restoreSessions();
 
     // Pin sources.
-    bool pasteFromClipboard();
+    // Pins the clipboard's picture. False without one; `refusal` then says
+    // why a picture that was there was not taken (empty when there was none).
+    bool pasteFromClipboard(QString* refusal = nullptr);
+    // What to tell the user when pasteFromClipboard gave no pin.
+    static QString clipboardRefusalText(const QString& refusal);
     bool pinLatestFromHistory();
 
 public Q_SLOTS:

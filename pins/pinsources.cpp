@@ -3,34 +3,40 @@
 #include "pins/pinmanager.h"
 
 #include "core/filetypes.h"
+#include "core/imagebounds.h"
 #include "core/logging.h"
 #include "history/storageservice.h"
 #include "pins/pinwindow.h"
 
-#include <QClipboard>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QImage>
 
 namespace tessary {
 
-bool PinManager::pasteFromClipboard()
+bool PinManager::pasteFromClipboard(QString* refusal)
 {
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    if (!clipboard)
-        return false;
-    QPixmap pixmap = clipboard->pixmap(QClipboard::Clipboard);
-    if (pixmap.isNull()) {
-        const QImage image = clipboard->image(QClipboard::Clipboard);
-        if (image.isNull()) {
+    // Read from the bytes the clipboard offers and checked before decoding:
+    // a few bytes that declare an enormous picture are refused, not pinned.
+    QImage image;
+    QString why;
+    if (!readClipboardImage(&image, &why)) {
+        if (why.isEmpty())
             qCInfo(txCapture) << "Paste-as-pin · clipboard has no image";
-            return false;
-        }
-        pixmap = QPixmap::fromImage(image);
+        else
+            qCWarning(txCapture).noquote() << "Paste-as-pin · clipboard image refused ·" << why;
+        if (refusal)
+            *refusal = why;
+        return false;
     }
+    const QPixmap pixmap = QPixmap::fromImage(image);
     createPin(pixmap, QString::fromUtf8(QT_TR_NOOP("剪贴板钉图 F7")), QString());
     qCInfo(txCapture) << "Paste-as-pin · created pin from clipboard image, size =" << pixmap.size();
     return true;
+}
+
+QString PinManager::clipboardRefusalText(const QString& refusal)
+{
+    return refusal.isEmpty() ? tr("剪贴板里没有图片") : tr("剪贴板里的图片没有钉出：%1").arg(refusal);
 }
 
 bool PinManager::pinLatestFromHistory()

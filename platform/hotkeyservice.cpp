@@ -65,7 +65,7 @@ QString HotkeyService::reregisterToastTitle()
 
 QString HotkeyService::reregisterToastText(const QStringList& failures)
 {
-    return failures.join(QStringLiteral("、")) + tr(" — 这个桌面平台暂不支持全局快捷键");
+    return failures.join(tr("、", "between the hotkeys of a list")) + tr(" — 这个桌面平台暂不支持全局快捷键");
 }
 
 }  // namespace tessary

@@ -3,6 +3,8 @@
 #include "core/configmanager.h"
 #include "platform/hotkeyservice.h"
 
+#include <QCoreApplication>
+
 namespace tessary {
 
 QHash<int, qint64> g_workflowHotkeys;
@@ -13,24 +15,35 @@ WorkflowHotkeySource g_workflowSource;
 
 struct FixedHotkey {
     int id;
-    const char* label;  // shown to the user as it is, never translated
+    const char* label;  // translated when shown (the failure notices name it)
     QKeySequence (ConfigManager::*getter)() const;
     std::function<void()> HotkeyActions::*action;
 };
 
 // Hide comes before show: the order is part of what the user sees in lists.
 const FixedHotkey kFixedHotkeys[] = {
-    {hotkeyid::CaptureRegion, "区域截图", &ConfigManager::captureRegionHotkey, &HotkeyActions::captureRegion},
-    {hotkeyid::CaptureFullscreen, "全屏截图", &ConfigManager::captureFullscreenHotkey, &HotkeyActions::captureFullscreen},
-    {hotkeyid::ToggleHistory, "打开历史", &ConfigManager::toggleHistoryHotkey, &HotkeyActions::toggleHistory},
-    {hotkeyid::Recording, "录屏", &ConfigManager::recordingHotkey, &HotkeyActions::recording},
-    {hotkeyid::PasteAsPin, "钉图", &ConfigManager::pasteAsPinHotkey, &HotkeyActions::pasteAsPin},
-    {hotkeyid::HidePins, "隐藏钉图", &ConfigManager::hidePinsHotkey, &HotkeyActions::hidePins},
-    {hotkeyid::RestorePins, "恢复钉图", &ConfigManager::restorePinsHotkey, &HotkeyActions::restorePins},
-    {hotkeyid::KillSwitch, "自动化紧急停止", &ConfigManager::killSwitchHotkey, &HotkeyActions::killSwitch},
-    {hotkeyid::AiChat, "AI 对话", &ConfigManager::aiChatHotkey, &HotkeyActions::aiChat},
-    {hotkeyid::Cheatsheet, "快捷键速查", &ConfigManager::cheatsheetHotkey, &HotkeyActions::cheatsheet},
-    {hotkeyid::ScreenAnnotate, "屏幕批注", &ConfigManager::screenAnnotateHotkey, &HotkeyActions::screenAnnotate},
+    {hotkeyid::CaptureRegion, QT_TRANSLATE_NOOP("tessary::HotkeyService", "区域截图"),
+     &ConfigManager::captureRegionHotkey, &HotkeyActions::captureRegion},
+    {hotkeyid::CaptureFullscreen, QT_TRANSLATE_NOOP("tessary::HotkeyService", "全屏截图"),
+     &ConfigManager::captureFullscreenHotkey, &HotkeyActions::captureFullscreen},
+    {hotkeyid::ToggleHistory, QT_TRANSLATE_NOOP("tessary::HotkeyService", "打开历史"),
+     &ConfigManager::toggleHistoryHotkey, &HotkeyActions::toggleHistory},
+    {hotkeyid::Recording, QT_TRANSLATE_NOOP("tessary::HotkeyService", "录屏"),
+     &ConfigManager::recordingHotkey, &HotkeyActions::recording},
+    {hotkeyid::PasteAsPin, QT_TRANSLATE_NOOP("tessary::HotkeyService", "钉图"),
+     &ConfigManager::pasteAsPinHotkey, &HotkeyActions::pasteAsPin},
+    {hotkeyid::HidePins, QT_TRANSLATE_NOOP("tessary::HotkeyService", "隐藏钉图"),
+     &ConfigManager::hidePinsHotkey, &HotkeyActions::hidePins},
+    {hotkeyid::RestorePins, QT_TRANSLATE_NOOP("tessary::HotkeyService", "恢复钉图"),
+     &ConfigManager::restorePinsHotkey, &HotkeyActions::restorePins},
+    {hotkeyid::KillSwitch, QT_TRANSLATE_NOOP("tessary::HotkeyService", "自动化紧急停止"),
+     &ConfigManager::killSwitchHotkey, &HotkeyActions::killSwitch},
+    {hotkeyid::AiChat, QT_TRANSLATE_NOOP("tessary::HotkeyService", "AI 对话"),
+     &ConfigManager::aiChatHotkey, &HotkeyActions::aiChat},
+    {hotkeyid::Cheatsheet, QT_TRANSLATE_NOOP("tessary::HotkeyService", "快捷键速查"),
+     &ConfigManager::cheatsheetHotkey, &HotkeyActions::cheatsheet},
+    {hotkeyid::ScreenAnnotate, QT_TRANSLATE_NOOP("tessary::HotkeyService", "屏幕批注"),
+     &ConfigManager::screenAnnotateHotkey, &HotkeyActions::screenAnnotate},
 };
 
 }  // namespace
@@ -50,7 +63,8 @@ QList<HotkeySpec> allHotkeySpecs(ConfigManager& config)
 {
     QList<HotkeySpec> specs;
     for (const FixedHotkey& row : kFixedHotkeys)
-        specs.append({row.id, (config.*row.getter)(), QString::fromUtf8(row.label)});
+        specs.append(
+            {row.id, (config.*row.getter)(), QCoreApplication::translate("tessary::HotkeyService", row.label)});
 
     g_workflowHotkeys.clear();
     if (!g_workflowSource)
@@ -62,7 +76,7 @@ QList<HotkeySpec> allHotkeySpecs(ConfigManager& config)
         if (keys.isEmpty())
             continue;
         g_workflowHotkeys.insert(nextId, wf.workflowId);
-        specs.append({nextId, keys, QStringLiteral("操作流「%1」").arg(wf.name)});
+        specs.append({nextId, keys, QCoreApplication::translate("tessary::HotkeyService", "操作流「%1」").arg(wf.name)});
         ++nextId;
     }
     return specs;

@@ -2,6 +2,7 @@
 
 #include "core/logging.h"
 #include "platform/winquery.h"
+#include "platform/x11shmgrab.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -13,6 +14,7 @@
 #include <QTextStream>
 
 #include <cmath>
+#include <optional>
 
 namespace tessary {
 
@@ -53,15 +55,55 @@ void writeDiagLine(const QString& line)
     out.flush();
 }
 
-}  // namespace
-
-QList<ScreenSnapshot> ScreenCaptureService::grabAllScreens(bool /*forRecording*/)
+// The whole screen through the server's shared memory where it can, else
+// Qt's grab (a plain GetImage), with the same pixels either way. Qt keeps a
+// screen's top-left corner in device pixels and scales only its size, so
+// that is the rectangle of the root window its own grab reads.
+QPixmap grabWholeScreen(QScreen* screen)
 {
-    QList<ScreenSnapshot> result;
+    const QRect geometry = screen->geometry();
+    const QRect device(geometry.topLeft(), geometry.size() * screen->devicePixelRatio());
+    QImage shared = x11shm::grabRoot(device);
+    if (!shared.isNull())
+        return QPixmap::fromImage(std::move(shared));
+    return screen->grabWindow(0, 0, 0, geometry.width(), geometry.height());
+}
+
+// One screen as a snapshot; nullopt (with the warnings) when its grab is null.
+std::optional<ScreenSnapshot> snapshotOf(QScreen* screen)
+{
+    const QRect geometry = screen->geometry();
+    QPixmap pm = grabWholeScreen(screen);
+    if (pm.isNull()) {
+        qCWarning(txService) << "grabAllScreens: grabWindow returned null pixmap for"
+                             << screen->name() << "(Wayland restriction or permission issue?)";
+        writeDiagLine(QString::fromUtf8("WARN[NullPixmap] qScreen=%1 logical=%2 · grabWindow "
+                                        "返回空图,疑似 Wayland 受限或屏幕录制权限未授权,"
+                                        "跳过该屏继续下一屏。")
+                          .arg(screen->name(), rectText(geometry)));
+        return std::nullopt;
+    }
+    double ratio = geometry.width() >= 1 ? double(pm.width()) / double(geometry.width())
+                                         : screen->devicePixelRatio();
+    if (!(ratio > 0))
+        ratio = 1.0;
+    pm.setDevicePixelRatio(ratio);
+    ScreenSnapshot snap;
+    snap.geometry = geometry;
+    snap.physicalRect = QRect(int(std::lround(geometry.x() * ratio)),
+                              int(std::lround(geometry.y() * ratio)), pm.width(), pm.height());
+    snap.screenGeometry = geometry;
+    snap.pixmap = pm;
+    return snap;
+}
+
+// The screens, with the warning that grabbing under Wayland may be refused.
+QList<QScreen*> screensToGrab()
+{
     const QList<QScreen*> screens = QGuiApplication::screens();
     if (screens.isEmpty()) {
         qCWarning(txService) << "No screens available";
-        return result;
+        return screens;
     }
     if (QGuiApplication::platformName() == QLatin1String("wayland")) {
         qCWarning(txService).noquote()
@@ -73,35 +115,22 @@ QList<ScreenSnapshot> ScreenCaptureService::grabAllScreens(bool /*forRecording*/
             "(org.freedesktop.portal.Screenshot DBus 接口),列为 TODO 后续实现。"
             "本次仍尝试原有 grabWindow 循环(XWayland 下可能有效)。"));
     }
-    for (QScreen* screen : screens) {
-        const QRect geometry = screen->geometry();
-        QPixmap pm = screen->grabWindow(0, 0, 0, geometry.width(), geometry.height());
-        if (pm.isNull()) {
-            qCWarning(txService) << "grabAllScreens: grabWindow returned null pixmap for"
-                                 << screen->name() << "(Wayland restriction or permission issue?)";
-            writeDiagLine(QString::fromUtf8("WARN[NullPixmap] qScreen=%1 logical=%2 · grabWindow "
-                                            "返回空图,疑似 Wayland 受限或屏幕录制权限未授权,"
-                                            "跳过该屏继续下一屏。")
-                              .arg(screen->name(), rectText(geometry)));
-            continue;
-        }
-        double ratio = geometry.width() >= 1 ? double(pm.width()) / double(geometry.width())
-                                             : screen->devicePixelRatio();
-        if (!(ratio > 0))
-            ratio = 1.0;
-        pm.setDevicePixelRatio(ratio);
-        ScreenSnapshot snap;
-        snap.geometry = geometry;
-        snap.physicalRect = QRect(int(std::lround(geometry.x() * ratio)),
-                                  int(std::lround(geometry.y() * ratio)), pm.width(), pm.height());
-        snap.screenGeometry = geometry;
-        snap.pixmap = pm;
-        result.append(snap);
+    return screens;
+}
+
+}  // namespace
+
+QList<ScreenSnapshot> ScreenCaptureService::grabAllScreens(bool /*forRecording*/)
+{
+    QList<ScreenSnapshot> result;
+    for (QScreen* screen : screensToGrab()) {
+        if (std::optional<ScreenSnapshot> snap = snapshotOf(screen))
+            result.append(*snap);
     }
     return result;
 }
 
-ScreenGrab ScreenCaptureService::grabScreenContaining(const QPoint& logicalPoint, bool forRecording)
+ScreenGrab ScreenCaptureService::grabScreenContaining(const QPoint& logicalPoint, bool /*forRecording*/)
 {
     ScreenGrab grab;
     QScreen* screen = QGuiApplication::screenAt(logicalPoint);
@@ -112,11 +141,14 @@ ScreenGrab ScreenCaptureService::grabScreenContaining(const QPoint& logicalPoint
         return grab;
     }
     grab.geometry = screen->geometry();
-    const QList<ScreenSnapshot> snaps = grabAllScreens(forRecording);
-    for (const ScreenSnapshot& s : snaps) {
-        if (s.geometry.contains(logicalPoint)) {
-            grab.image = s.pixmap.toImage();
-            grab.geometry = s.geometry;
+    // Only the screen holding the point is grabbed (another one holding it
+    // too only when that grab fails).
+    for (QScreen* candidate : screensToGrab()) {
+        if (!candidate->geometry().contains(logicalPoint))
+            continue;
+        if (const std::optional<ScreenSnapshot> s = snapshotOf(candidate)) {
+            grab.image = s->pixmap.toImage();
+            grab.geometry = s->geometry;
             break;
         }
     }
@@ -125,23 +157,52 @@ ScreenGrab ScreenCaptureService::grabScreenContaining(const QPoint& logicalPoint
     return grab;
 }
 
+QList<int> ScreenCaptureService::fullScreenOrder(const QList<QRect>& geometries, const QRect& primary,
+                                                 const QPoint& cursor)
+{
+    QList<int> order;
+    auto add = [&](auto wanted) {
+        for (int i = 0; i < geometries.size(); ++i) {
+            if (wanted(geometries.at(i)) && !order.contains(i))
+                order.append(i);
+        }
+    };
+    add([&](const QRect& g) { return g.contains(cursor); });
+    if (!primary.isNull())
+        add([&](const QRect& g) { return g == primary; });
+    add([](const QRect&) { return true; });
+    return order;
+}
+
 QPixmap ScreenCaptureService::captureFullScreen()
 {
-    const QList<ScreenSnapshot> snaps = grabAllScreens(false);
-    if (snaps.isEmpty())
-        return QPixmap();
-    const QPoint cursor = QCursor::pos();
-    for (const ScreenSnapshot& s : snaps) {
-        if (s.geometry.contains(cursor))
-            return s.pixmap;
+    const QList<QScreen*> screens = screensToGrab();
+    QList<QRect> geometries;
+    for (QScreen* s : screens)
+        geometries.append(s->geometry());
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    // Only the screen that is wanted is grabbed; the next one only when its
+    // grab fails.
+    for (int i : fullScreenOrder(geometries, primary ? primary->geometry() : QRect(), QCursor::pos())) {
+        if (const std::optional<ScreenSnapshot> s = snapshotOf(screens.at(i)))
+            return s->pixmap;
     }
-    if (QScreen* primary = QGuiApplication::primaryScreen()) {
-        for (const ScreenSnapshot& s : snaps) {
-            if (s.geometry == primary->geometry())
-                return s.pixmap;
-        }
+    return QPixmap();
+}
+
+QImage ScreenCaptureService::captureFullScreenWithoutGui()
+{
+    x11shm::DirectDisplay display;
+    const QList<QRect> monitors = display.monitors();
+    if (monitors.isEmpty())
+        return QImage();
+    // RandR lists the primary monitor first, as Qt does its screens.
+    for (int i : fullScreenOrder(monitors, monitors.first(), display.pointer())) {
+        QImage image = display.grabRoot(monitors.at(i));
+        if (!image.isNull())
+            return image;
     }
-    return snaps.first().pixmap;
+    return QImage();
 }
 
 QPixmap ScreenCaptureService::grabRect(const QRect& globalRect)

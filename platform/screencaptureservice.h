@@ -57,6 +57,17 @@ public:
     QList<ScreenSnapshot> grabAllScreens(bool forRecording);
     ScreenGrab grabScreenContaining(const QPoint& logicalPoint, bool forRecording);
     QPixmap captureFullScreen();
+    // The same capture for a process without a GUI application (the
+    // headless capture): RandR's monitors in place of Qt's screens, read
+    // through the X server's shared memory on a connection of its own. Null
+    // when the display offers no RandR 1.5 monitors or no shared memory: the
+    // caller then makes its application and takes captureFullScreen.
+    static QImage captureFullScreenWithoutGui();
+    // The order the full-screen capture tries screens in: those holding the
+    // cursor, then those with the primary screen's geometry (none when it is
+    // null), then the rest, each in list order and each once.
+    static QList<int> fullScreenOrder(const QList<QRect>& geometries, const QRect& primary,
+                                      const QPoint& cursor);
     QPixmap grabRect(const QRect& globalRect);
     QPixmap captureWindow(quint64 hwnd, FrameConfidence* confidence = nullptr,
                           FramePolicy policy = FramePolicy::ForDisplay);

@@ -46,17 +46,45 @@ void RecordingEncoder::encodeAudio(const QByteArray& pcm, qint64 ptsUs)
         track->writeAudio(pcm, ptsUs);
 }
 
+void RecordingEncoder::setFrameSize(const QSize& size)
+{
+    m_frameSize = size;
+}
+
 void RecordingEncoder::encodeFrame(const QImage& frame, int delayMs)
 {
-    if (m_sink)
-        m_sink->writeFrame(frame, delayMs);
-    else
+    if (m_sink) {
+        // Brought to the encode size here rather than on the GUI thread,
+        // whose frame step then costs a grab and a copy only.
+        if (m_frameSize.isValid() && frame.size() != m_frameSize)
+            m_sink->writeFrame(frame.scaled(m_frameSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), delayMs);
+        else
+            m_sink->writeFrame(frame, delayMs);
+        if (const QString lost = m_sink->failure(); !lost.isEmpty())
+            stopOnLostFrame(lost);
+    } else if (!m_lostFrame) {
         qCWarning(txService) << "RecordingEncoder · encodeFrame 时无 sink;丢帧";
+    }
     pendingFrames.fetch_sub(1);
+}
+
+void RecordingEncoder::stopOnLostFrame(const QString& reason)
+{
+    // A frame that could not be written ends the recording at once: the
+    // output would miss it (and every later one, on a full disk). The sink
+    // closes without putting a file in place; what it wrote goes with it.
+    QString closeError;
+    m_sink->close(&closeError);
+    m_sink.reset();
+    m_lostFrame = true;
+    qCWarning(txService) << "RecordingEncoder · 帧写入失败,录制停止 ·" << reason << closeError;
+    emit failed(closeError.isEmpty() ? reason : closeError);
 }
 
 void RecordingEncoder::finish()
 {
+    if (m_lostFrame)
+        return;  // failed already said how this recording ended
     if (m_sink) {
         QString error;
         const bool closed = m_sink->close(&error);

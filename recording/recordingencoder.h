@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QObject>
+#include <QSize>
 #include <QString>
 
 #include <atomic>
@@ -46,13 +47,19 @@ public slots:
     void beginMp4Encode(const QString& outPath, int width, int height, int fps, int bitrate,
                         int audioRate, int audioChannels);
     void encodeAudio(const QByteArray& pcm, qint64 ptsUs);
+    // The size every frame is brought to before it is written (none: as
+    // they come).
+    void setFrameSize(const QSize& size);
     void encodeFrame(const QImage& frame, int delayMs);
     void finish();
 
 private:
     void startSink(std::unique_ptr<VideoSink> sink);
+    void stopOnLostFrame(const QString& reason);
 
     std::unique_ptr<VideoSink> m_sink;
+    QSize m_frameSize;
+    bool m_lostFrame = false;
     Mp4SinkFactory m_mp4Factory;
 };
 

@@ -160,6 +160,8 @@ bool RecordingService::start(const QRect& region, const QString& outPath, Format
     }
 
     setupEncoderThread();
+    QMetaObject::invokeMethod(m_encoder, "setFrameSize", Qt::QueuedConnection,
+                              Q_ARG(QSize, QSize(width, height)));
     if (format == Format::Mp4) {
         QMetaObject::invokeMethod(m_encoder, "beginMp4Encode", Qt::QueuedConnection,
                                   Q_ARG(QString, outPath), Q_ARG(int, width), Q_ARG(int, height),

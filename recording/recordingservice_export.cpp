@@ -2,6 +2,7 @@
 // through gifski or, past the command-line bound, the built-in encoder.
 #include "recording/recordingservice.h"
 
+#include "core/atomicfile.h"
 #include "core/logging.h"
 #include "core/pathdisplay.h"
 #include "recording/gifencoder.h"
@@ -45,7 +46,11 @@ BuiltInResult encodeFramesToGif(const QStringList& paths, const QString& outPath
         result.error = QStringLiteral("读不出帧 %1").arg(paths.value(0));
         return result;
     }
-    GifEncoder encoder(outPath, first.width(), first.height());
+    // Written beside the file under a temporary name and renamed once whole.
+    atomicfile::AtomicFile file(outPath);
+    if (!file.open(&result.error))
+        return result;
+    GifEncoder encoder(file.tempPath(), first.width(), first.height());
     if (!encoder.open()) {
         result.error = QStringLiteral("无法写入 GIF 文件:") + outPath;
         return result;
@@ -66,10 +71,8 @@ BuiltInResult encodeFramesToGif(const QStringList& paths, const QString& outPath
     }
     if (!encoder.close() && result.error.isEmpty())
         result.error = encoder.writeError();
-    if (!result.error.isEmpty()) {
-        QFile::remove(outPath);
+    if (!result.error.isEmpty() || !file.commit(&result.error))
         return result;
-    }
     result.ok = true;
     result.size = QFileInfo(outPath).size();
     return result;
@@ -176,7 +179,11 @@ void RecordingService::exportSegments(const QList<FrameRange>& rangesIn)
     // gifski shrinks large frames unless told the width to keep.
     if (m_awaitingWidth > 0)
         args << QStringLiteral("--width") << QString::number(m_awaitingWidth);
-    args << QStringLiteral("--output") << outPath;
+    // gifski writes a temporary file beside the GIF, renamed into place once
+    // it succeeded: a failure (a full disk) leaves no broken GIF under the
+    // name, nor a file the user had there before.
+    const int outputAt = int(args.size()) + 1;
+    args << QStringLiteral("--output") << atomicfile::tempPathFor(outPath);
     args += selected;
     const qint64 length = commandLineLength(m_gifskiPath, args);
 
@@ -192,6 +199,21 @@ void RecordingService::exportSegments(const QList<FrameRange>& rangesIn)
         return;
     }
 
+    QString temporaryError;
+    auto gif = std::make_shared<atomicfile::AtomicFile>(outPath);
+    if (!gif->open(&temporaryError)) {
+        m_awaitingDir->setAutoRemove(false);
+        const QString kept = m_awaitingDir->path();
+        m_awaitingDir.reset();
+        qCWarning(txService) << "Exporting GIF · cannot write beside" << outPath << temporaryError;
+        // Told after the call returns, as gifski's own outcome would be.
+        const QString reason = tr("GIF 写不进 %1（%2）\n录制帧已保留在：%3")
+                                   .arg(pathdisplay::forDisplay(outPath), temporaryError, pathdisplay::forDisplay(kept));
+        QMetaObject::invokeMethod(this, [this, reason] { failWith(reason, true); }, Qt::QueuedConnection);
+        return;
+    }
+    args[outputAt] = gif->tempPath();
+
     auto* process = new QProcess(this);
     process->setWorkingDirectory(folder);
     qCInfo(txService) << "Exporting GIF · segments =" << ranges.size() << "selected ="
@@ -205,10 +227,11 @@ void RecordingService::exportSegments(const QList<FrameRange>& rangesIn)
     const QString single = count == 1 ? folder + QLatin1Char('/') + selected.first() : QString();
 
     connect(process, &QProcess::errorOccurred, this,
-            [this, process, held, handled](QProcess::ProcessError error) {
+            [this, process, held, handled, gif](QProcess::ProcessError error) {
                 if (*handled)
                     return;
                 *handled = true;
+                gif->cancel();
                 qCWarning(txService) << "gifski 启动/运行失败 · error =" << error
                                      << process->errorString() << "· 帧目录已保留 ="
                                      << held->path();
@@ -218,11 +241,23 @@ void RecordingService::exportSegments(const QList<FrameRange>& rangesIn)
                 process->deleteLater();
             });
     connect(process, &QProcess::finished, this,
-            [this, process, held, handled, outPath, count, fps, single](int exitCode, QProcess::ExitStatus) {
+            [this, process, held, handled, outPath, gif, count, fps, single](int exitCode,
+                                                                             QProcess::ExitStatus) {
                 process->deleteLater();
                 if (*handled)
                     return;
                 *handled = true;
+                QString renameError;
+                if (exitCode == 0 && !gif->commit(&renameError)) {
+                    qCWarning(txService) << "gifski(trim) · the GIF could not be put in place ·" << renameError;
+                    failWith(tr("GIF 写不进 %1（%2）\n录制帧已保留在：%3")
+                                 .arg(pathdisplay::forDisplay(outPath), renameError,
+                                      pathdisplay::forDisplay(held->path())),
+                             true);
+                    return;
+                }
+                if (exitCode != 0)
+                    gif->cancel();
                 if (exitCode != 0 && !single.isEmpty()) {
                     // gifski refuses one frame ("not enough to make an
                     // animation"); one frame is quick to write here.

@@ -130,15 +130,16 @@ void RecordingService::onTick()
     QImage frame = snap.image.copy(crop);
     if (!m_clicks.isEmpty() || !m_keys.isEmpty())
         paintEffects(frame, m_region, ratio, inset, t, m_clicks, m_keys);
-    if (frame.size() != m_encodeSize)
-        frame = frame.scaled(m_encodeSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // The encoder brings the frame to the encode size on its own thread.
 
     const int pending = m_encoder->pendingFrames.load();
     if (pending > backlogLimit(m_fps)) {
         qCWarning(txService) << "encoder backlog =" << pending << "· dropping frame to avoid OOM";
     } else {
         if (m_frameCount == 0)
-            m_firstFrame = frame;
+            m_firstFrame = frame.size() == m_encodeSize
+                               ? frame
+                               : frame.scaled(m_encodeSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         const int delay = frameDelayMs(m_lastFrameTime, t, m_fps);
         m_lastFrameTime = t;
         m_encoder->pendingFrames.fetch_add(1);

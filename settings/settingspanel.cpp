@@ -1,6 +1,13 @@
 #include "settings/settingspanel.h"
 
 #include "core/configmanager.h"
+#include "settings/abouttab.h"
+#include "settings/aitab.h"
+#include "settings/capturetab.h"
+#include "settings/generaltab.h"
+#include "settings/pintab.h"
+#include "settings/privacytab.h"
+#include "settings/settingsbuilders.h"
 #include "core/logging.h"
 #include "shell/updateservice.h"
 #include "ui/button.h"
@@ -13,19 +20,13 @@
 #include "ui/wheelguard.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QDir>
-#include <QFile>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QSlider>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTimer>
@@ -54,115 +55,7 @@ ToastKind toastKind(SettingsPanel::InlineToastType kind)
     return {"ℹ ", ui::Role::Info, 3000};
 }
 
-// A plain-text label that the style sheet finds by its object name.
-QLabel* plainLabel(const QString& text, const char* objectName)
-{
-    auto* l = new QLabel(text);
-    l->setObjectName(QLatin1String(objectName));
-    l->setTextFormat(Qt::PlainText);
-    return l;
-}
-
 }  // namespace
-
-// Builders ------------------------------------------------------------------
-
-ui::FormRow* addRow(QVBoxLayout* layout, const QString& label, const QString& hint, QWidget* control,
-                    bool divider)
-{
-    auto* row = new ui::FormRow(label, hint);
-    row->setDivider(divider);
-    if (control)
-        row->addControl(control);
-    if (layout)
-        layout->addWidget(row);
-    return row;
-}
-
-QFrame* makeCard(const QString& title, QVBoxLayout** body, const QString& subtitle)
-{
-    auto* card = new QFrame;
-    card->setObjectName(QStringLiteral("SettingsCard"));
-    auto* col = new QVBoxLayout(card);
-    col->setContentsMargins(16, 14, 16, 16);
-    col->setSpacing(10);
-    if (!title.isEmpty() || !subtitle.isEmpty()) {
-        auto* head = new QVBoxLayout;
-        head->setContentsMargins(0, 0, 0, 2);
-        head->setSpacing(2);
-        if (!title.isEmpty())
-            head->addWidget(plainLabel(title, "CardTitle"));
-        if (!subtitle.isEmpty()) {
-            QLabel* s = plainLabel(subtitle, "CardSub");
-            s->setWordWrap(true);
-            head->addWidget(s);
-        }
-        col->addLayout(head);
-    }
-    if (body)
-        *body = col;
-    return card;
-}
-
-QWidget* makeCheckRow(QCheckBox* box, const QString& hint)
-{
-    auto* w = new QWidget;
-    auto* col = new QVBoxLayout(w);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(3);
-    col->addWidget(box);
-    if (!hint.isEmpty()) {
-        QLabel* h = plainLabel(hint, "CheckHint");
-        h->setWordWrap(true);
-        h->setContentsMargins(26, 0, 0, 0);
-        col->addWidget(h);
-    }
-    return w;
-}
-
-QLabel* makeSectionSub(const QString& text)
-{
-    QLabel* l = plainLabel(text, "SectionSub");
-    l->setWordWrap(true);
-    return l;
-}
-
-QLabel* makeHint(const QString& text, bool wrap)
-{
-    QLabel* l = plainLabel(text, "HintLabel");
-    l->setWordWrap(wrap);
-    return l;
-}
-
-QLabel* makeFormLabel(const QString& text)
-{
-    QLabel* l = plainLabel(text, "FormLabel");
-    l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    return l;
-}
-
-QComboBox* makeChoiceCombo(const char* accessibleName, const QList<QPair<QString, QString>>& items)
-{
-    auto* box = new QComboBox;
-    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    box->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    box->setAccessibleName(QLatin1String(accessibleName));
-    for (const auto& [text, value] : items)
-        box->addItem(text, value);
-    return box;
-}
-
-ui::Switch* makeSwitch(const char* accessibleName)
-{
-    auto* s = new ui::Switch;
-    s->setAccessibleName(QLatin1String(accessibleName));
-    return s;
-}
-
-QString hintCss(ui::Role role)
-{
-    return QStringLiteral("color:%1; font-size:%2px;").arg(ui::c(role).name()).arg(12);
-}
 
 // Tables ------------------------------------------------------------------
 
@@ -201,9 +94,7 @@ SettingsPanel::SettingsPanel(QWidget* parent)
                               "请检查是不是又开了一条「另开一个设置窗」的路。")
                    .arg(g_liveInstances);
 
-    qApp->installEventFilter(this);
     setMinimumWidth(760);
-    setRestyle([this] { refreshTheme(); });
 
     QVBoxLayout* root = pageLayout();
 
@@ -218,40 +109,10 @@ SettingsPanel::SettingsPanel(QWidget* parent)
     // the controls under the pointer down.
     m_inlineNotice = new ui::FloatingNotice(m_inlineToast, this, ui::FloatingNotice::Edge::Bottom);
 
-    auto* tabs = new QFrame(this);
-    tabs->setObjectName(QStringLiteral("SettingsTabs"));
-    tabs->setAttribute(Qt::WA_StyledBackground, true);
-    auto* tabRow = new QHBoxLayout(tabs);
-    tabRow->setContentsMargins(16, 8, 16, 8);
-    tabRow->setSpacing(2);
-    for (const TabSpec& spec : tabSpecs()) {
-        // "&" in a translated title is text, not a mnemonic.
-        auto* b = new QPushButton(tr(spec.title).replace(QLatin1Char('&'), QStringLiteral("&&")), tabs);
-        b->setFlat(true);
-        b->setObjectName(QStringLiteral("SettingsTab"));
-        b->setAccessibleName(QStringLiteral("settings-tab-") + QLatin1String(spec.key));
-        b->setFixedHeight(28);
-        b->setCursor(Qt::PointingHandCursor);
-        b->setFocusPolicy(Qt::NoFocus);
-        const Tab id = spec.id;
-        connect(b, &QPushButton::clicked, this, [this, id] { showTab(id); });
-        tabRow->addWidget(b);
-        m_tabButtons << b;
-    }
-    tabRow->addStretch(1);
-    root->addWidget(tabs);
-
-    m_stack = new QStackedWidget(this);
-    root->addWidget(m_stack, 1);
-    m_inlineNotice->setAnchor(m_stack);
-    m_stack->addWidget(wrapScroll(buildGeneralTab()));
-    m_stack->addWidget(wrapScroll(buildHotkeysTab()));
-    m_stack->addWidget(wrapScroll(buildCaptureTab()));
-    m_stack->addWidget(wrapScroll(buildPinTab()));
-    m_stack->addWidget(wrapScroll(buildAiTab()));
-    m_stack->addWidget(wrapScroll(buildPrivacyTab()));
-    m_stack->addWidget(wrapScroll(buildAboutTab()));
-
+    // The page's style sheet first: the widgets built below are polished as
+    // they join the page, not once more for a sheet set afterwards.
+    setRestyle([this] { refreshTheme(); });
+    buildTabs(root);
     buildBottomBar(root);
     buildHead();
 
@@ -269,27 +130,103 @@ SettingsPanel::SettingsPanel(QWidget* parent)
     connect(&config, &ConfigManager::globalMouseEnabledChanged, this, follow);
     connect(&config, &ConfigManager::networkProxyChanged, this, follow);
     buildSearchIndex();
-    QList<int> all;
-    for (int i = 0; i < m_searchEntries.size(); ++i)
-        all << i;
-    fillSearchModel(all);
     showTab(TabGeneral);
 }
 
 SettingsPanel::~SettingsPanel()
 {
     // A capture must never outlive the page with the keyboard held.
-    endHotkeyCapture();
+    leaveTabs();
     --g_liveInstances;
 }
 
-QScrollArea* SettingsPanel::wrapScroll(QWidget* page)
+void SettingsPanel::buildTabs(QVBoxLayout* root)
 {
-    QScrollArea* area = makeScrollArea(QStringLiteral("SettingsTabScroll"), page);
+    auto* strip = new QFrame(this);
+    strip->setObjectName(QStringLiteral("SettingsTabs"));
+    strip->setAttribute(Qt::WA_StyledBackground, true);
+    auto* tabRow = new QHBoxLayout(strip);
+    tabRow->setContentsMargins(16, 8, 16, 8);
+    tabRow->setSpacing(2);
+    for (const TabSpec& spec : tabSpecs()) {
+        // "&" in a translated title is text, not a mnemonic.
+        auto* b = new QPushButton(tr(spec.title).replace(QLatin1Char('&'), QStringLiteral("&&")), strip);
+        b->setFlat(true);
+        b->setObjectName(QStringLiteral("SettingsTab"));
+        b->setAccessibleName(QStringLiteral("settings-tab-") + QLatin1String(spec.key));
+        b->setFixedHeight(28);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setFocusPolicy(Qt::NoFocus);
+        const Tab id = spec.id;
+        connect(b, &QPushButton::clicked, this, [this, id] { showTab(id); });
+        tabRow->addWidget(b);
+        m_tabButtons << b;
+    }
+    tabRow->addStretch(1);
+    root->addWidget(strip);
+
+    m_stack = new QStackedWidget(this);
+    root->addWidget(m_stack, 1);
+    m_inlineNotice->setAnchor(m_stack);
+
+    // In Tab order.
+    m_general = new GeneralTab;
+    m_hotkeys = new HotkeysTab;
+    m_capture = new CaptureTab;
+    m_pins = new PinTab;
+    m_ai = new AiTab;
+    m_privacy = new PrivacyTab;
+    m_about = new AboutTab;
+    for (SettingsTab* tab : std::initializer_list<SettingsTab*>{m_general, m_hotkeys, m_capture, m_pins, m_ai,
+                                                                m_privacy, m_about})
+        addTab(tab);
+
+    connect(m_hotkeys, &HotkeysTab::hotkeysStored, this, &SettingsPanel::hotkeysChanged);
+    connect(m_hotkeys, &HotkeysTab::workflowPageRequested, this, &SettingsPanel::workflowPageRequested);
+    connect(m_hotkeys, &HotkeysTab::workflowRunRequested, this, &SettingsPanel::workflowRunRequested);
+    connect(m_pins, &PinTab::pinsPageRequested, this, &SettingsPanel::pinsPageRequested);
+    connect(m_ai, &AiTab::aiChatRequested, this, &SettingsPanel::aiChatRequested);
+    connect(m_privacy, &PrivacyTab::historyPageRequested, this, &SettingsPanel::historyPageRequested);
+    connect(m_privacy, &PrivacyTab::aiTabRequested, this, [this] { showTab(TabAI); });
+    connect(m_privacy, &PrivacyTab::captureTabRequested, this, [this] { showTab(TabCapture); });
+    connect(m_privacy, &PrivacyTab::wipeRequested, this, &SettingsPanel::onWipeLocalData);
+    connect(m_about, &AboutTab::cheatsheetRequested, this, &SettingsPanel::cheatsheetRequested);
+    connect(m_about, &AboutTab::mcpPageRequested, this, &SettingsPanel::mcpPageRequested);
+    // The general and the privacy tab carry the same switch; the two never
+    // disagree. Not with signals blocked: a switch moves its knob on its own
+    // toggled signal. Setting the state a switch already has emits nothing,
+    // so the pair cannot loop.
+    ui::Switch* general = m_general->checkUpdateSwitch();
+    ui::Switch* privacy = m_privacy->checkUpdateSwitch();
+    privacy->setEnabled(general->isEnabled());
+    connect(general, &ui::Switch::toggled, privacy, &ui::Switch::setChecked);
+    connect(privacy, &ui::Switch::toggled, general, &ui::Switch::setChecked);
+}
+
+void SettingsPanel::addTab(SettingsTab* tab)
+{
+    m_tabs << tab;
+    // The area is styled and in place before it takes the tab: the tab's
+    // widgets then join a styled page once, not once per step.
+    QScrollArea* area = makeScrollArea(QStringLiteral("SettingsTabScroll"), nullptr);
     area->setStyleSheet(scrollAreaStyle());
+    m_stack->addWidget(area);
+    tab->setAttribute(Qt::WA_StyledBackground, true);
+    area->setWidget(tab);
     // Reading the page with the wheel never changes a setting, focused or not.
-    ui::guardWheel(page, ui::WheelPolicy::PageAlwaysScrolls);
-    return area;
+    ui::guardWheel(tab, ui::WheelPolicy::PageAlwaysScrolls);
+    connect(tab, &SettingsTab::notice, this,
+            [this](const QString& text, int kind) { showInlineToast(text, InlineToastType(kind)); });
+    connect(tab, &SettingsTab::searchRowsChanged, this, [this] {
+        if (m_searchModel)
+            buildSearchIndex();
+    });
+}
+
+void SettingsPanel::leaveTabs()
+{
+    for (SettingsTab* tab : std::as_const(m_tabs))
+        tab->leave();
 }
 
 void SettingsPanel::buildBottomBar(QVBoxLayout* root)
@@ -305,9 +242,8 @@ void SettingsPanel::buildBottomBar(QVBoxLayout* root)
     reset->setLeadingIcon(IconFactory::Kind::RotateCw);
     reset->setAccessibleName(QStringLiteral("settings-reset"));
     reset->setToolTip(tr("把全部设置项恢复成全新安装时的样子，执行前会先列出清单问你一次。上传设置连同它的密钥也会恢复；"
-                         "AI 配置档、各档 API Key、网络代理和 MCP 权限开关保持不变。"));
+                         "界面语言、AI 配置档、各档 API Key、网络代理和 MCP 权限开关保持不变。"));
     connect(reset, &QPushButton::clicked, this, &SettingsPanel::onResetDefaultsClicked);
-    m_resetButton = reset;
     row->addWidget(reset);
     row->addStretch(1);
 
@@ -368,7 +304,7 @@ void SettingsPanel::buildHead()
     copyInfo->setLeadingIcon(IconFactory::Kind::Copy);
     copyInfo->setAccessibleName(tr("复制构建信息"));
     copyInfo->setToolTip(tr("把版本、构建日期、Qt 版本、提交与平台一次复制走"));
-    connect(copyInfo, &QPushButton::clicked, this, &SettingsPanel::copyBuildInfoToClipboard);
+    connect(copyInfo, &QPushButton::clicked, this, [this] { m_about->copyBuildInfoToClipboard(); });
     about->addWidget(copyInfo);
     auto* check = new ui::Button(tr("检查更新"), ui::Button::Variant::Default, m_aboutGroup);
     check->setLeadingIcon(IconFactory::Kind::Refresh);
@@ -405,7 +341,7 @@ void SettingsPanel::onCategoryChanged(int row)
         return;
     // Another tab ends a capture as Esc does: the keyboard is never left held.
     if (row != m_currentTab)
-        endHotkeyCapture();
+        leaveTabs();
     m_currentTab = row;
     m_stack->setCurrentIndex(row);
     refreshTabSelection();
@@ -458,29 +394,6 @@ void SettingsPanel::showInlineToast(const QString& text, InlineToastType kind)
 
 // Events ------------------------------------------------------------------
 
-bool SettingsPanel::eventFilter(QObject* watched, QEvent* event)
-{
-    switch (event->type()) {
-    case QEvent::KeyPress:
-    case QEvent::ShortcutOverride:
-        if (!m_capturingKey.isEmpty()) {
-            auto* b = qobject_cast<QPushButton*>(watched);
-            if (b && b->property("hotkeyKey").toString() == m_capturingKey) {
-                if (event->type() == QEvent::KeyPress) {
-                    auto* key = static_cast<QKeyEvent*>(event);
-                    finishHotkeyCapture(key->key(), key->modifiers());
-                }
-                event->accept();
-                return true;
-            }
-        }
-        break;
-    default:
-        break;
-    }
-    return ui::HubPage::eventFilter(watched, event);
-}
-
 void SettingsPanel::showEvent(QShowEvent* event)
 {
     // Other screens (the MCP page, the recording page, the tray) store
@@ -491,28 +404,18 @@ void SettingsPanel::showEvent(QShowEvent* event)
 
 void SettingsPanel::hideEvent(QHideEvent* event)
 {
-    endHotkeyCapture();
+    leaveTabs();
     ui::HubPage::hideEvent(event);
 }
 
 void SettingsPanel::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::ActivationChange && !isActiveWindow())
-        endHotkeyCapture();
+        leaveTabs();
     ui::HubPage::changeEvent(event);
 }
 
 // Style -------------------------------------------------------------------
-
-QString SettingsPanel::checkMarkAsset()
-{
-    const QColor ink = ui::onBrandText();
-    const QString path = IconFactory::cacheFile(QStringLiteral("_check_%1@48.png").arg(ink.name().mid(1)));
-    if (!QFile::exists(path)) {
-        IconFactory::make(IconFactory::Kind::Check, ink, 48).pixmap(48, 48).save(path, "PNG");
-    }
-    return path;
-}
 
 QString SettingsPanel::scrollAreaStyle()
 {
@@ -646,14 +549,19 @@ void SettingsPanel::refreshTheme()
     if (m_stack) {
         const QString area = scrollAreaStyle();
         for (QScrollArea* a : m_stack->findChildren<QScrollArea*>())
-            a->setStyleSheet(area);
+            if (a->styleSheet() != area)
+                a->setStyleSheet(area);
     }
     style()->unpolish(this);
     style()->polish(this);
     refreshTabSelection();
-    refreshPinBorderColorButton();
-    refreshWatermarkColorButton();
-    refreshFlowChainIcons();
+    // The first call comes before the tabs exist.
+    if (m_pins)
+        m_pins->refreshBorderColorButton();
+    if (m_capture) {
+        m_capture->refreshWatermarkColorButton();
+        m_capture->refreshFlowIcons();
+    }
     if (m_searchAction)
         m_searchAction->setIcon(IconFactory::make(IconFactory::Kind::Search, ui::c(ui::Role::TextSecondary), 14));
     update();

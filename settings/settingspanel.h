@@ -1,43 +1,33 @@
 #pragma once
 
-// The settings page of the hub: seven tabs of settings rows over a stack of
-// scroll areas, a tab strip above them, a bottom bar (reset, cancel, apply,
-// OK) and a head widget (search, about buttons, config.ini) that the host
-// puts into its page header.
+// The settings page of the hub: the frame around seven tabs (a tab strip, a
+// stack of scroll areas, a bottom bar with reset, cancel, apply and OK, a
+// head widget with the search, two about buttons and config.ini that the
+// host puts into its page header), Apply / Cancel over all tabs, the search
+// over every tab's rows, and the reset and wipe that act on all of them.
 //
-// The page edits a copy: controls are filled from the settings store when the
-// page is built and on Cancel, and Apply / OK write back only the controls the
-// user changed, so a value another screen stored meanwhile is not overwritten.
-// Shown again after the store changed, the page fills the controls the user
-// did not touch from it. Wheel turns over its value controls scroll the page instead
-// (the widget kit's wheel guard); while it lives the page filters the
-// application's key presses for a hotkey capture.
+// Each tab is its own class (settings/*tab.h) that owns its controls, fills
+// them, writes the ones the user edited and offers its rows to the search.
+// The page edits a copy: Apply and OK write what was edited, so a value
+// another screen stored meanwhile is not overwritten; shown again after the
+// store changed, the page fills the controls the user did not touch from it.
+// Wheel turns over its value controls scroll the page instead (the widget
+// kit's wheel guard).
 
-#include "settings/editbaseline.h"
+#include "settings/hotkeystab.h"
 #include "ui/hubpage.h"
 
-#include <QColor>
-#include <QHash>
-#include <QKeySequence>
 #include <QList>
 #include <QPointer>
 #include <QString>
-#include <QWidget>
+#include <QVariant>
 
-#include <functional>
-#include <optional>
-
-class QCheckBox;
-class QComboBox;
+class QAction;
 class QCompleter;
-class QFrame;
 class QLabel;
 class QLineEdit;
-class QProgressBar;
 class QPushButton;
 class QScrollArea;
-class QSlider;
-class QSpinBox;
 class QStackedWidget;
 class QStandardItemModel;
 class QTimer;
@@ -45,18 +35,18 @@ class QVBoxLayout;
 
 namespace tessary {
 
+class AboutTab;
+class AiTab;
+class CaptureTab;
+class GeneralTab;
+class PinTab;
+class PrivacyTab;
+class SettingsTab;
+
 namespace ui {
-class Badge;
 class FloatingNotice;
 class FormRow;
-class Segment;
-class Switch;
-enum class Role;
 }  // namespace ui
-namespace aiaccess {
-class AiServicesCard;
-class AiProxyCard;
-}  // namespace aiaccess
 
 class SettingsPanel : public ui::HubPage {
     Q_OBJECT
@@ -82,28 +72,9 @@ public:
         const char* subtitle;  // likewise
     };
 
-    // One row of a hotkey table: the button, the status and the edit state.
-    struct HotkeyRow {
-        QPushButton* button = nullptr;
-        QLabel* status = nullptr;
-        int hotkeyId = 0;
-        QKeySequence current;  // what the row holds now: loaded, captured, restored or cleared
-        QKeySequence pending;  // captured or restored and not yet applied
-        bool cleared = false;
-    };
-
-    // A stored workflow as the hotkeys tab shows it.
-    struct WorkflowEntry {
-        qint64 id = 0;
-        QString name;
-        QString hotkey;  // as stored, possibly padded or empty
-        int steps = 0;
-        int runs = 0;
-    };
-    // The stored workflows, most recently updated first. The workflow store
-    // is installed by start-up; without a source there are none.
-    using WorkflowSource = std::function<QList<WorkflowEntry>()>;
-    static void setWorkflowSource(WorkflowSource source);
+    // The hotkeys tab lists the stored workflows; start-up installs their source.
+    using WorkflowEntry = HotkeysTab::WorkflowEntry;
+    static void setWorkflowSource(HotkeysTab::WorkflowSource source) { HotkeysTab::setWorkflowSource(source); }
 
     struct SearchEntry {
         int tab = 0;
@@ -119,128 +90,26 @@ public:
     void showTab(Tab tab);
     void showTab(int tab) { onCategoryChanged(tab); }
     int currentTab() const { return m_currentTab; }
-    void refreshTabSelection();
     void showInlineToast(const QString& text, InlineToastType kind);
 
     static int liveInstanceCount();
     static const QList<TabSpec>& tabSpecs();
     static QString baseStyleSheet();
-    // The settings keys of the eleven fixed hotkeys, in the order they are written.
-    static const QStringList& hotkeyKeys();
 
-    // Load and apply.
+    GeneralTab* generalTab() const { return m_general; }
+    HotkeysTab* hotkeysTab() const { return m_hotkeys; }
+    CaptureTab* captureTab() const { return m_capture; }
+    PinTab* pinTab() const { return m_pins; }
+    AiTab* aiTab() const { return m_ai; }
+    PrivacyTab* privacyTab() const { return m_privacy; }
+    AboutTab* aboutTab() const { return m_about; }
+
+    // Fills every tab from the store; writes what every tab had edited.
+    // False when a value was refused (its tab said why).
     void loadFromConfig();
     bool writeToConfig();
     // Controls or hotkey rows changed since the last load or apply.
     bool hasUnsavedEdits() const;
-
-    // Hotkeys tab.
-    bool detectHotkeyConflicts(QString* message) const;
-    void refreshHotkeyConflictBanner();
-    void clearHotkeyRow(const QString& key);
-    void restoreHotkeyRow(const QString& key, const QString& factoryText);
-    bool isCapturingHotkey() const { return !m_capturingKey.isEmpty(); }
-    // Shows each row's real registration state (from the hotkey service).
-    void refreshHotkeyStatus();
-    // The key sequence a row holds now (empty when unset).
-    QKeySequence hotkeyRowSequence(const QString& key) const;
-
-    // Pins tab.
-    void refreshPinBorderColorButton();
-    void refreshPinSessionStat();
-
-    // Capture tab.
-    QString currentFormatText() const;
-    void refreshFlowChainIcons();
-    void refreshOcrEngineUi();
-    // The save folder as Apply would store it: "~/" expanded, "/" separators;
-    // empty for an empty edit. False for anything but an absolute folder.
-    static bool normalizeSaveDir(const QString& text, QString* out);
-
-    // Privacy tab.
-    struct PrivacyLoc {
-        ui::Badge* sizeLabel = nullptr;
-        QLabel* countLabel = nullptr;
-        QString path;
-    };
-    void loadPrivacyTabFromConfig();
-    void writePrivacyTabToConfig();
-    void refreshPrivacySizes();
-    void refreshHistoryStat();
-    void refreshAuditStat();
-    const QList<PrivacyLoc>& privacyLocations() const { return m_privacyLocs; }
-    // The eight bullets the secret field shows while a secret is stored.
-    static QString secretMask();
-
-    // Data actions: export, reset, wipe. The dialogs they open go through a
-    // seam so that tests can answer them; empty parts use the real dialogs.
-    struct Dialogs {
-        // Yes/no question; true for the confirming button.
-        std::function<bool(QWidget* parent, const QString& title, const QString& text, const QString& yesText)>
-            confirm;
-        // The platform's save-file dialog; empty when cancelled.
-        std::function<QString(QWidget* parent, const QString& caption, const QString& proposed,
-                              const QString& filter)>
-            saveFile;
-        // A one-line text question; nullopt when cancelled.
-        std::function<std::optional<QString>(QWidget* parent, const QString& title, const QString& label)> askText;
-        // A message box; `failure` picks the warning look.
-        std::function<void(QWidget* parent, const QString& title, const QString& text, bool failure)> inform;
-        // Shows a written file in the file manager.
-        std::function<void(const QString& path)> reveal;
-    };
-    static void setDialogsForTests(const Dialogs& dialogs);
-
-    // Archive and database exports to a chosen path; false with the text the
-    // failure box shows. exported and missing count the images.
-    struct ZipExportResult {
-        bool ok = false;
-        int exported = 0;
-        int missing = 0;
-        QString error;
-    };
-    static ZipExportResult exportShotsZip(const QString& target);
-    static bool exportDatabase(const QString& target, QString* error);
-    // What the reset writes: settings key and factory value, in writing order.
-    struct FactoryValue {
-        const char* key;
-        const char* value;
-    };
-    static const QList<FactoryValue>& factoryValues();
-    // The access gates the reset leaves as they are.
-    static const QStringList& resetKeepsKeys();
-    // One line of the wipe's report: a text of this page (untranslated) and
-    // the value for its %1, if any. Kept untranslated because the reset that
-    // follows may change the interface language.
-    struct WipeNote {
-        const char* text;
-        QString arg;
-    };
-    // Empties the stores and removes the local files the wipe covers; the
-    // notes say what was done. The reset is a separate step.
-    static QList<WipeNote> wipeLocalData();
-    // The notes in the interface language now in force.
-    static QStringList wipeReport(const QList<WipeNote>& notes);
-
-    // About tab.
-    struct BuildInfoRow {
-        QString label;
-        QString value;
-    };
-    static QList<BuildInfoRow> buildInfoRows();
-    void copyBuildInfoToClipboard();
-    void refreshUpdateBanner();
-    struct Component {
-        QString name;
-        QString version;
-        QString licence;
-        int tone;  // ui::Tone
-        QString use;
-        QString sourceUrl;
-        QString sourceLabel;
-    };
-    // What this build contains or runs, with the versions it really has.
-    static QList<Component> components();
 
     // Search.
     void buildSearchIndex();
@@ -249,23 +118,13 @@ public:
     QStandardItemModel* searchModel() const { return m_searchModel; }
     QWidget* headWidget() const { return m_headWidget; }
 
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 public Q_SLOTS:
     void onCategoryChanged(int row);
     void onCancelClicked();
     void onApplyClicked();
     void onOkClicked();
     void onResetDefaultsClicked();
-    void onHotkeyEditRequested();
-    void onExportShotsZip();
-    void onExportDatabase();
     void onWipeLocalData();
-    void refreshNameTemplatePreview();
-    void refreshFlowSummary();
-    void onChooseSaveDir();
-    void refreshWatermarkColorButton();
-    void refreshS3Preview();
 
 Q_SIGNALS:
     void hotkeysChanged();
@@ -291,40 +150,20 @@ protected:
 private:
     QString composedStyle() const;
     static QString scrollAreaStyle();
-    static QString checkMarkAsset();
     void refreshTheme();
-    // A tab's page in the page scroll area, with this page's scroll bars.
-    QScrollArea* wrapScroll(QWidget* page);
-    QWidget* buildGeneralTab();
-    QWidget* buildHotkeysTab();
-    QWidget* buildPinTab();
-    QWidget* buildAiTab();
-    QWidget* buildCaptureTab();
-    QWidget* buildPrivacyTab();
-    QWidget* buildAboutTab();
-    void resetToFactory();
-    void refreshGifskiVersion();
-    void buildUploadCard(QVBoxLayout* col);
-    void buildRecordingCard(QVBoxLayout* col);
-    void buildOcrCard(QVBoxLayout* col);
-    void loadCaptureTabFromConfig();
-    // What the controls and the store held when they last agreed (after a
-    // load or an Apply); writes go only to controls edited since.
-    void takeBaseline();
-    bool edited(const QWidget* control) const { return m_baseline.edited(control); }
-    // Fills the controls again when the store changed since the baseline,
-    // keeping what the user edited and has not applied.
-    void followStore();
-    bool writeCaptureTabToConfig();
-    void purgeAuditNow();
+    void refreshTabSelection();
+    void buildTabs(QVBoxLayout* root);
+    void addTab(SettingsTab* tab);
     void buildHead();
     void buildBottomBar(QVBoxLayout* root);
-    void refreshAssociationStatus();
-    void applyAssociation();
-    // Ends a running capture as Esc does; nothing when none runs.
-    void endHotkeyCapture();
-    void finishHotkeyCapture(int key, Qt::KeyboardModifiers mods);
-    void setHotkeyRowSequence(HotkeyRow& row, const QKeySequence& seq);
+    // Writes the factory values and reloads every tab; keepCapacity leaves
+    // the history capacity as it is.
+    void resetToFactory(bool keepCapacity);
+    // Every tab ends what is under way on it (a hotkey capture).
+    void leaveTabs();
+    // Fills the tabs again when the store changed since they last agreed,
+    // keeping what the user edited and has not applied.
+    void followStore();
     void onSearchEdited(const QString& text);
     void fillSearchModel(const QList<int>& entries);
 
@@ -338,128 +177,18 @@ private:
     QLineEdit* m_search = nullptr;
     QAction* m_searchAction = nullptr;
     QWidget* m_aboutGroup = nullptr;
-    QPushButton* m_resetButton = nullptr;
 
-    // General tab.
-    ui::Segment* m_theme = nullptr;
-    QComboBox* m_language = nullptr;
-    QComboBox* m_scale = nullptr;
-    ui::Switch* m_autoStart = nullptr;
-    ui::Switch* m_alwaysAdmin = nullptr;
-    ui::Switch* m_checkUpdate = nullptr;
-    ui::Switch* m_minimizeToTray = nullptr;
-    QList<QCheckBox*> m_assocBoxes;
-    QLabel* m_assocStatus = nullptr;
-    QComboBox* m_closeAction = nullptr;
-    ui::Switch* m_trayRecording = nullptr;
-
-    // Hotkeys tab.
-    QHash<QString, HotkeyRow> m_hotkeyRows;
-    QString m_capturingKey;
-    QString m_captureSavedText;
-    QLabel* m_conflictBanner = nullptr;
-
-    // Pins tab.
-    QSlider* m_pinOpacity = nullptr;
-    QComboBox* m_pinZoom = nullptr;
-    ui::Switch* m_pinRounded = nullptr;
-    ui::Switch* m_pinBorder = nullptr;
-    QPushButton* m_pinBorderColorButton = nullptr;
-    ui::Switch* m_pinShadow = nullptr;
-    QComboBox* m_pinPosition = nullptr;
-    ui::Switch* m_pinOnTop = nullptr;
-    ui::Switch* m_pinClickThrough = nullptr;
-    QComboBox* m_pinDoubleClick = nullptr;
-    QSlider* m_pinWheelStep = nullptr;
-    QSlider* m_pinOpacityStep = nullptr;
-    ui::Switch* m_pinTabFocus = nullptr;
-    ui::Switch* m_pinDragBlank = nullptr;
-    ui::Switch* m_pinSaveSession = nullptr;
-    ui::Switch* m_pinRestoreOnStart = nullptr;
-    QSpinBox* m_pinRestoreLimit = nullptr;
-    ui::Switch* m_pinAutoOcr = nullptr;
-    ui::Switch* m_pinQrBadge = nullptr;
-    QColor m_pinBorderColor;
-    EditBaseline m_baseline;
+    // Tabs, in Tab order.
+    QList<SettingsTab*> m_tabs;
+    GeneralTab* m_general = nullptr;
+    HotkeysTab* m_hotkeys = nullptr;
+    CaptureTab* m_capture = nullptr;
+    PinTab* m_pins = nullptr;
+    AiTab* m_ai = nullptr;
+    PrivacyTab* m_privacy = nullptr;
+    AboutTab* m_about = nullptr;
+    // The store as the tabs last agreed with it.
     QList<QVariant> m_storeAtBaseline;
-    QLabel* m_pinSessionStat = nullptr;
-
-    // Capture tab.
-    ui::Segment* m_format = nullptr;
-    QSlider* m_jpgQuality = nullptr;
-    QLabel* m_jpgQualityLabel = nullptr;
-    QLabel* m_flowSummary = nullptr;
-    QFrame* m_flowStrip = nullptr;
-    QList<QLabel*> m_flowIcons;
-    QLineEdit* m_nameTemplate = nullptr;
-    QLabel* m_namePreview = nullptr;
-    QLineEdit* m_saveDir = nullptr;
-    ui::Switch* m_watermarkEnabled = nullptr;
-    QLineEdit* m_watermarkText = nullptr;
-    QComboBox* m_watermarkAnchor = nullptr;
-    QSpinBox* m_watermarkOpacity = nullptr;
-    QSpinBox* m_watermarkFontSize = nullptr;
-    QPushButton* m_watermarkColorButton = nullptr;
-    QColor m_watermarkColor;
-    ui::Switch* m_copyAfter = nullptr;
-    ui::Switch* m_saveAfter = nullptr;
-    ui::Switch* m_hidePins = nullptr;
-    ui::Switch* m_globalMouse = nullptr;
-    // Upload.
-    QCheckBox* m_s3Enabled = nullptr;
-    QWidget* m_s3Form = nullptr;
-    QLineEdit* m_s3Endpoint = nullptr;
-    QLineEdit* m_s3Bucket = nullptr;
-    QLineEdit* m_s3Region = nullptr;
-    QLineEdit* m_s3AccessKey = nullptr;
-    QLineEdit* m_s3Secret = nullptr;
-    QLineEdit* m_s3Prefix = nullptr;
-    QLineEdit* m_s3PublicBase = nullptr;
-    QCheckBox* m_s3PathStyle = nullptr;
-    QCheckBox* m_s3UseHttps = nullptr;
-    QLabel* m_s3Preview = nullptr;
-    // Recording.
-    QComboBox* m_recFormat = nullptr;
-    QComboBox* m_recAudio = nullptr;
-    QComboBox* m_recGain = nullptr;
-    QComboBox* m_recBar = nullptr;
-    QSpinBox* m_gifMaxWidth = nullptr;
-    QCheckBox* m_recClicks = nullptr;
-    QCheckBox* m_recKeys = nullptr;
-    QLabel* m_audioDeviceLine = nullptr;
-    std::function<void()> refreshAudioDeviceLine;
-    // Text recognition.
-    QComboBox* m_ocrEngine = nullptr;
-    ui::Switch* m_ocrAutoCopy = nullptr;
-    QWidget* m_ocrInstallerBox = nullptr;
-    QLabel* m_ocrStatus = nullptr;
-    QProgressBar* m_ocrProgress = nullptr;
-    QPushButton* m_ocrDownload = nullptr;
-    QPushButton* m_ocrChooseDir = nullptr;
-    QPushButton* m_ocrUninstall = nullptr;
-
-    // AI tab.
-    aiaccess::AiServicesCard* m_aiServices = nullptr;
-    ui::Switch* m_aiResponses = nullptr;
-    aiaccess::AiProxyCard* m_aiProxy = nullptr;
-
-    // Privacy tab.
-    QSpinBox* m_historyCapacity = nullptr;
-    ui::Switch* m_trimDeletesFiles = nullptr;
-    ui::Switch* m_privacyCheckUpdate = nullptr;
-    QSpinBox* m_auditRetention = nullptr;
-    ui::Switch* m_auditKeepImages = nullptr;
-    QComboBox* m_armDefault = nullptr;
-    QLabel* m_historyStat = nullptr;
-    QLabel* m_auditStat = nullptr;
-    QLabel* m_totalSize = nullptr;
-    QList<PrivacyLoc> m_privacyLocs;
-
-    // About tab.
-    QWidget* m_updateBanner = nullptr;
-    QWidget* m_componentCard = nullptr;
-    QLabel* m_gifskiVersionLabel = nullptr;
-    QLabel* m_logoLabel = nullptr;
 
     // Search.
     QList<SearchEntry> m_searchEntries;
@@ -468,22 +197,5 @@ private:
     QPointer<ui::FormRow> m_highlightedRow;
     QTimer* m_highlightTimer = nullptr;
 };
-
-// Builders shared by the tabs. They create widgets without a parent; the
-// caller adds them to a layout.
-ui::FormRow* addRow(QVBoxLayout* layout, const QString& label, const QString& hint, QWidget* control,
-                    bool divider);
-QFrame* makeCard(const QString& title, QVBoxLayout** body, const QString& subtitle = {});
-QWidget* makeCheckRow(QCheckBox* box, const QString& hint);
-QLabel* makeSectionSub(const QString& text);
-// A plain-text "HintLabel".
-QLabel* makeHint(const QString& text = {}, bool wrap = true);
-// The left-hand label of a grid row ("FormLabel").
-QLabel* makeFormLabel(const QString& text);
-ui::Switch* makeSwitch(const char* accessibleName);
-// A combo of (text, stored value) items, as wide as its longest item in the
-// current language and style and no wider: a fixed width clips translations.
-QComboBox* makeChoiceCombo(const char* accessibleName, const QList<QPair<QString, QString>>& items);
-QString hintCss(ui::Role role);
 
 }  // namespace tessary

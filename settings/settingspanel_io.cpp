@@ -1,166 +1,18 @@
-// Load, write, Apply, OK and Cancel of the settings page.
+// Load, Apply, OK and Cancel over all tabs, and the two actions that act on
+// all of them: the reset to factory values and the wipe of local data.
 
 #include "settings/settingspanel.h"
 
-#include "ai/ui/aiproxycard.h"
-#include "ai/ui/aiservicescard.h"
 #include "core/configmanager.h"
-#include "core/desktopintegration.h"
 #include "core/logging.h"
-#include "ui/switch.h"
+#include "settings/settingsdata.h"
+#include "settings/settingstab.h"
 
-#include <QComboBox>
-#include <QLabel>
-#include <QLineEdit>
+#include <QApplication>
 #include <QPointer>
-#include <QPushButton>
-#include <QSlider>
-#include <QSpinBox>
 #include <QTimer>
 
 namespace tessary {
-
-namespace {
-
-// Selects the item whose data equals the stored text exactly, else the first.
-void selectByData(QComboBox* box, const QString& value)
-{
-    if (!box)
-        return;
-    const int i = box->findData(value, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    box->setCurrentIndex(i >= 0 ? i : 0);
-}
-
-QString dataOf(const QComboBox* box)
-{
-    return box->currentData().toString();
-}
-
-void setChecked(QAbstractButton* b, bool on)
-{
-    if (b)
-        b->setChecked(on);
-}
-
-void loadPercent(QSlider* slider, int value)
-{
-    if (!slider)
-        return;
-    slider->setValue(value);
-    // The value label follows the slider through valueChanged; an unchanged
-    // value still needs its text.
-    if (auto* label = slider->property("valueLabel").value<QLabel*>())
-        label->setText(QStringLiteral("%1%").arg(slider->value()));
-}
-
-using KeyGetter = QKeySequence (ConfigManager::*)() const;
-using KeySetter = bool (ConfigManager::*)(const QKeySequence&);
-struct HotkeyAccess {
-    const char* key;
-    KeyGetter get;
-    KeySetter set;
-};
-
-const HotkeyAccess kHotkeyAccess[] = {
-    {"captureRegion", &ConfigManager::captureRegionHotkey, &ConfigManager::setCaptureRegionHotkey},
-    {"captureFullscreen", &ConfigManager::captureFullscreenHotkey, &ConfigManager::setCaptureFullscreenHotkey},
-    {"toggleHistory", &ConfigManager::toggleHistoryHotkey, &ConfigManager::setToggleHistoryHotkey},
-    {"recording", &ConfigManager::recordingHotkey, &ConfigManager::setRecordingHotkey},
-    {"pasteAsPin", &ConfigManager::pasteAsPinHotkey, &ConfigManager::setPasteAsPinHotkey},
-    {"hidePins", &ConfigManager::hidePinsHotkey, &ConfigManager::setHidePinsHotkey},
-    {"restorePins", &ConfigManager::restorePinsHotkey, &ConfigManager::setRestorePinsHotkey},
-    {"aiChat", &ConfigManager::aiChatHotkey, &ConfigManager::setAiChatHotkey},
-    {"killSwitch", &ConfigManager::killSwitchHotkey, &ConfigManager::setKillSwitchHotkey},
-    {"cheatsheet", &ConfigManager::cheatsheetHotkey, &ConfigManager::setCheatsheetHotkey},
-    {"screenAnnotate", &ConfigManager::screenAnnotateHotkey, &ConfigManager::setScreenAnnotateHotkey},
-};
-
-}  // namespace
-
-const QStringList& SettingsPanel::hotkeyKeys()
-{
-    static const QStringList keys = [] {
-        QStringList k;
-        for (const HotkeyAccess& a : kHotkeyAccess)
-            k << QLatin1String(a.key);
-        return k;
-    }();
-    return keys;
-}
-
-void SettingsPanel::loadFromConfig()
-{
-    ConfigManager& config = ConfigManager::instance();
-
-    // General.
-    if (m_theme) {
-        const QString theme = config.theme();
-        m_theme->setCurrentIndex(theme == QLatin1String("light") ? 1 : theme == QLatin1String("dark") ? 2 : 0);
-    }
-    if (m_language)
-        m_language->setCurrentIndex(config.language() == QLatin1String("en_US") ? 1 : 0);
-    selectByData(m_scale, config.uiScale());
-    selectByData(m_closeAction, config.closeAction());
-    setChecked(m_trayRecording, config.trayRecordingIndicator());
-    // The real entry, not the stored flag: the user may have removed it.
-    setChecked(m_autoStart, AutoStart::isEnabled());
-    setChecked(m_alwaysAdmin, config.alwaysAdmin());
-    setChecked(m_checkUpdate, config.checkUpdateOnStart());
-    setChecked(m_minimizeToTray, config.minimizeToTrayOnStart());
-
-    // Hotkeys.
-    for (const HotkeyAccess& a : kHotkeyAccess) {
-        auto it = m_hotkeyRows.find(QLatin1String(a.key));
-        if (it == m_hotkeyRows.end())
-            continue;
-        it->pending = QKeySequence();
-        it->cleared = false;
-        setHotkeyRowSequence(*it, (config.*a.get)());
-    }
-    if (m_conflictBanner)
-        m_conflictBanner->hide();
-    refreshHotkeyStatus();
-
-    // Pins.
-    loadPercent(m_pinOpacity, config.pinDefaultOpacity());
-    selectByData(m_pinZoom, config.pinDefaultZoom());
-    setChecked(m_pinRounded, config.pinRoundedCorners());
-    setChecked(m_pinBorder, config.pinBorderVisible());
-    m_pinBorderColor = config.pinBorderColor();
-    refreshPinBorderColorButton();
-    if (m_pinBorderColorButton && m_pinBorder)
-        m_pinBorderColorButton->setEnabled(m_pinBorder->isChecked());
-    setChecked(m_pinShadow, config.pinShadow());
-    selectByData(m_pinPosition, config.pinDefaultPosition());
-    setChecked(m_pinOnTop, config.pinDefaultOnTop());
-    setChecked(m_pinClickThrough, config.pinDefaultClickThrough());
-    selectByData(m_pinDoubleClick, config.pinDoubleClickAction());
-    loadPercent(m_pinWheelStep, config.pinWheelZoomStep());
-    loadPercent(m_pinOpacityStep, config.pinOpacityStep());
-    setChecked(m_pinTabFocus, config.pinTabSwitchFocus());
-    setChecked(m_pinDragBlank, config.pinDragBlankMoves());
-    setChecked(m_pinSaveSession, config.pinSaveSessionOnExit());
-    setChecked(m_pinRestoreOnStart, config.pinRestoreOnStart());
-    if (m_pinRestoreLimit)
-        m_pinRestoreLimit->setValue(config.pinRestoreLimit());
-    setChecked(m_pinAutoOcr, config.pinAutoOcr());
-    setChecked(m_pinQrBadge, config.pinQrBadge());
-    refreshPinSessionStat();
-
-    // Capture and output.
-    loadCaptureTabFromConfig();
-
-    // AI.
-    if (m_aiServices)
-        m_aiServices->reload();
-    setChecked(m_aiResponses, config.aiUseResponsesApi());
-    if (m_aiProxy)
-        m_aiProxy->load();
-
-    // Privacy and data.
-    loadPrivacyTabFromConfig();
-    takeBaseline();
-}
 
 namespace {
 
@@ -176,224 +28,145 @@ QList<QVariant> storeValues()
 
 }  // namespace
 
-void SettingsPanel::takeBaseline()
+void SettingsPanel::loadFromConfig()
 {
-    m_baseline = EditBaseline();
-    m_baseline.take(m_stack);
-    m_baseline.takeValue(&m_pinBorderColor, m_pinBorderColor);
-    m_baseline.takeValue(&m_watermarkColor, m_watermarkColor);
+    for (SettingsTab* tab : std::as_const(m_tabs))
+        tab->load();
     m_storeAtBaseline = storeValues();
 }
 
 void SettingsPanel::followStore()
 {
     // A capture shows its prompt on the row; the next show catches up.
-    if (!m_capturingKey.isEmpty() || storeValues() == m_storeAtBaseline)
+    if (m_hotkeys->isCapturing() || storeValues() == m_storeAtBaseline)
         return;
-    const QList<QPair<QPointer<QWidget>, QVariant>> edits = m_baseline.edits(m_stack);
-    const QColor pinColor = m_pinBorderColor;
-    const bool pinColorEdited = m_baseline.editedValue(&m_pinBorderColor, pinColor);
-    const QColor markColor = m_watermarkColor;
-    const bool markColorEdited = m_baseline.editedValue(&m_watermarkColor, markColor);
-    QHash<QString, HotkeyRow> rows;
-    for (auto it = m_hotkeyRows.cbegin(); it != m_hotkeyRows.cend(); ++it) {
-        if (it->cleared || !it->pending.isEmpty())
-            rows.insert(it.key(), *it);
-    }
-    loadFromConfig();
-    for (const auto& [control, state] : edits) {
-        if (control)
-            EditBaseline::restore(control, state);
-    }
-    if (pinColorEdited) {
-        m_pinBorderColor = pinColor;
-        refreshPinBorderColorButton();
-    }
-    if (markColorEdited) {
-        m_watermarkColor = markColor;
-        refreshWatermarkColorButton();
-    }
-    for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
-        HotkeyRow& row = m_hotkeyRows[it.key()];
-        row.pending = it->pending;
-        row.cleared = it->cleared;
-        setHotkeyRowSequence(row, it->current);
-    }
+    for (SettingsTab* tab : std::as_const(m_tabs))
+        tab->follow();
+    m_storeAtBaseline = storeValues();
 }
 
 bool SettingsPanel::writeToConfig()
 {
-    ConfigManager& config = ConfigManager::instance();
-
-    // General.
-    QString theme = QStringLiteral("auto");
-    if (edited(m_theme)) {
-        const int i = m_theme->currentIndex();
-        theme = i == 1 ? QStringLiteral("light") : i == 2 ? QStringLiteral("dark") : QStringLiteral("auto");
-        config.setTheme(theme);
-    } else {
-        theme = config.theme();
-    }
-    if (edited(m_language))
-        config.setLanguage(m_language->currentIndex() == 1 ? QStringLiteral("en_US") : QStringLiteral("zh_CN"));
-    if (edited(m_scale))
-        config.setUiScale(dataOf(m_scale));
-    if (edited(m_closeAction))
-        config.setCloseAction(dataOf(m_closeAction));
-    if (edited(m_trayRecording))
-        config.setTrayRecordingIndicator(m_trayRecording->isChecked());
-    // The switch shows the desktop's real entry; a stored flag that
-    // disagrees with it is mended too.
-    if (m_autoStart && (edited(m_autoStart) || config.autoStart() != m_autoStart->isChecked())) {
-        const bool on = m_autoStart->isChecked();
-        config.setAutoStart(on);
-        if (!AutoStart::setEnabled(on))
-            qCWarning(txConfig) << "autostart entry could not be" << (on ? "written" : "removed");
-    }
-    if (edited(m_alwaysAdmin))
-        config.setAlwaysAdmin(m_alwaysAdmin->isChecked());
-    if (edited(m_checkUpdate))
-        config.setCheckUpdateOnStart(m_checkUpdate->isChecked());
-    if (edited(m_minimizeToTray))
-        config.setMinimizeToTrayOnStart(m_minimizeToTray->isChecked());
-
-    // Hotkeys: a row stores what was captured, restored or cleared on it,
-    // never its button's text. The host registers them all again afterwards.
-    bool hotkeyStored = false;
-    for (const HotkeyAccess& a : kHotkeyAccess) {
-        const QString key = QLatin1String(a.key);
-        auto it = m_hotkeyRows.find(key);
-        if (it == m_hotkeyRows.end())
-            continue;
-        if (key == m_capturingKey)
-            continue;  // the capture goes on; the stored hotkey stays
-        if (it->cleared) {
-            (config.*a.set)(QKeySequence());
-            hotkeyStored = true;
-            continue;
-        }
-        if (!it->pending.isEmpty())
-            (config.*a.set)(it->pending);
-        if (!it->pending.isEmpty() || !it->current.isEmpty())
-            hotkeyStored = true;
-    }
-    if (hotkeyStored)
-        Q_EMIT hotkeysChanged();
-
-    // Pins.
-    if (edited(m_pinOpacity))
-        config.setPinDefaultOpacity(m_pinOpacity->value());
-    if (edited(m_pinZoom))
-        config.setPinDefaultZoom(dataOf(m_pinZoom));
-    if (edited(m_pinRounded))
-        config.setPinRoundedCorners(m_pinRounded->isChecked());
-    if (edited(m_pinBorder))
-        config.setPinBorderVisible(m_pinBorder->isChecked());
-    if (m_pinBorderColor.isValid() && m_baseline.editedValue(&m_pinBorderColor, m_pinBorderColor))
-        config.setPinBorderColor(m_pinBorderColor);
-    if (edited(m_pinShadow))
-        config.setPinShadow(m_pinShadow->isChecked());
-    if (edited(m_pinPosition))
-        config.setPinDefaultPosition(dataOf(m_pinPosition));
-    if (edited(m_pinOnTop))
-        config.setPinDefaultOnTop(m_pinOnTop->isChecked());
-    if (edited(m_pinClickThrough))
-        config.setPinDefaultClickThrough(m_pinClickThrough->isChecked());
-    if (edited(m_pinDoubleClick))
-        config.setPinDoubleClickAction(dataOf(m_pinDoubleClick));
-    if (edited(m_pinWheelStep))
-        config.setPinWheelZoomStep(m_pinWheelStep->value());
-    if (edited(m_pinOpacityStep))
-        config.setPinOpacityStep(m_pinOpacityStep->value());
-    if (edited(m_pinTabFocus))
-        config.setPinTabSwitchFocus(m_pinTabFocus->isChecked());
-    if (edited(m_pinDragBlank))
-        config.setPinDragBlankMoves(m_pinDragBlank->isChecked());
-    if (edited(m_pinSaveSession))
-        config.setPinSaveSessionOnExit(m_pinSaveSession->isChecked());
-    if (edited(m_pinRestoreOnStart))
-        config.setPinRestoreOnStart(m_pinRestoreOnStart->isChecked());
-    if (edited(m_pinRestoreLimit))
-        config.setPinRestoreLimit(m_pinRestoreLimit->value());
-    if (edited(m_pinAutoOcr))
-        config.setPinAutoOcr(m_pinAutoOcr->isChecked());
-    if (edited(m_pinQrBadge))
-        config.setPinQrBadge(m_pinQrBadge->isChecked());
-
-    // Capture and output.
-    const bool captureOk = writeCaptureTabToConfig();
-
-    // AI: the services card stores its own changes at once; the proxy waits for Apply.
-    if (edited(m_aiResponses))
-        config.setAiUseResponsesApi(m_aiResponses->isChecked());
-    if (edited(m_aiProxy))
-        m_aiProxy->save();
-
-    // Privacy and data.
-    writePrivacyTabToConfig();
-
-    takeBaseline();
-    Q_EMIT themeChanged(theme);
+    bool ok = true;
+    for (SettingsTab* tab : std::as_const(m_tabs))
+        ok = tab->apply() && ok;
+    m_storeAtBaseline = storeValues();
+    Q_EMIT themeChanged(ConfigManager::instance().theme());
     Q_EMIT settingsApplied();
     qCInfo(txConfig) << "Settings applied";
-    return captureOk;
+    return ok;
 }
 
 bool SettingsPanel::hasUnsavedEdits() const
 {
-    for (const HotkeyRow& row : m_hotkeyRows)
-        if (row.cleared || !row.pending.isEmpty())
+    for (const SettingsTab* tab : m_tabs)
+        if (tab->hasUnsavedEdits())
             return true;
-    return m_baseline.edited(m_stack) || m_baseline.editedValue(&m_pinBorderColor, m_pinBorderColor) ||
-           m_baseline.editedValue(&m_watermarkColor, m_watermarkColor);
+    return false;
 }
 
 void SettingsPanel::onApplyClicked()
 {
     QString message;
-    if (!detectHotkeyConflicts(&message)) {
-        if (m_conflictBanner) {
-            m_conflictBanner->setText(message);
-            m_conflictBanner->show();
-        }
+    if (!m_hotkeys->detectConflicts(&message)) {
+        m_hotkeys->showConflict(message);
         return;
     }
     writeToConfig();
-    for (HotkeyRow& row : m_hotkeyRows) {
-        row.pending = QKeySequence();
-        row.cleared = false;
-    }
+    m_hotkeys->dropPending();
     // The host registers the hotkeys again on hotkeysChanged; the rows then
     // show what really happened.
-    QTimer::singleShot(0, this, &SettingsPanel::refreshHotkeyStatus);
+    QTimer::singleShot(0, m_hotkeys, &HotkeysTab::refreshStatus);
 }
 
 void SettingsPanel::onOkClicked()
 {
     QString message;
-    if (!detectHotkeyConflicts(&message)) {
-        onApplyClicked();  // shows the banner, writes nothing
+    if (!m_hotkeys->detectConflicts(&message)) {
+        m_hotkeys->showConflict(message);
         return;
     }
-    onApplyClicked();
-    // A save folder Apply refused keeps the page open on its error.
-    QString dir;
-    if (m_saveDir && !normalizeSaveDir(m_saveDir->text(), &dir))
-        return;
-    Q_EMIT closeRequested();
+    const bool written = writeToConfig();
+    m_hotkeys->dropPending();
+    QTimer::singleShot(0, m_hotkeys, &HotkeysTab::refreshStatus);
+    // A value Apply refused (a relative save folder) keeps the page open on its error.
+    if (written)
+        Q_EMIT closeRequested();
 }
 
 void SettingsPanel::onCancelClicked()
 {
-    for (HotkeyRow& row : m_hotkeyRows) {
-        row.pending = QKeySequence();
-        row.cleared = false;
-    }
-    endHotkeyCapture();
-    if (m_conflictBanner)
-        m_conflictBanner->hide();
+    m_hotkeys->dropPending();
+    leaveTabs();
     loadFromConfig();
     Q_EMIT closeRequested();
+}
+
+// Reset ------------------------------------------------------------------
+
+void SettingsPanel::resetToFactory(bool keepCapacity)
+{
+    SettingsData::restoreFactoryValues(keepCapacity);
+    loadFromConfig();
+    Q_EMIT hotkeysChanged();
+    Q_EMIT settingsApplied();
+    Q_EMIT ConfigManager::instance().localDataReset();
+}
+
+void SettingsPanel::onResetDefaultsClicked()
+{
+    const QString text =
+        tr("会恢复成全新安装时的样子：\n"
+           "  · 外观、启动、关闭行为与全部快捷键\n"
+           "  · 截图与输出、水印、录屏、文字识别\n"
+           "  · 上传设置，连同已保存的上传密钥\n"
+           "  · 钉图、历史容量、全局鼠标手势（这个桌面上不起作用）\n"
+           "  · 「始终允许 AI 操作鼠键」关闭，正在进行的授权立即收回\n\n"
+           "保持不变：界面语言、AI 配置档与各档 API Key、网络代理、MCP 的各项权限开关（截屏、删除、录屏、鼠键控制、"
+           "自动启动界面、保留 AI 截图）和授权时长、MCP 审计保留天数、操作流与它们的快捷键、历史记录本身。"
+           "历史容量变小会删掉截图时，会先告诉你删几张、再问一次。\n\n"
+           "确定恢复默认？");
+    if (!SettingsData::confirm(this, tr("Tessary · 恢复默认"), text, tr("恢复默认")))
+        return;
+    const int capacity = ConfigManager::instance().historyCapacity();
+    const int factory = SettingsData::factoryValueOf(ConfigManager::Key::HistoryCapacity).toInt();
+    const bool keepCapacity = !SettingsData::confirmCapacity(this, capacity, factory);
+    resetToFactory(keepCapacity);
+    showInlineToast(keepCapacity ? tr("已恢复默认设置，历史容量保持 %1 张").arg(capacity) : tr("已恢复默认设置"),
+                    Success);
+}
+
+// Wipe -------------------------------------------------------------------
+
+void SettingsPanel::onWipeLocalData()
+{
+    const std::optional<QString> answer = SettingsData::askText(
+        this, tr("Tessary · 清空所有本地数据"),
+        tr("将删除：历史记录与缩略图、OCR 缓存、钉图会话、操作流、AI 对话记录、MCP 审计、日志、各 AI 配置档的 "
+           "API Key，并把设置恢复出厂（界面语言、MCP 权限开关保持不变）。\n保存目录里的原图「不会」被动。\n\n"
+           "此操作不可撤销。确认请输入 DELETE:"));
+    if (!answer || answer->trimmed().toUpper() != QLatin1String("DELETE"))
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QList<SettingsData::WipeNote> done = SettingsData::wipeLocalData();
+    // The reset reloads the page, its sizes and statistics included. No
+    // captures are left for a lower capacity to remove.
+    resetToFactory(false);
+    done << SettingsData::WipeNote{QT_TRANSLATE_NOOP("tessary::SettingsData", "设置已恢复出厂"), QString()};
+    QApplication::restoreOverrideCursor();
+    // The views that follow the reset reload first; a box shown here would
+    // wait inside the click on the wipe button while they do. The report
+    // waits for the event loop.
+    QPointer<SettingsPanel> self(this);
+    QMetaObject::invokeMethod(
+        qApp,
+        [self, done] {
+            const QStringList lines = SettingsData::wipeReport(done);
+            qCInfo(txConfig).noquote() << "local data wiped:" << lines.join(QStringLiteral("; "));
+            SettingsData::inform(self, tr("Tessary"),
+                                 tr("已清空：\n· %1\n\n保存目录里的原图没有动。").arg(lines.join(QStringLiteral("\n· "))));
+        },
+        Qt::QueuedConnection);
 }
 
 }  // namespace tessary

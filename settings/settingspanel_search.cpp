@@ -3,6 +3,7 @@
 
 #include "settings/settingspanel.h"
 
+#include "settings/settingstab.h"
 #include "ui/formrow.h"
 
 #include <QAbstractItemView>
@@ -16,20 +17,6 @@
 #include <QTranslator>
 
 namespace tessary {
-
-namespace {
-
-// Depth first, in the order of each widget's children.
-void collectRows(QObject* parent, QList<ui::FormRow*>& out)
-{
-    for (QObject* child : parent->children()) {
-        if (auto* row = qobject_cast<ui::FormRow*>(child))
-            out << row;
-        collectRows(child, out);
-    }
-}
-
-}  // namespace
 
 namespace {
 
@@ -55,12 +42,8 @@ void SettingsPanel::buildSearchIndex()
     static const bool s_loaded = s_english.load(QStringLiteral(":/i18n/tessary_en_US"));
     Q_UNUSED(s_loaded);
     m_searchEntries.clear();
-    if (!m_stack)
-        return;
-    for (int tab = 0; tab < m_stack->count(); ++tab) {
-        QList<ui::FormRow*> rows;
-        collectRows(m_stack->widget(tab), rows);
-        for (ui::FormRow* row : rows) {
+    for (int tab = 0; tab < m_tabs.size(); ++tab) {
+        for (ui::FormRow* row : m_tabs.at(tab)->searchRows()) {
             const QString label = row->labelText().trimmed();
             if (label.isEmpty())
                 continue;
@@ -94,6 +77,10 @@ void SettingsPanel::buildSearchIndex()
             });
         }
     }
+    QList<int> all;
+    for (int i = 0; i < m_searchEntries.size(); ++i)
+        all << i;
+    fillSearchModel(all);
 }
 
 void SettingsPanel::fillSearchModel(const QList<int>& entries)
@@ -133,7 +120,8 @@ void SettingsPanel::revealSearchEntry(int index)
 {
     if (index < 0 || index >= m_searchEntries.size())
         return;
-    const SearchEntry& e = m_searchEntries.at(index);
+    // A copy: showing the tab may rebuild the index.
+    const SearchEntry e = m_searchEntries.at(index);
     if (!e.row)
         return;
     showTab(Tab(e.tab));

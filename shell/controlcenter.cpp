@@ -424,9 +424,13 @@ void ControlCenter::setPageWidget(Page page, QWidget* panel)
     } else {
         m_stack->insertWidget(i, builtIn);
     }
-    if (m_current == page)
+    // The window grows to fit a page when the page shows (showPage): asking
+    // a hidden page for its size here would have it styled and laid out at
+    // once, which a page attached in idle time is not to cost.
+    if (m_current == page) {
         m_stack->setCurrentIndex(i);
-    growToFitContent(2);
+        growToFitContent(2);
+    }
 }
 
 void ControlCenter::onPanelDestroyed(int row, QObject* panel)

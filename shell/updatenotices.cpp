@@ -30,10 +30,11 @@ void connectUpdateNotices(UpdateService& update, TrayService& tray, UpdateToastF
     QObject::connect(&tray, &TrayService::checkUpdateRequested, &update, &UpdateService::checkManually);
     // The tray learns the phase before any toast about it.
     QObject::connect(&update, &UpdateService::phaseChanged, &tray,
-                     [&tray, toast](UpdateService::Phase phase, int pct) {
+                     [&tray, &update, toast](UpdateService::Phase phase, int pct) {
                          tray.setUpdatePhase(phase, pct);
                          if (phase == UpdateService::Ready)
-                             toast(UpdateService::readyNoticeTitle(), UpdateService::readyNoticeText());
+                             toast(UpdateService::readyNoticeTitle(),
+                                   UpdateService::readyNoticeText(update.packageVerified()));
                          else if (phase == UpdateService::Installing)
                              toast(UpdateService::installingNoticeTitle(), UpdateService::installingNoticeText());
                      });

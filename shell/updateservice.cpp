@@ -1,5 +1,6 @@
 #include "shell/updateservice.h"
 
+#include "core/configmanager.h"
 #include "core/desktopintegration.h"
 #include "core/identity.h"
 #include "core/logging.h"
@@ -31,6 +32,7 @@ namespace tessary {
 
 namespace {
 
+// Where earlier versions kept the checker's record (Qt's per-user file).
 constexpr char kLastCheckKey[] = "update/lastCheckAt";
 constexpr char kSkippedKey[] = "update/skippedVersion";
 constexpr qint64 kDayMs = 86399999;
@@ -68,6 +70,18 @@ UpdateService::UpdateService()
     : m_nam(new QNetworkAccessManager(this)), m_reveal([](const QString& path) { revealFileInManager(path); })
 {
     qRegisterMetaType<UpdateService::Phase>("tessary::UpdateService::Phase");
+    // Earlier versions kept the checker's record in Qt's own per-user file,
+    // where reset, wipe and export never saw it: it moves to config.ini once.
+    QSettings old;
+    if (old.contains(QLatin1String(kLastCheckKey)) || old.contains(QLatin1String(kSkippedKey))) {
+        ConfigManager& config = ConfigManager::instance();
+        if (config.updateLastCheckAt() <= 0)
+            config.setUpdateLastCheckAt(old.value(QLatin1String(kLastCheckKey), 0).toLongLong());
+        if (config.updateSkippedVersion().isEmpty())
+            config.setUpdateSkippedVersion(old.value(QLatin1String(kSkippedKey)).toString());
+        old.remove(QLatin1String(kLastCheckKey));
+        old.remove(QLatin1String(kSkippedKey));
+    }
 }
 
 UpdateService::~UpdateService()
@@ -169,7 +183,7 @@ void UpdateService::skipVersion(const QString& version)
 {
     if (version.isEmpty())
         return;
-    QSettings().setValue(QLatin1String(kSkippedKey), version);
+    ConfigManager::instance().setUpdateSkippedVersion(version);
     qCInfo(txService) << "Update version skipped:" << version;
 }
 
@@ -177,12 +191,12 @@ bool UpdateService::isVersionSkipped(const QString& version) const
 {
     if (version.isEmpty())
         return false;
-    return QSettings().value(QLatin1String(kSkippedKey)).toString() == version;
+    return ConfigManager::instance().updateSkippedVersion() == version;
 }
 
 QDateTime UpdateService::lastCheckAt() const
 {
-    const qint64 ms = QSettings().value(QLatin1String(kLastCheckKey), 0).toLongLong();
+    const qint64 ms = ConfigManager::instance().updateLastCheckAt();
     if (ms <= 0)
         return {};
     return QDateTime::fromMSecsSinceEpoch(ms);
@@ -199,7 +213,7 @@ void UpdateService::checkOnStartup()
         qCInfo(txService) << "Update check skipped · dev build (manual check still works)";
         return;
     }
-    const qint64 last = QSettings().value(QLatin1String(kLastCheckKey), 0).toLongLong();
+    const qint64 last = ConfigManager::instance().updateLastCheckAt();
     const qint64 since = QDateTime::currentMSecsSinceEpoch() - last;
     if (last <= 0 || since > kDayMs) {
         requestManifest(false);
@@ -343,7 +357,7 @@ UpdateService::Manifest UpdateService::readManifest(const QByteArray& body) cons
 void UpdateService::onManifestFinished(QNetworkReply* reply, bool manual, bool tooLarge, bool timedOut)
 {
     reply->deleteLater();
-    QSettings().setValue(QLatin1String(kLastCheckKey), QDateTime::currentMSecsSinceEpoch());
+    ConfigManager::instance().setUpdateLastCheckAt(QDateTime::currentMSecsSinceEpoch());
 
     if (tooLarge) {
         auto reason = [] {
@@ -599,9 +613,12 @@ QString UpdateService::readyNoticeTitle()
     return tr("Tessary · 新版本已下载");
 }
 
-QString UpdateService::readyNoticeText()
+QString UpdateService::readyNoticeText(bool verified)
 {
-    return tr("安装包已下载并校验。此平台不能自动安装：托盘菜单点「重启更新」会在文件管理器中显示安装包，请手动安装。");
+    // "Verified" only when a checksum was there to check the package against.
+    return verified ? tr("安装包已下载并校验。此平台不能自动安装：托盘菜单点「重启更新」会在文件管理器中显示安装包，请手动安装。")
+                    : tr("安装包已下载，但更新清单没有给出校验和，没能校验它。此平台不能自动安装：托盘菜单点「重启更新」"
+                         "会在文件管理器中显示安装包，请手动安装。");
 }
 
 QString UpdateService::installingNoticeTitle()

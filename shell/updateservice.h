@@ -105,7 +105,11 @@ public:
     // The notices start-up shows for the Ready and Installing phases, saying
     // what really happens here (nothing installs itself, nothing restarts).
     static QString readyNoticeTitle();
-    static QString readyNoticeText();
+    // The notice of a finished download; "verified" only when the package
+    // was checked against the manifest's checksum.
+    static QString readyNoticeText(bool verified);
+    // Whether the downloaded package was checked against a checksum.
+    bool packageVerified() const { return !m_packageSha256.isEmpty(); }
     static QString installingNoticeTitle();
     static QString installingNoticeText();
 

@@ -1,8 +1,9 @@
 #include "sidecar/catalogue.h"
 
+#include "core/datafolder.h"
+
 #include <QFile>
 #include <QJsonDocument>
-#include <QStandardPaths>
 
 #include <mutex>
 #include <sys/stat.h>
@@ -11,8 +12,9 @@ namespace tessary::sidecar {
 
 QString cataloguePath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
-           QStringLiteral("/mcp-tools.json");
+    // The folder the tray writes it to, checked the same way: a planted
+    // folder of another user is never read.
+    return datafolder::path() + QStringLiteral("/mcp-tools.json");
 }
 
 QJsonArray readCatalogueTools(const QString& path)
@@ -42,16 +44,6 @@ QJsonArray catalogueTools()
     sHave = exists;
     sSeen = st;
     return sTools;
-}
-
-QJsonObject toolInputSchema(const QJsonArray& tools, const QString& name)
-{
-    for (const QJsonValue& tool : tools) {
-        const QJsonObject t = tool.toObject();
-        if (t.value(QStringLiteral("name")).toString() == name)
-            return t.value(QStringLiteral("inputSchema")).toObject();
-    }
-    return {};
 }
 
 }  // namespace tessary::sidecar

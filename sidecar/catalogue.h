@@ -24,7 +24,4 @@ QJsonArray readCatalogueTools(const QString& path);
 // call; any thread.
 QJsonArray catalogueTools();
 
-// The "inputSchema" of the first tool named `name`; empty when none.
-QJsonObject toolInputSchema(const QJsonArray& tools, const QString& name);
-
 }  // namespace tessary::sidecar

@@ -1,7 +1,6 @@
 #include "sidecar/sidecar.h"
 
 #include "core/logging.h"
-#include "mcp/mcpprotocol.h"
 #include "sidecar/bridgeclient.h"
 #include "sidecar/catalogue.h"
 
@@ -15,7 +14,7 @@ mcprpc::RpcSession::Hooks sessionHooks()
         return forwardToolCall(name, arguments, &cancel);
     };
     h.resource = [](const QJsonObject& params, const QString& kind, const mcprpc::CancelToken& cancel) {
-        return forwardToGuiBridge(QString(), params, kind, mcpproto::kReplyFloorMs, &cancel);
+        return mcprpc::forwardRequest(kind, params, &cancel);
     };
     h.logInitialize = [](const QString& text) { qCInfo(txCore).noquote() << "MCP sidecar ·" << text; };
     return h;

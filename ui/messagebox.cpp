@@ -2,6 +2,7 @@
 
 #include "core/application.h"
 #include "ui/palette.h"
+#include "ui/stacking.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -144,6 +145,9 @@ TessaryMessageBox::TessaryMessageBox(QWidget* parent, Kind kind, const QString& 
 {
     setObjectName(QStringLiteral("TessaryMessageBox"));
     setModal(true);
+    // A question waits for its answer: the always-on-top pins (often what it
+    // is about) must not cover it.
+    ui::keepAbovePins(this);
     setMinimumWidth(420);
     setRestyle([this] { applyTheme(); });
 

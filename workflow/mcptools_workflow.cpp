@@ -60,7 +60,7 @@ QJsonObject toolWorkflowList(const QJsonObject& args)
             firstTools << QStringLiteral("…");
         const QString described =
             wf.description.isEmpty() ? QString() : QStringLiteral(" · ") + wf.description;
-        text += QStringLiteral("  id=%1 · \"%2\" · %3 步 · 跑过 %4 次%5\n      %6\n")
+        text += QStringLiteral("  id=%1 · \"%2\" · %3 step(s) · ran %4 time(s)%5\n      %6\n")
                     .arg(wf.id)
                     .arg(wf.name)
                     .arg(wf.steps.size())
@@ -230,7 +230,7 @@ ToolSpec spec(const char* name, const QString& description, const QJsonObject& p
     s.description = description;
     s.inputSchema = {{QStringLiteral("type"), QStringLiteral("object")},
                      {QStringLiteral("properties"), properties}};
-    s.tier = tier;
+    s.tier = ToolTier(tier);
     s.handler = handler;
     return s;
 }

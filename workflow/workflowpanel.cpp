@@ -184,12 +184,12 @@ void WorkflowPanel::buildRecordCard()
 void WorkflowPanel::buildPrincipleBanner()
 {
     m_banner = new ui::Banner(ui::Banner::Kind::Info, this);
-    m_banner->setTitle(tr("录制原理：认得出控件就记控件，认不出才记坐标"));
+    m_banner->setTitle(tr("录制原理：记下经 MCP 工具发生的动作，点击按坐标记"));
     m_banner->setText(
         tr("录下来的是经 MCP 工具调用发生的动作（AI 或回放引擎发出的那些），不是你自己的鼠标键盘，"
-           "点 Tessary 自己的界面也不记。基于控件的步骤（click_element_by_id / type_into_element…）"
-           "会同时记下控件名，窗口挪了位置、换了分辨率，回放时按名字重新找到它。只给了坐标的动作"
-           "（click 的 x/y、拖拽、滚动）按坐标记，布局或分辨率变了可能点偏。你开的录制用上面的"
+           "点 Tessary 自己的界面也不记。这个桌面（X11）上认不出窗口里的控件，基于控件的工具"
+           "（click_element_by_id / type_into_element…）在这里用不了，所以点击、拖拽、滚动都按坐标记："
+           "窗口挪了位置、换了分辨率，回放可能点偏，回放前把窗口摆回录制时的样子。你开的录制用上面的"
            "「停止并保存」结束；AI 开的录制由 AI 自己结束。"));
 }
 
@@ -365,8 +365,8 @@ void WorkflowPanel::onDelete()
 void WorkflowPanel::showHowTo()
 {
     const QString text =
-        tr("1. 点「录制新操作流」，然后正常操作 —— 记的是「你点了哪个控件」，不是「你点了哪个坐标」，"
-           "所以窗口挪了位置、换了分辨率照样能回放。\n\n2. 录完在右侧填个名字（这个名字也是 AI 侧 "
+        tr("1. 点「录制新操作流」，然后让 AI 经 MCP 工具去做这件事 —— 这个桌面上记的是点击的坐标，"
+           "窗口挪了位置、换了分辨率，回放可能点偏，回放前把窗口摆回录制时的样子。\n\n2. 录完在右侧填个名字（这个名字也是 AI 侧 "
            "workflow_run 的调用句柄）。\n\n3. 之后两条路重放：在这里点「▶ 运行」，或者直接叫 AI 跑它。"
            "也可以绑一个热键 —— 这个平台上不注册全局热键，绑定会保存下来，但按下去不会触发。\n\n"
            "———— 边界 ————\n\n%1")

@@ -306,8 +306,11 @@ bool WorkflowPanel::commitEdits()
 
 void WorkflowPanel::saveClicked()
 {
-    if (commitEdits())
-        toast(tr("改动已保存"));
+    if (!commitEdits())
+        return;
+    // The line asked for a save; it no longer does.
+    setStatus(tr("改动已保存"));
+    toast(tr("改动已保存"));
 }
 
 void WorkflowPanel::showHotkeyList()

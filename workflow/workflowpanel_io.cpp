@@ -39,36 +39,44 @@ QString exportFileName(const QString& workflowName)
 
 namespace {
 
-constexpr int kShownSteps = 30;
-constexpr int kShownTarget = 60;
+// Lines shown of each kind of step; a file with more says how many more.
+constexpr int kShownPerKind = 12;
+constexpr int kShownOthers = 30;
 
 QString previewText(const workflowpage::ImportCheck& check)
 {
     const WorkflowRecord& r = check.record;
-    QString text = WorkflowPanel::tr("「%1」· %n 步：\n\n", nullptr, int(r.steps.size())).arg(r.name);
-    for (int i = 0; i < r.steps.size() && i < kShownSteps; ++i) {
-        const WorkflowStep& s = r.steps.at(i);
-        // An element name is kept whole in the table; here one line per step.
-        QString target = workflowpage::targetText(s.args).simplified();
-        if (target.size() > kShownTarget)
-            target = target.left(kShownTarget) + QStringLiteral("…");
-        text += target.isEmpty() ? QStringLiteral("%1. %2\n").arg(i + 1).arg(s.tool)
-                                 : QStringLiteral("%1. %2 · %3\n").arg(i + 1).arg(s.tool, target);
-    }
-    if (r.steps.size() > kShownSteps)
-        text += WorkflowPanel::tr("…还有 %n 步\n", nullptr, int(r.steps.size() - kShownSteps));
-    auto note = [&text](const QString& what, const QStringList& lines) {
-        if (!lines.isEmpty())
-            text += QStringLiteral("\n%1：%2").arg(what, lines.join(QStringLiteral("，")));
+    QString text = WorkflowPanel::tr("「%1」· %n 步。", nullptr, int(r.steps.size())).arg(r.name);
+    auto section = [&text](const QString& what, const QStringList& lines) {
+        if (lines.isEmpty())
+            return;
+        text += QStringLiteral("\n\n") + WorkflowPanel::tr("%1：", "a kind of step, then its steps").arg(what);
+        for (int i = 0; i < lines.size() && i < kShownPerKind; ++i)
+            text += QStringLiteral("\n  ") + lines.at(i);
+        if (lines.size() > kShownPerKind)
+            text += QStringLiteral("\n  ") +
+                    WorkflowPanel::tr("…还有 %n 步，导入后在步骤表里都能看到", nullptr, int(lines.size() - kShownPerKind));
     };
-    if (!check.launches.isEmpty() || !check.clipboard.isEmpty() || !check.deletes.isEmpty() ||
-        !check.mouse.isEmpty())
-        text += WorkflowPanel::tr("\n运行时这些步骤会动到你的电脑：");
-    note(WorkflowPanel::tr("启动程序"), check.launches);
-    note(WorkflowPanel::tr("改写剪贴板"), check.clipboard);
-    note(WorkflowPanel::tr("删除截图"), check.deletes);
-    note(WorkflowPanel::tr("操作鼠标"), check.mouse);
-    text += WorkflowPanel::tr("\n\n只导入，不会运行。要导入吗？");
+    const bool acts = !check.launches.isEmpty() || !check.deletes.isEmpty() || !check.keys.isEmpty() ||
+                      !check.typing.isEmpty() || !check.mouse.isEmpty() || !check.clipboard.isEmpty();
+    if (acts)
+        text += QStringLiteral("\n") + WorkflowPanel::tr("运行时这些步骤会动到你的电脑：");
+    section(WorkflowPanel::tr("启动程序"), check.launches);
+    section(WorkflowPanel::tr("删除截图"), check.deletes);
+    section(WorkflowPanel::tr("按键"), check.keys);
+    section(WorkflowPanel::tr("输入文字"), check.typing);
+    section(WorkflowPanel::tr("操作鼠标"), check.mouse);
+    section(WorkflowPanel::tr("改写剪贴板"), check.clipboard);
+    if (!check.others.isEmpty()) {
+        QStringList shown = check.others.mid(0, kShownOthers);
+        if (check.others.size() > kShownOthers)
+            shown << WorkflowPanel::tr("…还有 %n 步", nullptr, int(check.others.size() - kShownOthers));
+        section(acts ? WorkflowPanel::tr("其余步骤") : WorkflowPanel::tr("步骤"), {shown.join(WorkflowPanel::tr("，", "between the steps of a list"))});
+    }
+    text += QStringLiteral("\n\n") + WorkflowPanel::tr("只导入，不会运行。");
+    if (!check.launches.isEmpty())
+        text += WorkflowPanel::tr("第一次运行前，会再问你一次是否让它启动这些程序。");
+    text += WorkflowPanel::tr("要导入吗？");
     return text;
 }
 

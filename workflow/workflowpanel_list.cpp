@@ -102,6 +102,9 @@ void WorkflowPanel::switchTo(qint64 id)
     m_current = WorkflowRecord();
     m_current.id = id;
     m_stepsEdited = false;
+    // The fields show no workflow of this id yet: nothing in them is an
+    // edit of it (its row may already be in the fields, from a reload).
+    m_shownId = -1;
     reload();
     if (dropped)
         setStatus(tr("已换到另一条流程 ——「%1」未保存的改动已丢弃").arg(droppedName));
@@ -124,8 +127,8 @@ void WorkflowPanel::reload()
         if (!filter.isEmpty() && !matches(record, filter))
             continue;
         // Names may come from an AI or an imported file: an item's text is never markup.
-        auto* item = new QListWidgetItem(
-            QStringLiteral("%1\n%2 步 · 跑过 %3 次").arg(record.name).arg(record.steps.size()).arg(record.runCount));
+        auto* item = new QListWidgetItem(record.name + QLatin1Char('\n') + tr("%n 步", nullptr, int(record.steps.size())) +
+                                         tr(" · 跑过 %n 次", nullptr, record.runCount));
         item->setData(Qt::UserRole, record.id);
         item->setToolTip(ui::plainToolTip(record.name));
         m_list->addItem(item);

@@ -2,6 +2,8 @@
 
 #include "core/logging.h"
 #include "mcp/mcptooldispatcher.h"
+#include "ui/messagebox.h"
+#include "workflow/workflowimport.h"
 #include "workflow/workflowrecorder.h"
 #include "workflow/workflowstore.h"
 
@@ -17,7 +19,18 @@ namespace {
 
 const QString kSource = QStringLiteral("workflow_replay");
 
+WorkflowPlayer::LaunchQuestion& launchQuestion()
+{
+    static WorkflowPlayer::LaunchQuestion question;
+    return question;
+}
+
 }  // namespace
+
+void WorkflowPlayer::setLaunchQuestion(LaunchQuestion question)
+{
+    launchQuestion() = std::move(question);
+}
 
 WorkflowPlayer::WorkflowPlayer()
 {
@@ -116,7 +129,11 @@ void WorkflowPlayer::runNextStep()
         return;
     const int total = totalSteps();
     if (m_stopRequested || m_quitting) {
-        finishRun(false, QStringLiteral("已被用户停止(第 %1/%2 步)").arg(m_index).arg(total));
+        finishRun(false, tr("已被用户停止(第 %1/%2 步)").arg(m_index).arg(total));
+        return;
+    }
+    if (m_index == 0 && !launchesAllowed()) {
+        finishRun(false, tr("没有运行：这条导入的操作流要启动程序，你没有同意"));
         return;
     }
     if (m_index < total) {
@@ -130,7 +147,7 @@ void WorkflowPlayer::runNextStep()
         // A stop during the step's delay: the step never ran.
         if (!ok && !m_stepCalled) {
             emit stepFinished(m_index, false, QString());
-            finishRun(false, QStringLiteral("已被用户停止(第 %1/%2 步)").arg(m_index).arg(total));
+            finishRun(false, tr("已被用户停止(第 %1/%2 步)").arg(m_index).arg(total));
             return;
         }
         emit stepFinished(m_index, ok, ok ? QString() : error);
@@ -144,14 +161,40 @@ void WorkflowPlayer::runNextStep()
             QString ignored;
             callTool(QStringLiteral("screenshot_fullscreen"), {}, &ignored);
         }
-        finishRun(false, QStringLiteral("第 %1/%2 步失败(%3):%4")
+        finishRun(false, tr("第 %1/%2 步失败(%3):%4")
                              .arg(m_index + 1)
                              .arg(total)
                              .arg(step.tool, error));
         return;
     }
     WorkflowStore::instance().noteRun(m_current.id);
-    finishRun(true, QStringLiteral("%1 步全部完成").arg(total));
+    finishRun(true, tr("%n 步全部完成", nullptr, total));
+}
+
+bool WorkflowPlayer::launchesAllowed()
+{
+    if (!m_current.imported)
+        return true;
+    const QStringList lines = workflowpage::launchLines(m_current);
+    if (lines.isEmpty())
+        return true;
+    bool allowed = false;
+    if (launchQuestion()) {
+        allowed = launchQuestion()(m_current.name, lines);
+    } else {
+        const QString text =
+            tr("「%1」是导入的操作流，这是它第一次运行。它会启动这些程序：").arg(m_current.name) + QStringLiteral("\n\n") +
+            lines.join(QLatin1Char('\n')) + QStringLiteral("\n\n") + tr("让它启动这些程序吗？只问这一次。");
+        allowed = TessaryMessageBox::confirm(nullptr, tr("Tessary · 操作流"), text, tr("允许并运行"), tr("不运行")) ==
+                  TessaryMessageBox::Result::Yes;
+    }
+    qCInfo(txService).noquote() << "Workflow 回放 · 导入的流程要启动程序 ·" << m_current.name << "·"
+                                << (allowed ? "允许" : "不允许");
+    if (!allowed)
+        return false;
+    WorkflowStore::instance().noteLaunchesAllowed(m_current.id);
+    m_current.imported = false;
+    return true;
 }
 
 bool WorkflowPlayer::executeStep(const WorkflowStep& step, QString* error)
@@ -233,7 +276,7 @@ bool WorkflowPlayer::checkAssert(const WorkflowStep& step, QString* error)
     if (step.assertKind == QLatin1String("element_exists")) {
         if (!relocateElement(step.assertValue).isEmpty())
             return true;
-        *error = QStringLiteral("断言失败:界面上找不到元素「%1」").arg(step.assertValue);
+        *error = tr("断言失败:界面上找不到元素「%1」").arg(step.assertValue);
         return false;
     }
     if (step.assertKind == QLatin1String("text_contains")) {
@@ -244,10 +287,10 @@ bool WorkflowPlayer::checkAssert(const WorkflowStep& step, QString* error)
                 firstText(result).contains(step.assertValue))
                 return true;
         }
-        *error = QStringLiteral("断言失败:窗口文本里没有「%1」").arg(step.assertValue);
+        *error = tr("断言失败:窗口文本里没有「%1」").arg(step.assertValue);
         return false;
     }
-    *error = QStringLiteral("未知的断言类型:%1").arg(step.assertKind);
+    *error = tr("未知的断言类型:%1").arg(step.assertKind);
     return false;
 }
 

@@ -17,6 +17,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 class QEventLoop;
 
@@ -42,6 +45,12 @@ public:
 
     static QString firstText(const QJsonObject& result);
 
+    // Asks the user whether an imported workflow that has not started its
+    // programs yet may do so; lines name each launch with its arguments.
+    // The default asks with a message box; tests answer it.
+    using LaunchQuestion = std::function<bool(const QString& workflowName, const QStringList& lines)>;
+    static void setLaunchQuestion(LaunchQuestion question);
+
 Q_SIGNALS:
     void started(qint64 id, const QString& name, int totalSteps);
     void stepStarted(int index, const QString& tool);
@@ -50,6 +59,9 @@ Q_SIGNALS:
 
 private:
     void runNextStep();
+    // Before the first step of an imported workflow that starts programs:
+    // false when the user did not let it.
+    bool launchesAllowed();
     bool executeStep(const WorkflowStep& step, QString* error);
     bool callTool(const QString& tool, const QJsonObject& arguments, QString* error);
     QString relocateElement(const QString& name);

@@ -38,6 +38,9 @@ struct WorkflowRecord {
     QDateTime lastRunAt;
     int runCount = 0;
     QString hotkey;
+    // Came from a file, and its programs have not been allowed to start yet:
+    // the first run asks. Not part of the file.
+    bool imported = false;
 
     // The workflow file: kind, version, name, description, steps.
     QJsonObject toJson() const;

@@ -51,6 +51,7 @@ WorkflowRecord readRow(const QSqlQuery& q)
     r.lastRunAt = timeFrom(q.value(QStringLiteral("last_run_at")));
     r.runCount = q.value(QStringLiteral("run_count")).toInt();
     r.hotkey = q.value(QStringLiteral("hotkey")).toString();
+    r.imported = q.value(QStringLiteral("imported")).toInt() != 0;
 
     QJsonParseError err{};
     const QJsonDocument doc =
@@ -70,7 +71,7 @@ WorkflowRecord readRow(const QSqlQuery& q)
 
 const char* kSelect =
     "SELECT id, name, description, steps_json, created_at, updated_at, last_run_at, run_count, "
-    "hotkey FROM workflows";
+    "hotkey, imported FROM workflows";
 
 }  // namespace
 
@@ -95,13 +96,15 @@ bool WorkflowStore::initialize()
             " updated_at TEXT NOT NULL,"
             " last_run_at TEXT,"
             " run_count INTEGER NOT NULL DEFAULT 0,"
-            " hotkey TEXT NOT NULL DEFAULT '')"))) {
+            " hotkey TEXT NOT NULL DEFAULT '',"
+            " imported INTEGER NOT NULL DEFAULT 0)"))) {
         qCWarning(txService).noquote() << "WorkflowStore 建表失败 ·" << q.lastError().text();
         return false;
     }
     // Tables of earlier versions lack the column; on current ones this fails
     // harmlessly.
     QSqlQuery(d).exec(QStringLiteral("ALTER TABLE workflows ADD COLUMN hotkey TEXT NOT NULL DEFAULT ''"));
+    QSqlQuery(d).exec(QStringLiteral("ALTER TABLE workflows ADD COLUMN imported INTEGER NOT NULL DEFAULT 0"));
     QSqlQuery(d).exec(
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_workflows_updated ON workflows(updated_at DESC)"));
     m_ready = true;
@@ -123,9 +126,10 @@ bool WorkflowStore::save(WorkflowRecord& record)
     QSqlQuery q(db());
     if (insert) {
         q.prepare(QStringLiteral(
-            "INSERT INTO workflows (name, description, steps_json, created_at, updated_at, hotkey) "
-            "VALUES (:name, :description, :steps, :now, :now2, :hotkey)"));
+            "INSERT INTO workflows (name, description, steps_json, created_at, updated_at, hotkey, imported) "
+            "VALUES (:name, :description, :steps, :now, :now2, :hotkey, :imported)"));
         q.bindValue(QStringLiteral(":now2"), now);
+        q.bindValue(QStringLiteral(":imported"), record.imported ? 1 : 0);
     } else {
         q.prepare(QStringLiteral(
             "UPDATE workflows SET name = :name, description = :description, steps_json = :steps, "
@@ -196,6 +200,20 @@ bool WorkflowStore::noteRun(qint64 id)
     q.bindValue(QStringLiteral(":id"), id);
     if (!q.exec()) {
         qCWarning(txService).noquote() << "WorkflowStore::noteRun 失败 ·" << q.lastError().text();
+        return false;
+    }
+    return q.numRowsAffected() > 0;
+}
+
+bool WorkflowStore::noteLaunchesAllowed(qint64 id)
+{
+    if (!m_ready || id < 1)
+        return false;
+    QSqlQuery q(db());
+    q.prepare(QStringLiteral("UPDATE workflows SET imported = 0 WHERE id = :id"));
+    q.bindValue(QStringLiteral(":id"), id);
+    if (!q.exec()) {
+        qCWarning(txService).noquote() << "WorkflowStore::noteLaunchesAllowed 失败 ·" << q.lastError().text();
         return false;
     }
     return q.numRowsAffected() > 0;

@@ -29,6 +29,9 @@ public:
     int count() const;
     bool remove(qint64 id);
     bool noteRun(qint64 id);
+    // The user let an imported workflow start its programs: later runs do
+    // not ask again.
+    bool noteLaunchesAllowed(qint64 id);
     std::optional<WorkflowRecord> find(qint64 id) const;
     std::optional<WorkflowRecord> findByName(const QString& name) const;
     // Most recently saved first; every row when limit is 0 or below.

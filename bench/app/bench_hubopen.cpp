@@ -1,12 +1,20 @@
 // The hub's opening in the real program: tessary starts in the tray, and once
 // it says it is ready, "tessary --hub" is timed until the hub window is on the
-// screen; then the hub is hidden and opened again. Each round is a fresh
+// screen; then the hub is closed and, 1.5 s later, opened again (while the
+// rest of the hub is still being built). Meanwhile, for the 5 s after the
+// first opening, a call to the bridge (count_shots, answered on the GUI
+// thread) goes out every 50 ms: the longest wait for its answer is the
+// longest stall of the GUI thread then (bound: 50 ms), leaving out the calls
+// that overlap the reopening, whose own showing of the window is timed as
+// the reopening. The median answer is printed as the floor. Each round is a fresh
 // program in a fresh home. Prints the medians of the first and the later
-// openings, and their ratio. Given a second program (another build of
+// openings, and of the longest stall. Given a second program (another build of
 // tessary), its rounds alternate with this build's under the same load, and
 // the ratio of the two first openings is printed too. Run inside a desktop:
 //   tests/support/session.sh build/bench/app/bench_hubopen [rounds] [peer]
 
+#include "mcp/mcpbridgeclient.h"
+#include "mcp/mcpbridgelines.h"
 #include "platform/winquery.h"
 #include "bench/support/benchsupport.h"
 
@@ -17,7 +25,9 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 using namespace tessary;
@@ -69,7 +79,51 @@ bool waitFor(const std::function<bool()>& done, int timeoutMs)
 struct Opening {
     double first = -1;
     double again = -1;
+    double longestStall = -1;
+    qint64 longestAt = -1;  // ms after the first opening
+    double medianAnswer = -1;
+    int unanswered = 0;
 };
+
+// While a reopening is under way (ms on the probe's clock; -1: none yet).
+std::atomic<qint64> g_reopenFrom{-1}, g_reopenTo{-1};
+
+// Calls the bridge every 50 ms for `windowMs` and keeps the longest wait
+// for an answer outside the reopening.
+void probeStalls(const QElapsedTimer* window, int windowMs, Opening* out)
+{
+    const QByteArray line = mcprpc::bridgeRequestLine(QStringLiteral("count_shots"), {}, QString());
+    double worst = 0;
+    std::vector<double> answers;
+    qint64 next = 0;
+    while (window->elapsed() < windowMs) {
+        const qint64 from = window->elapsed();
+        QElapsedTimer call;
+        call.start();
+        const mcprpc::BridgeCall answer = mcprpc::callBridge(line, 20000, nullptr);
+        const double ms = call.nsecsElapsed() / 1e6;
+        const qint64 to = window->elapsed();
+        const qint64 a = g_reopenFrom.load(), b = g_reopenTo.load();
+        const bool duringReopen = a >= 0 && from <= (b >= 0 ? b : to) && to >= a;
+        if (answer.status != mcprpc::BridgeCall::Replied) {
+            ++out->unanswered;
+        } else {
+            answers.push_back(ms);
+            if (!duringReopen && ms > worst) {
+                worst = ms;
+                out->longestAt = from;
+            }
+        }
+        next += 50;
+        const qint64 now = window->elapsed();
+        if (next > now)
+            QThread::msleep(ulong(next - now));
+        else
+            next = now;
+    }
+    out->longestStall = worst;
+    out->medianAnswer = median(answers);
+}
 
 // One round: a fresh program in a fresh home, its first and second opening.
 Opening runRound(const QString& exe, const QString& roundHome)
@@ -106,11 +160,22 @@ Opening runRound(const QString& exe, const QString& roundHome)
     }
     out.first = timeHubOpening(exe);
     if (out.first >= 0) {
+        QElapsedTimer window;
+        window.start();
+        g_reopenFrom = -1;
+        g_reopenTo = -1;
+        std::thread prober(probeStalls, &window, 5000, &out);
         // Closed through the window manager: the hub's close only hides it.
         QProcess::execute(QStringLiteral("wmctrl"),
                           {QStringLiteral("-i"), QStringLiteral("-c"), QString::number(visibleHub())});
+        QElapsedTimer sinceClose;
+        sinceClose.start();
         waitFor([] { return visibleHub() == 0; }, 5000);
+        QThread::msleep(ulong(std::max<qint64>(0, 1500 - sinceClose.elapsed())));
+        g_reopenFrom = window.elapsed();
         out.again = timeHubOpening(exe);
+        g_reopenTo = window.elapsed();
+        prober.join();
     }
     QProcess::execute(exe, {QStringLiteral("--quit")});
     if (!tray.waitForFinished(10000)) {
@@ -121,19 +186,26 @@ Opening runRound(const QString& exe, const QString& roundHome)
 }
 
 struct Figures {
-    std::vector<double> first, later;
+    std::vector<double> first, later, stall, answer;
     void add(const Opening& o)
     {
         if (o.first >= 0)
             first.push_back(o.first);
         if (o.again >= 0)
             later.push_back(o.again);
+        if (o.longestStall >= 0)
+            stall.push_back(o.longestStall);
+        if (o.medianAnswer >= 0)
+            answer.push_back(o.medianAnswer);
     }
     void print(const char* name) const
     {
         const double f = median(first), l = median(later);
         std::printf("%s, medians over %zu rounds:\n", name, first.size());
-        std::printf("  first  %8.1f ms\n  later  %8.1f ms\n  ratio first/later %.1f\n", f, l, l > 0 ? f / l : 0.0);
+        std::printf("  first  %8.1f ms\n  reopened 1.5 s after closing %8.1f ms\n", f, l);
+        std::printf("  longest GUI stall in the 5 s after the first opening %8.1f ms (at most 50; worst round %.1f)\n",
+                    median(stall), stall.empty() ? 0.0 : *std::max_element(stall.begin(), stall.end()));
+        std::printf("  a bridge call's usual answer (the floor)   %8.1f ms\n", median(answer));
     }
 };
 
@@ -150,11 +222,15 @@ int main(int argc, char** argv)
         // A fresh home per round: nothing from the last program is reused.
         const Opening o = runRound(kBuiltExe, QDir(home).filePath(QStringLiteral("round%1").arg(r)));
         built.add(o);
-        std::printf("round %d: first %.0f ms, again %.0f ms\n", r, o.first, o.again);
+        std::printf("round %d: first %.0f ms, reopened %.0f ms, longest stall %.0f ms at %lld ms (%d calls "
+                    "unanswered)\n",
+                    r, o.first, o.again, o.longestStall, (long long)o.longestAt, o.unanswered);
         if (!peer.isEmpty()) {
             const Opening p = runRound(peer, QDir(home).filePath(QStringLiteral("peer%1").arg(r)));
             peered.add(p);
-            std::printf("round %d, peer: first %.0f ms, again %.0f ms\n", r, p.first, p.again);
+            std::printf("round %d, peer: first %.0f ms, reopened %.0f ms, longest stall %.0f ms at %lld ms (%d calls "
+                        "unanswered)\n",
+                        r, p.first, p.again, p.longestStall, (long long)p.longestAt, p.unanswered);
         }
         std::fflush(stdout);
     }

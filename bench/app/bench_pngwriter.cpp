@@ -102,6 +102,18 @@ int main(int argc, char** argv)
         {"ours level 6 none", [](const QImage& i) { return png::encode(i, opts(6, png::Filter::None)); }},
         {"ours level 6 adaptive rle",
          [](const QImage& i) { return png::encode(i, opts(6, png::Filter::Adaptive, Z_RLE)); }},
+        // Candidates for the recording's frame files (gifski's input, written
+        // ten times a second on two cores): speed first.
+        {"frames: level 1 up rle, 2 threads",
+         [](const QImage& i) { return png::encode(i, opts(1, png::Filter::Up, Z_RLE, 2)); }},
+        {"frames: level 1 none rle, 2 threads",
+         [](const QImage& i) { return png::encode(i, opts(1, png::Filter::None, Z_RLE, 2)); }},
+        {"frames: level 1 up, 2 threads",
+         [](const QImage& i) { return png::encode(i, opts(1, png::Filter::Up, Z_DEFAULT_STRATEGY, 2)); }},
+        {"frames: level 1 screen rle, 2 threads",
+         [](const QImage& i) { return png::encode(i, opts(1, png::Filter::Screen, Z_RLE, 2)); }},
+        {"frames: level 1 adaptive rle, 2 threads",
+         [](const QImage& i) { return png::encode(i, opts(1, png::Filter::Adaptive, Z_RLE, 2)); }},
         {"ours level 9 adaptive", [](const QImage& i) { return png::encode(i, opts(9, png::Filter::Adaptive)); }},
         {"ours level 7 screen", [](const QImage& i) { return png::encode(i, opts(7, png::Filter::Screen)); }},
         {"ours level 7 up", [](const QImage& i) { return png::encode(i, opts(7, png::Filter::Up)); }},

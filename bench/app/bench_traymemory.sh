@@ -7,7 +7,8 @@
 #   hub       the hub open on the history page (every row listed), and
 #             again after closing the hub;
 #   pins      ten pins of 800x600 shots (pin_shot through the MCP bridge),
-#             and again after closing them.
+#             and again after closing them; PINS=noisy makes their pictures
+#             as hard to compress as photos.
 # Each step is printed with its growth over the idle tray and the bound.
 # Run it inside the private desktop:
 #   tests/support/session.sh bench/app/bench_traymemory.sh <build>/bin/tessary [ROWS]

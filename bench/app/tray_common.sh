@@ -69,9 +69,14 @@ seed_history() {
       -fill "#333333" -pointsize 18 -annotate +80+500 "history row picture $i · 截图 $i" "$work/shot_$i.png"
   done
   # Ten files: rows of one file would share one decoded picture in the tray.
+  # PINS=noisy makes them as hard to compress as photos (plasma fractals).
   for i in $(seq 0 9); do
-    convert -size 800x600 gradient:"#204080"-"#e0a040" -fill white -pointsize 24 -annotate +40+300 "pin picture $i" \
-      "$work/pin_$i.png"
+    if [ "${PINS:-}" = noisy ]; then
+      convert -seed "$((i + 1))" -size 800x600 plasma:fractal "$work/pin_$i.png"
+    else
+      convert -size 800x600 gradient:"#204080"-"#e0a040" -fill white -pointsize 24 -annotate +40+300 "pin picture $i" \
+        "$work/pin_$i.png"
+    fi
   done
   start_tray
   stop_tray

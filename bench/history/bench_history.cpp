@@ -239,8 +239,19 @@ int main(int argc, char** argv)
             while (like.next()) {
             }
         });
-        std::printf("%-15s %4d hits %8.2f ms %7.2f ms %7.2f ms %7.2f ms   %6.3f %6.3f%s\n", c.label,
-                    found, before, after, scan, scanIds, before / scan, after / scan,
+        // Every hit of the index for a one-word text (the page shows the
+        // newest `limit` of them): a prefix just under the 2,000 at which
+        // the search stops counting is the case between the two ways.
+        QString indexHits;
+        if (!c.text.contains(QLatin1Char(' '))) {
+            QSqlQuery count(db);
+            count.prepare(QStringLiteral("SELECT COUNT(*) FROM shot_search WHERE shot_search MATCH ?"));
+            count.addBindValue(QStringLiteral("\"%1\"*").arg(c.text));
+            if (count.exec() && count.next())
+                indexHits = QStringLiteral(" of %1").arg(count.value(0).toInt());
+        }
+        std::printf("%-15s %4d hits%-8s %8.2f ms %7.2f ms %7.2f ms %7.2f ms   %6.3f %6.3f%s\n", c.label,
+                    found, qPrintable(indexHits), before, after, scan, scanIds, before / scan, after / scan,
                     scanned == found ? "" : "  (scan found a different count)");
     }
 

@@ -2,6 +2,7 @@
 // encoding) and `import -window root png:-`, alternately; medians in ms and
 // the ratios against import.
 #include "bench/support/benchsupport.h"
+#include "mcp/tools/mcptools_families.h"
 #include "mcp/mcptooldispatcher.h"
 #include "platform/screencaptureservice.h"
 
@@ -33,6 +34,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 30;
     McpToolDispatcher& d = McpToolDispatcher::instance();
+    mcptools::installBuiltinToolFamilies();
     d.registerBuiltinTools();
 
     std::vector<double> tool, grab, encode, import;

@@ -5,7 +5,16 @@
 //  - the PNG dump sink at 1920x1080: frames written per second;
 //  - the frame timer at 10, 15 and 30 fps over 10 s each: median deviation of
 //    the recording's frame intervals from the nominal one, beside a bare
-//    precise QTimer ticking in the same event loop.
+//    precise QTimer ticking in the same event loop;
+//  - --fullhd [runs]: a 10 s GIF recording of the whole 1920x1080 screen at
+//    10 fps through gifski while a terminal scrolls on the upper half and a
+//    picture as busy as a photo changes ten times a second on the lower one
+//    (ImageMagick's animate of plasma fractals), as a user records a video:
+//    frames kept (100 wanted), the frame rate measured, and the time from
+//    stop to the finished file (the frames' flush, then gifski). Run it on
+//    two cores, with gifski on the PATH:
+//      PATH=<build>/bin:$PATH taskset -c 0,1 tests/support/session.sh \
+//        <build>/bench/recording/bench_recording --fullhd 7
 
 #include "bench/support/benchsupport.h"
 #include "core/configmanager.h"
@@ -21,6 +30,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -179,12 +189,121 @@ void benchTimer(int fps, int seconds)
                 fps, seconds, median(recDev), recDev.size(), median(bareDev));
 }
 
+struct FullHdRun {
+    int frames = 0;
+    int fps = 0;
+    double stopToFileMs = 0;
+    double stopToReadyMs = 0;
+    bool ok = false;
+};
+
+FullHdRun recordFullHd(int seconds)
+{
+    FullHdRun run;
+    ConfigManager::instance().setRecordingFps(10);
+    ConfigManager::instance().setGifMaxWidth(0);
+    RecordingService& svc = RecordingService::instance();
+    QTemporaryDir dir;
+    QElapsedTimer sinceStop;
+    bool done = false;
+    QMetaObject::Connection ready = QObject::connect(
+        &svc, &RecordingService::recordingReadyForTrim, [&](const QString&, int n, int fps, const QString&) {
+            run.frames = n;
+            run.fps = fps;
+            run.stopToReadyMs = sinceStop.nsecsElapsed() / 1e6;
+            svc.exportSegments({});
+        });
+    QMetaObject::Connection finished = QObject::connect(&svc, &RecordingService::recordingFinished, [&] {
+        run.stopToFileMs = sinceStop.nsecsElapsed() / 1e6;
+        run.ok = true;
+        done = true;
+    });
+    QMetaObject::Connection failed = QObject::connect(&svc, &RecordingService::recordingFailed, [&](const QString& why) {
+        std::fprintf(stderr, "recording failed: %s\n", qPrintable(why));
+        done = true;
+    });
+    if (!svc.start(QRect(0, 0, 1920, 1080), dir.filePath(QStringLiteral("r.gif")))) {
+        std::fprintf(stderr, "recording did not start\n");
+        return run;
+    }
+    if (!svc.usesGifski())
+        std::fprintf(stderr, "gifski not found: the built-in encoder records (put the build's bin on PATH)\n");
+    QElapsedTimer wait;
+    wait.start();
+    while (wait.elapsed() < seconds * 1000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    sinceStop.start();
+    svc.stop();
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QObject::disconnect(ready);
+    QObject::disconnect(finished);
+    QObject::disconnect(failed);
+    return run;
+}
+
+void benchFullHd(int runs)
+{
+    // Something that changes every frame, as a terminal does.
+    QProcess term;
+    term.start(QStringLiteral("xterm"), {QStringLiteral("-geometry"), QStringLiteral("200x60+0+0"), QStringLiteral("-e"),
+                                         QStringLiteral("sh -c 'while :; do ls -la /usr/lib/x86_64-linux-gnu; done'")});
+    term.waitForStarted(5000);
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 1500)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    // Three busy pictures, shown in turn beneath the terminal.
+    QTemporaryDir pictures;
+    QStringList animateArgs{QStringLiteral("-delay"), QStringLiteral("10"), QStringLiteral("-geometry"),
+                            QStringLiteral("+0+540")};
+    for (int i = 0; i < 3; ++i) {
+        const QString f = pictures.filePath(QStringLiteral("p%1.png").arg(i));
+        QProcess::execute(QStringLiteral("convert"),
+                          {QStringLiteral("-seed"), QString::number(i + 1), QStringLiteral("-size"),
+                           QStringLiteral("1920x540"), QStringLiteral("plasma:fractal"), f});
+        animateArgs << f;
+    }
+    QProcess video;
+    video.start(QStringLiteral("animate"), animateArgs);
+    video.waitForStarted(5000);
+    settle.start();
+    while (settle.elapsed() < 1500)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    std::vector<double> frames, fps, stop, flush;
+    for (int r = 0; r < runs; ++r) {
+        const FullHdRun one = recordFullHd(10);
+        if (!one.ok)
+            continue;
+        frames.push_back(one.frames);
+        fps.push_back(one.fps);
+        stop.push_back(one.stopToFileMs);
+        flush.push_back(one.stopToReadyMs);
+        std::printf("  run %d: %d frames, measured %d fps, stop to file %.0f ms (frames flushed after %.0f ms)\n",
+                    r + 1, one.frames, one.fps, one.stopToFileMs, one.stopToReadyMs);
+    }
+    video.kill();
+    video.waitForFinished(3000);
+    term.kill();
+    term.waitForFinished(3000);
+    if (frames.empty())
+        return;
+    std::printf("10 s GIF recording of 1920x1080 at 10 fps (gifski), %zu runs on %u cores: median %.0f frames "
+                "kept (100 wanted), measured %.0f fps, stop to file %.0f ms, of which the frames' flush %.0f ms\n",
+                frames.size(), QThread::idealThreadCount(), median(frames), median(fps), median(stop),
+                median(flush));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     ConfigManager::instance().load();
+    if (const int at = int(app.arguments().indexOf(QStringLiteral("--fullhd"))); at >= 0) {
+        benchFullHd(qMax(1, app.arguments().value(at + 1, QStringLiteral("7")).toInt()));
+        return 0;
+    }
     const bool quick = app.arguments().contains(QStringLiteral("--quick"));
     benchGif(quick ? 20 : 100, quick ? 1 : 3);
     benchPngDump(quick ? 10 : 40);

@@ -1,6 +1,6 @@
 // The settings page's data work, each figure beside a command-line baseline
 // run on the same data in the same run (medians of repeated runs):
-//   sizes   refreshPrivacySizes over a save folder of N files
+//   sizes   the privacy tab's refreshSizes over a save folder of N files
 //           vs  find DIR -type f -not -path '*/.*' -printf '%s\n' | awk sum
 //   zip     the ZIP export of M images  vs  zip -0 -r -q
 //   dbcopy  the database export (VACUUM INTO) vs  sqlite3 .backup
@@ -9,6 +9,8 @@
 //   tests/support/session.sh <build>/bench/settings/bench_settingsdata [files] [images] [wipeRows]
 // Defaults: 100000 files, 5000 images, 120000 records.
 
+#include "settings/privacytab.h"
+#include "settings/settingsdata.h"
 #include "settings/settingspanel.h"
 
 #include "core/application.h"
@@ -106,7 +108,7 @@ int main(int argc, char** argv)
         writeFiles(save, files, 100);
         ConfigManager::instance().setDefaultDir(save);
         SettingsPanel page;
-        const double ours = medianMs(5, [&] { page.refreshPrivacySizes(); });
+        const double ours = medianMs(5, [&] { page.privacyTab()->refreshSizes(); });
         const double base = medianMs(5, [&] {
             shell(QStringLiteral("find %1 -type f -not -path '*/.*' -printf '%s\\n' | awk '{s+=$1} END {print s}' "
                                  ">/dev/null")
@@ -129,7 +131,7 @@ int main(int argc, char** argv)
         }
         insertShots(images, shots, true);
         const QString target = work.filePath(QStringLiteral("out.zip"));
-        const double ours = medianMs(3, [&] { SettingsPanel::exportShotsZip(target); },
+        const double ours = medianMs(3, [&] { SettingsData::exportShotsZip(target); },
                                      [&] { QFile::remove(target); });
         const QString baseTarget = work.filePath(QStringLiteral("base.zip"));
         const double base = medianMs(
@@ -143,7 +145,7 @@ int main(int argc, char** argv)
         const QString target = work.filePath(QStringLiteral("copy.db"));
         const QString baseTarget = work.filePath(QStringLiteral("base.db"));
         const QString dbPath = StorageService::instance().dbPath();
-        const double ours = medianMs(5, [&] { SettingsPanel::exportDatabase(target, nullptr); });
+        const double ours = medianMs(5, [&] { SettingsData::exportDatabase(target, nullptr); });
         const double base = medianMs(5, [&] {
             shell(QStringLiteral("sqlite3 %1 \".backup %2\"").arg(quoted(dbPath), quoted(baseTarget)));
         });
@@ -158,7 +160,7 @@ int main(int argc, char** argv)
             insertShots(wipeRows, QString(), false);
             writeFiles(thumbs, std::min(wipeRows, 20000), 50);
         };
-        const double ours = medianMs(3, [&] { SettingsPanel::wipeLocalData(); }, fill);
+        const double ours = medianMs(3, [&] { SettingsData::wipeLocalData(); }, fill);
         // The baseline works on a copy of the same filled database.
         const QString baseDb = work.filePath(QStringLiteral("wipe-base.db"));
         const QString baseThumbs = work.filePath(QStringLiteral("wipe-thumbs"));
@@ -172,9 +174,9 @@ int main(int argc, char** argv)
             [&] {
                 fill();
                 QFile::remove(baseDb);
-                SettingsPanel::exportDatabase(baseDb, nullptr);
+                SettingsData::exportDatabase(baseDb, nullptr);
                 shell(QStringLiteral("cp -r %1 %2").arg(quoted(thumbs), quoted(baseThumbs)));
-                SettingsPanel::wipeLocalData();
+                SettingsData::wipeLocalData();
             });
         report("wipe", ours, base, 2.0);
     }

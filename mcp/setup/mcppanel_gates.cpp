@@ -47,10 +47,10 @@ ui::Card* McpPanel::buildGateCard()
          &m_allowDeleteSwitch, cfg.mcpAllowDelete(),
          [](bool on) { ConfigManager::instance().setMcpAllowDelete(on); }},
         {tr("主程序没开时自动拉起"),
-         tr("AI 半夜来一句「帮我截个图」，不用先手动把 Tessary 打开。关掉后只返回 need_gui，绝不在后台凭空启动进程"),
+         tr("只管 tessary --mcp 这种接法：AI 调用时主程序没开，就先在后台把它拉起来。本页写进客户端的 tessary-mcp 从不启动主程序，只回 need_gui。关掉后 tessary --mcp 也只回 need_gui，绝不在后台凭空启动进程"),
          &m_autoLaunchGuiSwitch, cfg.mcpAutoLaunchGui(),
          [](bool on) { ConfigManager::instance().setMcpAutoLaunchGui(on); }},
-        {tr("AI 截的图自动进历史"), tr("带紫色 AI 徽章，方便回头翻。关掉则只进临时缓存 —— 代价是标注 / 钉图 / 复制拿不到 id"),
+        {tr("AI 截的图自动进历史"), tr("带紫色 AI 徽章，方便回头翻。它们也占历史的容量，但满了先删 AI 截的图，你自己截的不会被它们挤掉。关掉则只存进 AI 文件夹 —— 代价是标注 / 钉图 / 复制拿不到 id"),
          &m_keepAiShotsSwitch, cfg.mcpKeepAiShotsInHistory(),
          [](bool on) { ConfigManager::instance().setMcpKeepAiShotsInHistory(on); }},
     };

@@ -140,12 +140,11 @@ bool drawItem(const QJsonObject& item, QPainter& painter, Counts* counts)
 QJsonObject toolAnnotateImage(const QJsonObject& arguments)
 {
     const qint64 id = jsonInt64(arguments, QStringLiteral("id"), 0);
-    const ShotRecord record = StorageService::instance().findShot(id);
-    if (record.id < 1)
-        return mcpError(QStringLiteral("Shot not found: id=") + QString::number(id));
-    const QImage stored(record.path);
-    if (stored.isNull())
-        return mcpError(QStringLiteral("Cannot read shot file: ") + record.path);
+    ShotRecord record;
+    QImage stored;
+    QString why;
+    if (!loadHistoryShot(id, &record, &stored, &why))
+        return mcpError(why);
 
     QImage canvas = stored.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     canvas.setDevicePixelRatio(1.0);
@@ -159,6 +158,15 @@ QJsonObject toolAnnotateImage(const QJsonObject& arguments)
                 drawItem(value.toObject(), painter, &counts);
         }
     }
+
+    // A picture with nothing drawn on it would be the stored shot again, saved
+    // once more as a new one.
+    const int drawn = counts.rect + counts.ellipse + counts.arrow + counts.line + counts.highlight + counts.text;
+    if (drawn == 0)
+        return mcpError(QStringLiteral("Nothing was drawn on shot id=%1, so no new picture was made: every mark "
+                                       "needs a known type; rect and ellipse a positive w and h, text a non-empty "
+                                       "text.")
+                            .arg(id));
 
     qCInfo(txService).noquote() << "MCP annotate_image · id =" << id
                                 << "· applied rect/ellipse/arrow/line/highlight/text =" << counts.rect
@@ -176,7 +184,7 @@ QJsonObject toolAnnotateImage(const QJsonObject& arguments)
             .arg(counts.highlight)
             .arg(counts.text);
     return {{QStringLiteral("content"),
-             QJsonArray{pixmapToImageContent(QPixmap::fromImage(canvas)), textContent(summary)}}};
+             QJsonArray{imageToImageContent(canvas), textContent(summary)}}};
 }
 
 QJsonObject annotateSchema()
@@ -184,6 +192,7 @@ QJsonObject annotateSchema()
     const QJsonObject integer = objType({{"type", QStringLiteral("integer")}});
     const QJsonObject item{
         {QStringLiteral("type"), QStringLiteral("object")},
+        {QStringLiteral("required"), QJsonArray{QStringLiteral("type"), QStringLiteral("x"), QStringLiteral("y")}},
         {QStringLiteral("properties"),
          objType({{"type", objType({{"type", QStringLiteral("string")},
                                     {"enum", QJsonArray{QStringLiteral("rect"), QStringLiteral("ellipse"),
@@ -210,7 +219,7 @@ QJsonObject annotateSchema()
              objType({{"id", objType({{"type", QStringLiteral("integer")},
                                       {"description", QStringLiteral("History shot id (from "
                                                                      "list_recent_shots / search_shots)")}})},
-                      {"annotations", objType({{"type", QStringLiteral("array")}, {"items", item}})}})}};
+                      {"annotations", objType({{"type", QStringLiteral("array")}, {"minItems", 1}, {"items", item}})}})}};
 }
 
 }  // namespace
@@ -218,7 +227,7 @@ QJsonObject annotateSchema()
 ToolSpec annotateImageToolSpec()
 {
     return toolSpec(
-        "annotate_image", 1,
+        "annotate_image", ToolTier::ChangesData,
         QStringLiteral("Overlay annotations (rectangles, arrows, text) on a history shot. Returns "
                        "the annotated PNG image content. Use this to 'draw on the screen' for the "
                        "user."),

@@ -1,8 +1,9 @@
 // The background-desktop tools: start and stop a hidden desktop, launch
 // programs into it, list, picture, read and drive its windows, all through
-// the background hooks and the OCR hook. This platform has no such desktop,
-// so here every tool answers that it is unavailable.
+// the background hooks and the OCR hook. Where the hooks say there is no
+// such desktop (this platform), the tools are left out of the catalogue.
 #include "mcp/mcptoolfamilies.h"
+#include "mcp/tools/mcptools_families.h"
 #include "mcp/mcptooldispatcher.h"
 #include "mcp/mcptools_common.h"
 #include "mcp/tools/mcptools_jsonargs.h"
@@ -447,11 +448,20 @@ QJsonObject bgProp(const char* type, const QString& description,
     return o;
 }
 
-// Said once in every description: the tools exist for the catalogue's sake
-// but cannot work on this platform.
-const QString kHereUnavailable =
-    QStringLiteral(" On this Linux build background mode is unavailable: the tool answers that it "
-                   "is not supported.");
+// Only where the background desktop exists; elsewhere the tools are left
+// out of the catalogue and, called by name, say so.
+void registerBg(McpToolDispatcher& dispatcher, ToolSpec spec)
+{
+    spec.available = [] {
+        const Hooks& h = backgroundHooks();
+        return h.isSupported && h.isSupported();
+    };
+    spec.unavailableText = QStringLiteral("%1 is not supported on this desktop: Tessary has no background desktop "
+                                          "here. Use the normal tools on the user's desktop instead "
+                                          "(screenshot_window, find_ocr_text, click).")
+                               .arg(spec.name);
+    dispatcher.registerTool(std::move(spec));
+}
 
 }  // namespace
 
@@ -461,73 +471,67 @@ void registerBackgroundTools(McpToolDispatcher& dispatcher)
     const QJsonObject hwndOnly =
         schemaOf(objType({{"hwnd", bgProp("integer", fromWindows)}}), {QStringLiteral("hwnd")});
 
-    dispatcher.registerTool(toolSpec(
-        "background_start", 2,
+    registerBg(dispatcher, toolSpec(
+        "background_start", ToolTier::Automation,
         QStringLiteral(
             "Start BACKGROUND MODE: creates a separate Windows desktop that has its OWN cursor and "
             "input queue. Apps launched into it cannot touch the user's mouse, keyboard or window "
             "focus at all \u2014 you get a private workspace. Scope: only apps YOU launch into it "
             "with background_launch; it cannot reach windows the user already has open (use the "
-            "normal foreground tools click / type_text / screenshot_window for those). Windows "
-            "only. Call background_stop when done.")
-            + kHereUnavailable,
+            "normal foreground tools click / type_text / screenshot_window for those). Call "
+            "background_stop when done."),
         schemaNoProps(), toolBackgroundStart));
-    dispatcher.registerTool(toolSpec(
-        "background_stop", 2,
+    registerBg(dispatcher, toolSpec(
+        "background_stop", ToolTier::Automation,
         QStringLiteral("Stop background mode: terminates every process launched into the hidden "
                        "desktop (including child process trees) and destroys the desktop. Always "
                        "call this when finished \u2014 otherwise those processes keep running on a "
-                       "desktop the user cannot see or close.")
-            + kHereUnavailable,
+                       "desktop the user cannot see or close."),
         schemaNoProps(), toolBackgroundStop));
-    dispatcher.registerTool(toolSpec(
-        "background_launch", 2,
+    registerBg(dispatcher, toolSpec(
+        "background_launch", ToolTier::Automation,
         QStringLiteral(
             "Launch an application INSIDE the hidden desktop (call background_start first). Its "
             "windows never appear on the user's screen. Gotcha: if the target app has "
             "single-instance protection and is already running on the user's desktop, the new "
             "process hands off to the existing instance and exits, so nothing shows up in the "
             "background desktop \u2014 ask the user to close the running instance first, or for "
-            "Chromium-based apps pass \"--user-data-dir=<temp folder>\" in args.")
-            + kHereUnavailable,
+            "Chromium-based apps pass \"--user-data-dir=<temp folder>\" in args."),
         schemaOf(objType({{"path", bgProp("string", QStringLiteral("Absolute path of the program file to start"))},
                         {"args", bgProp("array", QStringLiteral("Command-line arguments"),
                                       {{"items", QJsonObject{{QStringLiteral("type"), QStringLiteral("string")}}}})}}),
                {QStringLiteral("path")}),
         toolBackgroundLaunch));
-    dispatcher.registerTool(toolSpec(
-        "background_windows", 0,
+    registerBg(dispatcher, toolSpec(
+        "background_windows", ToolTier::ReadOnly,
         QStringLiteral("List top-level windows on the hidden desktop. Poll this after "
                        "background_launch \u2014 GUI apps take a few seconds to show a window. "
                        "Sizes are PHYSICAL pixels (that desktop has no DPI scaling context); these "
-                       "coordinates are only meaningful within background mode.")
-            + kHereUnavailable,
+                       "coordinates are only meaningful within background mode."),
         schemaNoProps(), toolBackgroundWindows));
-    dispatcher.registerTool(toolSpec(
-        "background_screenshot", 0,
+    registerBg(dispatcher, toolSpec(
+        "background_screenshot", ToolTier::ReadOnly,
         QStringLiteral(
             "Capture a window on the hidden desktop (hwnd from background_windows). Uses "
             "PrintWindow with PW_RENDERFULLCONTENT \u2014 the only way that works there, because "
             "the hidden desktop never renders to the screen and ordinary screen capture returns "
-            "nothing. Verified against Chromium, WebView2 (Tauri) and Qt apps.")
-            + kHereUnavailable,
+            "nothing. Verified against Chromium, WebView2 (Tauri) and Qt apps."),
         hwndOnly, toolBackgroundScreenshot, true));
-    dispatcher.registerTool(toolSpec(
-        "background_elements", 0,
+    registerBg(dispatcher, toolSpec(
+        "background_elements", ToolTier::ReadOnly,
         QStringLiteral(
             "List interactive UI elements inside a background-desktop window (hwnd from "
             "background_windows) via UI Automation. Same idea as list_ui_elements, for background "
             "mode: prefer it to reading the screenshot and guessing coordinates, then call "
             "background_click with an id. Returns nothing for canvas / custom-drawn interfaces "
-            "that expose no UI Automation elements \u2014 fall back to background_screenshot then.")
-            + kHereUnavailable,
+            "that expose no UI Automation elements \u2014 fall back to background_screenshot then."),
         schemaOf(objType({{"hwnd", bgProp("integer", fromWindows)},
                         {"max", bgProp("integer", QStringLiteral("Maximum number of elements, 120 by default"),
                                      {{"default", 120}})}}),
                {QStringLiteral("hwnd")}),
         toolBackgroundElements));
-    dispatcher.registerTool(toolSpec(
-        "background_click", 2,
+    registerBg(dispatcher, toolSpec(
+        "background_click", ToolTier::Automation,
         QStringLiteral(
             "Click in the background desktop. Two modes: (1) PREFERRED \u2014 pass 'id' from "
             "background_elements: UI Automation Invoke / Toggle / Select, a programmatic call "
@@ -539,8 +543,7 @@ void registerBackgroundTools(McpToolDispatcher& dispatcher)
             "generally obey, Qt/Chromium partially, RawInput games not at all \u2014 ALWAYS "
             "verify with background_screenshot afterwards. In either mode no real mouse moves "
             "(the background desktop has its own cursor and input queue), so the user cannot be "
-            "disturbed. Element ids expire when background_elements is run again.")
-            + kHereUnavailable,
+            "disturbed. Element ids expire when background_elements is run again."),
         schemaOf(objType(
             {{"id", bgProp("string", QStringLiteral("Preferred: element id from background_elements"))},
              {"hwnd", bgProp("integer", QStringLiteral("Coordinate mode: window handle from background_windows"))},
@@ -554,8 +557,8 @@ void registerBackgroundTools(McpToolDispatcher& dispatcher)
              {"double", bgProp("boolean", QStringLiteral("Coordinate mode only: double click"),
                              {{"default", false}})}})),
         toolBackgroundClick));
-    dispatcher.registerTool(toolSpec(
-        "background_ocr", 0,
+    registerBg(dispatcher, toolSpec(
+        "background_ocr", ToolTier::ReadOnly,
         QStringLiteral(
             "OCR the text inside a background-desktop window (hwnd from background_windows) and "
             "get coordinates you can feed straight into background_click. This is how to act on "
@@ -565,15 +568,14 @@ void registerBackgroundTools(McpToolDispatcher& dispatcher)
             "expects (pixels relative to the window's top-left = the background_screenshot "
             "image); do NOT scale them. 'text' filters the result to matching strings. Prefer "
             "background_elements when the app does expose UI Automation elements: that path is "
-            "programmatic and its success is definite.")
-            + kHereUnavailable,
+            "programmatic and its success is definite."),
         schemaOf(objType({{"hwnd", bgProp("integer", fromWindows)},
                         {"text", bgProp("string", QStringLiteral("Optional substring filter (case-insensitive); "
                                                                "omitted, all text is returned"))}}),
                {QStringLiteral("hwnd")}),
         toolBackgroundOcr, true));
-    dispatcher.registerTool(toolSpec(
-        "background_scroll", 2,
+    registerBg(dispatcher, toolSpec(
+        "background_scroll", ToolTier::Automation,
         QStringLiteral(
             "Scroll inside a background-desktop window (hwnd from background_windows) by posting "
             "synthesized wheel messages. steps > 0 scrolls up, < 0 down; one step is one wheel "
@@ -581,8 +583,7 @@ void registerBackgroundTools(McpToolDispatcher& dispatcher)
             "background_screenshot frame) choosing which scrollable area gets the wheel; the "
             "window centre when omitted. Like background_click's coordinate mode it only "
             "guarantees that the message was delivered, not that the app scrolled \u2014 verify "
-            "with background_screenshot.")
-            + kHereUnavailable,
+            "with background_screenshot."),
         schemaOf(objType({{"hwnd", bgProp("integer", fromWindows)},
                         {"steps", bgProp("integer", QStringLiteral("Wheel notches: positive up, negative down"))},
                         {"x", bgProp("integer", QStringLiteral("Optional X relative to the window's top-left "
@@ -593,8 +594,8 @@ void registerBackgroundTools(McpToolDispatcher& dispatcher)
                                             {{"default", false}})}}),
                {QStringLiteral("hwnd"), QStringLiteral("steps")}),
         toolBackgroundScroll));
-    dispatcher.registerTool(toolSpec(
-        "background_type", 2,
+    registerBg(dispatcher, toolSpec(
+        "background_type", ToolTier::Automation,
         QStringLiteral(
             "Put text into an input in the background desktop. Two modes: (1) PREFERRED \u2014 "
             "'id' from background_elements: UI Automation ValuePattern replaces the whole value, "
@@ -606,8 +607,7 @@ void registerBackgroundTools(McpToolDispatcher& dispatcher)
             "page content out of the UI Automation tree, so background_elements shows only the "
             "browser frame. Click the field first (background_click) so it holds the focus, then "
             "type. Being real keystrokes, mode 2 does fire autocomplete and validation; it only "
-            "guarantees delivery \u2014 verify with background_screenshot.")
-            + kHereUnavailable,
+            "guarantees delivery \u2014 verify with background_screenshot."),
         schemaOf(objType({{"id", bgProp("string", QStringLiteral("Preferred: element id from background_elements"))},
                         {"hwnd", bgProp("integer", QStringLiteral("Keystroke mode: window from background_windows; "
                                                                 "typing goes to its focused control"))},
@@ -615,8 +615,8 @@ void registerBackgroundTools(McpToolDispatcher& dispatcher)
                                                                "key in keystroke mode"))}}),
                {QStringLiteral("text")}),
         toolBackgroundType));
-    dispatcher.registerTool(toolSpec(
-        "background_press_key", 2,
+    registerBg(dispatcher, toolSpec(
+        "background_press_key", ToolTier::Automation,
         QStringLiteral(
             "Press a key in the background desktop \u2014 sent to the window's currently FOCUSED "
             "control (hwnd from background_windows). For Enter to submit, Tab to move the focus, "
@@ -627,8 +627,7 @@ void registerBackgroundTools(McpToolDispatcher& dispatcher)
             "thread-level keyboard state that posted messages do not change, so Ctrl+S will very "
             "likely not save \u2014 drive the app's menu item or button instead "
             "(background_elements + background_click). Like every synthesized-message tool it "
-            "only guarantees delivery \u2014 verify with background_screenshot.")
-            + kHereUnavailable,
+            "only guarantees delivery \u2014 verify with background_screenshot."),
         schemaOf(objType({{"hwnd", bgProp("integer", fromWindows)},
                         {"key", bgProp("string", QStringLiteral("Key name, e.g. enter / tab / esc / down / f5 / a"))},
                         {"ctrl", bgProp("boolean", QStringLiteral("Unreliable, see the description"), {{"default", false}})},

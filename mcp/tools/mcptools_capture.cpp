@@ -3,10 +3,14 @@
 // comparison of two stored shots. annotate_image joins them last.
 #include "history/shotrecord.h"
 #include "history/storageservice.h"
+#include "core/filetypes.h"
+#include "mcp/mcpcall.h"
 #include "mcp/mcptoolfamilies.h"
+#include "mcp/tools/mcptools_families.h"
 #include "mcp/mcptooldispatcher.h"
 #include "mcp/mcptools_common.h"
 #include "mcp/tools/mcptools_annotate.h"
+#include "mcp/tools/mcptools_desktop.h"
 #include "mcp/tools/mcptools_jsonargs.h"
 #include "mcp/tools/mcptools_toolspec.h"
 #include "platform/automationservice.h"
@@ -29,37 +33,14 @@ namespace tessary::mcptools {
 
 namespace {
 
+// The capture tools run on a thread of their own: only the grab is the GUI
+// thread's, the encoding and everything after it are not.
 QJsonObject toolScreenshotFullscreen(const QJsonObject&)
 {
-    const QPixmap image = ScreenCaptureService::instance().captureFullScreen();
+    const QImage image = onGuiThread([] { return ScreenCaptureService::instance().captureFullScreen().toImage(); });
     if (image.isNull())
         return mcpError(QStringLiteral("Capture failed"));
     return mcpOkImage(image);
-}
-
-// Every screen drawn at its logical size where it sits on the virtual
-// desktop; what no screen covers stays black. origin receives the desktop
-// point of the canvas's top-left.
-QImage composeDesktop(const QList<ScreenSnapshot>& screens, QPoint* origin)
-{
-    QRect bounds;
-    for (const ScreenSnapshot& s : screens)
-        bounds = bounds.united(s.geometry);
-    *origin = bounds.topLeft();
-    QImage canvas(bounds.size(), QImage::Format_RGB32);
-    canvas.fill(Qt::black);
-    QPainter painter(&canvas);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    for (const ScreenSnapshot& s : screens) {
-        QImage image = s.pixmap.toImage();
-        // The target rectangle alone sets the scale: 1/ratio for a grab
-        // at physical resolution.
-        image.setDevicePixelRatio(1.0);
-        const QRect target(s.geometry.topLeft() - bounds.topLeft(), s.geometry.size());
-        painter.drawImage(target, image);
-    }
-    painter.end();
-    return canvas;
 }
 
 QJsonObject toolScreenshotRegion(const QJsonObject& arguments)
@@ -70,20 +51,18 @@ QJsonObject toolScreenshotRegion(const QJsonObject& arguments)
     const qint64 h = jsonInt(arguments, QStringLiteral("h"), 0);
     if (w < 1 || h < 1)
         return mcpError(QStringLiteral("Invalid region size"));
-    const QList<ScreenSnapshot> screens = ScreenCaptureService::instance().grabAllScreens(false);
+    const QList<desktop::ScreenImage> screens = desktop::grabScreenImages();
     if (screens.isEmpty())
         return mcpError(QStringLiteral("No screens available"));
-    QPoint origin;
-    const QImage canvas = composeDesktop(screens, &origin);
+    const QRect bounds = desktop::screensBounds(screens);
     // In 64 bits: x + w may pass the 32-bit range.
-    const qint64 left = std::max<qint64>(x - origin.x(), 0);
-    const qint64 top = std::max<qint64>(y - origin.y(), 0);
-    const qint64 right = std::min<qint64>(x - origin.x() + w, canvas.width());
-    const qint64 bottom = std::min<qint64>(y - origin.y() + h, canvas.height());
+    const qint64 left = std::max<qint64>(x, bounds.left());
+    const qint64 top = std::max<qint64>(y, bounds.top());
+    const qint64 right = std::min<qint64>(x + w, qint64(bounds.left()) + bounds.width());
+    const qint64 bottom = std::min<qint64>(y + h, qint64(bounds.top()) + bounds.height());
     if (right <= left || bottom <= top)
         return mcpError(QStringLiteral("Region out of bounds"));
-    const QImage cut = canvas.copy(int(left), int(top), int(right - left), int(bottom - top));
-    return mcpOkImage(QPixmap::fromImage(cut));
+    return mcpOkImage(desktop::cropScreens(screens, QRect(int(left), int(top), int(right - left), int(bottom - top))));
 }
 
 QJsonObject toolScreenshotElement(const QJsonObject& arguments)
@@ -144,29 +123,24 @@ QJsonObject toolGetScreenInfo(const QJsonObject&)
                      + QString::fromUtf8(QJsonDocument(info).toJson(QJsonDocument::Indented)));
 }
 
-// The file's format comes from its bytes, whatever its name says.
-QImage readShotImage(const QString& path)
-{
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    return reader.read();
-}
-
 QJsonObject toolCompareScreenshots(const QJsonObject& arguments)
 {
     const qint64 beforeId = jsonInt64(arguments, QStringLiteral("before_id"), 0);
     const qint64 afterId = jsonInt64(arguments, QStringLiteral("after_id"), 0);
-    StorageService& store = StorageService::instance();
-    const ShotRecord before = store.findShot(beforeId);
+    const auto find = [](qint64 id) { return onGuiThread([id] { return StorageService::instance().findShot(id); }); };
+    const ShotRecord before = find(beforeId);
     if (before.id < 1)
         return mcpError(QStringLiteral("before_id not found: %1").arg(beforeId));
-    const ShotRecord after = store.findShot(afterId);
+    const ShotRecord after = find(afterId);
     if (after.id < 1)
         return mcpError(QStringLiteral("after_id not found: %1").arg(afterId));
-    QImage a = readShotImage(before.path);
-    QImage b = readShotImage(after.path);
+    // Regular files only, within the editor's size bound; the format comes
+    // from the bytes, whatever the name says.
+    QString why;
+    QImage a = readRegularImage(before.path, &why);
+    QImage b = a.isNull() ? QImage() : readRegularImage(after.path, &why);
     if (a.isNull() || b.isNull())
-        return mcpError(QStringLiteral("Cannot read shot file(s)"));
+        return mcpError(QStringLiteral("Cannot read shot file(s)") + (why.isEmpty() ? QString() : QStringLiteral(": ") + why));
     a = a.convertToFormat(QImage::Format_ARGB32);
     if (b.size() != a.size())
         b = b.scaled(a.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -246,28 +220,33 @@ void registerCaptureTools(McpToolDispatcher& dispatcher)
                 {"after_id", objType({{"type", QStringLiteral("integer")},
                                       {"description", QStringLiteral("History id of the AFTER shot")}})}})}};
 
-    dispatcher.registerTool(toolSpec("screenshot_fullscreen", 0,
-                                 QStringLiteral("Capture full screen (cursor screen). Returns PNG image content."),
-                                 schemaNoProps(), toolScreenshotFullscreen, true));
-    dispatcher.registerTool(toolSpec("screenshot_region", 0,
-                                 QStringLiteral("Capture a screen region by virtual-desktop logical coordinates."),
-                                 regionSchema, toolScreenshotRegion, true));
-    dispatcher.registerTool(toolSpec(
-        "screenshot_element", 0,
+    Family d(dispatcher);
+    d.add(toolSpec("screenshot_fullscreen", ToolTier::ReadOnly,
+                   QStringLiteral("Capture the whole screen the mouse cursor is on (the primary one when the cursor "
+                                  "is on none). Takes no arguments. Returns PNG image content."),
+                   schemaNoProps(), toolScreenshotFullscreen, true))
+        .waits = true;
+    d.add(toolSpec("screenshot_region", ToolTier::ReadOnly,
+                   QStringLiteral("Capture a screen region by virtual-desktop logical coordinates: x, y of its "
+                                  "top-left and its w, h, all required. What lies outside every screen is cut "
+                                  "off. Returns PNG image content."),
+                   regionSchema, toolScreenshotRegion, true))
+        .waits = true;
+    needs(d.add(toolSpec(
+        "screenshot_element", ToolTier::ReadOnly,
         QStringLiteral(
             "Capture just ONE UI element's region (not the whole window) \u2014 cheaper on tokens and "
             "better for precise before/after diff of a table cell, editor, or sub-panel. Pass an "
             "element 'id' taken from list_ui_elements or element_from_point; the element's own "
             "window is captured, even when other windows cover it, and cropped to the element. "
-            "Returns a PNG. On this Linux build UI elements cannot be looked up, so the tool "
-            "answers that it is not supported."),
-        elementSchema, toolScreenshotElement, true));
-    dispatcher.registerTool(toolSpec(
-        "get_screen_info", 0,
+            "Returns a PNG."),
+        elementSchema, toolScreenshotElement, true)), desktop::Capability::Elements);
+    d.add(toolSpec(
+        "get_screen_info", ToolTier::ReadOnly,
         QStringLiteral("Get screen topology (count, geometry, DPR per screen) and current cursor position."),
         schemaNoProps(), toolGetScreenInfo));
-    dispatcher.registerTool(toolSpec(
-        "compare_screenshots", 0,
+    d.add(toolSpec(
+        "compare_screenshots", ToolTier::ReadOnly,
         QStringLiteral(
             "Compare two screenshots from history (before vs after an action) and report whether "
             "anything changed, how much (percent of pixels), and WHERE (changed bounding box) "
@@ -275,8 +254,9 @@ void registerCaptureTools(McpToolDispatcher& dispatcher)
             "screenshot and note its id, perform the action, take a screenshot again, then call "
             "compare_screenshots with before_id and after_id (both ids from list_recent_shots). "
             "Returns a text verdict."),
-        compareSchema, toolCompareScreenshots, true));
-    dispatcher.registerTool(annotateImageToolSpec());
+        compareSchema, toolCompareScreenshots, true))
+        .waits = true;
+    d.add(annotateImageToolSpec()).waits = true;
 }
 
 }  // namespace tessary::mcptools

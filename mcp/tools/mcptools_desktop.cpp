@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QPainter>
 #include <QGuiApplication>
 #include <QSet>
 #include <QThread>
@@ -125,6 +126,51 @@ const Seam& seam()
     return installed();
 }
 
+bool can(Capability need)
+{
+    const Seam& s = seam();
+    switch (need) {
+    case Capability::Elements:
+        return bool(s.listElements) || bool(s.elementFromPoint) || bool(s.findElements) || bool(s.elementAction)
+               || bool(s.clickByText) || bool(s.elementState) || bool(s.windowText);
+    case Capability::Keyboard:
+        return bool(s.keyboard);
+    case Capability::Drag:
+        return bool(s.drag);
+    case Capability::WindowControl:
+        return bool(s.control);
+    }
+    return false;
+}
+
+QString cannotText(Capability need, const QString& tool)
+{
+    switch (need) {
+    case Capability::Elements:
+        return QStringLiteral(
+                   "%1 is not supported on this desktop: Tessary cannot read the UI elements (buttons, fields, "
+                   "their names, ids and text) of other programs here. To see a window use screenshot_window or "
+                   "screenshot_active_window; to find text on it, find_ocr_text; to click, click_ocr_text or "
+                   "click{x,y}.")
+            .arg(tool);
+    case Capability::Keyboard:
+        return QStringLiteral(
+                   "%1 is not supported on this desktop: Tessary cannot type or press keys in other programs "
+                   "here. Ask the user to type it, or put the text on the clipboard with clipboard_set for them "
+                   "to paste.")
+            .arg(tool);
+    case Capability::Drag:
+        return QStringLiteral("%1 is not supported on this desktop: Tessary cannot press, move and release the "
+                              "mouse as one drag here. Ask the user to drag.")
+            .arg(tool);
+    case Capability::WindowControl:
+        return QStringLiteral("%1 is not supported on this desktop: Tessary cannot raise, focus, move, resize, "
+                              "minimise or close other programs' windows here. Ask the user to do it.")
+            .arg(tool);
+    }
+    return QString();
+}
+
 winquery::WindowInfo foreground()
 {
     return ask([&] {
@@ -208,13 +254,42 @@ bool control(const QString& operation, quint64 hwnd, const QRect& target)
     });
 }
 
-QPixmap captureWindow(quint64 hwnd, FrameConfidence* confidence, FramePolicy policy)
+WindowPicture captureWindow(quint64 hwnd, FramePolicy policy)
 {
-    return ask([&] {
-        if (seam().capture)
-            return seam().capture(hwnd, confidence, policy);
-        return ScreenCaptureService::instance().captureWindow(hwnd, confidence, policy);
+    WindowPicture out;
+    winquery::WindowInfo window;
+    QList<ScreenImage> screens;
+    ask([&] {
+        if (seam().capture) {
+            out.picture = seam().capture(hwnd, &out.confidence, policy);
+            return;
+        }
+        out.picture = ScreenCaptureService::instance().captureWindow(hwnd, &out.confidence, policy);
+        if (!out.picture.isNull())
+            return;
+        window = windowInfo(hwnd);
+        if (!windowGone(window))
+            screens = grabScreenImages();
     });
+    if (!out.picture.isNull() || currentCallCancelled())
+        return out;
+    if (seam().capture) {
+        out.problem = QStringLiteral("the capture returned nothing");
+        return out;
+    }
+    out.confidence = FrameConfidence::Good;
+    if (windowGone(window)) {
+        out.problem = QStringLiteral("the window is not on screen (closed, minimised or hidden), and on this "
+                                     "desktop a window is captured from the screen");
+        return out;
+    }
+    if (!window.rect.isValid() || !window.rect.intersects(screensBounds(screens))) {
+        out.problem = QStringLiteral("the window lies outside every screen");
+        return out;
+    }
+    out.picture = QPixmap::fromImage(cropScreens(screens, window.rect));
+    out.fromScreen = true;
+    return out;
 }
 
 QList<ScreenSnapshot> grabAllScreens()
@@ -222,6 +297,45 @@ QList<ScreenSnapshot> grabAllScreens()
     return ask([&] {
         return seam().screens ? seam().screens() : ScreenCaptureService::instance().grabAllScreens(false);
     });
+}
+
+QList<ScreenImage> grabScreenImages()
+{
+    return ask([&] {
+        QList<ScreenImage> out;
+        const QList<ScreenSnapshot> shots =
+            seam().screens ? seam().screens() : ScreenCaptureService::instance().grabAllScreens(false);
+        for (const ScreenSnapshot& s : shots) {
+            if (!s.pixmap.isNull())
+                out.append({s.geometry, s.pixmap.toImage()});
+        }
+        return out;
+    });
+}
+
+QRect screensBounds(const QList<ScreenImage>& screens)
+{
+    QRect u;
+    for (const ScreenImage& s : screens)
+        u = u.united(s.geometry);
+    return u;
+}
+
+QImage cropScreens(const QList<ScreenImage>& screens, const QRect& area)
+{
+    QImage canvas(area.size(), QImage::Format_RGB32);
+    canvas.fill(Qt::black);
+    QPainter painter(&canvas);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    for (const ScreenImage& s : screens) {
+        // The target rectangle alone sets the scale: 1/ratio for a grab at
+        // device resolution, none (an exact copy) at ratio 1.
+        QImage image = s.image;
+        image.setDevicePixelRatio(1.0);
+        painter.drawImage(QRect(s.geometry.topLeft() - area.topLeft(), s.geometry.size()), image);
+    }
+    painter.end();
+    return canvas;
 }
 
 QList<uia::UiElement> listElements(quint64 hwnd, int maxCount, QString* error)

@@ -14,6 +14,7 @@
 #include "platform/uia.h"
 #include "platform/winquery.h"
 
+#include <QImage>
 #include <QList>
 #include <QPixmap>
 #include <QPoint>
@@ -95,6 +96,23 @@ struct Seam {
 void setSeam(Seam seam);
 const Seam& seam();
 
+// How long a tool waits for the OCR engine's answer.
+inline constexpr int kOcrLimitMs = 20000;
+
+// What tools need of the desktop beyond screens, windows, the pointer and
+// the clipboard. The platform layer of this build has none of these (its
+// UI-element, typing, drag and window-control calls answer false); a test
+// seam that answers one counts as having it.
+enum class Capability {
+    Elements,       // other programs' UI elements and their text
+    Keyboard,       // typing and keys into other programs
+    Drag,           // press, move and release as one drag
+    WindowControl,  // raise, focus, move, resize, minimise, close
+};
+bool can(Capability need);
+// What a tool that needs it answers where the desktop cannot.
+QString cannotText(Capability need, const QString& tool);
+
 // Windows.
 winquery::WindowInfo foreground();
 // Whether the arguments name a window ("hwnd" or "title_contains" given).
@@ -116,8 +134,32 @@ bool windowGone(const winquery::WindowInfo& window);
 QList<winquery::WindowInfo> listWindows(bool* stacked);
 bool control(const QString& operation, quint64 hwnd, const QRect& target = QRect());
 
-QPixmap captureWindow(quint64 hwnd, FrameConfidence* confidence, FramePolicy policy);
+// One window's picture. Where the desktop cannot give a window's own
+// content (this build's platform layer cannot), a window that is on screen
+// (mapped, not minimised) is cropped from a grab of the screens to its
+// rectangle: whatever covers it is in the picture, and what lies off every
+// screen is black.
+struct WindowPicture {
+    QPixmap picture;  // null when there is none
+    FrameConfidence confidence = FrameConfidence::Good;
+    bool fromScreen = false;
+    QString problem;  // why there is no picture, for the AI client
+};
+WindowPicture captureWindow(quint64 hwnd, FramePolicy policy);
 QList<ScreenSnapshot> grabAllScreens();
+// The screens' pictures as QImages (one per screen, each with the screen's
+// logical geometry and device-pixel ratio), grabbed on the GUI thread and
+// usable anywhere.
+struct ScreenImage {
+    QRect geometry;
+    QImage image;
+};
+QList<ScreenImage> grabScreenImages();
+// The logical rectangle `area` of the virtual desktop from those pictures,
+// one pixel per logical pixel; what no screen covers stays black.
+QImage cropScreens(const QList<ScreenImage>& screens, const QRect& area);
+// The bounding rectangle of the screens.
+QRect screensBounds(const QList<ScreenImage>& screens);
 
 QList<uia::UiElement> listElements(quint64 hwnd, int maxCount, QString* error);
 bool elementFromPoint(const QPoint& physical, uia::UiElement* element, QList<QString>* ancestry,

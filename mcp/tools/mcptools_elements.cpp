@@ -2,6 +2,7 @@
 // the element under a point and an element's live state. The actions, the
 // waits and the OCR tools live in files of their own.
 #include "mcp/mcptoolfamilies.h"
+#include "mcp/tools/mcptools_families.h"
 #include "mcp/mcptooldispatcher.h"
 #include "mcp/mcptools_common.h"
 #include "mcp/tools/mcptools_desktop.h"
@@ -328,11 +329,13 @@ const QString kVerifyClick = QStringLiteral(
 
 }  // namespace
 
-void registerElementTools(McpToolDispatcher& d)
+void registerElementTools(McpToolDispatcher& dispatcher)
 {
     using namespace argtext;
+    using desktop::Capability;
+    Family d(dispatcher);
 
-    add(d, "mouse_move", 2, false,
+    add(d, "mouse_move", ToolTier::Automation, false,
         QStringLiteral("Move mouse cursor to (x, y). By default (x,y) are virtual-desktop absolute logical "
                        "coordinates. With origin='active_window' (x,y) are coordinates INSIDE the current "
                        "foreground window, (0,0) being the window's top-left — exactly what "
@@ -344,135 +347,104 @@ void registerElementTools(McpToolDispatcher& d)
             .add("origin", originProp("mouse_move", kTwoOrigins, QStringLiteral("'desktop'(default)=absolute virtual-desktop coords; 'active_window'=coords inside the foreground window (matches screenshot_active_window; correct on second/negative-coord monitors).")))
             .schema({QStringLiteral("x"), QStringLiteral("y")}), toolMouseMove);
 
-    add(d, "click", 2, false,
-        QStringLiteral("Click at current cursor position (or move to x/y first if provided). button = "
-                       "left|right|middle (default left); double=true for a double click. Same opt-in + armed "
-                       "checks as mouse_move. AUTO-UPGRADE: a left single click at x/y first probes UI "
-                       "Automation at that point; if a programmatically actionable control "
-                       "(button/checkbox/list-item) is there, it is invoked via UIA — the physical cursor is NOT "
-                       "moved and the hit is pixel-accurate (the target window still gets focused, as by a real "
-                       "click). It falls back to a real pixel click when there is no such element "
-                       "(canvas/game/custom-drawn), when the element looks like a container rather than a "
-                       "control, or when the UIA action fails. When the control under the point is DISABLED the "
-                       "call is refused (clicking it would do nothing). raw:true forces the pixel click and "
-                       "skips all of this. Either way a point on the desktop/taskbar is REFUSED; "
-                       "allow_desktop:true only when that is truly meant. Points on tessary's own windows are "
-                       "always refused."),
+    add(d, "click", ToolTier::Automation, false,
+        QStringLiteral("Click with the real mouse: at the current cursor position, or at (x, y) when given — the "
+                       "cursor is moved there, the click is sent and the cursor is put back where it was. "
+                       "button = left|right|middle (default left); double=true for a double click. The click "
+                       "lands on whatever is on top at that point. (x,y) are virtual-desktop logical "
+                       "coordinates by default; origin='active_window' makes them coordinates inside the "
+                       "foreground window, as screenshot_active_window shows it. Points on tessary's own windows "
+                       "are always refused. Same opt-in + armed checks as mouse_move."),
         Args()
             .add("button", enumProp(kButtons, QStringLiteral("left")))
             .point()
             .add("origin", originProp("click", kTwoOrigins, QStringLiteral("'desktop'(default)=absolute coords; 'active_window'=coords inside the foreground window (matches screenshot_active_window; use this when the target window is on a second/negative-coord monitor to avoid clicking the wrong screen).")))
             .flag("double", false)
-            .flag("allow_desktop", false, QStringLiteral("Default false. When false, a click landing on the desktop/taskbar is refused. Set true only to intentionally click the desktop."))
-            .flag("raw", false, QStringLiteral("Default false. When false, a left single-click at x/y auto-upgrades to a UIA invoke if an actionable control is under the point. Set true to force a real pixel click (needed for canvas/drag-handles or when UIA misfires)."))
             .flag("verify", true, QStringLiteral("Default true (only when x/y is inside the foreground window). Compares the window before/after and appends a warning if NOTHING visibly changed, so a silently-ignored click cannot look like a success. Costs ~150ms. Set false in a tight loop you will verify yourself at the end."))
             .schema(), toolClick);
 
-    add(d, "scroll", 2, false,
-        QStringLiteral("Scroll by wheel. dy: positive = up, negative = down; 120 = 1 wheel notch (Windows "
-                       "standard), magnitude clamped to ±1200 (~10 notches). PREFER passing x/y: the tool then "
-                       "asks the UI Automation container under that point to scroll itself — the cursor is NOT "
-                       "moved and the wrong window cannot be scrolled. Without x/y it falls back to a real wheel "
-                       "event at the CURRENT cursor position (whatever is under it). With x/y but no scrollable "
-                       "UIA container there (canvas/game/custom-drawn) the cursor is moved there, a real wheel "
-                       "event is sent and the cursor is put back. raw:true forces that wheel path. Same armed "
-                       "checks as mouse_move."),
+    add(d, "scroll", ToolTier::Automation, false,
+        QStringLiteral("Scroll with the real mouse wheel. dy: positive = up, negative = down; 120 = 1 wheel "
+                       "notch, at most 10 notches a call. With x/y the cursor is moved there, the wheel turns "
+                       "and the cursor is put back; without them the wheel turns at the CURRENT cursor position, "
+                       "over whatever is under it. Same opt-in + armed checks as mouse_move."),
         Args()
             .integer("dy")
             .integer("x", QStringLiteral("Point to scroll AT (with y). Omit to scroll at the current cursor."))
             .integer("y")
             .add("origin", originProp("scroll", kTwoOrigins, QStringLiteral("Same rule as click: 'desktop'(default)=absolute logical coords, 'active_window'=coords inside the foreground window.")))
-            .flag("raw", false, QStringLiteral("Force a real wheel event instead of the UIA container scroll."))
             .schema({QStringLiteral("dy")}), toolScroll);
 
-    add(d, "type_text", 2, false,
-        QStringLiteral("Type text into the CURRENTLY FOCUSED control (Windows SendInput Unicode — supports "
-                       "Chinese/any Unicode, does NOT use the clipboard or rely on IME). REQUIRED workflow: "
-                       "first click the target input box (click_element_by_id / click_text / click) so that it "
-                       "has keyboard focus, THEN call type_text. This is how to SEARCH (type a name), SEND A "
-                       "MESSAGE (type then submit) or FILL A FORM. submit=true presses Enter after typing "
-                       "(confirm search / send chat message). Max 1000 chars. Same opt-in + armed gating as "
-                       "click. Typing is not available on this platform yet: the call answers an error."),
+    ToolSpec& typing = needs(add(d, "type_text", ToolTier::Automation, false,
+        QStringLiteral("Type text into the CURRENTLY FOCUSED control. First click the target input box so that it "
+                       "has keyboard focus, THEN call type_text. submit=true presses Enter after typing. Max 1000 "
+                       "chars. Same opt-in + armed gating as click."),
         Args()
             .string("text", QStringLiteral("Text to type into the focused field (Unicode OK, e.g. a friend name or message)"))
             .boolean("submit", QStringLiteral("If true, press Enter after typing (submit search / send message). Default false"))
-            .schema({QStringLiteral("text")}), toolTypeText);
+            .schema({QStringLiteral("text")}), toolTypeText), Capability::Keyboard);
+    typing.typesText = true;
 
-    add(d, "list_ui_elements", 0, false,
+    needs(add(d, "list_ui_elements", ToolTier::ReadOnly, false,
         QStringLiteral("List interactive UI elements (buttons, menu items, list items, edits, links, "
-                       "checkboxes...) inside the foreground window via Windows UI Automation. PREFER THIS over "
-                       "screenshot and coordinate guessing: to click something, call it and then "
-                       "click_element_by_id with the matching id (UIA Invoke: far more reliable than pixel "
-                       "coordinates, and it moves no mouse). Each element carries id, name, controlType, 'rect' "
-                       "and 'clickX'/'clickY' (the rect's centre). Coordinates are LOGICAL desktop pixels, the "
-                       "very units that click, mouse_move and origin \"desktop\" expect, so clickX/clickY can be "
-                       "passed to click with NO scaling. The optional 'hwnd' (from list_visible_windows) targets "
-                       "a specific window."),
+                       "checkboxes...) inside the foreground window. To click something, call it and then "
+                       "click_element_by_id with the matching id. Each element carries id, name, controlType, "
+                       "'rect' and 'clickX'/'clickY' (the rect's centre) in LOGICAL desktop pixels, the units "
+                       "click expects. The optional 'hwnd' (from list_visible_windows) targets a specific "
+                       "window."),
         Args()
             .window(QStringLiteral("Target window handle from list_visible_windows; omit = foreground window"), QStringLiteral("Title substring to resolve the window (alt to hwnd). Pass it ALONGSIDE hwnd when the app restarts often (dev server / hot reload): if the handle has gone stale the tool re-resolves by title instead of failing, and tells you the new hwnd."))
             .integer("max", QStringLiteral("Max elements (default 120)"))
-            .schema(), toolListUiElements);
+            .schema(), toolListUiElements), Capability::Elements);
 
-    add(d, "click_element_by_id", 2, false,
-        QStringLiteral("Click/activate a UI element by its id from the most recent list_ui_elements call. It "
-                       "uses the UI Automation patterns Invoke/Toggle/Select/Expand/DoDefaultAction and does NOT "
-                       "move the mouse unless it must fall back to a clickable point. It is the precise way to "
-                       "click; prefer it over the coordinate-based 'click' tool. Ids expire when "
-                       "list_ui_elements is called again. OVERLAY GUARD: UIA Invoke ignores z-order, so a modal "
-                       "mask / popup / drawer covering the element would not stop it, and it would silently "
-                       "activate something the user cannot see (a web modal is open while list_ui_elements "
-                       "still lists the page underneath); the tool therefore REFUSES when the element is covered "
-                       "by an overlay inside the same window, and tells what is on top. It does NOT refuse when "
-                       "a different window merely sits on top: acting on background windows is a feature. When "
-                       "refused: act on the top-most layer (re-list and pick from the dialog), close the "
-                       "overlay, or pass raw:true for a real pixel click."),
+    needs(add(d, "click_element_by_id", ToolTier::Automation, false,
+        QStringLiteral("Click/activate a UI element by its id from the most recent list_ui_elements call, through "
+                       "the element itself (no mouse movement unless it must fall back to a clickable point). "
+                       "Ids expire when list_ui_elements is called again. It REFUSES when the element is covered "
+                       "by an overlay inside the same window, and tells what is on top."),
         Args()
             .string("id", QStringLiteral("Element id e.g. 'el_12'"))
-            .boolean("raw", QStringLiteral("Default false. true = skip UIA and send a REAL left click at the element's point: it moves the cursor (and puts it back) and hits whatever is TOP-MOST there, exactly like a human. Use it after the overlay guard refuses, or when Invoke's semantics are wrong. Requires the window to be in front and the point to be genuinely visible."))
+            .boolean("raw", QStringLiteral("Default false. true = send a REAL left click at the element's point: it moves the cursor (and puts it back) and hits whatever is TOP-MOST there."))
             .boolean("verify", kVerifyClick + QStringLiteral(" Set false in a tight loop of clicks you will verify yourself at the end."))
-            .schema({QStringLiteral("id")}), toolClickElementById);
+            .schema({QStringLiteral("id")}), toolClickElementById), Capability::Elements);
 
-    add(d, "click_text", 2, false,
-        QStringLiteral("Find and click a UI element by its visible text/name in the foreground window (Windows "
-                       "UI Automation). High-level convenience over list_ui_elements + click_element_by_id. "
+    needs(add(d, "click_text", ToolTier::Automation, false,
+        QStringLiteral("Find and click a UI element by its visible text/name in the foreground window. "
                        "match='exact' (default) or 'contains'. If multiple elements match, returns candidates "
-                       "(with ids) without clicking — then use click_element_by_id to disambiguate. Optional "
-                       "'hwnd' targets a specific window."),
+                       "(with ids) without clicking. Optional 'hwnd' targets a specific window."),
         Args()
             .string("text", QStringLiteral("Visible text/name to match"))
             .string("match", QStringLiteral("'exact' (default) or 'contains'"))
             .integer("hwnd", QStringLiteral("Target window handle; omit = foreground"))
             .boolean("verify", kVerifyClick)
-            .schema({QStringLiteral("text")}), toolClickText);
+            .schema({QStringLiteral("text")}), toolClickText), Capability::Elements);
 
-    add(d, "click_mark", 2, false,
+    needs(add(d, "click_mark", ToolTier::Automation, false,
         QStringLiteral("Click the interactive element with the given mark index from the most recent "
-                       "screenshot_with_marks (or list_ui_elements) call. It uses UI Automation Invoke; indices "
-                       "expire when you re-mark or re-list. The same overlay guard as click_element_by_id: "
-                       "refused when the element is covered by a modal mask / popup inside the same window (UIA "
-                       "Invoke would otherwise fire the hidden element). raw:true for a real pixel click."),
+                       "screenshot_with_marks (or list_ui_elements) call; indices expire when you re-mark or "
+                       "re-list. raw:true for a real pixel click."),
         Args()
             .integer("index", QStringLiteral("Mark index e.g. 12"))
-            .boolean("raw", QStringLiteral("Default false. true = skip UIA and send a REAL left click at that mark's point (hits whatever is top-most there, like a human click)."))
-            .schema({QStringLiteral("index")}), toolClickMark);
+            .boolean("raw", QStringLiteral("Default false. true = send a REAL left click at that mark's point (hits whatever is top-most there, like a human click)."))
+            .schema({QStringLiteral("index")}), toolClickMark), Capability::Elements);
 
-    add(d, "wait_for_ui_idle", 0, true,
+    add(d, "wait_for_ui_idle", ToolTier::ReadOnly, true,
         QStringLiteral("Wait until a window's content stops changing (settles), THEN return — so your next "
-                       "screenshot doesn't catch a mid-animation / pre-render frame. It polls the target window "
-                       "(hwnd or title_contains; default foreground) and returns once its content has been "
-                       "stable for stable_ms, or when timeout_ms is hit. Call it right AFTER a click / type / "
-                       "navigation and BEFORE screenshot_window/screenshot_active_window. It returns text (no "
-                       "image). LIMITATION: it compares 8x8 GRAYSCALE thumbnails, so it is blind to changes that "
-                       "keep the overall brightness: a hue-only repaint (e.g. a blue→red theme swap) or motion "
-                       "confined to a small area can read as 'settled'. When such a change matters, verify by "
-                       "content instead (get_element_state / read_window_text / compare_screenshots)."),
+                       "screenshot doesn't catch a mid-animation / pre-render frame. It watches the target window "
+                       "(hwnd or title_contains; default foreground) as it shows on screen, so the window must be "
+                       "on screen, and returns once its content has been stable for stable_ms, or when timeout_ms "
+                       "is hit. Call it right AFTER a click / navigation and BEFORE screenshot_window / "
+                       "screenshot_active_window. It returns text (no image). LIMITATION: it compares 8x8 "
+                       "GRAYSCALE thumbnails, so it is blind to changes that keep the overall brightness: a "
+                       "hue-only repaint or motion confined to a small area can read as 'settled'. When such a "
+                       "change matters, verify by content instead (compare_screenshots)."),
         Args()
             .window(kListedForeground, kTitleAlt)
             .integer("timeout_ms", QStringLiteral("Max wait, 200..15000 (default 3000)"))
             .integer("stable_ms", QStringLiteral("Content must be unchanged this long to count as settled, 100..5000 (default 350)"))
             .schema(), toolWaitForUiIdle, true);
 
-    add(d, "wait_for_change", 0, true,
+    add(d, "wait_for_change", ToolTier::ReadOnly, true,
         QStringLiteral("Wait until a window's content CHANGES, then return that frame as an image. It is the "
                        "mirror image of wait_for_ui_idle: that one waits for motion to STOP (use before a "
                        "screenshot), this one for motion to START (use after an action). USE THIS TO CATCH "
@@ -480,11 +452,11 @@ void registerElementTools(McpToolDispatcher& d)
                        "request (HTTP / IPC / save / login), wait_for_ui_idle is the WRONG tool: the screen goes "
                        "still the instant the request is sent, so it returns in ~300ms while the result is still "
                        "in flight, and by the time of the screenshot the toast that carried the error message "
-                       "has expired — a silent failure that has caused a real misdiagnosis ('the request was "
-                       "never sent' when it was sent and rejected); this tool returns the toast itself. It "
-                       "reports how much changed and WHERE (top-centre / centre / bottom-right ...), so a toast "
-                       "can be told from a spinner. When nothing changes before timeout_ms it still returns the "
-                       "current frame, plus how to read that."),
+                       "has expired; this tool returns the toast itself. It watches the window as it shows on "
+                       "screen, so the window must be on screen. It reports how much changed and WHERE "
+                       "(top-centre / centre / bottom-right ...), so a toast can be told from a spinner. When "
+                       "nothing changes before timeout_ms it still returns the current frame, plus how to read "
+                       "that."),
         Args()
             .window(kListedForeground, kTitleAlt)
             .integer("timeout_ms", QStringLiteral("How long to watch for a change, 300..30000 (default 6000 — covers a typical request round-trip plus a 3-6s toast)"))
@@ -492,106 +464,95 @@ void registerElementTools(McpToolDispatcher& d)
             .integer("min_changed_cells", QStringLiteral("Sensitivity: how many cells of a 48x48 grid must differ to count as a change, 1..2304 (default 8). For scale: a typical toast measures ~20 cells and a still window measures 0. Raise it to ignore small animations like a loading spinner; lower it to catch tiny badges."))
             .schema(), toolWaitForChange, true);
 
-    add(d, "element_from_point", 0, true,
+    needs(add(d, "element_from_point", ToolTier::ReadOnly, true,
         QStringLiteral("Identify the UI element under a point you saw in a screenshot: returns its name, "
                        "controlType, automationId, whether it's actionable, and an elementId you can pass "
-                       "straight to click_element_by_id / type_into_element. Coordinates follow the same rule as "
-                       "click: origin='active_window' (default) treats (x,y) as coordinates INSIDE the target "
-                       "window exactly as screenshot_active_window/screenshot_window show them; "
-                       "origin='desktop' means absolute virtual-desktop logical coordinates. No DPI math is "
-                       "needed: the tool maps logical to physical coordinates itself. Use it to turn 'I see "
-                       "something here' into 'here is what it is and how to click it'."),
+                       "straight to click_element_by_id / type_into_element. origin='active_window' (default) "
+                       "treats (x,y) as coordinates INSIDE the target window; origin='desktop' means absolute "
+                       "virtual-desktop logical coordinates."),
         Args()
             .point()
             .add("origin", originProp("element_from_point", kThreeOrigins, QStringLiteral("'active_window'(default)/'window'=coords inside the target window; 'desktop'=absolute virtual-desktop logical coords.")))
             .window(QStringLiteral("Target window for window-local coords; omit = foreground"), kTitleAlt)
-            .schema({QStringLiteral("x"), QStringLiteral("y")}), toolElementFromPoint);
+            .schema({QStringLiteral("x"), QStringLiteral("y")}), toolElementFromPoint), Capability::Elements);
 
-    add(d, "type_into_element", 2, false,
-        QStringLiteral("Type text into a SPECIFIC input element reliably: it focuses the element first (via UI "
-                       "Automation), then sets the text — preferring ValuePattern (whole-value replace) and "
-                       "falling back to keystrokes. This fixes the type_text pitfall where focus drifts and text "
-                       "lands in the wrong box. Target the field by 'id' (from list_ui_elements / "
-                       "element_from_point), or by 'automation_id' / 'name' within a window (hwnd/title_contains; "
-                       "default foreground). clear=true (default) replaces existing content; submit=true presses "
-                       "Enter after. It reads the value back to confirm."),
+    ToolSpec& intoElement = needs(add(d, "type_into_element", ToolTier::Automation, false,
+        QStringLiteral("Type text into a SPECIFIC input element: it focuses the element first, then sets the text "
+                       "(whole-value replace, falling back to keystrokes). Target the field by 'id' (from "
+                       "list_ui_elements / element_from_point), or by 'automation_id' / 'name' within a window "
+                       "(hwnd/title_contains; default foreground). clear=true (default) replaces existing "
+                       "content; submit=true presses Enter after. It reads the value back to confirm."),
         Args()
             .string("text", QStringLiteral("Text to type (Unicode OK). Empty + clear=true clears the field."))
             .element(kElementIdPreferred, QStringLiteral("Resolve the field by its AutomationId within the target window"), QStringLiteral("Resolve the field by name substring (prefers Edit/ComboBox)"))
             .window(kLookupWindow, kTitleAlt)
             .flag("clear", true, QStringLiteral("Replace existing content (default true). false = append at caret."))
             .flag("submit", false, QStringLiteral("Press Enter after typing (submit search / send)"))
-            .schema({QStringLiteral("text")}), toolTypeIntoElement);
+            .schema({QStringLiteral("text")}), toolTypeIntoElement), Capability::Elements);
+    intoElement.typesText = true;
 
-    add(d, "get_element_state", 0, true,
+    needs(add(d, "get_element_state", ToolTier::ReadOnly, true,
         QStringLiteral("Read a UI element's live STATE to VERIFY an action worked: enabled, focused, value, "
                        "toggled (checkbox On/Off), expanded (tree node), selected (list/tab item), range value "
                        "(slider). Target the element by 'id' (from list_ui_elements / element_from_point) or by "
-                       "'automation_id'/'name' within a window. After a click/toggle/type, call it to confirm "
-                       "that the state actually changed, instead of assuming SendInput success == effect."),
+                       "'automation_id'/'name' within a window."),
         Args()
             .element(kElementIdPreferred, kByAutomationId, kByNamePrefersFields)
             .window(kLookupWindow, kTitle)
-            .schema(), toolGetElementState);
+            .schema(), toolGetElementState), Capability::Elements);
 
-    add(d, "drag", 2, false,
+    needs(add(d, "drag", ToolTier::Automation, false,
         QStringLiteral("Drag from one point to another (press → move → release) — for reordering lists, "
-                       "dragging on a canvas, moving sliders, or dropping files. Start point is (x,y); end is "
-                       "(to_x,to_y). Coordinates follow the same rule as click: origin='desktop'(default)=absolute "
-                       "logical, 'active_window'=inside the foreground/target window. button=left|right|middle. "
-                       "Gated as automation."),
+                       "dragging on a canvas, moving sliders. Start point is (x,y); end is (to_x,to_y). "
+                       "origin='desktop'(default)=absolute logical, 'active_window'=inside the foreground/target "
+                       "window. button=left|right|middle. Gated as automation."),
         Args()
             .point()
             .integer("to_x")
             .integer("to_y")
             .add("button", enumProp(kButtons, QStringLiteral("left")))
-            .add("origin", originProp("drag", kThreeOrigins, QStringLiteral("'desktop'(default)=absolute virtual-desktop logical coords — the same space list_ui_elements / find_ocr_text report clickX/clickY in, so you can paste those straight in. 'active_window'/'window'=coords inside the target window (hwnd / title_contains, else the foreground window).")))
+            .add("origin", originProp("drag", kThreeOrigins, QStringLiteral("'desktop'(default)=absolute virtual-desktop logical coords — the same space find_ocr_text reports clickX/clickY in. 'active_window'/'window'=coords inside the target window (hwnd / title_contains, else the foreground window).")))
             .window(QStringLiteral("Window for window-local coords (with origin=active_window)"), QString())
             .integer("duration_ms", QStringLiteral("Total drag time 0..10000 (default 300)"))
             .integer("steps", QStringLiteral("Interpolation steps 1..200 (default 20)"))
             .schema({QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("to_x"), QStringLiteral("to_y")}),
-        toolDrag);
+        toolDrag), Capability::Drag);
 
-    add(d, "find_ocr_text", 0, true,
-        QStringLiteral("Locate on-screen TEXT by instant OCR (the program's local OCR engine) inside a window, "
-                       "returning each match's logical click point — WITHOUT clicking. Use for "
-                       "Electron/Canvas/custom-drawn areas that expose NO UI Automation elements (where "
-                       "list_ui_elements/click_text find nothing). Target by hwnd/title_contains (default "
-                       "foreground). Then click{x,y,origin:'desktop'} or click_ocr_text."),
+    add(d, "find_ocr_text", ToolTier::ReadOnly, true,
+        QStringLiteral("Locate TEXT in a window by OCR (the program's local OCR engine), returning each match's "
+                       "logical click point — WITHOUT clicking. On this desktop it is the way to find a label, "
+                       "button caption or message in another program's window. The window is read as it shows "
+                       "on screen, so it must be on screen and what covers it is read too. Target by "
+                       "hwnd/title_contains (default foreground). Then click{x,y,origin:'desktop'} or "
+                       "click_ocr_text."),
         Args()
             .string("text", QStringLiteral("Text to find on screen (OCR)"))
             .flag("contains", true, QStringLiteral("true=substring match (default), false=exact"))
             .window(kForeground, kTitle)
             .schema({QStringLiteral("text")}), toolFindOcrText);
 
-    add(d, "click_ocr_text", 2, true,
-        QStringLiteral("Click on-screen TEXT located by instant OCR — the reliable way to hit "
-                       "Electron/Canvas/custom-drawn UI that has NO UI Automation elements (prefer click_text / "
-                       "click_element_by_id when UIA elements DO exist). It OCRs the target window, matches "
-                       "'text' and clicks the match's center. When several texts match, pass index:N (see "
-                       "find_ocr_text). double=true for a double click. The same opt-in + armed gating as click, "
-                       "including the same AUTO-UPGRADE: when the OCR hit point happens to sit on a real UIA "
-                       "control, that control is invoked via UIA (cursor not moved) instead of a pixel click — "
-                       "rare here by nature (OCR targets surfaces without UIA elements) but free when it "
-                       "happens. A DISABLED control under the point is refused. raw:true forces the pixel click."),
+    add(d, "click_ocr_text", ToolTier::Automation, true,
+        QStringLiteral("Click TEXT located by OCR in a window: it OCRs the target window as it shows on screen, "
+                       "matches 'text' and clicks the centre of the match with the real mouse (the cursor is "
+                       "put back afterwards). When several texts match, pass index:N (see find_ocr_text). "
+                       "double=true for a double click. Points on tessary's own windows are refused. The same "
+                       "opt-in + armed gating as click."),
         Args()
             .string("text", QStringLiteral("On-screen text to click (OCR)"))
             .flag("contains", true)
             .integer("index", QStringLiteral("Which match to click when several match (0-based)"))
             .flag("double", false)
-            .flag("raw", false, QStringLiteral("Default false. When false, the OCR hit point auto-upgrades to a UIA invoke if an actionable control happens to be there. Set true to force a real pixel click."))
             .window(kForeground, kTitle)
             .schema({QStringLiteral("text")}), toolClickOcrText);
 
-    add(d, "scroll_element_into_view", 2, false,
-        QStringLiteral("Scroll a UI element into view (UI Automation ScrollItemPattern) — call this before "
-                       "clicking an item in a long list/tree/document that may be scrolled off-screen. Target by "
-                       "'id' (from list_ui_elements / element_from_point) or 'automation_id'/'name' within a "
-                       "window."),
+    needs(add(d, "scroll_element_into_view", ToolTier::Automation, false,
+        QStringLiteral("Scroll a UI element into view — call this before clicking an item in a long "
+                       "list/tree/document that may be scrolled off-screen. Target by 'id' (from list_ui_elements "
+                       "/ element_from_point) or 'automation_id'/'name' within a window."),
         Args()
             .element(kElementId, kByAutomationId, kByName)
             .window(kLookupWindow, kTitle)
-            .schema(), toolScrollElementIntoView);
+            .schema(), toolScrollElementIntoView), Capability::Elements);
 }
 
 }  // namespace tessary::mcptools

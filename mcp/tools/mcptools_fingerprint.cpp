@@ -80,7 +80,7 @@ ClickVerifier beginClickVerify(quint64 hwnd)
     if (desktop::windowGone(desktop::windowInfo(hwnd)))
         return v;
     v.hwnd = hwnd;
-    v.baseline = changeFingerprint(desktop::captureWindow(hwnd, nullptr, FramePolicy::ForComparison));
+    v.baseline = changeFingerprint(desktop::captureWindow(hwnd, FramePolicy::ForComparison).picture);
     v.armed = !v.baseline.isEmpty();
     return v;
 }
@@ -94,7 +94,7 @@ QString finishClickVerify(const ClickVerifier& verifier, const QString& label)
     if (desktop::windowGone(desktop::windowInfo(verifier.hwnd)))
         return QString();
     const QList<quint16> after =
-        changeFingerprint(desktop::captureWindow(verifier.hwnd, nullptr, FramePolicy::ForComparison));
+        changeFingerprint(desktop::captureWindow(verifier.hwnd, FramePolicy::ForComparison).picture);
     if (after.isEmpty())
         return QString();
     if (diffFingerprints(verifier.baseline, after).changedCells > 0)

@@ -2,9 +2,12 @@
 // copy shots of the local capture history.
 #include "history/shotrecord.h"
 #include "history/storageservice.h"
+#include "mcp/mcpcall.h"
 #include "mcp/mcptoolfamilies.h"
+#include "mcp/tools/mcptools_families.h"
 #include "mcp/mcptooldispatcher.h"
 #include "mcp/mcptools_common.h"
+#include "mcp/tools/mcptools_desktop.h"
 #include "mcp/tools/mcptools_jsonargs.h"
 #include "mcp/tools/mcptools_toolspec.h"
 #include "platform/clipboardservice.h"
@@ -35,6 +38,8 @@ QString isoTime(const ShotRecord& record)
     return record.createdAt.toString(Qt::ISODate);
 }
 
+// The store lives on the GUI thread; a tool that runs on a thread of its own
+// asks it there.
 QList<ShotRecord> newestShots(const QString& text, int limit)
 {
     HistoryFilter filter;
@@ -43,10 +48,10 @@ QList<ShotRecord> newestShots(const QString& text, int limit)
     filter.type = 0;
     filter.text = text;
     filter.limit = limit;
-    return StorageService::instance().listShots(filter);
+    return onGuiThread([&] { return StorageService::instance().listShots(filter); });
 }
 
-bool loadShot(qint64 id, ShotRecord* record, QPixmap* image, QJsonObject* error)
+bool loadShot(qint64 id, ShotRecord* record, QImage* image, QJsonObject* error)
 {
     QString why;
     if (loadHistoryShot(id, record, image, &why))
@@ -72,10 +77,11 @@ QJsonObject toolListRecentShots(const QJsonObject& arguments)
     return mcpOkText(text);
 }
 
+// On a thread of its own: the file may be large, or not a file at all.
 QJsonObject toolGetShot(const QJsonObject& arguments)
 {
     ShotRecord record;
-    QPixmap image;
+    QImage image;
     QJsonObject error;
     if (!loadShot(argId(arguments), &record, &image, &error))
         return error;
@@ -85,6 +91,9 @@ QJsonObject toolGetShot(const QJsonObject& arguments)
 QJsonObject toolSearchShots(const QJsonObject& arguments)
 {
     const QString keyword = jsonString(arguments, QStringLiteral("keyword"));
+    if (keyword.trimmed().isEmpty())
+        return mcpError(QStringLiteral("\"keyword\" is empty: give the words to look for in file names and OCR "
+                                       "text (list_recent_shots lists shots without a search)."));
     const int limit = clampedLimit(arguments, QStringLiteral("limit"), 20, 200);
     const QList<ShotRecord> rows = newestShots(keyword, limit);
     // Built piecewise: a keyword holding "%1" must stay as typed.
@@ -125,33 +134,63 @@ QJsonObject toolCountShots(const QJsonObject&)
         QStringLiteral("Total shots in history: %1").arg(StorageService::instance().totalCount()));
 }
 
+// The stored text, else the text the OCR engine reads now (kept with the
+// shot for the next time), else why there is none. On a thread of its own:
+// recognising takes a while.
 QJsonObject toolGetShotOcrText(const QJsonObject& arguments)
 {
     const qint64 id = argId(arguments);
-    const ShotRecord record = StorageService::instance().findShot(id);
-    if (record.id <= 0)
+    const ShotRecord stored = onGuiThread([id] { return StorageService::instance().findShot(id); });
+    if (stored.id <= 0)
         return mcpError(kNotFound + QString::number(id));
-    if (!record.ocrText.isEmpty())
-        return mcpOkText(record.ocrText);
-    return mcpOkText(
-        QStringLiteral("(no OCR text stored for shot id=%1; run OCR from Tessary UI first)").arg(id));
+    if (!stored.ocrText.isEmpty())
+        return mcpOkText(stored.ocrText);
+    const McpToolDispatcher::OcrHook& hook = ocrHook();
+    if (!hook)
+        return mcpError(QStringLiteral("No OCR text is stored for shot id=%1, and text cannot be recognised here: "
+                                       "OCR runs in the Tessary tray program, which this server is not. Start "
+                                       "Tessary and call again.")
+                            .arg(id));
+    ShotRecord record;
+    QImage image;
+    QJsonObject error;
+    if (!loadShot(id, &record, &image, &error))
+        return error;
+    QList<McpToolDispatcher::OcrTextBox> boxes;
+    QString why;
+    const QPixmap picture = QPixmap::fromImage(image);
+    if (!onGuiThread([&] { return hook(picture, &boxes, &why, desktop::kOcrLimitMs); }))
+        return mcpError(QStringLiteral("No OCR text is stored for shot id=%1, and recognising it failed: %2")
+                            .arg(QString::number(id), why.isEmpty() ? QStringLiteral("no reason given") : why));
+    QStringList lines;
+    for (const McpToolDispatcher::OcrTextBox& box : boxes) {
+        if (!box.text.trimmed().isEmpty())
+            lines << box.text;
+    }
+    if (lines.isEmpty())
+        return mcpOkText(QStringLiteral("(no text found in shot id=%1: the OCR engine read the picture and found "
+                                        "no text in it)")
+                             .arg(id));
+    const QString text = lines.join(QLatin1Char('\n'));
+    onGuiThread([&] { StorageService::instance().setOcrText(id, text); });
+    return mcpOkText(text);
 }
 
 QJsonObject toolPinShot(const QJsonObject& arguments)
 {
     McpToolDispatcher& dispatcher = McpToolDispatcher::instance();
-    if (!dispatcher.pinShotConnected()) {
+    if (!onGuiThread([&] { return dispatcher.pinShotConnected(); })) {
         return mcpError(QStringLiteral(
             "pin_shot requires the Tessary GUI to be running (this MCP server runs headless and "
             "cannot create desktop pins by itself)."));
     }
     const qint64 id = argId(arguments);
     ShotRecord record;
-    QPixmap image;
+    QImage image;
     QJsonObject error;
     if (!loadShot(id, &record, &image, &error))
         return error;
-    Q_EMIT dispatcher.pinShotRequested(id, image);
+    onGuiThread([&] { Q_EMIT dispatcher.pinShotRequested(id, QPixmap::fromImage(image)); });
     return mcpOkText(QStringLiteral("Pinned shot id=%1 (%2x%3) to desktop")
                          .arg(id)
                          .arg(image.width())
@@ -162,11 +201,11 @@ QJsonObject toolCopyShotToClipboard(const QJsonObject& arguments)
 {
     const qint64 id = argId(arguments);
     ShotRecord record;
-    QPixmap image;
+    QImage image;
     QJsonObject error;
     if (!loadShot(id, &record, &image, &error))
         return error;
-    ClipboardService::instance().setImage(image);
+    onGuiThread([&] { ClipboardService::instance().setImage(QPixmap::fromImage(image)); });
     return mcpOkText(QStringLiteral("Copied shot id=%1 (%2x%3) to clipboard")
                          .arg(id)
                          .arg(image.width())
@@ -205,46 +244,52 @@ void registerHistoryTools(McpToolDispatcher& dispatcher)
                                {"minimum", 1},
                                {"maximum", 200}})}}}};
 
-    dispatcher.registerTool(toolSpec(
-        "list_recent_shots", 0,
-        QStringLiteral("List recent screenshots from local history (filename + meta only)."),
-        listSchema, toolListRecentShots));
-    dispatcher.registerTool(toolSpec(
-        "get_shot", 0,
+    Family d(dispatcher);
+    d.add(toolSpec("list_recent_shots", ToolTier::ReadOnly,
+                   QStringLiteral("List recent screenshots from local history (filename + meta only)."), listSchema,
+                   toolListRecentShots));
+    ToolSpec& get = d.add(toolSpec(
+        "get_shot", ToolTier::ReadOnly,
         QStringLiteral("Get a previously captured shot by history id (returns image content)."), ids, toolGetShot));
-    dispatcher.registerTool(toolSpec(
-        "search_shots", 0,
-        QStringLiteral("Search local screenshot history by keyword (matches filename / OCR text)."),
-        searchSchema, toolSearchShots));
-    dispatcher.registerTool(toolSpec(
-        "delete_shot", 1,
-        QStringLiteral(
-            "Remove a screenshot from Tessary's history by id. This also deletes Tessary's own "
-            "full-resolution internal copy of the image, so it frees roughly that much disk "
-            "space. It does not touch the user's own file in the save folder: that file stays. "
-            "If you took the shot yourself, the earlier result already gave you that file's full "
-            "path, so you can tell the user exactly which file is left behind; for older history "
-            "entries MCP exposes only the file name, not the path."),
-        ids, toolDeleteShot));
-    dispatcher.registerTool(toolSpec("count_shots", 0,
-                                 QStringLiteral("Return total number of screenshots in local history."),
-                                 schemaNoProps(), toolCountShots));
-    dispatcher.registerTool(toolSpec(
-        "get_shot_ocr_text", 0,
-        QStringLiteral("Get the stored OCR text of a history shot (does NOT trigger new OCR). "
-                       "Returns empty hint if no OCR text is stored yet."),
-        ids, toolGetShotOcrText));
-    dispatcher.registerTool(toolSpec(
-        "pin_shot", 1,
-        QStringLiteral("Pin a history shot to the desktop as a floating window (Tessary signature "
-                       "feature). Requires the Tessary GUI to be running. The pin can be moved, "
-                       "resized, and dismissed by the user."),
-        ids, toolPinShot));
-    dispatcher.registerTool(toolSpec(
-        "copy_shot_to_clipboard", 1,
-        QStringLiteral("Copy a history shot image to the system clipboard, so the user can paste "
-                       "it elsewhere."),
-        ids, toolCopyShotToClipboard));
+    get.producesImages = false;
+    get.waits = true;
+    d.add(toolSpec("search_shots", ToolTier::ReadOnly,
+                   QStringLiteral("Search local screenshot history by keyword (matches filename / OCR text)."),
+                   searchSchema, toolSearchShots));
+    d.add(toolSpec(
+             "delete_shot", ToolTier::ChangesData,
+             QStringLiteral(
+                 "Remove a screenshot from Tessary's history by id. This also deletes Tessary's own "
+                 "full-resolution internal copy of the image, so it frees roughly that much disk "
+                 "space. It does not touch the user's own file in the save folder: that file stays. "
+                 "If you took the shot yourself, the earlier result already gave you that file's full "
+                 "path, so you can tell the user exactly which file is left behind; for older history "
+                 "entries MCP exposes only the file name, not the path."),
+             ids, toolDeleteShot))
+        .deletes = true;
+    d.add(toolSpec("count_shots", ToolTier::ReadOnly,
+                   QStringLiteral("Return total number of screenshots in local history."), schemaNoProps(),
+                   toolCountShots));
+    d.add(toolSpec(
+             "get_shot_ocr_text", ToolTier::ReadOnly,
+             QStringLiteral("Get the OCR text of a history shot: the text stored with it, or, when none is "
+                            "stored yet, the text the program's local OCR engine reads from it now (which is then "
+                            "stored with the shot). Says why when there is no text."),
+             ids, toolGetShotOcrText))
+        .waits = true;
+    d.add(toolSpec(
+             "pin_shot", ToolTier::ChangesData,
+             QStringLiteral("Pin a history shot to the desktop as a floating window (Tessary signature "
+                            "feature). Requires the Tessary GUI to be running. The pin can be moved, "
+                            "resized, and dismissed by the user."),
+             ids, toolPinShot))
+        .waits = true;
+    d.add(toolSpec(
+             "copy_shot_to_clipboard", ToolTier::ChangesData,
+             QStringLiteral("Copy a history shot image to the system clipboard, so the user can paste "
+                            "it elsewhere."),
+             ids, toolCopyShotToClipboard))
+        .waits = true;
 }
 
 }  // namespace tessary::mcptools

@@ -2,6 +2,7 @@
 // clipboard, press a key combination, read the cursor and the desktop's
 // bounds, start a program or open a file or link.
 #include "mcp/mcptoolfamilies.h"
+#include "mcp/tools/mcptools_families.h"
 #include "mcp/mcptooldispatcher.h"
 #include "mcp/mcptools_common.h"
 #include "mcp/tools/mcptools_jsonargs.h"
@@ -23,6 +24,30 @@ namespace tessary::mcptools {
 
 namespace {
 
+// How much clipboard text a reply carries: in its sentence, and in its JSON.
+constexpr int kShownTextLimit = 500;
+constexpr int kJsonTextLimit = 4000;
+
+// The key names press_key knows.
+const QStringList& knownKeys()
+{
+    static const QStringList kKeys = [] {
+        QStringList keys{QStringLiteral("enter"), QStringLiteral("tab"),      QStringLiteral("esc"),
+                         QStringLiteral("space"), QStringLiteral("backspace"), QStringLiteral("delete"),
+                         QStringLiteral("insert"), QStringLiteral("home"),    QStringLiteral("end"),
+                         QStringLiteral("pageup"), QStringLiteral("pagedown"), QStringLiteral("up"),
+                         QStringLiteral("down"),  QStringLiteral("left"),     QStringLiteral("right")};
+        for (int i = 1; i <= 12; ++i)
+            keys << QStringLiteral("f%1").arg(i);
+        for (char c = 'a'; c <= 'z'; ++c)
+            keys << QString(QLatin1Char(c));
+        for (char c = '0'; c <= '9'; ++c)
+            keys << QString(QLatin1Char(c));
+        return keys;
+    }();
+    return kKeys;
+}
+
 bool miscStartsWithNoCase(const QString& text, const char* prefix)
 {
     return text.startsWith(QLatin1String(prefix), Qt::CaseInsensitive);
@@ -40,7 +65,11 @@ QJsonObject toolClipboardGet(const QJsonObject&)
     QStringList parts;
     const QString text = content->hasText() ? content->text() : QString();
     if (!text.isEmpty()) {
-        facts.insert(QStringLiteral("text"), text.left(4000));
+        facts.insert(QStringLiteral("text"), text.left(kJsonTextLimit));
+        if (text.size() > kJsonTextLimit) {
+            facts.insert(QStringLiteral("textLength"), int(text.size()));
+            facts.insert(QStringLiteral("textTruncated"), true);
+        }
         parts << QStringLiteral("text");
     }
     if (content->hasImage()) {
@@ -60,10 +89,19 @@ QJsonObject toolClipboardGet(const QJsonObject&)
     }
     if (parts.isEmpty())
         return mcpOkText(empty);
+    // What is cut is said, with the whole length.
+    QString shown;
+    if (text.size() > kShownTextLimit)
+        shown = QStringLiteral("\nText (%1 characters; the first %2 shown here, the first %3 in the JSON below): ")
+                    .arg(text.size())
+                    .arg(kShownTextLimit)
+                    .arg(std::min<qsizetype>(text.size(), kJsonTextLimit));
+    else if (!text.isEmpty())
+        shown = QStringLiteral("\nText: ");
     // Pieced together: clipboard text holding "%1" must stay as it is.
     return mcpOkText(QStringLiteral("Clipboard has: ") + parts.join(QStringLiteral(", "))
                      + QLatin1Char('.')
-                     + (text.isEmpty() ? QString() : QStringLiteral("\nText: ") + text.left(500))
+                     + (text.isEmpty() ? QString() : shown + text.left(kShownTextLimit))
                      + QStringLiteral("\nJSON: ")
                      + compactJson(facts));
 }
@@ -75,9 +113,10 @@ QJsonObject toolClipboardSet(const QJsonObject& arguments)
     const QString text = jsonString(arguments, QStringLiteral("text"));
     if (QClipboard* clipboard = QGuiApplication::clipboard())
         clipboard->setText(text, QClipboard::Clipboard);
-    return mcpOkText(QStringLiteral("Clipboard set to text (%1 chars). Paste it with "
-                                    "press_key{key:\"v\",modifiers:[\"ctrl\"]}.")
-                         .arg(text.size()));
+    const QString paste = McpToolDispatcher::instance().isAvailable(QStringLiteral("press_key"))
+                              ? QStringLiteral(" Paste it with press_key{key:\"v\",modifiers:[\"ctrl\"]}.")
+                              : QStringLiteral(" The user can paste it where it is needed.");
+    return mcpOkText(QStringLiteral("Clipboard set to text (%1 chars).").arg(text.size()) + paste);
 }
 
 QJsonObject toolPressKey(const QJsonObject& arguments)
@@ -102,15 +141,17 @@ QJsonObject toolPressKey(const QJsonObject& arguments)
     const int presses = std::clamp(asked, 1, 20);
     splitKeyCombo(&key, &modifiers);
 
-    if (!automation::pressKey(key, modifiers, presses)) {
+    if (!knownKeys().contains(key.toLower())) {
         return mcpError(
-            QStringLiteral("pressKey failed \u2014 unknown key name '") + key
+            QStringLiteral("Unknown key name '") + key
             + QStringLiteral(
-                "'? (valid: enter/tab/esc/space/backspace/delete/home/end/pageup/pagedown/up/down/"
-                "left/right/f1..f12/a..z/0..9), or platform unsupported. Modifiers go in "
-                "'modifiers', e.g. {key:\"a\", modifiers:[\"ctrl\"]} (\"ctrl+a\" in 'key' is also "
-                "accepted)."));
+                "' (valid: enter/tab/esc/space/backspace/delete/insert/home/end/pageup/pagedown/up/down/"
+                "left/right/f1..f12/a..z/0..9). Modifiers go in 'modifiers', e.g. {key:\"a\", "
+                "modifiers:[\"ctrl\"]} (\"ctrl+a\" in 'key' is also accepted)."));
     }
+    if (!automation::pressKey(key, modifiers, presses))
+        return mcpError(QStringLiteral("Could not press '") + key
+                        + QStringLiteral("': the key could not be sent to the focused window. No key was pressed."));
     const QString held =
         modifiers.isEmpty() ? QString() : modifiers.join(QLatin1Char('+')) + QLatin1Char('+');
     return mcpOkText(QStringLiteral("Pressed ") + held + key
@@ -196,33 +237,31 @@ void splitKeyCombo(QString* key, QStringList* modifiers)
 
 void registerMiscTools(McpToolDispatcher& dispatcher)
 {
-    dispatcher.registerTool(toolSpec(
-        "clipboard_get", 0,
-        QStringLiteral("Read the system clipboard: returns its text, whether it holds an image, and "
-                       "any file paths. Use to see what an app just copied (Ctrl+C), or to grab "
-                       "selected text (select then Ctrl+C then clipboard_get)."),
-        schemaNoProps(), toolClipboardGet));
+    Family d(dispatcher);
+    d.add(toolSpec(
+        "clipboard_get", ToolTier::ReadOnly,
+        QStringLiteral("Read the system clipboard: returns its text, whether it holds an image, and any file "
+                       "paths. Use to see what the user or a program just copied. Long text is cut (the reply "
+                       "says so, with the whole length)."),
+        schemaNoProps(), toolClipboardGet)).readsUserText = true;
 
-    dispatcher.registerTool(toolSpec(
-        "clipboard_set", 1,
-        QStringLiteral("Set the system clipboard to a text string. Pair with "
-                       "press_key{key:'v',modifiers:['ctrl']} for RELIABLE long-text input (more "
-                       "robust than type_text for large or special-character text)."),
+    d.add(toolSpec(
+        "clipboard_set", ToolTier::ChangesData,
+        QStringLiteral("Set the system clipboard to a text string, replacing what it held — e.g. for the user to "
+                       "paste it where it is needed."),
         schemaOf(objType({{"text", miscStringProp(QStringLiteral("Text to place on the clipboard"))}}),
                  {QStringLiteral("text")}),
-        toolClipboardSet));
+        toolClipboardSet)).typesText = true;
 
-    dispatcher.registerTool(toolSpec(
-        "press_key", 2,
+    needs(d.add(toolSpec(
+        "press_key", ToolTier::Automation,
         QStringLiteral(
-            "Press a key or key combination (what type_text can't do): e.g. Ctrl+R / F5 reload, "
-            "Esc, Tab to move focus, Ctrl+A then Delete to clear, arrow keys, Alt+F4 to close. "
-            "'key' is one key name: enter/tab/esc/space/backspace/delete/home/end/pageup/pagedown/"
-            "up/down/left/right/f1..f12/a..z/0..9; 'modifiers' is any of ctrl, alt, shift, win, "
-            "held while the key is pressed. The keys go to the currently focused window, so focus "
-            "it first (activate_window or click). Gated like click: automation must be switched "
-            "on by the user and armed. On this Linux build key injection is not available: every "
-            "call answers an error and no key is pressed."),
+            "Press a key or key combination: e.g. Ctrl+R / F5 reload, Esc, Tab to move focus, Ctrl+A then "
+            "Delete to clear, arrow keys, Alt+F4 to close. 'key' is one key name: "
+            "enter/tab/esc/space/backspace/delete/insert/home/end/pageup/pagedown/up/down/left/right/f1..f12/"
+            "a..z/0..9; 'modifiers' is any of ctrl, alt, shift, win, held while the key is pressed. The keys "
+            "go to the currently focused window, so focus it first. Gated like click: automation must be "
+            "switched on by the user and armed."),
         schemaOf(
             objType({{"key", miscStringProp(QStringLiteral(
                                  "Key name: enter/tab/esc/space/backspace/delete/insert/home/end/"
@@ -235,33 +274,31 @@ void registerMiscTools(McpToolDispatcher& dispatcher)
                                          {"description",
                                           QStringLiteral("Times to press the key, 1..20 (default 1)")}})}}),
             {QStringLiteral("key")}),
-        toolPressKey));
+        toolPressKey)), desktop::Capability::Keyboard);
 
-    dispatcher.registerTool(toolSpec(
-        "cursor_position", 0,
+    d.add(toolSpec(
+        "cursor_position", ToolTier::ReadOnly,
         QStringLiteral("Get current mouse cursor position and virtual desktop bounds. Read-only, "
                        "does NOT require armed automation."),
         schemaNoProps(), toolCursorPosition));
 
-    dispatcher.registerTool(toolSpec(
-        "launch_app", 2,
+    d.add(toolSpec(
+        "launch_app", ToolTier::Automation,
         QStringLiteral(
-            "Launch a LOCAL APPLICATION, or open a local file, by name or path \u2014 e.g. "
-            "target='qq', 'notepad', 'chrome', a full exe path, or a file path. Web pages go to a "
-            "browser first: when the user wants to open a website or URL (e.g. \"打开谷歌\"), "
-            "prefer a browser tool of another MCP server, and pass an http(s) URL here only when "
-            "no such tool is available to you right now or the user explicitly asks for the "
-            "system / external browser. On this Linux build the target is always started: a "
-            "program that is already running is NOT detected or brought to the front, so call "
-            "launch_app once and do not expect an existing window to be focused (force_new "
-            "changes nothing here). A name is looked up on the program search path (PATH), not "
-            "in any registry; a program gets 'args' as separate arguments, never through a "
-            "shell; an existing non-executable file opens in its default application, an "
-            "http(s) link in the default browser. Prefer this tool over clicking taskbar or "
+            "Launch a LOCAL PROGRAM, or open a local file, by name or path \u2014 e.g. target='firefox', "
+            "'gedit', 'xterm', a full program path, or a file path. Web pages go to a browser first: when the "
+            "user wants to open a website or URL (e.g. \"打开谷歌\"), prefer a browser tool of another MCP "
+            "server, and pass an http(s) URL here only when no such tool is available to you right now or the "
+            "user explicitly asks for the system / external browser. On this desktop the target is always "
+            "started: a program that is already running is NOT detected or brought to the front, so call "
+            "launch_app once and do not expect an existing window to be focused (force_new changes nothing "
+            "here). A name is looked up on the program search path (PATH); a program gets 'args' as separate "
+            "arguments, never through a shell; an existing non-executable file opens in its default "
+            "application, an http(s) link in the default browser. Prefer this tool over clicking launcher or "
             "desktop icons by coordinates."),
         schemaOf(
             objType({{"target", miscStringProp(QStringLiteral(
-                                    "Application name (e.g. qq/notepad/chrome, looked up on PATH), "
+                                    "Program name (e.g. firefox/gedit/xterm, looked up on PATH), "
                                     "program or file path, or URL"))},
                      {"args", miscArrayOfStrings(QStringLiteral("Optional command-line arguments, "
                                                             "passed one by one without a shell"))},

@@ -1,5 +1,6 @@
 // Text found by OCR in a window capture, for surfaces that expose no UI
 // elements: the list of matching lines with click points, and a click on one.
+#include "mcp/mcpcall.h"
 #include "mcp/mcptooldispatcher.h"
 #include "mcp/mcptools_common.h"
 #include "mcp/tools/mcptools_desktop.h"
@@ -11,7 +12,6 @@ namespace tessary::mcptools {
 
 namespace {
 
-constexpr int kOcrLimitMs = 20000;
 
 // Lower-cased UTF-16 code units without any white space.
 QString normalised(const QString& s)
@@ -52,13 +52,17 @@ bool ocrFindInWindow(const QJsonObject& args, const QString& needle, bool contai
             "OCR is unavailable (Tessary GUI/OCR engine not running in this process). Open Tessary and retry.");
         return false;
     }
-    const QPixmap image = desktop::captureWindow(window->hwnd, nullptr, FramePolicy::ForDisplay);
-    if (image.isNull()) {
-        *error = QStringLiteral("captureWindow failed for OCR target");
+    const desktop::WindowPicture captured = desktop::captureWindow(window->hwnd, FramePolicy::ForDisplay);
+    if (captured.picture.isNull()) {
+        *error = QStringLiteral("Could not capture \"%1\" (hwnd=%2) for OCR: %3.")
+                     .arg(window->title, QString::number(window->hwnd),
+                          captured.problem.isEmpty() ? QStringLiteral("the capture returned nothing")
+                                                     : captured.problem);
         return false;
     }
+    // The OCR service lives on the GUI thread; its answer is waited for there.
     QList<McpToolDispatcher::OcrTextBox> boxes;
-    if (!hook(image, &boxes, error, kOcrLimitMs))
+    if (!onGuiThread([&] { return hook(captured.picture, &boxes, error, desktop::kOcrLimitMs); }))
         return false;
     const QPoint origin = window->rect.topLeft();
     for (const McpToolDispatcher::OcrTextBox& box : boxes) {

@@ -5,6 +5,7 @@
 #include "history/shotrecord.h"
 #include "history/storageservice.h"
 #include "mcp/mcptoolfamilies.h"
+#include "mcp/tools/mcptools_families.h"
 #include "mcp/mcptooldispatcher.h"
 #include "mcp/mcptools_common.h"
 #include "mcp/tools/mcptools_jsonargs.h"
@@ -306,7 +307,7 @@ QJsonObject recIntegerProp(std::initializer_list<std::pair<const char*, QJsonVal
 void registerRecordingTools(McpToolDispatcher& dispatcher)
 {
     ToolSpec start = toolSpec(
-        "recording_start", 1,
+        "recording_start", ToolTier::ChangesData,
         QStringLiteral(
             "Start RECORDING the screen to a video file (gif or mp4). Unlike the screenshot tools "
             "(one frame) this captures continuously until you call recording_stop, so it sits "
@@ -349,7 +350,7 @@ void registerRecordingTools(McpToolDispatcher& dispatcher)
     dispatcher.registerTool(start);
 
     dispatcher.registerTool(toolSpec(
-        "recording_stop", 1,
+        "recording_stop", ToolTier::ChangesData,
         QStringLiteral(
             "Stop the running screen recording and wait for the file to be written. Returns the "
             "path, duration and size, plus the recording's history id for get_recording. Fails "
@@ -366,14 +367,14 @@ void registerRecordingTools(McpToolDispatcher& dispatcher)
         toolRecordingStop));
 
     dispatcher.registerTool(toolSpec(
-        "recording_status", 0,
+        "recording_status", ToolTier::ReadOnly,
         QStringLiteral("Check whether a screen recording is running right now, how long it has "
                        "been going, and whether YOU started it or the user did. Cheap; call it "
                        "before recording_start if you are unsure."),
         schemaNoProps(), toolRecordingStatus));
 
     dispatcher.registerTool(toolSpec(
-        "list_recordings", 0,
+        "list_recordings", ToolTier::ReadOnly,
         QStringLiteral("List screen recordings in Tessary's history, newest first \u2014 the video "
                        "counterpart of list_recent_shots. Shows id, time, filename, resolution, "
                        "size and duration. A duration of 0 means UNKNOWN, not zero."),
@@ -384,7 +385,7 @@ void registerRecordingTools(McpToolDispatcher& dispatcher)
     const QJsonObject getSchema =
         schemaOf(objType({{"id", recIntegerProp()}}), {QStringLiteral("id")});
     dispatcher.registerTool(toolSpec(
-        "get_recording", 0,
+        "get_recording", ToolTier::ReadOnly,
         QStringLiteral(
             "Get one recording's metadata: file path, duration, resolution, fps and size. "
             "filename and sizeBytes describe the video file on disk, read live (not the history "

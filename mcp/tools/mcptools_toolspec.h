@@ -6,6 +6,7 @@
 // element it acts on, and what they say of them).
 
 #include "mcp/mcptooldispatcher.h"
+#include "mcp/tools/mcptools_desktop.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -13,13 +14,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <deque>
 #include <utility>
 
 namespace tessary::mcptools {
 
 using ToolHandlerFn = QJsonObject (*)(const QJsonObject&);
 
-inline ToolSpec toolSpec(const char* name, int tier, const QString& description,
+inline ToolSpec toolSpec(const char* name, ToolTier tier, const QString& description,
                          const QJsonObject& schema, ToolHandlerFn handler,
                          bool capturesScreen = false, bool recordsScreen = false)
 {
@@ -34,15 +36,47 @@ inline ToolSpec toolSpec(const char* name, int tier, const QString& description,
     return s;
 }
 
-// The window and element sets register straight away; `waits` marks a
-// handler that polls and sleeps (ToolSpec::waits).
-inline void add(McpToolDispatcher& d, const char* name, int tier, bool captures,
-                const QString& description, const QJsonObject& schema, ToolHandlerFn handler,
-                bool waits = false)
+// The declarations of one family, handed to the registry in their order
+// when it goes out of scope; each can be completed after add() (what it
+// needs of the desktop, what the audit must keep of it).
+class Family {
+public:
+    explicit Family(McpToolDispatcher& dispatcher) : m_dispatcher(dispatcher) {}
+    ~Family()
+    {
+        for (ToolSpec& s : m_specs)
+            m_dispatcher.registerTool(std::move(s));
+    }
+    Family(const Family&) = delete;
+    Family& operator=(const Family&) = delete;
+    ToolSpec& add(ToolSpec spec)
+    {
+        m_specs.push_back(std::move(spec));
+        return m_specs.back();
+    }
+
+private:
+    McpToolDispatcher& m_dispatcher;
+    std::deque<ToolSpec> m_specs;
+};
+
+// `waits` marks a handler that runs on a thread of its own (ToolSpec::waits).
+inline ToolSpec& add(Family& family, const char* name, ToolTier tier, bool captures,
+                     const QString& description, const QJsonObject& schema, ToolHandlerFn handler,
+                     bool waits = false)
 {
     ToolSpec s = toolSpec(name, tier, description, schema, handler, captures);
     s.waits = waits;
-    d.registerTool(std::move(s));
+    return family.add(std::move(s));
+}
+
+// A tool that works only where the desktop can do `need`; elsewhere it is
+// left out of the catalogue and answers why.
+inline ToolSpec& needs(ToolSpec& spec, desktop::Capability need)
+{
+    spec.available = [need] { return desktop::can(need); };
+    spec.unavailableText = desktop::cannotText(need, spec.name);
+    return spec;
 }
 
 // Schema pieces. A property of one JSON type, with its description when

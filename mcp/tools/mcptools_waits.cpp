@@ -85,12 +85,13 @@ QJsonObject toolWaitForChange(const QJsonObject& args)
     const qint64 start = desktop::nowMs();
     // The settle sleep and the final capture must still fit in the reply.
     const qint64 deadline = start + callBudgetMs(args);
-    const QList<quint16> baseline =
-        changeFingerprint(desktop::captureWindow(w.hwnd, nullptr, FramePolicy::ForComparison));
+    const desktop::WindowPicture first = desktop::captureWindow(w.hwnd, FramePolicy::ForComparison);
+    const QList<quint16> baseline = changeFingerprint(first.picture);
     if (baseline.isEmpty())
-        return mcpError(QStringLiteral("Could not capture a baseline frame for \"%1\" (hwnd=%2) — the window may "
-                                       "have closed.")
-                            .arg(w.title, QString::number(w.hwnd)));
+        return mcpError(QStringLiteral("Could not capture a baseline frame for \"%1\" (hwnd=%2): %3.")
+                            .arg(w.title, QString::number(w.hwnd),
+                                 first.problem.isEmpty() ? QStringLiteral("the window may have closed")
+                                                         : first.problem));
     const qint64 pollEnd = qMin<qint64>(start + timeout, deadline - settle);
     int samples = 1;
     bool changed = false;
@@ -107,7 +108,7 @@ QJsonObject toolWaitForChange(const QJsonObject& args)
                                             "this is the confirmation it worked.")
                                  .arg(QString::number(desktop::nowMs() - start), w.title));
         const QList<quint16> sample =
-            changeFingerprint(desktop::captureWindow(w.hwnd, nullptr, FramePolicy::ForComparison));
+            changeFingerprint(desktop::captureWindow(w.hwnd, FramePolicy::ForComparison).picture);
         if (sample.isEmpty())
             continue;
         const FingerprintDiff d = diffFingerprints(baseline, sample);
@@ -120,10 +121,12 @@ QJsonObject toolWaitForChange(const QJsonObject& args)
     }
     if (changed && settleRead > 0)
         desktop::sleepUntil(settle, deadline);
-    FrameConfidence confidence = FrameConfidence::Good;
-    const QPixmap final = desktop::captureWindow(w.hwnd, &confidence, FramePolicy::ForDisplay);
+    const desktop::WindowPicture last = desktop::captureWindow(w.hwnd, FramePolicy::ForDisplay);
+    const QPixmap& final = last.picture;
+    const FrameConfidence confidence = last.confidence;
     if (final.isNull())
-        return mcpError(QStringLiteral("Change detection finished but the final capture failed."));
+        return mcpError(QStringLiteral("Change detection finished but the final capture failed: %1.")
+                            .arg(last.problem.isEmpty() ? QStringLiteral("the capture returned nothing") : last.problem));
     const qint64 end = desktop::nowMs();
     QString text;
     if (changed) {
@@ -146,8 +149,8 @@ QJsonObject toolWaitForChange(const QJsonObject& args)
     }
     if (confidence == FrameConfidence::Flat)
         text += QStringLiteral("\n\n⚠ FRAME WARNING: the final capture came back as one flat colour — for a "
-                               "Chromium/WebView2/Electron window that usually means a DROPPED FRAME, not an empty "
-                               "UI. Verify with list_ui_elements before concluding anything from this image.");
+                               "Chromium/Electron window that usually means a DROPPED FRAME, not an empty UI. Call "
+                               "again before concluding anything from this image.");
     text += note;
     return QJsonObject{{QStringLiteral("content"), QJsonArray{pixmapToImageContent(final), textContent(text)}}};
 }
@@ -185,14 +188,17 @@ QJsonObject toolWaitForUiIdle(const QJsonObject& args)
     bool settled = false;
     for (;;) {
         const qint64 t = desktop::nowMs();
-        const QPixmap frame = desktop::captureWindow(w.hwnd, nullptr, FramePolicy::ForComparison);
+        const desktop::WindowPicture captured = desktop::captureWindow(w.hwnd, FramePolicy::ForComparison);
+        const QPixmap& frame = captured.picture;
         ++samples;
         if (frame.isNull() && samples == 1)
             // Nothing to compare: waiting would only end in a timeout that
             // says the window kept changing.
-            return mcpError(QStringLiteral("Could not capture \"%1\" (hwnd=%2) to watch it — window capture failed, "
-                                           "so whether it is idle cannot be told.")
-                                .arg(w.title, QString::number(w.hwnd)));
+            return mcpError(QStringLiteral("Could not capture \"%1\" (hwnd=%2) to watch it: %3, so whether it is "
+                                           "idle cannot be told.")
+                                .arg(w.title, QString::number(w.hwnd),
+                                     captured.problem.isEmpty() ? QStringLiteral("window capture failed")
+                                                                : captured.problem));
         if (!frame.isNull()) {
             const quint64 h = idleHash(frame);
             if (!havePrevious) {

@@ -1,7 +1,7 @@
 // The window tools: their declarations, the window list, activation and
-// control, and the three window screenshots. The remembered last shot of
-// "screenshot_window" lives here, one per caller.
+// control, and the three window screenshots.
 #include "mcp/mcptoolfamilies.h"
+#include "mcp/tools/mcptools_families.h"
 #include "mcp/mcptooldispatcher.h"
 #include "mcp/mcptools_common.h"
 #include "mcp/tools/mcptools_desktop.h"
@@ -22,17 +22,6 @@ QJsonObject schemaOf(const QJsonObject& properties, const QStringList& required)
     if (!required.isEmpty())
         s.insert(QStringLiteral("required"), QJsonArray::fromStringList(required));
     return s;
-}
-
-LastShot& lastShotSlotFor(const QString& caller)
-{
-    static QHash<QString, LastShot> records;
-    return records[caller];
-}
-
-LastShot& lastShotSlot()
-{
-    return lastShotSlotFor(currentCaller());
 }
 
 namespace wintools {
@@ -175,33 +164,17 @@ QJsonObject toolScreenshotActiveWindow(const QJsonObject&)
 {
     const winquery::WindowInfo w = desktop::foreground();
     if (w.hwnd == 0)
-        return mcpError(QStringLiteral("No foreground window or platform not supported"));
+        return mcpError(QStringLiteral("No foreground window: the window manager names no active window."));
     if (!w.rect.isValid())
         return mcpError(QStringLiteral("Foreground window has empty rect"));
-    const QList<ScreenSnapshot> shots = desktop::grabAllScreens();
-    if (shots.isEmpty())
+    const QList<desktop::ScreenImage> screens = desktop::grabScreenImages();
+    if (screens.isEmpty())
         return mcpError(QStringLiteral("No screens available"));
-    QRect u;
-    for (const ScreenSnapshot& s : shots)
-        u = u.united(s.geometry);
     // The whole window rectangle: what lies outside every screen stays
     // black, so a pixel of the image is always that window-local point.
-    const QRect wr = w.rect.translated(-u.topLeft());
-    if (!wr.intersects(QRect(QPoint(0, 0), u.size())))
+    if (!w.rect.intersects(desktop::screensBounds(screens)))
         return mcpError(QStringLiteral("Window rect out of bounds"));
-    QImage canvas(w.rect.size(), QImage::Format_RGB32);
-    canvas.fill(Qt::black);
-    {
-        QPainter painter(&canvas);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-        for (const ScreenSnapshot& s : shots) {
-            if (s.pixmap.isNull())
-                continue;
-            QImage image = s.pixmap.toImage();
-            image.setDevicePixelRatio(1.0);
-            painter.drawImage(QRect(s.geometry.topLeft() - w.rect.topLeft(), s.geometry.size()), image);
-        }
-    }
+    const QImage canvas = desktop::cropScreens(screens, w.rect);
     const QString text =
         QStringLiteral(
             "Captured window \"%1\". This image is %2x%3 pixels and its pixels ARE the window's logical "
@@ -214,15 +187,14 @@ QJsonObject toolScreenshotActiveWindow(const QJsonObject&)
             .arg(w.rect.height())
             .arg(w.rect.left())
             .arg(w.rect.top());
-    return QJsonObject{{QStringLiteral("content"),
-                        QJsonArray{pixmapToImageContent(QPixmap::fromImage(canvas)), textContent(text)}}};
+    return QJsonObject{{QStringLiteral("content"), QJsonArray{imageToImageContent(canvas), textContent(text)}}};
 }
 
-QString captureFailed(const winquery::WindowInfo& w)
+QString captureFailed(const winquery::WindowInfo& w, const desktop::WindowPicture& captured)
 {
-    return QStringLiteral("captureWindow failed for \"%1\" (hwnd=%2) — window may have closed, or "
-                          "PrintWindow and the screen-grab fallback both returned nothing.")
-        .arg(w.title, handleText(w.hwnd));
+    return QStringLiteral("Could not capture \"%1\" (hwnd=%2): %3.")
+        .arg(w.title, handleText(w.hwnd),
+             captured.problem.isEmpty() ? QStringLiteral("the window may have closed") : captured.problem);
 }
 
 QRect currentRect(const winquery::WindowInfo& w)
@@ -238,24 +210,23 @@ QJsonObject toolScreenshotWindow(const QJsonObject& args)
     QString note;
     if (!resolveTargetWindow(args, &w, &error, &note))
         return mcpError(error);
-    FrameConfidence confidence = FrameConfidence::Good;
-    const QPixmap picture = desktop::captureWindow(w.hwnd, &confidence, FramePolicy::ForDisplay);
+    const desktop::WindowPicture captured = desktop::captureWindow(w.hwnd, FramePolicy::ForDisplay);
+    const QPixmap& picture = captured.picture;
+    const FrameConfidence confidence = captured.confidence;
     if (picture.isNull())
-        return mcpError(captureFailed(w));
+        return mcpError(captureFailed(w, captured));
     QString warning;
     if (confidence == FrameConfidence::Flat)
         warning = QStringLiteral(
             "\n\n⚠ FRAME WARNING: this capture came back as one flat colour and stayed that way across "
-            "retries. For a Chromium / WebView2 / Electron window that almost always means a DROPPED "
-            "FRAME, not an empty UI. Do NOT conclude the window is blank or broken from this image — "
-            "verify with list_ui_elements (the UIA tree reads live control state and cannot drop "
-            "frames), or call wait_for_ui_idle and capture again.");
+            "retries. For a Chromium / Electron window that almost always means a DROPPED FRAME, not an "
+            "empty UI. Do NOT conclude the window is blank or broken from this image — call wait_for_ui_idle "
+            "and capture again.");
     else if (confidence == FrameConfidence::Changing)
         warning = QStringLiteral(
             "\n\n⚠ FRAME WARNING: the content was still changing while capturing (animation, video or a "
             "page still loading), so this image is a single instant and may be torn or half-rendered. "
-            "Call wait_for_ui_idle first if you need a settled view, and prefer list_ui_elements for "
-            "questions about UI structure.");
+            "Call wait_for_ui_idle first if you need a settled view.");
     const qint64 now = desktop::nowMs();
     LastShot& slot = lastShotSlot();
     if (confidence != FrameConfidence::Good) {
@@ -284,21 +255,29 @@ QJsonObject toolScreenshotWindow(const QJsonObject& args)
         slot.valid = true;
     }
     const QRect r = currentRect(w);
+    const QString how =
+        captured.fromScreen
+            ? QStringLiteral("— cropped from the screen, so anything covering the window shows in it too")
+            : QStringLiteral("— its OWN content, even if occluded on screen");
+    const QString clickAdvice =
+        captured.fromScreen
+            ? QStringLiteral("click{x:%1+localX, y:%2+localY, origin:\"desktop\"} — add the window's top-left to the "
+                             "pixel you read off THIS image; the click lands on whatever is on top at that point")
+            : QStringLiteral("first bring the window to front (an occluded window is NOT clickable in place), then "
+                             "click{x:%1+localX, y:%2+localY, origin:\"desktop\"} — add the window's top-left to "
+                             "the pixel you read off THIS image");
     const QString text =
         QStringLiteral(
-            "Captured window \"%1\" (hwnd=%2) — its OWN content, even if occluded on screen. This image "
-            "is %3x%4 px = the window's local logical coordinates (0,0 = window top-left). The window's "
-            "rect in virtual-desktop logical coords is (%5,%6 %3x%4). To CLICK something you see here: "
-            "first bring the window to front with activate_window{hwnd:%2} (an occluded window is NOT "
-            "clickable in place), then click{x:%5+localX, y:%6+localY, origin:\"desktop\"} — add the "
-            "window's top-left to the pixel you read off THIS image; do NOT do any DPI/scaling math, the "
-            "tool maps it for you.%7%8")
-            .arg(w.title, handleText(w.hwnd))
+            "Captured window \"%1\" (hwnd=%2) %3. This image is %4x%5 px = the window's local logical "
+            "coordinates (0,0 = window top-left). The window's rect in virtual-desktop logical coords is "
+            "(%6,%7 %4x%5). To CLICK something you see here: %8; do NOT do any DPI/scaling math, the tool maps "
+            "it for you.%9")
+            .arg(w.title, handleText(w.hwnd), how)
             .arg(r.width())
             .arg(r.height())
             .arg(r.left())
             .arg(r.top())
-            .arg(warning, note);
+            .arg(clickAdvice.arg(r.left()).arg(r.top()), warning + note);
     return QJsonObject{
         {QStringLiteral("content"), QJsonArray{pixmapToImageContent(picture), textContent(text)}}};
 }
@@ -355,10 +334,11 @@ QJsonObject toolScreenshotWithMarks(const QJsonObject& args)
             return mcpError(QStringLiteral("No foreground window to capture — pass 'hwnd' (from list_visible_windows)."));
     }
     const int max = argInt(args, QStringLiteral("max"), 80);
-    FrameConfidence confidence = FrameConfidence::Good;
-    QPixmap picture = desktop::captureWindow(w.hwnd, &confidence, FramePolicy::ForDisplay);
+    const desktop::WindowPicture captured = desktop::captureWindow(w.hwnd, FramePolicy::ForDisplay);
+    QPixmap picture = captured.picture;
+    const FrameConfidence confidence = captured.confidence;
     if (picture.isNull())
-        return mcpError(captureFailed(w));
+        return mcpError(captureFailed(w, captured));
     const QRect r = currentRect(w);
     QString error;
     const QList<uia::UiElement> elements = desktop::listElements(w.hwnd, max, &error);
@@ -406,75 +386,66 @@ QJsonObject toolScreenshotWithMarks(const QJsonObject& args)
 
 }  // namespace wintools
 
-void registerWindowTools(McpToolDispatcher& d)
+void registerWindowTools(McpToolDispatcher& dispatcher)
 {
     using namespace wintools;
     using namespace argtext;
+    using desktop::Capability;
+    Family d(dispatcher);
 
-    add(d, "list_visible_windows", 0, false,
-        QStringLiteral("List visible top-level windows on the current desktop, in front-to-back Z order. "
-                       "Filters out system shell (taskbar/desktop), tool windows, minimized, and untitled. "
-                       "Returns title + class + rect (logical px). Use this before screenshot_region or "
-                       "mouse_move to find a target window."),
+    add(d, "list_visible_windows", ToolTier::ReadOnly, false,
+        QStringLiteral("List the visible top-level windows of the current desktop, topmost first (the window "
+                       "manager's stacking order). Panels, docks, the desktop itself, windows kept off the "
+                       "taskbar, minimised and untitled windows are left out. Each entry has its hwnd (the X11 "
+                       "window id), title, class and rect in logical px; pid and process are not known on this "
+                       "desktop (0 and empty). Use it to find the window for screenshot_window, find_ocr_text "
+                       "or screenshot_region."),
         schemaNoProps(), toolListVisibleWindows);
 
-    add(d, "screenshot_active_window", 0, true,
-        QStringLiteral("Capture the current foreground window (whichever app the user has focused). Returns "
-                       "PNG + a text note with the captured window's title and rect."),
-        schemaNoProps(), toolScreenshotActiveWindow);
+    add(d, "screenshot_active_window", ToolTier::ReadOnly, true,
+        QStringLiteral("Capture the current foreground window (the one the window manager marks active), cropped "
+                       "from a grab of the screens to the window's rectangle. Returns PNG + a text note with the "
+                       "captured window's title and rect."),
+        schemaNoProps(), toolScreenshotActiveWindow, true);
 
-    add(d, "screenshot_window", 0, true,
+    add(d, "screenshot_window", ToolTier::ReadOnly, true,
         QStringLiteral(
-            "Capture a SPECIFIC window's OWN content by hwnd or title — even if it is occluded by other "
-            "windows, in the background, or minimized (you do NOT need to bring it to front first). It works "
-            "for GPU-composited windows (Tauri/WebView2/Electron/Chromium) via PrintWindow(PW_RENDERFULLCONTENT) "
-            "where the platform offers it. Pass 'hwnd' (from list_visible_windows, preferred) OR "
-            "'title_contains' (case-insensitive substring of the title, incl. minimized windows). Returns PNG "
-            "+ the window's logical rect; it is the reliable way to see a background/hidden app without "
-            "disturbing the user's focus.\n\nLIMITATION — dropped frames: for Chromium / WebView2 / Electron "
-            "windows it reads a DWM composited-layer snapshot, and a backgrounded or occluded window gets its "
-            "frame rate throttled by the OS, so a capture can come back blank or half-rendered. The tool "
-            "retries and flags a suspect frame with a FRAME WARNING in its text output — heed it. For "
-            "questions about UI STRUCTURE (does this panel exist? is this button there?) trust "
-            "list_ui_elements, which reads the live UIA tree and cannot drop frames; treat the screenshot as "
-            "a visual reference. If the window is pixel-identical to your previous screenshot (same window, "
-            "within 15 s, nothing else returned an image in between) the image is omitted and a short "
-            "UNCHANGED note comes instead; force:true always returns the image."),
+            "Capture ONE window by 'hwnd' (from list_visible_windows, preferred) or 'title_contains' "
+            "(case-insensitive substring of its title). On this desktop the picture is the window's rectangle "
+            "cropped from a grab of the screens: the window must be on screen (a minimised or hidden one "
+            "answers that it is not on screen), and whatever covers it shows in the picture. Returns PNG + "
+            "the window's logical rect. If the window is pixel-identical to your previous screenshot of it "
+            "(same window, within 15 s, nothing else returned an image in between) the image is omitted and a "
+            "short UNCHANGED note comes instead; force:true always returns the image."),
         Args()
             .window(QStringLiteral("Target window handle from list_visible_windows (preferred, exact)."),
-                    QStringLiteral("Substring of the window title (case-insensitive); resolves to the first matching window, including minimized ones. Use when you have no hwnd."))
+                    QStringLiteral("Substring of the window title (case-insensitive); resolves to the first matching window on screen. Use when you have no hwnd."))
             .flag("force", false, QStringLiteral("Return the image even if it is identical to your previous screenshot (use when that earlier image is no longer in your context)."))
-            .schema(), toolScreenshotWindow);
+            .schema(), toolScreenshotWindow, true);
 
-    add(d, "activate_window", 2, false,
+    needs(add(d, "activate_window", ToolTier::Automation, false,
         QStringLiteral(
             "Bring a window to the foreground by hwnd or title — restores it if minimized, raises it above "
-            "others, and gives it focus (like clicking its taskbar icon). Pass 'hwnd' (from "
-            "list_visible_windows) OR 'title_contains'. Use it BEFORE clicking/typing into a background or "
-            "minimized window: screenshot_window can SEE an occluded window, but to INTERACT with it the "
-            "window must be activated first. It changes focus, so it is gated like automation (opt-in + "
-            "armed). Returns {ok, hwnd, title, rect}; where the platform cannot activate windows it answers "
-            "an error with ok:false."),
+            "others, and gives it focus. Pass 'hwnd' (from list_visible_windows) OR 'title_contains'. It "
+            "changes focus, so it is gated like automation (opt-in + armed). Returns {ok, hwnd, title, rect}."),
         Args()
             .window(QStringLiteral("Target window handle from list_visible_windows."), QStringLiteral("Substring of the window title (case-insensitive), incl. minimized."))
-            .schema(), toolActivateWindow);
+            .schema(), toolActivateWindow), Capability::WindowControl);
 
-    add(d, "read_window_text", 0, false,
-        QStringLiteral("Read ALL readable text inside a window via UI Automation — static labels, error "
-                       "messages, table/list content, input-field values — not just clickable controls "
-                       "(that's list_ui_elements). Great for reading what an app SAYS without OCR. Target by "
-                       "hwnd/title_contains (default foreground). Returns lines of 'ControlType: text'."),
+    needs(add(d, "read_window_text", ToolTier::ReadOnly, false,
+        QStringLiteral("Read ALL readable text inside a window through its UI elements — static labels, error "
+                       "messages, table/list content, input-field values — not just clickable controls. Target "
+                       "by hwnd/title_contains (default foreground). Returns lines of 'ControlType: text'."),
         Args()
             .window(kListedForeground, kTitleAlt)
             .integer("max", QStringLiteral("Max text lines, 10..1000 (default 300)"))
-            .schema(), toolReadWindowText);
+            .schema(), toolReadWindowText), Capability::Elements).readsUserText = true;
 
-    add(d, "window_control", 2, false,
-        QStringLiteral("Control a window's geometry / lifecycle: maximize, minimize, restore, close (graceful "
-                       "WM_CLOSE — may prompt to save), topmost/untopmost (always-on-top), or move_resize to a "
+    needs(add(d, "window_control", ToolTier::Automation, false,
+        QStringLiteral("Control a window's geometry / lifecycle: maximize, minimize, restore, close (graceful — "
+                       "may prompt to save), topmost/untopmost (always-on-top), or move_resize to a "
                        "virtual-desktop logical rect (x,y,w,h). Target by hwnd/title_contains (default "
-                       "foreground). Use to tidy layout, close a stray dialog, or place windows side-by-side. "
-                       "Gated as automation."),
+                       "foreground). Gated as automation."),
         Args()
             .add("action", enumProp({QStringLiteral("maximize"), QStringLiteral("minimize"), QStringLiteral("restore"),
                                            QStringLiteral("close"), QStringLiteral("topmost"), QStringLiteral("untopmost"),
@@ -484,16 +455,14 @@ void registerWindowTools(McpToolDispatcher& d)
             .point()
             .integer("w")
             .integer("h")
-            .schema({QStringLiteral("action")}), toolWindowControl);
+            .schema({QStringLiteral("action")}), toolWindowControl), Capability::WindowControl);
 
-    add(d, "wait_for_element", 0, false,
+    needs(add(d, "wait_for_element", ToolTier::ReadOnly, false,
         QStringLiteral("Wait until a UI element matching text/automation_id/control_type meets a condition, "
                        "then return — instead of sleeping and re-screenshotting. condition: 'appear'(default) "
                        "/ 'disappear' / 'enabled'. Scope to a window via hwnd/title_contains (default "
                        "foreground); with title_contains it also waits (within timeout_ms) for that window to "
-                       "appear, e.g. a dialog that is still opening. Use it after clicking something that "
-                       "loads/navigates, e.g. wait_for_element{text:'Done', condition:'appear'}. Returns when "
-                       "met or on timeout."),
+                       "appear. Returns when met or on timeout."),
         Args()
             .string("text", QStringLiteral("Element name contains this text (case-insensitive)"))
             .string("automation_id", QStringLiteral("Exact AutomationId to match"))
@@ -502,77 +471,66 @@ void registerWindowTools(McpToolDispatcher& d)
             .integer("timeout_ms", QStringLiteral("Max wait 200..30000 (default 5000)"))
             .integer("poll_ms", QStringLiteral("Poll interval 50..2000 (default 200)"))
             .window(kForeground, kTitle)
-            .schema(), toolWaitForElement, true);
+            .schema(), toolWaitForElement, true), Capability::Elements);
 
-    add(d, "diagnose_coordinates", 0, false,
+    add(d, "diagnose_coordinates", ToolTier::ReadOnly, false,
         QStringLiteral("Diagnose the coordinate mapping for a window (hwnd/title_contains; default foreground): "
                        "returns its logical rect (what click origin:desktop and list_visible_windows use), its "
-                       "physical/UIA rect, the DPR, the screen, and a test-point logical→physical mapping. Use "
-                       "it if clicks land off-target on a mixed-DPI multi-monitor setup, to confirm the tool's "
-                       "logical↔physical conversion. Read-only."),
+                       "physical rect in device pixels, the DPR, the screen, and a test-point logical→physical "
+                       "mapping. Use it if clicks land off-target on a mixed-DPI multi-monitor setup, to confirm "
+                       "the tool's logical↔physical conversion. Read-only."),
         Args()
             .window(kForeground, kTitleAlt)
             .schema(), toolDiagnoseCoordinates);
 
-    add(d, "get_selected_text", 0, false,
-        QStringLiteral("Read the text the user (or you) currently has SELECTED, via UI Automation TextPattern — "
-                       "from the focused editor/document/input. Use to grab a selection for editing/quoting, or "
-                       "to verify what got selected. Scope to a window via hwnd/title_contains (default = "
-                       "focused control)."),
+    needs(add(d, "get_selected_text", ToolTier::ReadOnly, false,
+        QStringLiteral("Read the text currently SELECTED in the focused editor/document/input, through its UI "
+                       "element. Scope to a window via hwnd/title_contains (default = focused control)."),
         Args()
             .window(QStringLiteral("Fallback window if no focus; omit = focused control"), kTitle)
-            .schema(), toolGetSelectedText);
+            .schema(), toolGetSelectedText), Capability::Elements).readsUserText = true;
 
-    add(d, "select_text", 2, false,
-        QStringLiteral("Select the first occurrence of some text inside the focused editor/document (UI "
-                       "Automation TextPattern FindText + Select), so you can then copy it "
-                       "(press_key{key:'c',modifiers:['ctrl']} + clipboard_get) or replace it (type_text). "
-                       "Case-insensitive. Scope via hwnd/title_contains (default = focused control)."),
+    needs(add(d, "select_text", ToolTier::Automation, false,
+        QStringLiteral("Select the first occurrence of some text inside the focused editor/document, through its "
+                       "UI element, so you can then copy or replace it. Case-insensitive. Scope via "
+                       "hwnd/title_contains (default = focused control)."),
         Args()
             .string("text", QStringLiteral("Text to find and select"))
             .window(QStringLiteral("Fallback window; omit = focused control"), kTitle)
-            .schema({QStringLiteral("text")}), toolSelectText);
+            .schema({QStringLiteral("text")}), toolSelectText), Capability::Elements);
 
-    add(d, "dismiss_dialog", 2, false,
+    needs(add(d, "dismiss_dialog", ToolTier::Automation, false,
         QStringLiteral("Dismiss a modal dialog that is blocking you: clicks its confirm/close button. Pass "
                        "'button_text' to click a specific button (e.g. 'Save', 'Don't Save', 'Cancel'); omit to "
-                       "try common defaults (OK/Yes/Close/确定/关闭). Targets the foreground window by default. "
-                       "When a dialog pops up mid-task and you just need to get past it, use this."),
+                       "try common defaults (OK/Yes/Close/确定/关闭). Targets the foreground window by default."),
         Args()
             .string("button_text", QStringLiteral("Exact/substring of the button to click; omit = try OK/Yes/Close defaults"))
             .window(kForeground, kTitle)
-            .schema(), toolDismissDialog, true);
+            .schema(), toolDismissDialog, true), Capability::Elements);
 
-    add(d, "handle_file_dialog", 2, false,
-        QStringLiteral("Drive a native Open/Save file dialog: types the file path into the filename field and "
-                       "clicks Open (or Save). Pass 'path' (full file path) and action='open'|'save'. Use it "
-                       "when an app pops a file picker and a file must be chosen — far more reliable than "
-                       "clicking through the folder tree visually. Call it right after the click that opens "
-                       "the picker: it finds the dialog itself (the foreground dialog, or a visible one titled "
-                       "like 打开/另存为/Open/Save As, brought to front) and waits up to timeout_ms for it to "
-                       "appear."),
+    needs(add(d, "handle_file_dialog", ToolTier::Automation, false,
+        QStringLiteral("Drive an Open/Save file dialog: types the file path into the filename field and clicks "
+                       "Open (or Save). Pass 'path' (full file path) and action='open'|'save'. Call it right "
+                       "after the click that opens the picker: it finds the dialog itself and waits up to "
+                       "timeout_ms for it to appear."),
         Args()
             .string("path", QStringLiteral("Full file path to type into the filename field"))
             .add("action", enumProp({QStringLiteral("open"), QStringLiteral("save")}, QStringLiteral("open"), QStringLiteral("Which button to click after typing the path")))
             .add("timeout_ms", prop("integer", QStringLiteral("How long to wait for the dialog to appear (0-15000 ms)."), 3000))
-            .schema({QStringLiteral("path")}), toolHandleFileDialog, true);
+            .schema({QStringLiteral("path")}), toolHandleFileDialog, true), Capability::Elements);
 
-    add(d, "screenshot_with_marks", 0, true,
+    needs(add(d, "screenshot_with_marks", ToolTier::ReadOnly, true,
         QStringLiteral(
             "Capture a window with numbered boxes drawn over every interactive UI element (Set-of-Marks). "
             "Returns the annotated image plus a marks list (index → name/controlType). Use it to SEE the "
-            "layout before deciding what to click, then call click_mark with the index of the box — far more "
-            "reliable than guessing x,y coordinates. It captures the window's OWN content via PrintWindow, so "
-            "an occluded or minimised window still comes out complete and un-covered. The WHOLE window is "
-            "always returned: 'max' caps how many elements get boxed, not how much of the window is shown. "
-            "The image is in logical pixels (same unit as click{}), so a point read off it plus the window's "
-            "top-left is a valid click coordinate — but click_mark is better: it uses UIA, needs no "
-            "coordinates, and works on a background window. Optional 'hwnd' targets a specific window (omit "
-            "= foreground)."),
+            "layout before deciding what to click, then call click_mark with the index of the box. The WHOLE "
+            "window is always returned: 'max' caps how many elements get boxed, not how much of the window is "
+            "shown. The image is in logical pixels (same unit as click{}). Optional 'hwnd' targets a specific "
+            "window (omit = foreground)."),
         Args()
-            .window(kForeground, QStringLiteral("Title substring to resolve the window (alt to hwnd); matches minimised windows too"))
+            .window(kForeground, QStringLiteral("Title substring to resolve the window (alt to hwnd)"))
             .integer("max", QStringLiteral("Max elements to box (default 80). Does NOT crop the image — you always get the whole window"))
-            .schema(), toolScreenshotWithMarks);
+            .schema(), toolScreenshotWithMarks, true), Capability::Elements);
 }
 
 }  // namespace tessary::mcptools

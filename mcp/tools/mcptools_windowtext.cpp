@@ -100,7 +100,7 @@ QJsonObject toolDiagnoseCoordinates(const QJsonObject& args)
     return mcpOkText(
         QStringLiteral("Coordinates for \"") + w.title
         + QStringLiteral("\" (hwnd=%1): logical rect (use THIS for click/list_visible_windows) (%2,%3 %4x%5); "
-                         "physical/UIA rect (%6,%7 %8x%9); DPR=")
+                         "physical rect in device pixels (%6,%7 %8x%9); DPR=")
               .arg(QString::number(w.hwnd), QString::number(r.left()), QString::number(r.top()),
                    QString::number(lw), QString::number(lh), QString::number(pTopLeft.x()),
                    QString::number(pTopLeft.y()), QString::number(pw), QString::number(ph))

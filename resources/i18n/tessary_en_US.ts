@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US" sourcelanguage="zh_CN">
 <context>
+    <name>PngDumpSink</name>
+    <message>
+        <source>磁盘已满：录制帧写不进临时文件夹 %1，录制已停止。</source>
+        <translation>The disk is full: the recording's frames no longer fit in the temporary folder %1. The recording has stopped.</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>（未识别 · 在覆盖层点 OCR 按钮可填充）</source>
@@ -94,10 +101,6 @@
     <message>
         <source>Tessary · 从剪贴板钉图</source>
         <translation>Tessary · Pin from Clipboard</translation>
-    </message>
-    <message>
-        <source>剪贴板里没有图片</source>
-        <translation>No image on the clipboard</translation>
     </message>
     <message>
         <source>本地生产环境（全局）</source>
@@ -799,6 +802,28 @@ Pins aren&apos;t saved to disk on their own: once closed, they&apos;re gone. Con
             <numerusform>%1/%n global hotkeys registered (this desktop platform doesn&apos;t support global hotkeys yet)</numerusform>
         </translation>
     </message>
+    <message>
+        <source>这段 JSON 的内容不是 ai.profile 配置的格式（%1），没法当作配置读取。</source>
+        <translation>This JSON is not in the form of an ai.profile config (%1), so it can&apos;t be read as a config.</translation>
+    </message>
+    <message>
+        <source>正在运行的 Tessary 拒绝了这个请求：%1</source>
+        <translation>The running Tessary refused this request: %1</translation>
+    </message>
+    <message numerus="yes">
+        <source> · %n 个已隐藏</source>
+        <translation>
+            <numerusform> · %n hidden</numerusform>
+            <numerusform> · %n hidden</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 个钉图都已隐藏</source>
+        <translation>
+            <numerusform>%n pin, hidden</numerusform>
+            <numerusform>All %n pins are hidden</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>tessary</name>
@@ -823,6 +848,265 @@ Pins aren&apos;t saved to disk on their own: once closed, they&apos;re gone. Con
     </message>
 </context>
 <context>
+    <name>tessary::AboutTab</name>
+    <message>
+        <source>版本</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <source>构建日期</source>
+        <translation>Build date</translation>
+    </message>
+    <message>
+        <source>Qt 版本</source>
+        <translation>Qt version</translation>
+    </message>
+    <message>
+        <source>提交</source>
+        <translation>Commit</translation>
+    </message>
+    <message>
+        <source>平台</source>
+        <translation>Platform</translation>
+    </message>
+    <message>
+        <source>安装位置</source>
+        <translation>Installed in</translation>
+    </message>
+    <message>
+        <source>构建信息已复制，可以直接贴进问题反馈里。</source>
+        <translation>Build information copied — paste it straight into your report.</translation>
+    </message>
+    <message>
+        <source>整个界面、网络、SQL 与桌面集成层（动态链接）</source>
+        <translation>The whole interface, networking, SQL and desktop integration (dynamically linked)</translation>
+    </message>
+    <message>
+        <source>识别截图 / 钉图里的二维码与条码</source>
+        <translation>Reads QR codes and barcodes in captures and pins</translation>
+    </message>
+    <message>
+        <source>把本地加密用的密钥存进桌面密钥环</source>
+        <translation>Keeps the key for local encryption in the desktop keyring</translation>
+    </message>
+    <message>
+        <source>历史索引与磁盘持久化（随 Qt SQL 驱动使用）</source>
+        <translation>History index and storage on disk (used through Qt&apos;s SQL driver)</translation>
+    </message>
+    <message>
+        <source>全套界面图标的几何路径来源</source>
+        <translation>Source of the geometry of every interface icon</translation>
+    </message>
+    <message>
+        <source>本地离线文字识别引擎 tessary-ocr 的识别核心（独立进程）</source>
+        <translation>The recognition core of the offline text engine tessary-ocr (separate process)</translation>
+    </message>
+    <message>
+        <source>Tesseract 读图用的图像库（随 tessary-ocr 链接）</source>
+        <translation>The image library Tesseract reads images with (linked into tessary-ocr)</translation>
+    </message>
+    <message>
+        <source>未安装</source>
+        <translation>Not installed</translation>
+    </message>
+    <message>
+        <source>检测中…</source>
+        <translation>Checking…</translation>
+    </message>
+    <message>
+        <source>可选：装了它，录屏导出 GIF 时用它编码（独立进程调用，不随本软件分发）</source>
+        <translation>Optional: when installed, GIF recordings are encoded with it (run as a separate process, not distributed with this software)</translation>
+    </message>
+    <message>
+        <source>一台电脑上的两件事：你自己截图标注，和让 AI 替你操作这台电脑。</source>
+        <translation>Two things on one computer: capturing and annotating yourself, and letting AI operate this computer for you.</translation>
+    </message>
+    <message>
+        <source>构建信息</source>
+        <translation>Build information</translation>
+    </message>
+    <message>
+        <source>提问题时把这几行一起贴上，能省掉一轮来回。</source>
+        <translation>Paste these lines with your question — it saves a round trip.</translation>
+    </message>
+    <message>
+        <source>复制全部</source>
+        <translation>Copy all</translation>
+    </message>
+    <message>
+        <source>复制全部构建信息</source>
+        <translation>Copy all build information</translation>
+    </message>
+    <message>
+        <source>更新</source>
+        <translation>Updates</translation>
+    </message>
+    <message>
+        <source>检查更新只发一次 GET 请求读 update.json，请求头 User-Agent 里只有程序名和版本号，不带 cookie，也不带任何本机信息。</source>
+        <translation>An update check sends one GET request for update.json; its User-Agent header holds only the program name and version — no cookies, no information about this computer.</translation>
+    </message>
+    <message>
+        <source>检查更新</source>
+        <translation>Check for updates</translation>
+    </message>
+    <message>
+        <source>相关链接</source>
+        <translation>Links</translation>
+    </message>
+    <message>
+        <source>速查表和 MCP 接入是应用内的页面。</source>
+        <translation>The cheat sheet and MCP are pages inside the app.</translation>
+    </message>
+    <message>
+        <source>项目主页</source>
+        <translation>Project home page</translation>
+    </message>
+    <message>
+        <source>文档</source>
+        <translation>Documentation</translation>
+    </message>
+    <message>
+        <source>使用手册与 MCP 接入指南</source>
+        <translation>User guide and MCP setup guide</translation>
+    </message>
+    <message>
+        <source>快捷键速查</source>
+        <translation>Shortcut Cheat Sheet</translation>
+    </message>
+    <message>
+        <source>托盘菜单里也有</source>
+        <translation>Also in the tray menu</translation>
+    </message>
+    <message>
+        <source>MCP 接入</source>
+        <translation>MCP access</translation>
+    </message>
+    <message>
+        <source>把这台电脑接给 AI 客户端</source>
+        <translation>Connect this computer to AI clients</translation>
+    </message>
+    <message>
+        <source>开源许可</source>
+        <translation>Open source licenses</translation>
+    </message>
+    <message>
+        <source>看本页下方的「开源依赖」表 —— 每个组件的许可证类型都在那儿</source>
+        <translation>See the &quot;Open source components&quot; table below — every component&apos;s license is listed there</translation>
+    </message>
+    <message>
+        <source>开源依赖</source>
+        <translation>Open source components</translation>
+    </message>
+    <message>
+        <source>Tessary 站在这些项目肩上。gifski 是 AGPL —— 它是可选的独立程序，装了才会用，程序只以独立进程的方式调用它，不与它链接；许可证全文在 licenses 目录里，gifski 的源码见表内「源码」列。</source>
+        <translation>Tessary stands on the shoulders of these projects. gifski is AGPL — it is an optional separate program, used only when installed, always run as its own process and never linked; the full license texts are in the licenses folder, and gifski&apos;s source is linked in the &quot;Source&quot; column.</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>许可证</source>
+        <translation>License</translation>
+    </message>
+    <message>
+        <source>源码</source>
+        <translation>Source</translation>
+    </message>
+    <message>
+        <source>用途</source>
+        <translation>Use</translation>
+    </message>
+    <message>
+        <source>这一项没有可信的版本出处：Lucide 是逐个存进仓库的图标路径，不经过构建系统，填一个数字就是编的。</source>
+        <translation>This entry has no trustworthy version source: Lucide is icon paths stored one by one in the repository, outside the build system, so any number would be made up.</translation>
+    </message>
+    <message>
+        <source>打开 %1 —— gifski 的源码</source>
+        <translation>Open %1 — the source of gifski</translation>
+    </message>
+    <message>
+        <source>%1 的源码</source>
+        <translation>%1 source code</translation>
+    </message>
+    <message>
+        <source>这一项的许可证没有要求我们提供源码获取途径。想看它的源码，点下方「开源软件声明」，里面有项目主页。</source>
+        <translation>This component&apos;s license does not require us to provide a way to obtain its source. To see its source, click &quot;Open Source Software Notice&quot; below — the project home page is listed there.</translation>
+    </message>
+    <message>
+        <source>共 %1 个第三方组件 · 许可证类型见上表</source>
+        <translation>%1 third-party components · licenses in the table above</translation>
+    </message>
+    <message>
+        <source>开源软件声明</source>
+        <translation>Open Source Software Notice</translation>
+    </message>
+    <message>
+        <source>查看开源软件声明全文</source>
+        <translation>View the full open source software notice</translation>
+    </message>
+    <message>
+        <source>每个组件的声明与协议链接</source>
+        <translation>Notices and license links of every component</translation>
+    </message>
+    <message>
+        <source>还没有检查过</source>
+        <translation>Never checked</translation>
+    </message>
+    <message>
+        <source>上次检查 今天 %1</source>
+        <translation>Last checked today %1</translation>
+    </message>
+    <message>
+        <source>上次检查 %1</source>
+        <translation>Last checked %1</translation>
+    </message>
+    <message>
+        <source>更新内容：%1</source>
+        <translation>What&apos;s new: %1</translation>
+    </message>
+    <message>
+        <source>检查更新失败</source>
+        <translation>Update check failed</translation>
+    </message>
+    <message>
+        <source>当前 v%1 · %2 · %3</source>
+        <translation>Current v%1 · %2 · %3</translation>
+    </message>
+    <message>
+        <source>已是最新版本</source>
+        <translation>You&apos;re up to date</translation>
+    </message>
+    <message>
+        <source>当前 v%1 · %2</source>
+        <translation>Current v%1 · %2</translation>
+    </message>
+    <message>
+        <source>尚未检查过更新</source>
+        <translation>Not checked for updates yet</translation>
+    </message>
+    <message>
+        <source>正在检查更新</source>
+        <translation>Checking for updates</translation>
+    </message>
+    <message>
+        <source>当前 v%1 · 正在读取 update.json。</source>
+        <translation>Current v%1 · reading update.json.</translation>
+    </message>
+    <message>
+        <source>有新版本 v%1</source>
+        <translation>New version v%1</translation>
+    </message>
+    <message>
+        <source>新版本已下载</source>
+        <translation>New version downloaded</translation>
+    </message>
+    <message>
+        <source>当前 v%1 · %2 · 安装包已放在下载位置，需要你自己安装。</source>
+        <translation>Current v%1 · %2 · the package is in the download folder; install it yourself.</translation>
+    </message>
+</context>
+<context>
     <name>tessary::AiActionOverlay</name>
     <message>
         <source>你正在操作 · AI 已暂停 %1s</source>
@@ -831,6 +1115,29 @@ Pins aren&apos;t saved to disk on their own: once closed, they&apos;re gone. Con
     <message>
         <source>你正在操作 · AI 已暂停</source>
         <translation>You are operating · AI paused</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::AiAnnotateService</name>
+    <message>
+        <source>空图像</source>
+        <translation>The picture is empty</translation>
+    </message>
+    <message>
+        <source>已有标注任务进行中</source>
+        <translation>An annotation is already running</translation>
+    </message>
+    <message>
+        <source>未配置 AI API Key — 请打开设置 · AI 填入</source>
+        <translation>No AI API key set — open Settings · AI and enter one</translation>
+    </message>
+    <message>
+        <source>AI 返回内容无法解析为标注 JSON,请重试</source>
+        <translation>The AI&apos;s answer could not be read as annotation JSON; please try again</translation>
+    </message>
+    <message>
+        <source>AI 标注已取消</source>
+        <translation>AI annotation cancelled</translation>
     </message>
 </context>
 <context>
@@ -914,6 +1221,42 @@ Check that the address and the provider in &quot;Settings · AI&quot; match this
     <message>
         <source>(空)</source>
         <translation>(empty)</translation>
+    </message>
+    <message>
+        <source>AI 的回答超过了 %1 个字符的上限,已停止接收;收到的部分保留</source>
+        <translation>The AI&apos;s answer passed the limit of %1 characters; receiving stopped and what arrived is kept</translation>
+    </message>
+    <message>
+        <source>AI 服务发来的一个事件不是有效的 UTF-8 文本,无法解码;回答在这里中断,不完整</source>
+        <translation>The AI service sent an event that is not valid UTF-8 text and cannot be decoded; the answer breaks off here and is incomplete</translation>
+    </message>
+    <message>
+        <source>AI 的回答过了 %1 分钟还没有结束,已停止接收</source>
+        <translation>The AI&apos;s answer had not finished after %1 min; receiving stopped</translation>
+    </message>
+    <message>
+        <source>AI 的回答过了 %1 秒还没有结束,已停止接收</source>
+        <translation>The AI&apos;s answer had not finished after %1 s; receiving stopped</translation>
+    </message>
+    <message>
+        <source>连接超时:%1 秒没有收到新的内容,回答不完整</source>
+        <translation>Connection timed out: nothing new arrived for %1 s; the answer is incomplete</translation>
+    </message>
+    <message>
+        <source> · 服务要求 %1 秒后再试,已重试 %2 次</source>
+        <translation> · the service asked to try again in %1 s; tried again %2 times</translation>
+    </message>
+    <message>
+        <source> · 服务要求 %1 秒后再试,超过了自动重试最多等待的 %2 秒</source>
+        <translation> · the service asked to try again in %1 s, longer than automatic retries wait (at most %2 s)</translation>
+    </message>
+    <message>
+        <source>AI 请求失败 · %1 (HTTP %2)</source>
+        <translation>AI request failed · %1 (HTTP %2)</translation>
+    </message>
+    <message>
+        <source>AI 服务发来数据的速度远超读取的速度,已停止接收;收到的部分保留</source>
+        <translation>The AI service sends far faster than its answer can be read; receiving stopped and what arrived is kept</translation>
     </message>
 </context>
 <context>
@@ -1319,6 +1662,25 @@ Check that the address and the provider in &quot;Settings · AI&quot; match this
             <numerusform>Copied %n messages</numerusform>
         </translation>
     </message>
+    <message>
+        <source>【语言】
+用用户的语言回答:用户用中文写,你就用简体中文回答;用户用其他语言写,就用英文回答。开场白、说明、每一步进度、调用工具前的解释、报错解读、最终总结都用这种语言。
+- 程序名 / 按钮名 / 代码 / 文件路径这类专有名词可保留原文。
+- 工具返回的其他语言的结果,用回答的语言转述,不要原样照抄。
+</source>
+        <translation>[Language]
+Answer in English, the language of the user&apos;s interface: the opening, explanations, every progress step, what you say before calling a tool, your reading of errors and the final summary. Names of programs and buttons, code and file paths may stay as they are.
+- Results that tools return in another language are restated in English, not copied as they are.
+</translation>
+    </message>
+    <message>
+        <source>【结尾再强调一次 — 语言】
+从第一句开始就用用户的语言:用户写中文就用简体中文,否则用英文。
+</source>
+        <translation>[Once more, the language]
+Answer in English from the very first sentence.
+</translation>
+    </message>
 </context>
 <context>
     <name>tessary::AiChatSession</name>
@@ -1342,6 +1704,33 @@ Check that the address and the provider in &quot;Settings · AI&quot; match this
 
 </numerusform>
         </translation>
+    </message>
+</context>
+<context>
+    <name>tessary::AiTab</name>
+    <message>
+        <source>高级</source>
+        <translation>Advanced</translation>
+    </message>
+    <message>
+        <source>只影响 OpenAI 兼容协议的服务。</source>
+        <translation>Only affects services using the OpenAI-compatible protocol.</translation>
+    </message>
+    <message>
+        <source>OpenAI 兼容服务走 Responses API</source>
+        <translation>Use the Responses API for OpenAI-compatible services</translation>
+    </message>
+    <message>
+        <source>开启后走 /responses，才有完整的多步工具调用（「让 AI 操作这台电脑」依赖它）。多数中转只实现了 /chat/completions，开了会 404 —— 这时「获取」依旧是绿的，因为它只查模型清单。</source>
+        <translation>When on, requests go to /responses, which enables full multi-step tool use (&quot;let AI operate this computer&quot; depends on it). Most relays only implement /chat/completions and will return 404 — &quot;Fetch&quot; still succeeds then, because it only lists models.</translation>
+    </message>
+    <message>
+        <source>打开 AI 对话页…</source>
+        <translation>Open the AI chat page…</translation>
+    </message>
+    <message>
+        <source>立即打开 AI 对话页测试当前配置</source>
+        <translation>Open the AI chat page now to test this profile</translation>
     </message>
 </context>
 <context>
@@ -1410,40 +1799,47 @@ Check that the address and the provider in &quot;Settings · AI&quot; match this
         <translation>Pointer (clicks pass through to the desktop, annotations stay visible)</translation>
     </message>
     <message>
-        <source>画笔</source>
-        <translation>Pen</translation>
+        <source> · 点击落字，回车或点别处提交</source>
+        <translation> · click to place text; Enter or a click elsewhere commits it</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::AtomicFile</name>
+    <message>
+        <source>磁盘已满</source>
+        <translation>The disk is full</translation>
     </message>
     <message>
-        <source>荧光</source>
-        <translation>Marker</translation>
+        <source>超出了磁盘配额</source>
+        <translation>The disk quota is exceeded</translation>
     </message>
     <message>
-        <source>荧光笔</source>
-        <translation>Highlighter</translation>
+        <source>所在的磁盘是只读的</source>
+        <translation>The disk is read-only</translation>
     </message>
     <message>
-        <source>直线</source>
-        <translation>Line</translation>
+        <source>没有写入权限</source>
+        <translation>No permission to write</translation>
     </message>
     <message>
-        <source>箭头</source>
-        <translation>Arrow</translation>
+        <source>读写磁盘时出错</source>
+        <translation>An error reading or writing the disk</translation>
     </message>
     <message>
-        <source>矩形</source>
-        <translation>Rectangle</translation>
+        <source>文件名太长</source>
+        <translation>The file name is too long</translation>
     </message>
     <message>
-        <source>椭圆</source>
-        <translation>Ellipse</translation>
+        <source>文件夹不存在</source>
+        <translation>The folder does not exist</translation>
     </message>
     <message>
-        <source>文字</source>
-        <translation>Text</translation>
+        <source>文件超过了这个磁盘允许的大小</source>
+        <translation>The file is larger than this disk allows</translation>
     </message>
     <message>
-        <source>文字(点击落字,回车/点别处提交)</source>
-        <translation>Text (click to place, Enter or click elsewhere to commit)</translation>
+        <source>临时文件名都被占用</source>
+        <translation>every temporary file name is taken</translation>
     </message>
 </context>
 <context>
@@ -1637,6 +2033,277 @@ Check that the address and the provider in &quot;Settings · AI&quot; match this
         <source>ⓘ  已选 %1×%2 px</source>
         <translation>ⓘ  Selected %1×%2 px</translation>
     </message>
+    <message>
+        <source>标注已清除 · Ctrl+Z 找回</source>
+        <translation>Annotations cleared · Ctrl+Z brings them back</translation>
+    </message>
+    <message>
+        <source>已找回之前的选区和标注</source>
+        <translation>The earlier selection and its annotations are back</translation>
+    </message>
+    <message>
+        <source>选区留在这块屏幕上 · 另一块屏幕请另外截取</source>
+        <translation>The selection stays on this screen · capture the other screen on its own</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::CaptureTab</name>
+    <message>
+        <source>左上</source>
+        <translation>Top left</translation>
+    </message>
+    <message>
+        <source>上中</source>
+        <translation>Top center</translation>
+    </message>
+    <message>
+        <source>右上</source>
+        <translation>Top right</translation>
+    </message>
+    <message>
+        <source>左中</source>
+        <translation>Middle left</translation>
+    </message>
+    <message>
+        <source>居中</source>
+        <translation>Center</translation>
+    </message>
+    <message>
+        <source>右中</source>
+        <translation>Middle right</translation>
+    </message>
+    <message>
+        <source>左下</source>
+        <translation>Bottom left</translation>
+    </message>
+    <message>
+        <source>下中</source>
+        <translation>Bottom center</translation>
+    </message>
+    <message>
+        <source>右下</source>
+        <translation>Bottom right</translation>
+    </message>
+    <message>
+        <source>按下截图热键</source>
+        <translation>Press the capture hotkey</translation>
+    </message>
+    <message>
+        <source>框选</source>
+        <translation>Select a region</translation>
+    </message>
+    <message>
+        <source>标注</source>
+        <translation>Annotate</translation>
+    </message>
+    <message>
+        <source>复制 / 保存</source>
+        <translation>Copy / save</translation>
+    </message>
+    <message>
+        <source>进历史</source>
+        <translation>Add to history</translation>
+    </message>
+    <message>
+        <source>本页配置「复制 / 保存」及之后的每一段</source>
+        <translation>This page configures &quot;Copy / save&quot; and every step after it</translation>
+    </message>
+    <message>
+        <source>保存与输出</source>
+        <translation>Saving &amp; output</translation>
+    </message>
+    <message>
+        <source>默认格式</source>
+        <translation>Default format</translation>
+    </message>
+    <message>
+        <source>PNG 无损但体积大；JPG 体积小得多，代价是每存一次都再糊一点；BMP 完全不压缩，只在要喂给老程序时才用。</source>
+        <translation>PNG is lossless but large; JPG is far smaller, at the cost of a little more blur on every save; BMP is not compressed at all and is only worth it for feeding old programs.</translation>
+    </message>
+    <message>
+        <source>JPG 质量</source>
+        <translation>JPG quality</translation>
+    </message>
+    <message>
+        <source>文件命名</source>
+        <translation>File naming</translation>
+    </message>
+    <message>
+        <source>可用变量：</source>
+        <translation>Available variables:</translation>
+    </message>
+    <message>
+        <source>  %source%  截图方式（Region / Ai / Ocr …）</source>
+        <translation>  %source%  how it was captured (Region / Ai / Ocr …)</translation>
+    </message>
+    <message>
+        <source>  %app%     当前程序名（这个桌面上读不到，展开为空）</source>
+        <translation>  %app%     active application name (not available on this desktop, expands to nothing)</translation>
+    </message>
+    <message>
+        <source>  %title%   当前窗口标题</source>
+        <translation>  %title%   active window title</translation>
+    </message>
+    <message>
+        <source>  %seq%     序号</source>
+        <translation>  %seq%     sequence number</translation>
+    </message>
+    <message>
+        <source>非法字符会被自动去掉；重名自动加序号。</source>
+        <translation>Illegal characters are stripped automatically; duplicate names get a number appended.</translation>
+    </message>
+    <message>
+        <source>默认保存目录</source>
+        <translation>Default save folder</translation>
+    </message>
+    <message>
+        <source>空 = ~/图片/Tessary/</source>
+        <translation>Empty = ~/Pictures/Tessary/</translation>
+    </message>
+    <message>
+        <source>选择...</source>
+        <translation>Browse…</translation>
+    </message>
+    <message>
+        <source>水印</source>
+        <translation>Watermark</translation>
+    </message>
+    <message>
+        <source>水印在截图确定的那一瞬间就烙进像素里，不可逆：复制到剪贴板的、自动保存的、进历史的都会带上。</source>
+        <translation>The watermark is burnt into the pixels the moment a capture is confirmed and cannot be undone: what is copied to the clipboard, saved automatically or added to history all carries it.</translation>
+    </message>
+    <message>
+        <source>启用水印</source>
+        <translation>Enable watermark</translation>
+    </message>
+    <message>
+        <source>默认关。开启后所有输出路径一视同仁 —— 因为开它的意图通常就是「我发出去的图都要有标记」，而发出去最常见的路径正是复制粘贴。</source>
+        <translation>Off by default. When on, every output path is treated the same — whoever turns it on usually wants every image they send out to be marked, and the most common way out is copy and paste.</translation>
+    </message>
+    <message>
+        <source>水印文字</source>
+        <translation>Watermark text</translation>
+    </message>
+    <message>
+        <source>支持与文件命名同一套变量（%date% 等），展开规则见上面那张卡的说明。</source>
+        <translation>Supports the same variables as file naming (%date% and so on); see the card above for how they expand.</translation>
+    </message>
+    <message>
+        <source>位置</source>
+        <translation>Position</translation>
+    </message>
+    <message>
+        <source>九宫格锚点，距边缘固定留 12px 安全边距。config.ini 里存的是枚举名（BottomRight）不是数字 —— 一眼看懂，也不怕以后加位置时序号错位。</source>
+        <translation>One of nine anchors, always 12 px from the edge. config.ini stores the anchor&apos;s name (BottomRight), not a number — readable at a glance, and adding positions later cannot shift the numbers.</translation>
+    </message>
+    <message>
+        <source>不透明度</source>
+        <translation>Opacity</translation>
+    </message>
+    <message>
+        <source>低于 20% 在浅色截图上基本看不见。</source>
+        <translation>Below 20% it is barely visible on light captures.</translation>
+    </message>
+    <message>
+        <source>字号</source>
+        <translation>Font size</translation>
+    </message>
+    <message>
+        <source>逻辑像素。高 DPI 屏上会按 DPR 放大绘制，不会糊。</source>
+        <translation>Logical pixels. On high-DPI screens it is drawn scaled by the device pixel ratio, so it stays sharp.</translation>
+    </message>
+    <message>
+        <source>颜色</source>
+        <translation>Colour</translation>
+    </message>
+    <message>
+        <source>带一层同色描边保证在深浅两种底上都读得出。它不是设计令牌 —— 水印是烙进你图片的内容，不随亮/暗主题翻。</source>
+        <translation>A same-colour outline keeps it readable on light and dark backgrounds. It is not a theme colour — the watermark is part of your image and does not flip with the light or dark theme.</translation>
+    </message>
+    <message>
+        <source>水印颜色</source>
+        <translation>Watermark colour</translation>
+    </message>
+    <message>
+        <source>截图行为</source>
+        <translation>Capture behavior</translation>
+    </message>
+    <message>
+        <source>框选确认之后立刻发生的几件事。</source>
+        <translation>What happens right after a selection is confirmed.</translation>
+    </message>
+    <message>
+        <source>截图后自动复制到剪贴板</source>
+        <translation>Auto-copy to clipboard after capture</translation>
+    </message>
+    <message>
+        <source>最高频路径：截完直接 Ctrl+V 粘进聊天窗口 / 文档。</source>
+        <translation>The most common path: capture, then Ctrl+V straight into a chat window or document.</translation>
+    </message>
+    <message>
+        <source>截图后自动保存到磁盘</source>
+        <translation>Auto-save to disk after capture</translation>
+    </message>
+    <message>
+        <source>关掉则只进历史库不落盘，需要时再从历史里另存。存到上面那张卡设置的默认目录。</source>
+        <translation>When off, captures only go into the history and are not written to disk; save them from the history when needed. Saved to the default folder set in the card above.</translation>
+    </message>
+    <message>
+        <source>截图前自动隐藏钉图</source>
+        <translation>Hide pins before capturing</translation>
+    </message>
+    <message>
+        <source>关掉后钉图会被一起截进去 —— 想要「所见即所得」才关它。</source>
+        <translation>When off, pins are captured along with everything else — turn it off only if you want exactly what you see.</translation>
+    </message>
+    <message>
+        <source>启用全局鼠标手势</source>
+        <translation>Enable global mouse gestures</translation>
+    </message>
+    <message>
+        <source>在任意窗口按住 Alt 拖动：左键 = 截图并钉到桌面，中键 = 普通区域截图，右键 = 截图并识别文字。要靠一个全局鼠标钩子，而这一版在这个桌面（X11）上没有它：开关照样保存，手势不会触发。与托盘菜单里的同名开关是同一个。</source>
+        <translation>Hold Alt and drag in any window: left button = capture and pin to the desktop, middle button = plain region capture, right button = capture and recognize text. This needs a global mouse hook, which this version does not have on this desktop (X11): the switch is saved, but the gestures do nothing. The same switch as the one in the tray menu.</translation>
+    </message>
+    <message>
+        <source>（默认）</source>
+        <translation> (default)</translation>
+    </message>
+    <message>
+        <source>加水印</source>
+        <translation>add the watermark</translation>
+    </message>
+    <message>
+        <source>复制到剪贴板</source>
+        <translation>Copy to clipboard</translation>
+    </message>
+    <message>
+        <source>存成 %1.%2</source>
+        <translation>save as %1.%2</translation>
+    </message>
+    <message>
+        <source>按下截图热键后依次：</source>
+        <translation>After the capture hotkey, in order: </translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>另外：浮条上会多一个云图标，点它才上传（不会自动传）。</source>
+        <translation>Also: a cloud icon appears on the toolbar — uploading happens only when you click it, never automatically.</translation>
+    </message>
+    <message>
+        <source>选择默认保存目录</source>
+        <translation>Choose default save folder</translation>
+    </message>
+    <message>
+        <source>水印颜色 %1</source>
+        <translation>Watermark colour %1</translation>
+    </message>
+    <message>
+        <source>默认保存目录要写完整路径（以 / 或 ~/ 开头），这一项没有保存</source>
+        <translation>The default save folder needs a full path (starting with / or ~/); this setting was not saved</translation>
+    </message>
 </context>
 <context>
     <name>tessary::CheatsheetDialog</name>
@@ -1731,18 +2398,6 @@ Check that the address and the provider in &quot;Settings · AI&quot; match this
     <message>
         <source>标注工具单键切换</source>
         <translation>Annotation Tools (single-key)</translation>
-    </message>
-    <message>
-        <source>矩形 / 椭圆 / 箭头 / 直线</source>
-        <translation>Rect / Ellipse / Arrow / Line</translation>
-    </message>
-    <message>
-        <source>画笔 / 高亮笔 / 文字</source>
-        <translation>Pencil / Highlighter / Text</translation>
-    </message>
-    <message>
-        <source>马赛克 / 模糊 / 计数 / 图章</source>
-        <translation>Pixelate / Blur / Counter / Stamp</translation>
     </message>
     <message>
         <source>钉图窗口</source>
@@ -1882,6 +2537,13 @@ Check that the address and the provider in &quot;Settings · AI&quot; match this
     <message>
         <source>原 %1，新 %2</source>
         <translation>Old %1, new %2</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::ConfigManager</name>
+    <message>
+        <source>config.ini 里有注释，Tessary 改写设置时会丢掉它们；改写前的原文件已保留为 %1。</source>
+        <translation>config.ini has comments, which Tessary drops when it rewrites the settings; the file as it was is kept as %1.</translation>
     </message>
 </context>
 <context>
@@ -2313,6 +2975,21 @@ Check that the address and the provider in &quot;Settings · AI&quot; match this
     </message>
 </context>
 <context>
+    <name>tessary::DataFolder</name>
+    <message>
+        <source>它所在的文件夹 %1 属于另一个用户（uid %2）</source>
+        <translation>the folder holding it, %1, belongs to another user (uid %2)</translation>
+    </message>
+    <message>
+        <source>不是绝对路径</source>
+        <translation>is not an absolute path</translation>
+    </message>
+    <message>
+        <source>数据文件夹 %1 %2，Tessary 没有使用它。这次的设置、历史和日志放在临时的私有文件夹 %3，重启电脑后可能就没有了；请检查该文件夹的所有者和权限后重新启动 Tessary。</source>
+        <translation>The data folder %1 %2, so Tessary does not use it. This session keeps its settings, history and logs in the private temporary folder %3, which may be gone after a restart of the computer; check that folder&apos;s owner and permissions, then start Tessary again.</translation>
+    </message>
+</context>
+<context>
     <name>tessary::EditorOpeners</name>
     <message>
         <source>Tessary · 无法打开</source>
@@ -2553,54 +3230,6 @@ Continue?</translation>
 <context>
     <name>tessary::FloatingToolbar</name>
     <message>
-        <source>矩形 (R)</source>
-        <translation>Rectangle (R)</translation>
-    </message>
-    <message>
-        <source>椭圆 (O)</source>
-        <translation>Ellipse (O)</translation>
-    </message>
-    <message>
-        <source>箭头 (A)</source>
-        <translation>Arrow (A)</translation>
-    </message>
-    <message>
-        <source>直线 (L)</source>
-        <translation>Line (L)</translation>
-    </message>
-    <message>
-        <source>画笔 (P)</source>
-        <translation>Brush (P)</translation>
-    </message>
-    <message>
-        <source>文字 (T)</source>
-        <translation>Text (T)</translation>
-    </message>
-    <message>
-        <source>马赛克 (M)</source>
-        <translation>Mosaic (M)</translation>
-    </message>
-    <message>
-        <source>模糊 (B)</source>
-        <translation>Blur (B)</translation>
-    </message>
-    <message>
-        <source>计数 (N)</source>
-        <translation>Counter (N)</translation>
-    </message>
-    <message>
-        <source>图章 (K)</source>
-        <translation>Stamp (K)</translation>
-    </message>
-    <message>
-        <source>高亮笔 (H)</source>
-        <translation>Highlighter (H)</translation>
-    </message>
-    <message>
-        <source>标注框 (G)</source>
-        <translation>Callout (G)</translation>
-    </message>
-    <message>
         <source>撤销 (Ctrl+Z)</source>
         <translation>Undo (Ctrl+Z)</translation>
     </message>
@@ -2687,6 +3316,185 @@ Continue?</translation>
     <message>
         <source>点这个按钮</source>
         <translation>click this button</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::GeneralTab</name>
+    <message>
+        <source>托盘与关闭</source>
+        <translation>Tray &amp; closing</translation>
+    </message>
+    <message>
+        <source>最小化到托盘（后台待命）</source>
+        <translation>Minimize to tray (keep running)</translation>
+    </message>
+    <message>
+        <source>退出程序</source>
+        <translation>Quit the program</translation>
+    </message>
+    <message>
+        <source>每次询问</source>
+        <translation>Ask every time</translation>
+    </message>
+    <message>
+        <source>关闭控制中心时</source>
+        <translation>When closing the control center</translation>
+    </message>
+    <message>
+        <source>选「退出程序」会同时注销全部全局热键，钉图与录制也一并结束。</source>
+        <translation>&quot;Quit the program&quot; also releases all global hotkeys and ends pins and recordings.</translation>
+    </message>
+    <message>
+        <source>托盘图标显示录制状态</source>
+        <translation>Show recording state in the tray icon</translation>
+    </message>
+    <message>
+        <source>录制时托盘图标带一个红点 —— 全屏录制时这是唯一还看得见的提示。</source>
+        <translation>While recording, the tray icon carries a red dot — during a full-screen recording it is the only sign left.</translation>
+    </message>
+    <message>
+        <source>外观</source>
+        <translation>Appearance</translation>
+    </message>
+    <message>
+        <source>主题与语言对所有窗口即时生效；截图遮罩 / 录制控制条刻意保持深色玻璃，不跟随。</source>
+        <translation>Theme and language apply to all windows at once; the capture overlay and the recording bar stay dark glass on purpose.</translation>
+    </message>
+    <message>
+        <source>跟随系统</source>
+        <translation>Follow System</translation>
+    </message>
+    <message>
+        <source>亮色</source>
+        <translation>Light</translation>
+    </message>
+    <message>
+        <source>暗色</source>
+        <translation>Dark</translation>
+    </message>
+    <message>
+        <source>主题</source>
+        <translation>Theme</translation>
+    </message>
+    <message>
+        <source>「跟随系统」会订阅系统主题变化事件，切换时所有已打开窗口一起重绘，不需要重启。</source>
+        <translation>&quot;Follow System&quot; listens for the desktop&apos;s color-scheme changes and repaints every open window, no restart needed.</translation>
+    </message>
+    <message>
+        <source>界面语言</source>
+        <translation>Interface language</translation>
+    </message>
+    <message>
+        <source>切换后立即重装 .qm 并重建已打开窗口；正在进行的截图 / 录制不受影响。</source>
+        <translation>Reloads the .qm translation at once and rebuilds the open windows; a capture or recording in progress is not affected.</translation>
+    </message>
+    <message>
+        <source>自动（跟随系统 DPI）</source>
+        <translation>Auto (system DPI)</translation>
+    </message>
+    <message>
+        <source>界面缩放</source>
+        <translation>Interface scale</translation>
+    </message>
+    <message>
+        <source>只影响控制中心与各窗口的绘制大小，「截图坐标始终按逻辑像素计算」，不受它影响。改完需要重启 Tessary 才生效 —— Qt 只在进程启动那一刻读一次缩放系数。</source>
+        <translation>Only changes how large the control center and windows are drawn; capture coordinates are always logical pixels. Takes effect after restarting Tessary — Qt reads the scale factor only when the process starts.</translation>
+    </message>
+    <message>
+        <source>启动行为</source>
+        <translation>Startup</translation>
+    </message>
+    <message>
+        <source>「开机时自动启动」写的是桌面的 XDG 自启动项（~/.config/autostart 里的 .desktop 文件），不只是应用内偏好。</source>
+        <translation>&quot;Start at login&quot; writes the desktop&apos;s XDG autostart entry (a .desktop file in ~/.config/autostart), not just an in-app preference.</translation>
+    </message>
+    <message>
+        <source>开机时自动启动</source>
+        <translation>Start at login</translation>
+    </message>
+    <message>
+        <source>登录桌面时用 --minimized 启动。自启动项指向当前这个可执行文件的完整路径；指向别处（另一个安装位置）的旧项会被认作失效，这里显示为关。</source>
+        <translation>Starts with --minimized when you log in. The entry names the full path of this executable; an old entry naming another install location counts as stale and shows as off.</translation>
+    </message>
+    <message>
+        <source>始终以管理员身份启动</source>
+        <translation>Always start as administrator</translation>
+    </message>
+    <message>
+        <source>前台是提权窗口时，除非本程序也以提权方式运行，否则全局热键收不到。</source>
+        <translation>While an elevated window is in front, global hotkeys only arrive if this program runs elevated too.</translation>
+    </message>
+    <message>
+        <source>启动时检查更新</source>
+        <translation>Check for updates at startup</translation>
+    </message>
+    <message>
+        <source>开发构建不自动检查更新；可用托盘菜单「检查更新」手动触发。</source>
+        <translation>Development builds don&apos;t check automatically; use &quot;Check for updates&quot; in the tray menu.</translation>
+    </message>
+    <message>
+        <source>启动时发一次 GET 请求读 update.json，请求头 User-Agent 里只有程序名和版本号。发现新版本时在托盘提示，不会自动安装。</source>
+        <translation>Sends one GET request for update.json at startup; its User-Agent holds only the program name and version. A new version is announced in the tray, never installed automatically.</translation>
+    </message>
+    <message>
+        <source>启动后最小化到托盘</source>
+        <translation>Minimize to tray after startup</translation>
+    </message>
+    <message>
+        <source>关：手动启动后打开控制中心的「开始」页；开：只留托盘图标。开机自启动那条路总是安静启动。</source>
+        <translation>Off: a manual start opens the control center&apos;s Start page; on: only the tray icon. Starting at login is always silent.</translation>
+    </message>
+    <message>
+        <source>文件关联</source>
+        <translation>File associations</translation>
+    </message>
+    <message>
+        <source>把 Tessary 设为这些图片格式的默认打开程序。</source>
+        <translation>Make Tessary the default program for these image formats.</translation>
+    </message>
+    <message>
+        <source>会成为默认看图程序</source>
+        <translation>Becomes the default image viewer</translation>
+    </message>
+    <message>
+        <source>「应用关联」会写一个看图用的桌面项，并通过 xdg-mime 把 Tessary 设为 PNG、JPEG、BMP、GIF 等图片的默认程序（这个桌面上是全有或全无：勾哪一项都会关联全部格式）。一项都不勾再点「应用关联」，就会删掉这个桌面项。</source>
+        <translation>&quot;Apply associations&quot; writes an image-viewer desktop entry and makes Tessary the default program for PNG, JPEG, BMP, GIF and the other image types through xdg-mime (all or nothing on this desktop: checking any box associates every format). Applying with no box checked removes the entry.</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>Select all</translation>
+    </message>
+    <message>
+        <source>全不选</source>
+        <translation>Select none</translation>
+    </message>
+    <message>
+        <source>打开系统默认应用设置</source>
+        <translation>Open system default apps</translation>
+    </message>
+    <message>
+        <source>应用关联</source>
+        <translation>Apply associations</translation>
+    </message>
+    <message>
+        <source>这个系统没有可直接跳转的「默认应用」页，请到系统设置里手动打开</source>
+        <translation>This system has no &quot;Default apps&quot; page to jump to; open it in the system settings yourself</translation>
+    </message>
+    <message>
+        <source>当前已关联：%1。勾选状态每次打开本页都现读桌面的关联设置，不读 config.ini —— 你可能在系统设置里改过，配置文件会与现实脱节。</source>
+        <translation>Associated now: %1. The check boxes are read from the desktop&apos;s association settings each time, not from config.ini — you may have changed them in the system settings.</translation>
+    </message>
+    <message>
+        <source>当前没有关联任何格式 —— 勾选后点「应用关联」写入。勾选状态每次打开本页都现读桌面的关联设置，不读 config.ini。</source>
+        <translation>No format is associated — check formats and press &quot;Apply associations&quot;. The check boxes are read from the desktop&apos;s association settings, not from config.ini.</translation>
+    </message>
+    <message>
+        <source>文件关联已更新</source>
+        <translation>File associations updated</translation>
+    </message>
+    <message>
+        <source>写入桌面关联设置失败 —— 关联未改变</source>
+        <translation>Could not write the desktop&apos;s association settings — associations unchanged</translation>
     </message>
 </context>
 <context>
@@ -2817,10 +3625,6 @@ Continue?</translation>
     <message>
         <source>这些筛选条件下没有内容</source>
         <translation>Nothing matches these filters</translation>
-    </message>
-    <message>
-        <source>文件名和 OCR 文本都搜过了。可能这张图还没识别过文字 —— 只有识别过的截图才进全文索引。</source>
-        <translation>File names and OCR text were both searched. The picture may not have had its text recognized yet — only recognized captures are in the full-text index.</translation>
     </message>
     <message>
         <source>历史库是空的</source>
@@ -3085,6 +3889,21 @@ Continue?</translation>
             <numerusform>Favorites take no part in this rolling deletion — favorite a picture to keep it for good. The library now holds %n captures.</numerusform>
         </translation>
     </message>
+    <message>
+        <source>文件名、标签和 OCR 文本都搜过了。可能这张图还没识别过文字 —— 只有识别过的截图才进全文索引。</source>
+        <translation>File names, tags and OCR text were all searched. Maybe the text of this picture was never recognized — only recognized captures are in the full-text index.</translation>
+    </message>
+    <message numerus="yes">
+        <source> · 已列出 %n 张，向下滚动列出其余的</source>
+        <translation>
+            <numerusform> · %n listed, scroll down for the rest</numerusform>
+            <numerusform> · %n listed, scroll down for the rest</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>正在加载预览…</source>
+        <translation>Loading the preview…</translation>
+    </message>
 </context>
 <context>
     <name>tessary::HotkeyService</name>
@@ -3105,6 +3924,277 @@ Continue?</translation>
     <message>
         <source> — 这个桌面平台暂不支持全局快捷键</source>
         <translation> — global shortcuts are not supported on this desktop platform yet</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <comment>between the hotkeys of a list</comment>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>区域截图</source>
+        <translation>Region capture</translation>
+    </message>
+    <message>
+        <source>全屏截图</source>
+        <translation>Fullscreen capture</translation>
+    </message>
+    <message>
+        <source>打开历史</source>
+        <translation>Open history</translation>
+    </message>
+    <message>
+        <source>录屏</source>
+        <translation>Record</translation>
+    </message>
+    <message>
+        <source>钉图</source>
+        <translation>Pin</translation>
+    </message>
+    <message>
+        <source>隐藏钉图</source>
+        <translation>Hide pinned images</translation>
+    </message>
+    <message>
+        <source>恢复钉图</source>
+        <translation>Show pinned images</translation>
+    </message>
+    <message>
+        <source>自动化紧急停止</source>
+        <translation>Emergency stop of automation</translation>
+    </message>
+    <message>
+        <source>AI 对话</source>
+        <translation>AI chat</translation>
+    </message>
+    <message>
+        <source>快捷键速查</source>
+        <translation>Shortcut Cheat Sheet</translation>
+    </message>
+    <message>
+        <source>屏幕批注</source>
+        <translation>Screen annotation</translation>
+    </message>
+    <message>
+        <source>操作流「%1」</source>
+        <translation>Workflow &quot;%1&quot;</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::HotkeysTab</name>
+    <message>
+        <source>区域截图</source>
+        <translation>Region capture</translation>
+    </message>
+    <message>
+        <source>拖框选择区域</source>
+        <translation>Drag a region to capture</translation>
+    </message>
+    <message>
+        <source>全屏截图</source>
+        <translation>Fullscreen capture</translation>
+    </message>
+    <message>
+        <source>截当前光标所在屏</source>
+        <translation>Capture the screen under the cursor</translation>
+    </message>
+    <message>
+        <source>打开历史</source>
+        <translation>Open history</translation>
+    </message>
+    <message>
+        <source>弹出历史面板</source>
+        <translation>Show the history panel</translation>
+    </message>
+    <message>
+        <source>录屏</source>
+        <translation>Record</translation>
+    </message>
+    <message>
+        <source>录制屏幕为 GIF</source>
+        <translation>Record the screen as GIF</translation>
+    </message>
+    <message>
+        <source>粘贴为钉图</source>
+        <translation>Pin from clipboard</translation>
+    </message>
+    <message>
+        <source>剪贴板图片钉到桌面</source>
+        <translation>Pin the clipboard image to the desktop</translation>
+    </message>
+    <message>
+        <source>隐藏钉图</source>
+        <translation>Hide pinned images</translation>
+    </message>
+    <message>
+        <source>隐藏所有钉图浮窗</source>
+        <translation>Hide every pinned image window</translation>
+    </message>
+    <message>
+        <source>恢复钉图</source>
+        <translation>Show pinned images</translation>
+    </message>
+    <message>
+        <source>重新显示已隐藏的钉图</source>
+        <translation>Show the pinned images again</translation>
+    </message>
+    <message>
+        <source>AI 对话</source>
+        <translation>AI chat</translation>
+    </message>
+    <message>
+        <source>唤起 AI 对话页提问</source>
+        <translation>Open the AI chat page to ask something</translation>
+    </message>
+    <message>
+        <source>自动化急停</source>
+        <translation>Automation kill switch</translation>
+    </message>
+    <message>
+        <source>立刻中断 AI 鼠键控制</source>
+        <translation>Immediately cut off AI mouse and keyboard control</translation>
+    </message>
+    <message>
+        <source>快捷键速查</source>
+        <translation>Shortcut Cheat Sheet</translation>
+    </message>
+    <message>
+        <source>打开快捷键速查表</source>
+        <translation>Open the shortcut cheat sheet</translation>
+    </message>
+    <message>
+        <source>屏幕批注</source>
+        <translation>Screen annotation</translation>
+    </message>
+    <message>
+        <source>桌面透明画布批注 / 穿透</source>
+        <translation>Transparent desktop canvas for annotation / click-through</translation>
+    </message>
+    <message>
+        <source>操作流热键</source>
+        <translation>Workflow hotkeys</translation>
+    </message>
+    <message>
+        <source>录好的操作流可以绑一个全局键直接跑。它们与上面 11 条共用同一套冲突检测。</source>
+        <translation>A recorded workflow can be bound to a global key. They share the conflict check with the 11 hotkeys above.</translation>
+    </message>
+    <message>
+        <source>热键在「任务管理器」这类窗口里按了没反应？那不是冲突</source>
+        <translation>Hotkeys do nothing in windows like Task Manager? That&apos;s not a conflict</translation>
+    </message>
+    <message>
+        <source>前台是以管理员身份运行的窗口时，全局热键会被它吞掉；到「通用」页打开「始终以管理员身份启动」。</source>
+        <translation>A window running as administrator in front swallows global hotkeys; turn on &quot;Always start as administrator&quot; on the General tab.</translation>
+    </message>
+    <message>
+        <source>全局热键</source>
+        <translation>Global hotkeys</translation>
+    </message>
+    <message>
+        <source>点键位框开始录制，按 Esc 取消，按 Backspace 清空。每一行的状态写着这条热键在本机是否真的注册上了。</source>
+        <translation>Click a key box to record, Esc cancels, Backspace clears. Each row&apos;s status says whether the hotkey was really registered on this machine.</translation>
+    </message>
+    <message>
+        <source>清空这条热键（也可以在录制时按 Backspace）</source>
+        <translation>Clear this hotkey (or press Backspace while recording)</translation>
+    </message>
+    <message>
+        <source>恢复这条的出厂键位：%1</source>
+        <translation>Restore the factory key: %1</translation>
+    </message>
+    <message>
+        <source>运行</source>
+        <translation>Run</translation>
+    </message>
+    <message>
+        <source>点这一行的「运行」</source>
+        <translation>click “Run” on this row</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 步 · 已运行 %1</source>
+        <translation>
+            <numerusform>%n step · run %1</numerusform>
+            <numerusform>%n steps · run %1</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 次</source>
+        <translation>
+            <numerusform>%n time</numerusform>
+            <numerusform>%n times</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>还没有录过操作流 —— 去「操作流」页录第一条，再回来给它绑个热键。</source>
+        <translation>No workflows yet — record your first one on the Workflows page, then come back to bind a hotkey.</translation>
+    </message>
+    <message numerus="yes">
+        <source>全部 %n 条操作流都绑了热键。</source>
+        <translation>
+            <numerusform>The %n workflow has a hotkey.</numerusform>
+            <numerusform>All %n workflows have a hotkey.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>还有 %n 条操作流没有绑定热键。</source>
+        <translation>
+            <numerusform>%n workflow has no hotkey yet.</numerusform>
+            <numerusform>%n workflows have no hotkey yet.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>管理操作流 →</source>
+        <translation>Manage workflows →</translation>
+    </message>
+    <message>
+        <source>未设置</source>
+        <translation>Not set</translation>
+    </message>
+    <message>
+        <source>✓  已注册</source>
+        <translation>✓  Registered</translation>
+    </message>
+    <message>
+        <source>未注册 · 此平台不支持全局热键</source>
+        <translation>Not registered · no global hotkeys on this platform</translation>
+    </message>
+    <message>
+        <source>这个桌面（X11）上 Tessary 拿不到全局热键；键位照样保存，在程序窗口里仍可用于对应操作。</source>
+        <translation>Tessary cannot take global hotkeys on this desktop (X11); the keys are still saved and work inside the program&apos;s own windows.</translation>
+    </message>
+    <message>
+        <source>按下组合键…（Esc 取消）</source>
+        <translation>Press a key combo… (Esc to cancel)</translation>
+    </message>
+    <message>
+        <source>操作流「%1」</source>
+        <translation>Workflow &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>快捷键 %1 被多个动作占用：%2</source>
+        <translation>Shortcut %1 is used by multiple actions: %2</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::ImageBounds</name>
+    <message>
+        <source>图片太大：%1 像素，超过了 %2 百万像素的上限</source>
+        <translation>The picture is too large: %1 pixels, over the limit of %2 megapixels</translation>
+    </message>
+    <message>
+        <source>图片数据不完整：%1 的数据不可能画出声明的 %2 像素</source>
+        <translation>The picture is incomplete: %1 of data cannot hold the %2 pixels it declares</translation>
+    </message>
+    <message>
+        <source>动画太大：每帧 %1 像素，超过了动画每帧 %2 百万像素的上限</source>
+        <translation>The animation is too large: %1 pixels a frame, over the limit of %2 megapixels a frame</translation>
+    </message>
+    <message>
+        <source>动画帧数太多：%1 帧，超过了 %2 帧的上限</source>
+        <translation>The animation has too many frames: %1, over the limit of %2</translation>
+    </message>
+    <message>
+        <source>剪贴板里的图片读不出来（%1）</source>
+        <translation>The picture on the clipboard cannot be read (%1)</translation>
     </message>
 </context>
 <context>
@@ -3191,6 +4281,16 @@ Continue?</translation>
     <message>
         <source>开始标注</source>
         <translation>Start annotating</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::Leftovers</name>
+    <message numerus="yes">
+        <source>上次中断的写入（导出、录屏或保存）留下的 %n 个临时文件已删掉，共 %1：%2</source>
+        <translation>
+            <numerusform>%n temporary file that an interrupted write (an export, a recording or a save) left behind was removed, %1: %2</numerusform>
+            <numerusform>%n temporary files that an interrupted write (an export, a recording or a save) left behind were removed, %1 in all: %2</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -3660,16 +4760,16 @@ Tick the targets to connect — some or all:</translation>
         <translation>Start the program when it is not running</translation>
     </message>
     <message>
-        <source>AI 半夜来一句「帮我截个图」，不用先手动把 Tessary 打开。关掉后只返回 need_gui，绝不在后台凭空启动进程</source>
-        <translation>When the AI asks for a screenshot at midnight, you need not open Tessary first. When off, it only answers need_gui and never starts a process in the background</translation>
+        <source>只管 tessary --mcp 这种接法：AI 调用时主程序没开，就先在后台把它拉起来。本页写进客户端的 tessary-mcp 从不启动主程序，只回 need_gui。关掉后 tessary --mcp 也只回 need_gui，绝不在后台凭空启动进程</source>
+        <translation>Applies only to clients set up with tessary --mcp: when the program is not running at an AI call, it is started in the background first. tessary-mcp, which this page writes into the clients, never starts the program and only answers need_gui. Off: tessary --mcp only answers need_gui too and never starts anything in the background</translation>
     </message>
     <message>
         <source>AI 截的图自动进历史</source>
         <translation>Keep the AI&apos;s screenshots in history</translation>
     </message>
     <message>
-        <source>带紫色 AI 徽章，方便回头翻。关掉则只进临时缓存 —— 代价是标注 / 钉图 / 复制拿不到 id</source>
-        <translation>Marked with a purple AI badge, easy to find later. When off they go to a temporary cache only — annotate / pin / copy then get no id</translation>
+        <source>带紫色 AI 徽章，方便回头翻。它们也占历史的容量，但满了先删 AI 截的图，你自己截的不会被它们挤掉。关掉则只存进 AI 文件夹 —— 代价是标注 / 钉图 / 复制拿不到 id</source>
+        <translation>Marked with a purple AI badge, easy to find later. They count toward the history&apos;s limit, but when it is full the AI&apos;s screenshots go first, so they never push out your own captures. When off they are only saved in the AI folder — annotate / pin / copy then get no id</translation>
     </message>
     <message>
         <source>鼠键自动化</source>
@@ -3980,6 +5080,13 @@ Tick the targets to connect — some or all:</translation>
     </message>
 </context>
 <context>
+    <name>tessary::MessageDispatch</name>
+    <message>
+        <source>不认识这个请求：%1</source>
+        <translation>Unknown request: %1</translation>
+    </message>
+</context>
+<context>
     <name>tessary::NetworkProxy</name>
     <message>
         <source>直连（不使用代理）</source>
@@ -4000,6 +5107,124 @@ Tick the targets to connect — some or all:</translation>
     <message>
         <source>跟随系统代理</source>
         <translation>Follow the system proxy</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::OcrCard</name>
+    <message>
+        <source>文字识别</source>
+        <translation>Text recognition</translation>
+    </message>
+    <message>
+        <source>自动（本地优先，失败用 AI）</source>
+        <translation>Automatic (local first, AI on failure)</translation>
+    </message>
+    <message>
+        <source>仅本地引擎（离线，不用 Key）</source>
+        <translation>Local engine only (offline, no API key)</translation>
+    </message>
+    <message>
+        <source>仅 AI（联网，需 API Key）</source>
+        <translation>AI only (online, API key required)</translation>
+    </message>
+    <message>
+        <source>作用于：右键「识别文字」、AI 智能标注、截图后翻译、以及 MCP 的 OCR 工具。
+不作用于：截图/钉图上的「拖选复制文字」—— 那是后台自动触发的，固定只用本地引擎。</source>
+        <translation>Applies to: &quot;Recognize text&quot; in the context menu, AI smart annotation, post-capture translation and the MCP OCR tools.
+Does not apply to drag-select-to-copy text on captures and pins — that runs automatically in the background and always uses the local engine.</translation>
+    </message>
+    <message>
+        <source>识别引擎</source>
+        <translation>Recognition engine</translation>
+    </message>
+    <message>
+        <source>作用于：右键「识别文字」、AI 智能标注、截图后翻译、MCP 的 OCR 工具。
+「拖选复制文字」不受此项影响 —— 它后台自动触发，固定用本地引擎（不联网、不耗 AI 额度），未安装引擎时该功能静默关闭。</source>
+        <translation>Applies to: &quot;Recognize text&quot; in the context menu, AI smart annotation, post-capture translation and the MCP OCR tools.
+Drag-select-to-copy text is unaffected — it runs automatically in the background and always uses the local engine (offline, no AI quota). Without the engine installed, that feature is silently off.</translation>
+    </message>
+    <message>
+        <source>识别后自动复制到剪贴板</source>
+        <translation>Copy to clipboard after recognition</translation>
+    </message>
+    <message>
+        <source>关掉则只把结果存进历史、在提示里告诉你识别了多少字，由你自己去历史里挑要哪几行。</source>
+        <translation>When off, results only go into the history and a notice tells you how many characters were recognized; pick the lines you want from the history yourself.</translation>
+    </message>
+    <message>
+        <source>下载引擎</source>
+        <translation>Download engine</translation>
+    </message>
+    <message>
+        <source>指定已下载的目录…</source>
+        <translation>Point to a downloaded folder…</translation>
+    </message>
+    <message>
+        <source>已经下载并解压过引擎时用这个；程序不解压压缩包，请选解压后的目录</source>
+        <translation>Use this when you have already downloaded and unpacked the engine; the program does not unpack archives, so choose the unpacked folder</translation>
+    </message>
+    <message>
+        <source>卸载</source>
+        <translation>Uninstall</translation>
+    </message>
+    <message>
+        <source>选择解压后的引擎目录（内含引擎程序与模型）</source>
+        <translation>Choose the unpacked engine folder (with the engine program and its models)</translation>
+    </message>
+    <message>
+        <source>将删除 %1。
+删除后「本地识别」不可用，可随时重新下载。</source>
+        <translation>This deletes %1.
+Local recognition will stop working, but you can download it again any time.</translation>
+    </message>
+    <message>
+        <source>卸载本地 OCR 引擎</source>
+        <translation>Uninstall the local OCR engine</translation>
+    </message>
+    <message numerus="yes">
+        <source>正在下载引擎… %1/%n 个文件 · %2 / %3 MB</source>
+        <translation>
+            <numerusform>Downloading the engine… %1/%n file · %2 / %3 MB</numerusform>
+            <numerusform>Downloading the engine… %1/%n files · %2 / %3 MB</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>本地 OCR 引擎</source>
+        <translation>Local OCR engine</translation>
+    </message>
+    <message>
+        <source>引擎已安装，现在可以离线识别文字了。</source>
+        <translation>The engine is installed — text recognition now works offline.</translation>
+    </message>
+    <message>
+        <source>已安装 · 本地识别引擎（基于 Tesseract）v%1 · 占用 %2 · 离线可用，不消耗 AI 额度</source>
+        <translation>Installed · local recognition engine (Tesseract-based) v%1 · %2 on disk · works offline and uses no AI quota</translation>
+    </message>
+    <message>
+        <source>重新下载</source>
+        <translation>Download again</translation>
+    </message>
+    <message>
+        <source>可用 · 本地识别引擎 %1 · 离线可用，不消耗 AI 额度</source>
+        <translation>Ready · local recognition engine %1 · works offline and uses no AI quota</translation>
+    </message>
+    <message>
+        <source>未安装 —— 「本地识别」「拖选复制文字」以及 MCP 的 OCR 工具都不可用。
+本地识别引擎（基于 Tesseract）不随安装包发布；下载一次后永久离线可用，不需要 API Key。下载时显示实际大小。</source>
+        <translation>Not installed — local recognition, drag-select-to-copy text and the MCP OCR tools are all unavailable.
+The local recognition engine (Tesseract-based) does not ship with the installer. Download it once and it works offline for good, with no API key. The real size is shown while it downloads.</translation>
+    </message>
+    <message>
+        <source>正在获取引擎清单…</source>
+        <translation>Fetching the engine manifest…</translation>
+    </message>
+    <message>
+        <source>正在安装…</source>
+        <translation>Installing…</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
     </message>
 </context>
 <context>
@@ -4094,6 +5319,45 @@ After extracting, pick the folder that **contains both RapidOCR-json and the mod
     </message>
 </context>
 <context>
+    <name>tessary::OwnFiles</name>
+    <message>
+        <source>不存在</source>
+        <translation>does not exist</translation>
+    </message>
+    <message>
+        <source>是一个符号链接</source>
+        <translation>is a symbolic link</translation>
+    </message>
+    <message>
+        <source>是指向 %1 的符号链接</source>
+        <translation>is a symbolic link to %1</translation>
+    </message>
+    <message>
+        <source>不是普通文件</source>
+        <translation>is not a regular file</translation>
+    </message>
+    <message>
+        <source>不是文件夹</source>
+        <translation>is not a folder</translation>
+    </message>
+    <message>
+        <source>属于另一个用户（uid %1）</source>
+        <translation>belongs to another user (uid %1)</translation>
+    </message>
+    <message>
+        <source>其他用户也能打开（权限 %1）</source>
+        <translation>is open to other users (permissions %1)</translation>
+    </message>
+    <message>
+        <source>%1 %2，Tessary 没有读写它，已改名为 %3。</source>
+        <translation>%1 %2, so Tessary neither read nor wrote it and renamed it to %3.</translation>
+    </message>
+    <message>
+        <source>%1 %2，Tessary 没有读写它。</source>
+        <translation>%1 %2, so Tessary neither read nor wrote it.</translation>
+    </message>
+</context>
+<context>
     <name>tessary::PinManager</name>
     <message>
         <source>Tessary · 钉图</source>
@@ -4150,6 +5414,310 @@ After extracting, pick the folder that **contains both RapidOCR-json and the mod
     <message>
         <source>编辑器</source>
         <translation>Editor</translation>
+    </message>
+    <message>
+        <source>剪贴板里没有图片</source>
+        <translation>No image on the clipboard</translation>
+    </message>
+    <message>
+        <source>剪贴板里的图片没有钉出：%1</source>
+        <translation>The picture on the clipboard was not pinned: %1</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::PinTab</name>
+    <message>
+        <source>每一项都存在 config.ini 的 [pin] 段，对之后新钉出来的图生效；桌面上已有的钉图不变 —— 「交互」一组除外，已有的钉图也立刻跟着变。</source>
+        <translation>Each setting is stored in the [pin] section of config.ini and applies to the next pin; pins already on the desktop stay as they are — except for the Interaction group, which existing pins follow at once.</translation>
+    </message>
+    <message>
+        <source>默认外观</source>
+        <translation>Default appearance</translation>
+    </message>
+    <message>
+        <source>新钉出来的浮窗长什么样。已存在的钉图保持原样。</source>
+        <translation>What a new pin looks like. Existing pins stay as they are.</translation>
+    </message>
+    <message>
+        <source>默认透明度</source>
+        <translation>Default opacity</translation>
+    </message>
+    <message>
+        <source>钉图窗口整体透明度。100% 为完全不透明；低于 30% 时点击穿透会很难瞄准。</source>
+        <translation>Opacity of the whole pin window. 100% is fully opaque; below 30% a click-through pin is hard to aim at.</translation>
+    </message>
+    <message>
+        <source>100%（原始像素）</source>
+        <translation>100% (original pixels)</translation>
+    </message>
+    <message>
+        <source>适应屏幕</source>
+        <translation>Fit screen</translation>
+    </message>
+    <message>
+        <source>默认缩放</source>
+        <translation>Default zoom</translation>
+    </message>
+    <message>
+        <source>按原图像素的百分比。选「适应屏幕」时超过屏幕 80% 的大图会自动缩到装得下。</source>
+        <translation>Percent of the original pixels. With &quot;Fit screen&quot; an image larger than 80% of the screen is scaled down to fit.</translation>
+    </message>
+    <message>
+        <source>圆角</source>
+        <translation>Rounded corners</translation>
+    </message>
+    <message>
+        <source>关闭则是直角硬边，贴在深色桌面上更像一张纸。</source>
+        <translation>Off gives square hard edges, more like a sheet of paper on a dark desktop.</translation>
+    </message>
+    <message>
+        <source>边框</source>
+        <translation>Border</translation>
+    </message>
+    <message>
+        <source>不开边框时浅色截图会和浅色桌面糊在一起，分不清哪儿是图。出厂色取设计令牌里的品牌橙，点开可自选。</source>
+        <translation>Without a border a light capture blurs into a light desktop. The factory color is the brand orange; click to choose your own.</translation>
+    </message>
+    <message>
+        <source>钉图边框颜色</source>
+        <translation>Pin border color</translation>
+    </message>
+    <message>
+        <source>投影</source>
+        <translation>Shadow</translation>
+    </message>
+    <message>
+        <source>出厂为关。早先的版本总是画投影；桌面上钉图一多（十张以上）投影会加重合成负担。</source>
+        <translation>Off by default. Earlier versions always drew a shadow; with many pins (ten or more) it adds compositing cost.</translation>
+    </message>
+    <message>
+        <source>默认行为</source>
+        <translation>Default behavior</translation>
+    </message>
+    <message>
+        <source>钉图出现在哪、以什么状态出现。</source>
+        <translation>Where a pin appears and in what state.</translation>
+    </message>
+    <message>
+        <source>原位置（截图时那块区域）</source>
+        <translation>Original place (the captured area)</translation>
+    </message>
+    <message>
+        <source>屏幕中心</source>
+        <translation>Screen center</translation>
+    </message>
+    <message>
+        <source>鼠标位置</source>
+        <translation>Mouse position</translation>
+    </message>
+    <message>
+        <source>右上角</source>
+        <translation>Top right</translation>
+    </message>
+    <message>
+        <source>右下角</source>
+        <translation>Bottom right</translation>
+    </message>
+    <message>
+        <source>默认位置</source>
+        <translation>Default position</translation>
+    </message>
+    <message>
+        <source>出厂选「原位置」：钉图浮在截取它的那块屏幕区域上（在截图所在的屏幕上，方便前后对比）；来自剪贴板或历史的钉图没有这个位置，退回屏幕中心。不想让钉图盖住截取区域就选「屏幕中心」。</source>
+        <translation>&quot;Original place&quot; by default: the pin floats over the screen area it was captured from (on that screen, for before/after comparison); pins from the clipboard or history have no such place and use the screen center. Choose &quot;Screen center&quot; if the pin should not cover the captured area.</translation>
+    </message>
+    <message>
+        <source>默认置顶</source>
+        <translation>Always on top</translation>
+    </message>
+    <message>
+        <source>关掉后钉图会被别的窗口盖住 —— 一般只有拿它当「桌面便签」时才关。</source>
+        <translation>Off lets other windows cover the pin — usually only wanted for a desktop note.</translation>
+    </message>
+    <message>
+        <source>默认点击穿透</source>
+        <translation>Click-through by default</translation>
+    </message>
+    <message>
+        <source>开启后点击会落到钉图下面的窗口上；穿透中的钉图用 F9 或控制中心的「钉图」页叫回来。</source>
+        <translation>Clicks then fall through to the window below; bring a click-through pin back with F9 or the control center&apos;s Pins page.</translation>
+    </message>
+    <message>
+        <source>关闭这张钉图</source>
+        <translation>Close this pin</translation>
+    </message>
+    <message>
+        <source>复制到剪贴板</source>
+        <translation>Copy to clipboard</translation>
+    </message>
+    <message>
+        <source>在编辑器中打开</source>
+        <translation>Open in the editor</translation>
+    </message>
+    <message>
+        <source>切换点击穿透</source>
+        <translation>Toggle click-through</translation>
+    </message>
+    <message>
+        <source>无动作</source>
+        <translation>Do nothing</translation>
+    </message>
+    <message>
+        <source>双击钉图时</source>
+        <translation>On double-click</translation>
+    </message>
+    <message>
+        <source>出厂是「关闭这张钉图」；复制已经有 Ctrl+C 和右键菜单。选「无动作」可防误关，Esc 仍然能关。</source>
+        <translation>&quot;Close this pin&quot; by default; copying is already on Ctrl+C and the context menu. &quot;Do nothing&quot; prevents accidental closing; Esc still closes.</translation>
+    </message>
+    <message>
+        <source>交互</source>
+        <translation>Interaction</translation>
+    </message>
+    <message>
+        <source>桌面上直接操作钉图时的手感参数。</source>
+        <translation>How pins feel when you handle them on the desktop.</translation>
+    </message>
+    <message>
+        <source>滚轮缩放步长</source>
+        <translation>Wheel zoom step</translation>
+    </message>
+    <message>
+        <source>在钉图上滚一格改变多少。5% 更细腻但要滚很多下；20% 两下就到位但容易过头。</source>
+        <translation>How much one wheel notch zooms a pin. 5% is finer but takes many notches; 20% gets there fast but overshoots easily.</translation>
+    </message>
+    <message>
+        <source>Ctrl+[ / ] 透明度步长</source>
+        <translation>Ctrl+[ / ] opacity step</translation>
+    </message>
+    <message>
+        <source>在钉图上按一下增减多少透明度。</source>
+        <translation>How much one key press changes a pin&apos;s opacity.</translation>
+    </message>
+    <message>
+        <source>Tab 在钉图间切换焦点</source>
+        <translation>Tab moves focus between pins</translation>
+    </message>
+    <message>
+        <source>开启后按 Tab 依次点亮一张张钉图（提到最前、边框高亮）；关闭则 Tab 交给系统。</source>
+        <translation>On: Tab lights up one pin after another (raised, border highlighted); off leaves Tab to the system.</translation>
+    </message>
+    <message>
+        <source>拖动空白处移动窗口</source>
+        <translation>Drag blank space to move</translation>
+    </message>
+    <message>
+        <source>钉图上可以选字时：在文字上拖是选字，在空白处拖是移动窗口。关闭后拖动一律选字，移动要按住 Alt。</source>
+        <translation>When a pin has selectable text, dragging on text selects and dragging on blank space moves the window. Off: every drag selects; hold Alt to move.</translation>
+    </message>
+    <message>
+        <source>会话</source>
+        <translation>Sessions</translation>
+    </message>
+    <message>
+        <source>把桌面上的钉图布局跨重启保留下来。</source>
+        <translation>Keep the pins on your desktop across restarts.</translation>
+    </message>
+    <message>
+        <source>退出时保存钉图会话</source>
+        <translation>Save pin session on exit</translation>
+    </message>
+    <message>
+        <source>钉图的布局写进历史数据库的钉图会话表；关闭则什么都不写（隐私选项）。已保存的记录用下面的按钮删除。</source>
+        <translation>The pins&apos; layout is written to the pin-session table of the history database; off writes nothing (a privacy choice). Delete saved rows with the button below.</translation>
+    </message>
+    <message>
+        <source>启动时恢复钉图</source>
+        <translation>Restore pins at startup</translation>
+    </message>
+    <message>
+        <source>钉图一张张回到上次的位置；原来的屏幕不在了就挪进可见区域。与控制中心「钉图」页上的开关是同一个。</source>
+        <translation>Pins come back one by one at their last place, moved into view when their screen is gone. The same switch as on the control center&apos;s Pins page.</translation>
+    </message>
+    <message>
+        <source> 张</source>
+        <translation> pins</translation>
+    </message>
+    <message>
+        <source>恢复上限</source>
+        <translation>Restore limit</translation>
+    </message>
+    <message>
+        <source>超过这个数量只恢复「最近的」几张，避免开机瞬间弹出几十个浮窗。</source>
+        <translation>Above this number only the most recent pins come back, so dozens of windows don&apos;t pop up at login.</translation>
+    </message>
+    <message>
+        <source>查看钉图</source>
+        <translation>View pins</translation>
+    </message>
+    <message>
+        <source>清空已保存会话</source>
+        <translation>Clear saved sessions</translation>
+    </message>
+    <message>
+        <source>Tessary · 清空已保存会话</source>
+        <translation>Tessary · Clear saved sessions</translation>
+    </message>
+    <message>
+        <source>将删除磁盘库里保存的钉图会话记录。
+桌面上现在开着的钉图不受影响，但下次启动就不会自动回来了。是否继续？</source>
+        <translation>This deletes the pin sessions saved in the database.
+Pins open on the desktop now are not affected, but they won&apos;t come back at the next start. Continue?</translation>
+    </message>
+    <message>
+        <source>清空记录</source>
+        <translation>Clear records</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>识别</source>
+        <translation>Recognition</translation>
+    </message>
+    <message>
+        <source>钉图上的两项后台识别。都在本地跑，不联网。</source>
+        <translation>Two background recognitions on pins. Both run locally, offline.</translation>
+    </message>
+    <message>
+        <source>自动本地识字（无感选字）</source>
+        <translation>Automatic local OCR (select text directly)</translation>
+    </message>
+    <message>
+        <source>鼠标第一次进入钉图时在后台跑一次本地 OCR；在你拖过文字之前什么都不画，拖过的文字高亮、松手即复制。失败时不打扰；关闭则根本不跑 OCR。</source>
+        <translation>The first time the pointer enters a pin a local OCR runs in the background; nothing is drawn until you drag across text, which is highlighted and copied on release. Failures stay silent; off runs no OCR at all.</translation>
+    </message>
+    <message>
+        <source>二维码自动识别角标</source>
+        <translation>QR code badge</translation>
+    </message>
+    <message>
+        <source>图里检测到二维码时，在钉图角落浮一个小角标，点一下复制内容或打开链接。识别走本地 ZXing，不联网；关掉后连扫都不扫。</source>
+        <translation>When a QR code is found in the image, a small badge floats in the pin&apos;s corner; click it to copy the content or open the link. Detection runs locally with ZXing, offline; off means no scanning at all.</translation>
+    </message>
+    <message>
+        <source>识别结果不落盘：每张钉图的 OCR 与二维码结果只存在这张窗口的内存里，关掉即消失 —— 所以没有缓存需要清理，这里也就没有「清除缓存」。</source>
+        <translation>Recognition results never touch the disk: each pin&apos;s OCR and QR results live only in that window&apos;s memory and vanish when it closes — so there is no cache to clear here.</translation>
+    </message>
+    <message>
+        <source>钉图边框颜色 %1</source>
+        <translation>Pin border color %1</translation>
+    </message>
+    <message>
+        <source>当前没有已保存的会话</source>
+        <translation>No saved sessions</translation>
+    </message>
+    <message>
+        <source>（时间未知）</source>
+        <translation>(time unknown)</translation>
+    </message>
+    <message numerus="yes">
+        <source>当前已保存会话：%n 张 · 上次写入 %1</source>
+        <translation>
+            <numerusform>Saved sessions: %n pin · last written %1</numerusform>
+            <numerusform>Saved sessions: %n pins · last written %1</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -4669,6 +6237,383 @@ After extracting, pick the folder that **contains both RapidOCR-json and the mod
         <translation>
             <numerusform>%n pin · %1 shown · %2 hidden</numerusform>
             <numerusform>%n pins · %1 shown · %2 hidden</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>tessary::PrivacyTab</name>
+    <message>
+        <source>你的东西存在哪、留多久、什么时候会离开这台机器 —— 这一页把这三件事说完。</source>
+        <translation>Where your things are kept, for how long, and when anything leaves this machine — this page answers all three.</translation>
+    </message>
+    <message>
+        <source>数据位置</source>
+        <translation>Data locations</translation>
+    </message>
+    <message>
+        <source>所有东西都在这三个地方，没有第四处。</source>
+        <translation>Everything lives in these three places; there is no fourth.</translation>
+    </message>
+    <message>
+        <source>截图目录</source>
+        <translation>Capture folder</translation>
+    </message>
+    <message>
+        <source>截图与录屏的原始文件。删这里的文件不会影响历史记录里的缩略图。</source>
+        <translation>The original files of captures and recordings. Deleting files here does not affect the thumbnails in the history.</translation>
+    </message>
+    <message>
+        <source>数据库</source>
+        <translation>Database</translation>
+    </message>
+    <message>
+        <source>历史索引、OCR 文本、钉图会话、操作流、AI 对话、MCP 审计都在这一个文件里。</source>
+        <translation>The history index, OCR text, pin sessions, workflows, AI chats and the MCP audit are all in this one file.</translation>
+    </message>
+    <message>
+        <source>日志目录</source>
+        <translation>Log folder</translation>
+    </message>
+    <message>
+        <source>按天滚动。不含截图内容，但会记录窗口标题 —— 把日志发给别人之前请自己过一眼。</source>
+        <translation>One file per day. No capture contents, but window titles are logged — look through a log yourself before sending it to anyone.</translation>
+    </message>
+    <message>
+        <source>统计中…</source>
+        <translation>Counting…</translation>
+    </message>
+    <message>
+        <source>打开</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>打开 %1</source>
+        <translation>Open %1</translation>
+    </message>
+    <message>
+        <source>重新统计</source>
+        <translation>Count again</translation>
+    </message>
+    <message>
+        <source>历史容量</source>
+        <translation>History capacity</translation>
+    </message>
+    <message>
+        <source>历史面板保留多少张。超出后自动裁掉最旧的，为磁盘和启动速度兜底。</source>
+        <translation>How many captures the history keeps. Beyond that the oldest are trimmed automatically, protecting disk space and start-up time.</translation>
+    </message>
+    <message>
+        <source> 张</source>
+        <comment>history capacity</comment>
+        <translation> captures</translation>
+    </message>
+    <message>
+        <source>保留最近</source>
+        <translation>Keep the latest</translation>
+    </message>
+    <message>
+        <source>早期版本里这个上限是写死的数字，既不能改也不提示。调小时不会立刻删，下一次截图入库时才按新上限裁剪一次；会删掉截图时，应用之前先告诉你删几张、问你一次。</source>
+        <translation>In early versions this limit was a fixed number with no setting and no notice. Lowering it deletes nothing at once; the new limit is applied the next time a capture is added. When that would delete captures, Apply says how many first and asks.</translation>
+    </message>
+    <message>
+        <source>始终生效</source>
+        <translation>Always on</translation>
+    </message>
+    <message>
+        <source>裁剪只在未收藏的记录里挑最旧的删，这条没有开关可关。</source>
+        <translation>Trimming only picks the oldest records among those not starred; there is no switch for this.</translation>
+    </message>
+    <message>
+        <source>收藏的不计入上限</source>
+        <translation>Favourites don&apos;t count toward the limit</translation>
+    </message>
+    <message>
+        <source>打了星的记录永远不会被自动裁掉，也不占用上面这个额度 —— 想长期留着的图记得点一下星，这是唯一保险。</source>
+        <translation>Starred records are never trimmed automatically and do not use up the limit above — star the captures you want to keep for good; it is the only safeguard.</translation>
+    </message>
+    <message>
+        <source>裁剪时同时删除磁盘原图</source>
+        <translation>Also delete the original files when trimming</translation>
+    </message>
+    <message>
+        <source>默认「关闭」：只从历史库里移除记录、回收 Tessary 自己那份内部副本，你保存目录里的原图文件原封不动。开启后才会连文件一起删 —— 这是不可逆操作，慎开。</source>
+        <translation>Off by default: only the history record and Tessary&apos;s own internal copy are removed; the original files in your save folder stay untouched. When on, the files go too — this cannot be undone, so turn it on with care.</translation>
+    </message>
+    <message>
+        <source>打开历史</source>
+        <translation>Open history</translation>
+    </message>
+    <message>
+        <source>数据管理</source>
+        <translation>Data management</translation>
+    </message>
+    <message>
+        <source>带走或清空。两个操作都不联网。</source>
+        <translation>Take it with you or clear it. Neither uses the network.</translation>
+    </message>
+    <message>
+        <source>导出…</source>
+        <translation>Export…</translation>
+    </message>
+    <message>
+        <source>导出所有截图为 ZIP</source>
+        <translation>Export all captures as ZIP</translation>
+    </message>
+    <message>
+        <source>把历史里每条记录的原图（原图不在了就用 Tessary 自己那份内部副本）+ 一份 manifest.json（文件名、时间、来源、尺寸、OCR 文本、标签）打成一个包。换电脑或做备份用。包内不压缩（PNG / JPG / GIF 本来就是压缩过的），所以很快。</source>
+        <translation>Packs the original image of every history record (Tessary&apos;s internal copy when the original is gone) plus a manifest.json (file name, time, source, size, OCR text, tags) into one archive. For moving to another computer or for backups. Entries are stored uncompressed (PNG / JPG / GIF are compressed already), so it is fast.</translation>
+    </message>
+    <message>
+        <source>另存为…</source>
+        <translation>Save as…</translation>
+    </message>
+    <message>
+        <source>导出数据库</source>
+        <translation>Export database</translation>
+    </message>
+    <message>
+        <source>只导 .db 文件本体，适合排查问题时交给别人看（「会包含 OCR 文本和窗口标题」，先自行确认）。</source>
+        <translation>Only the .db file itself, for handing to someone when tracking down a problem (it contains OCR text and window titles — check it yourself first).</translation>
+    </message>
+    <message>
+        <source>清空所有本地数据</source>
+        <translation>Clear all local data</translation>
+    </message>
+    <message>
+        <source>删除历史记录、缩略图、OCR 缓存、钉图会话、操作流、AI 对话记录、MCP 审计、日志和各 AI 配置档的 API Key，并把设置恢复出厂（界面语言、MCP 权限开关保持不变）。「保存目录里的原图不会被动」，需要的话请单独手动删除。此操作不可撤销，执行前会要求你输入 DELETE 二次确认。</source>
+        <translation>Deletes the history records, thumbnails, OCR cache, pin sessions, workflows, AI chats, MCP audit, logs and the API keys of the AI profiles, and returns the settings to factory values (the interface language and the MCP permission switches stay as they are). The original files in the save folder are not touched; delete them yourself if you want. This cannot be undone; you will be asked to type DELETE to confirm.</translation>
+    </message>
+    <message>
+        <source>遥测与联网</source>
+        <translation>Telemetry &amp; network</translation>
+    </message>
+    <message>
+        <source>Tessary 不做用户行为统计。下面这几行就是它会用到网络的全部场合，没有别的。</source>
+        <translation>Tessary collects no usage statistics. The rows below are every occasion on which it uses the network; there are no others.</translation>
+    </message>
+    <message>
+        <source>不联网上报任何使用数据</source>
+        <translation>No usage data is ever reported</translation>
+    </message>
+    <message>
+        <source>没有埋点、没有崩溃自动上报、没有匿名统计、没有「改善用户体验计划」—— 程序里没有任何遥测代码，所以这里也没有对应的开关可关。你的截图、OCR 文本、窗口标题、操作流录制内容「永远不会离开这台机器」，除非你自己主动点了「AI 提问」或「上传图床」这两个入口。</source>
+        <translation>No tracking, no automatic crash reports, no anonymous statistics, no &quot;user experience programme&quot; — the program contains no telemetry code at all, so there is no switch for it either. Your captures, OCR text, window titles and workflow recordings never leave this machine unless you yourself use &quot;Ask AI&quot; or &quot;Upload&quot;.</translation>
+    </message>
+    <message>
+        <source>检查更新</source>
+        <translation>Check for updates</translation>
+    </message>
+    <message>
+        <source>「什么时候发」：勾选了「启动时检查更新」时，每次启动一次；或你在「关于」页手动点检查。
+「发什么」：向发布服务器 GET 一个 update.json，请求里只有一个 User-Agent，内容是程序名、当前版本号和「UpdateChecker」（不带 cookie、不带 referer）。
+「发到哪」：发布服务器上一个公开的只读地址，只读不写。</source>
+        <translation>When: once per start while &quot;Check for updates at start-up&quot; is on, or when you check by hand on the About tab.
+What: one GET request for update.json whose only identifying header is the User-Agent: the program name, the current version and &quot;UpdateChecker&quot; (no cookies, no referrer).
+Where: a public, read-only address on the release server.</translation>
+    </message>
+    <message>
+        <source>配置端点 →</source>
+        <translation>Configure endpoint →</translation>
+    </message>
+    <message>
+        <source>AI 请求</source>
+        <translation>AI requests</translation>
+    </message>
+    <message>
+        <source>「什么时候发」：只在你主动用 AI 功能时（AI 对话、AI 解释、AI 识字、翻译、智能标注）。
+「发什么」：你选中的截图和你输入的提问。
+「发到哪」：「你自己配置的」 API 端点 —— 发给谁完全取决于你在 AI 页配的 profile；不配 Key 就一次都不会发。</source>
+        <translation>When: only when you use an AI feature yourself (AI chat, AI explain, AI text recognition, translation, smart annotation).
+What: the capture you chose and the question you typed.
+Where: the API endpoint you configured yourself — who receives it depends entirely on the profile on the AI tab; without a key nothing is ever sent.</translation>
+    </message>
+    <message>
+        <source>配置 S3 →</source>
+        <translation>Configure S3 →</translation>
+    </message>
+    <message>
+        <source>图床上传</source>
+        <translation>Image upload</translation>
+    </message>
+    <message>
+        <source>「什么时候发」：只在你点「分享 / 上传」那一下。「永远没有自动上传」。
+「发什么」：被上传的那一张图。
+「发到哪」：「你自己的」 S3 兼容存储（endpoint / bucket 都是你填的）。</source>
+        <translation>When: only when you click &quot;Share / Upload&quot;. Never automatically.
+What: the one image being uploaded.
+Where: your own S3-compatible storage (you entered the endpoint and bucket).</translation>
+    </message>
+    <message>
+        <source>OCR 设置 →</source>
+        <translation>OCR settings →</translation>
+    </message>
+    <message>
+        <source>本地 OCR 引擎下载</source>
+        <translation>Local OCR engine download</translation>
+    </message>
+    <message>
+        <source>「什么时候发」：只在你点「下载引擎」那一下（装一次就不再下，大小在下载时显示）。
+「发什么」：一个普通的文件下载请求，不带任何标识。
+「发到哪」：存放引擎文件的发布服务器；那里取不到时用它的备用下载地址。
+装好之后识字全程离线，一个字节都不出去。</source>
+        <translation>When: only when you click &quot;Download engine&quot; (once; the size is shown while it downloads).
+What: a plain file download request without any identifier.
+Where: the release server that stores the engine files, or its fall-back download location when that fails.
+Once installed, recognition is fully offline; not a single byte leaves the machine.</translation>
+    </message>
+    <message>
+        <source>历史遗留：早期版本的配置文件里可能还留着 privacy/crashReport 与 privacy/usageStats 两个键。它们从未连接过任何上报通道，已经在上一个版本连同代码一起删除，启动时会自动把残留的键从 config.ini 里抹掉 —— 把这类键留在配置文件里本身就会造成误解。</source>
+        <translation>Legacy: configuration files of early versions may still contain the keys privacy/crashReport and privacy/usageStats. They were never connected to any reporting channel and were removed together with their code in the previous version; start-up removes leftover keys from config.ini, because such keys alone would be misleading.</translation>
+    </message>
+    <message>
+        <source>MCP 审计</source>
+        <translation>MCP audit</translation>
+    </message>
+    <message>
+        <source>外部 AI 客户端（Claude Code / Claude Desktop / Codex）经 MCP 调用本机能力的完整流水。截屏、点击、输入、删记录 —— 每一次都记，且不可由 AI 自己清除。</source>
+        <translation>The complete record of external AI clients (Claude Code / Claude Desktop / Codex) using this computer through MCP. Screenshots, clicks, typing, deleted records — every call is logged, and the AI cannot clear it itself.</translation>
+    </message>
+    <message>
+        <source> 天</source>
+        <translation> days</translation>
+    </message>
+    <message>
+        <source>审计日志保留</source>
+        <translation>Keep the audit log for</translation>
+    </message>
+    <message>
+        <source>超期自动清理（启动时清一次，改完这个数按「确定 / 应用」也立刻清一次）。排查「AI 到底点了什么」时往回翻这份记录，比看应用日志直接。</source>
+        <translation>Older entries are removed automatically (once at start-up, and at once when you change this number and press OK / Apply). When you want to know what the AI really clicked, this record is more direct than the application log.</translation>
+    </message>
+    <message>
+        <source>记录截屏返回的图像</source>
+        <translation>Keep images returned by screenshots</translation>
+    </message>
+    <message>
+        <source>默认「关闭」：只记「谁在什么时候截了哪块区域」，不留图，否则审计库会比截图目录还大。开启后仅存一张「缩略图」（不是原图），用于事后核对 AI 当时看到了什么。</source>
+        <translation>Off by default: only who captured which area when is recorded, no image — otherwise the audit would grow larger than the capture folder. When on, only a thumbnail (not the original) is kept, to check later what the AI saw.</translation>
+    </message>
+    <message>
+        <source>1 分钟</source>
+        <translation>1 minute</translation>
+    </message>
+    <message>
+        <source>5 分钟</source>
+        <translation>5 minutes</translation>
+    </message>
+    <message>
+        <source>15 分钟</source>
+        <translation>15 minutes</translation>
+    </message>
+    <message>
+        <source>30 分钟</source>
+        <translation>30 minutes</translation>
+    </message>
+    <message>
+        <source>鼠键控制授权时长</source>
+        <translation>Mouse &amp; keyboard authorization duration</translation>
+    </message>
+    <message>
+        <source>每次授权 AI 操作鼠键的有效期，到点自动收回。想提前收回，到控制中心的「开始」页或「MCP 接入」页点收回。⚠️ 与它同族的「始终允许（不限时）」在 控制中心 · MCP 接入 页 —— 那个开着时本项不起作用。</source>
+        <translation>How long each authorization for the AI to use mouse and keyboard lasts; it is revoked automatically when it runs out. To revoke it earlier, use the Start page or the MCP page of the hub. ⚠️ Its sibling &quot;Always allow (no time limit)&quot; is on the hub&apos;s MCP page — while that is on, this setting has no effect.</translation>
+    </message>
+    <message>
+        <source>立即清理超期</source>
+        <translation>Clean up expired now</translation>
+    </message>
+    <message>
+        <source>%1 秒（自定义）</source>
+        <translation>%1 s (custom)</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 个文件</source>
+        <translation>
+            <numerusform>%n file</numerusform>
+            <numerusform>%n files</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>尚未创建</source>
+        <translation>Not created yet</translation>
+    </message>
+    <message>
+        <source>合计占用 %1</source>
+        <translation>%1 in total</translation>
+    </message>
+    <message numerus="yes">
+        <source>当前 %n 张</source>
+        <translation>
+            <numerusform>%n capture now</numerusform>
+            <numerusform>%n captures now</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>（其中 %n 张已收藏）</source>
+        <translation>
+            <numerusform> (%n of them starred)</numerusform>
+            <numerusform> (%n of them starred)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>· 计入上限的 %n 张</source>
+        <translation>
+            <numerusform> · %n counts toward the limit</numerusform>
+            <numerusform> · %n count toward the limit</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source> · 距离上限还有 %n 张</source>
+        <translation>
+            <numerusform> · %n left before the limit</numerusform>
+            <numerusform> · %n left before the limit</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>还没有任何 MCP 调用记录</source>
+        <translation>No MCP calls recorded yet</translation>
+    </message>
+    <message numerus="yes">
+        <source>共 %n 条</source>
+        <translation>
+            <numerusform>%n entry</numerusform>
+            <numerusform>%n entries</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source> · 最近一条 %1(%2)</source>
+        <translation> · latest %1 (%2)</translation>
+    </message>
+    <message>
+        <source> · 未存任何图像</source>
+        <translation> · no images kept</translation>
+    </message>
+    <message numerus="yes">
+        <source> · 其中 %n 条存了缩略图</source>
+        <translation>
+            <numerusform> · %n of them keeps a thumbnail</numerusform>
+            <numerusform> · %n of them keep a thumbnail</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 天</source>
+        <translation>
+            <numerusform>%n day</numerusform>
+            <numerusform>%n days</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Tessary · MCP 审计</source>
+        <translation>Tessary · MCP audit</translation>
+    </message>
+    <message>
+        <source>没有超过 %1 的记录</source>
+        <translation>No entries older than %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>清理了 %n 条超过 %1 的记录</source>
+        <translation>
+            <numerusform>Removed %n entry older than %1</numerusform>
+            <numerusform>Removed %n entries older than %1</numerusform>
         </translation>
     </message>
 </context>
@@ -5211,6 +7156,165 @@ Tessary&apos;s own internal copy is removed with it; copies you saved elsewhere 
         <source>点上面的「开始录制」</source>
         <translation>click “Start recording” above</translation>
     </message>
+    <message>
+        <source>这个桌面平台上录屏收不到你的鼠标点击（没有全局输入钩子），画不出点击波纹，所以这一项关着、开不了。</source>
+        <translation>On this desktop platform the recorder does not receive your mouse clicks (there is no global input hook), so it cannot draw click ripples; this stays off and cannot be turned on.</translation>
+    </message>
+    <message>
+        <source>这个桌面平台上录屏收不到你按下的键（没有全局输入钩子），画不出按键提示，所以这一项关着、开不了。</source>
+        <translation>On this desktop platform the recorder does not receive the keys you press (there is no global input hook), so it cannot draw key hints; this stays off and cannot be turned on.</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::RecordingCard</name>
+    <message>
+        <source>录屏</source>
+        <translation>Record</translation>
+    </message>
+    <message>
+        <source>GIF（体积大，任何地方都能贴）</source>
+        <translation>GIF (large, pastes anywhere)</translation>
+    </message>
+    <message>
+        <source>MP4（体积小得多，更流畅）</source>
+        <translation>MP4 (far smaller, smoother)</translation>
+    </message>
+    <message>
+        <source>不录声音</source>
+        <translation>No audio</translation>
+    </message>
+    <message>
+        <source>系统声音 + 麦克风（推荐，讲解录屏用）</source>
+        <translation>System audio + microphone (recommended for narrated recordings)</translation>
+    </message>
+    <message>
+        <source>只录系统声音（电脑正在播的）</source>
+        <translation>System audio only (what the computer is playing)</translation>
+    </message>
+    <message>
+        <source>只录麦克风</source>
+        <translation>Microphone only</translation>
+    </message>
+    <message>
+        <source>自动（推荐，声音太轻时自动补上来）</source>
+        <translation>Automatic (recommended — quiet audio is brought up for you)</translation>
+    </message>
+    <message>
+        <source>不处理（录到什么是什么）</source>
+        <translation>Leave as captured</translation>
+    </message>
+    <message>
+        <source>固定 +6 dB</source>
+        <translation>Fixed +6 dB</translation>
+    </message>
+    <message>
+        <source>固定 +12 dB</source>
+        <translation>Fixed +12 dB</translation>
+    </message>
+    <message>
+        <source>固定 +20 dB</source>
+        <translation>Fixed +20 dB</translation>
+    </message>
+    <message>
+        <source> 像素</source>
+        <translation> px</translation>
+    </message>
+    <message>
+        <source>不限制（保留原画质）</source>
+        <translation>No limit (keep full quality)</translation>
+    </message>
+    <message>
+        <source>GIF 输出的最大宽度（物理像素），超过则等比缩小。</source>
+        <translation>Maximum width of GIF output (physical pixels); wider recordings are scaled down proportionally.</translation>
+    </message>
+    <message>
+        <source>默认格式</source>
+        <translation>Default format</translation>
+    </message>
+    <message>
+        <source>录制声音</source>
+        <translation>Record audio</translation>
+    </message>
+    <message>
+        <source>录音增益</source>
+        <translation>Audio gain</translation>
+    </message>
+    <message>
+        <source>GIF 宽度</source>
+        <translation>GIF width</translation>
+    </message>
+    <message>
+        <source>这个平台上只录 GIF：GIF 能直接粘进聊天窗口。4K 屏录 GIF 建议把宽度限到 1280 左右，体积约降到 1/9。</source>
+        <translation>This platform records GIF only: a GIF pastes straight into a chat window. On a 4K screen, limit the width to about 1280 — the file shrinks to roughly 1/9.</translation>
+    </message>
+    <message>
+        <source>这个平台上不录声音（GIF 本来也没有音轨），声音和增益两项只是占位，不起作用。</source>
+        <translation>This platform records no audio (GIF has no audio track anyway); the audio and gain settings are placeholders and have no effect.</translation>
+    </message>
+    <message>
+        <source>先挪出录制区，躲不开才排除（推荐）</source>
+        <translation>Move out of the recorded area, exclude only if that fails (recommended)</translation>
+    </message>
+    <message>
+        <source>一律系统级排除（远程桌面里会看不见它）</source>
+        <translation>Always exclude at system level (it will be invisible over remote desktop)</translation>
+    </message>
+    <message>
+        <source>不处理（全屏录制时它会入镜）</source>
+        <translation>Do nothing (it shows up in full-screen recordings)</translation>
+    </message>
+    <message>
+        <source>控制条防自录</source>
+        <translation>Keep the control bar out of recordings</translation>
+    </message>
+    <message>
+        <source>区域录制时控制条会自动挪到区域外，本来就录不进去；全屏录制无处可躲，「推荐」这一档才会挂系统级排除。系统级排除对远程桌面 / 投屏同样隐身 —— 远程操作这台机器时会「点了录制却找不到控制条」，那正是这一项的取舍所在。</source>
+        <translation>In region recordings the control bar moves outside the region, so it is never recorded; in full-screen recordings there is nowhere to hide, and only the recommended setting excludes it at system level. A system-level exclusion also hides it from remote desktop and screen sharing — when you operate this machine remotely you may &quot;start recording and find no control bar&quot;; that is the trade-off of this setting.</translation>
+    </message>
+    <message>
+        <source>下面两项会把你的操作画进成片里</source>
+        <translation>The next two options draw your actions into the recording</translation>
+    </message>
+    <message>
+        <source>点击波纹暴露你点了屏幕上的哪个位置；按键提示会把你按下的键逐个渲染进画面 —— 录制期间在别的窗口输入的内容同样会被画上去。录教程时它们很有用，录报错窗口 / 后台管理页时建议关掉。关掉之后连采集这一步都不会发生，不是采集了却不画出来。</source>
+        <translation>Click ripples reveal where you clicked on screen; key display renders each key you press into the picture — including what you type into other windows during the recording. They are useful for tutorials; turn them off when recording error dialogs or admin pages. When off, nothing is even collected — it is not collected and then hidden.</translation>
+    </message>
+    <message>
+        <source>鼠标点击时画一圈波纹</source>
+        <translation>Draw a ripple on mouse clicks</translation>
+    </message>
+    <message>
+        <source>每次左键单击在落点画一圈 1.2 秒的扩散波纹，方便观众跟上你点了哪里</source>
+        <translation>Every left click draws a 1.2-second expanding ripple where it landed, so viewers can follow where you clicked</translation>
+    </message>
+    <message>
+        <source>在画面底部显示最近按下的键</source>
+        <translation>Show recently pressed keys at the bottom</translation>
+    </message>
+    <message>
+        <source>底部居中显示最近 4 个按键（含 Ctrl / Alt 组合），每个停留 1.8 秒。⚠ 它扫的是全键盘，不区分你当时在哪个窗口打字</source>
+        <translation>Shows the last 4 keys (Ctrl / Alt combinations included) centred at the bottom, 1.8 seconds each. ⚠ It watches the whole keyboard, whichever window you are typing in</translation>
+    </message>
+    <message>
+        <source>系统声音：%1</source>
+        <translation>System audio: %1</translation>
+    </message>
+    <message>
+        <source>（读不到设备名）</source>
+        <translation>(device name unavailable)</translation>
+    </message>
+    <message>
+        <source>麦克风：%1</source>
+        <translation>Microphone: %1</translation>
+    </message>
+    <message>
+        <source>（读不到设备名 —— 是否没插麦克风？）</source>
+        <translation>(device name unavailable — is a microphone plugged in?)</translation>
+    </message>
+    <message>
+        <source>当前设备（跟随系统默认，在系统声音设置里改）—— %1</source>
+        <translation>Current devices (follows the system default; change it in the system sound settings) — %1</translation>
+    </message>
 </context>
 <context>
     <name>tessary::RecordingFlow</name>
@@ -5306,6 +7410,12 @@ The recorded frames are kept in: %3</translation>
 录制帧已保留在：%2</source>
         <translation>The GIF could not be made: %1
 The recorded frames are kept in: %2</translation>
+    </message>
+    <message>
+        <source>GIF 写不进 %1（%2）
+录制帧已保留在：%3</source>
+        <translation>The GIF could not be written to %1 (%2)
+The recorded frames are kept in: %3</translation>
     </message>
 </context>
 <context>
@@ -5452,8 +7562,12 @@ Once framed, choose an action below — framing alone changes nothing, Save stil
         <translation>File too large: %1 is over the %2 limit</translation>
     </message>
     <message>
-        <source>图片太大：%1 × %2 像素，超过了 %3 百万像素的上限，不会打开：%4</source>
-        <translation>Image too large: %1 × %2 pixels is over the limit of %3 megapixels, so it is not opened: %4</translation>
+        <source>文件名不是有效的 UTF-8 编码，Tessary 打不开这样的文件名：%1</source>
+        <translation>The file name is not valid UTF-8, and Tessary cannot open a file by such a name: %1</translation>
+    </message>
+    <message>
+        <source>%1，不会打开：%2</source>
+        <translation>%1, so it will not be opened: %2</translation>
     </message>
 </context>
 <context>
@@ -5573,28 +7687,28 @@ On these platforms the AI works in normal mode — it borrows your cursor to cli
         <translation>Undo</translation>
     </message>
     <message>
-        <source>撤掉最后拼上的一帧（Backspace）</source>
-        <translation>Remove the last stitched frame (Backspace)</translation>
-    </message>
-    <message>
         <source>完成</source>
         <translation>Done</translation>
-    </message>
-    <message>
-        <source>结束并保存长图（Enter）</source>
-        <translation>Finish and save the long image (Enter)</translation>
     </message>
     <message>
         <source>取消</source>
         <translation>Cancel</translation>
     </message>
     <message>
-        <source>放弃这次长截图（Esc）</source>
-        <translation>Discard this long screenshot (Esc)</translation>
-    </message>
-    <message>
         <source>已截 %1 帧 · 累积 %2 × %3 px</source>
         <translation>Frames captured: %1 · %2 × %3 px so far</translation>
+    </message>
+    <message>
+        <source>撤掉最后拼上的一帧</source>
+        <translation>Remove the last stitched frame</translation>
+    </message>
+    <message>
+        <source>结束并保存长图</source>
+        <translation>Finish and save the long image</translation>
+    </message>
+    <message>
+        <source>放弃这次长截图</source>
+        <translation>Discard this long screenshot</translation>
     </message>
 </context>
 <context>
@@ -5671,6 +7785,211 @@ On these platforms the AI works in normal mode — it borrows your cursor to cli
     <message>
         <source>还没有新内容可拼 · 再往下滚一点后点「捕获」</source>
         <translation>Nothing new to stitch yet · scroll down a little more, then click &quot;Capture&quot;</translation>
+    </message>
+    <message>
+        <source>看不出滚了多少（内容重复，或空白比选区还高）</source>
+        <translation>could not tell how far the page moved (repeated content, or a blank stretch taller than the region)</translation>
+    </message>
+    <message>
+        <source>长图到了尺寸上限</source>
+        <translation>the long image reached its size limit</translation>
+    </message>
+    <message>
+        <source>跟丢了</source>
+        <translation>lost track</translation>
+    </message>
+    <message>
+        <source>拼接提前结束：%1。长图只到第 %2 帧（高 %3 px），之后滚过的内容没有拼上</source>
+        <translation>Stitching ended early: %1. The image stops at frame %2 (%3 px tall); what was scrolled after it is not in it</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::SettingsData</name>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>读取历史记录时出错（列出 %1 条，库里有 %2 条）</source>
+        <translation>Error while reading the history (%1 listed, %2 in the database)</translation>
+    </message>
+    <message>
+        <source>写入 ZIP 时出错</source>
+        <translation>Error while writing the ZIP</translation>
+    </message>
+    <message>
+        <source>无法把导出的文件改名为 %1：%2</source>
+        <translation>Could not rename the exported file to %1: %2</translation>
+    </message>
+    <message>
+        <source>Tessary · 导出</source>
+        <translation>Tessary · Export</translation>
+    </message>
+    <message>
+        <source>历史里还没有任何记录</source>
+        <translation>The history has no records yet</translation>
+    </message>
+    <message>
+        <source>导出所有截图为 ZIP</source>
+        <translation>Export all captures as ZIP</translation>
+    </message>
+    <message>
+        <source>ZIP 压缩包 (*.zip)</source>
+        <translation>ZIP archive (*.zip)</translation>
+    </message>
+    <message>
+        <source>Tessary · 导出失败</source>
+        <translation>Tessary · Export failed</translation>
+    </message>
+    <message numerus="yes">
+        <source>已导出 %n 张到
+%1</source>
+        <translation>
+            <numerusform>Exported %n image to
+%1</numerusform>
+            <numerusform>Exported %n images to
+%1</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>另有 %n 条记录的图片文件已不在磁盘上，只写进了 manifest.json。</source>
+        <translation>
+            <numerusform>The image file of %n more record is no longer on disk; it is listed in manifest.json only.</numerusform>
+            <numerusform>The image files of %n more records are no longer on disk; they are listed in manifest.json only.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Tessary · 导出完成</source>
+        <translation>Tessary · Export complete</translation>
+    </message>
+    <message>
+        <source>数据库文件还不存在</source>
+        <translation>The database file does not exist yet</translation>
+    </message>
+    <message>
+        <source>目标就是正在使用的数据库本身，换一个位置或文件名</source>
+        <translation>The target is the database in use itself; choose another folder or file name</translation>
+    </message>
+    <message>
+        <source>历史数据库没有打开</source>
+        <translation>The history database is not open</translation>
+    </message>
+    <message>
+        <source>复制数据库文件失败：%1</source>
+        <translation>Copying the database file failed: %1</translation>
+    </message>
+    <message>
+        <source>Tessary</source>
+        <translation>Tessary</translation>
+    </message>
+    <message>
+        <source>这个 .db 文件里包含：
+  · 每一张截图的 OCR 识别文本
+  · AI 对话记录
+  · MCP 审计流水（含被操作窗口的标题）
+  · 钉图会话里的图像
+
+发给别人之前请自己确认里面没有敏感内容。是否继续导出？</source>
+        <translation>This .db file contains:
+  · the OCR text of every capture
+  · AI chats
+  · the MCP audit (including titles of the windows acted on)
+  · the images of pin sessions
+
+Make sure there is nothing sensitive in it before sending it to anyone. Export anyway?</translation>
+    </message>
+    <message>
+        <source>Tessary · 导出数据库</source>
+        <translation>Tessary · Export database</translation>
+    </message>
+    <message>
+        <source>继续导出</source>
+        <translation>Export anyway</translation>
+    </message>
+    <message>
+        <source>导出数据库</source>
+        <translation>Export database</translation>
+    </message>
+    <message>
+        <source>SQLite 数据库 (*.db)</source>
+        <translation>SQLite database (*.db)</translation>
+    </message>
+    <message>
+        <source>已导出到
+%1</source>
+        <translation>Exported to
+%1</translation>
+    </message>
+    <message>
+        <source>历史容量要从 %1 张降到 %2 张。</source>
+        <translation>The history capacity would go down from %1 to %2 captures. </translation>
+    </message>
+    <message numerus="yes">
+        <source>下一次截图入库时，会按新上限删掉最旧的 %n 张截图，连同它们的标签和识别出的文字（收藏的不受影响）。</source>
+        <translation>
+            <numerusform>The next capture added would delete the oldest %n capture to meet the new limit, with its tags and recognized text (favourites are never deleted).</numerusform>
+            <numerusform>The next capture added would delete the oldest %n captures to meet the new limit, with their tags and recognized text (favourites are never deleted).</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>要降低容量吗？不降就保留 %1 张的上限，什么都不删。</source>
+        <translation>Lower the capacity? If not, the limit stays at %1 and nothing is deleted.</translation>
+    </message>
+    <message>
+        <source>Tessary · 历史容量</source>
+        <translation>Tessary · History Capacity</translation>
+    </message>
+    <message>
+        <source>降低容量</source>
+        <translation>Lower capacity</translation>
+    </message>
+    <message>
+        <source>历史记录、钉图会话、AI 对话、操作流和 MCP 审计已从数据库删除</source>
+        <translation>History records, pin sessions, AI chats, workflows and the MCP audit were deleted from the database</translation>
+    </message>
+    <message>
+        <source>数据库已压缩，删掉的内容不再留在文件里</source>
+        <translation>The database was compacted; deleted contents no longer remain in the file</translation>
+    </message>
+    <message>
+        <source>数据库压缩失败（%1），删掉的内容可能仍留在文件的空闲页里</source>
+        <translation>Compacting the database failed (%1); deleted contents may remain in the file&apos;s free pages</translation>
+    </message>
+    <message>
+        <source>数据库没有清空（%1），里面的记录都还在</source>
+        <translation>The database was not cleared (%1); its records are all still there</translation>
+    </message>
+    <message>
+        <source>历史数据库没有打开，数据库里的记录没有动</source>
+        <translation>The history database is not open; its records were not touched</translation>
+    </message>
+    <message>
+        <source>AI 密钥已删除（配置档保留）</source>
+        <translation>AI keys deleted (profiles kept)</translation>
+    </message>
+    <message>
+        <source>ai-secrets.ini 删不掉，AI 密钥已清空</source>
+        <translation>ai-secrets.ini could not be removed; the AI keys were emptied</translation>
+    </message>
+    <message>
+        <source>内部副本与缩略图已删除</source>
+        <translation>Internal copies and thumbnails deleted</translation>
+    </message>
+    <message>
+        <source>thumbnails 文件夹没能删干净</source>
+        <translation>The thumbnails folder could not be removed completely</translation>
+    </message>
+    <message>
+        <source>日志已删除，之后的日志写进新文件</source>
+        <translation>Logs deleted; new log lines go into a fresh file</translation>
+    </message>
+    <message>
+        <source>logs 文件夹没能删干净</source>
+        <translation>The logs folder could not be removed completely</translation>
+    </message>
+    <message>
+        <source>设置已恢复出厂</source>
+        <translation>Settings returned to factory values</translation>
     </message>
 </context>
 <context>
@@ -5780,1543 +8099,6 @@ On these platforms the AI works in normal mode — it borrows your cursor to cli
         <translation>Shows the settings file in the file manager — it also holds the settings not shown here</translation>
     </message>
     <message>
-        <source>外观</source>
-        <translation>Appearance</translation>
-    </message>
-    <message>
-        <source>主题与语言对所有窗口即时生效；截图遮罩 / 录制控制条刻意保持深色玻璃，不跟随。</source>
-        <translation>Theme and language apply to all windows at once; the capture overlay and the recording bar stay dark glass on purpose.</translation>
-    </message>
-    <message>
-        <source>跟随系统</source>
-        <translation>Follow System</translation>
-    </message>
-    <message>
-        <source>亮色</source>
-        <translation>Light</translation>
-    </message>
-    <message>
-        <source>暗色</source>
-        <translation>Dark</translation>
-    </message>
-    <message>
-        <source>主题</source>
-        <translation>Theme</translation>
-    </message>
-    <message>
-        <source>「跟随系统」会订阅系统主题变化事件，切换时所有已打开窗口一起重绘，不需要重启。</source>
-        <translation>&quot;Follow System&quot; listens for the desktop&apos;s color-scheme changes and repaints every open window, no restart needed.</translation>
-    </message>
-    <message>
-        <source>界面语言</source>
-        <translation>Interface language</translation>
-    </message>
-    <message>
-        <source>自动（跟随系统 DPI）</source>
-        <translation>Auto (system DPI)</translation>
-    </message>
-    <message>
-        <source>界面缩放</source>
-        <translation>Interface scale</translation>
-    </message>
-    <message>
-        <source>只影响控制中心与各窗口的绘制大小，「截图坐标始终按逻辑像素计算」，不受它影响。改完需要重启 Tessary 才生效 —— Qt 只在进程启动那一刻读一次缩放系数。</source>
-        <translation>Only changes how large the control center and windows are drawn; capture coordinates are always logical pixels. Takes effect after restarting Tessary — Qt reads the scale factor only when the process starts.</translation>
-    </message>
-    <message>
-        <source>启动行为</source>
-        <translation>Startup</translation>
-    </message>
-    <message>
-        <source>「开机时自动启动」写的是桌面的 XDG 自启动项（~/.config/autostart 里的 .desktop 文件），不只是应用内偏好。</source>
-        <translation>&quot;Start at login&quot; writes the desktop&apos;s XDG autostart entry (a .desktop file in ~/.config/autostart), not just an in-app preference.</translation>
-    </message>
-    <message>
-        <source>开机时自动启动</source>
-        <translation>Start at login</translation>
-    </message>
-    <message>
-        <source>登录桌面时用 --minimized 启动。自启动项指向当前这个可执行文件的完整路径；指向别处（另一个安装位置）的旧项会被认作失效，这里显示为关。</source>
-        <translation>Starts with --minimized when you log in. The entry names the full path of this executable; an old entry naming another install location counts as stale and shows as off.</translation>
-    </message>
-    <message>
-        <source>始终以管理员身份启动</source>
-        <translation>Always start as administrator</translation>
-    </message>
-    <message>
-        <source>前台是提权窗口时，除非本程序也以提权方式运行，否则全局热键收不到。</source>
-        <translation>While an elevated window is in front, global hotkeys only arrive if this program runs elevated too.</translation>
-    </message>
-    <message>
-        <source>启动时检查更新</source>
-        <translation>Check for updates at startup</translation>
-    </message>
-    <message>
-        <source>开发构建不自动检查更新；可用托盘菜单「检查更新」手动触发。</source>
-        <translation>Development builds don&apos;t check automatically; use &quot;Check for updates&quot; in the tray menu.</translation>
-    </message>
-    <message>
-        <source>启动时发一次 GET 请求读 update.json，请求头 User-Agent 里只有程序名和版本号。发现新版本时在托盘提示，不会自动安装。</source>
-        <translation>Sends one GET request for update.json at startup; its User-Agent holds only the program name and version. A new version is announced in the tray, never installed automatically.</translation>
-    </message>
-    <message>
-        <source>启动后最小化到托盘</source>
-        <translation>Minimize to tray after startup</translation>
-    </message>
-    <message>
-        <source>关：手动启动后打开控制中心的「开始」页；开：只留托盘图标。开机自启动那条路总是安静启动。</source>
-        <translation>Off: a manual start opens the control center&apos;s Start page; on: only the tray icon. Starting at login is always silent.</translation>
-    </message>
-    <message>
-        <source>文件关联</source>
-        <translation>File associations</translation>
-    </message>
-    <message>
-        <source>把 Tessary 设为这些图片格式的默认打开程序。</source>
-        <translation>Make Tessary the default program for these image formats.</translation>
-    </message>
-    <message>
-        <source>会成为默认看图程序</source>
-        <translation>Becomes the default image viewer</translation>
-    </message>
-    <message>
-        <source>「应用关联」会写一个看图用的桌面项，并通过 xdg-mime 把 Tessary 设为 PNG、JPEG、BMP、GIF 等图片的默认程序（这个桌面上是全有或全无：勾哪一项都会关联全部格式）。一项都不勾再点「应用关联」，就会删掉这个桌面项。</source>
-        <translation>&quot;Apply associations&quot; writes an image-viewer desktop entry and makes Tessary the default program for PNG, JPEG, BMP, GIF and the other image types through xdg-mime (all or nothing on this desktop: checking any box associates every format). Applying with no box checked removes the entry.</translation>
-    </message>
-    <message>
-        <source>全选</source>
-        <translation>Select all</translation>
-    </message>
-    <message>
-        <source>全不选</source>
-        <translation>Select none</translation>
-    </message>
-    <message>
-        <source>打开系统默认应用设置</source>
-        <translation>Open system default apps</translation>
-    </message>
-    <message>
-        <source>应用关联</source>
-        <translation>Apply associations</translation>
-    </message>
-    <message>
-        <source>这个系统没有可直接跳转的「默认应用」页，请到系统设置里手动打开</source>
-        <translation>This system has no &quot;Default apps&quot; page to jump to; open it in the system settings yourself</translation>
-    </message>
-    <message>
-        <source>托盘与关闭</source>
-        <translation>Tray &amp; closing</translation>
-    </message>
-    <message>
-        <source>最小化到托盘（后台待命）</source>
-        <translation>Minimize to tray (keep running)</translation>
-    </message>
-    <message>
-        <source>退出程序</source>
-        <translation>Quit the program</translation>
-    </message>
-    <message>
-        <source>每次询问</source>
-        <translation>Ask every time</translation>
-    </message>
-    <message>
-        <source>关闭控制中心时</source>
-        <translation>When closing the control center</translation>
-    </message>
-    <message>
-        <source>选「退出程序」会同时注销全部全局热键，钉图与录制也一并结束。</source>
-        <translation>&quot;Quit the program&quot; also releases all global hotkeys and ends pins and recordings.</translation>
-    </message>
-    <message>
-        <source>托盘图标显示录制状态</source>
-        <translation>Show recording state in the tray icon</translation>
-    </message>
-    <message>
-        <source>录制时托盘图标带一个红点 —— 全屏录制时这是唯一还看得见的提示。</source>
-        <translation>While recording, the tray icon carries a red dot — during a full-screen recording it is the only sign left.</translation>
-    </message>
-    <message>
-        <source>当前已关联：%1。勾选状态每次打开本页都现读桌面的关联设置，不读 config.ini —— 你可能在系统设置里改过，配置文件会与现实脱节。</source>
-        <translation>Associated now: %1. The check boxes are read from the desktop&apos;s association settings each time, not from config.ini — you may have changed them in the system settings.</translation>
-    </message>
-    <message>
-        <source>当前没有关联任何格式 —— 勾选后点「应用关联」写入。勾选状态每次打开本页都现读桌面的关联设置，不读 config.ini。</source>
-        <translation>No format is associated — check formats and press &quot;Apply associations&quot;. The check boxes are read from the desktop&apos;s association settings, not from config.ini.</translation>
-    </message>
-    <message>
-        <source>文件关联已更新</source>
-        <translation>File associations updated</translation>
-    </message>
-    <message>
-        <source>写入桌面关联设置失败 —— 关联未改变</source>
-        <translation>Could not write the desktop&apos;s association settings — associations unchanged</translation>
-    </message>
-    <message>
-        <source>全局热键</source>
-        <translation>Global hotkeys</translation>
-    </message>
-    <message>
-        <source>点键位框开始录制，按 Esc 取消，按 Backspace 清空。每一行的状态写着这条热键在本机是否真的注册上了。</source>
-        <translation>Click a key box to record, Esc cancels, Backspace clears. Each row&apos;s status says whether the hotkey was really registered on this machine.</translation>
-    </message>
-    <message>
-        <source>清空这条热键（也可以在录制时按 Backspace）</source>
-        <translation>Clear this hotkey (or press Backspace while recording)</translation>
-    </message>
-    <message>
-        <source>恢复这条的出厂键位：%1</source>
-        <translation>Restore the factory key: %1</translation>
-    </message>
-    <message>
-        <source>操作流热键</source>
-        <translation>Workflow hotkeys</translation>
-    </message>
-    <message>
-        <source>录好的操作流可以绑一个全局键直接跑。它们与上面 11 条共用同一套冲突检测。</source>
-        <translation>A recorded workflow can be bound to a global key. They share the conflict check with the 11 hotkeys above.</translation>
-    </message>
-    <message>
-        <source>运行</source>
-        <translation>Run</translation>
-    </message>
-    <message>
-        <source>还没有录过操作流 —— 去「操作流」页录第一条，再回来给它绑个热键。</source>
-        <translation>No workflows yet — record your first one on the Workflows page, then come back to bind a hotkey.</translation>
-    </message>
-    <message>
-        <source>管理操作流 →</source>
-        <translation>Manage workflows →</translation>
-    </message>
-    <message>
-        <source>热键在「任务管理器」这类窗口里按了没反应？那不是冲突</source>
-        <translation>Hotkeys do nothing in windows like Task Manager? That&apos;s not a conflict</translation>
-    </message>
-    <message>
-        <source>前台是以管理员身份运行的窗口时，全局热键会被它吞掉；到「通用」页打开「始终以管理员身份启动」。</source>
-        <translation>A window running as administrator in front swallows global hotkeys; turn on &quot;Always start as administrator&quot; on the General tab.</translation>
-    </message>
-    <message>
-        <source>未设置</source>
-        <translation>Not set</translation>
-    </message>
-    <message>
-        <source>✓  已注册</source>
-        <translation>✓  Registered</translation>
-    </message>
-    <message>
-        <source>未注册 · 此平台不支持全局热键</source>
-        <translation>Not registered · no global hotkeys on this platform</translation>
-    </message>
-    <message>
-        <source>这个桌面（X11）上 Tessary 拿不到全局热键；键位照样保存，在程序窗口里仍可用于对应操作。</source>
-        <translation>Tessary cannot take global hotkeys on this desktop (X11); the keys are still saved and work inside the program&apos;s own windows.</translation>
-    </message>
-    <message>
-        <source>按下组合键…（Esc 取消）</source>
-        <translation>Press a key combo… (Esc to cancel)</translation>
-    </message>
-    <message>
-        <source>操作流「%1」</source>
-        <translation>Workflow &quot;%1&quot;</translation>
-    </message>
-    <message>
-        <source>快捷键 %1 被多个动作占用：%2</source>
-        <translation>Shortcut %1 is used by multiple actions: %2</translation>
-    </message>
-    <message>
-        <source>每一项都存在 config.ini 的 [pin] 段，对之后新钉出来的图生效；桌面上已有的钉图不变 —— 「交互」一组除外，已有的钉图也立刻跟着变。</source>
-        <translation>Each setting is stored in the [pin] section of config.ini and applies to the next pin; pins already on the desktop stay as they are — except for the Interaction group, which existing pins follow at once.</translation>
-    </message>
-    <message>
-        <source>默认外观</source>
-        <translation>Default appearance</translation>
-    </message>
-    <message>
-        <source>新钉出来的浮窗长什么样。已存在的钉图保持原样。</source>
-        <translation>What a new pin looks like. Existing pins stay as they are.</translation>
-    </message>
-    <message>
-        <source>默认透明度</source>
-        <translation>Default opacity</translation>
-    </message>
-    <message>
-        <source>钉图窗口整体透明度。100% 为完全不透明；低于 30% 时点击穿透会很难瞄准。</source>
-        <translation>Opacity of the whole pin window. 100% is fully opaque; below 30% a click-through pin is hard to aim at.</translation>
-    </message>
-    <message>
-        <source>100%（原始像素）</source>
-        <translation>100% (original pixels)</translation>
-    </message>
-    <message>
-        <source>适应屏幕</source>
-        <translation>Fit screen</translation>
-    </message>
-    <message>
-        <source>默认缩放</source>
-        <translation>Default zoom</translation>
-    </message>
-    <message>
-        <source>按原图像素的百分比。选「适应屏幕」时超过屏幕 80% 的大图会自动缩到装得下。</source>
-        <translation>Percent of the original pixels. With &quot;Fit screen&quot; an image larger than 80% of the screen is scaled down to fit.</translation>
-    </message>
-    <message>
-        <source>圆角</source>
-        <translation>Rounded corners</translation>
-    </message>
-    <message>
-        <source>关闭则是直角硬边，贴在深色桌面上更像一张纸。</source>
-        <translation>Off gives square hard edges, more like a sheet of paper on a dark desktop.</translation>
-    </message>
-    <message>
-        <source>边框</source>
-        <translation>Border</translation>
-    </message>
-    <message>
-        <source>不开边框时浅色截图会和浅色桌面糊在一起，分不清哪儿是图。出厂色取设计令牌里的品牌橙，点开可自选。</source>
-        <translation>Without a border a light capture blurs into a light desktop. The factory color is the brand orange; click to choose your own.</translation>
-    </message>
-    <message>
-        <source>钉图边框颜色</source>
-        <translation>Pin border color</translation>
-    </message>
-    <message>
-        <source>投影</source>
-        <translation>Shadow</translation>
-    </message>
-    <message>
-        <source>出厂为关。早先的版本总是画投影；桌面上钉图一多（十张以上）投影会加重合成负担。</source>
-        <translation>Off by default. Earlier versions always drew a shadow; with many pins (ten or more) it adds compositing cost.</translation>
-    </message>
-    <message>
-        <source>默认行为</source>
-        <translation>Default behavior</translation>
-    </message>
-    <message>
-        <source>钉图出现在哪、以什么状态出现。</source>
-        <translation>Where a pin appears and in what state.</translation>
-    </message>
-    <message>
-        <source>原位置（截图时那块区域）</source>
-        <translation>Original place (the captured area)</translation>
-    </message>
-    <message>
-        <source>屏幕中心</source>
-        <translation>Screen center</translation>
-    </message>
-    <message>
-        <source>鼠标位置</source>
-        <translation>Mouse position</translation>
-    </message>
-    <message>
-        <source>右上角</source>
-        <translation>Top right</translation>
-    </message>
-    <message>
-        <source>右下角</source>
-        <translation>Bottom right</translation>
-    </message>
-    <message>
-        <source>默认位置</source>
-        <translation>Default position</translation>
-    </message>
-    <message>
-        <source>出厂选「原位置」：钉图浮在截取它的那块屏幕区域上（在截图所在的屏幕上，方便前后对比）；来自剪贴板或历史的钉图没有这个位置，退回屏幕中心。不想让钉图盖住截取区域就选「屏幕中心」。</source>
-        <translation>&quot;Original place&quot; by default: the pin floats over the screen area it was captured from (on that screen, for before/after comparison); pins from the clipboard or history have no such place and use the screen center. Choose &quot;Screen center&quot; if the pin should not cover the captured area.</translation>
-    </message>
-    <message>
-        <source>默认置顶</source>
-        <translation>Always on top</translation>
-    </message>
-    <message>
-        <source>关掉后钉图会被别的窗口盖住 —— 一般只有拿它当「桌面便签」时才关。</source>
-        <translation>Off lets other windows cover the pin — usually only wanted for a desktop note.</translation>
-    </message>
-    <message>
-        <source>默认点击穿透</source>
-        <translation>Click-through by default</translation>
-    </message>
-    <message>
-        <source>开启后点击会落到钉图下面的窗口上；穿透中的钉图用 F9 或控制中心的「钉图」页叫回来。</source>
-        <translation>Clicks then fall through to the window below; bring a click-through pin back with F9 or the control center&apos;s Pins page.</translation>
-    </message>
-    <message>
-        <source>关闭这张钉图</source>
-        <translation>Close this pin</translation>
-    </message>
-    <message>
-        <source>复制到剪贴板</source>
-        <translation>Copy to clipboard</translation>
-    </message>
-    <message>
-        <source>在编辑器中打开</source>
-        <translation>Open in the editor</translation>
-    </message>
-    <message>
-        <source>切换点击穿透</source>
-        <translation>Toggle click-through</translation>
-    </message>
-    <message>
-        <source>无动作</source>
-        <translation>Do nothing</translation>
-    </message>
-    <message>
-        <source>双击钉图时</source>
-        <translation>On double-click</translation>
-    </message>
-    <message>
-        <source>出厂是「关闭这张钉图」；复制已经有 Ctrl+C 和右键菜单。选「无动作」可防误关，Esc 仍然能关。</source>
-        <translation>&quot;Close this pin&quot; by default; copying is already on Ctrl+C and the context menu. &quot;Do nothing&quot; prevents accidental closing; Esc still closes.</translation>
-    </message>
-    <message>
-        <source>交互</source>
-        <translation>Interaction</translation>
-    </message>
-    <message>
-        <source>桌面上直接操作钉图时的手感参数。</source>
-        <translation>How pins feel when you handle them on the desktop.</translation>
-    </message>
-    <message>
-        <source>滚轮缩放步长</source>
-        <translation>Wheel zoom step</translation>
-    </message>
-    <message>
-        <source>在钉图上滚一格改变多少。5% 更细腻但要滚很多下；20% 两下就到位但容易过头。</source>
-        <translation>How much one wheel notch zooms a pin. 5% is finer but takes many notches; 20% gets there fast but overshoots easily.</translation>
-    </message>
-    <message>
-        <source>Ctrl+[ / ] 透明度步长</source>
-        <translation>Ctrl+[ / ] opacity step</translation>
-    </message>
-    <message>
-        <source>在钉图上按一下增减多少透明度。</source>
-        <translation>How much one key press changes a pin&apos;s opacity.</translation>
-    </message>
-    <message>
-        <source>Tab 在钉图间切换焦点</source>
-        <translation>Tab moves focus between pins</translation>
-    </message>
-    <message>
-        <source>开启后按 Tab 依次点亮一张张钉图（提到最前、边框高亮）；关闭则 Tab 交给系统。</source>
-        <translation>On: Tab lights up one pin after another (raised, border highlighted); off leaves Tab to the system.</translation>
-    </message>
-    <message>
-        <source>拖动空白处移动窗口</source>
-        <translation>Drag blank space to move</translation>
-    </message>
-    <message>
-        <source>钉图上可以选字时：在文字上拖是选字，在空白处拖是移动窗口。关闭后拖动一律选字，移动要按住 Alt。</source>
-        <translation>When a pin has selectable text, dragging on text selects and dragging on blank space moves the window. Off: every drag selects; hold Alt to move.</translation>
-    </message>
-    <message>
-        <source>会话</source>
-        <translation>Sessions</translation>
-    </message>
-    <message>
-        <source>把桌面上的钉图布局跨重启保留下来。</source>
-        <translation>Keep the pins on your desktop across restarts.</translation>
-    </message>
-    <message>
-        <source>退出时保存钉图会话</source>
-        <translation>Save pin session on exit</translation>
-    </message>
-    <message>
-        <source>钉图的布局写进历史数据库的钉图会话表；关闭则什么都不写（隐私选项）。已保存的记录用下面的按钮删除。</source>
-        <translation>The pins&apos; layout is written to the pin-session table of the history database; off writes nothing (a privacy choice). Delete saved rows with the button below.</translation>
-    </message>
-    <message>
-        <source>启动时恢复钉图</source>
-        <translation>Restore pins at startup</translation>
-    </message>
-    <message>
-        <source>钉图一张张回到上次的位置；原来的屏幕不在了就挪进可见区域。与控制中心「钉图」页上的开关是同一个。</source>
-        <translation>Pins come back one by one at their last place, moved into view when their screen is gone. The same switch as on the control center&apos;s Pins page.</translation>
-    </message>
-    <message>
-        <source> 张</source>
-        <translation> pins</translation>
-    </message>
-    <message>
-        <source> 张</source>
-        <comment>history capacity</comment>
-        <translation> captures</translation>
-    </message>
-    <message>
-        <source>恢复上限</source>
-        <translation>Restore limit</translation>
-    </message>
-    <message>
-        <source>超过这个数量只恢复「最近的」几张，避免开机瞬间弹出几十个浮窗。</source>
-        <translation>Above this number only the most recent pins come back, so dozens of windows don&apos;t pop up at login.</translation>
-    </message>
-    <message>
-        <source>查看钉图</source>
-        <translation>View pins</translation>
-    </message>
-    <message>
-        <source>清空已保存会话</source>
-        <translation>Clear saved sessions</translation>
-    </message>
-    <message>
-        <source>Tessary · 清空已保存会话</source>
-        <translation>Tessary · Clear saved sessions</translation>
-    </message>
-    <message>
-        <source>将删除磁盘库里保存的钉图会话记录。
-桌面上现在开着的钉图不受影响，但下次启动就不会自动回来了。是否继续？</source>
-        <translation>This deletes the pin sessions saved in the database.
-Pins open on the desktop now are not affected, but they won&apos;t come back at the next start. Continue?</translation>
-    </message>
-    <message>
-        <source>清空记录</source>
-        <translation>Clear records</translation>
-    </message>
-    <message>
-        <source>识别</source>
-        <translation>Recognition</translation>
-    </message>
-    <message>
-        <source>钉图上的两项后台识别。都在本地跑，不联网。</source>
-        <translation>Two background recognitions on pins. Both run locally, offline.</translation>
-    </message>
-    <message>
-        <source>自动本地识字（无感选字）</source>
-        <translation>Automatic local OCR (select text directly)</translation>
-    </message>
-    <message>
-        <source>鼠标第一次进入钉图时在后台跑一次本地 OCR；在你拖过文字之前什么都不画，拖过的文字高亮、松手即复制。失败时不打扰；关闭则根本不跑 OCR。</source>
-        <translation>The first time the pointer enters a pin a local OCR runs in the background; nothing is drawn until you drag across text, which is highlighted and copied on release. Failures stay silent; off runs no OCR at all.</translation>
-    </message>
-    <message>
-        <source>二维码自动识别角标</source>
-        <translation>QR code badge</translation>
-    </message>
-    <message>
-        <source>图里检测到二维码时，在钉图角落浮一个小角标，点一下复制内容或打开链接。识别走本地 ZXing，不联网；关掉后连扫都不扫。</source>
-        <translation>When a QR code is found in the image, a small badge floats in the pin&apos;s corner; click it to copy the content or open the link. Detection runs locally with ZXing, offline; off means no scanning at all.</translation>
-    </message>
-    <message>
-        <source>识别结果不落盘：每张钉图的 OCR 与二维码结果只存在这张窗口的内存里，关掉即消失 —— 所以没有缓存需要清理，这里也就没有「清除缓存」。</source>
-        <translation>Recognition results never touch the disk: each pin&apos;s OCR and QR results live only in that window&apos;s memory and vanish when it closes — so there is no cache to clear here.</translation>
-    </message>
-    <message>
-        <source>钉图边框颜色 %1</source>
-        <translation>Pin border color %1</translation>
-    </message>
-    <message>
-        <source>当前没有已保存的会话</source>
-        <translation>No saved sessions</translation>
-    </message>
-    <message>
-        <source>（时间未知）</source>
-        <translation>(time unknown)</translation>
-    </message>
-    <message>
-        <source>区域截图</source>
-        <translation>Region capture</translation>
-    </message>
-    <message>
-        <source>拖框选择区域</source>
-        <translation>Drag a region to capture</translation>
-    </message>
-    <message>
-        <source>全屏截图</source>
-        <translation>Fullscreen capture</translation>
-    </message>
-    <message>
-        <source>截当前光标所在屏</source>
-        <translation>Capture the screen under the cursor</translation>
-    </message>
-    <message>
-        <source>打开历史</source>
-        <translation>Open history</translation>
-    </message>
-    <message>
-        <source>弹出历史面板</source>
-        <translation>Show the history panel</translation>
-    </message>
-    <message>
-        <source>录屏</source>
-        <translation>Record</translation>
-    </message>
-    <message>
-        <source>录制屏幕为 GIF</source>
-        <translation>Record the screen as GIF</translation>
-    </message>
-    <message>
-        <source>粘贴为钉图</source>
-        <translation>Pin from clipboard</translation>
-    </message>
-    <message>
-        <source>剪贴板图片钉到桌面</source>
-        <translation>Pin the clipboard image to the desktop</translation>
-    </message>
-    <message>
-        <source>隐藏钉图</source>
-        <translation>Hide pinned images</translation>
-    </message>
-    <message>
-        <source>隐藏所有钉图浮窗</source>
-        <translation>Hide every pinned image window</translation>
-    </message>
-    <message>
-        <source>恢复钉图</source>
-        <translation>Show pinned images</translation>
-    </message>
-    <message>
-        <source>重新显示已隐藏的钉图</source>
-        <translation>Show the pinned images again</translation>
-    </message>
-    <message>
-        <source>AI 对话</source>
-        <translation>AI chat</translation>
-    </message>
-    <message>
-        <source>唤起 AI 对话页提问</source>
-        <translation>Open the AI chat page to ask something</translation>
-    </message>
-    <message>
-        <source>自动化急停</source>
-        <translation>Automation kill switch</translation>
-    </message>
-    <message>
-        <source>立刻中断 AI 鼠键控制</source>
-        <translation>Immediately cut off AI mouse and keyboard control</translation>
-    </message>
-    <message>
-        <source>快捷键速查</source>
-        <translation>Shortcut Cheat Sheet</translation>
-    </message>
-    <message>
-        <source>打开快捷键速查表</source>
-        <translation>Open the shortcut cheat sheet</translation>
-    </message>
-    <message>
-        <source>屏幕批注</source>
-        <translation>Screen annotation</translation>
-    </message>
-    <message>
-        <source>桌面透明画布批注 / 穿透</source>
-        <translation>Transparent desktop canvas for annotation / click-through</translation>
-    </message>
-    <message>
-        <source>左上</source>
-        <translation>Top left</translation>
-    </message>
-    <message>
-        <source>上中</source>
-        <translation>Top center</translation>
-    </message>
-    <message>
-        <source>右上</source>
-        <translation>Top right</translation>
-    </message>
-    <message>
-        <source>左中</source>
-        <translation>Middle left</translation>
-    </message>
-    <message>
-        <source>居中</source>
-        <translation>Center</translation>
-    </message>
-    <message>
-        <source>右中</source>
-        <translation>Middle right</translation>
-    </message>
-    <message>
-        <source>左下</source>
-        <translation>Bottom left</translation>
-    </message>
-    <message>
-        <source>下中</source>
-        <translation>Bottom center</translation>
-    </message>
-    <message>
-        <source>右下</source>
-        <translation>Bottom right</translation>
-    </message>
-    <message>
-        <source>按下截图热键</source>
-        <translation>Press the capture hotkey</translation>
-    </message>
-    <message>
-        <source>框选</source>
-        <translation>Select a region</translation>
-    </message>
-    <message>
-        <source>复制 / 保存</source>
-        <translation>Copy / save</translation>
-    </message>
-    <message>
-        <source>进历史</source>
-        <translation>Add to history</translation>
-    </message>
-    <message>
-        <source>本页配置「复制 / 保存」及之后的每一段</source>
-        <translation>This page configures &quot;Copy / save&quot; and every step after it</translation>
-    </message>
-    <message>
-        <source>保存与输出</source>
-        <translation>Saving &amp; output</translation>
-    </message>
-    <message>
-        <source>默认格式</source>
-        <translation>Default format</translation>
-    </message>
-    <message>
-        <source>PNG 无损但体积大；JPG 体积小得多，代价是每存一次都再糊一点；BMP 完全不压缩，只在要喂给老程序时才用。</source>
-        <translation>PNG is lossless but large; JPG is far smaller, at the cost of a little more blur on every save; BMP is not compressed at all and is only worth it for feeding old programs.</translation>
-    </message>
-    <message>
-        <source>JPG 质量</source>
-        <translation>JPG quality</translation>
-    </message>
-    <message>
-        <source>文件命名</source>
-        <translation>File naming</translation>
-    </message>
-    <message>
-        <source>可用变量：</source>
-        <translation>Available variables:</translation>
-    </message>
-    <message>
-        <source>  %source%  截图方式（Region / Ai / Ocr …）</source>
-        <translation>  %source%  how it was captured (Region / Ai / Ocr …)</translation>
-    </message>
-    <message>
-        <source>  %app%     当前程序名（这个桌面上读不到，展开为空）</source>
-        <translation>  %app%     active application name (not available on this desktop, expands to nothing)</translation>
-    </message>
-    <message>
-        <source>  %title%   当前窗口标题</source>
-        <translation>  %title%   active window title</translation>
-    </message>
-    <message>
-        <source>  %seq%     序号</source>
-        <translation>  %seq%     sequence number</translation>
-    </message>
-    <message>
-        <source>非法字符会被自动去掉；重名自动加序号。</source>
-        <translation>Illegal characters are stripped automatically; duplicate names get a number appended.</translation>
-    </message>
-    <message>
-        <source>默认保存目录</source>
-        <translation>Default save folder</translation>
-    </message>
-    <message>
-        <source>空 = ~/图片/Tessary/</source>
-        <translation>Empty = ~/Pictures/Tessary/</translation>
-    </message>
-    <message>
-        <source>选择...</source>
-        <translation>Browse…</translation>
-    </message>
-    <message>
-        <source>水印</source>
-        <translation>Watermark</translation>
-    </message>
-    <message>
-        <source>水印在截图确定的那一瞬间就烙进像素里，不可逆：复制到剪贴板的、自动保存的、进历史的都会带上。</source>
-        <translation>The watermark is burnt into the pixels the moment a capture is confirmed and cannot be undone: what is copied to the clipboard, saved automatically or added to history all carries it.</translation>
-    </message>
-    <message>
-        <source>启用水印</source>
-        <translation>Enable watermark</translation>
-    </message>
-    <message>
-        <source>默认关。开启后所有输出路径一视同仁 —— 因为开它的意图通常就是「我发出去的图都要有标记」，而发出去最常见的路径正是复制粘贴。</source>
-        <translation>Off by default. When on, every output path is treated the same — whoever turns it on usually wants every image they send out to be marked, and the most common way out is copy and paste.</translation>
-    </message>
-    <message>
-        <source>水印文字</source>
-        <translation>Watermark text</translation>
-    </message>
-    <message>
-        <source>支持与文件命名同一套变量（%date% 等），展开规则见上面那张卡的说明。</source>
-        <translation>Supports the same variables as file naming (%date% and so on); see the card above for how they expand.</translation>
-    </message>
-    <message>
-        <source>位置</source>
-        <translation>Position</translation>
-    </message>
-    <message>
-        <source>九宫格锚点，距边缘固定留 12px 安全边距。config.ini 里存的是枚举名（BottomRight）不是数字 —— 一眼看懂，也不怕以后加位置时序号错位。</source>
-        <translation>One of nine anchors, always 12 px from the edge. config.ini stores the anchor&apos;s name (BottomRight), not a number — readable at a glance, and adding positions later cannot shift the numbers.</translation>
-    </message>
-    <message>
-        <source>不透明度</source>
-        <translation>Opacity</translation>
-    </message>
-    <message>
-        <source>低于 20% 在浅色截图上基本看不见。</source>
-        <translation>Below 20% it is barely visible on light captures.</translation>
-    </message>
-    <message>
-        <source>逻辑像素。高 DPI 屏上会按 DPR 放大绘制，不会糊。</source>
-        <translation>Logical pixels. On high-DPI screens it is drawn scaled by the device pixel ratio, so it stays sharp.</translation>
-    </message>
-    <message>
-        <source>带一层同色描边保证在深浅两种底上都读得出。它不是设计令牌 —— 水印是烙进你图片的内容，不随亮/暗主题翻。</source>
-        <translation>A same-colour outline keeps it readable on light and dark backgrounds. It is not a theme colour — the watermark is part of your image and does not flip with the light or dark theme.</translation>
-    </message>
-    <message>
-        <source>水印颜色</source>
-        <translation>Watermark colour</translation>
-    </message>
-    <message>
-        <source>截图行为</source>
-        <translation>Capture behavior</translation>
-    </message>
-    <message>
-        <source>框选确认之后立刻发生的几件事。</source>
-        <translation>What happens right after a selection is confirmed.</translation>
-    </message>
-    <message>
-        <source>截图后自动复制到剪贴板</source>
-        <translation>Auto-copy to clipboard after capture</translation>
-    </message>
-    <message>
-        <source>最高频路径：截完直接 Ctrl+V 粘进聊天窗口 / 文档。</source>
-        <translation>The most common path: capture, then Ctrl+V straight into a chat window or document.</translation>
-    </message>
-    <message>
-        <source>截图后自动保存到磁盘</source>
-        <translation>Auto-save to disk after capture</translation>
-    </message>
-    <message>
-        <source>关掉则只进历史库不落盘，需要时再从历史里另存。存到上面那张卡设置的默认目录。</source>
-        <translation>When off, captures only go into the history and are not written to disk; save them from the history when needed. Saved to the default folder set in the card above.</translation>
-    </message>
-    <message>
-        <source>截图前自动隐藏钉图</source>
-        <translation>Hide pins before capturing</translation>
-    </message>
-    <message>
-        <source>关掉后钉图会被一起截进去 —— 想要「所见即所得」才关它。</source>
-        <translation>When off, pins are captured along with everything else — turn it off only if you want exactly what you see.</translation>
-    </message>
-    <message>
-        <source>启用全局鼠标手势</source>
-        <translation>Enable global mouse gestures</translation>
-    </message>
-    <message>
-        <source>在任意窗口按住 Alt 拖动：左键 = 截图并钉到桌面，中键 = 普通区域截图，右键 = 截图并识别文字。会安装一个全局鼠标钩子，与托盘菜单里的同名开关是同一个。</source>
-        <translation>Hold Alt and drag in any window: left button = capture and pin to the desktop, middle button = plain region capture, right button = capture and recognize text. Installs a global mouse hook; the same switch as the one in the tray menu.</translation>
-    </message>
-    <message>
-        <source>（默认）</source>
-        <translation> (default)</translation>
-    </message>
-    <message>
-        <source>加水印</source>
-        <translation>add the watermark</translation>
-    </message>
-    <message>
-        <source>存成 %1.%2</source>
-        <translation>save as %1.%2</translation>
-    </message>
-    <message>
-        <source>按下截图热键后依次：</source>
-        <translation>After the capture hotkey, in order: </translation>
-    </message>
-    <message>
-        <source>另外：浮条上会多一个云图标，点它才上传（不会自动传）。</source>
-        <translation>Also: a cloud icon appears on the toolbar — uploading happens only when you click it, never automatically.</translation>
-    </message>
-    <message>
-        <source>选择默认保存目录</source>
-        <translation>Choose default save folder</translation>
-    </message>
-    <message>
-        <source>水印颜色 %1</source>
-        <translation>Watermark colour %1</translation>
-    </message>
-    <message>
-        <source>默认保存目录要写完整路径（以 / 或 ~/ 开头），这一项没有保存</source>
-        <translation>The default save folder needs a full path (starting with / or ~/); this setting was not saved</translation>
-    </message>
-    <message>
-        <source>分享 · 上传</source>
-        <translation>Share · Upload</translation>
-    </message>
-    <message>
-        <source>启用上传到 S3 兼容存储</source>
-        <translation>Enable uploading to S3-compatible storage</translation>
-    </message>
-    <message>
-        <source>AWS S3、MinIO、阿里云 OSS、Cloudflare R2 等 S3 兼容存储都行。图片直接传到你自己的存储，Tessary 不中转、不留副本。</source>
-        <translation>AWS S3, MinIO, Alibaba Cloud OSS, Cloudflare R2 and other S3-compatible storage all work. Images go straight to your own storage; Tessary neither relays them nor keeps a copy.</translation>
-    </message>
-    <message>
-        <source>只填域名，不要带 https:// 和桶名</source>
-        <translation>Host name only — no https:// and no bucket name</translation>
-    </message>
-    <message>
-        <source>Cloudflare R2 填 auto；填错了区域，服务端常常报成「桶不存在」。</source>
-        <translation>Cloudflare R2 takes &quot;auto&quot;; with a wrong region the server often reports the bucket as missing.</translation>
-    </message>
-    <message>
-        <source>经系统密钥库加密后存本机，不写进 config.ini</source>
-        <translation>Encrypted with a key from the system keyring and stored locally — never written to config.ini</translation>
-    </message>
-    <message>
-        <source>路径前缀</source>
-        <translation>Key prefix</translation>
-    </message>
-    <message>
-        <source>可空。写不写斜杠都行</source>
-        <translation>Optional. Leading or trailing slashes do not matter</translation>
-    </message>
-    <message>
-        <source>公开域名</source>
-        <translation>Public base URL</translation>
-    </message>
-    <message>
-        <source>留空则用 endpoint 拼链接 —— 那样会暴露桶名</source>
-        <translation>Leave empty to build links from the endpoint — which exposes the bucket name</translation>
-    </message>
-    <message>
-        <source>Path-style 寻址（MinIO 等自建服务需要）</source>
-        <translation>Path-style addressing (needed by self-hosted services such as MinIO)</translation>
-    </message>
-    <message>
-        <source>使用 HTTPS</source>
-        <translation>Use HTTPS</translation>
-    </message>
-    <message>
-        <source>公网上的存储必须开着。只有本机或内网的服务（比如本机上的 MinIO）才可以关；关掉后密钥签名和图片都以明文在网络上传输。</source>
-        <translation>Required for storage on the public internet. Turn it off only for a service on this machine or the local network (a local MinIO, for example); with it off the signed requests and the images travel in the clear.</translation>
-    </message>
-    <message>
-        <source>填完 Endpoint 和 Bucket 后这里会显示链接预览</source>
-        <translation>A link preview appears here once Endpoint and Bucket are filled in</translation>
-    </message>
-    <message>
-        <source>链接会长这样：%1</source>
-        <translation>Links will look like: %1</translation>
-    </message>
-    <message>
-        <source>GIF（体积大，任何地方都能贴）</source>
-        <translation>GIF (large, pastes anywhere)</translation>
-    </message>
-    <message>
-        <source>MP4（体积小得多，更流畅）</source>
-        <translation>MP4 (far smaller, smoother)</translation>
-    </message>
-    <message>
-        <source>不录声音</source>
-        <translation>No audio</translation>
-    </message>
-    <message>
-        <source>系统声音 + 麦克风（推荐，讲解录屏用）</source>
-        <translation>System audio + microphone (recommended for narrated recordings)</translation>
-    </message>
-    <message>
-        <source>只录系统声音（电脑正在播的）</source>
-        <translation>System audio only (what the computer is playing)</translation>
-    </message>
-    <message>
-        <source>只录麦克风</source>
-        <translation>Microphone only</translation>
-    </message>
-    <message>
-        <source>自动（推荐，声音太轻时自动补上来）</source>
-        <translation>Automatic (recommended — quiet audio is brought up for you)</translation>
-    </message>
-    <message>
-        <source>不处理（录到什么是什么）</source>
-        <translation>Leave as captured</translation>
-    </message>
-    <message>
-        <source>固定 +6 dB</source>
-        <translation>Fixed +6 dB</translation>
-    </message>
-    <message>
-        <source>固定 +12 dB</source>
-        <translation>Fixed +12 dB</translation>
-    </message>
-    <message>
-        <source>固定 +20 dB</source>
-        <translation>Fixed +20 dB</translation>
-    </message>
-    <message>
-        <source> 像素</source>
-        <translation> px</translation>
-    </message>
-    <message>
-        <source>不限制（保留原画质）</source>
-        <translation>No limit (keep full quality)</translation>
-    </message>
-    <message>
-        <source>GIF 输出的最大宽度（物理像素），超过则等比缩小。</source>
-        <translation>Maximum width of GIF output (physical pixels); wider recordings are scaled down proportionally.</translation>
-    </message>
-    <message>
-        <source>录制声音</source>
-        <translation>Record audio</translation>
-    </message>
-    <message>
-        <source>录音增益</source>
-        <translation>Audio gain</translation>
-    </message>
-    <message>
-        <source>GIF 宽度</source>
-        <translation>GIF width</translation>
-    </message>
-    <message>
-        <source>这个平台上只录 GIF：GIF 能直接粘进聊天窗口。4K 屏录 GIF 建议把宽度限到 1280 左右，体积约降到 1/9。</source>
-        <translation>This platform records GIF only: a GIF pastes straight into a chat window. On a 4K screen, limit the width to about 1280 — the file shrinks to roughly 1/9.</translation>
-    </message>
-    <message>
-        <source>这个平台上不录声音（GIF 本来也没有音轨），声音和增益两项只是占位，不起作用。</source>
-        <translation>This platform records no audio (GIF has no audio track anyway); the audio and gain settings are placeholders and have no effect.</translation>
-    </message>
-    <message>
-        <source>先挪出录制区，躲不开才排除（推荐）</source>
-        <translation>Move out of the recorded area, exclude only if that fails (recommended)</translation>
-    </message>
-    <message>
-        <source>一律系统级排除（远程桌面里会看不见它）</source>
-        <translation>Always exclude at system level (it will be invisible over remote desktop)</translation>
-    </message>
-    <message>
-        <source>不处理（全屏录制时它会入镜）</source>
-        <translation>Do nothing (it shows up in full-screen recordings)</translation>
-    </message>
-    <message>
-        <source>控制条防自录</source>
-        <translation>Keep the control bar out of recordings</translation>
-    </message>
-    <message>
-        <source>区域录制时控制条会自动挪到区域外，本来就录不进去；全屏录制无处可躲，「推荐」这一档才会挂系统级排除。系统级排除对远程桌面 / 投屏同样隐身 —— 远程操作这台机器时会「点了录制却找不到控制条」，那正是这一项的取舍所在。</source>
-        <translation>In region recordings the control bar moves outside the region, so it is never recorded; in full-screen recordings there is nowhere to hide, and only the recommended setting excludes it at system level. A system-level exclusion also hides it from remote desktop and screen sharing — when you operate this machine remotely you may &quot;start recording and find no control bar&quot;; that is the trade-off of this setting.</translation>
-    </message>
-    <message>
-        <source>下面两项会把你的操作画进成片里</source>
-        <translation>The next two options draw your actions into the recording</translation>
-    </message>
-    <message>
-        <source>点击波纹暴露你点了屏幕上的哪个位置；按键提示会把你按下的键逐个渲染进画面 —— 录制期间在别的窗口输入的内容同样会被画上去。录教程时它们很有用，录报错窗口 / 后台管理页时建议关掉。关掉之后连采集这一步都不会发生，不是采集了却不画出来。</source>
-        <translation>Click ripples reveal where you clicked on screen; key display renders each key you press into the picture — including what you type into other windows during the recording. They are useful for tutorials; turn them off when recording error dialogs or admin pages. When off, nothing is even collected — it is not collected and then hidden.</translation>
-    </message>
-    <message>
-        <source>鼠标点击时画一圈波纹</source>
-        <translation>Draw a ripple on mouse clicks</translation>
-    </message>
-    <message>
-        <source>每次左键单击在落点画一圈 1.2 秒的扩散波纹，方便观众跟上你点了哪里</source>
-        <translation>Every left click draws a 1.2-second expanding ripple where it landed, so viewers can follow where you clicked</translation>
-    </message>
-    <message>
-        <source>在画面底部显示最近按下的键</source>
-        <translation>Show recently pressed keys at the bottom</translation>
-    </message>
-    <message>
-        <source>底部居中显示最近 4 个按键（含 Ctrl / Alt 组合），每个停留 1.8 秒。⚠ 它扫的是全键盘，不区分你当时在哪个窗口打字</source>
-        <translation>Shows the last 4 keys (Ctrl / Alt combinations included) centred at the bottom, 1.8 seconds each. ⚠ It watches the whole keyboard, whichever window you are typing in</translation>
-    </message>
-    <message>
-        <source>系统声音：%1</source>
-        <translation>System audio: %1</translation>
-    </message>
-    <message>
-        <source>（读不到设备名）</source>
-        <translation>(device name unavailable)</translation>
-    </message>
-    <message>
-        <source>麦克风：%1</source>
-        <translation>Microphone: %1</translation>
-    </message>
-    <message>
-        <source>（读不到设备名 —— 是否没插麦克风？）</source>
-        <translation>(device name unavailable — is a microphone plugged in?)</translation>
-    </message>
-    <message>
-        <source>当前设备（跟随系统默认，在系统声音设置里改）—— %1</source>
-        <translation>Current devices (follows the system default; change it in the system sound settings) — %1</translation>
-    </message>
-    <message>
-        <source>文字识别</source>
-        <translation>Text recognition</translation>
-    </message>
-    <message>
-        <source>自动（本地优先，失败用 AI）</source>
-        <translation>Automatic (local first, AI on failure)</translation>
-    </message>
-    <message>
-        <source>仅本地引擎（离线，不用 Key）</source>
-        <translation>Local engine only (offline, no API key)</translation>
-    </message>
-    <message>
-        <source>仅 AI（联网，需 API Key）</source>
-        <translation>AI only (online, API key required)</translation>
-    </message>
-    <message>
-        <source>作用于：右键「识别文字」、AI 智能标注、截图后翻译、以及 MCP 的 OCR 工具。
-不作用于：截图/钉图上的「拖选复制文字」—— 那是后台自动触发的，固定只用本地引擎。</source>
-        <translation>Applies to: &quot;Recognize text&quot; in the context menu, AI smart annotation, post-capture translation and the MCP OCR tools.
-Does not apply to drag-select-to-copy text on captures and pins — that runs automatically in the background and always uses the local engine.</translation>
-    </message>
-    <message>
-        <source>识别引擎</source>
-        <translation>Recognition engine</translation>
-    </message>
-    <message>
-        <source>作用于：右键「识别文字」、AI 智能标注、截图后翻译、MCP 的 OCR 工具。
-「拖选复制文字」不受此项影响 —— 它后台自动触发，固定用本地引擎（不联网、不耗 AI 额度），未安装引擎时该功能静默关闭。</source>
-        <translation>Applies to: &quot;Recognize text&quot; in the context menu, AI smart annotation, post-capture translation and the MCP OCR tools.
-Drag-select-to-copy text is unaffected — it runs automatically in the background and always uses the local engine (offline, no AI quota). Without the engine installed, that feature is silently off.</translation>
-    </message>
-    <message>
-        <source>识别后自动复制到剪贴板</source>
-        <translation>Copy to clipboard after recognition</translation>
-    </message>
-    <message>
-        <source>关掉则只把结果存进历史、在提示里告诉你识别了多少字，由你自己去历史里挑要哪几行。</source>
-        <translation>When off, results only go into the history and a notice tells you how many characters were recognized; pick the lines you want from the history yourself.</translation>
-    </message>
-    <message>
-        <source>下载引擎</source>
-        <translation>Download engine</translation>
-    </message>
-    <message>
-        <source>指定已下载的目录…</source>
-        <translation>Point to a downloaded folder…</translation>
-    </message>
-    <message>
-        <source>已经下载并解压过引擎时用这个；程序不解压压缩包，请选解压后的目录</source>
-        <translation>Use this when you have already downloaded and unpacked the engine; the program does not unpack archives, so choose the unpacked folder</translation>
-    </message>
-    <message>
-        <source>卸载</source>
-        <translation>Uninstall</translation>
-    </message>
-    <message>
-        <source>选择解压后的引擎目录（内含引擎程序与模型）</source>
-        <translation>Choose the unpacked engine folder (with the engine program and its models)</translation>
-    </message>
-    <message>
-        <source>将删除 %1。
-删除后「本地识别」不可用，可随时重新下载。</source>
-        <translation>This deletes %1.
-Local recognition will stop working, but you can download it again any time.</translation>
-    </message>
-    <message>
-        <source>卸载本地 OCR 引擎</source>
-        <translation>Uninstall the local OCR engine</translation>
-    </message>
-    <message>
-        <source>本地 OCR 引擎</source>
-        <translation>Local OCR engine</translation>
-    </message>
-    <message>
-        <source>引擎已安装，现在可以离线识别文字了。</source>
-        <translation>The engine is installed — text recognition now works offline.</translation>
-    </message>
-    <message>
-        <source>已安装 · 本地识别引擎（基于 Tesseract）v%1 · 占用 %2 · 离线可用，不消耗 AI 额度</source>
-        <translation>Installed · local recognition engine (Tesseract-based) v%1 · %2 on disk · works offline and uses no AI quota</translation>
-    </message>
-    <message>
-        <source>重新下载</source>
-        <translation>Download again</translation>
-    </message>
-    <message>
-        <source>未安装 —— 「本地识别」「拖选复制文字」以及 MCP 的 OCR 工具都不可用。
-本地识别引擎（基于 Tesseract）不随安装包发布；下载一次后永久离线可用，不需要 API Key。下载时显示实际大小。</source>
-        <translation>Not installed — local recognition, drag-select-to-copy text and the MCP OCR tools are all unavailable.
-The local recognition engine (Tesseract-based) does not ship with the installer. Download it once and it works offline for good, with no API key. The real size is shown while it downloads.</translation>
-    </message>
-    <message>
-        <source>正在获取引擎清单…</source>
-        <translation>Fetching the engine manifest…</translation>
-    </message>
-    <message>
-        <source>你的东西存在哪、留多久、什么时候会离开这台机器 —— 这一页把这三件事说完。</source>
-        <translation>Where your things are kept, for how long, and when anything leaves this machine — this page answers all three.</translation>
-    </message>
-    <message>
-        <source>数据位置</source>
-        <translation>Data locations</translation>
-    </message>
-    <message>
-        <source>所有东西都在这三个地方，没有第四处。</source>
-        <translation>Everything lives in these three places; there is no fourth.</translation>
-    </message>
-    <message>
-        <source>截图目录</source>
-        <translation>Capture folder</translation>
-    </message>
-    <message>
-        <source>截图与录屏的原始文件。删这里的文件不会影响历史记录里的缩略图。</source>
-        <translation>The original files of captures and recordings. Deleting files here does not affect the thumbnails in the history.</translation>
-    </message>
-    <message>
-        <source>数据库</source>
-        <translation>Database</translation>
-    </message>
-    <message>
-        <source>历史索引、OCR 文本、钉图会话、操作流、AI 对话、MCP 审计都在这一个文件里。</source>
-        <translation>The history index, OCR text, pin sessions, workflows, AI chats and the MCP audit are all in this one file.</translation>
-    </message>
-    <message>
-        <source>日志目录</source>
-        <translation>Log folder</translation>
-    </message>
-    <message>
-        <source>按天滚动。不含截图内容，但会记录窗口标题 —— 把日志发给别人之前请自己过一眼。</source>
-        <translation>One file per day. No capture contents, but window titles are logged — look through a log yourself before sending it to anyone.</translation>
-    </message>
-    <message>
-        <source>统计中…</source>
-        <translation>Counting…</translation>
-    </message>
-    <message>
-        <source>打开 %1</source>
-        <translation>Open %1</translation>
-    </message>
-    <message>
-        <source>重新统计</source>
-        <translation>Count again</translation>
-    </message>
-    <message>
-        <source>历史容量</source>
-        <translation>History capacity</translation>
-    </message>
-    <message>
-        <source>历史面板保留多少张。超出后自动裁掉最旧的，为磁盘和启动速度兜底。</source>
-        <translation>How many captures the history keeps. Beyond that the oldest are trimmed automatically, protecting disk space and start-up time.</translation>
-    </message>
-    <message>
-        <source>保留最近</source>
-        <translation>Keep the latest</translation>
-    </message>
-    <message>
-        <source>早期版本里这个上限是写死的数字，既不能改也不提示。调小时不会立刻删，下一次截图入库时才按新上限裁剪一次。</source>
-        <translation>In early versions this limit was a fixed number with no setting and no notice. Lowering it deletes nothing at once; the new limit is applied the next time a capture is added.</translation>
-    </message>
-    <message>
-        <source>始终生效</source>
-        <translation>Always on</translation>
-    </message>
-    <message>
-        <source>裁剪只在未收藏的记录里挑最旧的删，这条没有开关可关。</source>
-        <translation>Trimming only picks the oldest records among those not starred; there is no switch for this.</translation>
-    </message>
-    <message>
-        <source>收藏的不计入上限</source>
-        <translation>Favourites don&apos;t count toward the limit</translation>
-    </message>
-    <message>
-        <source>打了星的记录永远不会被自动裁掉，也不占用上面这个额度 —— 想长期留着的图记得点一下星，这是唯一保险。</source>
-        <translation>Starred records are never trimmed automatically and do not use up the limit above — star the captures you want to keep for good; it is the only safeguard.</translation>
-    </message>
-    <message>
-        <source>裁剪时同时删除磁盘原图</source>
-        <translation>Also delete the original files when trimming</translation>
-    </message>
-    <message>
-        <source>默认「关闭」：只从历史库里移除记录、回收 Tessary 自己那份内部副本，你保存目录里的原图文件原封不动。开启后才会连文件一起删 —— 这是不可逆操作，慎开。</source>
-        <translation>Off by default: only the history record and Tessary&apos;s own internal copy are removed; the original files in your save folder stay untouched. When on, the files go too — this cannot be undone, so turn it on with care.</translation>
-    </message>
-    <message>
-        <source>数据管理</source>
-        <translation>Data management</translation>
-    </message>
-    <message>
-        <source>带走或清空。两个操作都不联网。</source>
-        <translation>Take it with you or clear it. Neither uses the network.</translation>
-    </message>
-    <message>
-        <source>导出所有截图为 ZIP</source>
-        <translation>Export all captures as ZIP</translation>
-    </message>
-    <message>
-        <source>把历史里每条记录的原图（原图不在了就用 Tessary 自己那份内部副本）+ 一份 manifest.json（文件名、时间、来源、尺寸、OCR 文本、标签）打成一个包。换电脑或做备份用。包内不压缩（PNG / JPG / GIF 本来就是压缩过的），所以很快。</source>
-        <translation>Packs the original image of every history record (Tessary&apos;s internal copy when the original is gone) plus a manifest.json (file name, time, source, size, OCR text, tags) into one archive. For moving to another computer or for backups. Entries are stored uncompressed (PNG / JPG / GIF are compressed already), so it is fast.</translation>
-    </message>
-    <message>
-        <source>导出数据库</source>
-        <translation>Export database</translation>
-    </message>
-    <message>
-        <source>只导 .db 文件本体，适合排查问题时交给别人看（「会包含 OCR 文本和窗口标题」，先自行确认）。</source>
-        <translation>Only the .db file itself, for handing to someone when tracking down a problem (it contains OCR text and window titles — check it yourself first).</translation>
-    </message>
-    <message>
-        <source>清空所有本地数据</source>
-        <translation>Clear all local data</translation>
-    </message>
-    <message>
-        <source>删除历史记录、缩略图、OCR 缓存、钉图会话、操作流、AI 对话记录、MCP 审计、日志和各 AI 配置档的 API Key，并把设置恢复出厂（MCP 权限开关保持不变）。「保存目录里的原图不会被动」，需要的话请单独手动删除。此操作不可撤销，执行前会要求你输入 DELETE 二次确认。</source>
-        <translation>Deletes the history records, thumbnails, OCR cache, pin sessions, workflows, AI chats, MCP audit, logs and the API keys of the AI profiles, and returns the settings to factory values (the MCP permission switches stay as they are). The original files in the save folder are not touched; delete them yourself if you want. This cannot be undone; you will be asked to type DELETE to confirm.</translation>
-    </message>
-    <message>
-        <source>遥测与联网</source>
-        <translation>Telemetry &amp; network</translation>
-    </message>
-    <message>
-        <source>Tessary 不做用户行为统计。下面这几行就是它会用到网络的全部场合，没有别的。</source>
-        <translation>Tessary collects no usage statistics. The rows below are every occasion on which it uses the network; there are no others.</translation>
-    </message>
-    <message>
-        <source>不联网上报任何使用数据</source>
-        <translation>No usage data is ever reported</translation>
-    </message>
-    <message>
-        <source>没有埋点、没有崩溃自动上报、没有匿名统计、没有「改善用户体验计划」—— 程序里没有任何遥测代码，所以这里也没有对应的开关可关。你的截图、OCR 文本、窗口标题、操作流录制内容「永远不会离开这台机器」，除非你自己主动点了「AI 提问」或「上传图床」这两个入口。</source>
-        <translation>No tracking, no automatic crash reports, no anonymous statistics, no &quot;user experience programme&quot; — the program contains no telemetry code at all, so there is no switch for it either. Your captures, OCR text, window titles and workflow recordings never leave this machine unless you yourself use &quot;Ask AI&quot; or &quot;Upload&quot;.</translation>
-    </message>
-    <message>
-        <source>「什么时候发」：勾选了「启动时检查更新」时，每次启动一次；或你在「关于」页手动点检查。
-「发什么」：向发布服务器 GET 一个 update.json，请求里只有一个 User-Agent，内容是程序名、当前版本号和「UpdateChecker」（不带 cookie、不带 referer）。
-「发到哪」：发布服务器上一个公开的只读地址，只读不写。</source>
-        <translation>When: once per start while &quot;Check for updates at start-up&quot; is on, or when you check by hand on the About tab.
-What: one GET request for update.json whose only identifying header is the User-Agent: the program name, the current version and &quot;UpdateChecker&quot; (no cookies, no referrer).
-Where: a public, read-only address on the release server.</translation>
-    </message>
-    <message>
-        <source>配置端点 →</source>
-        <translation>Configure endpoint →</translation>
-    </message>
-    <message>
-        <source>AI 请求</source>
-        <translation>AI requests</translation>
-    </message>
-    <message>
-        <source>「什么时候发」：只在你主动用 AI 功能时（AI 对话、AI 解释、AI 识字、翻译、智能标注）。
-「发什么」：你选中的截图和你输入的提问。
-「发到哪」：「你自己配置的」 API 端点 —— 发给谁完全取决于你在 AI 页配的 profile；不配 Key 就一次都不会发。</source>
-        <translation>When: only when you use an AI feature yourself (AI chat, AI explain, AI text recognition, translation, smart annotation).
-What: the capture you chose and the question you typed.
-Where: the API endpoint you configured yourself — who receives it depends entirely on the profile on the AI tab; without a key nothing is ever sent.</translation>
-    </message>
-    <message>
-        <source>配置 S3 →</source>
-        <translation>Configure S3 →</translation>
-    </message>
-    <message>
-        <source>图床上传</source>
-        <translation>Image upload</translation>
-    </message>
-    <message>
-        <source>「什么时候发」：只在你点「分享 / 上传」那一下。「永远没有自动上传」。
-「发什么」：被上传的那一张图。
-「发到哪」：「你自己的」 S3 兼容存储（endpoint / bucket 都是你填的）。</source>
-        <translation>When: only when you click &quot;Share / Upload&quot;. Never automatically.
-What: the one image being uploaded.
-Where: your own S3-compatible storage (you entered the endpoint and bucket).</translation>
-    </message>
-    <message>
-        <source>OCR 设置 →</source>
-        <translation>OCR settings →</translation>
-    </message>
-    <message>
-        <source>本地 OCR 引擎下载</source>
-        <translation>Local OCR engine download</translation>
-    </message>
-    <message>
-        <source>「什么时候发」：只在你点「下载引擎」那一下（装一次就不再下，大小在下载时显示）。
-「发什么」：一个普通的文件下载请求，不带任何标识。
-「发到哪」：存放引擎文件的发布服务器；那里取不到时用它的备用下载地址。
-装好之后识字全程离线，一个字节都不出去。</source>
-        <translation>When: only when you click &quot;Download engine&quot; (once; the size is shown while it downloads).
-What: a plain file download request without any identifier.
-Where: the release server that stores the engine files, or its fall-back download location when that fails.
-Once installed, recognition is fully offline; not a single byte leaves the machine.</translation>
-    </message>
-    <message>
-        <source>历史遗留：早期版本的配置文件里可能还留着 privacy/crashReport 与 privacy/usageStats 两个键。它们从未连接过任何上报通道，已经在上一个版本连同代码一起删除，启动时会自动把残留的键从 config.ini 里抹掉 —— 把这类键留在配置文件里本身就会造成误解。</source>
-        <translation>Legacy: configuration files of early versions may still contain the keys privacy/crashReport and privacy/usageStats. They were never connected to any reporting channel and were removed together with their code in the previous version; start-up removes leftover keys from config.ini, because such keys alone would be misleading.</translation>
-    </message>
-    <message>
-        <source>MCP 审计</source>
-        <translation>MCP audit</translation>
-    </message>
-    <message>
-        <source>外部 AI 客户端（Claude Code / Claude Desktop / Codex）经 MCP 调用本机能力的完整流水。截屏、点击、输入、删记录 —— 每一次都记，且不可由 AI 自己清除。</source>
-        <translation>The complete record of external AI clients (Claude Code / Claude Desktop / Codex) using this computer through MCP. Screenshots, clicks, typing, deleted records — every call is logged, and the AI cannot clear it itself.</translation>
-    </message>
-    <message>
-        <source> 天</source>
-        <translation> days</translation>
-    </message>
-    <message>
-        <source>审计日志保留</source>
-        <translation>Keep the audit log for</translation>
-    </message>
-    <message>
-        <source>超期自动清理（启动时清一次，改完这个数按「确定 / 应用」也立刻清一次）。排查「AI 到底点了什么」时往回翻这份记录，比看应用日志直接。</source>
-        <translation>Older entries are removed automatically (once at start-up, and at once when you change this number and press OK / Apply). When you want to know what the AI really clicked, this record is more direct than the application log.</translation>
-    </message>
-    <message>
-        <source>记录截屏返回的图像</source>
-        <translation>Keep images returned by screenshots</translation>
-    </message>
-    <message>
-        <source>默认「关闭」：只记「谁在什么时候截了哪块区域」，不留图，否则审计库会比截图目录还大。开启后仅存一张「缩略图」（不是原图），用于事后核对 AI 当时看到了什么。</source>
-        <translation>Off by default: only who captured which area when is recorded, no image — otherwise the audit would grow larger than the capture folder. When on, only a thumbnail (not the original) is kept, to check later what the AI saw.</translation>
-    </message>
-    <message>
-        <source>鼠键控制授权时长</source>
-        <translation>Mouse &amp; keyboard authorization duration</translation>
-    </message>
-    <message>
-        <source>每次授权 AI 操作鼠键的有效期，到点自动收回。想提前收回，到控制中心的「开始」页或「MCP 接入」页点收回。⚠️ 与它同族的「始终允许（不限时）」在 控制中心 · MCP 接入 页 —— 那个开着时本项不起作用。</source>
-        <translation>How long each authorization for the AI to use mouse and keyboard lasts; it is revoked automatically when it runs out. To revoke it earlier, use the Start page or the MCP page of the hub. ⚠️ Its sibling &quot;Always allow (no time limit)&quot; is on the hub&apos;s MCP page — while that is on, this setting has no effect.</translation>
-    </message>
-    <message>
-        <source>立即清理超期</source>
-        <translation>Clean up expired now</translation>
-    </message>
-    <message>
-        <source>尚未创建</source>
-        <translation>Not created yet</translation>
-    </message>
-    <message>
-        <source>合计占用 %1</source>
-        <translation>%1 in total</translation>
-    </message>
-    <message>
-        <source>还没有任何 MCP 调用记录</source>
-        <translation>No MCP calls recorded yet</translation>
-    </message>
-    <message>
-        <source> · 最近一条 %1(%2)</source>
-        <translation> · latest %1 (%2)</translation>
-    </message>
-    <message>
-        <source> · 未存任何图像</source>
-        <translation> · no images kept</translation>
-    </message>
-    <message>
-        <source>Tessary · MCP 审计</source>
-        <translation>Tessary · MCP audit</translation>
-    </message>
-    <message>
-        <source>高级</source>
-        <translation>Advanced</translation>
-    </message>
-    <message>
-        <source>只影响 OpenAI 兼容协议的服务。</source>
-        <translation>Only affects services using the OpenAI-compatible protocol.</translation>
-    </message>
-    <message>
-        <source>OpenAI 兼容服务走 Responses API</source>
-        <translation>Use the Responses API for OpenAI-compatible services</translation>
-    </message>
-    <message>
-        <source>开启后走 /responses，才有完整的多步工具调用（「让 AI 操作这台电脑」依赖它）。多数中转只实现了 /chat/completions，开了会 404 —— 这时「获取」依旧是绿的，因为它只查模型清单。</source>
-        <translation>When on, requests go to /responses, which enables full multi-step tool use (&quot;let AI operate this computer&quot; depends on it). Most relays only implement /chat/completions and will return 404 — &quot;Fetch&quot; still succeeds then, because it only lists models.</translation>
-    </message>
-    <message>
-        <source>打开 AI 对话页…</source>
-        <translation>Open the AI chat page…</translation>
-    </message>
-    <message>
-        <source>立即打开 AI 对话页测试当前配置</source>
-        <translation>Open the AI chat page now to test this profile</translation>
-    </message>
-    <message>
-        <source>读取历史记录时出错（列出 %1 条，库里有 %2 条）</source>
-        <translation>Error while reading the history (%1 listed, %2 in the database)</translation>
-    </message>
-    <message>
-        <source>写入 ZIP 时出错</source>
-        <translation>Error while writing the ZIP</translation>
-    </message>
-    <message>
-        <source>无法把导出的文件改名为 %1：%2</source>
-        <translation>Could not rename the exported file to %1: %2</translation>
-    </message>
-    <message>
-        <source>Tessary · 导出</source>
-        <translation>Tessary · Export</translation>
-    </message>
-    <message>
-        <source>历史里还没有任何记录</source>
-        <translation>The history has no records yet</translation>
-    </message>
-    <message>
-        <source>ZIP 压缩包 (*.zip)</source>
-        <translation>ZIP archive (*.zip)</translation>
-    </message>
-    <message>
-        <source>Tessary · 导出完成</source>
-        <translation>Tessary · Export complete</translation>
-    </message>
-    <message>
-        <source>数据库文件还不存在</source>
-        <translation>The database file does not exist yet</translation>
-    </message>
-    <message>
-        <source>目标就是正在使用的数据库本身，换一个位置或文件名</source>
-        <translation>The target is the database in use itself; choose another folder or file name</translation>
-    </message>
-    <message>
-        <source>历史数据库没有打开</source>
-        <translation>The history database is not open</translation>
-    </message>
-    <message>
-        <source>复制数据库文件失败：%1</source>
-        <translation>Copying the database file failed: %1</translation>
-    </message>
-    <message>
-        <source>这个 .db 文件里包含：
-  · 每一张截图的 OCR 识别文本
-  · AI 对话记录
-  · MCP 审计流水（含被操作窗口的标题）
-  · 钉图会话里的图像
-
-发给别人之前请自己确认里面没有敏感内容。是否继续导出？</source>
-        <translation>This .db file contains:
-  · the OCR text of every capture
-  · AI chats
-  · the MCP audit (including titles of the windows acted on)
-  · the images of pin sessions
-
-Make sure there is nothing sensitive in it before sending it to anyone. Export anyway?</translation>
-    </message>
-    <message>
-        <source>Tessary · 导出数据库</source>
-        <translation>Tessary · Export database</translation>
-    </message>
-    <message>
-        <source>继续导出</source>
-        <translation>Export anyway</translation>
-    </message>
-    <message>
-        <source>SQLite 数据库 (*.db)</source>
-        <translation>SQLite database (*.db)</translation>
-    </message>
-    <message>
-        <source>已导出到
-%1</source>
-        <translation>Exported to
-%1</translation>
-    </message>
-    <message>
-        <source>会恢复成全新安装时的样子：
-  · 外观、语言、启动、关闭行为与全部快捷键
-  · 截图与输出、水印、录屏、文字识别
-  · 上传设置，连同已保存的上传密钥
-  · 钉图、历史容量、MCP 审计保留天数、全局鼠标手势
-  · 「始终允许 AI 操作鼠键」关闭，正在进行的授权立即收回
-
-保持不变：AI 配置档与各档 API Key、网络代理、MCP 的各项权限开关（截屏、删除、录屏、鼠键控制、自动启动界面、保留 AI 截图）和授权时长、操作流与它们的快捷键、历史记录本身。
-
-确定恢复默认？</source>
-        <translation>This returns to the state of a fresh installation:
-  · appearance, language, start-up, close behaviour and all hotkeys
-  · capture and output, watermark, recording, text recognition
-  · the upload settings, together with the stored upload secret
-  · pins, history capacity, MCP audit retention, global mouse gestures
-  · &quot;Always allow AI mouse &amp; keyboard&quot; off, a running authorization revoked at once
-
-Kept as they are: the AI profiles and their API keys, the network proxy, the MCP permission switches (screenshots, deletion, recording, mouse &amp; keyboard, starting the interface, keeping AI captures) and the authorization duration, workflows and their hotkeys, and the history itself.
-
-Restore defaults?</translation>
-    </message>
-    <message>
         <source>Tessary · 恢复默认</source>
         <translation>Tessary · Restore defaults</translation>
     </message>
@@ -7325,66 +8107,8 @@ Restore defaults?</translation>
         <translation>Default settings restored</translation>
     </message>
     <message>
-        <source>历史记录、钉图会话、AI 对话、操作流和 MCP 审计已从数据库删除</source>
-        <translation>History records, pin sessions, AI chats, workflows and the MCP audit were deleted from the database</translation>
-    </message>
-    <message>
-        <source>数据库已压缩，删掉的内容不再留在文件里</source>
-        <translation>The database was compacted; deleted contents no longer remain in the file</translation>
-    </message>
-    <message>
-        <source>数据库压缩失败（%1），删掉的内容可能仍留在文件的空闲页里</source>
-        <translation>Compacting the database failed (%1); deleted contents may remain in the file&apos;s free pages</translation>
-    </message>
-    <message>
-        <source>数据库没有清空（%1），里面的记录都还在</source>
-        <translation>The database was not cleared (%1); its records are all still there</translation>
-    </message>
-    <message>
-        <source>历史数据库没有打开，数据库里的记录没有动</source>
-        <translation>The history database is not open; its records were not touched</translation>
-    </message>
-    <message>
-        <source>AI 密钥已删除（配置档保留）</source>
-        <translation>AI keys deleted (profiles kept)</translation>
-    </message>
-    <message>
-        <source>ai-secrets.ini 删不掉，AI 密钥已清空</source>
-        <translation>ai-secrets.ini could not be removed; the AI keys were emptied</translation>
-    </message>
-    <message>
-        <source>内部副本与缩略图已删除</source>
-        <translation>Internal copies and thumbnails deleted</translation>
-    </message>
-    <message>
-        <source>thumbnails 文件夹没能删干净</source>
-        <translation>The thumbnails folder could not be removed completely</translation>
-    </message>
-    <message>
-        <source>日志已删除，之后的日志写进新文件</source>
-        <translation>Logs deleted; new log lines go into a fresh file</translation>
-    </message>
-    <message>
-        <source>logs 文件夹没能删干净</source>
-        <translation>The logs folder could not be removed completely</translation>
-    </message>
-    <message>
         <source>Tessary · 清空所有本地数据</source>
         <translation>Tessary · Clear all local data</translation>
-    </message>
-    <message>
-        <source>将删除：历史记录与缩略图、OCR 缓存、钉图会话、操作流、AI 对话记录、MCP 审计、日志、各 AI 配置档的 API Key，并把设置恢复出厂（MCP 权限开关保持不变）。
-保存目录里的原图「不会」被动。
-
-此操作不可撤销。确认请输入 DELETE:</source>
-        <translation>This deletes: history records and thumbnails, OCR cache, pin sessions, workflows, AI chats, MCP audit, logs and the API keys of the AI profiles, and returns the settings to factory values (the MCP permission switches stay as they are).
-The original files in the save folder are not touched.
-
-This cannot be undone. Type DELETE to confirm:</translation>
-    </message>
-    <message>
-        <source>设置已恢复出厂</source>
-        <translation>Settings returned to factory values</translation>
     </message>
     <message>
         <source>已清空：
@@ -7397,244 +8121,8 @@ This cannot be undone. Type DELETE to confirm:</translation>
 The original files in the save folder were not touched.</translation>
     </message>
     <message>
-        <source>版本</source>
-        <translation>Version</translation>
-    </message>
-    <message>
-        <source>构建日期</source>
-        <translation>Build date</translation>
-    </message>
-    <message>
-        <source>Qt 版本</source>
-        <translation>Qt version</translation>
-    </message>
-    <message>
-        <source>提交</source>
-        <translation>Commit</translation>
-    </message>
-    <message>
-        <source>平台</source>
-        <translation>Platform</translation>
-    </message>
-    <message>
-        <source>安装位置</source>
-        <translation>Installed in</translation>
-    </message>
-    <message>
-        <source>构建信息已复制，可以直接贴进问题反馈里。</source>
-        <translation>Build information copied — paste it straight into your report.</translation>
-    </message>
-    <message>
-        <source>整个界面、网络、SQL 与桌面集成层（动态链接）</source>
-        <translation>The whole interface, networking, SQL and desktop integration (dynamically linked)</translation>
-    </message>
-    <message>
-        <source>识别截图 / 钉图里的二维码与条码</source>
-        <translation>Reads QR codes and barcodes in captures and pins</translation>
-    </message>
-    <message>
-        <source>把本地加密用的密钥存进桌面密钥环</source>
-        <translation>Keeps the key for local encryption in the desktop keyring</translation>
-    </message>
-    <message>
-        <source>历史索引与磁盘持久化（随 Qt SQL 驱动使用）</source>
-        <translation>History index and storage on disk (used through Qt&apos;s SQL driver)</translation>
-    </message>
-    <message>
-        <source>全套界面图标的几何路径来源</source>
-        <translation>Source of the geometry of every interface icon</translation>
-    </message>
-    <message>
-        <source>本地离线文字识别引擎 tessary-ocr 的识别核心（独立进程）</source>
-        <translation>The recognition core of the offline text engine tessary-ocr (separate process)</translation>
-    </message>
-    <message>
-        <source>Tesseract 读图用的图像库（随 tessary-ocr 链接）</source>
-        <translation>The image library Tesseract reads images with (linked into tessary-ocr)</translation>
-    </message>
-    <message>
-        <source>检测中…</source>
-        <translation>Checking…</translation>
-    </message>
-    <message>
-        <source>可选：装了它，录屏导出 GIF 时用它编码（独立进程调用，不随本软件分发）</source>
-        <translation>Optional: when installed, GIF recordings are encoded with it (run as a separate process, not distributed with this software)</translation>
-    </message>
-    <message>
-        <source>一台电脑上的两件事：你自己截图标注，和让 AI 替你操作这台电脑。</source>
-        <translation>Two things on one computer: capturing and annotating yourself, and letting AI operate this computer for you.</translation>
-    </message>
-    <message>
-        <source>构建信息</source>
-        <translation>Build information</translation>
-    </message>
-    <message>
-        <source>提问题时把这几行一起贴上，能省掉一轮来回。</source>
-        <translation>Paste these lines with your question — it saves a round trip.</translation>
-    </message>
-    <message>
-        <source>复制全部</source>
-        <translation>Copy all</translation>
-    </message>
-    <message>
-        <source>复制全部构建信息</source>
-        <translation>Copy all build information</translation>
-    </message>
-    <message>
-        <source>更新</source>
-        <translation>Updates</translation>
-    </message>
-    <message>
-        <source>检查更新只发一次 GET 请求读 update.json，请求头 User-Agent 里只有程序名和版本号，不带 cookie，也不带任何本机信息。</source>
-        <translation>An update check sends one GET request for update.json; its User-Agent header holds only the program name and version — no cookies, no information about this computer.</translation>
-    </message>
-    <message>
-        <source>相关链接</source>
-        <translation>Links</translation>
-    </message>
-    <message>
-        <source>速查表和 MCP 接入是应用内的页面。</source>
-        <translation>The cheat sheet and MCP are pages inside the app.</translation>
-    </message>
-    <message>
-        <source>项目主页</source>
-        <translation>Project home page</translation>
-    </message>
-    <message>
-        <source>文档</source>
-        <translation>Documentation</translation>
-    </message>
-    <message>
-        <source>使用手册与 MCP 接入指南</source>
-        <translation>User guide and MCP setup guide</translation>
-    </message>
-    <message>
-        <source>托盘菜单里也有</source>
-        <translation>Also in the tray menu</translation>
-    </message>
-    <message>
-        <source>把这台电脑接给 AI 客户端</source>
-        <translation>Connect this computer to AI clients</translation>
-    </message>
-    <message>
-        <source>开源许可</source>
-        <translation>Open source licenses</translation>
-    </message>
-    <message>
-        <source>看本页下方的「开源依赖」表 —— 每个组件的许可证类型都在那儿</source>
-        <translation>See the &quot;Open source components&quot; table below — every component&apos;s license is listed there</translation>
-    </message>
-    <message>
-        <source>开源依赖</source>
-        <translation>Open source components</translation>
-    </message>
-    <message>
-        <source>Tessary 站在这些项目肩上。gifski 是 AGPL —— 它是可选的独立程序，装了才会用，程序只以独立进程的方式调用它，不与它链接；许可证全文在 licenses 目录里，gifski 的源码见表内「源码」列。</source>
-        <translation>Tessary stands on the shoulders of these projects. gifski is AGPL — it is an optional separate program, used only when installed, always run as its own process and never linked; the full license texts are in the licenses folder, and gifski&apos;s source is linked in the &quot;Source&quot; column.</translation>
-    </message>
-    <message>
-        <source>许可证</source>
-        <translation>License</translation>
-    </message>
-    <message>
-        <source>源码</source>
-        <translation>Source</translation>
-    </message>
-    <message>
-        <source>用途</source>
-        <translation>Use</translation>
-    </message>
-    <message>
-        <source>这一项没有可信的版本出处：Lucide 是逐个存进仓库的图标路径，不经过构建系统，填一个数字就是编的。</source>
-        <translation>This entry has no trustworthy version source: Lucide is icon paths stored one by one in the repository, outside the build system, so any number would be made up.</translation>
-    </message>
-    <message>
-        <source>打开 %1 —— gifski 的源码</source>
-        <translation>Open %1 — the source of gifski</translation>
-    </message>
-    <message>
-        <source>%1 的源码</source>
-        <translation>%1 source code</translation>
-    </message>
-    <message>
-        <source>这一项的许可证没有要求我们提供源码获取途径。想看它的源码，点下方「开源软件声明」，里面有项目主页。</source>
-        <translation>This component&apos;s license does not require us to provide a way to obtain its source. To see its source, click &quot;Open Source Software Notice&quot; below — the project home page is listed there.</translation>
-    </message>
-    <message>
-        <source>共 %1 个第三方组件 · 许可证类型见上表</source>
-        <translation>%1 third-party components · licenses in the table above</translation>
-    </message>
-    <message>
-        <source>开源软件声明</source>
-        <translation>Open Source Software Notice</translation>
-    </message>
-    <message>
-        <source>查看开源软件声明全文</source>
-        <translation>View the full open source software notice</translation>
-    </message>
-    <message>
-        <source>每个组件的声明与协议链接</source>
-        <translation>Notices and license links of every component</translation>
-    </message>
-    <message>
-        <source>还没有检查过</source>
-        <translation>Never checked</translation>
-    </message>
-    <message>
-        <source>上次检查 今天 %1</source>
-        <translation>Last checked today %1</translation>
-    </message>
-    <message>
-        <source>上次检查 %1</source>
-        <translation>Last checked %1</translation>
-    </message>
-    <message>
-        <source>更新内容：%1</source>
-        <translation>What&apos;s new: %1</translation>
-    </message>
-    <message>
-        <source>检查更新失败</source>
-        <translation>Update check failed</translation>
-    </message>
-    <message>
-        <source>当前 v%1 · %2 · %3</source>
-        <translation>Current v%1 · %2 · %3</translation>
-    </message>
-    <message>
-        <source>已是最新版本</source>
-        <translation>You&apos;re up to date</translation>
-    </message>
-    <message>
-        <source>当前 v%1 · %2</source>
-        <translation>Current v%1 · %2</translation>
-    </message>
-    <message>
-        <source>尚未检查过更新</source>
-        <translation>Not checked for updates yet</translation>
-    </message>
-    <message>
-        <source>正在检查更新</source>
-        <translation>Checking for updates</translation>
-    </message>
-    <message>
-        <source>当前 v%1 · 正在读取 update.json。</source>
-        <translation>Current v%1 · reading update.json.</translation>
-    </message>
-    <message>
-        <source>有新版本 v%1</source>
-        <translation>New version v%1</translation>
-    </message>
-    <message>
-        <source>新版本已下载</source>
-        <translation>New version downloaded</translation>
-    </message>
-    <message>
-        <source>当前 v%1 · %2 · 安装包已放在下载位置，需要你自己安装。</source>
-        <translation>Current v%1 · %2 · the package is in the download folder; install it yourself.</translation>
-    </message>
-    <message>
-        <source>把全部设置项恢复成全新安装时的样子，执行前会先列出清单问你一次。上传设置连同它的密钥也会恢复；AI 配置档、各档 API Key、网络代理和 MCP 权限开关保持不变。</source>
-        <translation>Restores every setting to a fresh installation, after listing what changes and asking once. The upload settings and their secret are reset too; the AI profiles, their API keys, the network proxy and the MCP permission switches stay as they are.</translation>
+        <source>把全部设置项恢复成全新安装时的样子，执行前会先列出清单问你一次。上传设置连同它的密钥也会恢复；界面语言、AI 配置档、各档 API Key、网络代理和 MCP 权限开关保持不变。</source>
+        <translation>Restores every setting to a fresh installation, after listing what changes and asking once. The upload settings and their secret are reset too; the interface language, the AI profiles, their API keys, the network proxy and the MCP permission switches stay as they are.</translation>
     </message>
     <message>
         <source>复制构建信息</source>
@@ -7649,218 +8137,71 @@ The original files in the save folder were not touched.</translation>
         <translation>Sends one GET request for update.json; its User-Agent header holds only the program name and version</translation>
     </message>
     <message>
-        <source>标注</source>
-        <translation>Annotate</translation>
-    </message>
-    <message>
-        <source>字号</source>
-        <translation>Font size</translation>
-    </message>
-    <message>
-        <source>颜色</source>
-        <translation>Colour</translation>
-    </message>
-    <message>
-        <source>正在安装…</source>
-        <translation>Installing…</translation>
-    </message>
-    <message>
-        <source>打开</source>
-        <translation>Open</translation>
-    </message>
-    <message>
-        <source>导出…</source>
-        <translation>Export…</translation>
-    </message>
-    <message>
-        <source>另存为…</source>
-        <translation>Save as…</translation>
-    </message>
-    <message>
         <source>检查更新</source>
         <translation>Check for updates</translation>
-    </message>
-    <message>
-        <source>1 分钟</source>
-        <translation>1 minute</translation>
-    </message>
-    <message>
-        <source>5 分钟</source>
-        <translation>5 minutes</translation>
-    </message>
-    <message>
-        <source>15 分钟</source>
-        <translation>15 minutes</translation>
-    </message>
-    <message>
-        <source>30 分钟</source>
-        <translation>30 minutes</translation>
-    </message>
-    <message>
-        <source>%1 秒（自定义）</source>
-        <translation>%1 s (custom)</translation>
-    </message>
-    <message>
-        <source>Tessary · 导出失败</source>
-        <translation>Tessary · Export failed</translation>
     </message>
     <message>
         <source>Tessary</source>
         <translation>Tessary</translation>
     </message>
     <message>
-        <source>未安装</source>
-        <translation>Not installed</translation>
-    </message>
-    <message>
-        <source>MCP 接入</source>
-        <translation>MCP access</translation>
-    </message>
-    <message>
-        <source>名称</source>
-        <translation>Name</translation>
-    </message>
-    <message>
         <source>正在检查更新…</source>
         <translation>Checking for updates…</translation>
     </message>
     <message>
-        <source>、</source>
-        <translation>, </translation>
+        <source>会恢复成全新安装时的样子：
+  · 外观、启动、关闭行为与全部快捷键
+  · 截图与输出、水印、录屏、文字识别
+  · 上传设置，连同已保存的上传密钥
+  · 钉图、历史容量、全局鼠标手势（这个桌面上不起作用）
+  · 「始终允许 AI 操作鼠键」关闭，正在进行的授权立即收回
+
+保持不变：界面语言、AI 配置档与各档 API Key、网络代理、MCP 的各项权限开关（截屏、删除、录屏、鼠键控制、自动启动界面、保留 AI 截图）和授权时长、MCP 审计保留天数、操作流与它们的快捷键、历史记录本身。历史容量变小会删掉截图时，会先告诉你删几张、再问一次。
+
+确定恢复默认？</source>
+        <translation>This returns to the state of a fresh installation:
+  · appearance, start-up, close behaviour and all hotkeys
+  · capture and output, watermark, recording, text recognition
+  · the upload settings, together with the stored upload secret
+  · pins, history capacity, global mouse gestures (they do nothing on this desktop)
+  · &quot;Always allow AI mouse &amp; keyboard&quot; off, a running authorization revoked at once
+
+Kept as they are: the interface language, the AI profiles and their API keys, the network proxy, the MCP permission switches (screenshots, deletion, recording, mouse &amp; keyboard, starting the interface, keeping AI captures) and the authorization duration, the MCP audit retention, workflows and their hotkeys, and the history itself. If a lower history capacity would delete captures, you are told how many and asked again.
+
+Restore defaults?</translation>
     </message>
     <message>
-        <source>点这一行的「运行」</source>
-        <translation>click “Run” on this row</translation>
-    </message>
-    <message numerus="yes">
-        <source>正在下载引擎… %1/%n 个文件 · %2 / %3 MB</source>
-        <translation>
-            <numerusform>Downloading the engine… %1/%n file · %2 / %3 MB</numerusform>
-            <numerusform>Downloading the engine… %1/%n files · %2 / %3 MB</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>已导出 %n 张到
-%1</source>
-        <translation>
-            <numerusform>Exported %n image to
-%1</numerusform>
-            <numerusform>Exported %n images to
-%1</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>另有 %n 条记录的图片文件已不在磁盘上，只写进了 manifest.json。</source>
-        <translation>
-            <numerusform>The image file of %n more record is no longer on disk; it is listed in manifest.json only.</numerusform>
-            <numerusform>The image files of %n more records are no longer on disk; they are listed in manifest.json only.</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>%n 步 · 已运行 %1</source>
-        <translation>
-            <numerusform>%n step · run %1</numerusform>
-            <numerusform>%n steps · run %1</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>%n 次</source>
-        <translation>
-            <numerusform>%n time</numerusform>
-            <numerusform>%n times</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>全部 %n 条操作流都绑了热键。</source>
-        <translation>
-            <numerusform>The %n workflow has a hotkey.</numerusform>
-            <numerusform>All %n workflows have a hotkey.</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>还有 %n 条操作流没有绑定热键。</source>
-        <translation>
-            <numerusform>%n workflow has no hotkey yet.</numerusform>
-            <numerusform>%n workflows have no hotkey yet.</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>当前已保存会话：%n 张 · 上次写入 %1</source>
-        <translation>
-            <numerusform>Saved sessions: %n pin · last written %1</numerusform>
-            <numerusform>Saved sessions: %n pins · last written %1</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>%n 个文件</source>
-        <translation>
-            <numerusform>%n file</numerusform>
-            <numerusform>%n files</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>共 %n 条</source>
-        <translation>
-            <numerusform>%n entry</numerusform>
-            <numerusform>%n entries</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>%n 天</source>
-        <translation>
-            <numerusform>%n day</numerusform>
-            <numerusform>%n days</numerusform>
-        </translation>
+        <source>已恢复默认设置，历史容量保持 %1 张</source>
+        <translation>Default settings restored; the history capacity stays at %1</translation>
     </message>
     <message>
-        <source>没有超过 %1 的记录</source>
-        <translation>No entries older than %1</translation>
+        <source>将删除：历史记录与缩略图、OCR 缓存、钉图会话、操作流、AI 对话记录、MCP 审计、日志、各 AI 配置档的 API Key，并把设置恢复出厂（界面语言、MCP 权限开关保持不变）。
+保存目录里的原图「不会」被动。
+
+此操作不可撤销。确认请输入 DELETE:</source>
+        <translation>This deletes: history records and thumbnails, OCR cache, pin sessions, workflows, AI chats, MCP audit, logs and the API keys of the AI profiles, and returns the settings to factory values (the interface language and the MCP permission switches stay as they are).
+The original files in the save folder are not touched.
+
+This cannot be undone. Type DELETE to confirm:</translation>
     </message>
-    <message numerus="yes">
-        <source>清理了 %n 条超过 %1 的记录</source>
-        <translation>
-            <numerusform>Removed %n entry older than %1</numerusform>
-            <numerusform>Removed %n entries older than %1</numerusform>
-        </translation>
+</context>
+<context>
+    <name>tessary::SingleInstance</name>
+    <message>
+        <source>同时发来的请求太多</source>
+        <translation>too many requests at once</translation>
     </message>
     <message>
-        <source>切换后立即重装 .qm 并重建已打开窗口；正在进行的截图 / 录制不受影响。</source>
-        <translation>Reloads the .qm translation at once and rebuilds the open windows; a capture or recording in progress is not affected.</translation>
+        <source>请求超过了 %1 字节的上限</source>
+        <translation>the request is over the limit of %1 bytes</translation>
     </message>
-    <message numerus="yes">
-        <source>当前 %n 张</source>
-        <translation>
-            <numerusform>%n capture now</numerusform>
-            <numerusform>%n captures now</numerusform>
-        </translation>
+    <message>
+        <source>请求是空的</source>
+        <translation>the request is empty</translation>
     </message>
-    <message numerus="yes">
-        <source>（其中 %n 张已收藏）</source>
-        <translation>
-            <numerusform> (%n of them starred)</numerusform>
-            <numerusform> (%n of them starred)</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>· 计入上限的 %n 张</source>
-        <translation>
-            <numerusform> · %n counts toward the limit</numerusform>
-            <numerusform> · %n count toward the limit</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source> · 距离上限还有 %n 张</source>
-        <translation>
-            <numerusform> · %n left before the limit</numerusform>
-            <numerusform> · %n left before the limit</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source> · 其中 %n 条存了缩略图</source>
-        <translation>
-            <numerusform> · %n of them keeps a thumbnail</numerusform>
-            <numerusform> · %n of them keep a thumbnail</numerusform>
-        </translation>
+    <message>
+        <source>请求不是有效的 UTF-8 文本</source>
+        <translation>the request is not valid UTF-8 text</translation>
     </message>
 </context>
 <context>
@@ -7868,6 +8209,13 @@ The original files in the save folder were not touched.</translation>
     <message>
         <source>AI 流中单个事件超过 %1 MiB,已中止接收</source>
         <translation>A single event of the AI stream passed %1 MiB; receiving stopped</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::Startup</name>
+    <message>
+        <source>文件名里有换行符，Tessary 打不开这样的文件名：%1</source>
+        <translation>The file name has a line break, and Tessary cannot open a file by such a name: %1</translation>
     </message>
 </context>
 <context>
@@ -7908,6 +8256,14 @@ The original files in the save folder were not touched.</translation>
         <source>历史库没有打开</source>
         <translation>The history database is not open</translation>
     </message>
+    <message>
+        <source>历史库文件是只读的，建不了新的历史表</source>
+        <translation>The history database is read-only, so the tables of a new history cannot be made</translation>
+    </message>
+    <message>
+        <source>历史库暂时写不进去（%1），这张截图已排队，能写时就会记进历史</source>
+        <translation>The history database cannot be written right now (%1); this capture is queued and goes into the history as soon as it can be written</translation>
+    </message>
 </context>
 <context>
     <name>tessary::TessaryMessageBox</name>
@@ -7929,6 +8285,61 @@ The original files in the save folder were not touched.</translation>
     <message>
         <source>Tessary · 已复制 %1 字</source>
         <translation>Tessary · Copied %1 characters</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::ToolTable</name>
+    <message>
+        <source>矩形</source>
+        <translation>Rectangle</translation>
+    </message>
+    <message>
+        <source>椭圆</source>
+        <translation>Ellipse</translation>
+    </message>
+    <message>
+        <source>箭头</source>
+        <translation>Arrow</translation>
+    </message>
+    <message>
+        <source>直线</source>
+        <translation>Line</translation>
+    </message>
+    <message>
+        <source>画笔</source>
+        <translation>Pen</translation>
+    </message>
+    <message>
+        <source>文字</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>马赛克</source>
+        <translation>Mosaic</translation>
+    </message>
+    <message>
+        <source>模糊</source>
+        <translation>Blur</translation>
+    </message>
+    <message>
+        <source>计数</source>
+        <translation>Counter</translation>
+    </message>
+    <message>
+        <source>图章</source>
+        <translation>Stamp</translation>
+    </message>
+    <message>
+        <source>高亮笔</source>
+        <translation>Highlighter</translation>
+    </message>
+    <message>
+        <source>标注框</source>
+        <translation>Callout</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
     </message>
 </context>
 <context>
@@ -8461,6 +8872,30 @@ The original files in the save folder were not touched.</translation>
             <numerusform>%n tools</numerusform>
         </translation>
     </message>
+    <message>
+        <source>服务暂时不能应答（%1），按它的要求 %2 秒后重试…</source>
+        <translation>The service cannot answer right now (%1); trying again in %2 s, as it asked…</translation>
+    </message>
+    <message>
+        <source>服务暂时不能应答（%1），%2 秒后自动重试…</source>
+        <translation>The service cannot answer right now (%1); trying again in %2 s…</translation>
+    </message>
+    <message>
+        <source>连接失败</source>
+        <translation>connection failed</translation>
+    </message>
+    <message>
+        <source>显示原始内容</source>
+        <translation>Show raw answer</translation>
+    </message>
+    <message>
+        <source>收起原始内容</source>
+        <translation>Hide raw answer</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>Select all</translation>
+    </message>
 </context>
 <context>
     <name>tessary::UpdateBadge</name>
@@ -8666,6 +9101,10 @@ The original files in the save folder were not touched.</translation>
         <source>服务器返回 HTTP %1</source>
         <translation>The server answered HTTP %1</translation>
     </message>
+    <message>
+        <source>安装包已下载，但更新清单没有给出校验和，没能校验它。此平台不能自动安装：托盘菜单点「重启更新」会在文件管理器中显示安装包，请手动安装。</source>
+        <translation>The package has been downloaded, but the update manifest gave no checksum, so it could not be checked. It cannot be installed automatically on this platform: choose “Restart to update” in the tray menu to show the package in the file manager, then install it by hand.</translation>
+    </message>
 </context>
 <context>
     <name>tessary::UploadAction</name>
@@ -8696,6 +9135,69 @@ The original files in the save folder were not touched.</translation>
     <message>
         <source>已上传 · 链接已复制</source>
         <translation>Uploaded · link copied</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::UploadCard</name>
+    <message>
+        <source>分享 · 上传</source>
+        <translation>Share · Upload</translation>
+    </message>
+    <message>
+        <source>启用上传到 S3 兼容存储</source>
+        <translation>Enable uploading to S3-compatible storage</translation>
+    </message>
+    <message>
+        <source>AWS S3、MinIO、阿里云 OSS、Cloudflare R2 等 S3 兼容存储都行。图片直接传到你自己的存储，Tessary 不中转、不留副本。</source>
+        <translation>AWS S3, MinIO, Alibaba Cloud OSS, Cloudflare R2 and other S3-compatible storage all work. Images go straight to your own storage; Tessary neither relays them nor keeps a copy.</translation>
+    </message>
+    <message>
+        <source>只填域名，不要带 https:// 和桶名</source>
+        <translation>Host name only — no https:// and no bucket name</translation>
+    </message>
+    <message>
+        <source>Cloudflare R2 填 auto；填错了区域，服务端常常报成「桶不存在」。</source>
+        <translation>Cloudflare R2 takes &quot;auto&quot;; with a wrong region the server often reports the bucket as missing.</translation>
+    </message>
+    <message>
+        <source>经系统密钥库加密后存本机，不写进 config.ini</source>
+        <translation>Encrypted with a key from the system keyring and stored locally — never written to config.ini</translation>
+    </message>
+    <message>
+        <source>路径前缀</source>
+        <translation>Key prefix</translation>
+    </message>
+    <message>
+        <source>可空。写不写斜杠都行</source>
+        <translation>Optional. Leading or trailing slashes do not matter</translation>
+    </message>
+    <message>
+        <source>公开域名</source>
+        <translation>Public base URL</translation>
+    </message>
+    <message>
+        <source>留空则用 endpoint 拼链接 —— 那样会暴露桶名</source>
+        <translation>Leave empty to build links from the endpoint — which exposes the bucket name</translation>
+    </message>
+    <message>
+        <source>Path-style 寻址（MinIO 等自建服务需要）</source>
+        <translation>Path-style addressing (needed by self-hosted services such as MinIO)</translation>
+    </message>
+    <message>
+        <source>使用 HTTPS</source>
+        <translation>Use HTTPS</translation>
+    </message>
+    <message>
+        <source>公网上的存储必须开着。只有本机或内网的服务（比如本机上的 MinIO）才可以关；关掉后密钥签名和图片都以明文在网络上传输。</source>
+        <translation>Required for storage on the public internet. Turn it off only for a service on this machine or the local network (a local MinIO, for example); with it off the signed requests and the images travel in the clear.</translation>
+    </message>
+    <message>
+        <source>填完 Endpoint 和 Bucket 后这里会显示链接预览</source>
+        <translation>A link preview appears here once Endpoint and Bucket are filled in</translation>
+    </message>
+    <message>
+        <source>链接会长这样：%1</source>
+        <translation>Links will look like: %1</translation>
     </message>
 </context>
 <context>
@@ -8816,14 +9318,6 @@ What you do yourself with mouse and keyboard is **not** recorded — whatever pr
         <translation>Bring in a .json workflow shared by someone else</translation>
     </message>
     <message>
-        <source>录制原理：认得出控件就记控件，认不出才记坐标</source>
-        <translation>How recording works: controls are recorded when they can be identified, coordinates only when they cannot</translation>
-    </message>
-    <message>
-        <source>录下来的是经 MCP 工具调用发生的动作（AI 或回放引擎发出的那些），不是你自己的鼠标键盘，点 Tessary 自己的界面也不记。基于控件的步骤（click_element_by_id / type_into_element…）会同时记下控件名，窗口挪了位置、换了分辨率，回放时按名字重新找到它。只给了坐标的动作（click 的 x/y、拖拽、滚动）按坐标记，布局或分辨率变了可能点偏。你开的录制用上面的「停止并保存」结束；AI 开的录制由 AI 自己结束。</source>
-        <translation>What is recorded are actions made through MCP tool calls (those from the AI or the replay engine), not your own mouse and keyboard, and not clicks on Tessary&apos;s own interface. Element-based steps (click_element_by_id / type_into_element…) also store the element name, so a replay finds the element again by name after the window moved or the resolution changed. Actions given only by coordinates (click&apos;s x/y, drag, scroll) are stored as coordinates and may miss after a layout or resolution change. A take you started ends with &quot;Stop and save&quot; above; a take the AI started is ended by the AI.</translation>
-    </message>
-    <message>
         <source>▶ 运行</source>
         <translation>▶ Run</translation>
     </message>
@@ -8914,26 +9408,6 @@ What you do yourself with mouse and keyboard is **not** recorded — whatever pr
     <message>
         <source>已删除「%1」</source>
         <translation>Deleted &quot;%1&quot;</translation>
-    </message>
-    <message>
-        <source>1. 点「录制新操作流」，然后正常操作 —— 记的是「你点了哪个控件」，不是「你点了哪个坐标」，所以窗口挪了位置、换了分辨率照样能回放。
-
-2. 录完在右侧填个名字（这个名字也是 AI 侧 workflow_run 的调用句柄）。
-
-3. 之后两条路重放：在这里点「▶ 运行」，或者直接叫 AI 跑它。也可以绑一个热键 —— 这个平台上不注册全局热键，绑定会保存下来，但按下去不会触发。
-
-———— 边界 ————
-
-%1</source>
-        <translation>1. Click &quot;Record new workflow&quot;, then work as usual — what is recorded is &quot;which control you clicked&quot;, not &quot;which coordinates&quot;, so replay still works after the window moved or the resolution changed.
-
-2. When done, give it a name on the right (the name is also what the AI passes to workflow_run).
-
-3. Replay it by clicking &quot;▶ Run&quot; here, or ask the AI to run it. You can also bind a hotkey — global hotkeys are not registered on this platform, so the binding is kept but pressing it does nothing.
-
-———— Limits ————
-
-%1</translation>
     </message>
     <message>
         <source>操作流怎么用</source>
@@ -9104,34 +9578,20 @@ Record one with &quot;Record new workflow&quot; first, then press the combinatio
         <translation>Step %1 uses the tool &quot;%2&quot;, which this program does not have.</translation>
     </message>
     <message>
-        <source>
-运行时这些步骤会动到你的电脑：</source>
-        <translation>
-When run, these steps act on your computer:</translation>
-    </message>
-    <message>
         <source>启动程序</source>
-        <translation>start programs</translation>
+        <translation>Start programs</translation>
     </message>
     <message>
         <source>改写剪贴板</source>
-        <translation>change the clipboard</translation>
+        <translation>Write the clipboard</translation>
     </message>
     <message>
         <source>删除截图</source>
-        <translation>delete captures</translation>
+        <translation>Delete captures</translation>
     </message>
     <message>
         <source>操作鼠标</source>
-        <translation>use the mouse</translation>
-    </message>
-    <message>
-        <source>
-
-只导入，不会运行。要导入吗？</source>
-        <translation>
-
-Importing does not run anything. Import it?</translation>
+        <translation>Use the mouse</translation>
     </message>
     <message>
         <source>导出操作流</source>
@@ -9291,29 +9751,6 @@ Select any of them on the left and press the combination you want in the &quot;H
         </translation>
     </message>
     <message numerus="yes">
-        <source>「%1」· %n 步：
-
-</source>
-        <translation>
-            <numerusform>&quot;%1&quot; · %n step:
-
-</numerusform>
-            <numerusform>&quot;%1&quot; · %n steps:
-
-</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>…还有 %n 步
-</source>
-        <translation>
-            <numerusform>…and %n more step
-</numerusform>
-            <numerusform>…and %n more steps
-</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
         <source>已导入「%1」· %n 步</source>
         <translation>
             <numerusform>Imported &quot;%1&quot; · %n step</numerusform>
@@ -9333,6 +9770,180 @@ Select any of them on the left and press the combination you want in the &quot;H
             <numerusform>%1 / %n item</numerusform>
             <numerusform>%1 / %n items</numerusform>
         </translation>
+    </message>
+    <message numerus="yes">
+        <source>（共 %n 个字符）</source>
+        <translation>
+            <numerusform> (%n character in all)</numerusform>
+            <numerusform> (%n characters in all)</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>截图 %1</source>
+        <translation>capture %1</translation>
+    </message>
+    <message>
+        <source> → %1</source>
+        <translation> → %1</translation>
+    </message>
+    <message>
+        <source>录制原理：记下经 MCP 工具发生的动作，点击按坐标记</source>
+        <translation>How recording works: actions made through MCP tools are recorded, clicks by their coordinates</translation>
+    </message>
+    <message>
+        <source>录下来的是经 MCP 工具调用发生的动作（AI 或回放引擎发出的那些），不是你自己的鼠标键盘，点 Tessary 自己的界面也不记。这个桌面（X11）上认不出窗口里的控件，基于控件的工具（click_element_by_id / type_into_element…）在这里用不了，所以点击、拖拽、滚动都按坐标记：窗口挪了位置、换了分辨率，回放可能点偏，回放前把窗口摆回录制时的样子。你开的录制用上面的「停止并保存」结束；AI 开的录制由 AI 自己结束。</source>
+        <translation>What is recorded are actions made through MCP tool calls (those from the AI or the replay engine), not your own mouse and keyboard, and not clicks on Tessary&apos;s own interface. On this desktop (X11) the controls inside windows cannot be identified, so the element tools (click_element_by_id / type_into_element…) are not available here, and clicks, drags and scrolls are recorded as coordinates: after the window moved or the resolution changed a replay may miss, so put the windows back as they were when you recorded. A take you started ends with &quot;Stop and save&quot; above; a take the AI started is ended by the AI.</translation>
+    </message>
+    <message>
+        <source>1. 点「录制新操作流」，然后让 AI 经 MCP 工具去做这件事 —— 这个桌面上记的是点击的坐标，窗口挪了位置、换了分辨率，回放可能点偏，回放前把窗口摆回录制时的样子。
+
+2. 录完在右侧填个名字（这个名字也是 AI 侧 workflow_run 的调用句柄）。
+
+3. 之后两条路重放：在这里点「▶ 运行」，或者直接叫 AI 跑它。也可以绑一个热键 —— 这个平台上不注册全局热键，绑定会保存下来，但按下去不会触发。
+
+———— 边界 ————
+
+%1</source>
+        <translation>1. Click &quot;Record new workflow&quot;, then let the AI do the task through MCP tools — on this desktop clicks are recorded by their coordinates, so a replay may miss after the window moved or the resolution changed; put the windows back as they were when you recorded.
+
+2. When done, give it a name on the right (the name is also what the AI passes to workflow_run).
+
+3. Replay it by clicking &quot;▶ Run&quot; here, or ask the AI to run it. You can also bind a hotkey — global hotkeys are not registered on this platform, so the binding is kept but pressing it does nothing.
+
+———— Limits ————
+
+%1</translation>
+    </message>
+    <message numerus="yes">
+        <source>「%1」· %n 步。</source>
+        <translation>
+            <numerusform>&quot;%1&quot; · %n step.</numerusform>
+            <numerusform>&quot;%1&quot; · %n steps.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1：</source>
+        <comment>a kind of step, then its steps</comment>
+        <translation>%1:</translation>
+    </message>
+    <message numerus="yes">
+        <source>…还有 %n 步，导入后在步骤表里都能看到</source>
+        <translation>
+            <numerusform>…and %n more step</numerusform>
+            <numerusform>…and %n more steps</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>运行时这些步骤会动到你的电脑：</source>
+        <translation>When run, these steps act on your computer:</translation>
+    </message>
+    <message>
+        <source>按键</source>
+        <translation>Press keys</translation>
+    </message>
+    <message>
+        <source>输入文字</source>
+        <translation>Type text</translation>
+    </message>
+    <message numerus="yes">
+        <source>…还有 %n 步</source>
+        <translation>
+            <numerusform>…and %n more step</numerusform>
+            <numerusform>…and %n more steps</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>其余步骤</source>
+        <translation>Other steps</translation>
+    </message>
+    <message>
+        <source>步骤</source>
+        <translation>Steps</translation>
+    </message>
+    <message>
+        <source>，</source>
+        <comment>between the steps of a list</comment>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>只导入，不会运行。</source>
+        <translation>This only imports; nothing runs now. </translation>
+    </message>
+    <message>
+        <source>第一次运行前，会再问你一次是否让它启动这些程序。</source>
+        <translation>Before its first run you will be asked once more whether it may start these programs. </translation>
+    </message>
+    <message>
+        <source>要导入吗？</source>
+        <translation>Import it?</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 步</source>
+        <translation>
+            <numerusform>%n step</numerusform>
+            <numerusform>%n steps</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source> · 跑过 %n 次</source>
+        <translation>
+            <numerusform> · ran %n time</numerusform>
+            <numerusform> · ran %n times</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>tessary::WorkflowPlayer</name>
+    <message>
+        <source>已被用户停止(第 %1/%2 步)</source>
+        <translation>Stopped by the user (at step %1/%2)</translation>
+    </message>
+    <message>
+        <source>没有运行：这条导入的操作流要启动程序，你没有同意</source>
+        <translation>Not run: this imported workflow starts programs, and you did not allow it</translation>
+    </message>
+    <message>
+        <source>第 %1/%2 步失败(%3):%4</source>
+        <translation>Step %1/%2 failed (%3): %4</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 步全部完成</source>
+        <translation>
+            <numerusform>%n step completed</numerusform>
+            <numerusform>All %n steps completed</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>「%1」是导入的操作流，这是它第一次运行。它会启动这些程序：</source>
+        <translation>&quot;%1&quot; is an imported workflow and this is its first run. It starts these programs:</translation>
+    </message>
+    <message>
+        <source>让它启动这些程序吗？只问这一次。</source>
+        <translation>Let it start these programs? You are asked only this once.</translation>
+    </message>
+    <message>
+        <source>Tessary · 操作流</source>
+        <translation>Tessary · Workflows</translation>
+    </message>
+    <message>
+        <source>允许并运行</source>
+        <translation>Allow and run</translation>
+    </message>
+    <message>
+        <source>不运行</source>
+        <translation>Don&apos;t run</translation>
+    </message>
+    <message>
+        <source>断言失败:界面上找不到元素「%1」</source>
+        <translation>Assertion failed: no element &quot;%1&quot; on the screen</translation>
+    </message>
+    <message>
+        <source>断言失败:窗口文本里没有「%1」</source>
+        <translation>Assertion failed: the window text has no &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>未知的断言类型:%1</source>
+        <translation>Unknown kind of assertion: %1</translation>
     </message>
 </context>
 <context>

@@ -12,6 +12,7 @@
 #include "history/storageservice.h"
 #include "mcp/mcptooldispatcher.h"
 #include "mcp/mcptools_common.h"
+#include "mcp/tools/mcptools_families.h"
 #include "tests/ai/aiserverfixture.h"
 #include "tests/support/historydb.h"
 #include "tests/support/testenv.h"
@@ -253,15 +254,15 @@ private:
     {
         McpToolDispatcher& d = McpToolDispatcher::instance();
         const QJsonObject noProps{{"type", "object"}, {"properties", QJsonObject()}};
-        d.registerTool(ToolSpec{QStringLiteral("test_echo"), QStringLiteral("Echo a text."), noProps, 0,
+        d.registerTool(ToolSpec{QStringLiteral("test_echo"), QStringLiteral("Echo a text."), noProps, ToolTier::ReadOnly,
                                 [](const QJsonObject& a) { return mcptools::mcpOkText(a.value("text").toString()); }});
-        d.registerTool(ToolSpec{QStringLiteral("test_click"), QStringLiteral("Click somewhere."), noProps, 2,
+        d.registerTool(ToolSpec{QStringLiteral("test_click"), QStringLiteral("Click somewhere."), noProps, ToolTier::Automation,
                                 [](const QJsonObject&) { return mcptools::mcpOkText(QStringLiteral("clicked")); }});
-        d.registerTool(ToolSpec{QStringLiteral("test_yield"), QStringLiteral("Always yields."), noProps, 0,
+        d.registerTool(ToolSpec{QStringLiteral("test_yield"), QStringLiteral("Always yields."), noProps, ToolTier::ReadOnly,
                                 [](const QJsonObject&) {
                                     return mcptools::mcpError(QStringLiteral("Yielded: the user is busy."));
                                 }});
-        d.registerTool(ToolSpec{QStringLiteral("test_two_images"), QStringLiteral("Two pictures."), noProps, 0,
+        d.registerTool(ToolSpec{QStringLiteral("test_two_images"), QStringLiteral("Two pictures."), noProps, ToolTier::ReadOnly,
                                 [](const QJsonObject&) {
                                     QJsonObject r = mcptools::mcpOkImage(picture(0xFF2060A0));
                                     QJsonArray content = r.value("content").toArray();
@@ -278,6 +279,7 @@ private slots:
         ConfigManager::instance().save();
         StorageService::instance().initialize();
         QVERIFY(StorageService::instance().isReady());
+        mcptools::installBuiltinToolFamilies();
         McpToolDispatcher::instance().registerBuiltinTools();
         registerTestTools();
         QVERIFY(McpToolDispatcher::instance().hasTool(QStringLiteral("screenshot_fullscreen")));
@@ -696,7 +698,11 @@ private slots:
         const QString notice = spies.text.at(0).at(0).toString();
         QVERIFY2(notice.contains(QStringLiteral("省略了较早的 %1 条消息").arg(12 - second)), qPrintable(notice));
         QCOMPARE(spies.text.at(1).at(0).toString(), QStringLiteral("Short now."));
-        QCOMPARE(session.record().rounds.at(0).text, notice + QStringLiteral("Short now."));
+        // Shown before the answer, kept apart from what the model wrote.
+        QCOMPARE(session.record().rounds.at(0).text, QStringLiteral("Short now."));
+        QCOMPARE(session.record().rounds.at(0).note, notice);
+        QCOMPARE(session.record().rounds.at(0).shownText(), notice + QStringLiteral("Short now."));
+        QCOMPARE(session.record().modelText(), QStringLiteral("Short now."));
     }
 
     // Stopping: while the answer streams, before the round's tools run, and

@@ -542,7 +542,8 @@ private slots:
         a.id = "a";
         a.name = "Relay";
         a.preset = kCustomPresetKey;
-        a.provider = "custom";
+        // An OpenAI profile at an address of its own stays an OpenAI one.
+        a.provider = "openai";
         a.endpoint = "https://relay.example.com/v1";
         a.model = "claude-sonnet-5";
         originals << a;
@@ -606,8 +607,16 @@ private slots:
         QTest::newRow("unknown host, no model")
             << R"({"name":"n","baseURL":"https://llm.example.org/v1"})" << kCustomPresetKey
             << "custom" << "n" << "" << true;
-        QTest::newRow("no address at all")
-            << R"({"name":"n","provider":"openai","model":"m"})" << kCustomPresetKey << "custom"
+        // The text's own provider word keeps an OpenAI profile OpenAI (with
+        // its tools on the Responses path), wherever it points.
+        QTest::newRow("openai, no address at all")
+            << R"({"name":"n","provider":"openai","model":"m"})" << kCustomPresetKey << "openai"
+            << "n" << "m" << false;
+        QTest::newRow("openai at a local server")
+            << R"({"name":"n","provider":"OpenAI","baseURL":"http://127.0.0.1:8931/v1","model":"m"})"
+            << kCustomPresetKey << "openai" << "n" << "m" << false;
+        QTest::newRow("another word, no address")
+            << R"({"name":"n","provider":"gateway","model":"m"})" << kCustomPresetKey << "custom"
             << "n" << "m" << false;
         QTest::newRow("anthropic official host")
             << R"({"provider":"anthropic","baseURL":"https://api.anthropic.com"})"
@@ -666,6 +675,9 @@ private slots:
         QTest::newRow("invalid json")
             << "{nope" << "这段内容不是合法的 JSON，没法当作配置读取。"
             << "This text is not valid JSON, so it can't be read as a config.";
+        QTest::newRow("JSON of the wrong kinds")
+            << R"({"kind":1})" << "这段 JSON 的内容不是 ai.profile 配置的格式（`kind` 必须是字符串），没法当作配置读取。"
+            << "This JSON is not in the form of an ai.profile config (`kind` 必须是字符串), so it can't be read as a config.";
         QTest::newRow("other kind")
             << R"({"kind":"mcp.server"})" << "这段内容不是 ai.profile 配置 —— 读到的类型是「mcp.server」。"
             << "This is not an ai.profile config — its kind is \"mcp.server\".";

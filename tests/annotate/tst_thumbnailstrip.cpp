@@ -227,7 +227,8 @@ void TestThumbnailStrip::destroyWhileDecoding()
     model->setPaths(paths);
     for (int i = 0; i < paths.size(); ++i)
         model->requestThumbnail(i);
-    delete model;  // must wait for running decodes and drop the rest
+    delete model;  // waits for none: queued decodes are called off, running ones dropped
+    ThumbnailModel::pool()->waitForDone();
     QCoreApplication::processEvents();
 }
 

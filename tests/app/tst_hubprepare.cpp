@@ -1,5 +1,6 @@
 // The hub prepared in idle time after start-up: the frame alone until the
-// hub is first opened, the pages in idle turns after that; an opening while
+// hub is first opened, the light pages in idle turns after that, the long
+// ones (history, workflow, MCP, record, settings) when first shown; an opening while
 // it is still being put together shows the page asked for at once (its panel
 // built on the spot) without waiting for the others; the same pages, one
 // panel each, as an assembly without preparation.
@@ -62,15 +63,27 @@ private Q_SLOTS:
         QVERIFY(hubWaitsForFirstOpening());
         QVERIFY(!main::hubSettingsPanel && !main::hubHistoryPanel);
 
-        // Opened: the Start page at once, then the pages in their turns.
+        // Opened: the Start page at once, then the light pages in their
+        // turns; the long ones wait until they are shown.
         g_openHubAtPage(QString());
         QCOMPARE(main::hubGuard.data(), hub);
         QCOMPARE(hub->currentPage(), Page::Start);
         QVERIFY(!hubWaitsForFirstOpening());
         QVERIFY(QTest::qWaitForWindowExposed(hub));
-        QTRY_VERIFY_WITH_TIMEOUT(main::hubSettingsPanel && main::hubRecordPanel, 20000);
-        QCOMPARE(SettingsPanel::liveInstanceCount(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(main::hubSandboxPanel && main::hubPinsPanel, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!hubIsPreparing(), 20000);
+        QVERIFY(!main::hubSettingsPanel && !main::hubRecordPanel && !main::hubMcpPanel && !main::hubHistoryPanel &&
+                !main::hubWorkflowPanel);
+        QCOMPARE(SettingsPanel::liveInstanceCount(), 0);
         QCOMPARE(hub->currentPage(), Page::Start);
+        // A later opening builds none of them either; showing one builds it.
+        g_openHubAtPage(QString());
+        QVERIFY(!main::hubSettingsPanel && !main::hubRecordPanel);
+        g_openHubAtPage(QStringLiteral("settings"));
+        QVERIFY(main::hubSettingsPanel);
+        QCOMPARE(hub->pageWidget(Page::Settings), static_cast<QWidget*>(main::hubSettingsPanel.data()));
+        QCOMPARE(SettingsPanel::liveInstanceCount(), 1);
+        QVERIFY(!main::hubRecordPanel);
 
         // A fresh hub for the next case.
         delete hub;
@@ -96,9 +109,14 @@ private Q_SLOTS:
         QCOMPARE(hub->pageWidget(Page::Mcp), static_cast<QWidget*>(main::hubMcpPanel.data()));
         QVERIFY(QTest::qWaitForWindowExposed(hub));
 
-        // The rest follow, each attached once.
-        QTRY_VERIFY_WITH_TIMEOUT(main::hubSettingsPanel && main::hubRecordPanel, 20000);
-        QVERIFY(main::hubHistoryPanel && main::hubWorkflowPanel && main::hubSandboxPanel && main::hubPinsPanel);
+        // The light ones follow, the long ones as they are shown; each is
+        // attached once.
+        QTRY_VERIFY_WITH_TIMEOUT(main::hubSandboxPanel && main::hubPinsPanel, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!hubIsPreparing(), 20000);
+        QVERIFY(!main::hubSettingsPanel && !main::hubHistoryPanel && !main::hubRecordPanel && !main::hubWorkflowPanel);
+        for (Page page : {Page::History, Page::Workflow, Page::Record, Page::Settings})
+            hub->showPage(page);
+        hub->showPage(Page::Mcp);
         for (Page page : {Page::History, Page::Workflow, Page::Mcp, Page::Sandbox, Page::Pins, Page::Record,
                           Page::Settings})
             QVERIFY2(hub->hasPageWidget(page), QMetaEnum::fromType<Page>().valueToKey(int(page)));

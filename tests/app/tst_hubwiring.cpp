@@ -273,17 +273,21 @@ private Q_SLOTS:
         QImage big(3840, 2160, QImage::Format_RGB32);
         big.fill(Qt::darkCyan);
         QVERIFY(big.save(file));
-        ControlCenter::RecentItem item = hubtext::recentItem(shot(file, QStringLiteral("screenshot")),
-                                                             QDateTime::currentDateTime());
-        QCOMPARE(item.thumb.size(), QSize(394, 222));
+        const ShotRecord bigShot = shot(file, QStringLiteral("screenshot"));
+        QCOMPARE(hubtext::recentThumbSource(bigShot), file);
+        QCOMPARE(hubtext::decodeRecentThumb(file).size(), QSize(394, 222));
+        // Not decoded by the card itself: it shows what is kept.
+        ControlCenter::RecentItem item = hubtext::recentItem(bigShot, QDateTime::currentDateTime());
+        QVERIFY(item.thumb.isNull());
         QCOMPARE(item.name, QStringLiteral("big.png"));
 
         // A picture with an alpha channel: the card's pixmap shares the kept
-        // picture's pixels, whether just decoded or taken from those kept.
+        // picture's pixels, each time it is made.
         const QString clear = QDir(tessary::test::testHome()).filePath(QStringLiteral("clear.png"));
         QImage glass(640, 480, QImage::Format_ARGB32);
         glass.fill(QColor(20, 120, 200, 128));
         QVERIFY(glass.save(clear));
+        hubtext::keepRecentThumb(clear, hubtext::decodeRecentThumb(clear));
         const ControlCenter::RecentItem first =
             hubtext::recentItem(shot(clear, QStringLiteral("screenshot")), QDateTime::currentDateTime());
         const ControlCenter::RecentItem again =
@@ -305,10 +309,11 @@ private Q_SLOTS:
         QVERIFY(v.open(QIODevice::WriteOnly));
         v.write("not an image");
         v.close();
-        item = hubtext::recentItem(shot(video, QStringLiteral("recording"), false, copyName),
-                                   QDateTime::currentDateTime());
+        const ShotRecord clip = shot(video, QStringLiteral("recording"), false, copyName);
+        QCOMPARE(hubtext::recentThumbSource(clip), copy);
+        item = hubtext::recentItem(clip, QDateTime::currentDateTime());
         QCOMPARE(item.tag, QStringLiteral("MP4"));
-        QCOMPARE(item.thumb.size(), QSize(296, 222));
+        QCOMPARE(hubtext::decodeRecentThumb(copy).size(), QSize(296, 222));
     }
 
     // Assembly and hooks ----------------------------------------------------

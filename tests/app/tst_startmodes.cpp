@@ -2,6 +2,7 @@
 // "--quit", a killed instance, the headless capture, and a desktop without a
 // tray.
 #include "tests/app/apptest.h"
+#include "tests/support/smalltmpfs.h"
 #include "tests/support/testenv.h"
 
 #include <QDir>
@@ -168,6 +169,8 @@ private Q_SLOTS:
     void screenshotDefaultNamesNeverCollide();
     void screenshotFailures_data();
     void screenshotFailures();
+    void screenshotOnFullDisk_data();
+    void screenshotOnFullDisk();
     void noTrayShowsTheBoxAndExitsOne();
     void noDisplayTellsWhy_data();
     void noDisplayTellsWhy();
@@ -381,6 +384,45 @@ void TestStartModes::screenshotFailures()
     QVERIFY(QString::fromLocal8Bit(err).contains(stderrHas));
 }
 
+void TestStartModes::screenshotOnFullDisk_data()
+{
+    QTest::addColumn<bool>("existing");
+    QTest::newRow("a good file is kept") << true;
+    QTest::newRow("no broken file is left") << false;
+}
+
+// A capture that does not fit leaves the file that was there whole (and no
+// half file of its own, under its name or a temporary one), and says why.
+void TestStartModes::screenshotOnFullDisk()
+{
+    QFETCH(bool, existing);
+    test::SmallTmpfs disk;
+    if (!disk.mount(64))
+        QSKIP("needs a small tmpfs, which only root can mount");
+    const QString target = disk.filePath(QStringLiteral("keep.png"));
+    QByteArray good;
+    if (existing) {
+        QImage picture(40, 30, QImage::Format_RGB32);
+        picture.fill(QColor(10, 120, 200));
+        QVERIFY(picture.save(target));
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        good = f.readAll();
+    }
+    disk.fill();
+    QByteArray out, err;
+    QCOMPARE(run({QStringLiteral("--screenshot"), QStringLiteral("full"), target}, &out, &err), 1);
+    QCOMPARE(QString::fromLocal8Bit(out), QStringLiteral("FAIL: ") + target + QLatin1Char('\n'));
+    QVERIFY2(QString::fromLocal8Bit(err).contains(QStringLiteral("cannot save ") + target + QStringLiteral(": 磁盘已满")),
+             err.constData());
+    QCOMPARE(disk.files(), existing ? QStringList{QStringLiteral("keep.png")} : QStringList{});
+    if (existing) {
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll() == good);
+    }
+}
+
 void TestStartModes::noDisplayTellsWhy_data()
 {
     QTest::addColumn<QStringList>("args");
@@ -456,6 +498,8 @@ void TestStartModes::interfaceScaleFromSettings()
 {
     // The scale is read from config.ini before the application exists; the
     // screen layout line of the diagnostic log shows the ratio Qt then used.
+    // The headless MCP server, ended at once by its closed input, brings the
+    // application up as the tray does (the headless capture makes none).
     QFETCH(QString, setting);
     QFETCH(QString, preset);
     QFETCH(QString, dpr);
@@ -471,7 +515,7 @@ void TestStartModes::interfaceScaleFromSettings()
     QFile::remove(diag);
     QStringList env = {QStringLiteral("TESSARY_MULTIMON_DIAG=1")};
     env << (preset.isEmpty() ? QStringLiteral("QT_SCALE_FACTOR") : QStringLiteral("QT_SCALE_FACTOR=") + preset);
-    QCOMPARE(run({QStringLiteral("--screenshot"), QStringLiteral("none")}, nullptr, nullptr, env), 2);
+    QCOMPARE(run({QStringLiteral("--mcp")}, nullptr, nullptr, env), 0);
     QFile log(diag);
     QVERIFY(log.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(log.readAll());

@@ -378,9 +378,14 @@ private Q_SLOTS:
         options.silent = true;
         bringUpTray(options, *m_lock);
         QVERIFY(TrayService::instance().menu());
-        // The hub with every page, the chat window on its AI page among them.
+        // The hub with every page (the long ones are built as they are
+        // first shown), the chat window on its AI page among them.
         g_openHubAtPage(QStringLiteral("ai"));
-        QTRY_VERIFY_WITH_TIMEOUT(main::hubSettingsPanel && main::hubRecordPanel, 30000);
+        QVERIFY(main::hubGuard);
+        for (const ControlCenter::NavEntry& e : main::hubGuard->navEntries())
+            main::hubGuard->showPage(e.page);
+        g_openHubAtPage(QStringLiteral("ai"));
+        QVERIFY(main::hubSettingsPanel && main::hubRecordPanel);
         QVERIFY(QTest::qWaitForWindowExposed(main::hubGuard.data()));
         // A pin of a capture and the editor opened from its bar, as a user
         // does it: both stay open through every switch of the language.
@@ -558,9 +563,9 @@ private Q_SLOTS:
             const char* many;
         };
         const Row rows[] = {
-            {"privacy files", "tessary::SettingsPanel", "%n 个文件", "%n file", "%n files"},
-            {"privacy records", "tessary::SettingsPanel", "共 %n 条", "%n entry", "%n entries"},
-            {"privacy counted", "tessary::SettingsPanel", "· 计入上限的 %n 张", " · %n counts toward the limit",
+            {"privacy files", "tessary::PrivacyTab", "%n 个文件", "%n file", "%n files"},
+            {"privacy records", "tessary::PrivacyTab", "共 %n 条", "%n entry", "%n entries"},
+            {"privacy counted", "tessary::PrivacyTab", "· 计入上限的 %n 张", " · %n counts toward the limit",
              " · %n count toward the limit"},
             {"pin result characters", "tessary::PinWindow", "%1 · %n 字符 · 全部已复制", "%1 · %n character · all copied",
              "%1 · %n characters · all copied"},

@@ -7,7 +7,9 @@
 # after each step, and Done. The saved PNG, the history row (sqlite3) and the
 # clipboard (xclip) must hold the same image, equal pixel for pixel
 # (ImageMagick) to the same text shown at once in a tall xterm on a second,
-# tall X server. Also: steps of 10 lines with Undo, Cancel, a region of full
+# tall X server. Also: the pager's status line inside the region with the
+# keys going to the terminal between the steps and no click back into it,
+# steps of 10 lines with Undo, Cancel, a region of full
 # screen height (the panel inside it), the mask's shaped hole (xwininfo
 # -shape) and a click through the dimmed part; with TESSARY_E2E_SCALE=2 the
 # program runs at QT_SCREEN_SCALE_FACTORS=2.
@@ -430,8 +432,81 @@ until_ok 300 log_more_than 'main · cancelled handler' "$before" || fail "cancel
 panel_gone() { ! find_panel; }
 until_ok 100 panel_gone && pass "cancel: the panel is gone" || fail "cancel: the panel stays"
 
-# ---- 4. a region of full screen height: the panel lies inside it ----
+# ---- 4. the pager's status line inside the region, paged by keys alone ----
+# A fresh less (its first prompt names the file, the next ones are ":" with
+# the cursor after it) in an xterm over the first. The keyboard is given to
+# it once when the session has started; from then on the keys go to it
+# between the steps with no click back into it: neither the panel nor the
+# preview, shown or clicked, takes the focus, so the cursor on the status
+# line stays filled.
 stage "case 4"
+xterm "${font[@]}" -geometry ${cols}x50+120+80 -title pagerterm -e less -S "$work/text.txt" >/dev/null 2>&1 & pids+=($!)
+until_ok 100 xterm_named pagerterm || fail "the pager's xterm did not start"
+pager_win=$(windows_named xterm '^pagerterm$' | head -1)
+saved_cx=$cx saved_cy=$cy saved_win=$xterm_win saved_tx=$tx saved_ty=$ty
+xterm_win=$pager_win at=0
+until_ok 300 shows_first_lines || fail "pager: less did not show the text"
+# The region: from the fourth text row down to the status line (the
+# xterm's 50th row), its last row; the border below it is left out, or the
+# selection would snap to the window's edge.
+status_y=$((ty + 49 * line))
+rx=$(even "$tx"); ry=$(even $((ty + 3 * line))); rb=$((status_y + line)); rh=$((rb - ry))
+probe_x=$((rx + 2)) probe_y=$((ry + 2))
+touch "$work/mark-pager"
+fixed_before=$(log_count 'ScrollCapture · rows that do not scroll')
+start_session "$rx" "$ry" "$rw" "$rh"
+focus_window "$pager_win"
+# keys_to_pager <n>: j × n to the window with the focus, which must be the
+# pager's, and the screen shows the text n lines further down.
+keys_to_pager() {
+  local want=$((at + $1))
+  [ "$(xdotool getactivewindow 2>/dev/null)" = "$pager_win" ] || fail "pager: the keyboard is not with the pager before a step"
+  xdotool key --delay 15 --repeat "$1" j
+  until_ok 300 shows_here "$want" && at=$want || fail "pager: less does not show line $((want + 1)) at its top"
+}
+cursor_filled() {
+  # The cell after ":" on the status line is black in its middle when the
+  # cursor is drawn filled (the xterm has the focus).
+  [ "$(pixel_at $((tx + 9)) $((status_y + line / 2)))" = "#000000" ]
+}
+for k in 1 2 3 4 5; do
+  keys_to_pager $step && capture_step
+  [ "$(xdotool getactivewindow 2>/dev/null)" = "$pager_win" ] && pass "pager: step $k leaves the focus with the pager" \
+    || fail "pager: after Capture $k the active window is $(xdotool getactivewindow 2>/dev/null), not the pager"
+  until_ok 50 cursor_filled || fail "pager: the cursor on the status line is not filled after Capture $k"
+done
+import -window root "$shots/scroll-pager-session.png"
+import -window root -crop "${rw}x$((rb - status_y))+$rx+$status_y" +repage "$work/status-now.png"
+finish_session "$work/mark-pager" 3
+file=$(newest_shot "$work/mark-pager")
+if [ -z "$file" ]; then
+  fail "pager: no PNG"
+else
+  cp "$file" "$shots/scroll-pager-result.png"
+  want_h=$((rh + 5 * step * line))
+  [ "$(size_of "$file")" = "${rw}x$want_h" ] && pass "pager: every step stitched, the status line once (${rw}x$want_h)" \
+    || fail "pager: size $(size_of "$file"), want ${rw}x$want_h"
+  # Every text line once and in order: the rows above the status line equal
+  # the whole text shown at once; the status line closes the image, as the
+  # screen shows it now.
+  text_h=$(($(identify -format '%h' "$file") - (rb - status_y)))
+  convert "$file" -crop "${rw}x$text_h+0+0" +repage "$work/pager-text.png"
+  convert "$work/reference.png" -crop "${rw}x$text_h+$((rx - cx))+$((ry - cy))" +repage "$work/want-pager.png"
+  ae=$(differs "$work/pager-text.png" "$work/want-pager.png")
+  [ "$ae" = 0 ] && pass "pager: the text lines equal the whole text (AE 0)" \
+    || { fail "pager: the text differs from the reference by $ae pixels"; explain_difference "$work/pager-text.png" "$work/want-pager.png"; }
+  convert "$file" -crop "${rw}x$((rb - status_y))+0+$text_h" +repage "$work/pager-status.png"
+  ae=$(differs "$work/pager-status.png" "$work/status-now.png")
+  [ "$ae" = 0 ] && pass "pager: the image ends with the status line once" \
+    || fail "pager: the image's last rows differ from the status line by $ae pixels"
+fi
+log_more_than 'ScrollCapture · rows that do not scroll' "$fixed_before" && pass "pager: the status line was found as rows that stay put" \
+  || fail "pager: no fixed rows were found"
+xdotool windowkill "$pager_win" 2>/dev/null
+cx=$saved_cx cy=$saved_cy xterm_win=$saved_win tx=$saved_tx ty=$saved_ty
+
+# ---- 5. a region of full screen height: the panel lies inside it ----
+stage "case 5"
 xterm "${font[@]}" -geometry ${cols}x92+820+0 -title tallscroll -e less -S "$work/text.txt" >/dev/null 2>&1 & pids+=($!)
 until_ok 100 xterm_named tallscroll || fail "tall xterm did not start"
 tall_win=$(windows_named xterm '^tallscroll$' | head -1)
@@ -470,7 +545,7 @@ probe_x=$((fx + 2)) probe_y=2
 start_session "$fx" 0 "$rw" 1080
 import -window root "$shots/scroll-fullheight.png"
 for k in 1 2; do scroll_lines $step && capture_step; done
-finish_session "$work/mark4" 3
+finish_session "$work/mark4" 4
 file=$(newest_shot "$work/mark4")
 if [ -z "$file" ]; then
   fail "full height: no PNG"

@@ -300,6 +300,9 @@ const Expect kExpected[] = {
     {"ai/mcpAutomationArmDefaultSecs", "300", "600", A, "", "5", "10", "5", "5"},
     {"ai/mcpAutomationArmedUntil", "0", "9000000000", A},
     {"ai/mcpAutomationAlwaysAllow", "false", "true", A},
+    {"ai/mcpYieldToUser", "true", "false", A},
+    {"ai/mcpYieldWindowMs", "2500", "5000", A, "", "100", "300", "100", "100"},
+    {"ai/mcpShowActionOverlay", "true", "false", A},
     {"ai/mcpKeepAiShotsInHistory", "true", "false", A},
     {"ai/mcpAuditRetentionDays", "30", "90", S, "", "0", "1", "400", "365"},
     {"ai/mcpAuditKeepImages", "false", "true", S},
@@ -312,6 +315,8 @@ const Expect kExpected[] = {
     {"secrets/fallbackKeyLabel", "Tessary/SecretStore/KEK/v1.0", "Other/Label", S},
     {"globalMouse/enabled", "false", "true", S, "globalMouseEnabledChanged"},
     {"globalMouse/onboardingShown", "false", "true", S},
+    {"update/lastCheckAt", "0", "1700000000000", S},
+    {"update/skippedVersion", "", "9.9.9", S},
 };
 
 void TestConfig::everyKey_data()
@@ -434,8 +439,9 @@ void TestConfig::freshFileSeenByPython()
     QCOMPARE(p.endpoint, QString());
     QCOMPARE(py(ini, "aiProfiles", "list\\1\\name"), p.name);
     QVERIFY(!p.name.isEmpty());
-    // Keys of other readers and load-only keys are not invented.
-    QVERIFY(!pyHas(ini, "ai", "mcpYieldToUser"));
+    // The MCP gates' own keys are rows of the table too; load-only keys are
+    // not invented.
+    QCOMPARE(py(ini, "ai", "mcpYieldToUser"), QStringLiteral("true"));
     QVERIFY(!pyHas(ini, "capture", "recordingBarVisibleToCapture"));
 }
 

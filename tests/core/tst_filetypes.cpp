@@ -3,13 +3,17 @@
 #include "core/filetypes.h"
 #include "tests/support/testenv.h"
 
+#include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QGuiApplication>
 #include <QImageReader>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <cstring>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -32,6 +36,7 @@ private Q_SLOTS:
     void regularFile();
     void pipeBehindProcLink();
     void readIsBounded();
+    void pictureWrittenWholeOnAFullDisk();
 };
 
 namespace {
@@ -242,4 +247,39 @@ TESSARY_TEST_ENTRY(argc, argv)
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&tc, argc, argv);
 }
+void TestFileTypes::pictureWrittenWholeOnAFullDisk()
+{
+    if (::geteuid() != 0)
+        QSKIP("a small file system of its own needs root to mount");
+    QTemporaryDir dir;
+    const QString mountPoint = dir.filePath(QStringLiteral("small"));
+    QVERIFY(QDir().mkdir(mountPoint));
+    QVERIFY2(::mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=256k") == 0,
+             strerror(errno));
+    const QString target = mountPoint + QStringLiteral("/keep.png");
+    QImage small(32, 32, QImage::Format_RGB32);
+    small.fill(Qt::darkBlue);
+    QString error;
+    QVERIFY2(writeImageWhole(small, target, -1, &error), qPrintable(error));
+    QFile kept(target);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    const QByteArray before = kept.readAll();
+    kept.close();
+    // Noise does not compress: more than the disk has left.
+    QImage big(600, 600, QImage::Format_RGB32);
+    for (int y = 0; y < big.height(); ++y)
+        for (int x = 0; x < big.width(); ++x)
+            big.setPixel(x, y, QRandomGenerator::global()->generate() | 0xff000000u);
+    const bool ok = writeImageWhole(big, target, -1, &error);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    const QByteArray after = kept.readAll();
+    kept.close();
+    const QStringList left = QDir(mountPoint).entryList(QDir::Files | QDir::Hidden);
+    ::umount(QFile::encodeName(mountPoint).constData());
+    QVERIFY(!ok);
+    QCOMPARE(error, QStringLiteral("磁盘已满"));
+    QCOMPARE(after, before);
+    QCOMPARE(left, QStringList{QStringLiteral("keep.png")});
+}
+
 #include "tst_filetypes.moc"

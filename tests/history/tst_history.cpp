@@ -6,6 +6,7 @@
 #include "core/configmanager.h"
 #include "history/historymanager.h"
 #include "history/historysettings.h"
+#include "history/storagedb.h"
 #include "history/storageservice.h"
 #include "tests/support/testenv.h"
 #include "tests/history/historytest.h"
@@ -24,6 +25,7 @@
 
 #include <cstring>
 #include <functional>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -31,6 +33,7 @@
 
 using namespace tessary;
 using namespace tessary::historytest;
+using tessary::test::ForeignLock;
 
 namespace {
 
@@ -105,67 +108,6 @@ bool sawMessageContaining(const QString& part)
     return false;
 }
 
-// Another program's write transaction on the history file: the sqlite3 tool
-// holding BEGIN IMMEDIATE (with a row of its own) until release(). Its input
-// is a FIFO this process writes to, so release() may run anywhere, even
-// inside a message handler while the store waits.
-class ForeignLock {
-public:
-    ForeignLock()
-    {
-        m_fifo = test::testHome() + QStringLiteral("/lock-%1.fifo").arg(++s_count);
-        const QByteArray fifo = QFile::encodeName(m_fifo);
-        ::mkfifo(fifo.constData(), 0600);
-        m_fd = ::open(fifo.constData(), O_RDWR | O_CLOEXEC);  // never blocks, keeps the FIFO open
-        m_process.setStandardInputFile(m_fifo);
-        m_process.start(QStringLiteral("sqlite3"), {StorageService::instance().dbPath()});
-        send("BEGIN IMMEDIATE;\nINSERT INTO mcp_audit(source, tool, verdict, created_at) "
-             "VALUES('cli', 'lock', 'auto', '2024-01-01T00:00:00.000');\n");
-    }
-    ~ForeignLock()
-    {
-        release();
-        m_process.waitForFinished(30000);
-        ::close(m_fd);
-        ::unlink(QFile::encodeName(m_fifo).constData());
-    }
-    // Whether another connection is refused the write lock right now.
-    static bool held()
-    {
-        const QString name = QStringLiteral("lock-probe");
-        bool busy = false;
-        {
-            QSqlDatabase probe = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            probe.setDatabaseName(StorageService::instance().dbPath());
-            probe.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
-            if (probe.open()) {
-                QSqlQuery q(probe);
-                busy = !q.exec(QStringLiteral("BEGIN IMMEDIATE"));
-                if (!busy)
-                    q.exec(QStringLiteral("ROLLBACK"));
-            }
-            probe.close();
-        }
-        QSqlDatabase::removeDatabase(name);
-        return busy;
-    }
-    void release()
-    {
-        if (!m_released)
-            send("COMMIT;\n.quit\n");
-        m_released = true;
-    }
-
-private:
-    void send(const char* text) { [[maybe_unused]] auto n = ::write(m_fd, text, std::strlen(text)); }
-
-    static inline int s_count = 0;
-    QString m_fifo;
-    int m_fd = -1;
-    QProcess m_process;
-    bool m_released = false;
-};
-
 }  // namespace
 
 class TestHistory : public QObject {
@@ -212,7 +154,8 @@ private Q_SLOTS:
     void pinSessions();
     void audit();
     void lockReleasedDuringTheWaitKeepsTheRow();
-    void lockOutlastingTheWaitIsToldOncePerBurst();
+    void lastingLockOrFullDiskKeepsTheWrites_data();
+    void lastingLockOrFullDiskKeepsTheWrites();
     void writeAheadLog();
     void historyManager();
     void settingsComeFromConfigManager();
@@ -1313,62 +1256,71 @@ void TestHistory::lockReleasedDuringTheWaitKeepsTheRow()
     QVERIFY(s.deleteShot(id));
 }
 
-void TestHistory::lockOutlastingTheWaitIsToldOncePerBurst()
+void TestHistory::lastingLockOrFullDiskKeepsTheWrites_data()
 {
+    QTest::addColumn<bool>("fullDisk");
+    QTest::newRow("another program's lock") << false;
+    QTest::newRow("a full disk") << true;
+}
+
+void TestHistory::lastingLockOrFullDiskKeepsTheWrites()
+{
+    QFETCH(bool, fullDisk);
     StorageService& s = StorageService::instance();
     const int before = s.totalCount();
-    // A short wait keeps the test quick; what is waited for is the same.
-    exec(QStringLiteral("PRAGMA busy_timeout = 200"));
     QSignalSpy told(&s, &StorageService::shotNotRecorded);
-    QStringList copies;
-    const auto failOnce = [&] {
+    QSignalSpy added(&s, &StorageService::shotAdded);
+    QString copy;
+    const QByteArray thumb(64 * 1024, 't');
+    {
+        std::optional<ForeignLock> lock;
+        if (fullDisk) {
+            // The file may not grow by a page: SQLite answers "database or
+            // disk is full", as on a disk with no room left.
+            exec(QStringLiteral("VACUUM"));
+            QSqlQuery pages(QSqlDatabase::database(StorageService::dbConnectionName()));
+            QVERIFY(pages.exec(QStringLiteral("PRAGMA page_count")) && pages.next());
+            exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages.value(0).toInt()));
+        } else {
+            lock.emplace();
+            QTRY_VERIFY_WITH_TIMEOUT(ForeignLock::held(), 30000);
+        }
+        // Rows with a thumbnail that needs pages of its own.
+        for (int i = 0; i < 3; ++i)
+            s.insertMcpAudit(QStringLiteral("s"), QStringLiteral("kept-%1").arg(i), {}, {}, QStringLiteral("auto"),
+                             thumb);
+        QCOMPARE(s.pendingWriteCount(), 3);
         const PreparedShot p = s.prepareShotBlob(solidImage(61), 1.0, QStringLiteral("/saved/Shot 9.png"),
                                                  QString(), QString());
-        copies << p.internalPath;
-        return s.commitPreparedShot(p);
-    };
-    {
-        ForeignLock lock;
-        QTRY_VERIFY_WITH_TIMEOUT(ForeignLock::held(), 30000);
-        g_messages.clear();
-        QCOMPARE(failOnce(), -1);
-        // Told once, with the cause in words and SQLite's own text, which
-        // the log carries too.
-        QCOMPARE(told.count(), 1);
-        QCOMPARE(told.at(0).at(0).toString(), QStringLiteral("/saved/Shot 9.png"));
-        const QString reason = told.at(0).at(1).toString();
-        QVERIFY2(reason.contains(QStringLiteral("被另一个程序锁住")), qPrintable(reason));
-        QVERIFY2(reason.contains(QStringLiteral("database is locked")), qPrintable(reason));
-        QCOMPARE(s.lastWriteError(), reason);
-        QVERIFY(sawMessageContaining(QStringLiteral("commitPreparedShot failed: database is locked")));
-        QVERIFY(!sawMessageContaining(QStringLiteral("Parameter count mismatch")));
-        // The rest of the burst is not told again; the audit only logs.
-        QCOMPARE(failOnce(), -1);
-        s.insertMcpAudit(QStringLiteral("s"), QStringLiteral("t"), {}, {}, QStringLiteral("auto"), {});
-        QVERIFY(sawMessageContaining(QStringLiteral("insertMcpAudit failed: database is locked")));
-        QCOMPARE(told.count(), 1);
-        // The copies stay: the picture itself is never lost.
-        for (const QString& copy : copies)
-            QVERIFY(QFileInfo(copy).isFile());
+        copy = p.internalPath;
+        // Not now, and not lost: kept behind them, and said so.
+        QCOMPARE(s.commitPreparedShot(p), -1);
+        QVERIFY2(s.lastWriteError().contains(QStringLiteral("已排队")), qPrintable(s.lastWriteError()));
+        QCOMPARE(s.pendingWriteCount(), 4);
+        QCOMPARE(told.count(), 0);
+        QCOMPARE(added.count(), 0);
+        QVERIFY(QFileInfo(copy).isFile());
+        if (fullDisk) {
+            // Still full a while later: still kept.
+            QTest::qWait(1000);
+            QCOMPARE(s.pendingWriteCount(), 4);
+            exec(QStringLiteral("PRAGMA max_page_count = 1073741823"));
+        }
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!ForeignLock::held(), 30000);
-    const qint64 id = record(62);
-    QVERIFY(id > 0);
-    QVERIFY(s.lastWriteError().isEmpty());
+    // Written in their order once the file takes them, without being asked.
+    QTRY_COMPARE_WITH_TIMEOUT(s.pendingWriteCount(), 0, 30000);
+    QCOMPARE(told.count(), 0);
+    QCOMPARE(added.count(), 1);
     QCOMPARE(s.totalCount(), before + 1);
-    // After a write went through, the next failure starts a new burst.
-    {
-        ForeignLock lock;
-        QTRY_VERIFY_WITH_TIMEOUT(ForeignLock::held(), 30000);
-        QCOMPARE(failOnce(), -1);
-        QCOMPARE(told.count(), 2);
-    }
-    QTRY_VERIFY_WITH_TIMEOUT(!ForeignLock::held(), 30000);
-    exec(QStringLiteral("PRAGMA busy_timeout = 5000"));
-    for (const QString& copy : copies)
-        QFile::remove(copy);
+    QVERIFY(s.lastWriteError().isEmpty());
+    QCOMPARE(sqlite(QStringLiteral("SELECT group_concat(tool, ' ') FROM (SELECT tool FROM mcp_audit "
+                                   "WHERE tool LIKE 'kept-%' ORDER BY id)")),
+             QStringLiteral("kept-0 kept-1 kept-2"));
+    QCOMPARE(sqlite(QStringLiteral("SELECT COUNT(*) FROM mcp_audit WHERE tool LIKE 'kept-%' AND LENGTH(thumb) = %1")
+                        .arg(thumb.size())),
+             QStringLiteral("3"));
     exec(QStringLiteral("DELETE FROM mcp_audit"));
-    QVERIFY(s.deleteShot(id));
+    QVERIFY(s.deleteShot(added.at(0).at(0).toLongLong()));
     QCOMPARE(sqlite(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
 }
 
@@ -1381,7 +1333,7 @@ void TestHistory::writeAheadLog()
     QVERIFY(q.exec(QStringLiteral("PRAGMA synchronous")) && q.next());
     QCOMPARE(q.value(0).toInt(), 1);  // NORMAL
     QVERIFY(q.exec(QStringLiteral("PRAGMA busy_timeout")) && q.next());
-    QCOMPARE(q.value(0).toInt(), 5000);
+    QCOMPARE(q.value(0).toInt(), storagedb::kBusyTimeoutMs);
     QCOMPARE(test::fileMode(StorageService::instance().dbPath() + QStringLiteral("-wal")), 0600);
 }
 

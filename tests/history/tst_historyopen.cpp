@@ -13,9 +13,12 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <sys/mount.h>
+#include <unistd.h>
 
 using namespace tessary;
 using namespace tessary::historytest;
@@ -72,6 +75,7 @@ private Q_SLOTS:
     void init() { keepCatching(); }
     void withoutDriverHistoryIsOff();
     void unopenableFileLeavesHistoryOff();
+    void readOnlyFileIsToldAsOne();
     void earlierFileMigrates();
     void damagedFileIsMovedAside_data();
     void damagedFileIsMovedAside();
@@ -128,6 +132,44 @@ void TestHistoryOpen::unopenableFileLeavesHistoryOff()
     QVERIFY(sawMessage(QStringLiteral("Failed to open history.db · ")));
     QCOMPARE(s.totalCount(), 0);
     QVERIFY(QDir().rmdir(s.dbPath()));
+}
+
+void TestHistoryOpen::readOnlyFileIsToldAsOne()
+{
+    // An empty history file that SQLite may read but not write: a disk
+    // mounted read-only (as root), or a file and folder made read-only.
+    StorageService& s = StorageService::instance();
+    const QString folder = QFileInfo(s.dbPath()).path();
+    const QByteArray native = QFile::encodeName(folder);
+    QVERIFY(QFile(s.dbPath()).open(QIODevice::WriteOnly));
+    bool mounted = false;
+    if (::geteuid() == 0) {
+        mounted = ::mount(native.constData(), native.constData(), nullptr, MS_BIND, nullptr) == 0 &&
+                  ::mount(nullptr, native.constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+        QVERIFY2(mounted, strerror(errno));
+    } else {
+        QFile::setPermissions(s.dbPath(), QFileDevice::ReadOwner);
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    }
+    const auto undo = qScopeGuard([&] {
+        if (mounted)
+            ::umount(native.constData());
+        else
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::remove(s.dbPath());
+    });
+    g_messages.clear();
+    s.initialize();
+    QVERIFY(!s.isReady());
+    QVERIFY2(s.openError().contains(QStringLiteral("只读")), qPrintable(s.openError()));
+    QVERIFY(!s.openError().contains(QStringLiteral("no such table")));
+    // A capture is not recorded, for that reason.
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    const PreparedShot prepared = s.prepareShotBlob(image, 1.0, QStringLiteral("/saved/x.png"), QString(), QString());
+    QCOMPARE(s.commitPreparedShot(prepared), -1);
+    QFile::remove(prepared.internalPath);
+    QVERIFY2(s.lastWriteError().contains(QStringLiteral("只读")), qPrintable(s.lastWriteError()));
 }
 
 void TestHistoryOpen::earlierFileMigrates()

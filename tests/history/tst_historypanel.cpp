@@ -375,6 +375,8 @@ void TestHistoryPanel::onePaletteColourStaysItsColour()
         QCOMPARE(icon.pixelColor(p), QColor(Qt::red));
     auto* preview = panel.findChild<QLabel*>(QStringLiteral("DetailPreview"));
     QVERIFY(preview);
+    // The details' preview is decoded off the GUI thread too.
+    QTRY_VERIFY(!preview->pixmap().isNull());
     const QImage shown = preview->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
     QVERIFY(!shown.isNull());
     for (const QPoint p : {QPoint(1, 1), QPoint(shown.width() / 2, shown.height() / 2),

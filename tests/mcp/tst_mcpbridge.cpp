@@ -13,6 +13,7 @@
 #include "core/configmanager.h"
 #include "core/usersocket.h"
 #include "history/storageservice.h"
+#include "mcp/tools/mcptools_families.h"
 #include "mcp/aishot.h"
 #include "mcp/mcpbridge.h"
 #include "mcp/mcpcall.h"
@@ -21,10 +22,12 @@
 #include "mcp/mcptools_common.h"
 #include "mcp/shotresources.h"
 #include "tests/mcp/mcptest.h"
+#include "tests/support/testbounds.h"
 #include "tests/support/testenv.h"
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -161,6 +164,8 @@ private Q_SLOTS:
     void screenshotSwitchOff();
     void picturesSavedWithNotes();
     void picturesNotSaved();
+    void aiShotsNeverPushOutTheUsers();
+    void idleConnectionsDropped();
     void sweepKeepsNewestAndReferenced();
     void seededFuzz();
 
@@ -183,6 +188,7 @@ void TestMcpBridge::initTestCase()
     StorageService::instance().initialize();
     QVERIFY(StorageService::instance().isReady());
     McpToolDispatcher& d = McpToolDispatcher::instance();
+    mcptools::installBuiltinToolFamilies();
     d.registerBuiltinTools();
     auto add = [&d](const char* name, std::function<QJsonObject(const QJsonObject&)> handler) {
         ToolSpec s;
@@ -190,6 +196,8 @@ void TestMcpBridge::initTestCase()
         s.description = QStringLiteral("test tool");
         s.inputSchema = mcptools::schemaNoProps();
         s.handler = std::move(handler);
+        // As the real one: its pictures are shots that exist already.
+        s.producesImages = s.name != QLatin1String("get_shot");
         d.registerTool(std::move(s));
     };
     add("echo", [](const QJsonObject& a) {
@@ -886,7 +894,9 @@ void TestMcpBridge::resourceReadOfShotThroughBridge()
     const QString uri = QStringLiteral("tessary://shot/%1").arg(id);
     const qint64 before = sqlite("SELECT count(*) FROM mcp_audit WHERE tool = 'resources/read'").toLongLong();
     const qint64 beforeLists = sqlite("SELECT count(*) FROM mcp_audit WHERE tool = 'resources/list'").toLongLong();
-    const QStringList got = socat(QStringLiteral(R"(printf '{"kind":"resources/read","arguments":{"uri":"%1"}}\n{"kind":"resources/list","arguments":{"limit":2.5}}\n')")
+    // The picture is read off the GUI thread: the client stays connected
+    // for its reply, as a real one does (a hang-up drops the answer).
+    const QStringList got = socat(QStringLiteral(R"({ printf '{"kind":"resources/read","arguments":{"uri":"%1"}}\n{"kind":"resources/list","arguments":{"limit":2.5}}\n'; sleep 1; })")
                                       .arg(uri)
                                       .toUtf8());
     QCOMPARE(got.size(), 2);
@@ -914,10 +924,10 @@ void TestMcpBridge::resourceReadOfShotThroughBridge()
     // the store's internal copy is still there.
     const ShotRecord shot = StorageService::instance().findShot(id);
     QVERIFY(QFile::rename(shot.path, shot.path + ".moved"));
-    const QString reason = QStringLiteral("Cannot read shot file: ") + shot.path;
-    QCOMPARE(shotresources::resourceRead(uri).value("__error__").toString(), reason);
+    const QString reason = shotresources::resourceRead(uri).value("__error__").toString();
+    QVERIFY2(reason.startsWith(QStringLiteral("Cannot read shot file: ") + shot.path), qPrintable(reason));
     ShotRecord record;
-    QPixmap picture;
+    QImage picture;
     QString toolReason;
     QVERIFY(!mcptools::loadHistoryShot(id, &record, &picture, &toolReason));
     QCOMPARE(toolReason, reason);
@@ -986,6 +996,62 @@ void TestMcpBridge::picturesSavedWithNotes()
     QVERIFY(off.at(4).toObject().value("text").toString().contains("NOT added to history"));
     ConfigManager::instance().setMcpKeepAiShotsInHistory(true);
     QCOMPARE(StorageService::instance().totalCount(), shotsBefore + 2);
+}
+
+// At the history's capacity the pictures an AI client saved go first: a
+// client that keeps taking screenshots never evicts the user's own captures.
+void TestMcpBridge::aiShotsNeverPushOutTheUsers()
+{
+    ConfigManager& config = ConfigManager::instance();
+    const int capacity = config.historyCapacity();
+    config.setHistoryCapacity(20);
+    QVERIFY(config.mcpKeepAiShotsInHistory());
+    QList<qint64> users;
+    for (int i = 0; i < 5; ++i) {
+        users << addShot(testImage(30 + i, 20, Qt::yellow), QStringLiteral("user-%1.png").arg(i));
+        QVERIFY(users.last() > 0);
+    }
+    // Two pictures a call: 26 AI shots, more than the whole capacity.
+    Client c;
+    QVERIFY(c.connect());
+    for (int i = 0; i < 13; ++i)
+        c.socket.write(R"({"name":"picture"})" "\n");
+    QTRY_COMPARE_WITH_TIMEOUT(c.lines.size(), 13, 30000);
+    config.setHistoryCapacity(capacity);
+    for (qint64 id : users) {
+        QCOMPARE(StorageService::instance().findShot(id).id, id);
+        QCOMPARE(mcptest::sqlite(QStringLiteral("SELECT count(*) FROM shots WHERE id = %1").arg(id)), QStringLiteral("1"));
+    }
+    QCOMPARE(mcptest::sqlite(QStringLiteral("SELECT count(*) FROM shots WHERE pinned = 0")), QStringLiteral("20"));
+    // Each reply still names the shots it added, though older ones went.
+    const QJsonArray last = QJsonDocument::fromJson(c.lines.last()).object().value("content").toArray();
+    QVERIFY(last.at(3).toObject().value("text").toString().startsWith(QStringLiteral("Saved to history as shot id=")));
+}
+
+// A client that connects and then says nothing does not keep its place: it
+// is dropped after a few seconds, as on the single-instance socket, so that
+// idle connections never make every call "busy".
+void TestMcpBridge::idleConnectionsDropped()
+{
+    QList<std::shared_ptr<Client>> idle;
+    for (int i = 0; i < McpBridge::kMaxConnections; ++i) {
+        idle << std::make_shared<Client>();
+        QVERIFY(idle.last()->connect());
+    }
+    QTRY_COMPARE(McpBridge::instance().connectionCount(), McpBridge::kMaxConnections);
+    QElapsedTimer t;
+    t.start();
+    QTRY_COMPARE_WITH_TIMEOUT(McpBridge::instance().connectionCount(), 0, McpBridge::kIdleDropMs + test::scaledMs(10000));
+    // Not before their time.
+    QVERIFY2(t.elapsed() >= McpBridge::kIdleDropMs - 500, qPrintable(QString::number(t.elapsed())));
+    for (const auto& c : idle)
+        QTRY_COMPARE(c->socket.state(), QLocalSocket::UnconnectedState);
+    // A call is answered again, not "[busy]".
+    Client fresh;
+    QVERIFY(fresh.connect());
+    fresh.socket.write(R"({"name":"count_shots"})" "\n");
+    QTRY_COMPARE(fresh.lines.size(), 1);
+    QVERIFY2(!fresh.lines.first().contains("[busy]"), fresh.lines.first().constData());
 }
 
 void TestMcpBridge::picturesNotSaved()

@@ -7,6 +7,7 @@
 // read or parsed closes every gate.
 #include "core/configmanager.h"
 #include "history/storageservice.h"
+#include "mcp/tools/mcptools_families.h"
 #include "mcp/mcptoolfamilies.h"
 #include "mcp/mcptooldispatcher.h"
 #include "mcp/mcptools_common.h"
@@ -23,6 +24,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QTimer>
 
 #include <linux/capability.h>
@@ -121,6 +123,8 @@ private Q_SLOTS:
     void presenceStateWithDouble();
     void gates_data();
     void gates();
+    void refusalsNameTheLabelsShown_data();
+    void refusalsNameTheLabelsShown();
     void settingsStoreChangeApplies200msLater();
     void unreadableSettingsCloseEveryGate_data();
     void unreadableSettingsCloseEveryGate();
@@ -172,6 +176,7 @@ void TestMcpDispatch::initTestCase()
     StorageService::instance().initialize();
     QVERIFY(StorageService::instance().isReady());
     QVERIFY(QFile::exists(configPath()));
+    mcptools::installBuiltinToolFamilies();
     d.registerBuiltinTools();
     addTestTools();
 }
@@ -208,13 +213,18 @@ void TestMcpDispatch::addTestTools()
         s.name = QLatin1String(name);
         s.description = QStringLiteral("test tool");
         s.inputSchema = mcptools::schemaNoProps();
-        s.tier = tier;
+        s.tier = ToolTier(tier);
         s.capturesScreen = captures;
         s.recordsScreen = records;
         s.handler = [this](const QJsonObject&) {
             ++m_runs;
             return m_nextResult;
         };
+        // What the real tools of these names declare of themselves.
+        const QString n = s.name;
+        s.deletes = n == QLatin1String("delete_shot");
+        s.typesText = n == QLatin1String("type_text") || n == QLatin1String("clipboard_set");
+        s.readsUserText = n == QLatin1String("clipboard_get");
         d.registerTool(std::move(s));
     };
     add("t_read", 0, false, false);
@@ -295,7 +305,7 @@ void TestMcpDispatch::registryReplacesInPlace()
     ToolSpec again;
     again.name = QStringLiteral("beta");
     again.description = QStringLiteral("second");
-    again.tier = 2;
+    again.tier = ToolTier(2);
     again.capturesScreen = true;
     again.handler = [](const QJsonObject&) { return mcptools::mcpOkText(QStringLiteral("new")); };
     local.registerTool(again);
@@ -317,6 +327,7 @@ void TestMcpDispatch::registryReplacesInPlace()
 void TestMcpDispatch::builtinsRegisterOnce()
 {
     McpToolDispatcher local;
+    mcptools::installBuiltinToolFamilies();
     local.registerBuiltinTools();
     const QJsonArray first = local.toolsList();
     QVERIFY(!first.isEmpty());
@@ -324,16 +335,17 @@ void TestMcpDispatch::builtinsRegisterOnce()
     ToolSpec extra;
     extra.name = QStringLiteral("added_later");
     local.registerTool(extra);
+    mcptools::installBuiltinToolFamilies();
     local.registerBuiltinTools();  // as the chat window would, after start-up
     const QJsonArray second = local.toolsList();
     QCOMPARE(second.size(), first.size() + 1);
     QCOMPARE(second.last().toObject().value("name").toString(), QStringLiteral("added_later"));
-    // Every family registered once: no name twice, the background set among them.
-    QStringList names;
-    for (const QJsonValue& v : second)
-        names << v.toObject().value("name").toString();
+    // Every family registered once: no name twice, the background set among
+    // them (declared, though this desktop leaves it out of the catalogue).
+    QStringList names = local.toolNames();
     QCOMPARE(names.removeDuplicates(), 0);
     QVERIFY(names.contains(QStringLiteral("background_start")));
+    QVERIFY(!local.isAvailable(QStringLiteral("background_start")));
 }
 
 void TestMcpDispatch::catalogueShapes()
@@ -357,7 +369,8 @@ void TestMcpDispatch::catalogueShapes()
 
     const QJsonArray mcp = local.toolsList();
     QCOMPARE(mcp.at(1).toObject(), (QJsonObject{{"name", "some_args"}, {"description", "d2"},
-                                                 {"inputSchema", some.inputSchema}}));
+                                                 {"inputSchema", some.inputSchema},
+                                                 {"annotations", QJsonObject{{"readOnlyHint", true}}}}));
     const QJsonArray claude = local.toolsListForClaude();
     QCOMPARE(claude.at(1).toObject(), (QJsonObject{{"name", "some_args"}, {"description", "d2"},
                                                     {"input_schema", some.inputSchema}}));
@@ -595,6 +608,61 @@ void TestMcpDispatch::gates()
         QVERIFY(firstText(r).endsWith(QStringLiteral("The user can revoke the grant at any time on the same page.")));
 }
 
+// What a refusal tells the model to have the user click is named as the
+// interface shows it: the Chinese labels in Chinese, the English ones when
+// the English translation is in force.
+void TestMcpDispatch::refusalsNameTheLabelsShown_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<QStringList>("settings");
+    QTest::addColumn<QString>("text");
+    const QStringList screenshotsOff{"ai/mcpAllowScreenshot=false"};
+    const QStringList automationOff{"ai/mcpAllowAutomation=false"};
+    const QStringList unarmed{"ai/mcpAutomationAlwaysAllow=false", "ai/mcpAutomationArmedUntil=0"};
+    QTest::newRow("zh screenshots") << false << "t_capture" << screenshotsOff
+                                    << "Screenshot via AI is disabled by the user. Ask them to turn on 「允许 AI 截屏」 on "
+                                       "Tessary's 「MCP 接入」 page (「安全门控」 section). Do not retry before that.";
+    QTest::newRow("en screenshots") << true << "t_capture" << screenshotsOff
+                                    << "Screenshot via AI is disabled by the user. Ask them to turn on \"Allow AI to take "
+                                       "screenshots\" on Tessary's \"MCP access\" page (\"Safety gates\" section). Do not "
+                                       "retry before that.";
+    QTest::newRow("en automation") << true << "click" << automationOff
+                                   << "Mouse/keyboard automation via AI is disabled by the user. Ask them to turn on "
+                                      "\"Allow AI to control mouse and keyboard\" on Tessary's \"MCP access\" page "
+                                      "(\"Mouse and keyboard automation\" section).";
+    QTest::newRow("zh unarmed") << false << "click" << unarmed
+                                << "Automation is not armed. Ask the user to open Tessary's 「MCP 接入」 page, 「鼠键自动化」 "
+                                   "section, and click 「立即授权」 (a time-limited grant) or turn on 「始终允许（不限时）」";
+    QTest::newRow("en unarmed") << true << "click" << unarmed
+                                << "Automation is not armed. Ask the user to open Tessary's \"MCP access\" page, \"Mouse "
+                                   "and keyboard automation\" section, and click \"Arm now\" (a time-limited grant) or "
+                                   "turn on \"Always allow (no time limit)\"";
+}
+
+void TestMcpDispatch::refusalsNameTheLabelsShown()
+{
+    QFETCH(bool, english);
+    QFETCH(QString, tool);
+    QFETCH(QStringList, settings);
+    QFETCH(QString, text);
+    for (const QString& kv : settings)
+        setGate(kv.section(QLatin1Char('='), 0, 0), kv.section(QLatin1Char('='), 1));
+    letSettingsSettle();
+    QTranslator translator;
+    if (english) {
+        QVERIFY(translator.load(QStringLiteral(":/i18n/tessary_en_US.qm")));
+        QCoreApplication::installTranslator(&translator);
+    }
+    const QJsonObject r = d.dispatch(QStringLiteral("external_mcp"), tool, QJsonObject{{"x", 1}, {"y", 2}});
+    if (english)
+        QCoreApplication::removeTranslator(&translator);
+    QVERIFY(r.value("isError").toBool());
+    QVERIFY2(firstText(r).startsWith(text), qPrintable(firstText(r)));
+    QCOMPARE(firstText(r).contains(QStringLiteral("「")), !english);
+    QCOMPARE(m_runs, 0);
+}
+
 void TestMcpDispatch::settingsStoreChangeApplies200msLater()
 {
     QCOMPARE(d.dispatch(QStringLiteral("ai_chat"), QStringLiteral("t_capture"), {}).value("isError").toBool(), false);
@@ -739,7 +807,7 @@ void TestMcpDispatch::exceptionsAreCaught()
 {
     ToolSpec s;
     s.name = QStringLiteral("click");  // tier 2 and described, so the overlay shows
-    s.tier = 2;
+    s.tier = ToolTier(2);
     s.handler = [](const QJsonObject&) -> QJsonObject { throw std::runtime_error("disk on fire"); };
     McpToolDispatcher local;
     local.registerTool(s);
@@ -751,7 +819,7 @@ void TestMcpDispatch::exceptionsAreCaught()
     QCOMPARE(auditField(id, "verdict"), QStringLiteral("error"));
     QCOMPARE(auditField(id, "result"), QStringLiteral("Internal exception: disk on fire"));
 
-    s.tier = 0;
+    s.tier = ToolTier(0);
     s.handler = [](const QJsonObject&) -> QJsonObject { throw 42; };
     local.registerTool(s);
     r = local.dispatch(QStringLiteral("ai_chat"), QStringLiteral("click"), {});
@@ -923,7 +991,7 @@ void TestMcpDispatch::reentrantCallsKeepTheirFrames()
     // A tool that waits in a local loop while another call goes through.
     ToolSpec outer;
     outer.name = QStringLiteral("t_waits");
-    outer.tier = 0;
+    outer.tier = ToolTier(0);
     outer.handler = [this](const QJsonObject& args) {
         QJsonObject inner;
         QTimer::singleShot(0, [&] {

@@ -340,9 +340,12 @@ void TestMcpProto::replyWait_data()
     QTest::addColumn<int>("expected");
     QTest::newRow("unknown tool") << QJsonObject() << QJsonObject() << 30000;
     QTest::newRow("small timeout") << QJsonObject{{"timeout_ms", 5000}} << QJsonObject() << 30000;
+    const QJsonObject countSchema{{"type", "object"}, {"properties", QJsonObject()}};
+    QTest::newRow("not declared") << QJsonObject{{"timeout_ms", 50000}} << countSchema << 30000;
     QTest::newRow("given") << QJsonObject{{"timeout_ms", 40000}} << stopSchema << 55000;
     QTest::newRow("declared default") << QJsonObject() << stopSchema << 75000;
-    QTest::newRow("text is not numeric") << QJsonObject{{"timeout_ms", "90000"}} << stopSchema << 75000;
+    QTest::newRow("numeric text") << QJsonObject{{"timeout_ms", " 90000"}} << stopSchema << 105000;
+    QTest::newRow("text is not numeric") << QJsonObject{{"timeout_ms", "90 s"}} << stopSchema << 75000;
     QTest::newRow("capped at maximum") << QJsonObject{{"timeout_ms", 1e12}} << stopSchema << 135000;
     QTest::newRow("negative") << QJsonObject{{"timeout_ms", -9}} << stopSchema << 30000;
 }

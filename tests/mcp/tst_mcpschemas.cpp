@@ -2,6 +2,7 @@
 // fixture): every "inputSchema" compiles, "required" names only properties,
 // defaults and enum members fit their types; the same for the parameters of
 // the OpenAI shape. The checker itself is shown to catch each fault.
+#include "mcp/tools/mcptools_families.h"
 #include "mcp/mcptooldispatcher.h"
 #include "mcp/mcptools_common.h"
 #include "tests/mcp/mcptest.h"
@@ -54,6 +55,7 @@ private Q_SLOTS:
 void TestMcpSchemas::registryCatalogue()
 {
     McpToolDispatcher& d = McpToolDispatcher::instance();
+    mcptools::installBuiltinToolFamilies();
     d.registerBuiltinTools();
     const QJsonArray tools = d.toolsList();
     QVERIFY(!tools.isEmpty());
@@ -66,6 +68,7 @@ void TestMcpSchemas::registryCatalogue()
 void TestMcpSchemas::openAiParameters()
 {
     McpToolDispatcher& d = McpToolDispatcher::instance();
+    mcptools::installBuiltinToolFamilies();
     d.registerBuiltinTools();
     QJsonArray asCatalogue;
     for (const QJsonValue& v : d.toolsListForOpenAi()) {

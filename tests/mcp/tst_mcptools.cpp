@@ -397,7 +397,7 @@ void TestMcpTools::targetWindows_data()
                           "33 FROM NOW ON; the old handle will keep failing.");
     QTest::newRow("stale, no title")
         << QByteArray(R"({"hwnd":999})") << quint64(0)
-        << QStringLiteral("hwnd 999 is not a valid window (closed, or recreated by a hot-reload). Call "
+        << QStringLiteral("hwnd 999 is not a valid window on screen (closed, minimised or hidden, or recreated by a hot-reload). Call "
                           "list_visible_windows to get a current hwnd. TIP: pass 'title_contains' alongside 'hwnd' "
                           "and this tool will re-resolve by title automatically when the handle goes stale — worth "
                           "doing whenever the app restarts often (dev servers, hot reload).");
@@ -408,28 +408,26 @@ void TestMcpTools::targetWindows_data()
     QTest::newRow("nothing to go by") << QByteArray(R"({"hwnd":"12x","title_contains":5})") << quint64(0)
                                       << QStringLiteral("Provide either 'hwnd' (from list_visible_windows) or "
                                                         "'title_contains' (a substring of the window title).");
-    QTest::newRow("no match, closest and hint")
+    QTest::newRow("no match, closest; no file-dialog tool here to hint at")
         << QByteArray(R"({"title_contains":"save as"})") << quint64(0)
-        << QStringLiteral("No window whose title contains \"save as\". Call list_visible_windows to see available "
-                          "titles. Closest open windows: \"Saves\". If you are waiting for a file picker to appear, "
-                          "call handle_file_dialog{path} instead — it waits for the dialog and fills it in one call.");
-    QTest::newRow("保存 gets the hint")
+        << QStringLiteral("No window on screen whose title contains \"save as\" (minimised and hidden windows are not on screen). Call list_visible_windows to see available "
+                          "titles. Closest open windows: \"Saves\".");
+    QTest::newRow("保存, no hint here")
         << QByteArray(R"({"title_contains":"保存"})") << quint64(0)
-        << QStringLiteral("No window whose title contains \"保存\". Call list_visible_windows to see available "
-                          "titles. If you are waiting for a file picker to appear, call handle_file_dialog{path} "
-                          "instead — it waits for the dialog and fills it in one call.");
+        << QStringLiteral("No window on screen whose title contains \"保存\" (minimised and hidden windows are not on screen). Call list_visible_windows to see available "
+                          "titles.");
     QTest::newRow("long Save query, no hint")
         << QByteArray(R"({"title_contains":"Save everything!!"})") << quint64(0)
-        << QStringLiteral("No window whose title contains \"Save everything!!\". Call list_visible_windows to see "
+        << QStringLiteral("No window on screen whose title contains \"Save everything!!\" (minimised and hidden windows are not on screen). Call list_visible_windows to see "
                           "available titles.");
     QTest::newRow("closest cut to 60")
         << QByteArray(R"({"title_contains":"Quarterly"})") << quint64(0)
-        << QStringLiteral("No window whose title contains \"Quarterly\". Call list_visible_windows to see available "
+        << QStringLiteral("No window on screen whose title contains \"Quarterly\" (minimised and hidden windows are not on screen). Call list_visible_windows to see available "
                           "titles. Closest open windows: \"%1\".")
                .arg(QStringLiteral("Quarterl report ").repeated(5).left(60));
     QTest::newRow("placeholder in the query stays")
         << QByteArray(R"({"title_contains":"%2%1"})") << quint64(0)
-        << QStringLiteral("No window whose title contains \"%2%1\". Call list_visible_windows to see available titles.");
+        << QStringLiteral("No window on screen whose title contains \"%2%1\" (minimised and hidden windows are not on screen). Call list_visible_windows to see available titles.");
 }
 
 void TestMcpTools::targetWindows()

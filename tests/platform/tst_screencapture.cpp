@@ -3,6 +3,7 @@
 // multi-monitor diagnostic log.
 #include "platform/screencaptureservice.h"
 #include "platform/winquery.h"
+#include "platform/x11shmgrab.h"
 #include "tests/platform/platformtest.h"
 #include "tests/support/testenv.h"
 
@@ -13,10 +14,12 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QWidget>
 
 using namespace tessary;
 using tessary::test::runPumping;
+using tessary::test::runText;
 
 namespace {
 
@@ -86,6 +89,10 @@ private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
     void wholeScreenEqualsImport();
+    void sharedMemoryEqualsPlainGrab();
+    void twoMonitors();
+    void fullScreenOrder_data();
+    void fullScreenOrder();
     void rectangleEqualsCrop();
     void snapshotFields();
     void screenContainingPoint();
@@ -124,9 +131,124 @@ void TestScreenCapture::wholeScreenEqualsImport()
     QCOMPARE(ours.size(), theirs.size());
     QVERIFY2(difference(ours, theirs).isEmpty(), qPrintable(difference(ours, theirs)));
     QVERIFY(difference(rgb(ScreenCaptureService::instance().captureFullScreen()), theirs).isEmpty());
+    // The headless capture's own way, without Qt's connection, gives the same.
+    const QImage direct = ScreenCaptureService::captureFullScreenWithoutGui();
+    QVERIFY2(!direct.isNull(), "RandR 1.5 and MIT-SHM are there, but the direct capture answered nothing");
+    QVERIFY(difference(direct.convertToFormat(QImage::Format_ARGB32), theirs).isEmpty());
     // The pattern is really on it (not two blank screens compared).
     const QPoint inside = m_pattern->mapToGlobal(QPoint(250, 160)) * ratio();
     QVERIFY(qGray(ours.pixel(inside)) > 30);
+}
+
+// The server's shared memory is used where it is offered (Xvfb offers it)
+// and gives the very pixels of the plain GetImage, for the whole screen and
+// for a part of it.
+void TestScreenCapture::sharedMemoryEqualsPlainGrab()
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect part(3, 7, 613, 401);
+    const QImage sharedPart = x11shm::grabRoot(part);
+    QVERIFY2(!sharedPart.isNull(), "the server offers MIT-SHM, but it was not used");
+    const QImage shared = x11shm::grabRoot(QRect(QPoint(0, 0), screen->size() * ratio()));
+    QVERIFY(!shared.isNull());
+    QCOMPARE(shared.format(), QImage::Format_RGB32);
+    QVERIFY(shared.pixel(0, 0) >> 24 == 0xff);
+
+    x11shm::setAllowed(false);
+    const QImage plain = rgb(ScreenCaptureService::instance().grabAllScreens(false).value(0).pixmap);
+    QVERIFY(x11shm::grabRoot(part).isNull());
+    x11shm::setAllowed(true);
+    const QImage ours = rgb(ScreenCaptureService::instance().grabAllScreens(false).value(0).pixmap);
+    QCOMPARE(plain.size(), shared.size());
+    const QImage sharedArgb = shared.convertToFormat(QImage::Format_ARGB32);
+    QVERIFY2(difference(sharedArgb, plain).isEmpty(), qPrintable(difference(sharedArgb, plain)));
+    QVERIFY2(difference(ours, plain).isEmpty(), qPrintable(difference(ours, plain)));
+    const QImage plainPart = plain.copy(part);
+    const QImage sharedPartArgb = sharedPart.convertToFormat(QImage::Format_ARGB32);
+    QVERIFY2(difference(sharedPartArgb, plainPart).isEmpty(), qPrintable(difference(sharedPartArgb, plainPart)));
+    // Outside the root window there is nothing to read: the plain path answers.
+    QVERIFY(x11shm::grabRoot(QRect(1900, 0, 40, 40)).isNull());
+}
+
+// Two monitors on one X screen (xrandr's monitors over Xvfb's one output):
+// each snapshot holds its own monitor's pixels, the same as the plain grab
+// and as import's crop of the root; the full-screen capture takes the one
+// under the cursor.
+void TestScreenCapture::twoMonitors()
+{
+    const QString output = runText("sh", {"-c", "xrandr --listmonitors | sed -n 's/.* //p' | tail -1"});
+    QVERIFY(!output.isEmpty());
+    QCOMPARE(runPumping("xrandr", {"--setmonitor", "TxLeft", "1200/318x1080/286+0+0", output}), 0);
+    QCOMPARE(runPumping("xrandr", {"--setmonitor", "TxRight", "720/191x1080/286+1200+0", "none"}), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::screens().size(), 2, 20000);
+    const auto restore = qScopeGuard([&] {
+        runPumping("xrandr", {"--delmonitor", "TxRight"});
+        runPumping("xrandr", {"--delmonitor", "TxLeft"});
+        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::screens().size(), 1, 20000);
+    });
+
+    const QList<ScreenSnapshot> shared = ScreenCaptureService::instance().grabAllScreens(false);
+    x11shm::setAllowed(false);
+    const QList<ScreenSnapshot> plain = ScreenCaptureService::instance().grabAllScreens(false);
+    x11shm::setAllowed(true);
+    const QImage root = importRoot();
+    QCOMPARE(shared.size(), 2);
+    QCOMPARE(plain.size(), 2);
+    const QRect device[2] = {QRect(0, 0, 1200, 1080), QRect(1200, 0, 720, 1080)};
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(shared[i].geometry, plain[i].geometry);
+        QCOMPARE(shared[i].physicalRect, plain[i].physicalRect);
+        QCOMPARE(shared[i].pixmap.devicePixelRatio(), plain[i].pixmap.devicePixelRatio());
+        const QImage a = rgb(shared[i].pixmap), b = rgb(plain[i].pixmap);
+        QVERIFY2(difference(a, b).isEmpty(), qPrintable(difference(a, b)));
+        const QImage c = root.copy(device[i]);
+        QVERIFY2(difference(a, c).isEmpty(), qPrintable(difference(a, c)));
+    }
+
+    // The full-screen capture takes the monitor under the cursor, in Qt's
+    // way and in the headless capture's own.
+    for (int i : {1, 0}) {
+        const QRect g = shared[i].geometry;
+        QCursor::setPos(g.center());
+        QTRY_VERIFY(g.contains(QCursor::pos()));
+        const QImage full = rgb(ScreenCaptureService::instance().captureFullScreen());
+        QVERIFY(difference(full, rgb(shared[i].pixmap)).isEmpty());
+        const QImage direct = ScreenCaptureService::captureFullScreenWithoutGui().convertToFormat(QImage::Format_ARGB32);
+        QVERIFY2(difference(direct, full).isEmpty(), qPrintable(difference(direct, full)));
+    }
+    const QRect right = shared[1].geometry;
+    const ScreenGrab g = ScreenCaptureService::instance().grabScreenContaining(right.topLeft() + QPoint(5, 5), true);
+    QCOMPARE(g.geometry, right);
+    QVERIFY(difference(g.image.convertToFormat(QImage::Format_ARGB32), rgb(shared[1].pixmap)).isEmpty());
+    QCursor::setPos(5, 5);
+}
+
+void TestScreenCapture::fullScreenOrder_data()
+{
+    using Rects = QList<QRect>;
+    using Order = QList<int>;
+    QTest::addColumn<Rects>("screens");
+    QTest::addColumn<QRect>("primary");
+    QTest::addColumn<QPoint>("cursor");
+    QTest::addColumn<Order>("order");
+    const QRect left(0, 0, 1920, 1080), right(1920, 0, 1280, 1024);
+    QTest::newRow("cursor on the second") << Rects{left, right} << left << QPoint(2000, 10) << Order{1, 0};
+    QTest::newRow("cursor on the first") << Rects{left, right} << left << QPoint(10, 10) << Order{0, 1};
+    QTest::newRow("cursor on none: the primary") << Rects{right, left} << left << QPoint(-50, -50) << Order{1, 0};
+    QTest::newRow("no primary: list order") << Rects{right, left} << QRect() << QPoint(-50, -50) << Order{0, 1};
+    QTest::newRow("two holding the cursor, each once")
+        << Rects{left, right, left} << right << QPoint(5, 5) << Order{0, 2, 1};
+}
+
+// Which screen the full-screen capture takes, and which next when a grab
+// fails: one rule for Qt's screens and for the headless capture's monitors.
+void TestScreenCapture::fullScreenOrder()
+{
+    QFETCH(QList<QRect>, screens);
+    QFETCH(QRect, primary);
+    QFETCH(QPoint, cursor);
+    QFETCH(QList<int>, order);
+    QCOMPARE(ScreenCaptureService::fullScreenOrder(screens, primary, cursor), order);
 }
 
 void TestScreenCapture::rectangleEqualsCrop()

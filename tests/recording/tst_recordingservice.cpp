@@ -9,12 +9,15 @@
 #include "recording/recordingservice.h"
 #include "tests/recording/gifpeers.h"
 #include "tests/recording/recordingtest.h"
+#include "tests/support/smalltmpfs.h"
 #include "tests/support/testenv.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QPainter>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -65,6 +68,21 @@ int countColour(const QImage& img, const QRect& area, QColor colour, int toleran
     return n;
 }
 
+// Frames of noise, which no PNG makes smaller: a disk fills after a few.
+ScreenGrab noiseGrab(const QPoint&)
+{
+    ScreenGrab g;
+    g.geometry = QRect(0, 0, 400, 300);
+    g.image = QImage(400, 300, QImage::Format_RGB32);
+    QRandomGenerator* rng = QRandomGenerator::global();
+    for (int y = 0; y < 300; ++y) {
+        auto* line = reinterpret_cast<quint32*>(g.image.scanLine(y));
+        for (int x = 0; x < 400; ++x)
+            line[x] = 0xFF000000u | (rng->generate() & 0xFFFFFF);
+    }
+    return g;
+}
+
 }  // namespace
 
 class TestRecordingService : public QObject {
@@ -111,6 +129,8 @@ private slots:
     void keepRangesThroughRealGifski();
     void gifskiFailuresKeepFrames_data();
     void gifskiFailuresKeepFrames();
+    void fullDiskEndsTheRecording_data();
+    void fullDiskEndsTheRecording();
     void busyUntilTheLastOutcome();
     void pastTheCommandLineBound();
     void realDesktopRecording();
@@ -670,18 +690,7 @@ void TestRecordingService::builtInEncoderWithoutGifski()
 void TestRecordingService::gifWriteFailureFailsTheRecording()
 {
     // Noise frames on a disk that fills up after a few of them.
-    m_svc->setFrameGrabber([](const QPoint&) {
-        ScreenGrab g;
-        g.geometry = QRect(0, 0, 400, 300);
-        g.image = QImage(400, 300, QImage::Format_RGB32);
-        QRandomGenerator* rng = QRandomGenerator::global();
-        for (int y = 0; y < 300; ++y) {
-            auto* line = reinterpret_cast<quint32*>(g.image.scanLine(y));
-            for (int x = 0; x < 400; ++x)
-                line[x] = 0xFF000000u | (rng->generate() & 0xFFFFFF);
-        }
-        return g;
-    });
+    m_svc->setFrameGrabber(noiseGrab);
     ConfigManager::instance().setRecordingFps(30);
     const QString file = out("full.gif");
     QSignalSpy failed(m_svc.get(), &RecordingService::recordingFailed);
@@ -693,7 +702,8 @@ void TestRecordingService::gifWriteFailureFailsTheRecording()
     lim.rlim_cur = 150000;
     setrlimit(RLIMIT_FSIZE, &lim);
     const bool recorded = rec::recordFrames(*m_svc, QRect(0, 0, 300, 200), file, 6);
-    const bool ended = failed.wait(test::scaledMs(30000));
+    // Ended at the frame that did not fit, or at the latest at stop.
+    const bool ended = !failed.isEmpty() || failed.wait(test::scaledMs(30000));
     setrlimit(RLIMIT_FSIZE, &old);
     QVERIFY(recorded);
     QVERIFY(ended);
@@ -797,9 +807,17 @@ void TestRecordingService::exportSelections()
     const QStringList expected = QStringList{QStringLiteral("--fps"), QString::number(fps),
                                              QStringLiteral("--quality"), QStringLiteral("90"),
                                              QStringLiteral("--width"), QStringLiteral("96"),
-                                             QStringLiteral("--output"), out("sel.gif")} +
-                                 frameNames(frames);
-    QCOMPARE(args.mid(1), expected);
+                                             QStringLiteral("--output")};
+    QCOMPARE(args.mid(1, expected.size()), expected);
+    // gifski writes a temporary file beside the GIF, renamed into place.
+    const QString written = args.value(expected.size() + 1);
+    QVERIFY2(QRegularExpression(QStringLiteral("^%1/\\.sel\\.gif\\.[0-9a-f]{8}\\.part$")
+                                    .arg(QRegularExpression::escape(m_dir.path())))
+                 .match(written)
+                 .hasMatch(),
+             qPrintable(written));
+    QVERIFY(!QFileInfo::exists(written));
+    QCOMPARE(args.mid(expected.size() + 2), frameNames(frames));
     QCOMPARE(m_svc->lastFps(), fps);
     QCOMPARE(m_svc->lastDurationMs(), int(frames.size() * 1000 / fps));
     QVERIFY(!QFileInfo::exists(folder));
@@ -929,6 +947,72 @@ void TestRecordingService::gifskiFailuresKeepFrames()
     QTest::qWait(100);
     QCOMPARE(failed.count(), 1);  // one outcome, also for a crash
     QDir(folder).removeRecursively();
+}
+
+void TestRecordingService::fullDiskEndsTheRecording_data()
+{
+    QTest::addColumn<bool>("framesFolderFull");
+    QTest::newRow("the frames' folder fills up") << true;
+    QTest::newRow("the GIF's folder is full") << false;
+}
+
+// A full disk under the frames stops the recording at the frame that did
+// not fit and says so (not "running" while frames fail, then gifski's
+// complaint about the frames it cannot read); one under the GIF fails the
+// export. Neither leaves a GIF under the final name, nor changes the file
+// that was there, nor leaves a temporary file or the frames behind.
+void TestRecordingService::fullDiskEndsTheRecording()
+{
+    QFETCH(bool, framesFolderFull);
+    const QString real = rec::realGifskiFolder();
+    QVERIFY2(QFileInfo(real + QStringLiteral("/gifski")).isExecutable(), "the real gifski is needed");
+    rec::useGifskiFolder(real);
+    test::SmallTmpfs disk;
+    if (!disk.mount(framesFolderFull ? 1024 : 64))
+        QSKIP("needs a small tmpfs, which only root can mount");
+    const QByteArray tmp = qgetenv("TMPDIR");
+    const auto restore = qScopeGuard([&] { qputenv("TMPDIR", tmp); });
+    QString file = out("full.gif");
+    if (framesFolderFull) {
+        qputenv("TMPDIR", disk.path().toLocal8Bit());
+    } else {
+        file = disk.filePath(QStringLiteral("full.gif"));
+        QFile old(file);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("GIF89a, the user's own");
+        old.close();
+        disk.fill();
+    }
+    m_svc->setFrameGrabber(noiseGrab);
+    ConfigManager::instance().setRecordingFps(10);
+    QSignalSpy failed(m_svc.get(), &RecordingService::recordingFailed);
+    QSignalSpy ready(m_svc.get(), &RecordingService::recordingReadyForTrim);
+    QSignalSpy finished(m_svc.get(), &RecordingService::recordingFinished);
+    QVERIFY(rec::recordFrames(*m_svc, QRect(0, 0, 400, 300), file, 8));
+    if (framesFolderFull) {
+        // Ended by the full disk, well before the eighth frame.
+        QTRY_COMPARE(failed.count(), 1);
+        QVERIFY(m_svc->frameCount() < 8);
+        QCOMPARE(ready.count(), 0);
+        const QString reason = failed.first().first().toString();
+        QVERIFY2(reason.startsWith(QStringLiteral("磁盘已满：录制帧写不进临时文件夹 ")), qPrintable(reason));
+        QVERIFY(!reason.contains(QStringLiteral("gifski")));
+        QVERIFY(!QFileInfo::exists(file));
+        QCOMPARE(disk.files(), QStringList());
+        QVERIFY(QDir(disk.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+    } else {
+        QVERIFY(ready.wait(test::scaledMs(30000)));
+        m_svc->exportSegments({});
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, test::scaledMs(60000));
+        QVERIFY2(failed.first().first().toString().startsWith(QStringLiteral("gifski 失败")),
+                 qPrintable(failed.first().first().toString()));
+        QFile old(file);
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("GIF89a, the user's own"));
+        QCOMPARE(disk.files(), QStringList{QStringLiteral("full.gif")});
+    }
+    QCOMPARE(finished.count(), 0);
+    QTRY_VERIFY(!m_svc->isBusy());
 }
 
 void TestRecordingService::busyUntilTheLastOutcome()

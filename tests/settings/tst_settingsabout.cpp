@@ -5,6 +5,7 @@
 // a dead server), hidden buttons for empty project addresses, and the
 // recommended-apps section with its tag flow.
 
+#include "settings/abouttab.h"
 #include "settings/settingspanel.h"
 
 #include "core/application.h"
@@ -91,7 +92,7 @@ private Q_SLOTS:
 
     void buildFactsAndCopy()
     {
-        const QList<SettingsPanel::BuildInfoRow> rows = SettingsPanel::buildInfoRows();
+        const QList<AboutTab::BuildInfoRow> rows = AboutTab::buildInfoRows();
         QVERIFY(rows.size() == 5 || rows.size() == 6);
         QCOMPARE(rows.first().value, QCoreApplication::applicationVersion());
         SettingsPanel p;
@@ -109,13 +110,13 @@ private Q_SLOTS:
     {
         SettingsPanel p;
         QStringList names;
-        for (const SettingsPanel::Component& c : SettingsPanel::components())
+        for (const AboutTab::Component& c : AboutTab::components())
             names << c.name;
         QCOMPARE(names, (QStringList{"Qt", "ZXing-C++", "libsecret", "SQLite", "Lucide", "Tesseract", "Leptonica",
                                      "gifski"}));
         for (const char* absent : {"qrcodegen", "tiny-AES-c", "RapidOCR"})
             QVERIFY(!names.contains(QLatin1String(absent)));
-        const auto comps = SettingsPanel::components();
+        const auto comps = AboutTab::components();
         QCOMPARE(comps.at(0).version, QString::fromLatin1(qVersion()));
         QVERIFY(!comps.at(3).version.isEmpty());  // SQLite answers its own version
         QCOMPARE(named<QLabel>(&p, QStringLiteral("dep-footer"))->text(),
@@ -123,7 +124,7 @@ private Q_SLOTS:
         // The probe asks the stand-in on PATH.
         auto* gifski = named<QLabel>(&p, QStringLiteral("dep-version-gifski"));
         QTRY_COMPARE(gifski->text(), QStringLiteral("1.7.1"));
-        QCOMPARE(SettingsPanel::components().last().sourceUrl, LicenseNotices::gifskiSourceUrl(QStringLiteral("1.7.1")));
+        QCOMPARE(AboutTab::components().last().sourceUrl, LicenseNotices::gifskiSourceUrl(QStringLiteral("1.7.1")));
         QCOMPARE(named<QLabel>(&p, QStringLiteral("dep-version-Lucide"))->text(), QStringLiteral("—"));
     }
 

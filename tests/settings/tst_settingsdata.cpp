@@ -1,10 +1,12 @@
 // The data actions of the settings page on a temporary home: the ZIP export
 // (entries, manifest, missing images, refused entries, a failing target),
 // the database copy (consistent under WAL, refused onto itself, an old target
-// kept on failure), the reset (factory table, kept gates, the upload secret,
-// the arming) and the wipe (typed confirmation, every table empty, files
-// removed, the save folder untouched, a fresh log file).
+// kept on failure), the reset (every key of the table as its row says, the
+// upload secret, the arming, the question before a capacity that trims) and
+// the wipe (typed confirmation, every table of the file empty, files removed,
+// the save folder untouched, a fresh log file, the language kept).
 
+#include "settings/settingsdata.h"
 #include "settings/settingspanel.h"
 
 #include "core/application.h"
@@ -30,7 +32,10 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QComboBox>
+#include <QSpinBox>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -47,6 +52,7 @@ namespace {
 using settingstest::clearShots;
 using settingstest::db;
 using settingstest::fileValue;
+using settingstest::named;
 
 int rows(const QString& table)
 {
@@ -54,6 +60,58 @@ int rows(const QString& table)
     if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)) || !q.next())
         return -1;
     return q.value(0).toInt();
+}
+
+// The key table as the reset test walks it.
+struct ResetCase {
+    ConfigManager::Key key;
+    config::Kind kind;
+    bool isPublic;
+    const char* name;
+    const char* def;
+    config::Rule rule;
+    config::Reset reset;
+};
+
+const QList<ResetCase>& resetCases()
+{
+    using namespace tessary::config;
+    static const QList<ResetCase> cases = {
+#define TX_CASE(kind, api, getter, Setter, key, def, initial, rule, write, sig, reset) \
+    {ConfigManager::Key::Setter, Kind::kind, QLatin1String(#api) == QLatin1String("Public"), key, def, rule, Reset::reset},
+        TESSARY_CONFIG_KEYS(TX_CASE)
+#undef TX_CASE
+    };
+    return cases;
+}
+
+// A valid value of the row other than its default, in the file's text form.
+QString otherValue(const ResetCase& row)
+{
+    const QString def = QString::fromUtf8(row.def);
+    using config::Kind;
+    using config::Rule;
+    switch (row.kind) {
+    case Kind::Bool:
+        return def == QLatin1String("true") ? QStringLiteral("false") : QStringLiteral("true");
+    case Kind::Int:
+    case Kind::Int64:
+        if (row.rule.op == Rule::Clamp || row.rule.op == Rule::RangeOrZero)
+            return QString::number(def.toLongLong() == row.rule.lo ? row.rule.hi : row.rule.lo);
+        return QString::number(def.toLongLong() + 7);
+    case Kind::Color:
+        return QStringLiteral("#123456");
+    case Kind::Keys:
+        return QStringLiteral("Ctrl+Shift+F12");
+    case Kind::Text:
+        if (row.rule.op == Rule::OneOf) {
+            for (const QString& v : QString::fromLatin1(row.rule.values).split(QLatin1Char('|')))
+                if (v != def && v != QLatin1String(row.rule.fallback))
+                    return v;
+        }
+        return def + QStringLiteral("-other");
+    }
+    return def;
 }
 
 // A shot row whose file is `path` (may be empty or missing).
@@ -119,6 +177,9 @@ QByteArray zipMember(const QString& archive, const QString& name)
 
 struct Answers {
     bool confirm = true;
+    // Answers to the questions in order, before `confirm` takes over.
+    QList<bool> confirmOrder;
+    QStringList asked;  // the questions' texts
     QString saveFile;
     std::optional<QString> text;
     QStringList informed;  // "title|text|failure"
@@ -128,10 +189,11 @@ struct Answers {
 
 void installAnswers(Answers* a)
 {
-    SettingsPanel::Dialogs d;
-    d.confirm = [a](QWidget*, const QString&, const QString&, const QString&) {
+    SettingsData::Dialogs d;
+    d.confirm = [a](QWidget*, const QString&, const QString& text, const QString&) {
         ++a->confirms;
-        return a->confirm;
+        a->asked << text;
+        return a->confirmOrder.isEmpty() ? a->confirm : a->confirmOrder.takeFirst();
     };
     d.saveFile = [a](QWidget*, const QString&, const QString&, const QString&) { return a->saveFile; };
     d.askText = [a](QWidget*, const QString&, const QString&) { return a->text; };
@@ -139,7 +201,7 @@ void installAnswers(Answers* a)
         a->informed << title + QLatin1Char('|') + text + QLatin1Char('|') + (failure ? QLatin1String("1") : QLatin1String("0"));
     };
     d.reveal = [a](const QString& path) { a->revealed << path; };
-    SettingsPanel::setDialogsForTests(d);
+    SettingsData::setDialogsForTests(d);
 }
 
 }  // namespace
@@ -170,7 +232,7 @@ private Q_SLOTS:
         clearShots();
     }
 
-    void cleanupTestCase() { SettingsPanel::setDialogsForTests({}); }
+    void cleanupTestCase() { SettingsData::setDialogsForTests({}); }
 
     // ZIP export -------------------------------------------------------------
 
@@ -193,7 +255,7 @@ private Q_SLOTS:
         const QString target = m_out.filePath(QStringLiteral("all.zip"));
         m_answers.saveFile = target;
         SettingsPanel p;
-        p.onExportShotsZip();
+        SettingsData::exportShotsZipAsked(&p);
         QCOMPARE(m_answers.informed.size(), 1);
         const QString message = m_answers.informed.first();
         QVERIFY2(message.startsWith(QStringLiteral("Tessary · 导出完成|已导出 ")), qPrintable(message));
@@ -258,7 +320,7 @@ private Q_SLOTS:
         const QString target = m_out.filePath(QStringLiteral("crafted/out.zip"));
         m_answers.saveFile = target;
         SettingsPanel p;
-        p.onExportShotsZip();
+        SettingsData::exportShotsZipAsked(&p);
         QCOMPARE(m_answers.informed.size(), 1);
         QVERIFY2(m_answers.informed.first().startsWith(QStringLiteral("Tessary · 导出完成|已导出 8 张")),
                  qPrintable(m_answers.informed.first()));
@@ -344,7 +406,7 @@ private Q_SLOTS:
 
         const QString zip = folder + QStringLiteral("/all.zip");
         m_answers.saveFile = zip;
-        SettingsPanel().onExportShotsZip();
+        SettingsData::exportShotsZipAsked(nullptr);
         for (const QString& f : leftovers)
             QVERIFY2(!QFileInfo::exists(f), qPrintable(f));
         QVERIFY(QFileInfo::exists(foreign));
@@ -354,7 +416,7 @@ private Q_SLOTS:
 
         const QString copy = folder + QStringLiteral("/copy.db");
         m_answers.saveFile = copy;
-        SettingsPanel().onExportDatabase();
+        SettingsData::exportDatabaseAsked(nullptr);
         QVERIFY2(m_answers.informed.last().startsWith(QStringLiteral("Tessary · 导出完成|")),
                  qPrintable(m_answers.informed.last()));
         QCOMPARE(test::fileMode(copy), 0600);
@@ -389,7 +451,7 @@ private Q_SLOTS:
         }
         QVERIFY(q.exec(QStringLiteral("COMMIT")));
         const QString target = m_out.filePath(QStringLiteral("big.zip"));
-        const SettingsPanel::ZipExportResult r = SettingsPanel::exportShotsZip(target);
+        const SettingsData::ZipExportResult r = SettingsData::exportShotsZip(target);
         QVERIFY2(r.ok, qPrintable(r.error));
         QCOMPARE(r.exported, n);
         bool ok = false;
@@ -402,7 +464,7 @@ private Q_SLOTS:
     {
         m_answers.saveFile = m_out.filePath(QStringLiteral("never.zip"));
         SettingsPanel p;
-        p.onExportShotsZip();
+        SettingsData::exportShotsZipAsked(&p);
         QCOMPARE(m_answers.informed, QStringList{QStringLiteral("Tessary · 导出|历史里还没有任何记录|0")});
         QVERIFY(!QFileInfo::exists(m_answers.saveFile));
     }
@@ -412,7 +474,7 @@ private Q_SLOTS:
         addShot(QStringLiteral("x.png"), QString(), false);
         m_answers.saveFile.clear();
         SettingsPanel p;
-        p.onExportShotsZip();
+        SettingsData::exportShotsZipAsked(&p);
         QVERIFY(m_answers.informed.isEmpty());
     }
 
@@ -457,7 +519,7 @@ private Q_SLOTS:
         }
         m_answers.saveFile = path;
         SettingsPanel p;
-        p.onExportShotsZip();
+        SettingsData::exportShotsZipAsked(&p);
         QCOMPARE(m_answers.informed.size(), 1);
         QVERIFY2(m_answers.informed.first().startsWith(QStringLiteral("Tessary · 导出失败|")),
                  qPrintable(m_answers.informed.first()));
@@ -494,7 +556,7 @@ private Q_SLOTS:
         }
         m_answers.saveFile = target;
         SettingsPanel p;
-        p.onExportDatabase();
+        SettingsData::exportDatabaseAsked(&p);
         QCOMPARE(m_answers.confirms, 1);
         QCOMPARE(m_answers.informed.size(), 1);
         QVERIFY2(m_answers.informed.first().startsWith(QStringLiteral("Tessary · 导出完成|")),
@@ -544,7 +606,7 @@ private Q_SLOTS:
         }
         m_answers.saveFile = target;
         SettingsPanel p;
-        p.onExportDatabase();
+        SettingsData::exportDatabaseAsked(&p);
         QCOMPARE(rows(QStringLiteral("shots")), 1);
         QCOMPARE(StorageService::instance().findShot(StorageService::instance().latestShot().id).filename,
                  QStringLiteral("keep.png"));
@@ -563,74 +625,114 @@ private Q_SLOTS:
 
     // Reset --------------------------------------------------------------------
 
-    void resetWritesFactoryTable()
+    // Every key of the table is covered by the reset as its row says: a
+    // Default row is written back to its default, a Keep or Leave row keeps
+    // what the user (or the program) stored. Each key first gets a valid
+    // value other than its default.
+    void resetCoversEveryKey()
     {
         ConfigManager& c = ConfigManager::instance();
-        c.setTheme(QStringLiteral("dark"));
-        c.setJpgQuality(33);
-        c.setCaptureRegionHotkey(QKeySequence(QStringLiteral("Ctrl+Shift+9")));
-        c.setS3Endpoint(QStringLiteral("s3.example.com"));
-        c.setS3SecretKey(QStringLiteral("secret-to-go"));
-        c.setPinBorderColor(QColor(Qt::blue));
-        // Gates closed by the user stay closed; the ones the factory opens are not reopened.
-        c.setMcpAllowScreenshot(false);
-        c.setMcpAllowDelete(false);
-        c.setMcpAllowAutomation(false);
-        c.setMcpAutoLaunchGui(false);
-        c.setMcpKeepAiShotsInHistory(false);
-        c.setMcpAllowRecording(true);
-        c.setMcpAutomationArmDefaultSecs(120);
-        c.setMcpAutomationAlwaysAllow(true);
-        AutomationArmer::instance().arm(600);
-        QVERIFY(c.mcpAutomationArmedUntil() > 0);
+        QHash<int, QVariant> before;
+        for (const ResetCase& row : resetCases()) {
+            if (!row.isPublic)
+                continue;
+            QVERIFY2(c.setValueOf(row.key, otherValue(row)), row.name);
+            before.insert(int(row.key), c.valueOf(row.key));
+        }
         ConfigManager::NetworkProxySettings proxy;
         proxy.mode = QStringLiteral("manual");
         proxy.host = QStringLiteral("proxy.local");
         proxy.port = 3128;
         c.setNetworkProxy(proxy);
+        c.setS3SecretKey(QStringLiteral("secret-to-go"));
+        AutomationArmer::instance().arm(600);
+        QVERIFY(c.mcpAutomationArmedUntil() > 0);
 
         SettingsPanel p;
         QSignalSpy hotkeys(&p, &SettingsPanel::hotkeysChanged);
         QSignalSpy applied(&p, &SettingsPanel::settingsApplied);
         p.onResetDefaultsClicked();
-        QCOMPARE(m_answers.confirms, 1);
+        QCOMPARE(m_answers.confirms, 1);  // no captures, so no question about the capacity
         QCOMPARE(hotkeys.count(), 1);
         QCOMPARE(applied.count(), 1);
 
-        for (const SettingsPanel::FactoryValue& row : SettingsPanel::factoryValues()) {
-            const QString key = QLatin1String(row.key);
-            const QString expected = QString::fromUtf8(row.value);
-            const QString stored = fileValue(key).toString();
-            if (key.endsWith(QLatin1String("Color")))
-                QCOMPARE(stored.toLower(), expected.toLower());
-            else
-                QVERIFY2(stored == expected, qPrintable(key + QStringLiteral(": ") + stored));
+        QStringList defaults, kept, left;
+        for (const ResetCase& row : resetCases()) {
+            const QString name = QLatin1String(row.name);
+            if (row.reset == config::Reset::Default) {
+                defaults << name;
+                const QVariant now = c.valueOf(row.key);
+                QVERIFY2(now != before.value(int(row.key)), row.name);
+                c.setValueOf(row.key, QString::fromUtf8(row.def));
+                QVERIFY2(c.valueOf(row.key) == now, row.name);  // the default, as the setter holds it
+            } else {
+                (row.reset == config::Reset::Keep ? kept : left) << name;
+                if (row.isPublic)
+                    QVERIFY2(c.valueOf(row.key) == before.value(int(row.key)), row.name);
+            }
         }
+        // The derived lists are the table's, and together they are all of it.
+        QStringList factory;
+        for (const SettingsData::FactoryValue& v : SettingsData::factoryValues())
+            factory << v.name;
+        QCOMPARE(factory, defaults);
+        QCOMPARE(SettingsData::keysWith(config::Reset::Keep), kept);
+        QCOMPARE(SettingsData::keysWith(config::Reset::Leave), left);
+        QCOMPARE(defaults.size() + kept.size() + left.size(), ConfigManager::keyCount());
+        // What the reset must keep, named: the gates, the language, the proxy.
+        for (const char* key : {"ai/mcpAllowScreenshot", "ai/mcpAllowDelete", "ai/mcpAllowRecording",
+                                "ai/mcpAllowAutomation", "ai/mcpAutoLaunchGui", "ui/language",
+                                "network/proxyHost", "ai/mcpAuditRetentionDays"})
+            QVERIFY2(kept.contains(QLatin1String(key)), key);
+        QCOMPARE(c.networkProxy().host, QStringLiteral("proxy.local"));
         QVERIFY(c.s3SecretKey().isEmpty());
-        QCOMPARE(c.mcpAllowScreenshot(), false);
-        QCOMPARE(c.mcpAllowDelete(), false);
-        QCOMPARE(c.mcpAllowAutomation(), false);
-        QCOMPARE(c.mcpAutoLaunchGui(), false);
-        QCOMPARE(c.mcpKeepAiShotsInHistory(), false);
-        QCOMPARE(c.mcpAllowRecording(), true);
-        QCOMPARE(c.mcpAutomationArmDefaultSecs(), 120);
-        QCOMPARE(c.mcpAutomationAlwaysAllow(), false);
         QCOMPARE(c.mcpAutomationArmedUntil(), 0);
         QVERIFY(!AutomationArmer::instance().isArmed());
-        QCOMPARE(c.networkProxy().host, QStringLiteral("proxy.local"));
         // The page shows the factory values at once.
         p.writeToConfig();
         QCOMPARE(fileValue(QStringLiteral("capture/jpgQuality")).toInt(), 90);
-        // None of the kept keys is in the factory table.
-        for (const SettingsPanel::FactoryValue& row : SettingsPanel::factoryValues())
-            QVERIFY(!SettingsPanel::resetKeepsKeys().contains(QLatin1String(row.key)));
-        c.setMcpAllowScreenshot(true);
-        c.setMcpAllowDelete(true);
-        c.setMcpAllowAutomation(true);
-        c.setMcpAutoLaunchGui(true);
-        c.setMcpKeepAiShotsInHistory(true);
-        c.setMcpAllowRecording(false);
-        c.setMcpAutomationArmDefaultSecs(300);
+
+        for (const ResetCase& row : resetCases())
+            if (row.isPublic)
+                c.setValueOf(row.key, QString::fromUtf8(row.def));
+        c.setNetworkProxy(ConfigManager::NetworkProxySettings());
+    }
+
+    // A reset that would lower the capacity below what is stored asks first,
+    // naming the captures the next capture would remove; declined, the
+    // capacity stays and so does every capture.
+    void resetAsksBeforeCapacityLoss_data()
+    {
+        QTest::addColumn<bool>("agree");
+        QTest::newRow("declined") << false;
+        QTest::newRow("agreed") << true;
+    }
+    void resetAsksBeforeCapacityLoss()
+    {
+        QFETCH(bool, agree);
+        ConfigManager& c = ConfigManager::instance();
+        c.setHistoryCapacity(2000);
+        for (int i = 0; i < 1001; ++i)
+            addShot(QStringLiteral("cap-%1.png").arg(i), QString(), false);
+        QCOMPARE(rows(QStringLiteral("shots")), 1001);
+        m_answers.confirmOrder = {true, agree};
+        SettingsPanel p;
+        p.onResetDefaultsClicked();
+        QCOMPARE(m_answers.asked.size(), 2);
+        const QString question = m_answers.asked.at(1);
+        QVERIFY2(question.contains(QStringLiteral("901")) && question.contains(QStringLiteral("2000")),
+                 qPrintable(question));
+        QCOMPARE(c.historyCapacity(), agree ? 100 : 2000);
+        QCOMPARE(named<QSpinBox>(&p, QStringLiteral("history-capacity"))->value(), agree ? 100 : 2000);
+        // The next capture trims to the capacity then in force.
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        QVERIFY(StorageService::instance().insertShot(QPixmap::fromImage(image), QString(), QStringLiteral("Region"),
+                                                      QStringLiteral("screenshot")) > 0);
+        QCOMPARE(rows(QStringLiteral("shots")), agree ? 100 : 1002);
+        // The rest of the reset happened either way.
+        QCOMPARE(c.jpgQuality(), 90);
+        c.setHistoryCapacity(100);
     }
 
     void resetCancelledChangesNothing()
@@ -674,53 +776,31 @@ private Q_SLOTS:
         QCOMPARE(m_answers.informed.size(), wipes ? 1 : 0);
     }
 
-    // The reset of a wipe switches an English interface back to Chinese, and
-    // the hub answers a language change by deleting its windows (this page
-    // among them) to build them anew. The report box waited inside the click
-    // on the wipe button, so the click went on in a deleted button and the
-    // program crashed; its lines were half English, half Chinese.
-    void wipeReportAfterLanguageRebuild()
+    // Reset and wipe keep the interface language: in English, a real click
+    // on the wipe button ends in an English report, and a reset after it
+    // leaves English in force too.
+    void resetAndWipeKeepTheLanguage()
     {
         ConfigManager& c = ConfigManager::instance();
         c.setLanguage(QStringLiteral("en_US"));
-        QCOMPARE(SettingsPanel::tr("设置已恢复出厂"), QStringLiteral("Settings returned to factory values"));
+        QCOMPARE(SettingsData::tr("设置已恢复出厂"), QStringLiteral("Settings returned to factory values"));
         addShot(QStringLiteral("lang.png"), QString(), false);
-        QPointer<QWidget> host = new QWidget;
-        auto* panel = new SettingsPanel(host);
-        const QMetaObject::Connection rebuild = connect(
-            &c, &ConfigManager::languageChanged, this, [host] { delete host.data(); }, Qt::QueuedConnection);
-        bool hostGoneWhenShown = false;
-        bool parentless = false;
-        SettingsPanel::Dialogs d;
-        d.askText = [](QWidget*, const QString&, const QString&) { return std::optional<QString>(QStringLiteral("DELETE")); };
-        d.inform = [&](QWidget* parent, const QString& title, const QString& text, bool) {
-            // As a modal box does: the event loop runs while it is open.
-            QCoreApplication::processEvents();
-            hostGoneWhenShown = host.isNull();
-            parentless = parent == nullptr;
-            m_answers.informed << title + QLatin1Char('|') + text;
-        };
-        SettingsPanel::setDialogsForTests(d);
-        QPushButton* wipe = nullptr;
-        for (QPushButton* b : panel->findChildren<QPushButton*>())
-            if (b->accessibleName() == QLatin1String("privacy-wipe-all"))
-                wipe = b;
+        m_answers.text = QStringLiteral("DELETE");
+        SettingsPanel p;
+        QPushButton* wipe = named<QPushButton>(&p, QStringLiteral("privacy-wipe-all"));
         QVERIFY(wipe);
-        // A real press and release: the release handler is what went on in
-        // the deleted button.
         QTest::mouseClick(wipe, Qt::LeftButton);
         QTRY_COMPARE(m_answers.informed.size(), 1);
-        disconnect(rebuild);
-        installAnswers(&m_answers);
-        QVERIFY(host.isNull());
-        QVERIFY(hostGoneWhenShown);
-        QVERIFY(parentless);
-        QCOMPARE(c.language(), QStringLiteral("zh_CN"));
+        QCOMPARE(c.language(), QStringLiteral("en_US"));
         const QString report = m_answers.informed.first();
-        QVERIFY2(report.contains(QStringLiteral("日志已删除，之后的日志写进新文件")) &&
-                     report.contains(QStringLiteral("设置已恢复出厂")) && !report.contains(QStringLiteral("Logs deleted")),
+        static const QRegularExpression sChinese(QStringLiteral("[\\x{4e00}-\\x{9fff}]"));
+        QVERIFY2(report.contains(QStringLiteral("Settings returned to factory values")) && !report.contains(sChinese),
                  qPrintable(report));
         QCOMPARE(rows(QStringLiteral("shots")), 0);
+        p.onResetDefaultsClicked();
+        QCOMPARE(c.language(), QStringLiteral("en_US"));
+        QCOMPARE(named<QComboBox>(&p, QStringLiteral("general-language"))->currentIndex(), 1);
+        c.setLanguage(QStringLiteral("zh_CN"));
     }
 
     void wipeRemovesWhatItSays()
@@ -769,17 +849,31 @@ private Q_SLOTS:
         const QString stray = IconFactory::cacheFile(QStringLiteral("_check_123456@48.png"));
         QVERIFY(QImage(chevron).save(stray, "PNG"));
 
+        // A table no store of this version makes: a later version's, or another program's.
+        QVERIFY(QSqlQuery(db()).exec(QStringLiteral("CREATE TABLE IF NOT EXISTS wipe_probe (note TEXT)")));
+        QVERIFY(QSqlQuery(db()).exec(QStringLiteral("INSERT INTO wipe_probe VALUES ('%1')").arg(marker)));
         QSignalSpy history(&store, &StorageService::historyChanged);
         QSignalSpy workflows(&WorkflowStore::instance(), &WorkflowStore::workflowsChanged);
         m_answers.text = QStringLiteral("DELETE");
         SettingsPanel p;
         p.onWipeLocalData();
 
-        for (const QString& t : {QStringLiteral("shots"), QStringLiteral("tags"), QStringLiteral("shot_tags"),
-                                 QStringLiteral("shot_search"), QStringLiteral("conversations"),
-                                 QStringLiteral("messages"), QStringLiteral("pinned_sessions"),
-                                 QStringLiteral("mcp_audit"), QStringLiteral("workflows")})
+        // Every table the file holds is empty, whoever created it; the full-text
+        // index is, and so is the content its storage keeps.
+        QSqlQuery master(db());
+        QVERIFY(master.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")));
+        QStringList tables;
+        while (master.next())
+            tables << master.value(0).toString();
+        QVERIFY2(tables.contains(QStringLiteral("workflows")) && tables.contains(QStringLiteral("wipe_probe")),
+                 qPrintable(tables.join(QLatin1Char(' '))));
+        for (const QString& t : std::as_const(tables)) {
+            // SQLite's own and the index's internal tables hold structure, not data.
+            if (t.startsWith(QLatin1String("sqlite_")) ||
+                (t.startsWith(QLatin1String("shot_search_")) && t != QLatin1String("shot_search_content")))
+                continue;
             QVERIFY2(rows(t) == 0, qPrintable(t));
+        }
         QCOMPARE(history.count(), 1);
         QCOMPARE(workflows.count(), 1);
         // Free pages no longer hold the removed texts.

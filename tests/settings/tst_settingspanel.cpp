@@ -10,19 +10,23 @@
 #include "core/desktopintegration.h"
 #include "history/storageservice.h"
 #include "platform/hotkeyservice.h"
+#include "platform/hotkeytable.h"
 #include "ui/formrow.h"
 #include "ui/palette.h"
 #include "ui/switch.h"
 #include "tests/settings/settingstest.h"
+#include "tests/support/testbounds.h"
 #include "tests/support/testenv.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -33,6 +37,8 @@
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QLayout>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
@@ -46,6 +52,7 @@ using KeyPresses = QList<QPair<int, int>>;  // key, modifiers
 namespace {
 
 using settingstest::named;
+using settingstest::page;
 
 QPushButton* hotkeyButton(SettingsPanel& p, const QString& key)
 {
@@ -94,6 +101,8 @@ private Q_SLOTS:
         SettingsPanel::setWorkflowSource([] { return g_workflows; });
     }
 
+    void cleanupTestCase() { settingstest::dropPage(); }
+
     void init()
     {
         resetHotkeys();
@@ -104,7 +113,7 @@ private Q_SLOTS:
 
     void startsOnGeneral()
     {
-        SettingsPanel p;
+        SettingsPanel& p = page();
         QCOMPARE(p.currentTab(), int(SettingsPanel::TabGeneral));
         auto* general = named<QPushButton>(&p, QStringLiteral("settings-tab-general"));
         auto* hotkeys = named<QPushButton>(&p, QStringLiteral("settings-tab-hotkeys"));
@@ -136,10 +145,11 @@ private Q_SLOTS:
         QFETCH(int, tab);
         QFETCH(bool, emits);
         QFETCH(bool, aboutGroup);
-        SettingsPanel p;
+        SettingsPanel& p = page();
         QList<QByteArray> order;
-        connect(&p, &SettingsPanel::subtitleChanged, this, [&] { order << "subtitle"; });
-        connect(&p, &SettingsPanel::headWidgetChanged, this, [&](QWidget* w) {
+        QObject scope;
+        connect(&p, &SettingsPanel::subtitleChanged, &scope, [&] { order << "subtitle"; });
+        connect(&p, &SettingsPanel::headWidgetChanged, &scope, [&](QWidget* w) {
             order << "head";
             QCOMPARE(w, p.headWidget());
         });
@@ -173,7 +183,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(int, kind);
         QFETCH(QString, shown);
-        SettingsPanel p;
+        SettingsPanel& p = page();
         p.showInlineToast(text, SettingsPanel::InlineToastType(kind));
         auto* label = p.findChild<QLabel*>(QStringLiteral("InlineToast"));
         QCOMPARE(label->text(), shown);
@@ -194,19 +204,21 @@ private Q_SLOTS:
 
     void secondInstanceWarns()
     {
+        // The program's shared page may be alive already.
+        const int before = SettingsPanel::liveInstanceCount();
         SettingsPanel first;
-        QCOMPARE(SettingsPanel::liveInstanceCount(), 1);
+        QCOMPARE(SettingsPanel::liveInstanceCount(), before + 1);
         // The warning goes to the program's log; the page itself still works.
         {
             SettingsPanel second;
-            QCOMPARE(SettingsPanel::liveInstanceCount(), 2);
+            QCOMPARE(SettingsPanel::liveInstanceCount(), before + 2);
         }
-        QCOMPARE(SettingsPanel::liveInstanceCount(), 1);
+        QCOMPARE(SettingsPanel::liveInstanceCount(), before + 1);
     }
 
     void wheelOverComboScrollsPage()
     {
-        SettingsPanel p;
+        SettingsPanel& p = page();
         p.resize(900, 400);
         p.show();
         QVERIFY(QTest::qWaitForWindowExposed(&p));
@@ -265,7 +277,7 @@ private Q_SLOTS:
             {"pin-doubleclick", {&ConfigManager::setPinDoubleClickAction, &ConfigManager::pinDoubleClickAction}},
         };
         (c.*access[name].first)(stored);
-        SettingsPanel p;
+        SettingsPanel& p = page();
         auto* box = named<QComboBox>(&p, name);
         QCOMPARE(box->currentData().toString(), shown);
         p.onApplyClicked();
@@ -302,7 +314,7 @@ private Q_SLOTS:
         c.setTheme(theme);
         c.setLanguage(language);
         {
-            SettingsPanel p;
+            SettingsPanel& p = page();
             QCOMPARE(named<ui::Segment>(&p, QStringLiteral("general-theme"))->currentIndex(), segment);
             QCOMPARE(named<QComboBox>(&p, QStringLiteral("general-language"))->currentIndex(), item);
             QSignalSpy themeSpy(&p, &SettingsPanel::themeChanged);
@@ -323,7 +335,7 @@ private Q_SLOTS:
         ConfigManager& c = ConfigManager::instance();
         c.setTheme(QStringLiteral("light"));
         c.setPinRestoreLimit(8);
-        SettingsPanel p;
+        SettingsPanel& p = page();
         QSignalSpy closed(&p, &SettingsPanel::closeRequested);
         named<ui::Segment>(&p, QStringLiteral("general-theme"))->setCurrentIndex(2);
         named<QSpinBox>(&p, QStringLiteral("pin-restore-limit"))->setValue(42);
@@ -344,14 +356,14 @@ private Q_SLOTS:
         c.setAutoStart(true);
         QFile::remove(AutoStart::entryPath());
         {
-            SettingsPanel p;
+            SettingsPanel& p = page();
             QVERIFY(!named<ui::Switch>(&p, QStringLiteral("general-autostart"))->isChecked());
             p.onApplyClicked();
         }
         QVERIFY(!c.autoStart());
         QVERIFY(!QFile::exists(AutoStart::entryPath()));
         {
-            SettingsPanel p;
+            SettingsPanel& p = page();
             named<ui::Switch>(&p, QStringLiteral("general-autostart"))->setChecked(true);
             p.onApplyClicked();
         }
@@ -366,7 +378,7 @@ private Q_SLOTS:
         ConfigManager& c = ConfigManager::instance();
         c.setAlwaysAdmin(true);
         {
-            SettingsPanel p;
+            SettingsPanel& p = page();
             auto* sw = named<ui::Switch>(&p, QStringLiteral("general-alwaysadmin"));
             QVERIFY(sw->isChecked());
             QVERIFY(!sw->parentWidget()->isVisibleTo(&p) || sw->parentWidget()->isHidden() ||
@@ -406,18 +418,18 @@ private Q_SLOTS:
         QFETCH(QString, shown);
         QFETCH(bool, stillCapturing);
         QFETCH(QString, stored);
-        SettingsPanel p;
+        SettingsPanel& p = page();
         p.show();
         QVERIFY(QTest::qWaitForWindowExposed(&p));
         p.showTab(SettingsPanel::TabHotkeys);
         QPushButton* b = hotkeyButton(p, row);
         b->click();
-        QVERIFY(p.isCapturingHotkey());
+        QVERIFY(p.hotkeysTab()->isCapturing());
         QCOMPARE(QWidget::keyboardGrabber(), b);
         for (const auto& [key, mods] : keys)
             QTest::keyClick(b, Qt::Key(key), Qt::KeyboardModifiers(mods));
         QCOMPARE(b->text(), shown);
-        QCOMPARE(p.isCapturingHotkey(), stillCapturing);
+        QCOMPARE(p.hotkeysTab()->isCapturing(), stillCapturing);
         if (!stillCapturing)
             QCOMPARE(QWidget::keyboardGrabber(), nullptr);
         const QByteArray before = configHash();
@@ -440,8 +452,8 @@ private Q_SLOTS:
 
     void okWithConflictStaysOpen()
     {
-        SettingsPanel p;
-        p.restoreHotkeyRow(QStringLiteral("aiChat"), QStringLiteral("F7"));
+        SettingsPanel& p = page();
+        p.hotkeysTab()->restoreRow(QStringLiteral("aiChat"), QStringLiteral("F7"));
         QSignalSpy closed(&p, &SettingsPanel::closeRequested);
         QSignalSpy applied(&p, &SettingsPanel::settingsApplied);
         const QByteArray before = configHash();
@@ -463,10 +475,10 @@ private Q_SLOTS:
         ConfigManager& c = ConfigManager::instance();
         c.setLanguage(language);
         {
-            SettingsPanel p;
-            p.clearHotkeyRow(QStringLiteral("hidePins"));
-            p.clearHotkeyRow(QStringLiteral("restorePins"));
-            QVERIFY(p.detectHotkeyConflicts(nullptr));
+            SettingsPanel& p = page();
+            p.hotkeysTab()->clearRow(QStringLiteral("hidePins"));
+            p.hotkeysTab()->clearRow(QStringLiteral("restorePins"));
+            QVERIFY(p.hotkeysTab()->detectConflicts(nullptr));
             QSignalSpy changed(&p, &SettingsPanel::hotkeysChanged);
             p.onApplyClicked();
             QCOMPARE(changed.count(), 1);
@@ -475,8 +487,8 @@ private Q_SLOTS:
         QVERIFY(c.restorePinsHotkey().isEmpty());
         // A second apply of the page that shows "未设置" / "Not set" stores nothing new.
         {
-            SettingsPanel p;
-            QVERIFY(p.hotkeyRowSequence(QStringLiteral("hidePins")).isEmpty());
+            SettingsPanel& p = page();
+            QVERIFY(p.hotkeysTab()->rowSequence(QStringLiteral("hidePins")).isEmpty());
             p.onApplyClicked();
         }
         QVERIFY(c.hidePinsHotkey().isEmpty());
@@ -485,10 +497,33 @@ private Q_SLOTS:
         c.setLanguage(QStringLiteral("zh_CN"));
     }
 
+    // The toast after an Apply that stored hotkeys names them in the
+    // interface language, workflows included.
+    void hotkeyFailureToastInEnglish()
+    {
+        ConfigManager& c = ConfigManager::instance();
+        c.setLanguage(QStringLiteral("en_US"));
+        const auto guard = qScopeGuard([&c] { c.setLanguage(QStringLiteral("zh_CN")); });
+        g_workflows = {{7, QStringLiteral("Demo flow"), QStringLiteral("Ctrl+Alt+9"), 3, 0}};
+        setWorkflowHotkeySource([] {
+            QList<WorkflowHotkeyEntry> out;
+            for (const SettingsPanel::WorkflowEntry& w : g_workflows)
+                out.append({w.id, w.name, w.hotkey});
+            return out;
+        });
+        const QStringList failed = reregisterAllHotkeys(HotkeyService::instance(), c);
+        setWorkflowHotkeySource({});
+        const QString text = HotkeyService::reregisterToastText(failed);
+        QVERIFY2(text.startsWith(QStringLiteral("Region capture(F6), Fullscreen capture(Ctrl+F6), ")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Workflow \"Demo flow\"(Ctrl+Alt+9)")), qPrintable(text));
+        static const QRegularExpression sChinese(QStringLiteral("[\\x{3000}-\\x{9fff}]"));
+        QVERIFY2(!text.contains(sChinese), qPrintable(text));
+    }
+
     void restoreKillSwitch()
     {
         ConfigManager::instance().setKillSwitchHotkey(QKeySequence());
-        SettingsPanel p;
+        SettingsPanel& p = page();
         QCOMPARE(hotkeyButton(p, QStringLiteral("killSwitch"))->text(), QStringLiteral("未设置"));
         named<QPushButton>(&p, QStringLiteral("hotkey-reset-killSwitch"))->click();
         QCOMPARE(hotkeyButton(p, QStringLiteral("killSwitch"))->text(), QStringLiteral("Ctrl+Alt+Esc"));
@@ -498,14 +533,14 @@ private Q_SLOTS:
 
     void applyDuringCaptureKeepsStored()
     {
-        SettingsPanel p;
+        SettingsPanel& p = page();
         p.show();
         QVERIFY(QTest::qWaitForWindowExposed(&p));
         QPushButton* b = hotkeyButton(p, QStringLiteral("recording"));
         b->click();
         p.onApplyClicked();
         QCOMPARE(ConfigManager::instance().recordingHotkey(), QKeySequence(QStringLiteral("Ctrl+Alt+R")));
-        QVERIFY(p.isCapturingHotkey());
+        QVERIFY(p.hotkeysTab()->isCapturing());
         QTest::keyClick(b, Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(b->text(), QStringLiteral("Ctrl+Shift+K"));
         p.onApplyClicked();
@@ -522,7 +557,7 @@ private Q_SLOTS:
     void captureEndsWhenLeft()
     {
         QFETCH(int, how);
-        SettingsPanel p;
+        SettingsPanel& p = page();
         p.show();
         QVERIFY(QTest::qWaitForWindowExposed(&p));
         p.showTab(SettingsPanel::TabHotkeys);
@@ -535,7 +570,7 @@ private Q_SLOTS:
             p.showTab(SettingsPanel::TabPin);
         else
             p.onCancelClicked();
-        QVERIFY(!p.isCapturingHotkey());
+        QVERIFY(!p.hotkeysTab()->isCapturing());
         QCOMPARE(QWidget::keyboardGrabber(), nullptr);
         QCOMPARE(b->text(), QStringLiteral("F7"));
         QVERIFY(!b->property("recording").toBool());
@@ -561,9 +596,9 @@ private Q_SLOTS:
         r.steps = 3;
         r.runs = 2;
         g_workflows = {r, {8, QStringLiteral("周报"), QString(), 1, 0}};
-        SettingsPanel p;
+        SettingsPanel& p = page();
         QString message;
-        QCOMPARE(!p.detectHotkeyConflicts(&message), conflict);
+        QCOMPARE(!p.hotkeysTab()->detectConflicts(&message), conflict);
         if (conflict)
             QCOMPARE(message, QStringLiteral("快捷键 Ctrl+F7 被多个动作占用：screenAnnotate, 操作流「日报」"));
         // The workflow card lists the bound workflow with its run button.
@@ -589,7 +624,7 @@ private Q_SLOTS:
 
     void workflowCardWithoutWorkflows()
     {
-        SettingsPanel p;
+        SettingsPanel& p = page();
         bool found = false;
         for (QLabel* l : p.findChildren<QLabel*>())
             found = found || l->text() == QStringLiteral("还没有录过操作流 —— 去「操作流」页录第一条，再回来给它绑个热键。");
@@ -599,16 +634,60 @@ private Q_SLOTS:
         QCOMPARE(spy.count(), 1);
     }
 
+    // Workflows are recorded and bound on their own page while this one
+    // exists; the card shows them as they are when the tab comes into view.
+    void workflowCardFollowsTheStore()
+    {
+        SettingsPanel& p = page();
+        p.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&p));
+        QVERIFY(!named<QPushButton>(&p, QStringLiteral("flow-run-7")));
+        g_workflows = {{7, QStringLiteral("日报"), QStringLiteral("Ctrl+Alt+9"), 3, 0}};
+        p.showTab(SettingsPanel::TabHotkeys);
+        QTRY_VERIFY(named<QPushButton>(&p, QStringLiteral("flow-run-7")));
+        bool empty = false, all = false;
+        for (QLabel* l : p.findChildren<QLabel*>()) {
+            empty = empty || l->text().startsWith(QStringLiteral("还没有录过操作流"));
+            all = all || l->text() == QStringLiteral("全部 1 条操作流都绑了热键。");
+        }
+        QVERIFY(!empty && all);
+        // The search finds the new row.
+        bool indexed = false;
+        for (const SettingsPanel::SearchEntry& e : p.searchEntries())
+            indexed = indexed || e.label == QStringLiteral("日报");
+        QVERIFY(indexed);
+    }
+
+    // The search lights a workflow's row on the hotkeys tab: showing the
+    // tab keeps the rows it already shows.
+    void searchRevealsAWorkflowRow()
+    {
+        g_workflows = {{7, QStringLiteral("日报"), QStringLiteral("Ctrl+Alt+9"), 3, 0}};
+        SettingsPanel& p = page();
+        p.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&p));
+        int index = -1;
+        for (int i = 0; i < p.searchEntries().size(); ++i)
+            if (p.searchEntries().at(i).label == QStringLiteral("日报"))
+                index = i;
+        QVERIFY(index >= 0);
+        const QPointer<ui::FormRow> row = p.searchEntries().at(index).row;
+        p.revealSearchEntry(index);
+        QCOMPARE(p.currentTab(), int(SettingsPanel::TabHotkeys));
+        QVERIFY(row);
+        QVERIFY(row->isHighlighted());
+    }
+
     void statusShowsRealRegistration()
     {
-        SettingsPanel p;
+        SettingsPanel& p = page();
         auto* status = named<QLabel>(&p, QStringLiteral("hotkey-status-captureRegion"));
         QVERIFY(status);
         // Nothing is registered on this platform; the row must not claim it is.
         QVERIFY(!HotkeyService::instance().isRegistered(1001));
         QVERIFY(!status->text().contains(QStringLiteral("已注册")) || status->text().contains(QStringLiteral("未注册")));
         QCOMPARE(status->objectName(), QStringLiteral("StatusWarn"));
-        p.clearHotkeyRow(QStringLiteral("captureRegion"));
+        p.hotkeysTab()->clearRow(QStringLiteral("captureRegion"));
         p.onApplyClicked();
         QTRY_COMPARE(status->objectName(), QStringLiteral("StatusDisabled"));
     }
@@ -628,7 +707,7 @@ private Q_SLOTS:
         QFETCH(QColor, color);
         QFETCH(int, textRole);
         ConfigManager::instance().setPinBorderColor(color);
-        SettingsPanel p;
+        SettingsPanel& p = page();
         QPushButton* b = nullptr;
         for (QPushButton* x : p.findChildren<QPushButton*>())
             if (x->accessibleName().startsWith(QStringLiteral("钉图边框颜色")))
@@ -647,7 +726,7 @@ private Q_SLOTS:
     {
         ConfigManager& c = ConfigManager::instance();
         {
-            SettingsPanel p;
+            SettingsPanel& p = page();
             auto* opacity = named<QSlider>(&p, QStringLiteral("pin-default-opacity"));
             opacity->setValue(opacity->minimum());
             QCOMPARE(opacity->property("valueLabel").value<QLabel*>()->text(), QStringLiteral("20%"));
@@ -664,7 +743,7 @@ private Q_SLOTS:
         QCOMPARE(c.pinRestoreLimit(), 33);
         QCOMPARE(c.pinWheelZoomStep(), 17);
         QVERIFY(!c.pinQrBadge());
-        SettingsPanel again;
+        SettingsPanel& again = page();
         QCOMPARE(named<QSlider>(&again, QStringLiteral("pin-wheel-step"))->value(), 17);
         QCOMPARE(named<QSlider>(&again, QStringLiteral("pin-wheel-step"))->property("valueLabel").value<QLabel*>()->text(),
                  QStringLiteral("17%"));
@@ -675,7 +754,7 @@ private Q_SLOTS:
     void pinSessionStat()
     {
         StorageService::instance().clearPinSessions();
-        SettingsPanel p;
+        SettingsPanel& p = page();
         auto* stat = named<QLabel>(&p, QStringLiteral("pin-session-stat"));
         QCOMPARE(stat->text(), QStringLiteral("当前没有已保存的会话"));
     }
@@ -699,7 +778,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, query);
         QFETCH(QString, expect);
-        SettingsPanel p;
+        SettingsPanel& p = page();
         auto* box = p.findChild<QLineEdit*>(QStringLiteral("SettingsSearch"));
         box->setText(query);
         Q_EMIT box->textEdited(query);
@@ -719,7 +798,7 @@ private Q_SLOTS:
 
     void searchIndexSkipsHotkeyRows()
     {
-        SettingsPanel p;
+        SettingsPanel& p = page();
         QVERIFY(!p.searchEntries().isEmpty());
         for (const SettingsPanel::SearchEntry& e : p.searchEntries()) {
             QVERIFY(!e.label.isEmpty());
@@ -729,7 +808,7 @@ private Q_SLOTS:
 
     void revealHighlightsForTwoSeconds()
     {
-        SettingsPanel p;
+        SettingsPanel& p = page();
         p.resize(900, 500);
         p.show();
         QVERIFY(QTest::qWaitForWindowExposed(&p));
@@ -745,18 +824,28 @@ private Q_SLOTS:
         QCOMPARE(p.currentTab(), int(SettingsPanel::TabPin));
         ui::FormRow* first = p.searchEntries().at(opacity).row;
         QVERIFY(first->isHighlighted());
-        QTest::qWait(1000);
+        QTimer* light = nullptr;
+        for (QTimer* t : p.findChildren<QTimer*>())
+            if (t->isSingleShot() && t->interval() == 2000 && t->isActive())
+                light = t;
+        QVERIFY(light);
+        // A second reveal moves the light and starts its two seconds anew.
+        QTRY_VERIFY(light->remainingTime() < 1500);
+        const int left = light->remainingTime();
+        QElapsedTimer since;
+        since.start();
         p.revealSearchEntry(zoom);
         ui::FormRow* second = p.searchEntries().at(zoom).row;
         QVERIFY(!first->isHighlighted());
         QVERIFY(second->isHighlighted());
+        QVERIFY(light->remainingTime() > left);
         // The row is scrolled into view.
         auto* area = qobject_cast<QScrollArea*>(p.findChild<QStackedWidget*>()->currentWidget());
         QTRY_VERIFY(area->viewport()->rect().contains(
             QRect(second->mapTo(area->viewport(), QPoint(0, 0)), QSize(1, second->height()))));
-        QTest::qWait(1500);
-        QVERIFY(second->isHighlighted());  // the timer restarted with the second reveal
-        QTRY_VERIFY_WITH_TIMEOUT(!second->isHighlighted(), 1500);
+        // The light goes out after its time, not before.
+        QTRY_VERIFY_WITH_TIMEOUT(!second->isHighlighted(), test::scaledMs(10000));
+        QVERIFY(since.elapsed() >= 1900);
         p.revealSearchEntry(-1);
         p.revealSearchEntry(p.searchEntries().size());
     }

@@ -5,15 +5,20 @@
 // and audit statistics on a temporary history.db, the data sizes, the arming
 // default and the mirrored update switch.
 
+#include "settings/capturecards.h"
+#include "settings/privacytab.h"
 #include "settings/settingspanel.h"
 
 #include "core/application.h"
 #include "core/configmanager.h"
 #include "core/nametemplate.h"
 #include "history/storageservice.h"
+#include "ocr/localocrengine.h"
 #include "ocr/ocrengineinstaller.h"
+#include "settings/settingsdata.h"
 #include "ui/pill.h"
 #include "ui/switch.h"
+#include "tests/ocr/ocrtestenv.h"
 #include "tests/settings/settingstest.h"
 #include "tests/support/testenv.h"
 
@@ -25,6 +30,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QSettings>
@@ -47,6 +53,7 @@ using settingstest::clearShots;
 using settingstest::db;
 using settingstest::fileValue;
 using settingstest::named;
+using settingstest::page;
 
 QString fileText()
 {
@@ -70,6 +77,21 @@ void addShots(int n, int favourites)
     q.addBindValue(QDateTime::currentDateTime());
     q.addBindValue(favourites);
     QVERIFY2(q.exec(), qPrintable(q.lastQuery()));
+}
+
+// Black text on white, large enough for the engine to read.
+QPixmap textPicture(const QString& text)
+{
+    QImage img(420, 90, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter painter(&img);
+    QFont font = painter.font();
+    font.setPixelSize(40);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(img.rect(), Qt::AlignCenter, text);
+    painter.end();
+    return QPixmap::fromImage(img);
 }
 
 void addAudit(int daysAgo, bool thumb)
@@ -104,6 +126,8 @@ private Q_SLOTS:
         QVERIFY(StorageService::instance().isReady());
     }
 
+    void cleanupTestCase() { settingstest::dropPage(); }
+
     // Capture tab -----------------------------------------------------------
 
     // A control that cannot show the stored value (no such item, out of its
@@ -137,7 +161,7 @@ private Q_SLOTS:
         const QVariant original = c.valueOf(row);
         c.setValueOf(row, stored);
         const QVariant before = fileValue(key);
-        SettingsPanel p;
+        SettingsPanel& p = page();
         named<ui::Switch>(&p, QStringLiteral("ai-responses"))->toggle();
         p.onApplyClicked();
         QCOMPARE(fileValue(key), before);
@@ -155,7 +179,7 @@ private Q_SLOTS:
         c.setRecordingAudio(QStringLiteral("both"));
         c.setPinRestoreLimit(8);
         c.setAiUseResponsesApi(false);
-        SettingsPanel p;
+        SettingsPanel& p = page();
         auto* arm = named<QComboBox>(&p, QStringLiteral("mcp-arm-default-secs"));
         auto* limit = named<QSpinBox>(&p, QStringLiteral("pin-restore-limit"));
         QCOMPARE(arm->currentData().toInt(), 300);
@@ -194,7 +218,7 @@ private Q_SLOTS:
     void captureControlsRoundTrip()
     {
         {
-            SettingsPanel p;
+            SettingsPanel& p = page();
             named<QLineEdit>(&p, QStringLiteral("capture-name-template"))->setText(QStringLiteral("  shot_%seq%  "));
             named<QSlider>(&p, QStringLiteral("capture-jpg-quality"))->setValue(77);
             named<ui::Switch>(&p, QStringLiteral("watermark-enabled"))->setChecked(true);
@@ -215,7 +239,7 @@ private Q_SLOTS:
         QCOMPARE(fileValue("capture/hidePinsBeforeCapture").toBool(), true);
         QCOMPARE(fileValue("recording/showKeys").toBool(), false);
         QCOMPARE(fileValue("ocr/autoCopy").toBool(), false);
-        SettingsPanel again;
+        SettingsPanel& again = page();
         QCOMPARE(named<QSlider>(&again, QStringLiteral("capture-jpg-quality"))->value(), 77);
         QVERIFY(named<QLineEdit>(&again, QStringLiteral("watermark-text"))->isEnabled());
         QCOMPARE(named<QComboBox>(&again, QStringLiteral("watermark-anchor"))->currentIndex(), 4);
@@ -225,7 +249,7 @@ private Q_SLOTS:
 
     void watermarkColourDropsAlpha()
     {
-        SettingsPanel p;
+        SettingsPanel& p = page();
         ConfigManager::instance().setWatermarkColor(QColor(QStringLiteral("#336699")));
         p.loadFromConfig();
         auto* button = named<QPushButton>(&p, QStringLiteral("水印颜色 #336699"));
@@ -250,7 +274,7 @@ private Q_SLOTS:
         QFETCH(QString, tmpl);
         QFETCH(int, format);
         QFETCH(QString, expected);
-        SettingsPanel p;
+        SettingsPanel& p = page();
         named<ui::Segment>(&p, QStringLiteral("capture-format"))->setCurrentIndex(format);
         named<QLineEdit>(&p, QStringLiteral("capture-name-template"))->setText(tmpl);
         QCOMPARE(named<QLabel>(&p, QStringLiteral("capture-name-preview"))->text(), expected);
@@ -258,7 +282,7 @@ private Q_SLOTS:
 
     void emptyTemplateShowsDefault()
     {
-        SettingsPanel p;
+        SettingsPanel& p = page();
         named<QLineEdit>(&p, QStringLiteral("capture-name-template"))->setText(QStringLiteral("   "));
         const QString text = named<QLabel>(&p, QStringLiteral("capture-name-preview"))->text();
         QVERIFY2(text.startsWith(QStringLiteral("→ Tessary_Region_")), qPrintable(text));
@@ -289,7 +313,7 @@ private Q_SLOTS:
         QFETCH(bool, save);
         QFETCH(bool, upload);
         QFETCH(QString, expected);
-        SettingsPanel p;
+        SettingsPanel& p = page();
         named<ui::Segment>(&p, QStringLiteral("capture-format"))->setCurrentIndex(1);
         named<QLineEdit>(&p, QStringLiteral("capture-name-template"))->setText(QStringLiteral("n_%seq%"));
         named<ui::Switch>(&p, QStringLiteral("watermark-enabled"))->setChecked(watermark);
@@ -322,7 +346,7 @@ private Q_SLOTS:
         QFETCH(bool, accepted);
         QFETCH(QString, stored);
         ConfigManager::instance().setDefaultDir(QStringLiteral("/keep/this"));
-        SettingsPanel p;
+        SettingsPanel& p = page();
         QSignalSpy closed(&p, &SettingsPanel::closeRequested);
         named<QLineEdit>(&p, QStringLiteral("capture-save-dir"))->setText(typed);
         p.onOkClicked();
@@ -365,7 +389,7 @@ private Q_SLOTS:
         QFETCH(bool, pathStyle);
         QFETCH(bool, https);
         QFETCH(QString, expected);
-        SettingsPanel p;
+        SettingsPanel& p = page();
         named<QLineEdit>(&p, QStringLiteral("s3-endpoint"))->setText(QStringLiteral(" ") + endpoint);
         named<QLineEdit>(&p, QStringLiteral("s3-bucket"))->setText(bucket);
         named<QLineEdit>(&p, QStringLiteral("s3-prefix"))->setText(prefix);
@@ -380,10 +404,10 @@ private Q_SLOTS:
         ConfigManager& c = ConfigManager::instance();
         c.setS3SecretKey(QString());
         const QString marker = QStringLiteral("MarkerSecret-7f3a");
-        const QString mask = SettingsPanel::secretMask();
+        const QString mask = UploadCard::secretMask();
         QCOMPARE(mask, QString(8, QChar(0x2022)));
         {
-            SettingsPanel p;
+            SettingsPanel& p = page();
             auto* field = named<QLineEdit>(&p, QStringLiteral("s3-secret-key"));
             QVERIFY(field->text().isEmpty());
             field->setText(marker);
@@ -402,14 +426,14 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(Application::dataPath() + QStringLiteral("/upload-secrets.ini")));
         {
             // Untouched mask: the secret stays.
-            SettingsPanel p;
+            SettingsPanel& p = page();
             QCOMPARE(named<QLineEdit>(&p, QStringLiteral("s3-secret-key"))->text(), mask);
             QVERIFY(p.writeToConfig());
             QCOMPARE(c.s3SecretKey(), marker);
         }
         {
             // Emptied: the secret goes.
-            SettingsPanel p;
+            SettingsPanel& p = page();
             named<QLineEdit>(&p, QStringLiteral("s3-secret-key"))->clear();
             QVERIFY(p.writeToConfig());
             QVERIFY(c.s3SecretKey().isEmpty());
@@ -422,7 +446,7 @@ private Q_SLOTS:
 
     void recordingCardOnThisPlatform()
     {
-        SettingsPanel p;
+        SettingsPanel& p = page();
         auto* format = named<QComboBox>(&p, QStringLiteral("rec-format"));
         auto* audio = named<QComboBox>(&p, QStringLiteral("rec-audio"));
         QCOMPARE(format->count(), 1);
@@ -441,30 +465,67 @@ private Q_SLOTS:
 
     void ocrRowsIdle()
     {
-        SettingsPanel p;
+        SettingsPanel& p = page();
         auto* status = named<QLabel>(&p, QStringLiteral("ocr-engine-status"));
         auto* download = named<QPushButton>(&p, QStringLiteral("ocr-engine-download"));
         auto* uninstall = named<QPushButton>(&p, QStringLiteral("ocr-engine-uninstall"));
         QVERIFY(status && download && uninstall);
         const bool installed = OcrEngineInstaller::isInstalled();
-        QCOMPARE(uninstall->isVisibleTo(&p), installed);
+        QCOMPARE(!uninstall->isHidden(), installed);
         QCOMPARE(download->text(), installed ? QStringLiteral("重新下载") : QStringLiteral("下载引擎"));
         QVERIFY(status->text().contains(QStringLiteral("Tesseract")));
         QVERIFY(!status->text().contains(QStringLiteral("RapidOCR")));
         QVERIFY(!status->text().contains(QStringLiteral("MB")) || installed);
     }
 
+    // The card asks whether the engine the program would start is there: the
+    // one built beside the program counts, and needs no download.
+    void ocrCardSeesTheBuiltEngine()
+    {
+        test::OcrAppDir appDir;
+        QVERIFY2(QFileInfo::exists(test::realEngine()), qPrintable(test::realEngine()));
+        QVERIFY(!appDir.place(QStringLiteral("tessary-ocr"), test::realEngine()).isEmpty());
+        LocalOcrEngine::instance().refresh();
+        {
+            SettingsPanel& p = page();
+            const QString status = named<QLabel>(&p, QStringLiteral("ocr-engine-status"))->text();
+            QVERIFY2(status.startsWith(QStringLiteral("可用")) && status.contains(QStringLiteral("tessary-ocr")),
+                     qPrintable(status));
+            // Hidden by the card itself, not only by the tab page being another.
+            QVERIFY(named<QPushButton>(&p, QStringLiteral("ocr-engine-download"))->isHidden());
+            QVERIFY(named<QPushButton>(&p, QStringLiteral("ocr-engine-uninstall"))->isHidden());
+            // And that engine reads text.
+            QString read;
+            LocalOcrEngine::instance().recognize(
+                textPicture(QStringLiteral("Settings 2048")), [&read](const QString& text, const auto&) { read = text; },
+                [&read](const QString& error) { read = QStringLiteral("error: ") + error; });
+            QTRY_VERIFY_WITH_TIMEOUT(!read.isEmpty(), test::kWaitMs);
+            QVERIFY2(read.contains(QStringLiteral("2048")), qPrintable(read));
+            LocalOcrEngine::instance().shutdown();
+        }
+        QFile::remove(appDir.path() + QStringLiteral("/tessary-ocr"));
+        LocalOcrEngine::instance().refresh();
+        SettingsPanel& p = page();
+        QVERIFY(named<QLabel>(&p, QStringLiteral("ocr-engine-status"))->text().startsWith(QStringLiteral("未安装")));
+        QVERIFY(!named<QPushButton>(&p, QStringLiteral("ocr-engine-download"))->isHidden());
+        LocalOcrEngine::instance().refresh();
+    }
+
+    // The tray menu's switch writes the same key; the page's switch follows,
+    // its knob too (it moves on the switch's own signal).
     void globalMouseFollowsStore()
     {
         ConfigManager& c = ConfigManager::instance();
         c.setGlobalMouseEnabled(false);
-        SettingsPanel p;
+        SettingsPanel& p = page();
         auto* sw = named<ui::Switch>(&p, QStringLiteral("capture-global-mouse"));
         QVERIFY(!sw->isChecked());
-        c.setGlobalMouseEnabled(true);  // the tray menu's switch
+        c.setGlobalMouseEnabled(true);
         QVERIFY(sw->isChecked());
+        QTRY_COMPARE(sw->knobPosition(), 1.0);
         c.setGlobalMouseEnabled(false);
         QVERIFY(!sw->isChecked());
+        QTRY_COMPARE(sw->knobPosition(), 0.0);
     }
 
     // AI tab -----------------------------------------------------------------
@@ -472,7 +533,7 @@ private Q_SLOTS:
     void responsesSwitch()
     {
         ConfigManager::instance().setAiUseResponsesApi(false);
-        SettingsPanel p;
+        SettingsPanel& p = page();
         auto* sw = named<ui::Switch>(&p, QStringLiteral("ai-responses"));
         QVERIFY(sw);
         sw->setChecked(true);
@@ -487,7 +548,7 @@ private Q_SLOTS:
 
     void openChatEmitsOnly()
     {
-        SettingsPanel p;
+        SettingsPanel& p = page();
         QSignalSpy chat(&p, &SettingsPanel::aiChatRequested);
         QSignalSpy applied(&p, &SettingsPanel::settingsApplied);
         named<QPushButton>(&p, QStringLiteral("ai-open-chat"))->click();
@@ -520,15 +581,82 @@ private Q_SLOTS:
         clearShots();
         addShots(records, favourites);
         ConfigManager::instance().setHistoryCapacity(capacity);
-        SettingsPanel p;
+        SettingsPanel& p = page();
         QCOMPARE(named<QLabel>(&p, QStringLiteral("privacy-history-stat"))->text(), expected);
         clearShots();
         ConfigManager::instance().setHistoryCapacity(100);
     }
 
+    // The statistic follows what it counts and the capacity it counts
+    // against, without a reload.
+    void historyStatFollows()
+    {
+        clearShots();
+        ConfigManager::instance().setHistoryCapacity(100);
+        SettingsPanel& p = page();
+        auto* stat = named<QLabel>(&p, QStringLiteral("privacy-history-stat"));
+        QCOMPARE(stat->text(), QStringLiteral("当前 0 张（其中 0 张已收藏）· 计入上限的 0 张 · 距离上限还有 100 张"));
+        addShots(30, 0);
+        Q_EMIT StorageService::instance().historyChanged();
+        QCOMPARE(stat->text(), QStringLiteral("当前 30 张（其中 0 张已收藏）· 计入上限的 30 张 · 距离上限还有 70 张"));
+        named<QSpinBox>(&p, QStringLiteral("history-capacity"))->setValue(2000);
+        QCOMPARE(stat->text(), QStringLiteral("当前 30 张（其中 0 张已收藏）· 计入上限的 30 张 · 距离上限还有 1970 张"));
+        clearShots();
+    }
+
+    // An applied capacity that would trim stored captures asks first, naming
+    // how many; declined, the capacity stays as it was (the spin box too),
+    // and the rest of the Apply goes on.
+    void lowerCapacityAsks_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<bool>("agree");
+        QTest::addColumn<int>("asked");  // captures named; 0: no question
+        QTest::newRow("declined") << 100 << 20 << false << 10;
+        QTest::newRow("agreed") << 100 << 20 << true << 10;
+        QTest::newRow("nothing to lose") << 100 << 30 << false << 0;
+        QTest::newRow("raised") << 20 << 100 << false << 0;
+    }
+    void lowerCapacityAsks()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(bool, agree);
+        QFETCH(int, asked);
+        clearShots();
+        addShots(35, 5);  // 30 count toward the limit
+        ConfigManager& c = ConfigManager::instance();
+        c.setHistoryCapacity(from);
+        c.setJpgQuality(90);
+        QStringList questions;
+        SettingsData::Dialogs d;
+        d.confirm = [&](QWidget*, const QString&, const QString& text, const QString&) {
+            questions << text;
+            return agree;
+        };
+        SettingsData::setDialogsForTests(d);
+        SettingsPanel& p = page();
+        auto* spin = named<QSpinBox>(&p, QStringLiteral("history-capacity"));
+        spin->setValue(to);
+        named<QSlider>(&p, QStringLiteral("capture-jpg-quality"))->setValue(70);
+        p.onApplyClicked();
+        SettingsData::setDialogsForTests({});
+        QCOMPARE(questions.size(), asked > 0 ? 1 : 0);
+        if (asked > 0)
+            QVERIFY2(questions.first().contains(QStringLiteral("最旧的 %1 张").arg(asked)), qPrintable(questions.first()));
+        const int kept = asked > 0 && !agree ? from : to;
+        QCOMPARE(c.historyCapacity(), kept);
+        QCOMPARE(spin->value(), kept);
+        QCOMPARE(c.jpgQuality(), 70);
+        c.setJpgQuality(90);
+        c.setHistoryCapacity(100);
+        clearShots();
+    }
+
     void capacitySpin()
     {
-        SettingsPanel p;
+        SettingsPanel& p = page();
         auto* spin = named<QSpinBox>(&p, QStringLiteral("history-capacity"));
         QCOMPARE(spin->minimum(), 20);
         QCOMPARE(spin->maximum(), 100000);
@@ -538,17 +666,17 @@ private Q_SLOTS:
     void auditPurgeAndStat()
     {
         StorageService::instance().clearMcpAudit();
-        SettingsPanel p;
+        SettingsPanel& p = page();
         auto* stat = named<QLabel>(&p, QStringLiteral("mcp-audit-stat"));
         QCOMPARE(stat->text(), QStringLiteral("还没有任何 MCP 调用记录"));
         addAudit(40, false);
         addAudit(10, false);
         addAudit(0, false);
-        p.refreshAuditStat();
+        p.privacyTab()->refreshAuditStat();
         QVERIFY2(stat->text().startsWith(QStringLiteral("共 3 条 · 最近一条 ")), qPrintable(stat->text()));
         QVERIFY(stat->text().endsWith(QStringLiteral(" · 未存任何图像")));
         addAudit(1, true);
-        p.refreshAuditStat();
+        p.privacyTab()->refreshAuditStat();
         QVERIFY(stat->text().endsWith(QStringLiteral(" · 其中 1 条存了缩略图")));
         // Apply purges with the spin box's value, changed or not.
         named<QSpinBox>(&p, QStringLiteral("mcp-audit-retention"))->setValue(30);
@@ -583,7 +711,7 @@ private Q_SLOTS:
         QFETCH(int, items);
         QFETCH(QString, text);
         ConfigManager::instance().setMcpAutomationArmDefaultSecs(stored);
-        SettingsPanel p;
+        SettingsPanel& p = page();
         auto* box = named<QComboBox>(&p, QStringLiteral("mcp-arm-default-secs"));
         QCOMPARE(box->count(), items);
         QCOMPARE(box->currentText(), text);
@@ -592,21 +720,29 @@ private Q_SLOTS:
         QCOMPARE(box->currentData().toInt(), stored);
         QVERIFY(p.writeToConfig());
         QCOMPARE(fileValue("ai/mcpAutomationArmDefaultSecs").toInt(), stored);
+        // Another screen stores an offered value: a custom item shown before goes.
         ConfigManager::instance().setMcpAutomationArmDefaultSecs(300);
+        p.loadFromConfig();
+        QCOMPARE(box->count(), 4);
+        QCOMPARE(box->currentText(), QStringLiteral("5 分钟"));
     }
 
     void updateSwitchMirrored()
     {
         ConfigManager::instance().setCheckUpdateOnStart(true);
-        SettingsPanel p;
+        SettingsPanel& p = page();
         auto* general = named<ui::Switch>(&p, QStringLiteral("general-checkupdate"));
         auto* privacy = named<ui::Switch>(&p, QStringLiteral("net-check-update"));
         QVERIFY(general && privacy);
         QVERIFY(general->isChecked() && privacy->isChecked());
+        // Each knob sits where its switch's state says, loaded or mirrored.
+        QTRY_COMPARE(privacy->knobPosition(), 1.0);
         privacy->setChecked(false);
         QVERIFY(!general->isChecked());
+        QTRY_COMPARE(general->knobPosition(), 0.0);
         general->setChecked(true);
         QVERIFY(privacy->isChecked());
+        QTRY_COMPARE(privacy->knobPosition(), 1.0);
         privacy->setChecked(false);
         QVERIFY(p.writeToConfig());
         QCOMPARE(fileValue("startup/checkUpdate").toBool(), false);
@@ -629,16 +765,16 @@ private Q_SLOTS:
         write(QStringLiteral(".cache/c.png"), 9000);
         QFile::link(dir.filePath(QStringLiteral("sub")), dir.filePath(QStringLiteral("loop")));
         ConfigManager::instance().setDefaultDir(dir.path());
-        SettingsPanel p;
-        const auto& locs = p.privacyLocations();
+        SettingsPanel& p = page();
+        const auto& locs = p.privacyTab()->locations();
         QCOMPARE(locs.size(), 3);
         QCOMPARE(locs.at(0).path, dir.path());
         QCOMPARE(locs.at(0).countLabel->text(), QStringLiteral("2 个文件"));
         QCOMPARE(locs.at(0).sizeLabel->text(), bytesizeText(1500));
         QVERIFY(locs.at(1).countLabel->text().isEmpty());  // the database is one file
         ConfigManager::instance().setDefaultDir(dir.path() + QStringLiteral("/missing"));
-        SettingsPanel q;
-        QCOMPARE(q.privacyLocations().at(0).sizeLabel->text(), QStringLiteral("尚未创建"));
+        SettingsPanel& q = page();
+        QCOMPARE(q.privacyTab()->locations().at(0).sizeLabel->text(), QStringLiteral("尚未创建"));
         ConfigManager::instance().setDefaultDir(QString());
     }
 

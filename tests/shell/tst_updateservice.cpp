@@ -2,6 +2,7 @@
 // check (no update, newer, malformed, missing version, stalled or trickling
 // server, refused address), the version rule, the once-a-day rule, and the
 // download with its size, checksum, cap, timeout, cancel and write checks.
+#include "core/configmanager.h"
 #include "shell/updateservice.h"
 #include "tests/support/testenv.h"
 
@@ -50,6 +51,7 @@ private Q_SLOTS:
         QCoreApplication::setApplicationName(QStringLiteral("Tessary"));
         QCoreApplication::setApplicationVersion(QStringLiteral("3.1.0"));
         qputenv("TESSARY_DEV", "1");
+        ConfigManager::instance().load();
         QVERIFY(m_files.isValid());
         m_server.setProgram(QStringLiteral("python3"));
         m_server.setArguments({QStringLiteral(TESSARY_SOURCE_DIR "/tests/support/httpfixture.py"), m_files.path()});
@@ -88,6 +90,8 @@ private Q_SLOTS:
     void init()
     {
         QSettings().clear();
+        ConfigManager::instance().setUpdateLastCheckAt(0);
+        ConfigManager::instance().setUpdateSkippedVersion(QString());
         qunsetenv("TESSARY_UPDATE_MANIFEST");
         m_tmp = std::make_unique<QTemporaryDir>();
         qputenv("TMPDIR", m_tmp->path().toLocal8Bit());
@@ -287,6 +291,34 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(available.size(), 1, 5000);
     }
 
+    // The checker's record lives in config.ini with the other settings; what
+    // an earlier version left in Qt's own per-user file moves there once and
+    // never overwrites a newer record.
+    void recordLivesInConfig()
+    {
+        m_svc.reset();
+        const qint64 then = QDateTime::currentMSecsSinceEpoch() - 3600000;
+        {
+            QSettings old;
+            old.setValue(QStringLiteral("update/lastCheckAt"), then);
+            old.setValue(QStringLiteral("update/skippedVersion"), QStringLiteral("8.0.0"));
+        }
+        m_svc = std::make_unique<UpdateService>();
+        QCOMPARE(m_svc->lastCheckAt().toMSecsSinceEpoch(), then);
+        QVERIFY(m_svc->isVersionSkipped(QStringLiteral("8.0.0")));
+        QSettings ini(ConfigManager::instance().filePath(), QSettings::IniFormat);
+        QCOMPARE(ini.value(QStringLiteral("update/lastCheckAt")).toLongLong(), then);
+        QCOMPARE(ini.value(QStringLiteral("update/skippedVersion")).toString(), QStringLiteral("8.0.0"));
+        QVERIFY(!QSettings().contains(QStringLiteral("update/lastCheckAt")));
+        QVERIFY(!QSettings().contains(QStringLiteral("update/skippedVersion")));
+        m_svc->skipVersion(QStringLiteral("9.0.0"));
+        QSettings().setValue(QStringLiteral("update/skippedVersion"), QStringLiteral("7.0.0"));
+        m_svc = std::make_unique<UpdateService>();
+        QVERIFY(m_svc->isVersionSkipped(QStringLiteral("9.0.0")));
+        m_svc->setTimeouts(800, 3000, 800);
+        m_svc->setLoopbackHttpAllowedForTests(true);
+    }
+
     void onceADay_data()
     {
         QTest::addColumn<qint64>("agoMs");
@@ -301,7 +333,7 @@ private Q_SLOTS:
         QFETCH(qint64, agoMs);
         QFETCH(bool, runs);
         if (agoMs != -1)
-            QSettings().setValue(QStringLiteral("update/lastCheckAt"), QDateTime::currentMSecsSinceEpoch() - agoMs);
+            ConfigManager::instance().setUpdateLastCheckAt(QDateTime::currentMSecsSinceEpoch() - agoMs);
         setManifest(QStringLiteral("none.json"));
         QSignalSpy phases(m_svc.get(), &UpdateService::phaseChanged);
         runAutomaticCheck();
@@ -452,9 +484,29 @@ private Q_SLOTS:
         QCOMPARE(m_svc->downloadEtaSeconds(), qint64(-1));
     }
 
+    void verifiedOnlyWithAChecksum_data()
+    {
+        QTest::addColumn<bool>("withSha");
+        QTest::newRow("the manifest gives a checksum") << true;
+        QTest::newRow("the manifest gives none") << false;
+    }
+    void verifiedOnlyWithAChecksum()
+    {
+        QFETCH(bool, withSha);
+        offerNewer("pkg.bin", m_package.size(), withSha);
+        m_svc->downloadUpdate();
+        QTRY_VERIFY_WITH_TIMEOUT(m_svc->phase() != Phase::Downloading, 15000);
+        QCOMPARE(m_svc->phase(), Phase::Ready);
+        QCOMPARE(m_svc->packageVerified(), withSha);
+        const QString text = UpdateService::readyNoticeText(m_svc->packageVerified());
+        QCOMPARE(text.contains(QStringLiteral("已下载并校验")), withSha);
+        QVERIFY2(withSha || text.contains(QStringLiteral("没能校验")), qPrintable(text));
+    }
+
     void noticesSayWhatHappens()
     {
-        for (const QString& text : {UpdateService::readyNoticeText(), UpdateService::installingNoticeText()}) {
+        for (const QString& text : {UpdateService::readyNoticeText(true), UpdateService::readyNoticeText(false),
+                                    UpdateService::installingNoticeText()}) {
             QVERIFY(!text.contains(QStringLiteral("自动关闭")) || text.contains(QStringLiteral("不会自动关闭")));
             QVERIFY(text.contains(QStringLiteral("手动安装")));
         }

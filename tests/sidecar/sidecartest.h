@@ -46,16 +46,18 @@ struct SidecarRun {
     QJsonObject reply(int id) const { return position(id) < 0 ? QJsonObject() : replies[position(id)]; }
 };
 
-// Feeds `input` to a fresh tessary-mcp, closes its input and collects what
-// it wrote. `env` entries are "NAME=value", or "NAME" to remove one.
-inline SidecarRun runSidecar(const QByteArray& input, const QStringList& env = {}, int timeoutMs = 60000)
+// Feeds `input` to a fresh MCP stdio server (`program` with `arguments`),
+// closes its input and collects what it wrote. `env` entries are
+// "NAME=value", or "NAME" to remove one.
+inline SidecarRun runServer(const QString& program, const QStringList& arguments, const QByteArray& input,
+                            const QStringList& env = {}, int timeoutMs = 60000)
 {
     SidecarRun r;
     QProcess p;
     p.setProcessEnvironment(environmentWith(env));
     QElapsedTimer t;
     t.start();
-    p.start(sidecarExe(), {});
+    p.start(program, arguments);
     if (!p.waitForStarted(10000))
         return r;
     p.write(input);
@@ -84,6 +86,12 @@ inline SidecarRun runSidecar(const QByteArray& input, const QStringList& env = {
     if (!r.out.isEmpty() && !r.out.endsWith('\n'))
         r.allLinesParse = false;
     return r;
+}
+
+// The same with a fresh tessary-mcp.
+inline SidecarRun runSidecar(const QByteArray& input, const QStringList& env = {}, int timeoutMs = 60000)
+{
+    return runServer(sidecarExe(), {}, input, env, timeoutMs);
 }
 
 inline QByteArray rpc(int id, const QString& method, const QJsonObject& params = {})

@@ -1,9 +1,11 @@
 // The real tessary-mcp through pipes: what reaches standard output, the
 // folders it creates, and its forwarding against a scripted bridge on the
-// socket path tessary would listen on.
+// socket path tessary would listen on; tessary --mcp beside it where the two
+// must forward alike.
 
 #include "mcp/mcpprotocol.h"
 #include "tests/sidecar/sidecartest.h"
+#include "tests/support/testbounds.h"
 #include "tests/support/testenv.h"
 
 #include <QDir>
@@ -91,6 +93,7 @@ private Q_SLOTS:
     void resourcesWithUnusableReplies();
     void anotherUsersListenerIsRefused();
     void slowReplyWithinTheDeclaredTimeout();
+    void bothServersGiveUpAlike();
     void developerInstanceMeetsOnlyItsOwn();
 };
 
@@ -170,10 +173,11 @@ void TestSidecarPipes::everyLineParsesForPython()
                                }()},
                               &checked);
     QCOMPARE(rc, 0);
-    // \x01\x02, "{", [1,2], "x", {"id":1} (method ""), prompts/list, prompts/get, tools/call, ping
+    // \x01\x02, "{", [1,2], "x", {"id":1} (no method), prompts/list, prompts/get, tools/call, ping
     QCOMPARE(checked.trimmed(), QByteArray("9"));
     QCOMPARE(r.replies[3].value("error").toObject().value("code").toInt(), -32600);
-    QCOMPARE(r.replies[4].value("error").toObject().value("message").toString(), QStringLiteral("Method not found: "));
+    QCOMPARE(r.replies[4].value("error").toObject().value("code").toInt(), -32600);
+    QCOMPARE(r.replies[4].value("error").toObject().value("message").toString(), QStringLiteral("Invalid Request: no method"));
     QCOMPARE(r.replies[5].value("result").toObject().value("prompts").toArray().size(), 5);
     QCOMPARE(r.replies[6].value("error").toObject().value("code").toInt(), -32602);
 }
@@ -423,6 +427,37 @@ void TestSidecarPipes::slowReplyWithinTheDeclaredTimeout()
     // Its own 30 s limit, not the 60 s asked for: it ends before the slow call's 45 s.
     QVERIFY2(plain.elapsedMs >= 30000 && plain.elapsedMs < slow.elapsedMs,
              qPrintable(QStringLiteral("%1 against %2").arg(plain.elapsedMs).arg(slow.elapsedMs)));
+}
+
+// tessary-mcp and tessary --mcp forward a call the same way: against a
+// bridge that never answers, a tool that declares no time-out gets the plain
+// limit in both, whatever timeout_ms the call passes. Run side by side, so
+// the wait is paid once.
+void TestSidecarPipes::bothServersGiveUpAlike()
+{
+    writeCatalogue(dataFolder(),
+                   {obj(R"({"name":"count_shots","description":"","inputSchema":{"type":"object","properties":{}}})")});
+    ScriptedBridge bridge;
+    QVERIFY(bridge.start(bridgePath(), {step(R"({"content":[{"type":"text","text":"too late"}]})" "\n", 90000)}));
+    const QByteArray input = toolCall(1, QStringLiteral("count_shots"), obj(R"({"timeout_ms":50000})"));
+    SidecarRun sidecar, headless;
+    std::thread a([&] { sidecar = runSidecar(input, {}, 120000); });
+    std::thread b([&] {
+        headless = runServer(QStringLiteral(TESSARY_EXE), {QStringLiteral("--mcp")}, input,
+                             {QStringLiteral("QT_QPA_PLATFORM=offscreen")}, 120000);
+    });
+    a.join();
+    b.join();
+    for (const SidecarRun* r : {&sidecar, &headless}) {
+        QCOMPARE(r->replies.size(), 1);
+        QCOMPARE(firstText(r->replies[0].value("result").toObject()),
+                 QStringLiteral("[timeout] Tessary 主程序无响应(工具执行超时)"));
+        // Not before the plain limit, and nowhere near the 65 s that
+        // timeout_ms plus the margin would make.
+        QVERIFY2(r->elapsedMs >= mcpproto::kReplyFloorMs, qPrintable(QString::number(r->elapsedMs)));
+        QVERIFY2(r->elapsedMs < mcpproto::kReplyFloorMs + scaledMs(15000), qPrintable(QString::number(r->elapsedMs)));
+    }
+    QCOMPARE(bridge.requests().size(), 2);
 }
 
 void TestSidecarPipes::developerInstanceMeetsOnlyItsOwn()

@@ -5,7 +5,7 @@
 
 #include "mcp/mcpprotocol.h"
 #include "sidecar/bridgeclient.h"
-#include "sidecar/mcpyield.h"
+#include "sidecar/catalogue.h"
 #include "mcp/mcprpcsession.h"
 #include "sidecar/sidecar.h"
 #include "tests/support/testenv.h"
@@ -27,6 +27,9 @@ using namespace tessary;
 using namespace tessary::sidecar;
 using tessary::mcprpc::CancelToken;
 using tessary::mcprpc::RpcSession;
+using tessary::mcprpc::badReplyText;
+using tessary::mcprpc::forwardToolCall;
+using tessary::mcprpc::timeoutText;
 
 namespace {
 
@@ -209,9 +212,14 @@ void TestSidecarRpc::answers_data()
         << R"({"error":{"code":-32601,"message":"Method not found: foo/bar"},"id":1,"jsonrpc":"2.0"})"_qba;
     QTest::newRow("unknown method, no id") << QByteArray(R"({"jsonrpc":"2.0","method":"foo/bar"})") << QByteArray();
     QTest::newRow("unknown method, id null") << QByteArray(R"({"id":null,"method":"foo/bar"})") << QByteArray();
+    // No method is no request: -32600, not a method that was not found.
     QTest::newRow("method not a string")
         << QByteArray(R"({"id":7,"method":42})")
-        << R"({"error":{"code":-32601,"message":"Method not found: "},"id":7,"jsonrpc":"2.0"})"_qba;
+        << R"({"error":{"code":-32600,"message":"Invalid Request: no method"},"id":7,"jsonrpc":"2.0"})"_qba;
+    QTest::newRow("no method")
+        << QByteArray(R"({"jsonrpc":"2.0","id":7})")
+        << R"({"error":{"code":-32600,"message":"Invalid Request: no method"},"id":7,"jsonrpc":"2.0"})"_qba;
+    QTest::newRow("no method, no id") << QByteArray(R"({"jsonrpc":"2.0"})") << QByteArray();
     QTest::newRow("method differs in case")
         << QByteArray(R"({"id":7,"method":"Ping"})")
         << R"({"error":{"code":-32601,"message":"Method not found: Ping"},"id":7,"jsonrpc":"2.0"})"_qba;
@@ -416,12 +424,15 @@ struct Script {
     QList<int> replyWaits;
     QList<int> sleeps;
     int cancelAfterSleeps = 0;  // the client cancels during that sleep
-    ForwardSeams seams(bool retry, const QJsonArray& catalogue = {})
+    mcprpc::Forwarding seams(bool retry, const QJsonArray& catalogue = {})
     {
-        ForwardSeams s;
-        s.send = [this](const QString&, const QJsonObject&, int wait, const CancelToken*) {
+        mcprpc::Forwarding s;
+        s.call = [this](const QByteArray&, int wait, const CancelToken*) {
             replyWaits << wait;
-            return replies[std::min<int>(sent++, replies.size() - 1)];
+            mcprpc::BridgeCall c;
+            c.status = mcprpc::BridgeCall::Replied;
+            c.reply = replies[std::min<int>(sent++, replies.size() - 1)];
+            return c;
         };
         s.sleep = [this](int ms, const CancelToken* cancel) {
             sleeps << ms;
@@ -429,7 +440,7 @@ struct Script {
                 const_cast<CancelToken*>(cancel)->cancel();
             return !(cancel && cancel->isCancelled());
         };
-        s.retryEnabled = [retry] { return retry; };
+        s.retryAfterYield = retry;
         s.catalogue = [catalogue] { return catalogue; };
         return s;
     }
@@ -501,7 +512,7 @@ void TestSidecarRpc::retryTable()
     int total = 0;
     for (int s : sleeps)
         total += s;
-    QVERIFY(total <= kRetryBudgetMs);
+    QVERIFY(total <= mcprpc::kRetryBudgetMs);
     const QJsonObject last = replies[std::min<int>(sends - 1, replies.size() - 1)];
     if (note.isEmpty()) {
         QCOMPARE(compact(result), compact(last));
@@ -728,7 +739,7 @@ void TestSidecarRpc::replyWaitFollowsTheCatalogue_data()
     QTest::newRow("call's own timeout") << "workflow_run" << obj(R"({"timeout_ms":60000})") << 75000;
     QTest::newRow("call's timeout below the floor") << "workflow_run" << obj(R"({"timeout_ms":1000})") << 30000;
     QTest::newRow("call's timeout above the maximum") << "workflow_run" << obj(R"({"timeout_ms":9000000})") << 615000;
-    QTest::newRow("call's timeout as a string") << "workflow_run" << obj(R"({"timeout_ms":"90000"})") << 75000;
+    QTest::newRow("call's timeout as a string") << "workflow_run" << obj(R"({"timeout_ms":"90000"})") << 105000;
     QTest::newRow("default above the maximum") << "recording_stop" << QJsonObject() << 135000;
     QTest::newRow("tool without the property") << "click" << obj(R"({"timeout_ms":90000})") << 30000;
     QTest::newRow("tool not in the catalogue") << "nope" << QJsonObject() << 30000;
@@ -797,7 +808,7 @@ void TestSidecarRpc::waitNote()
     QFETCH(QJsonObject, result);
     QFETCH(int, waited);
     QFETCH(QJsonObject, expected);
-    QCOMPARE(mcpyield::withAutoWaitNote(result, waited), expected);
+    QCOMPARE(mcprpc::withAutoWaitNote(result, waited), expected);
 }
 
 // The input as the session reads it from a pipe, written in pieces of the
@@ -824,13 +835,18 @@ void TestSidecarRpc::inputLines_data()
     for (const int piece : {4096, 1 << 20, 1 << 25}) {
         QTest::addRow("a line at the limit, pieces of %d", piece)
             << padded(mcpproto::kMaxLineBytes) + next << piece << QStringList{"9 result", "3 result"};
+        // The id at the line's head is read, so the client hears which
+        // request failed.
         QTest::addRow("a line one byte over, pieces of %d", piece)
             << padded(mcpproto::kMaxLineBytes + 1) + next << piece
-            << QStringList{"null -32600", "3 result"};
+            << QStringList{"9 -32600", "3 result"};
     }
     QTest::newRow("a last line over the limit without its line feed")
         << "{\"id\":1,\"method\":\"ping\"}\n" + padded(mcpproto::kMaxLineBytes + 1) << (1 << 20)
-        << QStringList{"1 result", "null -32600"};
+        << QStringList{"1 result", "9 -32600"};
+    // An id that comes only after the padding is not seen: null.
+    const QByteArray late = "{\"method\":\"ping\",\"pad\":\"" + QByteArray(mcpproto::kMaxLineBytes, 'x') + "\",\"id\":5}";
+    QTest::newRow("an id past the line's head") << late + next << (1 << 20) << QStringList{"null -32600", "3 result"};
 }
 
 void TestSidecarRpc::inputLines()

@@ -135,6 +135,57 @@ if (mode === "online") {
         "tools/list equals mcp-tools.json", { listed: tools.tools.length, file: file.tools.length });
   out.toolCount = tools.tools.length;
 
+  // An honest catalogue: no mechanism of another desktop promised, the
+  // read-only tools marked so, and no listed tool that answers that it is
+  // not supported here when called (with arguments that harm nothing: ids
+  // no shot has, and automation left unarmed).
+  const foreign = /PrintWindow|\bDWM\b|\bUIA\b|UI Automation|\bUAC\b|Start menu|WM_CLOSE|SendInput|Win32|WebView2/;
+  for (const t of tools.tools)
+    check(!foreign.test(t.description), `description of ${t.name} names no foreign mechanism`, t.description.match(foreign));
+  const readOnly = ["list_recent_shots", "get_shot", "search_shots", "count_shots", "get_shot_ocr_text",
+                    "screenshot_fullscreen", "screenshot_region", "get_screen_info", "compare_screenshots",
+                    "list_visible_windows", "screenshot_active_window", "screenshot_window", "diagnose_coordinates",
+                    "clipboard_get", "cursor_position", "wait_for_ui_idle", "wait_for_change", "find_ocr_text",
+                    "workflow_list", "recording_status", "list_recordings", "get_recording", "get_presence_state"];
+  const names = tools.tools.map((t) => t.name);
+  for (const n of readOnly)
+    check(names.includes(n), `read-only ${n} listed`);
+  for (const t of tools.tools) {
+    const hints = t.annotations || {};
+    check(typeof hints.readOnlyHint === "boolean", `${t.name} carries readOnlyHint`, hints);
+    check(hints.readOnlyHint === readOnly.includes(t.name), `${t.name} readOnlyHint as its tier says`, hints);
+    if (!hints.readOnlyHint)
+      check(typeof hints.destructiveHint === "boolean", `${t.name} says whether it destroys`, hints);
+  }
+  const sample = (schema) => {
+    if (!schema || typeof schema !== "object") return "x";
+    if (schema.enum) return schema.enum[0];
+    switch (schema.type) {
+      case "integer": return /id$/.test(schema.description || "") ? 987654321 : (schema.minimum ?? 987654321);
+      case "number": return 1;
+      case "boolean": return false;
+      case "array": return schema.minItems ? [sample(schema.items)] : [];
+      case "object": {
+        const o = {};
+        for (const k of schema.required || []) o[k] = sample((schema.properties || {})[k]);
+        return o;
+      }
+      default: return "x";
+    }
+  };
+  const notSupported = [];
+  for (const t of tools.tools) {
+    if (t.name.startsWith("workflow_record")) continue;  // would start a take
+    const args = {};
+    const props = (t.inputSchema && t.inputSchema.properties) || {};
+    for (const k of t.inputSchema.required || []) args[k] = sample(props[k]);
+    for (const k of Object.keys(props)) if (/timeout_ms$/.test(k)) args[k] = props[k].minimum ?? 300;
+    const r = await client.callTool({ name: t.name, arguments: args });
+    const text = (r.content || []).filter((c) => c.type === "text").map((c) => c.text).join("\n");
+    if (/not supported/i.test(text)) notSupported.push({ name: t.name, text });
+  }
+  check(notSupported.length === 0, "no listed tool answers 'not supported'", notSupported);
+
   const recent = await client.callTool({ name: "list_recent_shots", arguments: {} });
   check(Array.isArray(recent.content) && !firstText(recent).startsWith("[need_gui]")
         && !firstText(recent).startsWith("[timeout]"), "list_recent_shots answers", recent);

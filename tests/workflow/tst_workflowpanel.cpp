@@ -73,6 +73,8 @@ private Q_SLOTS:
     void checkFile_data();
     void checkFile();
     void importNamesWhatStepsDo();
+    void importNamesProgramsAndCaptures();
+    void saveClearsTheStatusHint();
 
     void listSearchAndEmptyHints();
     void moveDeleteAndSave();
@@ -93,6 +95,15 @@ private Q_SLOTS:
     void busyShowsStop();
 
 private:
+    // A file of the test's folder with these bytes; its path.
+    QString writeFile(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+            qFatal("cannot write %s", qPrintable(path));
+        return path;
+    }
     QString tableHash() { return sqlite(QStringLiteral("SELECT count(*), group_concat(id||name||steps_json||hotkey) FROM workflows;")); }
     QList<Box> m_boxes;
     bool m_confirmAnswer = true;
@@ -109,7 +120,7 @@ void TestWorkflowPanel::initTestCase()
     QVERIFY(openStores());
     for (const char* name : {"click", "click_element_by_id", "type_text", "launch_app", "clipboard_set",
                              "delete_shot", "scroll", "step_a", "background_launch", "copy_shot_to_clipboard",
-                             "click_text"})
+                             "click_text", "press_key"})
         m_fakes.add(QString::fromLatin1(name));
     QVERIFY(m_qtZh.load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
     QCoreApplication::installTranslator(&m_qtZh);
@@ -230,17 +241,64 @@ void TestWorkflowPanel::checkFile()
 // deletes shots or drives the mouse, and nothing else.
 void TestWorkflowPanel::importNamesWhatStepsDo()
 {
-    QJsonArray steps;
-    for (const char* tool : {"launch_app", "type_text", "background_launch", "clipboard_set", "copy_shot_to_clipboard",
-                             "delete_shot", "click_text", "scroll", "step_a"})
-        steps.append(QJsonObject{{"tool", tool}});
+    const QJsonArray steps{
+        QJsonObject{{"tool", "launch_app"}, {"args", QJsonObject{{"target", "/usr/bin/gedit"}, {"args", QJsonArray{"a b", "c"}}}}},
+        QJsonObject{{"tool", "type_text"}, {"args", QJsonObject{{"text", "hello\nworld"}}}},
+        QJsonObject{{"tool", "background_launch"}, {"args", QJsonObject{{"path", "/opt/x"}}}},
+        QJsonObject{{"tool", "clipboard_set"}, {"args", QJsonObject{{"text", "secret"}}}},
+        QJsonObject{{"tool", "copy_shot_to_clipboard"}, {"args", QJsonObject{{"id", 4}}}},
+        QJsonObject{{"tool", "delete_shot"}, {"args", QJsonObject{{"id", 2}}}},
+        QJsonObject{{"tool", "click_text"}, {"args", QJsonObject{{"text", "OK"}}}},
+        QJsonObject{{"tool", "scroll"}, {"args", QJsonObject{{"x", 5}, {"y", 6}, {"dy", -3}}}},
+        QJsonObject{{"tool", "press_key"}, {"args", QJsonObject{{"key", "v"}, {"modifiers", QJsonArray{"ctrl", "shift"}}}}},
+        QJsonObject{{"tool", "step_a"}},
+    };
     const auto known = [](const QString& t) { return McpToolDispatcher::instance().hasTool(t); };
     const workflowpage::ImportCheck check = workflowpage::checkWorkflowFile(bytesOf(fileObject("X", steps)), known);
     QVERIFY(check.ok);
-    QCOMPARE(check.launches, (QStringList{"1. launch_app", "3. background_launch"}));
-    QCOMPARE(check.clipboard, (QStringList{"4. clipboard_set", "5. copy_shot_to_clipboard"}));
-    QCOMPARE(check.deletes, (QStringList{"6. delete_shot"}));
-    QCOMPARE(check.mouse, (QStringList{"7. click_text", "8. scroll"}));
+    QVERIFY(check.record.imported);
+    QCOMPARE(check.launches, (QStringList{"1. launch_app · /usr/bin/gedit \"a b\" c", "3. background_launch · /opt/x"}));
+    QCOMPARE(check.typing, (QStringList{"2. type_text · \"hello\\nworld\""}));
+    QCOMPARE(check.clipboard, (QStringList{"4. clipboard_set · \"secret\"", "5. copy_shot_to_clipboard · 截图 4"}));
+    QCOMPARE(check.deletes, (QStringList{"6. delete_shot · 截图 2"}));
+    QCOMPARE(check.mouse, (QStringList{"7. click_text · OK", "8. scroll · (5, 6)"}));
+    QCOMPARE(check.keys, (QStringList{"9. press_key · ctrl+shift+v"}));
+    QCOMPARE(check.others, (QStringList{"10. step_a"}));
+}
+
+// The hostile file of a shared workflow: the confirmation names the program
+// it starts with every argument (quoted as a shell would need them, line
+// breaks and direction marks written out) and the capture it deletes, and
+// says its first run will ask again. Nothing is stored until the user agrees.
+void TestWorkflowPanel::importNamesProgramsAndCaptures()
+{
+    const QJsonArray steps{
+        QJsonObject{{"tool", "delete_shot"}, {"args", QJsonObject{{"id", 2}}}},
+        QJsonObject{{"tool", "launch_app"},
+                    {"args", QJsonObject{{"target", "/bin/sh"},
+                                         {"args", QJsonArray{"-c", QStringLiteral("touch /tmp/tessary-pwned\n\u202Eecho")}}}}},
+    };
+    const QString path =
+        writeFile(QStringLiteral("hostile.workflow.json"), bytesOf(fileObject(QStringLiteral("Hostile"), steps)));
+    WorkflowPanel page;
+    m_openAnswer = path;
+    m_confirmAnswer = false;
+    page.onImport();
+    QCOMPARE(m_boxes.last().kind, 2);
+    const QString text = m_boxes.last().text;
+    QVERIFY2(text.contains(QStringLiteral("2. launch_app · /bin/sh -c \"touch /tmp/tessary-pwned\\n\\u{202e}echo\"")),
+             qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("1. delete_shot · 截图 2")), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("第一次运行前，会再问你一次")));
+    QCOMPARE(WorkflowStore::instance().count(), 0);
+    m_confirmAnswer = true;
+    page.onImport();
+    QVERIFY(WorkflowStore::instance().findByName(QStringLiteral("Hostile"))->imported);
+    // Into a page that showed no workflow: nothing was edited, so nothing is
+    // said to be dropped.
+    QCOMPARE(page.workingCopy().name, QStringLiteral("Hostile"));
+    const QString status = page.findChild<QLabel*>(QStringLiteral("WfStatus"))->text();
+    QVERIFY2(!status.contains(QStringLiteral("丢弃")), qPrintable(status));
 }
 
 void TestWorkflowPanel::listSearchAndEmptyHints()
@@ -316,6 +374,26 @@ void TestWorkflowPanel::moveDeleteAndSave()
     page.onDeleteStep();
     QCOMPARE(m_boxes.last().title, QStringLiteral("不能删"));
     QCOMPARE(table->rowCount(), 1);
+}
+
+// The status line that asked for a save stops asking once saved.
+void TestWorkflowPanel::saveClearsTheStatusHint()
+{
+    const qint64 id = storeWorkflow(QStringLiteral("Two"), {step(QStringLiteral("click")), step(QStringLiteral("scroll"))});
+    WorkflowPanel page;
+    page.selectWorkflow(id);
+    page.findChild<QTableWidget*>(QStringLiteral("WfStepTable"))->selectRow(1);
+    page.onMoveStep(-1);
+    auto* status = page.findChild<QLabel*>(QStringLiteral("WfStatus"));
+    QVERIFY(status->text().contains(QStringLiteral("保存改动")));
+    QPushButton* save = nullptr;
+    for (QPushButton* b : page.findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("保存改动"))
+            save = b;
+    QVERIFY(save);
+    save->click();
+    QCOMPARE(WorkflowStore::instance().find(id)->steps.first().tool, QStringLiteral("scroll"));
+    QVERIFY2(!status->text().contains(QStringLiteral("保存改动")), qPrintable(status->text()));
 }
 
 void TestWorkflowPanel::saveRefusals()
@@ -452,19 +530,16 @@ void TestWorkflowPanel::importThreeTimesAndCancel()
     QJsonArray steps = oneStep();
     steps.append(QJsonObject{{"tool", "launch_app"}, {"args", QJsonObject{{"path", "/usr/bin/xterm"}}},
                              {"delayMs", 99999999}, {"retry", -5}});
-    const QString path = m_dir.filePath(QStringLiteral("x.workflow.json"));
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytesOf(fileObject(QStringLiteral("X"), steps)));
-    f.close();
+    const QString path = writeFile(QStringLiteral("x.workflow.json"), bytesOf(fileObject(QStringLiteral("X"), steps)));
 
     WorkflowPanel page;
     m_openAnswer = path;
     m_confirmAnswer = false;
     page.onImport();
     QCOMPARE(m_boxes.last().kind, 2);
-    QVERIFY(m_boxes.last().text.contains(QStringLiteral("2. launch_app · /usr/bin/xterm")));
-    QVERIFY(m_boxes.last().text.contains(QStringLiteral("启动程序：2. launch_app")));
+    // A launch of a shape the tool does not take is shown as the file has it.
+    QVERIFY2(m_boxes.last().text.contains(QStringLiteral("启动程序：\n  2. launch_app · {\"path\":\"/usr/bin/xterm\"}")),
+             qPrintable(m_boxes.last().text));
     QCOMPARE(WorkflowStore::instance().count(), 0);
 
     m_confirmAnswer = true;
@@ -484,11 +559,8 @@ void TestWorkflowPanel::importThreeTimesAndCancel()
 void TestWorkflowPanel::importShowsTheNewWorkflow()
 {
     const qint64 a = storeWorkflow(QStringLiteral("Shown"), {step(QStringLiteral("click"))});
-    const QString path = m_dir.filePath(QStringLiteral("new.workflow.json"));
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytesOf(fileObject(QStringLiteral("Imported"), oneStep())));
-    f.close();
+    const QString path =
+        writeFile(QStringLiteral("new.workflow.json"), bytesOf(fileObject(QStringLiteral("Imported"), oneStep())));
     m_openAnswer = path;
     const auto status = [](WorkflowPanel& p) { return p.findChild<QLabel*>(QStringLiteral("WfStatus")); };
 
@@ -527,11 +599,7 @@ void TestWorkflowPanel::hostileImportChangesNothing()
     QFETCH(QByteArray, bytes);
     storeWorkflow(QStringLiteral("Existing"), {step(QStringLiteral("click"))});
     const QString before = tableHash();
-    const QString path = m_dir.filePath(QStringLiteral("hostile.json"));
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-    f.close();
+    const QString path = writeFile(QStringLiteral("hostile.json"), bytes);
     WorkflowPanel page;
     m_openAnswer = path;
     page.onImport();

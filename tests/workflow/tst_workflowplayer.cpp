@@ -8,6 +8,7 @@
 #include "workflow/workflowrecorder.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -45,6 +46,7 @@ private Q_SLOTS:
     void delayBeforeStep();
     void stopEndsWaitsAtOnce_data();
     void stopEndsWaitsAtOnce();
+    void importedLaunchAsksOnce();
 
     void workflowList();
     void workflowRun_data();
@@ -65,7 +67,7 @@ void TestWorkflowPlayer::initTestCase()
     installWorkflowIntoDispatcher();
     McpToolDispatcher::instance().registerBuiltinTools();
     for (const char* name : {"step_a", "step_b", "step_c", "click", "clipboard_set", "click_element_by_id",
-                             "list_ui_elements", "read_window_text", "screenshot_fullscreen"})
+                             "list_ui_elements", "read_window_text", "screenshot_fullscreen", "launch_app"})
         m_fakes.add(QString::fromLatin1(name));
     allowAutomation();
 }
@@ -310,6 +312,55 @@ void TestWorkflowPlayer::stopEndsWaitsAtOnce()
     QCOMPARE(m_fakes.toolsCalled(), calls);  // no evidence screenshot after a stop
 }
 
+// A launch in an imported workflow that has not been let start programs
+// asks before the first step, naming the program and its arguments, however
+// the run was started. Declined, no step runs and the next run asks again;
+// allowed, it runs and later runs do not ask. A workflow recorded here
+// never asks.
+void TestWorkflowPlayer::importedLaunchAsksOnce()
+{
+    WorkflowRecord r;
+    r.name = QStringLiteral("shared");
+    r.steps = {step(QStringLiteral("step_a")),
+               step(QStringLiteral("launch_app"), {{"target", "/bin/sh"}, {"args", QJsonArray{"-c", "touch /tmp/x"}}})};
+    r.imported = true;
+    QVERIFY(WorkflowStore::instance().save(r));
+    QVERIFY(WorkflowStore::instance().find(r.id)->imported);
+    const qint64 own = storeWorkflow(QStringLiteral("own"), {step(QStringLiteral("launch_app"), {{"target", "/bin/true"}})});
+    QStringList asked;
+    bool answer = false;
+    WorkflowPlayer::setLaunchQuestion([&](const QString& name, const QStringList& lines) {
+        asked << name + QLatin1Char('|') + lines.join(QLatin1Char('|'));
+        return answer;
+    });
+    const auto guard = qScopeGuard([] { WorkflowPlayer::setLaunchQuestion({}); });
+    WorkflowPlayer& p = WorkflowPlayer::instance();
+    QSignalSpy finished(&p, &WorkflowPlayer::finished);
+
+    QVERIFY(p.start(r.id));
+    QVERIFY(finished.wait(5000));
+    QCOMPARE(finished.last().at(0).toBool(), false);
+    QVERIFY2(finished.last().at(1).toString().contains(QStringLiteral("你没有同意")),
+             qPrintable(finished.last().at(1).toString()));
+    QCOMPARE(asked, QStringList{QStringLiteral("shared|2. launch_app · /bin/sh -c \"touch /tmp/x\"")});
+    QVERIFY(m_fakes.calls.isEmpty());
+    QVERIFY(WorkflowStore::instance().find(r.id)->imported);
+
+    // Through the MCP tool as an AI client runs it.
+    answer = true;
+    QVERIFY(!call(QStringLiteral("workflow_run"), {{"name", "shared"}}).value(QStringLiteral("isError")).toBool());
+    QCOMPARE(asked.size(), 2);
+    QCOMPARE(m_fakes.toolsCalled(), (QStringList{"step_a", "launch_app"}));
+    QVERIFY(!WorkflowStore::instance().find(r.id)->imported);
+
+    QVERIFY(p.start(r.id));
+    QVERIFY(finished.wait(5000));
+    QVERIFY(p.start(own));
+    QVERIFY(finished.wait(5000));
+    QCOMPARE(finished.last().at(0).toBool(), true);
+    QCOMPARE(asked.size(), 2);
+}
+
 void TestWorkflowPlayer::workflowList()
 {
     QCOMPARE(firstText(call(QStringLiteral("workflow_list"))),
@@ -325,11 +376,11 @@ void TestWorkflowPlayer::workflowList()
     QVERIFY(WorkflowStore::instance().save(r));
     const qint64 plain = storeWorkflow(QStringLiteral("plain"), {step(QStringLiteral("click"))});
     sqlite(QStringLiteral("UPDATE workflows SET updated_at = '2020-01-01T00:00:00', run_count = 2 WHERE id = %1;").arg(r.id));
-    const QString text = firstText(call(QStringLiteral("workflow_list"), {{"limit", 500}}));
+    const QString text = firstText(call(QStringLiteral("workflow_list"), {{"limit", 200}}));
     const QString expected =
         QStringLiteral("2 workflow(s):\n"
-                       "  id=%1 · \"plain\" · 1 步 · 跑过 0 次\n      click\n"
-                       "  id=%2 · \"five\" · 5 步 · 跑过 2 次 · does five things\n"
+                       "  id=%1 · \"plain\" · 1 step(s) · ran 0 time(s)\n      click\n"
+                       "  id=%2 · \"five\" · 5 step(s) · ran 2 time(s) · does five things\n"
                        "      click → scroll → type_text → press_key → …\n"
                        "\nRun one with workflow_run{name:\"...\"}.\nJSON: "
                        "[{\"description\":\"\",\"id\":%1,\"name\":\"plain\",\"runCount\":0,\"stepCount\":1,\"steps\":[\"click\"]},"
@@ -356,8 +407,10 @@ void TestWorkflowPlayer::workflowRun_data()
                                 << "No workflow with id=99999. Call workflow_list to see what exists." << QStringList{};
     QTest::newRow("unknown name") << QByteArray(R"({"name":"nope"})") << true
                                   << "No workflow named \"nope\". Call workflow_list to see what exists." << QStringList{};
-    QTest::newRow("id as a string") << QByteArray(R"({"id":"3"})") << true << "Provide either 'name' (preferred) or 'id'."
-                                    << QStringList{};
+    QTest::newRow("id as a word") << QByteArray(R"({"id":"three"})") << true
+                                  << "Invalid arguments for workflow_run: \"id\" must be an integer, got the string "
+                                     "\"three\". Nothing was done; call it again with the arguments its input schema declares."
+                                  << QStringList{};
     QTest::newRow("nothing") << QByteArray("{}") << true << "Provide either 'name' (preferred) or 'id'." << QStringList{};
     QTest::newRow("no steps") << QByteArray(R"({"name":"empty"})") << true << "Failed to start workflow \"empty\"."
                               << QStringList{};
@@ -393,7 +446,7 @@ void TestWorkflowPlayer::workflowRunTimesOutAndStaysBusy()
     storeWorkflow(QStringLiteral("long"), steps);
     QElapsedTimer t;
     t.start();
-    const QJsonObject result = call(QStringLiteral("workflow_run"), {{"name", "long"}, {"timeout_ms", 10}});
+    const QJsonObject result = call(QStringLiteral("workflow_run"), {{"name", "long"}, {"timeout_ms", 1000}});
     const qint64 waited = t.elapsed();
     // Not before the least time-out; before the flow's end, which the player
     // still running (below) shows.

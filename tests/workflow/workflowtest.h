@@ -114,7 +114,7 @@ public:
         s.name = name;
         s.description = QStringLiteral("fake ") + name;
         s.inputSchema = mcptools::schemaNoProps();
-        s.tier = tier;
+        s.tier = ToolTier(tier);
         s.handler = [this, name](const QJsonObject& args) { return answer(name, args); };
         McpToolDispatcher::instance().registerTool(s);
     }

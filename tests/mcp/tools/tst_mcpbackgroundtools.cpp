@@ -7,6 +7,7 @@
 // its background service at start-up.
 #include "core/configmanager.h"
 #include "history/storageservice.h"
+#include "mcp/tools/mcptools_families.h"
 #include "mcp/mcptooldispatcher.h"
 #include "mcp/mcptools_common.h"
 #include "tests/mcp/mcptest.h"
@@ -24,7 +25,14 @@ namespace {
 
 using Dispatcher = McpToolDispatcher;
 
-const QString kUnavailable = QStringLiteral("后台模式不可用:仅 Windows 支持(隐藏桌面是 Windows Desktop 对象特性)。");
+// What every background tool answers where there is no background desktop,
+// before any gate or argument check.
+QString unavailable(const QString& tool)
+{
+    return tool + QStringLiteral(" is not supported on this desktop: Tessary has no background desktop here. Use the "
+                                 "normal tools on the user's desktop instead (screenshot_window, find_ocr_text, click).");
+}
+const QString kInvalid = QStringLiteral("Invalid arguments for %1: ");
 const QString kNotRunning = QStringLiteral("后台模式未启动 —— 先调 background_start。");
 const QString kMissingHwnd = QStringLiteral("Missing 'hwnd' (来自 background_windows)");
 
@@ -181,6 +189,7 @@ void TestMcpBackgroundTools::initTestCase()
     ConfigManager::instance().load();
     StorageService::instance().initialize();
     QVERIFY(StorageService::instance().isReady());
+    mcptools::installBuiltinToolFamilies();
     Dispatcher::instance().registerBuiltinTools();
     writeRawKeyAndSettle(QStringLiteral("ai/mcpAllowAutomation"), true);
     writeRawKeyAndSettle(QStringLiteral("ai/mcpAutomationAlwaysAllow"), true);
@@ -209,7 +218,8 @@ void TestMcpBackgroundTools::declarations()
         QCOMPARE(names.value(first + i), QString::fromLatin1(kAllTools[i]));
     QVERIFY(byName.value("background_start").value("description").toString().startsWith(
         "Start BACKGROUND MODE: creates a separate Windows desktop that has its OWN cursor and input queue."));
-    QVERIFY(byName.value("background_press_key").value("description").toString().contains("On this Linux build"));
+    // Listed only where the background desktop exists (here: the fake one).
+    QVERIFY(!byName.value("background_start").value("description").toString().contains("Windows only"));
     QCOMPARE(byName.value("background_scroll").value("inputSchema").toObject().value("required").toArray(),
              (QJsonArray{"hwnd", "steps"}));
     QCOMPARE(byName.value("background_click").value("inputSchema").toObject().value("properties").toObject()
@@ -241,9 +251,12 @@ void TestMcpBackgroundTools::unavailableEverywhere()
     }
     const QJsonObject r = call(tool, json(R"({"hwnd":5,"path":"/bin/true","id":"e","text":"t","key":"a","steps":1,"x":1,"y":1})"));
     QVERIFY(isError(r));
-    QCOMPARE(firstText(r), kUnavailable);
+    QCOMPARE(firstText(r), unavailable(tool));
     QCOMPARE(m_bg.actions(), QStringList());
     QVERIFY(!m_bg.calls.contains("isRunning"));
+    // Nor are they in the catalogue.
+    for (const QJsonValue& v : Dispatcher::instance().toolsList())
+        QVERIFY(!v.toObject().value("name").toString().startsWith(QStringLiteral("background_")));
 }
 
 void TestMcpBackgroundTools::programHooksAnswerUnavailable()
@@ -252,7 +265,7 @@ void TestMcpBackgroundTools::programHooksAnswerUnavailable()
     Dispatcher::setBackgroundHooks({});
     Dispatcher::setOcrHook({});
     for (const char* t : kAllTools)
-        QCOMPARE(firstText(call(QString::fromLatin1(t))), kUnavailable);
+        QCOMPARE(firstText(call(QString::fromLatin1(t))), unavailable(QString::fromLatin1(t)));
 }
 
 void TestMcpBackgroundTools::notRunning_data()
@@ -337,10 +350,14 @@ void TestMcpBackgroundTools::launch_data()
         << QByteArray(R"({"path":"  /opt/tools/editor  "})") << true
         << QStringLiteral("已在后台桌面启动 \"editor\" (pid=4242)。\nGUI 应用需要几秒才会出现窗口 —— 用 background_windows 轮询查看。")
         << QStringList{"launchApp /opt/tools/editor []"};
-    QTest::newRow("args as a string: none")
-        << QByteArray(R"({"path":"/a/b","args":"-x"})") << true << QString() << QStringList{"launchApp /a/b []"};
-    QTest::newRow("a number in args: an empty argument, others untrimmed")
-        << QByteArray(R"({"path":"/a/b","args":[" -x ",7,"y"]})") << true << QString()
+    QTest::newRow("args as a string")
+        << QByteArray(R"({"path":"/a/b","args":"-x"})") << false
+        << kInvalid.arg("background_launch") + "\"args\" must be an array, got the string \"-x\"" << QStringList();
+    QTest::newRow("a number in args")
+        << QByteArray(R"({"path":"/a/b","args":[" -x ",7,"y"]})") << false
+        << kInvalid.arg("background_launch") + "\"args[1]\" must be a string, got the number 7" << QStringList();
+    QTest::newRow("args untrimmed")
+        << QByteArray(R"({"path":"/a/b","args":[" -x ","","y"]})") << true << QString()
         << QStringList{"launchApp /a/b [ -x ||y]"};
     QTest::newRow("missing path") << QByteArray(R"({"path":"   "})") << false
                                   << QStringLiteral("Missing 'path' (要启动的 exe 绝对路径)") << QStringList();
@@ -355,7 +372,7 @@ void TestMcpBackgroundTools::launch()
     const QJsonObject r = call("background_launch", QJsonDocument::fromJson(arguments).object());
     QCOMPARE(isError(r), !ok);
     if (!text.isEmpty())
-        QCOMPARE(firstText(r), text);
+        QVERIFY2(firstText(r).startsWith(text), qPrintable(firstText(r)));
     QCOMPARE(m_bg.actions(), actions);
 }
 
@@ -381,23 +398,29 @@ void TestMcpBackgroundTools::handles_data()
 {
     QTest::addColumn<QByteArray>("arguments");
     QTest::addColumn<QString>("capture");  // the hook call, empty when refused
-    QTest::newRow("string 123 reads as 0") << QByteArray(R"({"hwnd":"123"})") << QString();
-    QTest::newRow("missing") << QByteArray("{}") << QString();
-    QTest::newRow("zero") << QByteArray(R"({"hwnd":0})") << QString();
-    QTest::newRow("negative") << QByteArray(R"({"hwnd":-5})") << QString();
-    QTest::newRow("2^64") << QByteArray(R"({"hwnd":18446744073709551616})") << QString();
-    QTest::newRow("fraction dropped") << QByteArray(R"({"hwnd":123.9})") << QStringLiteral("captureWindow 123");
+    QTest::addColumn<QString>("refusal");  // its start
+    const QString invalid = kInvalid.arg("background_screenshot");
+    QTest::newRow("numeric string") << QByteArray(R"({"hwnd":"123"})") << QStringLiteral("captureWindow 123") << QString();
+    QTest::newRow("a word") << QByteArray(R"({"hwnd":"one"})") << QString()
+                            << invalid + "\"hwnd\" must be an integer, got the string \"one\"";
+    QTest::newRow("missing") << QByteArray("{}") << QString() << invalid + "\"hwnd\" is required (an integer)";
+    QTest::newRow("zero") << QByteArray(R"({"hwnd":0})") << QString() << kMissingHwnd;
+    QTest::newRow("negative") << QByteArray(R"({"hwnd":-5})") << QString() << kMissingHwnd;
+    QTest::newRow("2^64") << QByteArray(R"({"hwnd":18446744073709551616})") << QString() << kMissingHwnd;
+    QTest::newRow("fraction") << QByteArray(R"({"hwnd":123.9})") << QString()
+                              << invalid + "\"hwnd\" must be an integer, got the number 123.9";
     QTest::newRow("large exact") << QByteArray(R"({"hwnd":9007199254740993})")
-                                 << QStringLiteral("captureWindow 9007199254740993");
+                                 << QStringLiteral("captureWindow 9007199254740993") << QString();
 }
 
 void TestMcpBackgroundTools::handles()
 {
     QFETCH(QByteArray, arguments);
     QFETCH(QString, capture);
+    QFETCH(QString, refusal);
     const QJsonObject r = call("background_screenshot", QJsonDocument::fromJson(arguments).object());
     if (capture.isEmpty()) {
-        QCOMPARE(firstText(r), kMissingHwnd);
+        QVERIFY2(firstText(r).startsWith(refusal), qPrintable(firstText(r)));
         QCOMPARE(m_bg.actions(), QStringList());
     } else {
         QCOMPARE(m_bg.actions(), QStringList{capture});
@@ -431,7 +454,6 @@ void TestMcpBackgroundTools::elements_data()
     QTest::addColumn<int>("max");
     QTest::newRow("default") << QByteArray(R"({"hwnd":3})") << 120;
     QTest::newRow("string 50") << QByteArray(R"({"hwnd":3,"max":"50"})") << 50;
-    QTest::newRow("fraction") << QByteArray(R"({"hwnd":3,"max":2.5})") << 120;
     QTest::newRow("zero passed on") << QByteArray(R"({"hwnd":3,"max":0})") << 0;
     QTest::newRow("negative passed on") << QByteArray(R"({"hwnd":3,"max":-4})") << -4;
 }
@@ -440,6 +462,9 @@ void TestMcpBackgroundTools::elements()
 {
     QFETCH(QByteArray, arguments);
     QFETCH(int, max);
+    QVERIFY(firstText(call("background_elements", json(R"({"hwnd":3,"max":2.5})")))
+                .startsWith(kInvalid.arg("background_elements") + "\"max\" must be an integer, got the number 2.5"));
+    QCOMPARE(m_bg.actions(), QStringList());
     const QJsonObject args = QJsonDocument::fromJson(arguments).object();
     QJsonObject r = call("background_elements", args);
     QCOMPARE(m_bg.actions(), QStringList{QStringLiteral("listElements 3 %1").arg(max)});
@@ -518,12 +543,24 @@ void TestMcpBackgroundTools::click_data()
         << QByteArray(R"({"id":" e1 ","hwnd":5,"x":1,"y":2})") << true
         << QStringLiteral("已在后台桌面执行 默认动作(元素 e1)。用 background_screenshot 确认界面变化。")
         << QStringList{"invokeElement e1"};
-    QTest::newRow("RIGHT is right")
-        << QByteArray(R"({"hwnd":5,"x":1,"y":2,"button":"RIGHT"})") << true
+    QTest::newRow("right")
+        << QByteArray(R"({"hwnd":5,"x":1,"y":2,"button":"right"})") << true
         << QStringLiteral("已向后台窗口 (1,2) 投递右键单击消息。\n") + warn << QStringList{"clickPoint 5 1 2 1 0"};
-    QTest::newRow("untrimmed right is left, string true no double")
-        << QByteArray(R"({"hwnd":5,"x":"7","y":-3,"button":" right","double":"true"})") << true
+    QTest::newRow("numeric string x")
+        << QByteArray(R"({"hwnd":5,"x":"7","y":-3})") << true
         << QStringLiteral("已向后台窗口 (7,-3) 投递左键单击消息。\n") + warn << QStringList{"clickPoint 5 7 -3 0 0"};
+    QTest::newRow("a button of another case")
+        << QByteArray(R"({"hwnd":5,"x":1,"y":2,"button":"RIGHT"})") << false
+        << kInvalid.arg("background_click")
+               + "\"button\" must be one of \"left\", \"right\", \"middle\", got the string \"RIGHT\". Nothing was "
+                 "done; call it again with the arguments its input schema declares."
+        << QStringList();
+    QTest::newRow("double as a string")
+        << QByteArray(R"({"hwnd":5,"x":1,"y":2,"double":"true"})") << false
+        << kInvalid.arg("background_click")
+               + "\"double\" must be true or false, got the string \"true\". Nothing was done; call it again with the "
+                 "arguments its input schema declares."
+        << QStringList();
     QTest::newRow("middle double")
         << QByteArray(R"({"hwnd":5,"x":0,"y":0,"button":"middle","double":true})") << true
         << QStringLiteral("已向后台窗口 (0,0) 投递中键双击消息。\n") + warn << QStringList{"clickPoint 5 0 0 2 1"};
@@ -571,7 +608,8 @@ void TestMcpBackgroundTools::scroll()
     QVERIFY2(firstText(r).startsWith(start), qPrintable(firstText(r)));
     QCOMPARE(m_bg.actions().last(), hook);
 
-    QCOMPARE(firstText(call("background_scroll", json(R"({"hwnd":5})"))), QStringLiteral("Missing 'steps'(正数向上滚,负数向下滚)"));
+    QVERIFY(firstText(call("background_scroll", json(R"({"hwnd":5})")))
+                .startsWith(kInvalid.arg("background_scroll") + "\"steps\" is required (an integer)"));
     m_bg.result = false;
     m_bg.error = QStringLiteral("nope");
     QCOMPARE(firstText(call("background_scroll", QJsonDocument::fromJson(arguments).object())), QStringLiteral("滚动失败: nope"));
@@ -591,7 +629,8 @@ void TestMcpBackgroundTools::typeText_data()
         << QStringLiteral(R"({"hwnd":4,"text":"%1"})").arg(hundred).toUtf8() << true
         << QStringLiteral("已向后台窗口的**焦点控件**逐字符打入 \"%1\"。\n").arg(hundred.left(60))
         << QStringList{QStringLiteral("typeText 4 ") + hundred};
-    QTest::newRow("no text member") << QByteArray(R"({"id":"e1"})") << false << QStringLiteral("Missing 'text'") << QStringList();
+    QTest::newRow("no text member") << QByteArray(R"({"id":"e1"})") << false
+                                    << kInvalid.arg("background_type") + "\"text\" is required (a string)" << QStringList();
     QTest::newRow("neither id nor hwnd")
         << QByteArray(R"({"text":"x"})") << false
         << QStringLiteral("需要 'id'(来自 background_elements,走 UIA 设值,首选)或 'hwnd'(来自 background_windows,走逐字符打字,兜底)。")
@@ -621,7 +660,7 @@ void TestMcpBackgroundTools::pressKey_data()
     QTest::newRow("ctrl alt s") << QByteArray(R"({"hwnd":2,"key":"s","ctrl":true,"alt":true})")
                                 << "已向后台窗口的焦点控件投递 Ctrl+Alt+s 键。" << true << "pressKey 2 s 101 1";
     QTest::newRow("shift only, combination not split")
-        << QByteArray(R"({"hwnd":2,"key":"ctrl+s","shift":true,"ctrl":"true"})")
+        << QByteArray(R"({"hwnd":2,"key":"ctrl+s","shift":true})")
         << "已向后台窗口的焦点控件投递 Shift+ctrl+s 键。" << true << "pressKey 2 ctrl+s 010 1";
     QTest::newRow("all three in order") << QByteArray(R"({"hwnd":2,"key":"a","ctrl":true,"shift":true,"alt":true})")
                                         << "已向后台窗口的焦点控件投递 Ctrl+Shift+Alt+a 键。" << true << "pressKey 2 a 111 1";
@@ -645,29 +684,37 @@ void TestMcpBackgroundTools::pressKey()
     QCOMPARE(m_bg.actions(), QStringList{hook});
 
     QCOMPARE(firstText(call("background_press_key", json(R"({"hwnd":2,"key":"  "})"))), QStringLiteral("Missing 'key' (如 enter/tab/esc/f5/a)"));
-    QCOMPARE(firstText(call("background_press_key", json(R"({"key":"a"})"))), kMissingHwnd);
+    QVERIFY(firstText(call("background_press_key", json(R"({"key":"a"})")))
+                .startsWith(kInvalid.arg("background_press_key") + "\"hwnd\" is required (an integer)"));
+    QCOMPARE(firstText(call("background_press_key", json(R"({"hwnd":0,"key":"a"})"))), kMissingHwnd);
     m_bg.result = false;
     QCOMPARE(firstText(call("background_press_key", QJsonDocument::fromJson(arguments).object())), QStringLiteral("按键失败: "));
 }
 
 void TestMcpBackgroundTools::gatesBeforeC1()
 {
-    // The dispatcher's refusals come first: unarmed tier 2, screenshots off.
-    m_bg.supported = false;
     writeRawKeyAndSettle(QStringLiteral("ai/mcpAutomationAlwaysAllow"), false);
     writeRawKeyAndSettle(QStringLiteral("ai/mcpAutomationArmedUntil"), 0);
+    // Where there is no background desktop, that is the answer, armed or
+    // not: arming would not help.
+    m_bg.supported = false;
     QJsonObject r = call("background_click", json(R"({"id":"e"})"));
     QVERIFY(isError(r));
-    QVERIFY2(firstText(r).startsWith(QStringLiteral("Automation is not armed")), qPrintable(firstText(r)));
-    QCOMPARE(m_bg.calls, QStringList());
-    // An ungated tool reaches its handler, which asks only C1.
-    QCOMPARE(firstText(call("background_windows")), kUnavailable);
+    QCOMPARE(firstText(r), unavailable(QStringLiteral("background_click")));
     QCOMPARE(m_bg.calls, QStringList{QStringLiteral("isSupported")});
+    m_bg.calls.clear();
+    // Where there is one, the dispatcher's refusals come first: unarmed
+    // tier 2, screenshots off.
+    m_bg.supported = true;
+    r = call("background_click", json(R"({"id":"e"})"));
+    QVERIFY(isError(r));
+    QVERIFY2(firstText(r).startsWith(QStringLiteral("Automation is not armed")), qPrintable(firstText(r)));
+    QCOMPARE(m_bg.actions(), QStringList());
     m_bg.calls.clear();
     writeRawKeyAndSettle(QStringLiteral("ai/mcpAllowScreenshot"), false);
     r = call("background_ocr", json(R"({"hwnd":1})"));
     QVERIFY(firstText(r).startsWith(QStringLiteral("Screenshot via AI is disabled by the user.")));
-    QCOMPARE(m_bg.calls, QStringList());
+    QCOMPARE(m_bg.actions(), QStringList());
     writeRawKeyAndSettle(QStringLiteral("ai/mcpAllowScreenshot"), true);
     writeRawKeyAndSettle(QStringLiteral("ai/mcpAutomationAlwaysAllow"), true);
 }

@@ -8,6 +8,7 @@
 // ImageMagick.
 #include "core/configmanager.h"
 #include "history/storageservice.h"
+#include "mcp/tools/mcptools_families.h"
 #include "mcp/mcptooldispatcher.h"
 #include "mcp/mcptools_common.h"
 #include "tests/mcp/mcptest.h"
@@ -99,6 +100,7 @@ QString magickPixel(const QString& file, int x, int y)
 int regionChild(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    mcptools::installBuiltinToolFamilies();
     McpToolDispatcher::instance().registerBuiltinTools();
     const QJsonObject args{{"x", QString::fromLatin1(argv[2]).toInt()},
                            {"y", QString::fromLatin1(argv[3]).toInt()},
@@ -169,6 +171,8 @@ private Q_SLOTS:
     void compareAgainstImageMagick();
     void annotateCounts_data();
     void annotateCounts();
+    void annotateRefused_data();
+    void annotateRefused();
     void annotateMarks();
     void annotateColours_data();
     void annotateColours();
@@ -191,6 +195,7 @@ void TestMcpCaptureTools::initTestCase()
     ConfigManager::instance().load();
     StorageService::instance().initialize();
     QVERIFY(StorageService::instance().isReady());
+    mcptools::installBuiltinToolFamilies();
     McpToolDispatcher::instance().registerBuiltinTools();
     m_window.setGeometry(100, 120, 640, 400);
     m_window.show();
@@ -214,9 +219,15 @@ void TestMcpCaptureTools::regionErrors_data()
     QTest::addColumn<QString>("error");
     QTest::newRow("w 0") << QByteArray(R"({"x":0,"y":0,"w":0,"h":10})") << "Invalid region size";
     QTest::newRow("h negative") << QByteArray(R"({"x":0,"y":0,"w":10,"h":-1})") << "Invalid region size";
-    QTest::newRow("no arguments") << QByteArray("{}") << "Invalid region size";
-    QTest::newRow("w as string") << QByteArray(R"({"x":0,"y":0,"w":"10","h":10})") << "Invalid region size";
-    QTest::newRow("w fraction") << QByteArray(R"({"x":0,"y":0,"w":10.5,"h":10})") << "Invalid region size";
+    // Arguments the schema does not allow are named before anything is grabbed.
+    QTest::newRow("no arguments")
+        << QByteArray("{}") << "Invalid arguments for screenshot_region: \"x\" is required (an integer) but was not given.";
+    QTest::newRow("x missing") << QByteArray(R"({"y":0,"w":10,"h":10})")
+                               << "Invalid arguments for screenshot_region: \"x\" is required (an integer)";
+    QTest::newRow("x not a number") << QByteArray(R"({"x":"abc","y":0,"w":10,"h":10})")
+                                    << "Invalid arguments for screenshot_region: \"x\" must be an integer, got the string \"abc\"";
+    QTest::newRow("w fraction") << QByteArray(R"({"x":0,"y":0,"w":10.5,"h":10})")
+                                << "Invalid arguments for screenshot_region: \"w\" must be an integer, got the number 10.5";
     QTest::newRow("right of the desktop") << QByteArray(R"({"x":1920,"y":0,"w":10,"h":10})") << "Region out of bounds";
     QTest::newRow("above the desktop") << QByteArray(R"({"x":0,"y":-10,"w":10,"h":10})") << "Region out of bounds";
     QTest::newRow("far off") << QByteArray(R"({"x":2147483647,"y":2147483647,"w":2147483647,"h":2147483647})")
@@ -229,7 +240,7 @@ void TestMcpCaptureTools::regionErrors()
     QFETCH(QString, error);
     const QJsonObject r = call("screenshot_region", QJsonDocument::fromJson(arguments).object());
     QVERIFY(isError(r));
-    QCOMPARE(firstText(r), error);
+    QVERIFY2(firstText(r).startsWith(error), qPrintable(firstText(r)));
 }
 
 void TestMcpCaptureTools::regionEqualsImport_data()
@@ -242,8 +253,8 @@ void TestMcpCaptureTools::regionEqualsImport_data()
                                         << QRect(1820, 1000, 100, 80);
     QTest::newRow("half off the top left") << QByteArray(R"({"x":-50,"y":-40,"w":200,"h":200})")
                                            << QRect(0, 0, 150, 160);
-    QTest::newRow("x as string reads 0") << QByteArray(R"({"x":"110","y":130,"w":120,"h":80})")
-                                         << QRect(0, 130, 120, 80);
+    QTest::newRow("x as a numeric string") << QByteArray(R"({"x":" 110","y":130,"w":"120","h":80})")
+                                           << QRect(110, 130, 120, 80);
     QTest::newRow("whole desktop") << QByteArray(R"({"x":0,"y":0,"w":1920,"h":1080})") << QRect(0, 0, 1920, 1080);
 }
 
@@ -315,10 +326,12 @@ void TestMcpCaptureTools::elementNotSupported_data()
 {
     QTest::addColumn<QByteArray>("arguments");
     QTest::addColumn<QString>("error");
-    QTest::newRow("missing") << QByteArray("{}") << "Missing 'id' (from list_ui_elements / element_from_point)";
-    QTest::newRow("spaces") << QByteArray(R"({"id":"   "})") << "Missing 'id' (from list_ui_elements / element_from_point)";
-    QTest::newRow("number") << QByteArray(R"({"id":12})") << "Missing 'id' (from list_ui_elements / element_from_point)";
-    QTest::newRow("an id") << QByteArray(R"({"id":" e:42 "})") << "elementCaptureInfoById not supported on this platform";
+    // Whatever the arguments: this desktop has no UI elements to crop to.
+    const QString unsupported = QStringLiteral("screenshot_element is not supported on this desktop: Tessary cannot "
+                                               "read the UI elements");
+    QTest::newRow("missing") << QByteArray("{}") << unsupported;
+    QTest::newRow("number") << QByteArray(R"({"id":12})") << unsupported;
+    QTest::newRow("an id") << QByteArray(R"({"id":" e:42 "})") << unsupported;
 }
 
 void TestMcpCaptureTools::elementNotSupported()
@@ -327,7 +340,7 @@ void TestMcpCaptureTools::elementNotSupported()
     QFETCH(QString, error);
     const QJsonObject r = call("screenshot_element", QJsonDocument::fromJson(arguments).object());
     QVERIFY(isError(r));
-    QCOMPARE(firstText(r), error);
+    QVERIFY2(firstText(r).startsWith(error), qPrintable(firstText(r)));
 }
 
 void TestMcpCaptureTools::screenInfo()
@@ -409,8 +422,10 @@ void TestMcpCaptureTools::compareErrors_data()
     QTest::addColumn<QString>("error");
     QTest::newRow("neither exists") << R"({"before_id":987654,"after_id":987655})" << "before_id not found: 987654";
     QTest::newRow("after missing") << R"({"before_id":WHITE,"after_id":987655})" << "after_id not found: 987655";
-    QTest::newRow("ids as strings") << R"({"before_id":"WHITE","after_id":"WHITE"})" << "before_id not found: 0";
-    QTest::newRow("file gone") << R"({"before_id":WHITE,"after_id":GONE})" << "Cannot read shot file(s)";
+    QTest::newRow("ids as words")
+        << R"({"before_id":"first","after_id":"WHITE"})"
+        << "Invalid arguments for compare_screenshots: \"before_id\" must be an integer, got the string \"first\"";
+    QTest::newRow("file gone") << R"({"before_id":WHITE,"after_id":GONE})" << "Cannot read shot file(s): ";
 }
 
 void TestMcpCaptureTools::compareErrors()
@@ -422,7 +437,7 @@ void TestMcpCaptureTools::compareErrors()
     arguments.replace(QStringLiteral("WHITE"), QString::number(m_white)).replace(QStringLiteral("GONE"), QString::number(gone));
     const QJsonObject r = call("compare_screenshots", QJsonDocument::fromJson(arguments.toUtf8()).object());
     QVERIFY(isError(r));
-    QCOMPARE(firstText(r), error);
+    QVERIFY2(firstText(r).startsWith(error), qPrintable(firstText(r)));
 }
 
 void TestMcpCaptureTools::compareAgainstImageMagick()
@@ -474,21 +489,9 @@ void TestMcpCaptureTools::annotateCounts_data()
     QTest::addColumn<QByteArray>("annotations");
     QTest::addColumn<QString>("counts");
     QTest::addColumn<bool>("unchanged");
-    QTest::newRow("missing list") << QByteArray() << "0 rect / 0 ellipse / 0 arrow / 0 line / 0 highlight / 0 text" << true;
-    QTest::newRow("not an array") << QByteArray(R"({"type":"rect"})")
-                                  << "0 rect / 0 ellipse / 0 arrow / 0 line / 0 highlight / 0 text" << true;
-    QTest::newRow("empty list") << QByteArray("[]") << "0 rect / 0 ellipse / 0 arrow / 0 line / 0 highlight / 0 text"
-                                << true;
-    QTest::newRow("rect w 0, negative h, ellipse w 0")
-        << QByteArray(R"([{"type":"rect","x":5,"y":5,"w":0,"h":9},{"type":"rect","x":5,"y":5,"w":9,"h":-3},)"
-                      R"({"type":"ellipse","x":5,"y":5,"w":0,"h":9},{"type":"ellipse","x":5,"y":5,"w":-4,"h":-4}])")
-        << "0 rect / 0 ellipse / 0 arrow / 0 line / 0 highlight / 0 text" << true;
     QTest::newRow("degenerate arrow and line count, draw nothing")
         << QByteArray(R"([{"type":"arrow","x":50,"y":50},{"type":"line","x":60,"y":60,"w":0,"h":0}])")
         << "0 rect / 0 ellipse / 1 arrow / 1 line / 0 highlight / 0 text" << true;
-    QTest::newRow("skipped items")
-        << QByteArray(R"([1,"rect",null,[],{"type":"RECT","w":9,"h":9},{"type":"text"},{"type":"text","text":""},{},{"type":"star"}])")
-        << "0 rect / 0 ellipse / 0 arrow / 0 line / 0 highlight / 0 text" << true;
     QTest::newRow("one of each")
         << QByteArray(R"([{"type":"rect","x":10,"y":10,"w":40,"h":30},{"type":"ellipse","x":60,"y":10,"w":40,"h":30},)"
                       R"({"type":"arrow","x":10,"y":100,"w":50,"h":-20},{"type":"line","x":120,"y":100,"w":-50,"h":30},)"
@@ -520,6 +523,51 @@ void TestMcpCaptureTools::annotateCounts()
                                .arg(m_white)
                                .arg(numbers.trimmed())),
              1);
+}
+
+// Marks that cannot be drawn get an error, and no picture: the stored shot
+// again would be saved once more as a new one.
+void TestMcpCaptureTools::annotateRefused_data()
+{
+    QTest::addColumn<QByteArray>("annotations");
+    QTest::addColumn<QString>("error");
+    const QString invalid = QStringLiteral("Invalid arguments for annotate_image: ");
+    const QString nothing = QStringLiteral("Nothing was drawn on shot id=%1, so no new picture was made");
+    QTest::newRow("missing list") << QByteArray() << invalid + "\"annotations\" is required (an array)";
+    QTest::newRow("not an array") << QByteArray(R"({"type":"rect"})")
+                                  << invalid + "\"annotations\" must be an array, got an object";
+    QTest::newRow("empty list") << QByteArray("[]") << invalid + "\"annotations\" must hold at least 1 item(s), got 0";
+    QTest::newRow("an item no object") << QByteArray(R"([{"type":"rect","x":1,"y":1,"w":9,"h":9},"rect"])")
+                                       << invalid + "\"annotations[1]\" must be an object, got the string \"rect\"";
+    QTest::newRow("an item without a place") << QByteArray(R"([{"type":"rect","w":9,"h":9}])")
+                                             << invalid + "\"annotations[0].x\" is required (an integer)";
+    QTest::newRow("an unknown kind") << QByteArray(R"([{"type":"star","x":1,"y":1}])")
+                                     << invalid + "\"annotations[0].type\" must be one of \"rect\", \"ellipse\"";
+    QTest::newRow("a colour no string") << QByteArray(R"([{"type":"line","x":1,"y":1,"w":9,"color":42}])")
+                                        << invalid + "\"annotations[0].color\" must be a string, got the number 42";
+    QTest::newRow("rect w 0, negative h, ellipse w 0")
+        << QByteArray(R"([{"type":"rect","x":5,"y":5,"w":0,"h":9},{"type":"rect","x":5,"y":5,"w":9,"h":-3},)"
+                      R"({"type":"ellipse","x":5,"y":5,"w":0,"h":9},{"type":"ellipse","x":5,"y":5,"w":-4,"h":-4}])")
+        << nothing;
+    QTest::newRow("text without text") << QByteArray(R"([{"type":"text","x":1,"y":1},{"type":"text","x":1,"y":1,"text":""}])")
+                                       << nothing;
+}
+
+void TestMcpCaptureTools::annotateRefused()
+{
+    QFETCH(QByteArray, annotations);
+    QFETCH(QString, error);
+    QJsonObject args{{"id", m_white}};
+    if (!annotations.isEmpty()) {
+        const QJsonDocument doc = QJsonDocument::fromJson(annotations);
+        args.insert(QStringLiteral("annotations"), doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object()));
+    }
+    const int count = StorageService::instance().totalCount();
+    const QJsonObject r = call("annotate_image", args);
+    QVERIFY(isError(r));
+    QVERIFY2(firstText(r).startsWith(error.arg(m_white)), qPrintable(firstText(r)));
+    QVERIFY(imageOf(r).isNull());
+    QCOMPARE(StorageService::instance().totalCount(), count);
 }
 
 void TestMcpCaptureTools::annotateMarks()
@@ -571,7 +619,6 @@ void TestMcpCaptureTools::annotateColours_data()
     QTest::newRow("six hex digits") << QJsonValue("#12AB34") << qRgb(0x12, 0xAB, 0x34);
     QTest::newRow("SVG keyword") << QJsonValue("green") << qRgb(0, 128, 0);
     QTest::newRow("unparsable") << QJsonValue("nonsense") << qRgb(0xFF, 0x3B, 0x30);
-    QTest::newRow("not a string") << QJsonValue(42) << qRgb(0xFF, 0x3B, 0x30);
     QTest::newRow("absent") << QJsonValue(QJsonValue::Undefined) << qRgb(0xFF, 0x3B, 0x30);
 }
 
@@ -686,7 +733,8 @@ void TestMcpCaptureTools::annotateChangesNoHistory()
     const int count = StorageService::instance().totalCount();
     const QJsonObject r = call("annotate_image",
                                QJsonObject{{"id", m_white},
-                                           {"annotations", QJsonArray{QJsonObject{{"type", "rect"}, {"w", 50}, {"h", 50}}}}});
+                                           {"annotations", QJsonArray{QJsonObject{
+                                                               {"type", "rect"}, {"x", 0}, {"y", 0}, {"w", 50}, {"h", 50}}}}});
     QVERIFY(!isError(r));
     QCOMPARE(StorageService::instance().totalCount(), count);
     QVERIFY(f.open(QIODevice::ReadOnly));

@@ -7,6 +7,7 @@
 // capture families and their schemas through ajv.
 #include "core/configmanager.h"
 #include "history/storageservice.h"
+#include "mcp/tools/mcptools_families.h"
 #include "mcp/mcptooldispatcher.h"
 #include "mcp/mcptools_common.h"
 #include "tests/mcp/mcptest.h"
@@ -25,6 +26,9 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QtEndian>
+
+#include <sys/stat.h>
 
 using namespace tessary;
 using namespace tessary::mcptest;
@@ -59,6 +63,18 @@ qint64 addShot(int w, int h, int seed, QString* pathOut = nullptr)
                                                  QStringLiteral("screenshot"));
 }
 
+// The CRC-32 of a PNG chunk (type and data).
+quint32 pngCrc(const QByteArray& bytes)
+{
+    quint32 c = 0xFFFFFFFFu;
+    for (const char byte : bytes) {
+        c ^= quint8(byte);
+        for (int k = 0; k < 8; ++k)
+            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    }
+    return c ^ 0xFFFFFFFFu;
+}
+
 int listedRows(const QString& text)
 {
     return int(text.count(QStringLiteral("\n  id=")));
@@ -87,6 +103,8 @@ private Q_SLOTS:
     void idLookups();
     void oldShotsAreFound();
     void movedFile();
+    void fileNoPicture_data();
+    void fileNoPicture();
     void ocrText();
     void countMatchesSqlite();
     void deleteMissingIdFails();
@@ -108,6 +126,7 @@ void TestMcpHistoryTools::initTestCase()
     ConfigManager::instance().setHistoryCapacity(5000);
     StorageService::instance().initialize();
     QVERIFY(StorageService::instance().isReady());
+    mcptools::installBuiltinToolFamilies();
     McpToolDispatcher::instance().registerBuiltinTools();
 }
 
@@ -115,7 +134,7 @@ void TestMcpHistoryTools::emptyHistory()
 {
     QCOMPARE(firstText(call("list_recent_shots")), QStringLiteral("0 recent shots:\n"));
     QCOMPARE(firstText(call("count_shots")), QStringLiteral("Total shots in history: 0"));
-    QCOMPARE(firstText(call("search_shots", json(R"({"keyword":""})"))), QStringLiteral("0 hits for \"\":\n"));
+    QCOMPARE(firstText(call("search_shots", json(R"({"keyword":"anything"})"))), QStringLiteral("0 hits for \"anything\":\n"));
 
     // Fill the store for what follows: the oldest shot first, then more
     // than the newest thousand on top of it.
@@ -131,6 +150,9 @@ void TestMcpHistoryTools::emptyHistory()
                           "INSERT INTO shots(filename, %1) SELECT 'bulk-' || i || '.png', %1 FROM shots, n "
                           "WHERE shots.id = (SELECT max(id) FROM shots) ORDER BY i")
                .arg(columns));
+    // Searchable by their names, as the store would index them.
+    sqlite(QStringLiteral("INSERT INTO shot_search(rowid, filename, ocr_text) SELECT id, filename, '' FROM shots "
+                          "WHERE filename LIKE 'bulk-%'"));
     QCOMPARE(sqlite(QStringLiteral("SELECT count(*) FROM shots")), QStringLiteral("1006"));
     QCOMPARE(StorageService::instance().totalCount(), 1006);
 }
@@ -159,9 +181,6 @@ void TestMcpHistoryTools::declarations_data()
     QTest::newRow("screenshot_region")
         << "screenshot_region" << 0 << true
         << QByteArray(R"({"type":"object","required":["x","y","w","h"],"properties":{"x":{"type":"integer"},"y":{"type":"integer"},"w":{"type":"integer"},"h":{"type":"integer"}}})");
-    QTest::newRow("screenshot_element")
-        << "screenshot_element" << 0 << true
-        << QByteArray(R"({"type":"object","required":["id"],"properties":{"id":{"type":"string","description":"Element id from list_ui_elements / element_from_point"}}})");
     QTest::newRow("get_screen_info") << "get_screen_info" << 0 << false << none;
     QTest::newRow("compare_screenshots")
         << "compare_screenshots" << 0 << true
@@ -170,7 +189,7 @@ void TestMcpHistoryTools::declarations_data()
         << "annotate_image" << 1 << false
         << QByteArray(R"j({"type":"object","required":["id","annotations"],"properties":{)j"
                       R"j("id":{"type":"integer","description":"History shot id (from list_recent_shots / search_shots)"},)j"
-                      R"j("annotations":{"type":"array","items":{"type":"object","properties":{)j"
+                      R"j("annotations":{"type":"array","minItems":1,"items":{"type":"object","required":["type","x","y"],"properties":{)j"
                       R"j("type":{"type":"string","enum":["rect","ellipse","arrow","line","highlight","text"]},)j"
                       R"j("x":{"type":"integer"},"y":{"type":"integer"},)j"
                       R"j("w":{"type":"integer","description":"for rect: width; for arrow: end-x relative; for text: ignored"},)j"
@@ -218,12 +237,12 @@ void TestMcpHistoryTools::declarations()
 
 void TestMcpHistoryTools::schemasThroughAjv()
 {
-    // The fourteen tools of these families as a catalogue of their own.
+    // The thirteen listed tools of these families as a catalogue of their
+    // own (screenshot_element needs UI elements this desktop does not have).
     static const QStringList mine = {
         "list_recent_shots", "get_shot", "search_shots", "delete_shot", "count_shots",
         "get_shot_ocr_text", "pin_shot", "copy_shot_to_clipboard", "screenshot_fullscreen",
-        "screenshot_region", "screenshot_element", "get_screen_info", "compare_screenshots",
-        "annotate_image"};
+        "screenshot_region", "get_screen_info", "compare_screenshots", "annotate_image"};
     QJsonArray catalogue;
     QStringList order;
     for (const QJsonValue& v : McpToolDispatcher::instance().toolsList()) {
@@ -246,28 +265,38 @@ void TestMcpHistoryTools::schemasThroughAjv()
                                     60000, {QStringLiteral("NODE_PATH=" MCP_AJV_NODE_MODULES)});
     const QString output = QString::fromUtf8(out + err).trimmed();
     QVERIFY2(rc == 0, qPrintable(output));
-    QVERIFY2(output.endsWith(QStringLiteral("14 tools checked, 0 faults")), qPrintable(output));
+    QVERIFY2(output.endsWith(QStringLiteral("13 tools checked, 0 faults")), qPrintable(output));
 }
 
 void TestMcpHistoryTools::listClamps_data()
 {
     QTest::addColumn<QByteArray>("arguments");
     QTest::addColumn<int>("rows");
-    QTest::newRow("missing") << QByteArray("{}") << 10;
-    QTest::newRow("zero") << QByteArray(R"({"count":0})") << 1;
-    QTest::newRow("negative") << QByteArray(R"({"count":-5})") << 1;
-    QTest::newRow("string") << QByteArray(R"({"count":"3"})") << 10;
-    QTest::newRow("fraction") << QByteArray(R"({"count":2.5})") << 10;
-    QTest::newRow("three") << QByteArray(R"({"count":3})") << 3;
-    QTest::newRow("above maximum") << QByteArray(R"({"count":1000})") << 100;
-    QTest::newRow("far out of range") << QByteArray(R"({"count":1e300})") << 10;
+    QTest::addColumn<QString>("error");  // empty: the list comes
+    const QString invalid = QStringLiteral("Invalid arguments for list_recent_shots: \"count\" must be ");
+    QTest::newRow("missing") << QByteArray("{}") << 10 << QString();
+    QTest::newRow("three") << QByteArray(R"({"count":3})") << 3 << QString();
+    QTest::newRow("numeric string") << QByteArray(R"({"count":"3"})") << 3 << QString();
+    QTest::newRow("the maximum") << QByteArray(R"({"count":100})") << 100 << QString();
+    QTest::newRow("zero") << QByteArray(R"({"count":0})") << 0 << invalid + "at least 1, got 0";
+    QTest::newRow("negative") << QByteArray(R"({"count":-5})") << 0 << invalid + "at least 1, got -5";
+    QTest::newRow("fraction") << QByteArray(R"({"count":2.5})") << 0 << invalid + "an integer, got the number 2.5";
+    QTest::newRow("a word") << QByteArray(R"({"count":"three"})") << 0 << invalid + "an integer, got the string";
+    QTest::newRow("above maximum") << QByteArray(R"({"count":1000})") << 0 << invalid + "at most 100, got 1000";
+    QTest::newRow("far out of range") << QByteArray(R"({"count":1e300})") << 0 << invalid + "at most 100";
 }
 
 void TestMcpHistoryTools::listClamps()
 {
     QFETCH(QByteArray, arguments);
     QFETCH(int, rows);
+    QFETCH(QString, error);
     const QJsonObject r = call("list_recent_shots", QJsonDocument::fromJson(arguments).object());
+    if (!error.isEmpty()) {
+        QVERIFY(isError(r));
+        QVERIFY2(firstText(r).startsWith(error), qPrintable(firstText(r)));
+        return;
+    }
     QVERIFY(!isError(r));
     const QString text = firstText(r);
     QVERIFY2(text.startsWith(QStringLiteral("%1 recent shots:\n").arg(rows)), qPrintable(text.left(40)));
@@ -296,11 +325,19 @@ void TestMcpHistoryTools::searchLimits_data()
     QTest::addColumn<QByteArray>("arguments");
     QTest::addColumn<QString>("header");
     QTest::addColumn<int>("rows");
-    QTest::newRow("no keyword") << QByteArray("{}") << "#N hits for \"\":\n" << 20;
-    QTest::newRow("empty keyword") << QByteArray(R"({"keyword":""})") << "#N hits for \"\":\n" << 20;
-    QTest::newRow("limit 0") << QByteArray(R"({"keyword":"","limit":0})") << "#N hits for \"\":\n" << 1;
-    QTest::newRow("limit 500") << QByteArray(R"({"keyword":"","limit":500})") << "#N hits for \"\":\n" << 200;
-    QTest::newRow("limit as string") << QByteArray(R"({"limit":"5"})") << "#N hits for \"\":\n" << 20;
+    const QString invalid = QStringLiteral("Invalid arguments for search_shots: ");
+    // No search at all is no search: the whole history is list_recent_shots.
+    QTest::newRow("no keyword") << QByteArray("{}") << invalid + "\"keyword\" is required (a string)" << -1;
+    QTest::newRow("empty keyword") << QByteArray(R"({"keyword":""})") << "\"keyword\" is empty" << -1;
+    QTest::newRow("blank keyword") << QByteArray(R"({"keyword":"  "})") << "\"keyword\" is empty" << -1;
+    QTest::newRow("default limit") << QByteArray(R"({"keyword":"bulk"})") << "#N hits for \"bulk\":\n" << 20;
+    QTest::newRow("limit 0") << QByteArray(R"({"keyword":"bulk","limit":0})")
+                             << invalid + "\"limit\" must be at least 1, got 0" << -1;
+    QTest::newRow("limit 500") << QByteArray(R"({"keyword":"bulk","limit":500})")
+                               << invalid + "\"limit\" must be at most 200, got 500" << -1;
+    QTest::newRow("limit 200") << QByteArray(R"({"keyword":"bulk","limit":200})") << "#N hits for \"bulk\":\n" << 200;
+    QTest::newRow("limit as string") << QByteArray(R"({"keyword":"bulk","limit":"5"})")
+                                     << "#N hits for \"bulk\":\n" << 5;
     QTest::newRow("keyword kept untrimmed")
         << QByteArray(R"({"keyword":"  very first  "})") << "#N hits for \"  very first  \":\n" << 1;
     QTest::newRow("placeholder in keyword")
@@ -312,10 +349,12 @@ void TestMcpHistoryTools::searchLimits()
     QFETCH(QByteArray, arguments);
     QFETCH(QString, header);
     QFETCH(int, rows);
-    const QString text = firstText(call("search_shots", QJsonDocument::fromJson(arguments).object()));
-    header.replace(QStringLiteral("#N"), QString::number(rows));
-    QVERIFY2(text.startsWith(header), qPrintable(text.left(60)));
-    QCOMPARE(listedRows(text), rows);
+    const QJsonObject r = call("search_shots", QJsonDocument::fromJson(arguments).object());
+    const QString text = firstText(r);
+    QVERIFY2(text.startsWith(header.replace(QStringLiteral("#N"), QString::number(rows))), qPrintable(text.left(60)));
+    QCOMPARE(isError(r), rows < 0);
+    if (rows >= 0)
+        QCOMPARE(listedRows(text), rows);
 }
 
 void TestMcpHistoryTools::searchOperatorsAreWords_data()
@@ -389,13 +428,20 @@ void TestMcpHistoryTools::idLookups_data()
     QTest::addColumn<QByteArray>("arguments");
     QTest::addColumn<QString>("error");
     const char* tools[] = {"get_shot", "get_shot_ocr_text", "copy_shot_to_clipboard", "annotate_image"};
+    // A mark for annotate_image; the others ignore it.
+    const QByteArray mark = R"("annotations":[{"type":"rect","x":1,"y":1,"w":2,"h":2}])";
     for (const char* tool : tools) {
-        QTest::addRow("%s missing id", tool) << tool << QByteArray("{}") << "Shot not found: id=0";
-        QTest::addRow("%s id as string", tool) << tool << QByteArray(R"({"id":"1"})") << "Shot not found: id=0";
-        QTest::addRow("%s fraction", tool) << tool << QByteArray(R"({"id":12.5})") << "Shot not found: id=0";
-        QTest::addRow("%s unknown", tool) << tool << QByteArray(R"({"id":987654321})")
+        const QString invalid = QStringLiteral("Invalid arguments for %1: \"id\" ").arg(QLatin1String(tool));
+        QTest::addRow("%s missing id", tool) << tool << "{" + mark + "}" << invalid + "is required (an integer)";
+        QTest::addRow("%s id as a word", tool) << tool << R"({"id":"one",)" + mark + "}"
+                                               << invalid + "must be an integer, got the string \"one\"";
+        QTest::addRow("%s fraction", tool) << tool << R"({"id":12.5,)" + mark + "}"
+                                           << invalid + "must be an integer, got the number 12.5";
+        QTest::addRow("%s unknown", tool) << tool << R"({"id":987654321,)" + mark + "}"
                                           << "Shot not found: id=987654321";
-        QTest::addRow("%s 64-bit", tool) << tool << QByteArray(R"({"id":9007199254740993})")
+        QTest::addRow("%s unknown as a numeric string", tool) << tool << R"({"id":" 987654321",)" + mark + "}"
+                                                              << "Shot not found: id=987654321";
+        QTest::addRow("%s 64-bit", tool) << tool << R"({"id":9007199254740993,)" + mark + "}"
                                          << "Shot not found: id=9007199254740993";
     }
 }
@@ -407,7 +453,7 @@ void TestMcpHistoryTools::idLookups()
     QFETCH(QString, error);
     const QJsonObject r = call(qPrintable(tool), QJsonDocument::fromJson(arguments).object());
     QVERIFY(isError(r));
-    QCOMPARE(firstText(r), error);
+    QVERIFY2(firstText(r).startsWith(error), qPrintable(firstText(r)));
 }
 
 void TestMcpHistoryTools::oldShotsAreFound()
@@ -420,7 +466,9 @@ void TestMcpHistoryTools::oldShotsAreFound()
     QCOMPARE(imageOf(got).size(), QSize(31, 17));
     QCOMPARE(imageOf(got).convertToFormat(QImage::Format_RGB32), patternImage(31, 17, 1));
     QCOMPARE(firstText(call("get_shot_ocr_text", args)), QStringLiteral("the very first shot"));
-    const QJsonObject annotated = call("annotate_image", args);
+    const QJsonObject annotated =
+        call("annotate_image", QJsonObject{{"id", m_oldest},
+                                           {"annotations", QJsonArray{QJsonObject{{"type", "line"}, {"x", 1}, {"y", 1}, {"w", 5}}}}});
     QVERIFY(!isError(annotated));
     QCOMPARE(imageOf(annotated).size(), QSize(31, 17));
     const QJsonObject compared =
@@ -438,23 +486,95 @@ void TestMcpHistoryTools::movedFile()
     QVERIFY(QFile::rename(path, path + QStringLiteral(".moved")));
     // The store's internal copy is no stand-in for the user's file.
     QVERIFY(QFile::exists(StorageService::internalCopyPath(StorageService::instance().findShot(id).filename)));
-    const QJsonObject args{{"id", id}};
+    const QJsonObject args{{"id", id},
+                           {"annotations", QJsonArray{QJsonObject{{"type", "line"}, {"x", 1}, {"y", 1}, {"w", 3}}}}};
     for (const char* tool : {"get_shot", "copy_shot_to_clipboard", "annotate_image"}) {
         const QJsonObject r = call(tool, args);
         QVERIFY2(isError(r), tool);
-        QCOMPARE(firstText(r), QStringLiteral("Cannot read shot file: ") + path);
+        QVERIFY2(firstText(r).startsWith(QStringLiteral("Cannot read shot file: ") + path + QStringLiteral(" (")),
+                 qPrintable(firstText(r)));
     }
     QCOMPARE(firstText(call("get_shot_ocr_text", args)), QStringLiteral("still here"));
+}
+
+// A shot whose file became something no picture can be read from: the tools
+// answer why at once, never waiting on the file (a FIFO would block an open
+// until someone writes to it) and never decoding past the editor's bound.
+void TestMcpHistoryTools::fileNoPicture_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("a FIFO") << "fifo" << QString();
+    QTest::newRow("a folder") << "folder" << QString();
+    // A PNG whose header claims 20000 x 20000 pixels: 400 megapixels.
+    QTest::newRow("too many pixels") << "huge" << "20000 × 20000";
+}
+
+void TestMcpHistoryTools::fileNoPicture()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, why);
+    QString path;
+    const qint64 id = addShot(9, 9, 5, &path);
+    QVERIFY(id > 0);
+    QVERIFY(QFile::remove(path));
+    if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(path));
+    } else {
+        // Signature, IHDR (1-bit grey), a data chunk cut short, IEND.
+        QByteArray ihdr("IHDR");
+        QByteArray fields(13, '\0');
+        qToBigEndian<quint32>(20000, fields.data());
+        qToBigEndian<quint32>(20000, fields.data() + 4);
+        fields[8] = 1;
+        ihdr += fields;
+        QByteArray png("\x89PNG\r\n\x1a\n", 8);
+        QByteArray length(4, '\0');
+        qToBigEndian<quint32>(13, length.data());
+        QByteArray crc(4, '\0');
+        qToBigEndian<quint32>(pngCrc(ihdr), crc.data());
+        png += length + ihdr + crc;
+        // The start of a data chunk, where a reader learns the size.
+        const QByteArray idat = QByteArray("IDAT") + QByteArray("\x78\x9c", 2);
+        qToBigEndian<quint32>(2, length.data());
+        qToBigEndian<quint32>(pngCrc(idat), crc.data());
+        png += length + idat + crc + QByteArray("\0\0\0\0IEND\xae\x42\x60\x82", 12);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(png);
+    }
+    const QJsonObject args{{"id", id},
+                           {"annotations", QJsonArray{QJsonObject{{"type", "line"}, {"x", 1}, {"y", 1}, {"w", 3}}}}};
+    for (const char* tool : {"get_shot", "copy_shot_to_clipboard", "annotate_image"}) {
+        const QJsonObject r = call(tool, args);
+        QVERIFY2(isError(r), tool);
+        QVERIFY2(firstText(r).startsWith(QStringLiteral("Cannot read shot file: ") + path + QStringLiteral(" (")),
+                 qPrintable(firstText(r)));
+        if (!why.isEmpty())
+            QVERIFY2(firstText(r).contains(why), qPrintable(firstText(r)));
+        QVERIFY(imageOf(r).isNull());
+    }
+    const QJsonObject compared = call("compare_screenshots", QJsonObject{{"before_id", id}, {"after_id", id}});
+    QVERIFY2(firstText(compared).startsWith(QStringLiteral("Cannot read shot file(s): ")), qPrintable(firstText(compared)));
+    if (kind == QLatin1String("folder"))
+        QVERIFY(QDir(path).removeRecursively());
+    else
+        QVERIFY(QFile::remove(path));
 }
 
 void TestMcpHistoryTools::ocrText()
 {
     const qint64 id = addShot(6, 6, 4);
     const QJsonObject args{{"id", id}};
+    // No text stored, and no OCR engine in this process to read it with.
     const QJsonObject hint = call("get_shot_ocr_text", args);
-    QVERIFY(!isError(hint));
+    QVERIFY(isError(hint));
     QCOMPARE(firstText(hint),
-             QStringLiteral("(no OCR text stored for shot id=%1; run OCR from Tessary UI first)").arg(id));
+             QStringLiteral("No OCR text is stored for shot id=%1, and text cannot be recognised here: OCR runs in the "
+                            "Tessary tray program, which this server is not. Start Tessary and call again.")
+                 .arg(id));
     const QString stored = QStringLiteral("  line one\nline two  \n%1 \u4e2d\u6587");
     QVERIFY(StorageService::instance().setOcrText(id, stored));
     QCOMPARE(firstText(call("get_shot_ocr_text", args)), stored);
@@ -477,8 +597,11 @@ void TestMcpHistoryTools::deleteMissingIdFails()
     const QJsonObject r = call("delete_shot", json(R"({"id":987654321})"));
     QVERIFY(isError(r));
     QCOMPARE(firstText(r), QStringLiteral("Failed to delete shot id=987654321 (not found?)"));
-    const QJsonObject zero = call("delete_shot", json(R"({"id":"5"})"));
-    QCOMPARE(firstText(zero), QStringLiteral("Failed to delete shot id=0 (not found?)"));
+    // An id that is no number names no shot: nothing is looked up, let alone deleted.
+    const QJsonObject word = call("delete_shot", json(R"({"id":"five"})"));
+    QVERIFY(isError(word));
+    QVERIFY2(firstText(word).startsWith(QStringLiteral("Invalid arguments for delete_shot: \"id\" must be an integer")),
+             qPrintable(firstText(word)));
     QCOMPARE(changed.count(), 0);
     QCOMPARE(countMessages(QStringLiteral("deleteShot failed")), 0);
     QCOMPARE(sqlite(QStringLiteral("SELECT count(*) FROM shots")), before);
@@ -486,8 +609,8 @@ void TestMcpHistoryTools::deleteMissingIdFails()
              copies);
     // Audited as a failed call, not as a success.
     QCOMPARE(sqlite(QStringLiteral("SELECT verdict FROM mcp_audit WHERE tool = 'delete_shot' ORDER BY id DESC "
-                                   "LIMIT 1")),
-             QStringLiteral("error"));
+                                   "LIMIT 2")),
+             QStringLiteral("error\nerror"));
 }
 
 void TestMcpHistoryTools::deleteRemovesRowKeepsUserFile()
@@ -531,7 +654,7 @@ void TestMcpHistoryTools::pinWithoutGui()
     QVERIFY(!d.pinShotConnected());
     const QString gui = QStringLiteral("pin_shot requires the Tessary GUI to be running (this MCP server runs "
                                        "headless and cannot create desktop pins by itself).");
-    for (const QJsonObject& args : {QJsonObject{{"id", m_oldest}}, json(R"({"id":987654321})"), QJsonObject()}) {
+    for (const QJsonObject& args : {QJsonObject{{"id", m_oldest}}, json(R"({"id":987654321})")}) {
         const QJsonObject r = call("pin_shot", args);
         QVERIFY(isError(r));
         QCOMPARE(firstText(r), gui);

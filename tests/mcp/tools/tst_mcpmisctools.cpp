@@ -7,6 +7,8 @@
 // calls made) and a history with real files.
 #include "core/configmanager.h"
 #include "history/storageservice.h"
+#include "mcp/tools/mcptools_desktop.h"
+#include "mcp/tools/mcptools_families.h"
 #include "mcp/mcpprotocol.h"
 #include "mcp/mcptooldispatcher.h"
 #include "mcp/mcptools_common.h"
@@ -169,6 +171,7 @@ void TestMcpMiscTools::initTestCase()
     ConfigManager::instance().load();
     StorageService::instance().initialize();
     QVERIFY(StorageService::instance().isReady());
+    mcptools::installBuiltinToolFamilies();
     Dispatcher::instance().registerBuiltinTools();
     writeRawKeyAndSettle(QStringLiteral("ai/mcpAllowAutomation"), true);
     writeRawKeyAndSettle(QStringLiteral("ai/mcpAutomationAlwaysAllow"), true);
@@ -194,17 +197,19 @@ void TestMcpMiscTools::declarations()
     }
     const int first = int(names.indexOf(QStringLiteral("clipboard_get")));
     QVERIFY(first > 0);
-    QCOMPARE(names.mid(first, 5), (QStringList{"clipboard_get", "clipboard_set", "press_key", "cursor_position", "launch_app"}));
+    // press_key is declared, but this desktop cannot send keys: not listed.
+    QCOMPARE(names.mid(first, 4), (QStringList{"clipboard_get", "clipboard_set", "cursor_position", "launch_app"}));
+    QVERIFY(Dispatcher::instance().hasTool(QStringLiteral("press_key")));
+    QVERIFY(!Dispatcher::instance().isAvailable(QStringLiteral("press_key")));
     QCOMPARE(names.mid(names.size() - 6, 5),
              (QStringList{"recording_start", "recording_stop", "recording_status", "list_recordings", "get_recording"}));
-    const QString press = byName.value("press_key").value("description").toString();
-    QVERIFY(press.startsWith("Press a key or key combination (what type_text can't do): e.g. Ctrl+R / F5 reload, Esc, "
+    const QString press = Dispatcher::instance().spec(QStringLiteral("press_key"))->description;
+    QVERIFY(press.startsWith("Press a key or key combination: e.g. Ctrl+R / F5 reload, Esc, "
                              "Tab to move focus, Ctrl+A then Delete to clear, arrow keys, Alt+F4 to close."));
-    QVERIFY(press.contains("key injection is not available"));
     QVERIFY(!press.contains("sensitive"));
     const QString launch = byName.value("launch_app").value("description").toString();
-    QVERIFY(launch.startsWith("Launch a LOCAL APPLICATION, or open a local file, by name or path \u2014 e.g. target='qq', "
-                              "'notepad', 'chrome', a full exe path, or a file path."));
+    QVERIFY(launch.startsWith("Launch a LOCAL PROGRAM, or open a local file, by name or path \u2014 e.g. target='firefox', "
+                              "'gedit', 'xterm', a full program path, or a file path."));
     QVERIFY(launch.contains("always started"));
     QVERIFY(launch.contains("PATH"));
     QVERIFY(!launch.contains("App Paths"));
@@ -212,7 +217,7 @@ void TestMcpMiscTools::declarations()
     QCOMPARE(stopSchema.value("properties").toObject().value("timeout_ms").toObject(),
              json(R"({"type":"integer","default":60000,"minimum":5000,"maximum":300000,"description":"How long to wait for encoding to finish; long GIFs take longer"})"));
     QCOMPARE(byName.value("get_recording").value("inputSchema").toObject().value("required").toArray(), QJsonArray{"id"});
-    QCOMPARE(byName.value("press_key").value("inputSchema").toObject().value("properties").toObject()
+    QCOMPARE(Dispatcher::instance().spec(QStringLiteral("press_key"))->inputSchema.value("properties").toObject()
                  .value("modifiers").toObject().value("items").toObject().value("enum").toArray(),
              (QJsonArray{"ctrl", "alt", "shift", "win"}));
 }
@@ -222,7 +227,7 @@ void TestMcpMiscTools::clipboardSetThroughXclip()
     const QString text = QStringLiteral("Grüße — 你好 %1 \"quoted\"\nsecond line");
     const QJsonObject r = call("clipboard_set", QJsonObject{{"text", text}});
     QVERIFY(!isError(r));
-    QCOMPARE(firstText(r), QStringLiteral("Clipboard set to text (%1 chars). Paste it with press_key{key:\"v\",modifiers:[\"ctrl\"]}.")
+    QCOMPARE(firstText(r), QStringLiteral("Clipboard set to text (%1 chars). The user can paste it where it is needed.")
                                .arg(text.size()));
     QCOMPARE(xclipOut(), text);
 }
@@ -233,12 +238,15 @@ void TestMcpMiscTools::clipboardSetEdges_data()
     QTest::addColumn<bool>("error");
     QTest::addColumn<QString>("text");
     QTest::newRow("empty") << QByteArray(R"({"text":""})") << false
-                           << "Clipboard set to text (0 chars). Paste it with press_key{key:\"v\",modifiers:[\"ctrl\"]}.";
-    QTest::newRow("number clears") << QByteArray(R"({"text":42})") << false
-                                   << "Clipboard set to text (0 chars). Paste it with press_key{key:\"v\",modifiers:[\"ctrl\"]}.";
-    QTest::newRow("missing") << QByteArray("{}") << true << "Missing 'text'";
+                           << "Clipboard set to text (0 chars). The user can paste it where it is needed.";
+    QTest::newRow("a number") << QByteArray(R"({"text":42})") << true
+                              << "Invalid arguments for clipboard_set: \"text\" must be a string, got the number 42. "
+                                 "Nothing was done; call it again with the arguments its input schema declares.";
+    QTest::newRow("missing") << QByteArray("{}") << true
+                             << "Invalid arguments for clipboard_set: \"text\" is required (a string) but was not given. "
+                                "Nothing was done; call it again with the arguments its input schema declares.";
     QTest::newRow("spaces kept") << QByteArray(R"({"text":"  a  "})") << false
-                                 << "Clipboard set to text (5 chars). Paste it with press_key{key:\"v\",modifiers:[\"ctrl\"]}.";
+                                 << "Clipboard set to text (5 chars). The user can paste it where it is needed.";
 }
 
 void TestMcpMiscTools::clipboardSetEdges()
@@ -256,15 +264,28 @@ void TestMcpMiscTools::clipboardGetText()
     QGuiApplication::clipboard()->setText(QStringLiteral("abc"));
     QCOMPARE(firstText(call("clipboard_get")), QStringLiteral("Clipboard has: text.\nText: abc\nJSON: {\"text\":\"abc\"}"));
 
-    // 5000 characters: 4000 in the JSON, 500 on the Text line, no marker.
+    // 5000 characters: 4000 in the JSON, 500 on the Text line, and both
+    // cuts said with the whole length.
     QString big;
     for (int i = 0; i < 5000; ++i)
         big += QChar(u'a' + i % 26);
     QGuiApplication::clipboard()->setText(big);
     const QString answer = firstText(call("clipboard_get"));
-    QVERIFY(answer.startsWith(QStringLiteral("Clipboard has: text.\nText: ") + big.left(500) + QStringLiteral("\nJSON: ")));
+    QVERIFY2(answer.startsWith(QStringLiteral("Clipboard has: text.\nText (5000 characters; the first 500 shown here, "
+                                              "the first 4000 in the JSON below): ")
+                               + big.left(500) + QStringLiteral("\nJSON: ")),
+             qPrintable(answer.left(200)));
     const QJsonObject facts = QJsonDocument::fromJson(answer.mid(answer.indexOf(QStringLiteral("JSON: ")) + 6).toUtf8()).object();
     QCOMPARE(facts.value("text").toString(), big.left(4000));
+    QCOMPARE(facts.value("textLength").toInt(), 5000);
+    QCOMPARE(facts.value("textTruncated").toBool(), true);
+    // 600 characters: whole in the JSON, cut on the Text line.
+    QGuiApplication::clipboard()->setText(big.left(600));
+    const QString mid = firstText(call("clipboard_get"));
+    QVERIFY2(mid.startsWith(QStringLiteral("Clipboard has: text.\nText (600 characters; the first 500 shown here, the "
+                                           "first 600 in the JSON below): ")),
+             qPrintable(mid.left(120)));
+    QVERIFY(!mid.contains(QStringLiteral("textTruncated")));
 
     QGuiApplication::clipboard()->setText(QString());
     QCOMPARE(firstText(call("clipboard_get")), QStringLiteral("Clipboard is empty (or unsupported format)."));
@@ -347,24 +368,42 @@ void TestMcpMiscTools::pressKeyFails_data()
 {
     QTest::addColumn<QByteArray>("arguments");
     QTest::addColumn<QString>("text");
-    const auto failed = [](const char* key) {
-        return QStringLiteral("pressKey failed \u2014 unknown key name '%1'? (valid: enter/tab/esc/space/backspace/delete/"
-                              "home/end/pageup/pagedown/up/down/left/right/f1..f12/a..z/0..9), or platform unsupported. "
-                              "Modifiers go in 'modifiers', e.g. {key:\"a\", modifiers:[\"ctrl\"]} (\"ctrl+a\" in 'key' is "
-                              "also accepted).")
+    // A known key that is not sent is not called unknown.
+    const auto notSent = [](const char* key) {
+        return QStringLiteral("Could not press '%1': the key could not be sent to the focused window. No key was pressed.")
             .arg(QLatin1String(key));
     };
-    QTest::newRow("combination split") << QByteArray(R"({"key":"ctrl+shift+t","repeat":50})") << failed("t");
-    QTest::newRow("ctrl++ unchanged") << QByteArray(R"({"key":"ctrl++"})") << failed("ctrl++");
+    QTest::newRow("combination split") << QByteArray(R"({"key":"ctrl+shift+t","repeat":20})") << notSent("t");
+    QTest::newRow("enter") << QByteArray(R"({"key":"enter"})") << notSent("enter");
+    QTest::newRow("ctrl++ unchanged")
+        << QByteArray(R"({"key":"ctrl++"})")
+        << QStringLiteral("Unknown key name 'ctrl++' (valid: enter/tab/esc/space/backspace/delete/insert/home/end/pageup/"
+                          "pagedown/up/down/left/right/f1..f12/a..z/0..9). Modifiers go in 'modifiers', e.g. {key:\"a\", "
+                          "modifiers:[\"ctrl\"]} (\"ctrl+a\" in 'key' is also accepted).");
     QTest::newRow("spaces only") << QByteArray(R"({"key":"   "})") << QStringLiteral("Missing 'key'");
-    QTest::newRow("not a string") << QByteArray(R"({"key":5})") << QStringLiteral("Missing 'key'");
+    QTest::newRow("not a string")
+        << QByteArray(R"({"key":5})")
+        << QStringLiteral("Invalid arguments for press_key: \"key\" must be a string, got the number 5. Nothing was "
+                          "done; call it again with the arguments its input schema declares.");
 }
 
 void TestMcpMiscTools::pressKeyFails()
 {
     QFETCH(QByteArray, arguments);
     QFETCH(QString, text);
-    const QJsonObject r = call("press_key", QJsonDocument::fromJson(arguments).object());
+    const QJsonObject args = QJsonDocument::fromJson(arguments).object();
+    // This desktop cannot send keys: that is the answer before any other.
+    QJsonObject r = call("press_key", args);
+    QVERIFY(isError(r));
+    QVERIFY2(firstText(r).startsWith(QStringLiteral("press_key is not supported on this desktop: Tessary cannot type or "
+                                                    "press keys in other programs here.")),
+             qPrintable(firstText(r)));
+    // A desktop that could: the tool's own answers (the platform still sends nothing).
+    mcptools::desktop::Seam keys;
+    keys.keyboard = [](const QString&) { return false; };
+    mcptools::desktop::setSeam(keys);
+    r = call("press_key", args);
+    mcptools::desktop::setSeam({});
     QVERIFY(isError(r));
     QCOMPARE(firstText(r), text);
     QCOMPARE(sqlite(QStringLiteral("SELECT tool || ' ' || verdict FROM mcp_audit ORDER BY id DESC LIMIT 1")),
@@ -391,7 +430,6 @@ void TestMcpMiscTools::launchArguments_data()
         << QJsonArray{QStringLiteral("; touch %1/semicolon"), QStringLiteral("$(touch %1/subst)"),
                       QStringLiteral("`touch %1/backtick`"), QStringLiteral("it's \"quoted\""),
                       QStringLiteral("line\nfeed"), QStringLiteral(" spaced ")};
-    QTest::newRow("number becomes an empty argument") << QJsonArray{QStringLiteral("-n"), 3};
 }
 
 void TestMcpMiscTools::launchArguments()
@@ -502,20 +540,26 @@ void TestMcpMiscTools::recordingStartRegion_data()
                                     << QStringLiteral("the screen under the cursor (%1)").arg(full);
     QTest::newRow("screen 0") << QByteArray(R"({"screen":0})") << QStringLiteral("start 0,0 %1 gif 120").arg(full)
                               << QStringLiteral("screen 0 (%1)").arg(full);
+    const QString invalid = QStringLiteral("Invalid arguments for recording_start: %1. Nothing was done; call it again "
+                                           "with the arguments its input schema declares.");
     QTest::newRow("screen -1") << QByteArray(R"({"screen":-1})") << QString()
-                               << "screen=-1 is out of range \u2014 there is 1 screen(s) (0..0). Call get_screen_info to see them.";
+                               << invalid.arg("\"screen\" must be at least 0, got -1");
     QTest::newRow("screen 1") << QByteArray(R"({"screen":1})") << QString()
                               << "screen=1 is out of range \u2014 there is 1 screen(s) (0..0). Call get_screen_info to see them.";
-    QTest::newRow("MP4 in capitals") << QByteArray(R"({"w":10,"h":10,"format":"  MP4 "})") << "start 0,0 10x10 mp4 120"
-                                     << "region 0,0 10x10 (logical px)";
+    QTest::newRow("mp4") << QByteArray(R"({"w":10,"h":10,"format":"mp4"})") << "start 0,0 10x10 mp4 120"
+                         << "region 0,0 10x10 (logical px)";
+    QTest::newRow("MP4 in capitals") << QByteArray(R"({"w":10,"h":10,"format":"  MP4 "})") << QString()
+                                     << invalid.arg("\"format\" must be one of \"gif\", \"mp4\", got the string \"  MP4 \"");
     QTest::newRow("other format") << QByteArray(R"({"w":10,"h":10,"format":"webm"})") << QString()
-                                  << "format must be \"gif\" or \"mp4\" (got \"webm\").";
-    QTest::newRow("bad region before bad format") << QByteArray(R"({"w":-1,"h":10,"format":"webm"})") << QString()
-                                                  << "Invalid region size (w/h must be > 0).";
-    QTest::newRow("max_seconds 1") << QByteArray(R"({"w":10,"h":10,"max_seconds":1})") << "start 0,0 10x10 gif 5"
+                                  << invalid.arg("\"format\" must be one of \"gif\", \"mp4\", got the string \"webm\"");
+    QTest::newRow("bad region") << QByteArray(R"({"w":-1,"h":10,"format":"gif"})") << QString()
+                                << "Invalid region size (w/h must be > 0).";
+    QTest::newRow("max_seconds 5") << QByteArray(R"({"w":10,"h":10,"max_seconds":5})") << "start 0,0 10x10 gif 5"
                                    << "region 0,0 10x10 (logical px)";
-    QTest::newRow("max_seconds 10000") << QByteArray(R"({"w":10,"h":10,"max_seconds":10000})") << "start 0,0 10x10 gif 600"
-                                       << "region 0,0 10x10 (logical px)";
+    QTest::newRow("max_seconds 1") << QByteArray(R"({"w":10,"h":10,"max_seconds":1})") << QString()
+                                   << invalid.arg("\"max_seconds\" must be at least 5, got 1");
+    QTest::newRow("max_seconds 10000") << QByteArray(R"({"w":10,"h":10,"max_seconds":10000})") << QString()
+                                       << invalid.arg("\"max_seconds\" must be at most 600, got 10000");
 }
 
 void TestMcpMiscTools::recordingStartRegion()
@@ -552,7 +596,7 @@ void TestMcpMiscTools::recordingStartWhileRunning()
     m_rec.frames = 123;
     m_rec.paused = true;
     m_rec.install();
-    const QJsonObject r = call("recording_start", json(R"({"w":0,"h":0,"format":"x"})"));
+    const QJsonObject r = call("recording_start", json(R"({"w":0,"h":0})"));
     QVERIFY(isError(r));
     QCOMPARE(firstText(r), QStringLiteral("Cannot start: a recording is RUNNING: 1m 1.5s elapsed, 123 frame(s), currently "
                                           "PAUSED, started by the user (from the Tessary UI / hotkey). Starting over would "
@@ -582,9 +626,9 @@ void TestMcpMiscTools::recordingStop_data()
     QTest::newRow("saved with history id") << QByteArray("{}") << true << QString() << qint64(77) << "stop 60000"
                                            << "Recording saved: /tmp/Tessary_x.gif\n  duration 4.5s \u00b7 1234 bytes\n  history "
                                               "id=77 \u2014 use get_recording{id:77} for its metadata";
-    QTest::newRow("saved without history row") << QByteArray(R"({"timeout_ms":100})") << true << QString() << qint64(0)
+    QTest::newRow("saved without history row") << QByteArray(R"({"timeout_ms":5000})") << true << QString() << qint64(0)
                                                << "stop 5000" << "Recording saved: /tmp/Tessary_x.gif\n  duration 4.5s \u00b7 1234 bytes";
-    QTest::newRow("failed") << QByteArray(R"({"timeout_ms":999999})") << false << QStringLiteral("Recording failed: disk full")
+    QTest::newRow("failed") << QByteArray(R"({"timeout_ms":300000})") << false << QStringLiteral("Recording failed: disk full")
                             << qint64(0) << "stop 300000" << "Recording failed: disk full";
     QTest::newRow("timed out") << QByteArray(R"({"timeout_ms":"7000"})") << false << QString() << qint64(0) << "stop 7000"
                                << "Stop was issued, but the file was not finished within 7000 ms \u2014 encoding is still "
@@ -675,7 +719,8 @@ void TestMcpMiscTools::recordingHistory()
                                .arg(QFileInfo(kept).size())),
              qPrintable(list));
     QVERIFY(list.endsWith(QStringLiteral("\nUse get_recording{id} for the file path and full metadata.")));
-    QCOMPARE(firstText(call("list_recordings", json(R"({"count":0})"))).count(QStringLiteral("  id=")), 1);
+    QCOMPARE(firstText(call("list_recordings", json(R"({"count":1})"))).count(QStringLiteral("  id=")), 1);
+    QVERIFY(isError(call("list_recordings", json(R"({"count":0})"))));
 
     const QString one = firstText(call("get_recording", QJsonObject{{"id", keptId}}));
     QVERIFY2(one.startsWith(QStringLiteral("Recording id=%1 \u00b7 Tessary_kept.gif \u00b7 1m 5.0s\n{\n    \"createdAt\"").arg(keptId)),
@@ -699,8 +744,10 @@ void TestMcpMiscTools::recordingHistory()
     QVERIFY(isError(r));
     QCOMPARE(firstText(r), QStringLiteral("id=%1 is a \"screenshot\" entry, not a recording. Use get_shot{id:%1} for images, or "
                                           "list_recordings to find a real recording.").arg(shotId));
-    r = call("get_recording", json(R"({"id":"5"})"));
-    QCOMPARE(firstText(r), QStringLiteral("No history entry with id=0. Call list_recordings to see what exists."));
+    r = call("get_recording", json(R"({"id":"987654"})"));
+    QCOMPARE(firstText(r), QStringLiteral("No history entry with id=987654. Call list_recordings to see what exists."));
+    r = call("get_recording", json(R"({"id":"five"})"));
+    QVERIFY(firstText(r).startsWith(QStringLiteral("Invalid arguments for get_recording: \"id\" must be an integer")));
 }
 
 void TestMcpMiscTools::humanTimes_data()

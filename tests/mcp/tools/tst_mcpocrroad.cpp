@@ -6,6 +6,7 @@
 #include "app/mcphookwiring.h"
 #include "core/configmanager.h"
 #include "history/storageservice.h"
+#include "mcp/tools/mcptools_families.h"
 #include "mcp/mcptooldispatcher.h"
 #include "mcp/mcptools_common.h"
 #include "mcp/tools/mcptools_desktop.h"
@@ -73,6 +74,7 @@ void TestMcpOcrRoad::initTestCase()
         QSettings ini(c.filePath(), QSettings::IniFormat);
         ini.setValue(QStringLiteral("ai/mcpShowActionOverlay"), false);
     }
+    mcptools::installBuiltinToolFamilies();
     McpToolDispatcher::instance().registerBuiltinTools();
     userAway();
     wireMcpHooks();
@@ -124,7 +126,7 @@ void TestMcpOcrRoad::cleanupTestCase()
 void TestMcpOcrRoad::findListsWordsInsideTheirBoxes()
 {
     // The boxes as the engine gives them, to check the click points against.
-    QPixmap picture = desktop::captureWindow(0, nullptr, FramePolicy::ForDisplay);
+    QPixmap picture = desktop::captureWindow(0, FramePolicy::ForDisplay).picture;
     QCOMPARE(picture.size(), m_geometry.size());
     QList<McpToolDispatcher::OcrTextBox> boxes;
     QString error;

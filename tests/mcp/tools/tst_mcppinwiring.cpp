@@ -9,6 +9,7 @@
 #include "core/configmanager.h"
 #include "core/singleinstance.h"
 #include "history/storageservice.h"
+#include "mcp/tools/mcptools_families.h"
 #include "mcp/mcptooldispatcher.h"
 #include "pins/pinmanager.h"
 #include "pins/pinwindow.h"
@@ -61,6 +62,7 @@ private Q_SLOTS:
 
     void beforeBringUp()
     {
+        mcptools::installBuiltinToolFamilies();
         McpToolDispatcher::instance().registerBuiltinTools();
         QVERIFY(!McpToolDispatcher::instance().pinShotConnected());
         QCOMPARE(text(pinShot(1)), QStringLiteral("pin_shot requires the Tessary GUI to be running (this MCP server "

@@ -28,6 +28,9 @@
 #include <QTest>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
+
 using namespace tessary;
 using namespace tessary::test;
 using tessary::toolstest::run;
@@ -84,6 +87,7 @@ private Q_SLOTS:
     void recordingTools();
     void backgroundTools();
     void windowToolsOnThisDesktop();
+    void argumentsCheckedThroughTheBridge();
     void scaleFactor2();
     void twoMonitorsWithGap();
 
@@ -215,9 +219,10 @@ void TestMcpToolsRoad::captureTools()
     QCOMPARE(r.size(), 4);
     for (const char* tool : {"list_recent_shots", "get_shot", "search_shots", "delete_shot", "count_shots",
                              "get_shot_ocr_text", "pin_shot", "copy_shot_to_clipboard", "screenshot_fullscreen",
-                             "screenshot_region", "screenshot_element", "get_screen_info", "compare_screenshots",
-                             "annotate_image"})
+                             "screenshot_region", "get_screen_info", "compare_screenshots", "annotate_image"})
         QVERIFY2(listed.contains(QLatin1String(tool)), tool);
+    // No UI elements here to crop to.
+    QVERIFY(!listed.contains(QStringLiteral("screenshot_element")));
 
     // The region: a PNG equal to the same crop of import's root window.
     const CallResult& region = r[0];
@@ -256,7 +261,8 @@ void TestMcpToolsRoad::captureTools()
              qPrintable(monitors + QLatin1Char('\n') + info));
 
     QVERIFY(r[3].isError);
-    QCOMPARE(r[3].texts, QStringList{QStringLiteral("elementCaptureInfoById not supported on this platform")});
+    QVERIFY2(r[3].texts.value(0).startsWith(QStringLiteral("screenshot_element is not supported on this desktop: ")),
+             qPrintable(r[3].texts.value(0)));
 }
 
 void TestMcpToolsRoad::historyTools()
@@ -294,7 +300,11 @@ void TestMcpToolsRoad::historyTools()
     QCOMPARE(run(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%wx%h"), r[2].images.first()}),
              QStringLiteral("400x250"));
     QVERIFY2(r[3].texts.value(0).contains(QStringLiteral("  id=%1 \u00b7 ").arg(m_regionShot)), qPrintable(r[3].texts.value(0)));
-    QCOMPARE(r[4].texts.value(0), QStringLiteral("(no OCR text stored for shot id=%1; run OCR from Tessary UI first)").arg(m_regionShot));
+    // No text stored yet: the local engine reads the shot now, and what it
+    // read is kept with the shot.
+    QVERIFY2(!r[4].isError, qPrintable(r[4].texts.value(0)));
+    if (!r[4].texts.value(0).startsWith(QStringLiteral("(no text found in shot id=%1").arg(m_regionShot)))
+        QCOMPARE(sqlite(QStringLiteral("SELECT ocr_text FROM shots WHERE id = %1").arg(m_regionShot)), r[4].texts.value(0).trimmed());
     QCOMPARE(r[5].texts.value(0), QStringLiteral("Copied shot id=%1 (400x250) to clipboard").arg(m_regionShot));
     {
         QProcess xclip;
@@ -347,7 +357,7 @@ void TestMcpToolsRoad::headlessServer()
     const QList<CallResult> r = callTools(
         QJsonArray{QJsonObject{{"name", "count_shots"}},
                    QJsonObject{{"name", "screenshot_region"}, {"arguments", QJsonObject{{"x", 20}, {"y", 30}, {"w", 40}, {"h", 25}}}},
-                   QJsonObject{{"name", "get_shot_ocr_text"}, {"arguments", QJsonObject{{"id", "1"}}}}},
+                   QJsonObject{{"name", "get_shot_ocr_text"}, {"arguments", QJsonObject{{"id", "one"}}}}},
         nullptr, {QStringLiteral(TESSARY_EXE), QStringLiteral("--mcp")});
     QCOMPARE(r.size(), 3);
     QCOMPARE(r[0].texts.value(0), QStringLiteral("Total shots in history: ") + count);
@@ -355,8 +365,11 @@ void TestMcpToolsRoad::headlessServer()
     QCOMPARE(run(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%wx%h"), r[1].images.first()}),
              QStringLiteral("40x25"));
     QVERIFY(noteShotId(r[1]) > 0);
+    // The arguments are checked in the program, whichever server forwarded them.
     QVERIFY(r[2].isError);
-    QCOMPARE(r[2].texts.value(0), QStringLiteral("Shot not found: id=0"));
+    QCOMPARE(r[2].texts.value(0), QStringLiteral("Invalid arguments for get_shot_ocr_text: \"id\" must be an integer, got "
+                                                 "the string \"one\". Nothing was done; call it again with the arguments "
+                                                 "its input schema declares."));
 }
 
 void TestMcpToolsRoad::gates()
@@ -396,15 +409,16 @@ void TestMcpToolsRoad::clipboardAndCursor()
                                                QJsonObject{{"name", "cursor_position"}}},
                                     &listed);
     QCOMPARE(r.size(), 2);
-    for (const char* tool : {"clipboard_get", "clipboard_set", "press_key", "cursor_position", "launch_app",
-                             "recording_start", "recording_stop", "recording_status", "list_recordings", "get_recording",
-                             "background_start", "background_stop", "background_launch", "background_windows",
+    for (const char* tool : {"clipboard_get", "clipboard_set", "cursor_position", "launch_app",
+                             "recording_start", "recording_stop", "recording_status", "list_recordings", "get_recording"})
+        QVERIFY2(listed.contains(QLatin1String(tool)), tool);
+    // Keys and the background desktop are not to be had here.
+    for (const char* tool : {"press_key", "background_start", "background_stop", "background_launch", "background_windows",
                              "background_screenshot", "background_elements", "background_click", "background_ocr",
                              "background_scroll", "background_type", "background_press_key"})
-        QVERIFY2(listed.contains(QLatin1String(tool)), tool);
-    QCOMPARE(r[0].texts.value(0), QStringLiteral("Clipboard set to text (%1 chars). Paste it with "
-                                                 "press_key{key:\"v\",modifiers:[\"ctrl\"]}.")
-                                      .arg(text.size()));
+        QVERIFY2(!listed.contains(QLatin1String(tool)), tool);
+    QCOMPARE(r[0].texts.value(0),
+             QStringLiteral("Clipboard set to text (%1 chars). The user can paste it where it is needed.").arg(text.size()));
     QCOMPARE(run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o")}),
              text.trimmed());
 
@@ -512,7 +526,8 @@ void TestMcpToolsRoad::launchAndKeys()
     QVERIFY(!QFile::exists(injected));
 
     QVERIFY(r[3].isError);
-    QVERIFY2(r[3].texts.value(0).startsWith(QStringLiteral("pressKey failed \u2014 unknown key name 'a'? ")), qPrintable(r[3].texts.value(0)));
+    QVERIFY2(r[3].texts.value(0).startsWith(QStringLiteral("press_key is not supported on this desktop: ")),
+             qPrintable(r[3].texts.value(0)));
     QCOMPARE(auditTail(4), QStringLiteral("press_key error, launch_app auto, launch_app auto, launch_app auto"));
 }
 
@@ -575,20 +590,22 @@ void TestMcpToolsRoad::recordingTools()
 
 void TestMcpToolsRoad::backgroundTools()
 {
-    const QString unavailable = QStringLiteral("后台模式不可用:仅 Windows 支持(隐藏桌面是 Windows Desktop 对象特性)。");
+    const auto unavailable = [](const QString& tool) {
+        return tool + QStringLiteral(" is not supported on this desktop: Tessary has no background desktop here. Use "
+                                     "the normal tools on the user's desktop instead (screenshot_window, "
+                                     "find_ocr_text, click).");
+    };
     const QList<QPair<QString, QJsonObject>> tools = {
         {"background_start", {}}, {"background_stop", {}}, {"background_launch", {{"path", "/usr/bin/xterm"}}},
         {"background_windows", {}}, {"background_screenshot", {{"hwnd", 1}}}, {"background_elements", {{"hwnd", 1}}},
         {"background_click", {{"id", "e1"}}}, {"background_ocr", {{"hwnd", 1}}}, {"background_scroll", {{"hwnd", 1}, {"steps", 1}}},
         {"background_type", {{"hwnd", 1}, {"text", "x"}}}, {"background_press_key", {{"hwnd", 1}, {"key", "a"}}}};
-    const QStringList tier2{"background_start", "background_stop", "background_launch", "background_click",
-                            "background_scroll", "background_type", "background_press_key"};
-    const QStringList capturing{"background_screenshot", "background_ocr"};
     QJsonArray calls;
     for (const auto& t : tools)
         calls.append(QJsonObject{{"name", t.first}, {"arguments", t.second}});
 
-    // Armed, screenshots on; unarmed; screenshots off.
+    // Armed, screenshots on; unarmed; screenshots off: the same answer each
+    // time, since no switch would make the tools work here.
     for (int round = 0; round < 3; ++round) {
         setGate("ai/mcpAutomationAlwaysAllow", round != 1);
         setGate("ai/mcpAllowScreenshot", round != 2);
@@ -596,13 +613,7 @@ void TestMcpToolsRoad::backgroundTools()
         QCOMPARE(r.size(), tools.size());
         for (const CallResult& c : r) {
             QVERIFY2(c.isError, qPrintable(c.name));
-            const QString t = c.texts.value(0);
-            if (round == 1 && tier2.contains(c.name))
-                QVERIFY2(t.startsWith(QStringLiteral("Automation is not armed")), qPrintable(c.name + ": " + t));
-            else if (round == 2 && capturing.contains(c.name))
-                QVERIFY2(t.startsWith(QStringLiteral("Screenshot via AI is disabled by the user.")), qPrintable(c.name + ": " + t));
-            else
-                QCOMPARE(t, unavailable);
+            QCOMPARE(c.texts.value(0), unavailable(c.name));
         }
     }
     setGate("ai/mcpAutomationAlwaysAllow", true);
@@ -657,38 +668,59 @@ void TestMcpToolsRoad::windowToolsOnThisDesktop()
         o.insert(QStringLiteral("title_contains"), title);
         return o;
     };
-    struct Case {
-        const char* tool;
-        QJsonObject args;
-        const char* text;
+    // What this desktop cannot do (UI elements, keys, window control) says
+    // so at once, before anything is tried.
+    const QList<QPair<const char*, QJsonObject>> unsupported = {
+        {"wait_for_element", with({{"text", "OK"}})},
+        {"read_window_text", target},
+        {"get_selected_text", target},
+        {"select_text", with({{"text", "a"}})},
+        {"click_element_by_id", {{"id", "el_1"}}},
+        {"click_text", with({{"text", "OK"}})},
+        {"click_mark", {{"index", 1}}},
+        {"type_text", {{"text", "typed by nobody"}}},
+        {"type_into_element", {{"id", "el_1"}, {"text", "x"}}},
+        {"scroll_element_into_view", {{"id", "el_1"}}},
+        {"dismiss_dialog", target},
+        {"handle_file_dialog", {{"path", "/tmp/typed-into-nothing\n"}, {"timeout_ms", 0}}},
+        {"screenshot_with_marks", target},
+        {"activate_window", target},
+        {"window_control", with({{"action", "close"}})},
     };
-    const QList<Case> cases = {
-        {"wait_for_change", target, "Could not capture a baseline frame for \"RoadTerminal\""},
-        {"wait_for_ui_idle", target, "Could not capture \"RoadTerminal\""},
-        {"wait_for_element", with({{"text", "OK"}}), "findElements not supported on this platform"},
-        {"read_window_text", target, "readWindowText not supported on this platform"},
-        {"get_selected_text", target, "getSelectedText not supported on this platform"},
-        {"select_text", with({{"text", "a"}}), "selectText not supported on this platform"},
-        {"click_element_by_id", {{"id", "el_1"}}, "UI element enumeration not supported on this platform"},
-        {"click_text", with({{"text", "OK"}}), "UI element enumeration not supported on this platform"},
-        {"click_mark", {{"index", 1}}, "UI element enumeration not supported on this platform"},
-        {"type_text", {{"text", "typed by nobody"}}, "typeText failed (platform unsupported, or text rejected)"},
-        {"type_into_element", {{"id", "el_1"}, {"text", "x"}}, "focus failed: focusElementById not supported on this platform"},
-        {"scroll_element_into_view", {{"id", "el_1"}}, "scrollElementIntoView not supported on this platform"},
-        {"dismiss_dialog", target, "No matching button in \"RoadTerminal\""},
-        {"handle_file_dialog", {{"path", "/tmp/typed-into-nothing\n"}, {"timeout_ms", 0}}, "No file dialog found within 0 ms"},
-        {"find_ocr_text", with({{"text", "a"}}), "captureWindow failed for OCR target"},
-        {"click_ocr_text", with({{"text", "a"}}), "captureWindow failed for OCR target"},
-    };
-    QJsonArray calls{QJsonObject{{"name", "diagnose_coordinates"}, {"arguments", target}}};
-    for (const Case& c : cases)
-        calls.append(QJsonObject{{"name", c.tool}, {"arguments", c.args}});
+    // The words window, read by the local OCR engine.
+    QProcess words;
+    words.start(QStringLiteral("xterm"), {QStringLiteral("-title"), QStringLiteral("RoadWords"), QStringLiteral("-fa"),
+                                          QStringLiteral("DejaVu Sans Mono"), QStringLiteral("-fs"), QStringLiteral("18"),
+                                          QStringLiteral("-geometry"), QStringLiteral("30x3+60+620"), QStringLiteral("-e"),
+                                          QStringLiteral("sh"), QStringLiteral("-c"),
+                                          QStringLiteral("printf 'Tessary reads windows'; sleep 600")});
+    QVERIFY(words.waitForStarted());
+    const std::unique_ptr<QProcess, void (*)(QProcess*)> wordsGone(&words, [](QProcess* p) {
+        p->kill();
+        p->waitForFinished(5000);
+    });
+    QString wordsId;
+    QTRY_VERIFY_WITH_TIMEOUT(!(wordsId = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"),
+                                                                        QStringLiteral("RoadWords")}))
+                                  .isEmpty(),
+                             15000);
+    wordsId = wordsId.section(QLatin1Char('\n'), 0, 0);
+    run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_xtermId});
+    QTest::qWait(500);
+
+    QJsonArray calls{QJsonObject{{"name", "diagnose_coordinates"}, {"arguments", target}},
+                     QJsonObject{{"name", "screenshot_window"}, {"arguments", QJsonObject{{"title_contains", title}, {"force", true}}}},
+                     QJsonObject{{"name", "wait_for_change"}, {"arguments", with({{"timeout_ms", 300}})}},
+                     QJsonObject{{"name", "wait_for_ui_idle"}, {"arguments", target}},
+                     QJsonObject{{"name", "find_ocr_text"}, {"arguments", QJsonObject{{"title_contains", "RoadWords"}, {"text", "reads"}}}}};
+    for (const auto& c : unsupported)
+        calls.append(QJsonObject{{"name", c.first}, {"arguments", c.second}});
     const QList<CallResult> r = callTools(calls);
-    QCOMPARE(r.size(), cases.size() + 1);
+    QCOMPARE(r.size(), unsupported.size() + 5);
 
     QVERIFY2(r[0].texts.value(0).startsWith(
                  QStringLiteral("Coordinates for \"%1\" (hwnd=%2): logical rect (use THIS for click/list_visible_windows) "
-                                "(%3,%4 %5x%6); physical/UIA rect (%3,%4 %5x%6); DPR=1.00 on screen ")
+                                "(%3,%4 %5x%6); physical rect in device pixels (%3,%4 %5x%6); DPR=1.00 on screen ")
                      .arg(title, QString::number(m_xtermId.toULongLong(nullptr, 0)))
                      .arg(x.x())
                      .arg(x.y())
@@ -696,20 +728,167 @@ void TestMcpToolsRoad::windowToolsOnThisDesktop()
                      .arg(x.height())),
              qPrintable(r[0].texts.value(0) + QStringLiteral(" · xwininfo ") + QString::number(x.x()) + ","
                         + QString::number(x.y()) + " " + QString::number(x.width()) + "x" + QString::number(x.height())));
-    for (int i = 0; i < cases.size(); ++i) {
-        const CallResult& c = r[i + 1];
+
+    // The window's picture: exactly what import reads of the screen there.
+    const CallResult& shot = r[1];
+    QVERIFY2(!shot.isError && shot.images.size() == 1, qPrintable(shot.texts.join('\n')));
+    QVERIFY2(shot.texts.value(0).contains(QStringLiteral("cropped from the screen")), qPrintable(shot.texts.value(0)));
+    const QString theirs = m_out.filePath(QStringLiteral("import-window.png"));
+    run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-crop"),
+                                   QStringLiteral("%1x%2+%3+%4").arg(x.width()).arg(x.height()).arg(x.x()).arg(x.y()),
+                                   QStringLiteral("+repage"), theirs});
+    QCOMPARE(run(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%wx%h"), shot.images.first()}),
+             QStringLiteral("%1x%2").arg(x.width()).arg(x.height()));
+    QCOMPARE(run(QStringLiteral("compare"), {QStringLiteral("-metric"), QStringLiteral("AE"), shot.images.first(), theirs,
+                                             QStringLiteral("null:")}),
+             QStringLiteral("0"));
+    QVERIFY(noteShotId(shot) > 0);
+
+    // The waits watch it on the screen: a still terminal.
+    QVERIFY2(!r[2].isError && r[2].images.size() == 1 && r[2].texts.value(0).startsWith(QStringLiteral("NO CHANGE in \"RoadTerminal\"")),
+             qPrintable(r[2].texts.join('\n')));
+    QVERIFY2(!r[3].isError && r[3].texts.value(0).startsWith(QStringLiteral("UI SETTLED for window \"RoadTerminal\"")),
+             qPrintable(r[3].texts.join('\n')));
+
+    // A word shown in the words window, with a click point inside it.
+    const CallResult& found = r[4];
+    QVERIFY2(!found.isError && found.texts.value(0).startsWith(QStringLiteral("1 OCR match(es) for \"reads\" in \"RoadWords\"")),
+             qPrintable(found.texts.join('\n')));
+    const QJsonArray hits = QJsonDocument::fromJson(found.texts.value(0).section(QStringLiteral("JSON: "), 1).toUtf8()).array();
+    QCOMPARE(hits.size(), 1);
+    QVERIFY2(hits.first().toObject().value("text").toString().contains(QStringLiteral("reads")), qPrintable(found.texts.value(0)));
+
+    for (int i = 0; i < unsupported.size(); ++i) {
+        const CallResult& c = r[i + 5];
         const QString t = c.texts.value(0);
         QVERIFY2(c.isError, qPrintable(c.name + ": " + t));
-        QVERIFY2(t.startsWith(QString::fromUtf8(cases[i].text)), qPrintable(c.name + ": " + t));
+        QVERIFY2(t.startsWith(c.name + QStringLiteral(" is not supported on this desktop: Tessary cannot ")),
+                 qPrintable(c.name + ": " + t));
         // At once: no wait (the shortest of the tools' is 3 s), no timeout.
         QVERIFY2(c.ms < test::scaledMs(2900), qPrintable(c.name + QStringLiteral(" took %1 ms").arg(c.ms)));
     }
-    // A service that cannot read the selection is a failure in the audit too.
+    // A tool that cannot read the selection here is a failure in the audit too.
     QCOMPARE(sqlite(QStringLiteral("SELECT verdict FROM mcp_audit WHERE tool = 'get_selected_text' ORDER BY id DESC LIMIT 1")),
              QStringLiteral("error"));
     // The terminal in front got nothing from handle_file_dialog.
     QTest::qWait(300);
     QCOMPARE(QFileInfo(m_out.filePath(QStringLiteral("typed.txt"))).size(), qint64(0));
+
+    // A window that is not on screen is said to be so, not taken for gone
+    // or captured as something else.
+    run(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), QStringLiteral("--sync"), wordsId});
+    const QList<CallResult> hidden = callTools(QJsonArray{
+        QJsonObject{{"name", "screenshot_window"}, {"arguments", QJsonObject{{"hwnd", wordsId.toLongLong()}}}},
+        QJsonObject{{"name", "find_ocr_text"}, {"arguments", QJsonObject{{"title_contains", "RoadWords"}, {"text", "reads"}}}}});
+    QCOMPARE(hidden.size(), 2);
+    QVERIFY(hidden[0].isError && hidden[0].images.isEmpty());
+    QVERIFY2(hidden[0].texts.value(0).startsWith(QStringLiteral("hwnd %1 is not a valid window on screen (closed, minimised or hidden").arg(wordsId)),
+             qPrintable(hidden[0].texts.value(0)));
+    QVERIFY(hidden[1].isError);
+    QVERIFY2(hidden[1].texts.value(0).startsWith(QStringLiteral("No window on screen whose title contains \"RoadWords\" "
+                                                                "(minimised and hidden windows are not on screen).")),
+             qPrintable(hidden[1].texts.value(0)));
+}
+
+// Every listed tool's arguments, held against its own schema in the
+// program whatever road they came by: a value of the wrong type and a
+// required argument left out are named, and nothing is done; a whole
+// number written as text is read as the number.
+void TestMcpToolsRoad::argumentsCheckedThroughTheBridge()
+{
+    setGate("ai/mcpAutomationAlwaysAllow", true);
+    setGate("ai/mcpAllowRecording", true);
+    QFile file(m_dataFolder + QStringLiteral("/mcp-tools.json"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QJsonArray tools = QJsonDocument::fromJson(file.readAll()).object().value("tools").toArray();
+    QVERIFY(tools.size() > 30);
+
+    // A value the schema allows, and one of another type.
+    std::function<QJsonValue(const QJsonObject&)> fits = [&](const QJsonObject& p) -> QJsonValue {
+        if (p.contains("enum"))
+            return p.value("enum").toArray().first();
+        const QString type = p.value("type").toString();
+        if (type == QLatin1String("integer") || type == QLatin1String("number"))
+            return p.contains("minimum") ? p.value("minimum") : QJsonValue(987654321);
+        if (type == QLatin1String("boolean"))
+            return false;
+        if (type == QLatin1String("array")) {
+            QJsonArray a;
+            if (p.value("minItems").toInt() > 0)
+                a.append(fits(p.value("items").toObject()));
+            return a;
+        }
+        if (type == QLatin1String("object")) {
+            QJsonObject o;
+            const QJsonObject props = p.value("properties").toObject();
+            for (const QJsonValue& k : p.value("required").toArray())
+                o.insert(k.toString(), fits(props.value(k.toString()).toObject()));
+            return o;
+        }
+        return QStringLiteral("nothing-here");
+    };
+    auto wrong = [](const QString& type) -> QJsonValue {
+        if (type == QLatin1String("string"))
+            return 42;
+        if (type == QLatin1String("array") || type == QLatin1String("object"))
+            return QStringLiteral("x");
+        return QStringLiteral("abc");
+    };
+    struct Expect {
+        QString tool;
+        QString text;
+    };
+    QJsonArray calls;
+    QList<Expect> expected;
+    for (const QJsonValue& v : tools) {
+        const QString name = v.toObject().value("name").toString();
+        const QJsonObject schema = v.toObject().value("inputSchema").toObject();
+        const QJsonObject props = schema.value("properties").toObject();
+        const QJsonArray required = schema.value("required").toArray();
+        QJsonObject base;
+        for (const QJsonValue& k : required)
+            base.insert(k.toString(), fits(props.value(k.toString()).toObject()));
+        const QString start = QStringLiteral("Invalid arguments for %1: ").arg(name);
+        for (auto it = props.begin(); it != props.end(); ++it) {
+            const QString type = it.value().toObject().value("type").toString();
+            if (type.isEmpty())
+                continue;
+            QJsonObject args = base;
+            args.insert(it.key(), wrong(type));
+            calls.append(QJsonObject{{"name", name}, {"arguments", args}});
+            expected.append({name, start + QLatin1Char('"') + it.key() + QStringLiteral("\" must be ")});
+        }
+        for (const QJsonValue& k : required) {
+            QJsonObject args = base;
+            args.remove(k.toString());
+            calls.append(QJsonObject{{"name", name}, {"arguments", args}});
+            expected.append({name, start + QLatin1Char('"') + k.toString() + QStringLiteral("\" is required")});
+        }
+    }
+    QVERIFY2(expected.size() > tools.size(), qPrintable(QString::number(expected.size())));
+    const QString shots = sqlite(QStringLiteral("SELECT count(*) FROM shots"));
+    const QList<CallResult> r = callTools(calls);
+    QCOMPARE(r.size(), expected.size());
+    for (int i = 0; i < r.size(); ++i) {
+        QVERIFY2(r[i].isError && r[i].texts.value(0).startsWith(expected[i].text),
+                 qPrintable(QStringLiteral("%1 %2\n  got: %3").arg(expected[i].tool, QJsonDocument(calls[i].toObject().value("arguments").toObject()).toJson(QJsonDocument::Compact), r[i].texts.value(0))));
+        QVERIFY2(r[i].texts.value(0).endsWith(QStringLiteral("Nothing was done; call it again with the arguments its input "
+                                                             "schema declares.")),
+                 qPrintable(r[i].texts.value(0)));
+    }
+    // Nothing was captured, saved, pinned or deleted for any of them.
+    QCOMPARE(sqlite(QStringLiteral("SELECT count(*) FROM shots")), shots);
+    setGate("ai/mcpAllowRecording", false);
+
+    // A whole number as text is the number: the same region either way.
+    const QList<CallResult> same = callTools(QJsonArray{
+        QJsonObject{{"name", "screenshot_region"}, {"arguments", QJsonObject{{"x", 40}, {"y", 50}, {"w", 120}, {"h", 80}}}},
+        QJsonObject{{"name", "screenshot_region"}, {"arguments", QJsonObject{{"x", "40"}, {"y", " 50"}, {"w", "120"}, {"h", 80}}}}});
+    QCOMPARE(same.size(), 2);
+    QVERIFY(same[0].images.size() == 1 && same[1].images.size() == 1);
+    QCOMPARE(run(QStringLiteral("compare"), {QStringLiteral("-metric"), QStringLiteral("AE"), same[0].images.first(),
+                                             same[1].images.first(), QStringLiteral("null:")}),
+             QStringLiteral("0"));
 }
 
 void TestMcpToolsRoad::restartTessary(const QStringList& extraEnv)
@@ -750,7 +929,7 @@ void TestMcpToolsRoad::scaleFactor2()
              qPrintable(QStringLiteral("the terminal lies on even device pixels: %1,%2 %3x%4")
                             .arg(x.x()).arg(x.y()).arg(x.width()).arg(x.height())));
     const QString expected = QStringLiteral("logical rect (use THIS for click/list_visible_windows) (%1,%2 %3x%4); "
-                                            "physical/UIA rect (%5,%6 %7x%8); DPR=2.00 on screen ")
+                                            "physical rect in device pixels (%5,%6 %7x%8); DPR=2.00 on screen ")
                                  .arg(x.x() / 2)
                                  .arg(x.y() / 2)
                                  .arg(x.width() / 2)

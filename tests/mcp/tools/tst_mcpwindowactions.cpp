@@ -4,6 +4,7 @@
 // them answers on this platform's real desktop.
 #include "core/configmanager.h"
 #include "history/storageservice.h"
+#include "mcp/tools/mcptools_families.h"
 #include "mcp/mcpprotocol.h"
 #include "mcp/mcptooldispatcher.h"
 #include "mcp/mcptools_common.h"
@@ -290,6 +291,7 @@ void TestMcpWindowActions::initTestCase()
     keepCatching();
     ConfigManager::instance().load();
     StorageService::instance().initialize();
+    mcptools::installBuiltinToolFamilies();
     McpToolDispatcher::instance().registerBuiltinTools();
     userAway();
     armAutomation();
@@ -466,12 +468,12 @@ void TestMcpWindowActions::waitForChange_data()
         << QStringList{"CHANGED after 120ms — the window \"Editor\" was CLOSED or MINIMISED"} << 120;
     QTest::newRow("baseline fails at once")
         << ed << QList<QPixmap>{} << qint64(-1) << true << false
-        << QStringList{"Could not capture a baseline frame for \"Editor\" (hwnd=11) — the window may have closed."}
+        << QStringList{"Could not capture a baseline frame for \"Editor\" (hwnd=11): the capture returned nothing."}
         << 0;
     QTest::newRow("final capture fails")
         << QJsonObject{{"hwnd", 11}, {"timeout_ms", 300}} << QList<QPixmap>{white, white, white, white, white, white, QPixmap()}
         << qint64(-1) << true << false
-        << QStringList{"Change detection finished but the final capture failed."} << 300;
+        << QStringList{"Change detection finished but the final capture failed: the capture returned nothing."} << 300;
     QTest::newRow("no target: resolver") << QJsonObject{} << QList<QPixmap>{white} << qint64(-1) << true << false
                                          << QStringList{"Provide either 'hwnd'"} << 0;
 }
@@ -572,15 +574,21 @@ void TestMcpWindowActions::elementActions_data()
                                              << "label" << false << "OK — element el_4 actioned via InvokePattern"
                                              << QStringList{"invoke el_4"} << "Button \"Save\"";
     QTest::newRow("by id: numeric id") << "click_element_by_id" << QJsonObject{{"id", 4}} << "" << true
-                                       << "Missing 'id'" << QStringList{} << "";
+                                       << "Invalid arguments for click_element_by_id: \"id\" must be a string, got the number 4"
+                                       << QStringList{} << "";
     QTest::newRow("by id: invoke fails") << "click_element_by_id" << QJsonObject{{"id", "el_4"}} << "refuse" << true
                                          << "Invoke pattern refused" << QStringList{"invoke el_4"} << "";
     QTest::newRow("by id: raw at centre, cursor back")
         << "click_element_by_id" << QJsonObject{{"id", "el_4"}, {"raw", true}} << "rect label" << false
         << "Raw pixel click sent at (219, 209)" << QStringList{"move 219,209", "click left at 219,209", "move 5,5"}
         << "Button \"Save\"";
-    QTest::newRow("by id: raw without rect") << "click_element_by_id" << QJsonObject{{"id", "el_4"}, {"raw", "yes"}}
+    QTest::newRow("by id: raw without rect") << "click_element_by_id" << QJsonObject{{"id", "el_4"}, {"raw", true}}
                                              << "badrect" << true << noRect << QStringList{} << "";
+    QTest::newRow("by id: raw as a word") << "click_element_by_id" << QJsonObject{{"id", "el_4"}, {"raw", "yes"}}
+                                          << "badrect" << true
+                                          << "Invalid arguments for click_element_by_id: \"raw\" must be true or false, got "
+                                             "the string \"yes\""
+                                          << QStringList{} << "";
     QTest::newRow("by id: raw on shell refused") << "click_element_by_id" << QJsonObject{{"id", "el_4"}, {"raw", true}}
                                                  << "rect shell" << true << "Refused: point (219, 209) is on the desktop/taskbar"
                                                  << QStringList{} << "";
@@ -589,13 +597,15 @@ void TestMcpWindowActions::elementActions_data()
         << "Refused: point (219, 209) is on tessary's own window \"Settings\"" << QStringList{} << "";
     QTest::newRow("mark 7") << "click_mark" << QJsonObject{{"index", 7}} << "" << false
                             << "OK — mark 7 actioned via InvokePattern" << QStringList{"invoke el_7"} << "";
-    QTest::newRow("mark string") << "click_mark" << QJsonObject{{"index", "3"}} << "" << true << "Invalid index"
-                                 << QStringList{} << "";
-    QTest::newRow("mark 2.5") << "click_mark" << QJsonObject{{"index", 2.5}} << "" << true << "Invalid index"
+    QTest::newRow("mark numeric string") << "click_mark" << QJsonObject{{"index", "7"}} << "" << false
+                                         << "OK — mark 7 actioned via InvokePattern" << QStringList{"invoke el_7"} << "";
+    QTest::newRow("mark 2.5") << "click_mark" << QJsonObject{{"index", 2.5}} << "" << true
+                              << "Invalid arguments for click_mark: \"index\" must be an integer, got the number 2.5"
                               << QStringList{} << "";
     QTest::newRow("mark -1") << "click_mark" << QJsonObject{{"index", -1}} << "" << true << "Invalid index"
                              << QStringList{} << "";
-    QTest::newRow("mark missing") << "click_mark" << QJsonObject{} << "" << true << "Missing 'index'" << QStringList{}
+    QTest::newRow("mark missing") << "click_mark" << QJsonObject{} << "" << true
+                                  << "Invalid arguments for click_mark: \"index\" is required (an integer)" << QStringList{}
                                   << "";
     QTest::newRow("mark raw label") << "click_mark" << QJsonObject{{"index", 4}, {"raw", true}} << "badrect" << true
                                     << "mark 4 has no bounding rectangle" << QStringList{} << "";
@@ -630,7 +640,7 @@ void TestMcpWindowActions::elementActions_data()
         << "type_into_element" << QJsonObject{{"automation_id", "nope"}, {"name", "Search"}, {"text", "q"}} << "list"
         << false << "Typed into Edit \"Search box\" via ValueSetValue." << QStringList{"focus el_2", "set_value el_2 q"} << "";
     QTest::newRow("type_into unmatched automation id")
-        << "type_into_element" << QJsonObject{{"automation_id", "nope"}} << "list" << true
+        << "type_into_element" << QJsonObject{{"automation_id", "nope"}, {"text", "q"}} << "list" << true
         << "No field matching automation_id/name in target window." << QStringList{} << "";
     QTest::newRow("scroll into view") << "scroll_element_into_view" << QJsonObject{{"id", "el_3"}} << "" << false
                                       << "Scrolled id=el_3 into view." << QStringList{"scroll_into_view el_3"} << "";
@@ -706,7 +716,8 @@ void TestMcpWindowActions::ocrTools_data()
     QTest::newRow("no hook") << "find_ocr_text" << QJsonObject{{"text", "a"}} << "nohook" << true
                              << "OCR is unavailable (Tessary GUI/OCR engine not running in this process)." << QStringList{};
     QTest::newRow("no capture") << "click_ocr_text" << QJsonObject{{"text", "a"}} << "nocapture" << true
-                                << "captureWindow failed for OCR target" << QStringList{};
+                                << "Could not capture \"Editor\" (hwnd=11) for OCR: the capture returned nothing."
+                                << QStringList{};
     QTest::newRow("hook error passed on") << "find_ocr_text" << QJsonObject{{"text", "a"}} << "ocrfail" << true
                                           << "OCR timeout" << QStringList{};
     QTest::newRow("click: ambiguous") << "click_ocr_text" << QJsonObject{{"text", "save"}} << "" << true
@@ -846,7 +857,7 @@ void TestMcpWindowActions::dialogs_data()
         << "File dialog: set path to '/home/u/a.txt', clicked \"Open\" — the dialog closed."
         << QStringList{"focus el_1", "set_value el_1 /home/u/a.txt", "invoke el_3"} << 300;
     QTest::newRow("behind others: brought forward, save")
-        << "handle_file_dialog" << QJsonObject{{"path", path}, {"action", "SAVE"}} << "behind" << false
+        << "handle_file_dialog" << QJsonObject{{"path", path}, {"action", "save"}} << "behind" << false
         << "File dialog: set path to '/home/u/a.txt', clicked \"Save\" — the dialog closed. (the dialog was behind other "
            "windows — brought \"Save As\" forward first)"
         << QStringList{"activate 30", "focus el_1", "set_value el_1 /home/u/a.txt", "invoke el_4"} << 300;
@@ -921,7 +932,7 @@ void TestMcpWindowActions::diagnoseCoordinates_data()
     QTest::addColumn<QString>("json");
     QTest::newRow("scale 1.25") << QJsonObject{} << QRect(100, 100, 800, 600) << 1.25 << false
                                 << "Coordinates for \"Editor\" (hwnd=11): logical rect (use THIS for click/list_visible_windows) "
-                                   "(100,100 800x600); physical/UIA rect (125,125 1000x750); DPR=1.25 on screen"
+                                   "(100,100 800x600); physical rect in device pixels (125,125 1000x750); DPR=1.25 on screen"
                                 << "{\"dpr\":1.25,\"h\":600,\"lx\":499,\"ly\":399,\"px\":624,\"py\":499}";
     QTest::newRow("inverted rect: dpr 0") << QJsonObject{} << QRect(QPoint(10, 10), QPoint(5, 20)) << 1.0 << false
                                           << "DPR=0.00" << "{\"dpr\":0,\"h\":11,\"lx\":7,\"ly\":15,\"px\":7,\"py\":15}";
@@ -982,10 +993,12 @@ void TestMcpWindowActions::waitForElement_data()
         << "TIMEOUT: condition 'appear' NOT met after 200ms (0 match(es) now)." << 200;
     QTest::newRow("poll 9000 -> 2000") << QJsonObject{{"text", "Done"}, {"poll_ms", 9000}} << 1 << "" << false
                                        << "Condition 'appear' met after 2000ms" << 2000;
-    QTest::newRow("Disappear lower-cased") << QJsonObject{{"text", "Done"}, {"condition", "Disappear"}} << -1 << ""
-                                           << false << "Condition 'disappear' met after 0ms." << 0;
-    QTest::newRow("visible behaves as appear") << QJsonObject{{"text", "Done"}, {"condition", "visible"}} << 0 << ""
-                                               << false << "Condition 'visible' met after 0ms" << 0;
+    QTest::newRow("disappear") << QJsonObject{{"text", "Done"}, {"condition", "disappear"}} << -1 << ""
+                               << false << "Condition 'disappear' met after 0ms." << 0;
+    QTest::newRow("a condition not declared") << QJsonObject{{"text", "Done"}, {"condition", "visible"}} << 0 << "" << true
+                                              << "Invalid arguments for wait_for_element: \"condition\" must be one of "
+                                                 "\"appear\", \"disappear\", \"enabled\", got the string \"visible\""
+                                              << 0;
     QTest::newRow("enabled waits for enabled") << QJsonObject{{"text", "Done"}, {"condition", "enabled"}} << 0 << ""
                                                << false << "Condition 'enabled' met after 600ms" << 600;
     QTest::newRow("layer error answered at once, not 'disappear met'")
@@ -1004,7 +1017,7 @@ void TestMcpWindowActions::waitForElement_data()
                                             << "Condition 'disappear' met after 0ms — the target window itself is gone." << 0;
     QTest::newRow("title never appears") << QJsonObject{{"text", "Done"}, {"title_contains", "Dialog"}, {"timeout_ms", 1000}}
                                          << 0 << "" << true
-                                         << "No window whose title contains \"Dialog\". Call list_visible_windows to see available titles."
+                                         << "No window on screen whose title contains \"Dialog\" (minimised and hidden windows are not on screen). Call list_visible_windows to see available titles."
                                          << 1000;
 }
 
@@ -1094,15 +1107,16 @@ void TestMcpWindowActions::worstCasesInsideReplyWait()
     }
     m_desk.findError.clear();
     const QJsonObject r = call(tool, args);
-    const int limit = mcpproto::replyWaitMs(args, QJsonObject());
+    const int limit = mcpproto::replyWaitMs(args, McpToolDispatcher::instance().spec(tool)->inputSchema);
     QVERIFY2(m_desk.elapsed() <= limit - 2000,
              qPrintable(QStringLiteral("%1 ms of %2 ms: %3").arg(m_desk.elapsed()).arg(limit).arg(lastText(r).left(160))));
 }
 
 void TestMcpWindowActions::platformAnswersAtOnce()
 {
-    // The real desktop of this build: no single-window capture, no UI
-    // elements, no typing, no native dialogs.
+    // The real desktop of this build: a window is captured from the screen,
+    // but there are no UI elements, no typing, no native dialogs; those
+    // tools say so before anything else.
     desktop::setSeam({});
     QWidget probe;
     probe.setWindowTitle(QStringLiteral("Probe window"));
@@ -1125,26 +1139,24 @@ void TestMcpWindowActions::platformAnswersAtOnce()
         bool error;
         const char* text;
     };
+    const QString elements = QStringLiteral(" is not supported on this desktop: Tessary cannot read the UI elements");
+    const QString keys = QStringLiteral(" is not supported on this desktop: Tessary cannot type or press keys");
     const QList<Case> cases = {
-        {"wait_for_change", with({}), true, "Could not capture a baseline frame for \"Probe window\""},
-        {"wait_for_ui_idle", with({}), true, "Could not capture \"Probe window\""},
-        {"wait_for_element", {{"text", "OK"}}, true, "findElements not supported on this platform"},
-        {"wait_for_element", {{"text", "OK"}, {"condition", "disappear"}}, true, "findElements not supported on this platform"},
-        {"read_window_text", {}, true, "readWindowText not supported on this platform"},
-        {"get_selected_text", {}, true, "getSelectedText not supported on this platform"},
-        {"select_text", {{"text", "a"}}, true, "selectText not supported on this platform"},
-        {"click_element_by_id", {{"id", "el_1"}}, true, "UI element enumeration not supported on this platform"},
-        {"click_element_by_id", {{"id", "el_1"}, {"raw", true}}, true, "element el_1 has no bounding rectangle"},
-        {"click_mark", {{"index", 1}}, true, "UI element enumeration not supported on this platform"},
-        {"click_text", {{"text", "OK"}}, true, "UI element enumeration not supported on this platform"},
-        {"type_text", {{"text", "a"}}, true, "typeText failed (platform unsupported, or text rejected)"},
-        {"type_into_element", {{"id", "el_1"}}, true, "focus failed: focusElementById not supported on this platform"},
-        {"type_into_element", {{"name", "x"}}, true, "UI element enumeration not supported on this platform"},
-        {"scroll_element_into_view", {{"id", "el_1"}}, true, "scrollElementIntoView not supported on this platform"},
-        {"dismiss_dialog", with({}), true, "No matching button in \"Probe window\""},
-        {"handle_file_dialog", {{"path", "/tmp/a"}, {"timeout_ms", 0}}, true, "No file dialog found within 0 ms"},
-        {"find_ocr_text", with({{"text", "a"}}), true, "captureWindow failed for OCR target"},
-        {"click_ocr_text", with({{"text", "a"}}), true, "captureWindow failed for OCR target"},
+        {"wait_for_change", with({{"timeout_ms", 300}}), false, "NO CHANGE in \"Probe window\""},
+        {"wait_for_element", {{"text", "OK"}}, true, "wait_for_element"},
+        {"read_window_text", {}, true, "read_window_text"},
+        {"get_selected_text", {}, true, "get_selected_text"},
+        {"select_text", {{"text", "a"}}, true, "select_text"},
+        {"click_element_by_id", {{"id", "el_1"}, {"raw", true}}, true, "click_element_by_id"},
+        {"click_mark", {{"index", 1}}, true, "click_mark"},
+        {"click_text", {{"text", "OK"}}, true, "click_text"},
+        {"type_text", {{"text", "a"}}, true, "type_text"},
+        {"type_into_element", {{"id", "el_1"}, {"text", "a"}}, true, "type_into_element"},
+        {"scroll_element_into_view", {{"id", "el_1"}}, true, "scroll_element_into_view"},
+        {"dismiss_dialog", with({}), true, "dismiss_dialog"},
+        {"handle_file_dialog", {{"path", "/tmp/a"}, {"timeout_ms", 0}}, true, "handle_file_dialog"},
+        {"find_ocr_text", with({{"text", "a"}}), false, "No OCR text matching \"a\" in window \"Probe window\"."},
+        {"click_ocr_text", with({{"text", "a"}}), true, "No OCR text matching \"a\" in window \"Probe window\"."},
     };
     for (const Case& c : cases) {
         QElapsedTimer t;
@@ -1152,10 +1164,17 @@ void TestMcpWindowActions::platformAnswersAtOnce()
         const QJsonObject r = call(QString::fromLatin1(c.tool), c.args);
         const QString text = lastText(r);
         QVERIFY2(isError(r) == c.error, qPrintable(QStringLiteral("%1: %2").arg(c.tool, text)));
-        QVERIFY2(text.startsWith(QString::fromUtf8(c.text)), qPrintable(QStringLiteral("%1: %2").arg(c.tool, text)));
+        QString start = QString::fromUtf8(c.text);
+        if (start == QLatin1String(c.tool))
+            start += QLatin1String(c.tool) == QLatin1String("type_text") ? keys : elements;
+        QVERIFY2(text.startsWith(start), qPrintable(QStringLiteral("%1: %2").arg(c.tool, text)));
         // Without a wait: the shortest of the tools' waits is 3 s.
         QVERIFY2(t.elapsed() < test::scaledMs(2500), c.tool);
     }
+    // A still window settles.
+    const QJsonObject idle = call(QStringLiteral("wait_for_ui_idle"), with({}));
+    QVERIFY2(!isError(idle) && lastText(idle).startsWith(QStringLiteral("UI SETTLED for window \"Probe window\"")),
+             qPrintable(lastText(idle)));
     mcptools::ocrHook() = nullptr;
     const QJsonObject r = call(QStringLiteral("find_ocr_text"), with({{"text", "a"}}));
     QVERIFY(lastText(r).startsWith("OCR is unavailable"));

@@ -5,6 +5,7 @@
 // last-shot record per caller, refusals, the cursor given back.
 #include "core/configmanager.h"
 #include "history/storageservice.h"
+#include "mcp/tools/mcptools_families.h"
 #include "mcp/mcptoolfamilies.h"
 #include "mcp/mcptooldispatcher.h"
 #include "mcp/mcptools_common.h"
@@ -208,6 +209,7 @@ void TestMcpWindowTools::initTestCase()
     keepCatching();
     ConfigManager::instance().load();
     StorageService::instance().initialize();
+    mcptools::installBuiltinToolFamilies();
     McpToolDispatcher::instance().registerBuiltinTools();
     userAway();
     armAutomation();
@@ -227,12 +229,26 @@ void TestMcpWindowTools::cleanup()
     desktop::setSeam({});
 }
 
+namespace {
+
+// Every declaration of a registry in the MCP shape, also those this desktop
+// leaves out of the catalogue.
+QJsonArray declared(const McpToolDispatcher& d)
+{
+    QJsonArray out;
+    for (const QString& name : d.toolNames()) {
+        const ToolSpec* spec = d.spec(name);
+        out.append(QJsonObject{{"name", name}, {"description", spec->description}, {"inputSchema", spec->inputSchema}});
+    }
+    return out;
+}
+
+}  // namespace
+
 void TestMcpWindowTools::catalogueOrderAndSchemas()
 {
-    const QJsonArray list = McpToolDispatcher::instance().toolsList();
-    QStringList names;
-    for (const QJsonValue& v : list)
-        names << v.toObject().value(QStringLiteral("name")).toString();
+    const QJsonArray list = declared(McpToolDispatcher::instance());
+    const QStringList names = McpToolDispatcher::instance().toolNames();
     const QStringList windowTools = {"list_visible_windows", "screenshot_active_window", "screenshot_window",
                                      "activate_window", "read_window_text", "window_control", "wait_for_element",
                                      "diagnose_coordinates", "get_selected_text", "select_text", "dismiss_dialog",
@@ -250,6 +266,18 @@ void TestMcpWindowTools::catalogueOrderAndSchemas()
     const int e = names.indexOf(elementTools.first());
     QVERIFY(e > w);
     QCOMPARE(names.mid(e, 17), elementTools);
+    // Listed are those this desktop can do: no UI elements, keys, drags or
+    // window control here (and no seam answering for them).
+    desktop::setSeam({});
+    QStringList listed;
+    for (const QJsonValue& v : McpToolDispatcher::instance().toolsList()) {
+        const QString n = v.toObject().value("name").toString();
+        if (windowTools.contains(n) || elementTools.contains(n))
+            listed << n;
+    }
+    QCOMPARE(listed, (QStringList{"list_visible_windows", "screenshot_active_window", "screenshot_window",
+                                  "diagnose_coordinates", "mouse_move", "click", "scroll", "wait_for_ui_idle",
+                                  "wait_for_change", "find_ocr_text", "click_ocr_text"}));
 
     QHash<QString, QJsonObject> schema;
     QHash<QString, QString> description;
@@ -291,20 +319,16 @@ void TestMcpWindowTools::catalogueOrderAndSchemas()
     mcptools::registerWindowTools(local);
     mcptools::registerWindowTools(local);
     mcptools::registerElementTools(local);
-    QCOMPARE(local.toolsList().size(), 30);
+    QCOMPARE(local.toolNames().size(), 30);
+    QCOMPARE(local.toolsList().size(), 11);
 }
 
 void TestMcpWindowTools::schemasCompileWithAjv()
 {
-    QJsonArray catalogue;
-    for (const QJsonValue& v : McpToolDispatcher::instance().toolsList()) {
-        McpToolDispatcher local;
-        mcptools::registerWindowTools(local);
-        mcptools::registerElementTools(local);
-        for (const QJsonValue& mine : local.toolsList())
-            if (mine.toObject().value("name") == v.toObject().value("name"))
-                catalogue.append(v);
-    }
+    McpToolDispatcher local;
+    mcptools::registerWindowTools(local);
+    mcptools::registerElementTools(local);
+    const QJsonArray catalogue = declared(local);
     QCOMPARE(catalogue.size(), 30);
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("catalogue.json"));
@@ -479,18 +503,24 @@ void TestMcpWindowTools::windowControl_data()
     QTest::newRow("unsupported") << QJsonObject{{"action", "maximize"}} << false
                                  << "window_control 'maximize' failed (hwnd invalid / platform unsupported)"
                                  << "maximize 11 0,0 0x0";
-    QTest::newRow("case ignored") << QJsonObject{{"action", "Maximize"}} << true
-                                  << "window_control 'maximize' on \"Editor\" ok. Now logical rect (100,100 800x600)."
-                                  << "maximize 11 0,0 0x0";
-    QTest::newRow("close") << QJsonObject{{"action", "Close"}, {"hwnd", 12}} << true
+    QTest::newRow("case is the schema's")
+        << QJsonObject{{"action", "Maximize"}} << true
+        << "Invalid arguments for window_control: \"action\" must be one of \"maximize\", \"minimize\", \"restore\", "
+           "\"close\", \"topmost\", \"untopmost\", \"move_resize\", got the string \"Maximize\". Nothing was done; call "
+           "it again with the arguments its input schema declares."
+        << "";
+    QTest::newRow("close") << QJsonObject{{"action", "close"}, {"hwnd", 12}} << true
                            << "Sent close (WM_CLOSE) to \"Other\" — it may prompt to save." << "close 12 0,0 0x0";
     QTest::newRow("move needs four") << QJsonObject{{"action", "move_resize"}, {"x", 1}, {"y", 2}, {"w", 3}} << true
                                      << "move_resize needs x,y,w,h (virtual-desktop logical px)" << "";
-    QTest::newRow("move with bad w") << QJsonObject{{"action", "move_resize"}, {"x", 1}, {"y", 2}, {"w", "abc"}, {"h", 4}}
-                                     << true << "window_control 'move_resize' on \"Editor\" ok. Now logical rect (100,100 800x600)."
-                                     << "move_resize 11 1,2 0x4";
-    QTest::newRow("bad action") << QJsonObject{{"action", "explode"}} << true
-                                << "Invalid action (maximize/minimize/restore/close/topmost/untopmost/move_resize)" << "";
+    QTest::newRow("move with bad w")
+        << QJsonObject{{"action", "move_resize"}, {"x", 1}, {"y", 2}, {"w", "abc"}, {"h", 4}} << true
+        << "Invalid arguments for window_control: \"w\" must be an integer, got the string \"abc\". Nothing was done; "
+           "call it again with the arguments its input schema declares."
+        << "";
+    QTest::newRow("move with a numeric string") << QJsonObject{{"action", "move_resize"}, {"x", 1}, {"y", 2}, {"w", "3"}, {"h", 4}}
+                                                << true << "window_control 'move_resize' on \"Editor\" ok. Now logical rect (100,100 800x600)."
+                                                << "move_resize 11 1,2 3x4";
     QTest::newRow("empty title resolves") << QJsonObject{{"action", "restore"}, {"title_contains", ""}} << true
                                           << "Provide either 'hwnd' (from list_visible_windows) or 'title_contains' (a substring of the window title)."
                                           << "";
@@ -538,13 +568,14 @@ void TestMcpWindowTools::activeWindowShotKeepsWholeRect()
     m_desk.fg.rect = QRect();
     QCOMPARE(firstText(call(QStringLiteral("screenshot_active_window"))), QStringLiteral("Foreground window has empty rect"));
     m_desk.fg = winquery::WindowInfo();
-    QCOMPARE(firstText(call(QStringLiteral("screenshot_active_window"))), QStringLiteral("No foreground window or platform not supported"));
+    QCOMPARE(firstText(call(QStringLiteral("screenshot_active_window"))),
+             QStringLiteral("No foreground window: the window manager names no active window."));
 }
 
 void TestMcpWindowTools::unchangedSlotPerCaller()
 {
     QJsonObject r = call(QStringLiteral("screenshot_window"), {{"hwnd", 11}});
-    QCOMPARE(firstText(r), QStringLiteral("captureWindow failed for \"Editor\" (hwnd=11) — window may have closed, or PrintWindow and the screen-grab fallback both returned nothing."));
+    QCOMPARE(firstText(r), QStringLiteral("Could not capture \"Editor\" (hwnd=11): the capture returned nothing."));
     m_desk.capture = solid(80, 60, Qt::blue);
     const QJsonObject args{{"hwnd", 11}};
     QVERIFY(hasImage(call(QStringLiteral("screenshot_window"), args, "ai_chat")));
@@ -623,14 +654,16 @@ void TestMcpWindowTools::framesAndMarks()
 void TestMcpWindowTools::clickPaths()
 {
     QCOMPARE(firstText(call(QStringLiteral("click"), {{"button", "back"}, {"x", "bad"}})),
-             QStringLiteral("Invalid button: back (must be left/right/middle)"));
+             QStringLiteral("Invalid arguments for click: \"button\" must be one of \"left\", \"right\", \"middle\", got "
+                            "the string \"back\". Nothing was done; call it again with the arguments its input schema "
+                            "declares."));
     // No point: at the cursor, nothing tried, nothing moved.
     QJsonObject r = call(QStringLiteral("click"));
     QCOMPARE(firstText(r), QStringLiteral("left-click at (5, 5) — delivered; read back to confirm."));
     QCOMPARE(m_desk.input, QStringList{"click left at 5,5"});
     // A point: pixel click there, cursor back, clamped.
     m_desk.input.clear();
-    r = call(QStringLiteral("click"), {{"x", 5000}, {"y", 30}, {"button", "RIGHT"}, {"double", true}});
+    r = call(QStringLiteral("click"), {{"x", 5000}, {"y", 30}, {"button", "right"}, {"double", true}});
     QCOMPARE(firstText(r), QStringLiteral("Double right-click at (1919, 30) — delivered; read back to confirm."));
     QCOMPARE(m_desk.input, (QStringList{"move 1919,30", "click right x2 at 1919,30", "move 5,5"}));
     // origin active_window adds the window's corner.
@@ -679,7 +712,9 @@ void TestMcpWindowTools::cursorGivenBackEvenWhenRefusedOrMoved()
 
 void TestMcpWindowTools::scrollPaths()
 {
-    QCOMPARE(firstText(call(QStringLiteral("scroll"), {{"dy", "abc"}})), QStringLiteral("dy must be non-zero (positive=up, negative=down)"));
+    QVERIFY(firstText(call(QStringLiteral("scroll"), {{"dy", "abc"}}))
+                .startsWith(QStringLiteral("Invalid arguments for scroll: \"dy\" must be an integer, got the string \"abc\"")));
+    QCOMPARE(firstText(call(QStringLiteral("scroll"), {{"dy", 0}})), QStringLiteral("dy must be non-zero (positive=up, negative=down)"));
     QJsonObject r = call(QStringLiteral("scroll"), {{"dy", -240}, {"x", 300}, {"y", 400}});
     QCOMPARE(firstText(r), QStringLiteral("Scrolled by dy=-240 at (300, 400) [wheel fallback: scrollAtPoint not supported on this platform]"));
     QCOMPARE(m_desk.input, (QStringList{"move 300,400", "wheel -240", "move 5,5"}));
@@ -694,13 +729,14 @@ void TestMcpWindowTools::mouseMoveAndDrag()
     QJsonObject r = call(QStringLiteral("mouse_move"), {{"x", "120"}, {"y", 5000}});
     QCOMPARE(firstText(r), QStringLiteral("Cursor moved to (120, 1079) [clamped from (120, 5000)]"));
     r = call(QStringLiteral("mouse_move"), {{"origin", "active_window"}});
+    QVERIFY(firstText(r).startsWith(QStringLiteral("Invalid arguments for mouse_move: \"x\" is required (an integer)")));
+    r = call(QStringLiteral("mouse_move"), {{"x", 0}, {"y", 0}, {"origin", "active_window"}});
     QCOMPARE(firstText(r), QStringLiteral("Cursor moved to (100, 100)"));
-    QCOMPARE(firstText(call(QStringLiteral("drag"), {{"x", 1}, {"y", 2}, {"to_x", 3}})),
-             QStringLiteral("drag needs to_x, to_y (and x, y for the start point)"));
-    QCOMPARE(firstText(call(QStringLiteral("drag"), {{"x", 1}, {"y", 2}, {"to_x", 3}, {"to_y", 4}})),
-             QStringLiteral("drag failed (invalid button / platform unsupported)"));
+    // This desktop (and this seam) cannot drag.
+    QVERIFY(firstText(call(QStringLiteral("drag"), {{"x", 1}, {"y", 2}, {"to_x", 3}, {"to_y", 4}}))
+                .startsWith(QStringLiteral("drag is not supported on this desktop: ")));
     m_desk.fg = winquery::WindowInfo();
-    QCOMPARE(firstText(call(QStringLiteral("mouse_move"), {{"origin", "window"}})),
+    QCOMPARE(firstText(call(QStringLiteral("mouse_move"), {{"x", 0}, {"y", 0}, {"origin", "active_window"}})),
              QStringLiteral("origin=active_window but no foreground window available"));
 }
 
@@ -875,7 +911,13 @@ void TestMcpWindowTools::realClickAndWheelOnXev()
     QJsonObject r = call(QStringLiteral("click"), {{"x", 40}, {"y", 30}, {"origin", "active_window"}});
     QVERIFY2(!isError(r), qPrintable(firstText(r)));
     const QPoint at = fg.rect.topLeft() + QPoint(40, 30);
-    QCOMPARE(firstText(r), QStringLiteral("left-click at (%1, %2) — delivered; read back to confirm.").arg(at.x()).arg(at.y()));
+    // xev shows nothing for a click: the check of the window (cropped from
+    // the screen) says so, and the click still counts as delivered.
+    QVERIFY2(firstText(r).startsWith(QStringLiteral("left-click at (%1, %2) — delivered; read back to confirm.\n\n⚠ NO "
+                                                    "VISIBLE CHANGE")
+                                         .arg(at.x())
+                                         .arg(at.y())),
+             qPrintable(firstText(r)));
     QByteArray seen;
     QTRY_VERIFY_WITH_TIMEOUT((seen += xev.readAllStandardOutput()).contains("ButtonRelease"), 5000);
     QCOMPARE(seen.count("ButtonPress event"), 1);

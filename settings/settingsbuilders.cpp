@@ -1,0 +1,158 @@
+#include "settings/settingsbuilders.h"
+
+#include "ui/formrow.h"
+#include "ui/iconfactory.h"
+#include "ui/palette.h"
+#include "ui/switch.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace tessary {
+
+namespace {
+
+// A plain-text label that the style sheet finds by its object name.
+QLabel* plainLabel(const QString& text, const char* objectName)
+{
+    auto* l = new QLabel(text);
+    l->setObjectName(QLatin1String(objectName));
+    l->setTextFormat(Qt::PlainText);
+    return l;
+}
+
+}  // namespace
+
+ui::FormRow* addRow(QVBoxLayout* layout, const QString& label, const QString& hint, QWidget* control,
+                    bool divider)
+{
+    auto* row = new ui::FormRow(label, hint);
+    row->setDivider(divider);
+    if (control)
+        row->addControl(control);
+    if (layout)
+        layout->addWidget(row);
+    return row;
+}
+
+QFrame* makeCard(const QString& title, QVBoxLayout** body, const QString& subtitle)
+{
+    auto* card = new QFrame;
+    QVBoxLayout* col = setUpCard(card, title, subtitle);
+    if (body)
+        *body = col;
+    return card;
+}
+
+QVBoxLayout* setUpCard(QFrame* card, const QString& title, const QString& subtitle)
+{
+    card->setObjectName(QStringLiteral("SettingsCard"));
+    auto* col = new QVBoxLayout(card);
+    col->setContentsMargins(16, 14, 16, 16);
+    col->setSpacing(10);
+    if (!title.isEmpty() || !subtitle.isEmpty()) {
+        auto* head = new QVBoxLayout;
+        head->setContentsMargins(0, 0, 0, 2);
+        head->setSpacing(2);
+        if (!title.isEmpty())
+            head->addWidget(plainLabel(title, "CardTitle"));
+        if (!subtitle.isEmpty()) {
+            QLabel* s = plainLabel(subtitle, "CardSub");
+            s->setWordWrap(true);
+            head->addWidget(s);
+        }
+        col->addLayout(head);
+    }
+    return col;
+}
+
+QWidget* makeCheckRow(QCheckBox* box, const QString& hint)
+{
+    auto* w = new QWidget;
+    auto* col = new QVBoxLayout(w);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(3);
+    col->addWidget(box);
+    if (!hint.isEmpty()) {
+        QLabel* h = plainLabel(hint, "CheckHint");
+        h->setWordWrap(true);
+        h->setContentsMargins(26, 0, 0, 0);
+        col->addWidget(h);
+    }
+    return w;
+}
+
+QLabel* makeSectionSub(const QString& text)
+{
+    QLabel* l = plainLabel(text, "SectionSub");
+    l->setWordWrap(true);
+    return l;
+}
+
+QLabel* makeHint(const QString& text, bool wrap)
+{
+    QLabel* l = plainLabel(text, "HintLabel");
+    l->setWordWrap(wrap);
+    return l;
+}
+
+QLabel* makeFormLabel(const QString& text)
+{
+    QLabel* l = plainLabel(text, "FormLabel");
+    l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    return l;
+}
+
+QComboBox* makeChoiceCombo(const char* accessibleName, const QList<QPair<QString, QString>>& items)
+{
+    auto* box = new QComboBox;
+    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    box->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    box->setAccessibleName(QLatin1String(accessibleName));
+    for (const auto& [text, value] : items)
+        box->addItem(text, value);
+    return box;
+}
+
+ui::Switch* makeSwitch(const char* accessibleName)
+{
+    auto* s = new ui::Switch;
+    s->setAccessibleName(QLatin1String(accessibleName));
+    return s;
+}
+
+QString hintCss(ui::Role role)
+{
+    return QStringLiteral("color:%1; font-size:%2px;").arg(ui::c(role).name()).arg(12);
+}
+
+QVBoxLayout* tabColumn(QWidget* page, int spacing)
+{
+    auto* col = new QVBoxLayout(page);
+    col->setContentsMargins(16, 16, 16, 16);
+    col->setSpacing(spacing);
+    return col;
+}
+
+QString checkMarkAsset()
+{
+    const QColor ink = ui::onBrandText();
+    const QString path = IconFactory::cacheFile(QStringLiteral("_check_%1@48.png").arg(ink.name().mid(1)));
+    if (!QFile::exists(path))
+        IconFactory::make(IconFactory::Kind::Check, ink, 48).pixmap(48, 48).save(path, "PNG");
+    return path;
+}
+
+void selectByData(QComboBox* box, const QString& value)
+{
+    if (!box)
+        return;
+    const int i = box->findData(value, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    box->setCurrentIndex(i >= 0 ? i : 0);
+}
+
+}  // namespace tessary
