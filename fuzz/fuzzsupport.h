@@ -109,4 +109,17 @@ inline QByteArray bytes(const uint8_t* data, size_t size)
     return QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));
 }
 
+// A service's answer: the first byte picks its HTTP status among the ones
+// the reader tells apart, the rest is the body. False for an empty input.
+template <size_t N>
+bool statusAndBody(const uint8_t* data, size_t size, const int (&statuses)[N], int* status,
+                   QByteArray* body)
+{
+    if (size < 1)
+        return false;
+    *status = statuses[data[0] % N];
+    *body = bytes(data + 1, size - 1);
+    return true;
+}
+
 }  // namespace tessary::fuzz

@@ -1094,6 +1094,29 @@ Pins aren&apos;t saved to disk on their own: once closed, they&apos;re gone. Con
     </message>
 </context>
 <context>
+    <name>tessary::AiAnnotateService</name>
+    <message>
+        <source>空图像</source>
+        <translation>The picture is empty</translation>
+    </message>
+    <message>
+        <source>已有标注任务进行中</source>
+        <translation>An annotation is already running</translation>
+    </message>
+    <message>
+        <source>未配置 AI API Key — 请打开设置 · AI 填入</source>
+        <translation>No AI API key set — open Settings · AI and enter one</translation>
+    </message>
+    <message>
+        <source>AI 返回内容无法解析为标注 JSON,请重试</source>
+        <translation>The AI&apos;s answer could not be read as annotation JSON; please try again</translation>
+    </message>
+    <message>
+        <source>AI 标注已取消</source>
+        <translation>AI annotation cancelled</translation>
+    </message>
+</context>
+<context>
     <name>tessary::AiApiService</name>
     <message>
         <source>未配置 API Key — 请打开设置 · AI 填入</source>
@@ -1174,6 +1197,42 @@ Check that the address and the provider in &quot;Settings · AI&quot; match this
     <message>
         <source>(空)</source>
         <translation>(empty)</translation>
+    </message>
+    <message>
+        <source>AI 的回答超过了 %1 个字符的上限,已停止接收;收到的部分保留</source>
+        <translation>The AI&apos;s answer passed the limit of %1 characters; receiving stopped and what arrived is kept</translation>
+    </message>
+    <message>
+        <source>AI 服务发来的一个事件不是有效的 UTF-8 文本,无法解码;回答在这里中断,不完整</source>
+        <translation>The AI service sent an event that is not valid UTF-8 text and cannot be decoded; the answer breaks off here and is incomplete</translation>
+    </message>
+    <message>
+        <source>AI 的回答过了 %1 分钟还没有结束,已停止接收</source>
+        <translation>The AI&apos;s answer had not finished after %1 min; receiving stopped</translation>
+    </message>
+    <message>
+        <source>AI 的回答过了 %1 秒还没有结束,已停止接收</source>
+        <translation>The AI&apos;s answer had not finished after %1 s; receiving stopped</translation>
+    </message>
+    <message>
+        <source>连接超时:%1 秒没有收到新的内容,回答不完整</source>
+        <translation>Connection timed out: nothing new arrived for %1 s; the answer is incomplete</translation>
+    </message>
+    <message>
+        <source> · 服务要求 %1 秒后再试,已重试 %2 次</source>
+        <translation> · the service asked to try again in %1 s; tried again %2 times</translation>
+    </message>
+    <message>
+        <source> · 服务要求 %1 秒后再试,超过了自动重试最多等待的 %2 秒</source>
+        <translation> · the service asked to try again in %1 s, longer than automatic retries wait (at most %2 s)</translation>
+    </message>
+    <message>
+        <source>AI 请求失败 · %1 (HTTP %2)</source>
+        <translation>AI request failed · %1 (HTTP %2)</translation>
+    </message>
+    <message>
+        <source>AI 服务发来数据的速度远超读取的速度,已停止接收;收到的部分保留</source>
+        <translation>The AI service sends far faster than its answer can be read; receiving stopped and what arrived is kept</translation>
     </message>
 </context>
 <context>
@@ -1578,6 +1637,25 @@ Check that the address and the provider in &quot;Settings · AI&quot; match this
             <numerusform>Copied %n message</numerusform>
             <numerusform>Copied %n messages</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>【语言】
+用用户的语言回答:用户用中文写,你就用简体中文回答;用户用其他语言写,就用英文回答。开场白、说明、每一步进度、调用工具前的解释、报错解读、最终总结都用这种语言。
+- 程序名 / 按钮名 / 代码 / 文件路径这类专有名词可保留原文。
+- 工具返回的其他语言的结果,用回答的语言转述,不要原样照抄。
+</source>
+        <translation>[Language]
+Answer in English, the language of the user&apos;s interface: the opening, explanations, every progress step, what you say before calling a tool, your reading of errors and the final summary. Names of programs and buttons, code and file paths may stay as they are.
+- Results that tools return in another language are restated in English, not copied as they are.
+</translation>
+    </message>
+    <message>
+        <source>【结尾再强调一次 — 语言】
+从第一句开始就用用户的语言:用户写中文就用简体中文,否则用英文。
+</source>
+        <translation>[Once more, the language]
+Answer in English from the very first sentence.
+</translation>
     </message>
     <message>
         <source>给 AI 的消息</source>
@@ -8817,6 +8895,30 @@ This cannot be undone. Type DELETE to confirm:</translation>
             <numerusform>%n tool</numerusform>
             <numerusform>%n tools</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>服务暂时不能应答（%1），按它的要求 %2 秒后重试…</source>
+        <translation>The service cannot answer right now (%1); trying again in %2 s, as it asked…</translation>
+    </message>
+    <message>
+        <source>服务暂时不能应答（%1），%2 秒后自动重试…</source>
+        <translation>The service cannot answer right now (%1); trying again in %2 s…</translation>
+    </message>
+    <message>
+        <source>连接失败</source>
+        <translation>connection failed</translation>
+    </message>
+    <message>
+        <source>显示原始内容</source>
+        <translation>Show raw answer</translation>
+    </message>
+    <message>
+        <source>收起原始内容</source>
+        <translation>Hide raw answer</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>Select all</translation>
     </message>
 </context>
 <context>
