@@ -11,14 +11,13 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 using namespace tessary;
 using namespace tessary::mcpsetup;
 
 namespace {
 
-QTemporaryDir* g_dir = nullptr;
+QString g_dir;
 
 QByteArray readAll(const QString& path)
 {
@@ -36,18 +35,18 @@ void writeAll(const QString& path, const QByteArray& bytes)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
+    fuzz::setMaxLen(argc, argv, fuzz::kLargeInputBytes);
     fuzz::quietQt();
     fuzz::makeApplication();
-    // A private folder in memory where there is one; the program and its
-    // sidecar stand in it, so the entry we write points at a real file.
-    const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
-    g_dir = new QTemporaryDir(base + QStringLiteral("/tessary-fuzz-XXXXXX"));
-    QDir().mkpath(g_dir->path() + QStringLiteral("/bin"));
-    writeAll(g_dir->path() + QStringLiteral("/bin/tessary"), "#!/bin/sh\n");
-    writeAll(g_dir->path() + QStringLiteral("/bin/tessary-mcp"), "#!/bin/sh\n");
-    detail::setProgramPathOverride(g_dir->path() + QStringLiteral("/bin/tessary"));
+    // The program and its sidecar stand in the private home, so the entry
+    // we write points at a real file.
+    g_dir = fuzz::privateHome();
+    QDir().mkpath(g_dir + QStringLiteral("/bin"));
+    writeAll(g_dir + QStringLiteral("/bin/tessary"), "#!/bin/sh\n");
+    writeAll(g_dir + QStringLiteral("/bin/tessary-mcp"), "#!/bin/sh\n");
+    detail::setProgramPathOverride(g_dir + QStringLiteral("/bin/tessary"));
     return 0;
 }
 
@@ -68,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const ClientFormat format = ClientFormat(data[0] % 3);
     const QByteArray original = fuzz::bytes(data + 1, size - 1);
 #endif
-    const QString folder = g_dir->path() + QStringLiteral("/home");
+    const QString folder = g_dir + QStringLiteral("/clienthome");
     QDir(folder).removeRecursively();
     QDir().mkpath(folder);
     const QString path = folder + QStringLiteral("/config");

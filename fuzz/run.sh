@@ -9,7 +9,11 @@
 # FUZZ_BUILD_DIR picks the build folder; FUZZ_JOBS how many run at once
 # (default: the number of cores). New inputs a run finds go to a scratch
 # folder, not into the tree; a crash, leak or sanitizer finding fails the
-# run and leaves its input in $FUZZ_BUILD_DIR/findings/<target>/.
+# run and leaves its input in $FUZZ_BUILD_DIR/findings/<target>/. Each
+# target writes its files (home, settings, temporary files) under a
+# temporary folder of its own in the scratch folder, which goes at the end,
+# a run stopped by a finding included. A target with a dictionary
+# (fuzz/dict/<target>.dict: its names and keywords) gets it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 here=$(pwd)
@@ -32,11 +36,13 @@ if [ $# -gt 0 ]; then targets=("$@"); else mapfile -t targets <"$build/targets.t
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 run_one() {
-  local t=$1 work="$scratch/$1" findings="$build/findings/$1"
-  mkdir -p "$work" "$findings"
+  local t=$1 work="$scratch/$1" findings="$build/findings/$1" dict=()
+  mkdir -p "$work" "$scratch/$t.tmp" "$findings"
+  if [ -f "$here/fuzz/dict/$t.dict" ]; then dict=(-dict="$here/fuzz/dict/$t.dict"); fi
   # The seeds are read, never written: new inputs land in the scratch folder.
-  if (cd "$findings" && "$build/$t" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
-        -print_final_stats=1 -artifact_prefix="$findings/" "$work" "$here/fuzz/corpus/$t") \
+  if (cd "$findings" && TMPDIR="$scratch/$t.tmp" "$build/$t" -max_total_time="$seconds" -timeout=20 \
+        -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$findings/" "${dict[@]}" \
+        "$work" "$here/fuzz/corpus/$t") \
         >"$scratch/$t.log" 2>&1; then
     echo ok >"$scratch/$t.status"
   else
