@@ -83,7 +83,10 @@ inline QString privateHome()
     return QString::fromStdString(home);
 }
 
-// Some code asks the application for its name or folders.
+// Some code asks the application for its name or folders; code that paints
+// or shows widgets needs a QGuiApplication or QApplication, made with the
+// offscreen platform.
+template <typename App = QCoreApplication>
 inline void makeApplication()
 {
     privateHome();
@@ -94,7 +97,7 @@ inline void makeApplication()
     if (!app) {
         QCoreApplication::setOrganizationName(QStringLiteral("Morvane"));
         QCoreApplication::setApplicationName(QStringLiteral("Tessary"));
-        app = new QCoreApplication(argc, argv);
+        app = new App(argc, argv);
     }
 }
 
