@@ -61,7 +61,7 @@ public:
         }
     }
 
-private:
+    // The store's own connection.
     static sqlite3* connection()
     {
         const QVariant handle = storagedb::db().driver()->handle();
@@ -73,6 +73,7 @@ private:
         return db;
     }
 
+private:
     static void copy(sqlite3* from, sqlite3* to)
     {
         sqlite3_backup* backup = sqlite3_backup_init(to, "main", from, "main");
