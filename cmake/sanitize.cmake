@@ -24,15 +24,8 @@ set(TESSARY_TEST_TIMEOUT_FACTOR 3)
 # The leak suppressions, one file with a reason per entry, compiled in.
 # (UBSan findings are never suppressed: with -fno-sanitize-recover they
 # cannot be, and each one is ours to mend.)
-file(READ ${CMAKE_CURRENT_LIST_DIR}/sanitizer/lsan.supp _tessary_lsan)
-file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/generated/sanitizer_supp.h
-     CONTENT "// Generated from cmake/sanitizer/lsan.supp.\nstatic const char kTessaryLsanSupp[] = R\"supp(\n\${_tessary_lsan})supp\";\n")
-add_library(tessary_sanitizer_defaults OBJECT ${CMAKE_CURRENT_LIST_DIR}/sanitizer/defaults.cpp)
-target_include_directories(tessary_sanitizer_defaults PRIVATE ${PROJECT_BINARY_DIR}/generated)
-set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/sanitizer/defaults.cpp
-             APPEND PROPERTY OBJECT_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/sanitizer/lsan.supp)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-             ${CMAKE_CURRENT_LIST_DIR}/sanitizer/lsan.supp)
+include(${CMAKE_CURRENT_LIST_DIR}/sanitizer/defaults.cmake)
+tessary_sanitizer_defaults(tessary_sanitizer_defaults ${PROJECT_BINARY_DIR}/generated)
 
 # Once every folder is read: each executable gets the defaults.
 include(${CMAKE_CURRENT_LIST_DIR}/linkexecutables.cmake)
