@@ -129,6 +129,20 @@ inline void setMaxLen(int* argc, char*** argv, qint64 bytes)
 // tests' to send.
 inline constexpr qint64 kLargeInputBytes = 1024 * 1024;
 
+// At the end of the run the application quits as the program does (its
+// event loop ends and tells aboutToQuit), so what the code under test ends
+// then (threads it keeps, with the data they hold) ends before the leak
+// check. Call it once the code under test is set up.
+inline void quitAtExit()
+{
+    std::atexit([] {
+        if (!QCoreApplication::instance())
+            return;
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+        QCoreApplication::exec();
+    });
+}
+
 [[noreturn]] inline void fail(const char* what)
 {
     std::fprintf(stderr, "fuzz invariant broken: %s\n", what);
