@@ -19,20 +19,6 @@ namespace {
 
 QString g_dir;
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        fuzz::fail("cannot write the input file");
-    f.write(bytes);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
@@ -44,8 +30,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     // we write points at a real file.
     g_dir = fuzz::privateHome();
     QDir().mkpath(g_dir + QStringLiteral("/bin"));
-    writeAll(g_dir + QStringLiteral("/bin/tessary"), "#!/bin/sh\n");
-    writeAll(g_dir + QStringLiteral("/bin/tessary-mcp"), "#!/bin/sh\n");
+    fuzz::writeFile(g_dir + QStringLiteral("/bin/tessary"), "#!/bin/sh\n");
+    fuzz::writeFile(g_dir + QStringLiteral("/bin/tessary-mcp"), "#!/bin/sh\n");
     detail::setProgramPathOverride(g_dir + QStringLiteral("/bin/tessary"));
     return 0;
 }
@@ -71,24 +57,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QDir(folder).removeRecursively();
     QDir().mkpath(folder);
     const QString path = folder + QStringLiteral("/config");
-    writeAll(path, original);
+    fuzz::writeFile(path, original);
 
     const IntegrationCheck before = checkIntegration(path, format);
     const InstallResult installed = installToFile(path, format);
     if (!installed.ok) {
         TESSARY_FUZZ_CHECK(!installed.error.isEmpty());
-        TESSARY_FUZZ_CHECK(readAll(path) == original);
+        TESSARY_FUZZ_CHECK(fuzz::readFile(path) == original);
         return 0;
     }
-    const QByteArray written = readAll(path);
+    const QByteArray written = fuzz::readFile(path);
     TESSARY_FUZZ_CHECK(checkIntegration(path, format).status == IntegrationStatus::Installed);
     if (!installed.backupPath.isEmpty())
-        TESSARY_FUZZ_CHECK(readAll(installed.backupPath) == original);
+        TESSARY_FUZZ_CHECK(fuzz::readFile(installed.backupPath) == original);
 
     // Writing it again finds it in place and leaves the file as it is.
     const InstallResult again = installToFile(path, format);
     TESSARY_FUZZ_CHECK(again.ok);
-    TESSARY_FUZZ_CHECK(readAll(path) == written);
+    TESSARY_FUZZ_CHECK(fuzz::readFile(path) == written);
 
     const InstallResult removed = removeFromFile(path, format);
     TESSARY_FUZZ_CHECK(removed.ok);

@@ -48,12 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
         QFile::remove(folder + QLatin1Char('/') + name);
-    {
-        QFile file(folder + QStringLiteral("/config.ini"));
-        if (!file.open(QIODevice::WriteOnly))
-            fuzz::fail("cannot write config.ini");
-        file.write(reinterpret_cast<const char*>(data), qint64(size));
-    }
+    fuzz::writeFile(folder + QStringLiteral("/config.ini"), fuzz::bytes(data, size));
     const Snapshot first = loadOnce();
     const Snapshot second = loadOnce();
     for (int i = 0; i < first.values.size(); ++i) {

@@ -105,7 +105,6 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     fuzz::setMaxLen(argc, argv, fuzz::kLargeInputBytes);
     fuzz::quietQt();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     fuzz::makeApplication<QGuiApplication>();
     StorageService::instance().initialize();
     if (!StorageService::instance().isReady() || !WorkflowStore::instance().initialize())

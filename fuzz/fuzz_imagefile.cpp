@@ -35,7 +35,6 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     fuzz::setMaxLen(argc, argv, fuzz::kLargeInputBytes);
     fuzz::quietQt();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     fuzz::makeApplication<QGuiApplication>();
     // The limit the editor sets before its first picture (1 GiB), which
     // then holds for every reader of the program.
@@ -52,12 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const char* suffix = kSuffixes[data[0] % std::size(kSuffixes)];
     const QString path = g_folder + QStringLiteral("/picture") + (*suffix ? QStringLiteral(".") : QString())
                          + QString::fromLatin1(suffix);
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            fuzz::fail("cannot write the picture");
-        f.write(reinterpret_cast<const char*>(data + 1), qint64(size - 1));
-    }
+    fuzz::writeFile(path, fuzz::bytes(data + 1, size - 1));
     QString why;
     bool refused = false;
     const QImage image = readRegularImage(path, &why, &refused);

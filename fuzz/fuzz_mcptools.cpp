@@ -376,7 +376,9 @@ void installDesk()
         QMutexLocker hold(&g_desk.lock);
         g_desk.now += qMax(1, ms);
     };
-    s.ownWindowAt = [](const QPoint& p) { return p.x() < 20 && p.y() < 20 ? QStringLiteral("Tessary hub") : QString(); };
+    s.ownWindowAt = [](const QPoint& p) {
+        return p.x() < 20 && p.y() < 20 ? QStringLiteral("Tessary hub") : QString();
+    };
     desktop::setSeam(s);
 }
 
@@ -658,12 +660,6 @@ void writeSeeds(const QString& fuzzFolder)
     QDir().mkpath(fuzzFolder + QStringLiteral("/dict"));
     QSet<QString> words;
     McpToolDispatcher& d = McpToolDispatcher::instance();
-    const auto write = [](const QString& path, const QByteArray& bytes) {
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly))
-            fuzz::fail("cannot write a seed");
-        f.write(bytes);
-    };
     for (const QString& tool : d.toolNames()) {
         const ToolSpec* spec = d.spec(tool);
         words << tool;
@@ -682,9 +678,10 @@ void writeSeeds(const QString& fuzzFolder)
         }
         // Everything the desktop can do; the seed's name is the tool's.
         const QByteArray scene(1, char(kElements | kKeys | kDrag | kWindowControl | kOcr | kBackground));
-        write(folder + QLatin1Char('/') + tool, scene + tool.toUtf8() + ' ' + QJsonDocument(least).toJson(QJsonDocument::Compact) + '\n');
+        fuzz::writeFile(folder + QLatin1Char('/') + tool,
+                        scene + tool.toUtf8() + ' ' + QJsonDocument(least).toJson(QJsonDocument::Compact) + '\n');
         if (most != least)
-            write(folder + QLatin1Char('/') + tool + QStringLiteral("-all"),
+            fuzz::writeFile(folder + QLatin1Char('/') + tool + QStringLiteral("-all"),
                   scene + tool.toUtf8() + ' ' + QJsonDocument(most).toJson(QJsonDocument::Compact) + '\n');
     }
     QStringList sorted(words.begin(), words.end());
@@ -695,7 +692,7 @@ void writeSeeds(const QString& fuzzFolder)
         if (!w.isEmpty())
             dict += QJsonDocument(QJsonArray{w}).toJson(QJsonDocument::Compact).mid(1).chopped(1) + '\n';
     }
-    write(fuzzFolder + QStringLiteral("/dict/fuzz_mcptools.dict"), dict);
+    fuzz::writeFile(fuzzFolder + QStringLiteral("/dict/fuzz_mcptools.dict"), dict);
 }
 
 }  // namespace
@@ -787,10 +784,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const QJsonObject result =
             McpToolDispatcher::instance().dispatch(QStringLiteral("external_mcp"), tool, arguments);
         checkResult(tool, result);
-        if (g_verbose)
+        if (g_verbose) {
+            const QString first = result.value(QStringLiteral("content")).toArray().first().toObject().value(
+                QStringLiteral("text")).toString();
             std::fprintf(stderr, "%s -> %s\n", qPrintable(tool),
-                         qPrintable(result.value(QStringLiteral("content")).toArray().first().toObject()
-                                        .value(QStringLiteral("text")).toString().left(160).replace(QLatin1Char('\n'), QLatin1Char(' '))));
+                         qPrintable(first.left(160).replace(QLatin1Char('\n'), QLatin1Char(' '))));
+        }
         if (auditRows() <= before) {
             std::fprintf(stderr, "%s: no audit row\n", qPrintable(tool));
             fuzz::fail("a call left no audit row");

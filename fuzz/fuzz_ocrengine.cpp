@@ -55,13 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray input = fuzz::bytes(data, size);
     const qsizetype cut = input.indexOf('\n');
     QByteArray request = cut < 0 ? input : input.left(cut);
-    {
-        QFile f(g_image);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            fuzz::fail("cannot write the image");
-        if (cut >= 0)
-            f.write(input.mid(cut + 1));
-    }
+    fuzz::writeFile(g_image, cut < 0 ? QByteArray() : input.mid(cut + 1));
     request.replace("$IMAGE", QFile::encodeName(g_image));
 
     const QJsonObject answer = answerRequest(request, g_engine);

@@ -22,13 +22,6 @@ namespace {
 constexpr int kTimeoutMs = 5000;
 QString g_reply;
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
-        fuzz::fail("cannot write a file of the stand-in sidecar");
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
@@ -39,8 +32,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     const QString bin = fuzz::privateHome() + QStringLiteral("/bin");
     QDir().mkpath(bin);
     g_reply = fuzz::privateHome() + QStringLiteral("/sidecar.reply");
-    writeFile(bin + QStringLiteral("/tessary"), "#!/bin/sh\n");
-    writeFile(bin + QStringLiteral("/tessary-mcp"),
+    fuzz::writeFile(bin + QStringLiteral("/tessary"), "#!/bin/sh\n");
+    fuzz::writeFile(bin + QStringLiteral("/tessary-mcp"),
               "#!/bin/sh\nexec cat '" + QFile::encodeName(g_reply) + "'\n");
     QFile::setPermissions(bin + QStringLiteral("/tessary-mcp"),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -50,7 +43,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    writeFile(g_reply, fuzz::bytes(data, size));
+    fuzz::writeFile(g_reply, fuzz::bytes(data, size));
     QElapsedTimer clock;
     clock.start();
     const ProbeResult r = probeMcpServer(kTimeoutMs);

@@ -22,12 +22,6 @@ namespace {
 
 QString g_path;
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 const QByteArray kBom("\xEF\xBB\xBF");
 
 }  // namespace
@@ -55,12 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     QDir(QFileInfo(g_path).absolutePath()).removeRecursively();
     QDir().mkpath(QFileInfo(g_path).absolutePath());
-    {
-        QFile f(g_path);
-        if (!f.open(QIODevice::WriteOnly))
-            fuzz::fail("cannot write the rules file");
-        f.write(original);
-    }
+    fuzz::writeFile(g_path, original);
 
     const bool bom = original.startsWith(kBom);
     const QByteArray textBytes = bom ? original.mid(kBom.size()) : original;
@@ -70,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QString error;
     bool backup = false;
     const bool ok = apply(g_path, body, &error, &backup);
-    const QByteArray written = readAll(g_path);
+    const QByteArray written = fuzz::readFile(g_path);
     if (!utf8) {
         TESSARY_FUZZ_CHECK(!ok && !error.isEmpty());
         TESSARY_FUZZ_CHECK(written == original);
@@ -80,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TESSARY_FUZZ_CHECK(ok);
     TESSARY_FUZZ_CHECK(backup == !original.isEmpty());
     if (backup)
-        TESSARY_FUZZ_CHECK(readAll(backupPathFor(g_path)) == original);
+        TESSARY_FUZZ_CHECK(fuzz::readFile(backupPathFor(g_path)) == original);
     TESSARY_FUZZ_CHECK(written.startsWith(kBom) == bom);
     const QString now = QString::fromUtf8(bom ? written.mid(kBom.size()) : written);
     TESSARY_FUZZ_CHECK(detectState(now, true) == Current);
@@ -104,6 +93,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // Written again: found in place, the same file.
     TESSARY_FUZZ_CHECK(apply(g_path, body, &error, &backup));
-    TESSARY_FUZZ_CHECK(readAll(g_path) == written);
+    TESSARY_FUZZ_CHECK(fuzz::readFile(g_path) == written);
     return 0;
 }

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QFile>
 #include <QIODevice>
 #include <QString>
 #include <QtGlobal>
@@ -21,6 +22,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <type_traits>
 
 #include <unistd.h>
 
@@ -90,6 +92,8 @@ template <typename App = QCoreApplication>
 inline void makeApplication()
 {
     privateHome();
+    if (!std::is_same_v<App, QCoreApplication>)
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     static int argc = 1;
     static char name[] = "tessary-fuzz";
     static char* argv[] = {name, nullptr};
@@ -209,6 +213,23 @@ protected:
 private:
     QByteArray m_pending;
 };
+
+// A file's bytes, empty when it cannot be read.
+inline QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A file written whole, or the run stops: the target cannot go on without it.
+inline void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size()) {
+        std::fprintf(stderr, "fuzz: cannot write %s\n", qPrintable(path));
+        std::abort();
+    }
+}
 
 inline QByteArray bytes(const uint8_t* data, size_t size)
 {
