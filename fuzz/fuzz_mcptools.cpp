@@ -15,7 +15,8 @@
 // starts from the same history: three shots, nothing else.
 //
 // Every call must come back as a tool result (content items of text or
-// image), with one audit row or more, and no handler may throw.
+// image), with one audit row or more, and no handler may throw; the
+// arguments a handler got pass the schema check again unchanged.
 //
 // TESSARY_FUZZ_VERBOSE=1 shows each call and its answer.
 // TESSARY_FUZZ_WRITE_SEEDS=<this folder, fuzz/> writes, instead of fuzzing,
@@ -30,6 +31,7 @@
 #include "fuzz/fuzzsupport.h"
 #include "history/storagedb.h"
 #include "history/storageservice.h"
+#include "mcp/mcpargcheck.h"
 #include "mcp/mcptooldispatcher.h"
 #include "mcp/mcptools_common.h"
 #include "mcp/tools/mcptools_desktop.h"
@@ -730,6 +732,19 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
         fuzz::fail("the history database did not open");
     WorkflowStore::instance().initialize();
     installWorkflowIntoDispatcher();
+    // What the check of the arguments lets through passes it again as it
+    // is; then the workflow recorder hears of the call as before.
+    McpToolDispatcher::setCallObserver(
+        [](const QString& tool, const QJsonObject& arguments, bool ok, const QString& acted) {
+            if (const ToolSpec* spec = McpToolDispatcher::instance().spec(tool)) {
+                const ArgumentCheck again = checkArguments(spec->inputSchema, arguments);
+                if (!again.ok || again.arguments != arguments) {
+                    std::fprintf(stderr, "%s: %s\n", qPrintable(tool), qPrintable(again.problem));
+                    fuzz::fail("checked arguments do not pass the check again unchanged");
+                }
+            }
+            WorkflowRecorder::instance().noteCall(tool, arguments, ok, acted);
+        });
     installBuiltinToolFamilies();
     McpToolDispatcher::instance().registerBuiltinTools();
 
