@@ -699,17 +699,6 @@ void writeSeeds(const QString& fuzzFolder)
 
 }  // namespace
 
-// Leaks are looked for after every input that allocated more than it freed
-// (libFuzzer's own check), while the wait threads stand. At the end of the
-// run, the text that annotate_image drew on those threads leaves Qt's font
-// caches of each thread behind (one set a thread, not growing with the
-// calls; a program of its own drawing the same text on a pool thread leaves
-// none), so this target's check at exit is off.
-extern "C" const char* __lsan_default_options()
-{
-    return "leak_check_at_exit=0";
-}
-
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     fuzz::setMaxLen(argc, argv, fuzz::kLargeInputBytes);
