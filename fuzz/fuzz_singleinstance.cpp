@@ -11,8 +11,10 @@
 
 using namespace tessary;
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
+    // The byte that picks the pieces, then one past the server's limit.
+    fuzz::setMaxLen(argc, argv, 1 + SingleInstance::kMaxMessageBytes + 1);
     fuzz::quietQt();
     fuzz::makeApplication();
     return 0;
