@@ -106,10 +106,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TESSARY_FUZZ_CHECK(outcomes == 1);
     TESSARY_FUZZ_CHECK(!message.isEmpty());
     if (ok) {
-        // Only a 2xx status line counts as stored.
-        const QByteArray status = g_reply.left(g_reply.indexOf('\n')).simplified();
-        const QList<QByteArray> words = status.split(' ');
-        TESSARY_FUZZ_CHECK(words.size() >= 2 && words.at(1).size() == 3 && words.at(1).startsWith('2'));
+        // Only a 2xx status counts as stored: the three characters after the
+        // version, as HTTP reads them (what follows them is the reason text,
+        // whatever bytes it holds).
+        const QByteArray status = g_reply.left(g_reply.indexOf('\n')).trimmed();
+        const int space = status.indexOf(' ');
+        const QByteArray code = space < 0 ? QByteArray() : status.mid(space + 1, 3);
+        TESSARY_FUZZ_CHECK(code.size() == 3 && code.startsWith('2'));
         TESSARY_FUZZ_CHECK(message == S3Uploader::publicUrlFor(config, QStringLiteral("shot.png")));
     }
     return 0;

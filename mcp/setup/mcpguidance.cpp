@@ -125,11 +125,15 @@ int detectState(const QString& content, bool exists)
 
 QString merge(const QString& existing, const QString& body)
 {
-    // A file written with CRLF line ends gets its block in the same form.
-    const bool crlf = existing.contains(QStringLiteral("\r\n"));
+    // A file written with CRLF line ends gets its block in the same form; a
+    // block already there keeps the line ends it has (a lone carriage return
+    // at the end of the user's text and our line break after it are no CRLF
+    // file, and writing again changes nothing).
+    const BlockRange b = findBlock(existing);
+    const QString lookedAt = b.found() ? existing.mid(b.start, b.end - b.start) : existing;
+    const bool crlf = lookedAt.contains(QStringLiteral("\r\n"));
     const QString block = buildBlock(body, crlf);
     const QString nl = crlf ? QStringLiteral("\r\n") : QStringLiteral("\n");
-    const BlockRange b = findBlock(existing);
     if (b.found())
         return existing.left(b.start) + block + existing.mid(b.end);
     if (existing.isEmpty())

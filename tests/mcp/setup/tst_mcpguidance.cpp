@@ -146,6 +146,10 @@ void TestMcpGuidance::mergeCases_data()
         << QStringLiteral("a\r\nb ") << QStringLiteral("B")
         << QStringLiteral("a\r\nb \r\n\r\n") + QString(b).replace(QStringLiteral("\n"), QStringLiteral("\r\n"))
                + QStringLiteral("\r\n");
+    // A carriage return closing the user's text and our line break after it
+    // are no CRLF file: written again, the block stays as it is.
+    QTest::newRow("lone carriage return at the end")
+        << QStringLiteral("a\r") << QStringLiteral("B") << QStringLiteral("a\r\n\n") + b + QLatin1Char('\n');
     QTest::newRow("CRLF file gets a CRLF block")
         << QStringLiteral("a\r\nb\r\n") << QStringLiteral("B\nC")
         << QStringLiteral("a\r\nb\r\n\r\n<!-- TESSARY:GUIDANCE:BEGIN v%1 -->\r\nB\r\nC\r\n<!-- TESSARY:GUIDANCE:END -->\r\n").arg(kV);
