@@ -31,8 +31,9 @@ TESSARY_TEST_PACKAGES=(
   xserver-xorg-core xserver-xorg-video-dummy xcvt
 )
 
-# The fuzz targets (fuzz/run.sh): clang with libFuzzer and the sanitizers.
-TESSARY_FUZZ_PACKAGES=(clang libclang-rt-dev)
+# The fuzz targets (fuzz/run.sh): clang with libFuzzer and the sanitizers; SQLite's
+# own header for the targets that put a history file back between inputs.
+TESSARY_FUZZ_PACKAGES=(clang libclang-rt-dev libsqlite3-dev)
 
 tessary_install_deps() {
   local wanted=("${TESSARY_RUN_PACKAGES[@]}")
