@@ -29,6 +29,11 @@ TESSARY_TEST_PACKAGES=(
   libimage-exiftool-perl trash-cli
   python3-pyatspi at-spi2-core
 )
+# The packages whose man pages, catalogs and headers the generated OCR pages
+# are written from, listed by source in tests/support/ocrcorpus.sources.
+mapfile -t TESSARY_TEXT_PACKAGES < <(sed -e 's/#.*//' "$(dirname "${BASH_SOURCE[0]}")/../tests/support/ocrcorpus.sources" |
+  awk '{ for (i = 2; i <= NF; i++) print $i }' | sort -u)
+TESSARY_TEST_PACKAGES+=("${TESSARY_TEXT_PACKAGES[@]}")
 
 # The fuzz targets (fuzz/run.sh): clang with libFuzzer and the sanitizers.
 TESSARY_FUZZ_PACKAGES=(clang libclang-rt-dev)
