@@ -228,9 +228,32 @@ QByteArray escaped(const Row& row)
     return out;
 }
 
+// Where a window shows on the screen, inside the window manager's frame.
+QRect windowPlace(WId window)
+{
+    QProcess info;
+    info.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)});
+    if (!info.waitForFinished(10000) || info.exitCode() != 0)
+        return {};
+    QRect place;
+    for (const QByteArray& raw : info.readAllStandardOutput().split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        const int value = line.section(QLatin1Char(':'), 1).trimmed().toInt();
+        if (line.startsWith(QLatin1String("Absolute upper-left X:")))
+            place.moveLeft(value);
+        else if (line.startsWith(QLatin1String("Absolute upper-left Y:")))
+            place.moveTop(value);
+        else if (line.startsWith(QLatin1String("Width:")))
+            place.setWidth(value);
+        else if (line.startsWith(QLatin1String("Height:")))
+            place.setHeight(value);
+    }
+    return place;
+}
+
 // The terminal shown by a real xterm of `columns` by `lines` cells, grabbed
-// off the X display.
-QImage xtermShot(const QList<Row>& rows, int columns, int lines, const TermStyle& s, QString* why)
+// off the X display; `placed` receives where its window showed.
+QImage xtermShot(const QList<Row>& rows, int columns, int lines, const TermStyle& s, QString* why, QRect* placed = nullptr)
 {
     QScreen* screen = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::primaryScreen() : nullptr;
     if (!screen || QGuiApplication::platformName() != QLatin1String("xcb") ||
@@ -296,6 +319,9 @@ QImage xtermShot(const QList<Row>& rows, int columns, int lines, const TermStyle
         return {};
     }
     const WId window = WId(search.readAllStandardOutput().trimmed().split('\n').value(0).toULongLong());
+    const QRect place = windowPlace(window);
+    if (placed)
+        *placed = place;
     // The same picture twice in a row: xterm has finished drawing.
     QImage shot, previous;
     QElapsedTimer waited;
@@ -308,25 +334,33 @@ QImage xtermShot(const QList<Row>& rows, int columns, int lines, const TermStyle
     finish();
     if (shot.isNull())
         *why = QStringLiteral("the xterm window could not be grabbed");
-    // A window larger than the screen shows only in part.
-    if (shot.width() > screen->size().width() || shot.height() > screen->size().height()) {
-        *why = QStringLiteral("the screen is smaller than the terminal");
+    // A window that passes the screen's edge (below the window manager's
+    // title bar) shows only in part.
+    if (!QRect(QPoint(0, 0), screen->size()).contains(place)) {
+        *why = QStringLiteral("the terminal passes the screen's edge");
         return {};
     }
     return shot;
 }
 
-// The size of an xterm's cell in the style, as xterm measures its faces
-// (not as Qt does: xterm's cells are a pixel or two taller at some sizes),
-// so that the terminal fills the page without passing the screen's edge.
-QSize xtermCell(const TermStyle& s)
+// An xterm's cell in the style, as xterm measures its faces (not as Qt
+// does: xterm's cells are a pixel or two taller at some sizes), and where
+// the window manager puts the window's top left corner (under its title
+// bar), so that the terminal fills the page without passing the screen's
+// edge.
+struct XtermCell {
+    QSize size;
+    QPoint at;
+};
+XtermCell xtermCell(const TermStyle& s)
 {
-    static QMap<QString, QSize> known;
+    static QMap<QString, XtermCell> known;
     const QString key = QStringLiteral("%1|%2|%3").arg(s.face, s.wideFace).arg(s.px);
     if (!known.contains(key)) {
         QString why;
-        const QImage shot = xtermShot({}, 10, 2, s, &why);
-        known.insert(key, shot.isNull() ? QSize() : QSize((shot.width() - 8) / 10, (shot.height() - 8) / 2));
+        QRect placed;
+        const QImage shot = xtermShot({}, 10, 2, s, &why, &placed);
+        known.insert(key, shot.isNull() ? XtermCell{} : XtermCell{QSize((shot.width() - 8) / 10, (shot.height() - 8) / 2), placed.topLeft()});
     }
     return known.value(key);
 }
@@ -377,16 +411,20 @@ std::optional<Page> terminalPage(const Rendering& r, QRandomGenerator& rng, QStr
     const Theme& theme = pick(rng, themes);
     TermStyle s{pick(rng, faces), pick(rng, wide), int(rng.bounded(11, 21)), QColor(theme.ground), QColor(theme.ink),
                 QColor(theme.green), QColor(theme.blue), theme.dark};
-    QSize cell = xtermCell(s);
+    const XtermCell xterm = xtermCell(s);
+    QSize cell = xterm.size, room = r.size;
     if (cell.isEmpty()) {
         // Painted: in Qt's measures.
         QFont probe(s.face);
         probe.setPixelSize(s.px);
         const QFontMetrics fm(probe);
         cell = QSize(fm.horizontalAdvance(QLatin1Char('M')), fm.height());
+    } else {
+        const QSize screen = QGuiApplication::primaryScreen()->size();
+        room = room.boundedTo(QSize(screen.width() - xterm.at.x(), screen.height() - xterm.at.y()));
     }
-    const int columns = std::max(20, (r.size.width() - 8) / std::max(1, cell.width()));
-    const int rowCount = std::max(2, (r.size.height() - 8) / std::max(1, cell.height()));
+    const int columns = std::max(20, (room.width() - 8) / std::max(1, cell.width()));
+    const int rowCount = std::max(2, (room.height() - 8) / std::max(1, cell.height()));
 
     Shell shell{text, rng, r.chinese, columns, {}, {}, {}, {}, {}};
     shell.user = rng.bounded(6) == 0 ? QStringLiteral("root") : r.chinese ? text.chineseWord(rng) : text.englishWord(rng);
