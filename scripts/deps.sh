@@ -28,6 +28,7 @@ TESSARY_TEST_PACKAGES=(
   qrencode zint zbar-tools
   libimage-exiftool-perl trash-cli
   python3-pyatspi at-spi2-core
+  xserver-xorg-core xserver-xorg-video-dummy xcvt
 )
 # The packages whose man pages, catalogs and headers the generated OCR pages
 # are written from, listed by source in tests/support/ocrcorpus.sources.

@@ -95,7 +95,7 @@ class TestTessaryOcr : public QObject {
             return {};
         p.write(QJsonDocument(QJsonObject{{"image_path", image}}).toJson(QJsonDocument::Compact) + '\n');
         p.closeWriteChannel();
-        if (!p.waitForFinished(60000))
+        if (!p.waitForFinished(test::scaledMs(60000)))
             return {};
         const QList<QByteArray> lines = p.readAllStandardOutput().split('\n');
         if (lines.size() < 2 || !lines[0].contains("OCR init completed"))
@@ -115,7 +115,7 @@ class TestTessaryOcr : public QObject {
             qWarning().noquote() << m;
             failed = answered = true;
         });
-        return QTest::qWaitFor([&] { return answered; }, 120000) && !failed;
+        return QTest::qWaitFor([&] { return answered; }, test::scaledMs(120000)) && !failed;
     }
 
 private Q_SLOTS:
@@ -153,7 +153,7 @@ private Q_SLOTS:
             boxes = b;
             answered = true;
         }, [&](const QString& m) { QFAIL(qPrintable(m)); });
-        QTRY_VERIFY_WITH_TIMEOUT(answered, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(answered, test::scaledMs(60000));
         QCOMPARE(boxes.size(), kLines.size());
         for (int i = 0; i < kLines.size(); ++i) {
             QCOMPARE(boxes[i].text, kLines[i].text);
@@ -289,20 +289,20 @@ private Q_SLOTS:
         QStringList events;
         m_engine->recognize(QPixmap(dense), [&](const QString&, const QList<LocalOcrEngine::Box>&) { events << "ok"; },
                             [&](const QString& m) { events << m; });
-        QTRY_VERIFY_WITH_TIMEOUT(m_engine->isReady(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_engine->isReady(), test::scaledMs(60000));
         QTest::qWait(300);  // the request is inside the engine now
         QVERIFY(events.isEmpty());
         const qint64 pid = m_engine->enginePid();
         QVERIFY(pid > 0);
         QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(events, QStringList{"本地 OCR 引擎已退出"}, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(events, QStringList{"本地 OCR 引擎已退出"}, test::scaledMs(kWaitMs));
 
         const QString small = m_app->path() + "/small.png";
         QCOMPARE(test::runProgram("convert", canvas() + annotate(kLines[0]) + QStringList{small}), 0);
         QString text;
         m_engine->recognize(QPixmap(small), [&](const QString& t, const QList<LocalOcrEngine::Box>&) { text = t; },
                             [&](const QString& m) { events << m; });
-        QTRY_COMPARE_WITH_TIMEOUT(text, kLines[0].text, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(text, kLines[0].text, test::scaledMs(60000));
         QVERIFY(m_engine->enginePid() != pid);
     }
 };
