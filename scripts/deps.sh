@@ -30,6 +30,11 @@ TESSARY_TEST_PACKAGES=(
   python3-pyatspi at-spi2-core
   xserver-xorg-core xserver-xorg-video-dummy xcvt
 )
+# The packages whose man pages, catalogs and headers the generated OCR pages
+# are written from, listed by source in tests/support/ocrcorpus.sources.
+mapfile -t TESSARY_TEXT_PACKAGES < <(sed -e 's/#.*//' "$(dirname "${BASH_SOURCE[0]}")/../tests/support/ocrcorpus.sources" |
+  awk '{ for (i = 2; i <= NF; i++) print $i }' | sort -u)
+TESSARY_TEST_PACKAGES+=("${TESSARY_TEXT_PACKAGES[@]}")
 
 # The fuzz targets (fuzz/run.sh): clang with libFuzzer and the sanitizers; SQLite's
 # own header for the targets that put a history file back between inputs.
