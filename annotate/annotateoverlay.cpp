@@ -1,12 +1,8 @@
 #include "annotate/annotateoverlay.h"
 
-#include "annotate/arrowtool.h"
-#include "annotate/brushtool.h"
-#include "annotate/ellipsetool.h"
-#include "annotate/highlightertool.h"
-#include "annotate/linetool.h"
-#include "annotate/recttool.h"
 #include "annotate/strokedata.h"
+#include "annotate/tool.h"
+#include "annotate/tooltable.h"
 #include "core/logging.h"
 #include "platform/screencaptureservice.h"
 #include "platform/winquery.h"
@@ -135,19 +131,12 @@ AnnotateOverlay::AnnotateOverlay(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_MouseTracking, true);
     setFocusPolicy(Qt::StrongFocus);
 
-    m_strokeTools.insert(AnnotateTool::Pen, new BrushTool(this));
-    m_strokeTools.insert(AnnotateTool::Highlighter, new HighlighterTool(this));
-    m_strokeTools.insert(AnnotateTool::Line, new LineTool(this));
-    m_strokeTools.insert(AnnotateTool::Arrow, new ArrowTool(this));
-    m_strokeTools.insert(AnnotateTool::Rect, new RectTool(this));
-    m_strokeTools.insert(AnnotateTool::Ellipse, new EllipseTool(this));
-
+    // Every tool of the bar but the pointer and the text draws strokes.
     for (AnnotateTool tool : AnnotateToolbar::allTools()) {
-        if (tool == AnnotateTool::Pointer || tool == AnnotateTool::Text || m_strokeTools.contains(tool))
+        if (tool == AnnotateTool::Pointer || tool == AnnotateTool::Text)
             continue;
-        qCWarning(txUi) << "屏幕批注 · 工具条上的笔画工具" << int(tool)
-                        << "没有绘制实现，点击它什么也画不出；新增批注工具时要同时改工具条的 kTools "
-                           "和浮层的 m_strokeTools";
+        if (Tool* t = createTool(AnnotateToolbar::toolId(tool), this))
+            m_strokeTools.insert(tool, t);
     }
 
     // A command that falls off the stack stays in the picture, in the base layer.

@@ -1,5 +1,7 @@
 #include "annotate/annotatetoolbar.h"
 
+#include "annotate/tooltable.h"
+
 #include "ui/iconfactory.h"
 #include "ui/palette.h"
 
@@ -19,20 +21,26 @@
 
 namespace tessary {
 
-const AnnotateToolRow kTools[8] = {
-    {AnnotateTool::Pointer, QT_TRANSLATE_NOOP("tessary::AnnotateToolbar", "指针"), QT_TRANSLATE_NOOP("tessary::AnnotateToolbar", "指针(鼠标穿透到桌面,批注仍可见)"), 0},
-    {AnnotateTool::Pen, QT_TRANSLATE_NOOP("tessary::AnnotateToolbar", "画笔"), QT_TRANSLATE_NOOP("tessary::AnnotateToolbar", "画笔"), Qt::Key_P},
-    {AnnotateTool::Highlighter, QT_TRANSLATE_NOOP("tessary::AnnotateToolbar", "荧光"), QT_TRANSLATE_NOOP("tessary::AnnotateToolbar", "荧光笔"), Qt::Key_H},
-    {AnnotateTool::Line, QT_TRANSLATE_NOOP("tessary::AnnotateToolbar", "直线"), QT_TRANSLATE_NOOP("tessary::AnnotateToolbar", "直线"), Qt::Key_L},
-    {AnnotateTool::Arrow, QT_TRANSLATE_NOOP("tessary::AnnotateToolbar", "箭头"), QT_TRANSLATE_NOOP("tessary::AnnotateToolbar", "箭头"), Qt::Key_A},
-    {AnnotateTool::Rect, QT_TRANSLATE_NOOP("tessary::AnnotateToolbar", "矩形"), QT_TRANSLATE_NOOP("tessary::AnnotateToolbar", "矩形"), Qt::Key_R},
-    {AnnotateTool::Ellipse, QT_TRANSLATE_NOOP("tessary::AnnotateToolbar", "椭圆"), QT_TRANSLATE_NOOP("tessary::AnnotateToolbar", "椭圆"), Qt::Key_O},
-    {AnnotateTool::Text, QT_TRANSLATE_NOOP("tessary::AnnotateToolbar", "文字"), QT_TRANSLATE_NOOP("tessary::AnnotateToolbar", "文字(点击落字,回车/点别处提交)"), Qt::Key_T},
-};
-
 namespace {
 
 const QColor kIconInk(0xF0, 0xEB, 0xE3);
+
+// This surface's tools under the ids of the tool table.
+struct ToolId {
+    AnnotateTool tool;
+    const char* id;
+};
+const ToolId kToolIds[] = {
+    {AnnotateTool::Pen, "pencil"}, {AnnotateTool::Highlighter, "highlighter"}, {AnnotateTool::Line, "line"},
+    {AnnotateTool::Arrow, "arrow"}, {AnnotateTool::Rect, "rect"},             {AnnotateTool::Ellipse, "ellipse"},
+    {AnnotateTool::Text, "text"},
+};
+
+const ToolEntry* entryOf(AnnotateTool tool)
+{
+    const QString id = AnnotateToolbar::toolId(tool);
+    return id.isEmpty() ? nullptr : toolEntry(id);
+}
 
 // Placeholders: %1 %2 glass and border, %3 radius, %4-%8 text, hover, checked,
 // on-checked and exit-hover colours, %9 the step buttons' font size.
@@ -101,14 +109,13 @@ AnnotateToolbar::AnnotateToolbar(QWidget* parent) : QWidget(parent)
     layout->setContentsMargins(24, 5, 9, 5);  // the left margin leaves room for the grip
     layout->setSpacing(1);
 
-    for (const AnnotateToolRow& row : kTools) {
+    for (const AnnotateTool tool : allTools()) {
         QToolButton* btn = makeBtn(QString(), QString(), true);
         btn->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        btn->setIcon(toolIcon(row.tool));
+        btn->setIcon(toolIcon(tool));
         btn->setIconSize(QSize(15, 15));
         layout->addWidget(btn);
-        m_toolButtons.append({row.tool, btn});
-        const AnnotateTool tool = row.tool;
+        m_toolButtons.append({tool, btn});
         connect(btn, &QToolButton::clicked, this, [this, tool] {
             setActiveTool(tool);
             Q_EMIT toolSelected(tool);
@@ -171,20 +178,18 @@ AnnotateToolbar::AnnotateToolbar(QWidget* parent) : QWidget(parent)
 void AnnotateToolbar::retranslate()
 {
     for (const ToolButton& b : std::as_const(m_toolButtons)) {
-        for (const AnnotateToolRow& row : kTools) {
-            if (row.tool != b.tool)
-                continue;
-            const QString keyText =
-                row.key ? QKeySequence(row.key).toString(QKeySequence::PortableText) : QString();
-            QString text = tr(row.label);
-            QString tip = tr(row.tooltip);
-            if (!keyText.isEmpty()) {
-                text += QStringLiteral("(%1)").arg(keyText);
-                tip += QStringLiteral(" (%1)").arg(keyText);
-            }
-            b.button->setText(text);
-            b.button->setToolTip(tip);
+        const ToolEntry* entry = entryOf(b.tool);
+        if (!entry) {
+            b.button->setText(tr("指针"));
+            b.button->setToolTip(tr("指针(鼠标穿透到桌面,批注仍可见)"));
+            continue;
         }
+        const QString letter = toolLetterText(*entry);
+        b.button->setText(letter.isEmpty() ? toolLabel(*entry) : QStringLiteral("%1(%2)").arg(toolLabel(*entry), letter));
+        QString tip = toolButtonTip(*entry);
+        if (b.tool == AnnotateTool::Text)
+            tip += tr(" · 点击落字，回车或点别处提交");
+        b.button->setToolTip(tip);
     }
     m_colorBtn->setToolTip(tr("颜色 · 点击循环，悬浮选色"));
     m_thinnerBtn->setToolTip(tr("变细"));
@@ -216,30 +221,41 @@ AnnotateToolbar::~AnnotateToolbar()
 
 QList<AnnotateTool> AnnotateToolbar::allTools()
 {
-    QList<AnnotateTool> tools;
-    for (const AnnotateToolRow& row : kTools)
-        tools.append(row.tool);
+    QList<AnnotateTool> tools{AnnotateTool::Pointer};
+    for (const QString& id : toolIds(ToolSurface::ScreenAnnotate)) {
+        if (const auto tool = toolForId(id))
+            tools.append(*tool);
+    }
     return tools;
 }
 
-std::optional<AnnotateTool> AnnotateToolbar::toolForKey(int key)
+QString AnnotateToolbar::toolId(AnnotateTool tool)
 {
-    if (key == 0)
-        return std::nullopt;
-    for (const AnnotateToolRow& row : kTools) {
-        if (row.key == key)
-            return row.tool;
+    for (const ToolId& t : kToolIds) {
+        if (t.tool == tool)
+            return QString::fromLatin1(t.id);
+    }
+    return QString();
+}
+
+std::optional<AnnotateTool> AnnotateToolbar::toolForId(const QString& id)
+{
+    for (const ToolId& t : kToolIds) {
+        if (id == QLatin1String(t.id))
+            return t.tool;
     }
     return std::nullopt;
 }
 
+std::optional<AnnotateTool> AnnotateToolbar::toolForKey(int key)
+{
+    return toolForId(toolForLetter(key, ToolSurface::ScreenAnnotate));
+}
+
 int AnnotateToolbar::keyForTool(AnnotateTool tool)
 {
-    for (const AnnotateToolRow& row : kTools) {
-        if (row.tool == tool)
-            return row.key;
-    }
-    return 0;
+    const ToolEntry* entry = entryOf(tool);
+    return entry ? entry->letter : 0;
 }
 
 void AnnotateToolbar::setActiveTool(AnnotateTool tool)
@@ -324,35 +340,11 @@ QIcon AnnotateToolbar::toolIcon(AnnotateTool tool) const
         p.drawPolygon(cursor, Qt::OddEvenFill);
         break;
     }
-    case AnnotateTool::Pen:
-        IconFactory::make(IconFactory::Kind::Pencil, kIconInk, 24).paint(&p, QRect(0, 0, 15, 15));
+    default:
+        // The tool's icon from its row of the tool table, as every toolbar shows it.
+        if (const ToolEntry* entry = entryOf(tool))
+            IconFactory::make(entry->icon, kIconInk, 24).paint(&p, QRect(0, 0, 15, 15));
         break;
-    case AnnotateTool::Highlighter:
-        IconFactory::make(IconFactory::Kind::Highlighter, ui::Color::BrandBright, 24).paint(&p, QRect(0, 0, 15, 15));
-        break;
-    case AnnotateTool::Line:
-        p.drawLine(QPointF(3, 12), QPointF(12, 3));
-        break;
-    case AnnotateTool::Arrow:
-        p.drawLine(QPointF(3, 12), QPointF(11.5, 3.5));
-        p.drawLine(QPointF(11.5, 3.5), QPointF(7.5, 3.5));
-        p.drawLine(QPointF(11.5, 3.5), QPointF(11.5, 7.5));
-        break;
-    case AnnotateTool::Rect:
-        p.drawRect(QRectF(3, 4, 9, 7));
-        break;
-    case AnnotateTool::Ellipse:
-        p.drawEllipse(QRectF(3, 4, 9, 7));
-        break;
-    case AnnotateTool::Text: {
-        QFont f = font();
-        f.setPixelSize(12);
-        f.setWeight(QFont::Bold);
-        p.setFont(f);
-        p.setPen(kIconInk);
-        p.drawText(QRect(0, 0, 15, 15), Qt::AlignCenter, QStringLiteral("T"));
-        break;
-    }
     }
     p.end();
     return QIcon(pm);

@@ -18,17 +18,10 @@ class QToolButton;
 
 namespace tessary {
 
+// The pointer (clicks pass through to the desktop) and the annotation
+// tools this surface offers; each tool's name, letter, icon and place in the
+// bar are its row of the tool table (annotate/tooltable.h).
 enum class AnnotateTool { Pointer = 0, Pen, Highlighter, Line, Arrow, Rect, Ellipse, Text };
-
-struct AnnotateToolRow {
-    AnnotateTool tool;
-    const char* label;    // UTF-8, shown as is (not translated)
-    const char* tooltip;  // UTF-8, shown as is
-    int key;              // Qt key code, 0 for none
-};
-
-// The toolbar's tools in button order; the overlay's keys come from here too.
-extern const AnnotateToolRow kTools[8];
 
 class AnnotateToolbar : public QWidget {
     Q_OBJECT
@@ -41,9 +34,13 @@ public:
     explicit AnnotateToolbar(QWidget* parent = nullptr);
     ~AnnotateToolbar() override;
 
+    // In button order: the pointer, then the tools in the tool table's order.
     static QList<AnnotateTool> allTools();
     static std::optional<AnnotateTool> toolForKey(int key);
     static int keyForTool(AnnotateTool tool);
+    // The tool table's id of a tool (empty for the pointer), and back.
+    static QString toolId(AnnotateTool tool);
+    static std::optional<AnnotateTool> toolForId(const QString& id);
 
     void setActiveTool(AnnotateTool tool);
     std::optional<AnnotateTool> activeTool() const;

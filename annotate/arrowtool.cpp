@@ -19,10 +19,6 @@ QString ArrowTool::id() const
     return QStringLiteral("arrow");
 }
 
-QString ArrowTool::name() const
-{
-    return QStringLiteral("箭头");
-}
 
 void ArrowTool::drawStart(const QPoint& point, QPainter&)
 {

@@ -19,10 +19,6 @@ QString BlurTool::id() const
     return QStringLiteral("blur");
 }
 
-QString BlurTool::name() const
-{
-    return QStringLiteral("模糊");
-}
 
 int BlurTool::reducedWidth(int sourceWidth)
 {

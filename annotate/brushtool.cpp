@@ -15,10 +15,6 @@ QString BrushTool::id() const
     return QStringLiteral("pencil");
 }
 
-QString BrushTool::name() const
-{
-    return QStringLiteral("画笔");
-}
 
 void BrushTool::drawStart(const QPoint& point, QPainter& painter)
 {

@@ -16,10 +16,6 @@ QString CalloutTool::id() const
     return QStringLiteral("callout");
 }
 
-QString CalloutTool::name() const
-{
-    return QStringLiteral("标注框");
-}
 
 bool CalloutTool::isOneShot() const
 {

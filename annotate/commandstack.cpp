@@ -1,5 +1,7 @@
 #include "annotate/commandstack.h"
 
+#include <algorithm>
+
 namespace tessary {
 
 CommandStack::CommandStack(QObject* parent) : QObject(parent) {}
@@ -52,6 +54,16 @@ void CommandStack::clear()
     const bool wasRedoable = canRedo();
     m_commands.clear();
     m_applied = 0;
+    Q_EMIT changed();
+    emitStateMaybe(wasUndoable, wasRedoable);
+}
+
+void CommandStack::restore(QList<std::shared_ptr<Command>> commands, int applied)
+{
+    const bool wasUndoable = canUndo();
+    const bool wasRedoable = canRedo();
+    m_commands = std::move(commands);
+    m_applied = std::clamp(applied, 0, int(m_commands.size()));
     Q_EMIT changed();
     emitStateMaybe(wasUndoable, wasRedoable);
 }

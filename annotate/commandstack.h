@@ -32,6 +32,9 @@ public:
     bool undo();
     bool redo();
     void clear();
+    // Puts back a list and cursor taken from commands() and appliedCount()
+    // before a clear(), as one change.
+    void restore(QList<std::shared_ptr<Command>> commands, int applied);
 
     const QList<std::shared_ptr<Command>>& commands() const { return m_commands; }
     int appliedCount() const { return m_applied; }

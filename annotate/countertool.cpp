@@ -13,10 +13,6 @@ QString CounterTool::id() const
     return QStringLiteral("counter");
 }
 
-QString CounterTool::name() const
-{
-    return QStringLiteral("计数");
-}
 
 bool CounterTool::isOneShot() const
 {

@@ -12,7 +12,6 @@ public:
     explicit CounterTool(QObject* parent = nullptr);
 
     QString id() const override;
-    QString name() const override;
     void drawStart(const QPoint& point, QPainter& painter) override;
     void drawMove(const QPoint& point, QPainter& painter) override;
     void drawEnd(const QPoint& point, QPainter& painter) override;

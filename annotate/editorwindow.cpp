@@ -117,7 +117,7 @@ EditorWindow::EditorWindow(const QPixmap& pixmap, const QString& path, QWidget* 
     resetLayers();
 
     buildTools();
-    m_toolbar = new FloatingToolbar(this);
+    m_toolbar = new FloatingToolbar(this, ToolSurface::Editor);
     m_toolbar->hide();
     m_toolbar->setActiveToolId(QStringLiteral("rect"));
     connectToolbar();

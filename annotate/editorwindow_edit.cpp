@@ -39,10 +39,6 @@ using editor::transparentLayer;
 
 namespace {
 
-// The editor's tools in index order (the callout is not offered here).
-const char* const kToolIds[] = {"rect", "ellipse", "arrow", "line", "pencil", "text",
-                                "mosaic", "blur", "counter", "highlighter", "stamp"};
-
 EditorWindow::QuestionHook& questionHook()
 {
     static EditorWindow::QuestionHook hook;
@@ -72,8 +68,10 @@ void EditorWindow::setQuestionHook(QuestionHook hook)
 
 void EditorWindow::buildTools()
 {
-    for (const char* id : kToolIds) {
-        Tool* tool = createTool(QString::fromLatin1(id), this);
+    // In the tool table's order, as the toolbar shows them: keys 1 to 9 pick
+    // the first nine.
+    for (const QString& id : toolIds(ToolSurface::Editor)) {
+        Tool* tool = createTool(id, this);
         if (!tool)
             continue;
         if (tool->id() == QLatin1String("stamp") && !tool->property("stampGlyph").isValid())

@@ -1,6 +1,7 @@
 // The editor window's input: mouse press dispatch, panning, window drag,
 // wheel zoom, the key bindings and the context menu event.
 #include "annotate/editorwindow.h"
+#include "annotate/tooltable.h"
 
 #include "capture/floatingtoolbar.h"
 
@@ -188,13 +189,6 @@ void EditorWindow::keyPressEvent(QKeyEvent* event)
             }
         }
     }
-    static const QHash<int, QString> toolKeys = {
-        {Qt::Key_A, QStringLiteral("arrow")},   {Qt::Key_B, QStringLiteral("blur")},
-        {Qt::Key_H, QStringLiteral("highlighter")}, {Qt::Key_K, QStringLiteral("stamp")},
-        {Qt::Key_L, QStringLiteral("line")},    {Qt::Key_M, QStringLiteral("mosaic")},
-        {Qt::Key_N, QStringLiteral("counter")}, {Qt::Key_O, QStringLiteral("ellipse")},
-        {Qt::Key_P, QStringLiteral("pencil")},  {Qt::Key_R, QStringLiteral("rect")},
-        {Qt::Key_T, QStringLiteral("text")}};
     switch (key) {
     case Qt::Key_Escape:
         if (m_mode == View)
@@ -212,8 +206,8 @@ void EditorWindow::keyPressEvent(QKeyEvent* event)
         return;
     default: break;
     }
-    if (toolKeys.contains(key)) {
-        setActiveToolById(toolKeys.value(key));
+    if (const QString tool = toolForLetter(key, ToolSurface::Editor); !tool.isEmpty()) {
+        setActiveToolById(tool);
         return;
     }
     if (m_mode == Edit && key >= Qt::Key_1 && key <= Qt::Key_9) {

@@ -17,10 +17,6 @@ QString EllipseTool::id() const
     return QStringLiteral("ellipse");
 }
 
-QString EllipseTool::name() const
-{
-    return QStringLiteral("椭圆");
-}
 
 void EllipseTool::drawStart(const QPoint& point, QPainter&)
 {

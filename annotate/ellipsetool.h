@@ -10,7 +10,6 @@ public:
     explicit EllipseTool(QObject* parent = nullptr);
 
     QString id() const override;
-    QString name() const override;
     void drawStart(const QPoint& point, QPainter& painter) override;
     void drawMove(const QPoint& point, QPainter& painter) override;
     void drawEnd(const QPoint& point, QPainter& painter) override;

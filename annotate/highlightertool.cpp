@@ -15,10 +15,6 @@ QString HighlighterTool::id() const
     return QStringLiteral("highlighter");
 }
 
-QString HighlighterTool::name() const
-{
-    return QStringLiteral("高亮笔");
-}
 
 int HighlighterTool::effectiveWidth() const
 {

@@ -15,10 +15,6 @@ QString LineTool::id() const
     return QStringLiteral("line");
 }
 
-QString LineTool::name() const
-{
-    return QStringLiteral("直线");
-}
 
 void LineTool::drawStart(const QPoint& point, QPainter&)
 {

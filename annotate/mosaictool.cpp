@@ -21,10 +21,6 @@ QString MosaicTool::id() const
     return QStringLiteral("mosaic");
 }
 
-QString MosaicTool::name() const
-{
-    return QStringLiteral("马赛克");
-}
 
 QSize MosaicTool::reducedSize(const QSize& sourceSize)
 {

@@ -17,10 +17,6 @@ QString RectTool::id() const
     return QStringLiteral("rect");
 }
 
-QString RectTool::name() const
-{
-    return QStringLiteral("矩形");
-}
 
 void RectTool::drawStart(const QPoint& point, QPainter&)
 {

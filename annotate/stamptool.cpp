@@ -23,10 +23,6 @@ QString StampTool::id() const
     return QStringLiteral("stamp");
 }
 
-QString StampTool::name() const
-{
-    return QStringLiteral("图章");
-}
 
 bool StampTool::isOneShot() const
 {

@@ -12,10 +12,6 @@ QString TextTool::id() const
     return QStringLiteral("text");
 }
 
-QString TextTool::name() const
-{
-    return QStringLiteral("文字");
-}
 
 bool TextTool::isOneShot() const
 {

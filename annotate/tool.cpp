@@ -1,8 +1,16 @@
 #include "annotate/tool.h"
 
+#include "annotate/tooltable.h"
+
 namespace tessary {
 
 Tool::Tool(QObject* parent) : QObject(parent) {}
+
+QString Tool::name() const
+{
+    const ToolEntry* entry = toolEntry(id());
+    return entry ? QString::fromUtf8(entry->label) : id();
+}
 
 QIcon Tool::icon() const
 {

@@ -31,7 +31,9 @@ public:
     void setSource(const QPixmap& source) { m_source = source; }
 
     virtual QString id() const = 0;
-    virtual QString name() const = 0;
+    // The tool's own name, from its row of the tool table (untranslated;
+    // toolLabel() gives it in the interface language).
+    QString name() const;
     virtual QIcon icon() const;
     virtual void drawStart(const QPoint& point, QPainter& painter) = 0;
     virtual void drawMove(const QPoint& point, QPainter& painter) = 0;

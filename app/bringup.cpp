@@ -301,7 +301,7 @@ QStringList bringUpTray(const StartupOptions& options, SingleInstance& lock)
     // 14. Tray to pins.
     QObject::connect(&tray, &TrayService::hideAllPinsRequested, pins, &PinManager::hideAll);
     QObject::connect(&tray, &TrayService::showAllPinsRequested, pins, &PinManager::restoreAll);
-    QObject::connect(&tray, &TrayService::clearAllPinsRequested, pins, [pins] { pins->closeAll(true); });
+    // (The tray's "clear all pins" asks first, as the pins page does: hub wiring, 28.)
     QObject::connect(&tray, &TrayService::pasteAsPinRequested, pins, [pins] {
         QString refusal;
         if (!pins->pasteFromClipboard(&refusal))

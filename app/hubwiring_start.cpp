@@ -373,7 +373,18 @@ void refreshStartPage()
     PinManager* pins = hubdetail::startPins();
     const int p = pins ? pins->pinCount() : 0;
     hub->setNavBadge(ControlCenter::Page::Pins, p > 0 ? QString::number(p) : QString());
-    hub->setPinSummary(p < 1 ? QObject::tr("桌面上没有钉图") : QObject::tr("%n 个钉图在桌面上", nullptr, p));
+    // On the desktop are the pins shown; the hidden ones are counted apart,
+    // as the pins page counts them.
+    const int shown = pins ? pins->visibleCount() : 0;
+    const int hiddenPins = p - shown;
+    QString summary = QObject::tr("桌面上没有钉图");
+    if (shown > 0 && hiddenPins > 0)
+        summary = QObject::tr("%n 个钉图在桌面上", nullptr, shown) + QObject::tr(" · %n 个已隐藏", nullptr, hiddenPins);
+    else if (shown > 0)
+        summary = QObject::tr("%n 个钉图在桌面上", nullptr, shown);
+    else if (hiddenPins > 0)
+        summary = QObject::tr("%n 个钉图都已隐藏", nullptr, hiddenPins);
+    hub->setPinSummary(summary);
 }
 
 }  // namespace tessary

@@ -112,6 +112,7 @@ void wireRecordPage(ControlCenter* hub, RecordPanel* page)
     page->setMp4Supported(mp4RecordingSupported());
     page->setAudioSupported(audioCaptureSupported());
     page->setVideoTrimSupported(videoTrimSupported());
+    page->setInputEffectsSupported(inputEffectsSupported());
     QObject::connect(page, &RecordPanel::optionsChanged, hub, [](const RecordPanel::Options& options) {
         recordpage::storeOptions(ConfigManager::instance(), options);
     });

@@ -131,7 +131,9 @@ public Q_SLOTS:
     void pinPixmap(const QPixmap& shot);
 
     QString savePixmap(const QPixmap& shot, bool saveAs, const QString& sourceLabel, bool announce);
-    void publishCapturedPixmap(const QPixmap& shot, const QString& sourceLabel);
+    // A produced image from another feature (scroll capture, a window grab);
+    // a note is shown in its toast.
+    void publishCapturedPixmap(const QPixmap& shot, const QString& sourceLabel, const QString& note = QString());
 
 Q_SIGNALS:
     void aiRequested(const QPixmap& shot);
@@ -181,7 +183,7 @@ private:
 
     // Produced-image handling (producedimage.cpp).
     void handleProducedPixmap(const QPixmap& pixmap, const char* sourceLabel, bool announce,
-                              bool forceCopy = false);
+                              bool forceCopy = false, const QString& note = QString());
     struct PendingProduce {
         QFutureWatcher<PostProcessResult>* watcher = nullptr;
         ProducedNotice notice;

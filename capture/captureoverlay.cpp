@@ -23,10 +23,6 @@ using overlay::area;
 
 namespace {
 
-// The overlay's tools by index; keys 1 to 9 address the first nine.
-const char* const kToolOrder[] = {"rect", "ellipse", "arrow", "line", "pencil", "text",
-                                  "mosaic", "blur", "counter", "highlighter", "stamp", "callout"};
-
 CaptureOverlay::WindowSource& windowSource()
 {
     static CaptureOverlay::WindowSource sSource;
@@ -81,8 +77,9 @@ CaptureOverlay::CaptureOverlay(QList<ScreenSnapshot> screens, QWidget* parent)
     uia.resetSession();
     connect(&uia, &UiaRegionService::windowElementsReady, this, &CaptureOverlay::onWindowElementsReady);
 
-    for (const char* id : kToolOrder) {
-        if (Tool* tool = createTool(QString::fromLatin1(id), this))
+    // In the tool table's order: keys 1 to 9 pick the first nine.
+    for (const QString& id : toolIds(ToolSurface::Capture)) {
+        if (Tool* tool = createTool(id, this))
             m_tools.append(tool);
     }
 
@@ -131,7 +128,7 @@ CaptureOverlay::CaptureOverlay(QList<ScreenSnapshot> screens, QWidget* parent)
                 t->setProperty("stampGlyph", glyph);
         }
     });
-    connect(&m_commands, &CommandStack::canUndoChanged, m_toolbar, &FloatingToolbar::setUndoEnabled);
+    connect(&m_commands, &CommandStack::canUndoChanged, this, [this] { updateUndoButton(); });
     connect(&m_commands, &CommandStack::canRedoChanged, m_toolbar, &FloatingToolbar::setRedoEnabled);
     connect(&m_commands, &CommandStack::dropped, this, [this](const std::shared_ptr<Command>& command) {
         if (!command)
@@ -141,10 +138,8 @@ CaptureOverlay::CaptureOverlay(QList<ScreenSnapshot> screens, QWidget* parent)
             m_objectsBase = objects;
             return;
         }
-        if (m_droppedLayer.isNull()) {
-            m_droppedLayer = QPixmap(width(), height());
-            m_droppedLayer.fill(Qt::transparent);
-        }
+        if (m_droppedLayer.isNull())
+            m_droppedLayer = newLayer(size());
         QPainter p(&m_droppedLayer);
         p.setRenderHint(QPainter::Antialiasing, true);
         applyAnchored(*command, p, QPoint(0, 0));
@@ -264,8 +259,20 @@ Qt::CursorShape CaptureOverlay::cursorForHandle(Handle handle)
 }
 
 
-void CaptureOverlay::discardAnnotations()
+void CaptureOverlay::discardAnnotations(const QRect& selectionBefore)
 {
+    // Typed text is work too: it goes into what is kept.
+    commitInlineText();
+    const bool work = !m_commands.commands().isEmpty() || !m_textItems.isEmpty() || !m_counterItems.isEmpty() ||
+                      !m_calloutItems.isEmpty() || !m_droppedLayer.isNull();
+    if (work && !selectionBefore.isNull()) {
+        constexpr int kKept = 20;
+        if (m_discarded.size() >= kKept)
+            m_discarded.removeFirst();
+        m_discarded.append({selectionBefore, m_commands.commands(), m_commands.appliedCount(), m_textItems,
+                            m_counterItems, m_calloutItems, m_objectsBase, m_droppedLayer});
+        showHudToast(tr("标注已清除 · Ctrl+Z 找回"));
+    }
     m_committedLayer = QPixmap();
     m_strokeLayer = QPixmap();
     m_selectionSource = QPixmap();
@@ -273,6 +280,7 @@ void CaptureOverlay::discardAnnotations()
     m_drawing = false;
     clearObjects();
     m_commands.clear();
+    updateUndoButton();
 }
 
 void CaptureOverlay::hideBars()
@@ -343,7 +351,8 @@ void CaptureOverlay::setActiveTool(int index)
         m_toolbar->setActiveToolId(id);
         m_toolbar->setActiveToolMeta(id);
     }
-    showHudToast(QStringLiteral("✎  %1").arg(m_tools.at(index)->name()));
+    if (const ToolEntry* entry = toolEntry(m_tools.at(index)->id()))
+        showHudToast(QStringLiteral("✎  %1").arg(toolLabel(*entry)));
     qCInfo(txCapture) << "Active tool ·" << id;
     update();
 }

@@ -31,12 +31,14 @@
 
 #include <functional>
 
+class QFontMetrics;
 class QLineEdit;
 class QPushButton;
 class QTimer;
 
 namespace tessary {
 
+class CheatsheetDialog;
 class FloatingToolbar;
 class Tool;
 
@@ -209,6 +211,13 @@ public:
     // What the magnifier covers when painted now.
     QRect magnifierRect() const;
     void drawMagnifier(QPainter& painter) const;
+    // What the size label and the magnifier say, in desktop coordinates
+    // (the same on every screen).
+    QString selectionLabel() const;
+    QString magnifierCoordinates() const;
+    // Where the size label is drawn: above the selection's top-left, inside
+    // it where there is no room above or the toolbar lies there.
+    QRect selectionLabelRect(const QFontMetrics& fm) const;
     ColorFormat colorFormat() const { return ColorFormat(m_colorFormat); }
     void showHudToast(const QString& text);
     QString hudText() const { return m_hudText; }
@@ -304,8 +313,18 @@ private:
     QRect resizedSelection(Handle handle, const QPoint& p) const;
     QRect applyEdgeSnap(const QRect& r) const;
     QRect keptInBounds(const QRect& r) const;
+    // A point of a drag kept inside this overlay: the pointer may leave it
+    // for another screen's overlay (which would not show the selection, nor
+    // could this one compose it), the selection does not.
+    QPoint heldInOverlay(const QPoint& p);
+    bool m_heldNoticeShown = false;
     void moveSelectionTo(const QRect& moved);
-    void discardAnnotations();
+    // Clears the layers, objects and undo stack of the selection that stood
+    // at `selectionBefore` (a new selection, a resize that changes its size),
+    // keeping them so that undo brings both back.
+    void discardAnnotations(const QRect& selectionBefore);
+    bool restoreDiscardedWork();
+    void updateUndoButton();
     void rebuildHoverChain(const QPoint& pos, bool keepCurrent);
     QRect detectHoveredWindow(const QPoint& pos) const;
     qint64 hoverSizeLimit() const;
@@ -316,6 +335,10 @@ private:
     // A press on the picker row: true when it was taken (result sent).
     bool pressRecordingAction(const QPoint& p);
 
+    // The shortcut cheat sheet over the overlay (its key, F1 by default).
+    void showCheatsheet();
+    QPointer<CheatsheetDialog> m_cheatsheet;
+
     // painting (captureoverlay_paint.cpp)
     const QPixmap& veiledScreen(int index);
     // Repaints only what a pointer move changes: where the magnifier was and
@@ -325,6 +348,11 @@ private:
     QRect m_shownMagnifier;
 
     // annotations
+    // The device pixel ratio the annotation layers are drawn at: the
+    // highest of the frozen screens', so a line is as sharp as the screen.
+    qreal layerRatio() const;
+    // A transparent layer of `logical` size at that ratio.
+    QPixmap newLayer(const QSize& logical) const;
     void cacheVirtualBackdrop();
     void cacheSelectionSource();
     void rebuildCommittedLayer();
@@ -410,6 +438,19 @@ private:
     // The newest snapshot that fell off the undo stack: what the objects are
     // when every remaining snapshot is undone.
     std::shared_ptr<ObjectsCommand> m_objectsBase;
+    // Work that a new selection or a resize cleared, newest last: an undo
+    // with nothing left on the stack brings the last of it back.
+    struct DiscardedWork {
+        QRect selection;
+        QList<std::shared_ptr<Command>> commands;
+        int applied = 0;
+        QList<TextItem> texts;
+        QList<CounterItem> counters;
+        QList<CalloutItem> callouts;
+        std::shared_ptr<ObjectsCommand> objectsBase;
+        QPixmap droppedLayer;
+    };
+    QList<DiscardedWork> m_discarded;
 
     // read-outs
     int m_colorFormat = 0;

@@ -217,11 +217,16 @@ void CaptureOverlay::buildBeautifyBar()
         button->setChecked(false);
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         button->setText(QStringLiteral("  ") + label);
-        button->setFixedSize(118, 36);
         button->setCursor(Qt::PointingHandCursor);
         button->setFocusPolicy(Qt::NoFocus);
         button->setIconSize(QSize(22, 22));
         button->setIcon(fxIcon(icon));
+        // As wide as its text needs in the language in force ("Rounded
+        // corners" was cut at a fixed width), never narrower than the bar's.
+        button->ensurePolished();
+        button->setFixedHeight(36);
+        button->setMinimumWidth(std::max(118, button->sizeHint().width() + 8));
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         connect(button, &QToolButton::toggled, this, [this, label, option](bool on) {
             m_beautify.*option = on;
             refreshBeautifyControls();

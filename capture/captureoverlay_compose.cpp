@@ -39,12 +39,28 @@ void CaptureOverlay::cacheSelectionSource()
     }
 }
 
+qreal CaptureOverlay::layerRatio() const
+{
+    qreal ratio = 1.0;
+    for (const ScreenSnapshot& s : m_screens)
+        ratio = std::max(ratio, s.pixmap.devicePixelRatio());
+    return ratio;
+}
+
+QPixmap CaptureOverlay::newLayer(const QSize& logical) const
+{
+    const qreal ratio = layerRatio();
+    QPixmap layer(QSize(int(std::ceil(logical.width() * ratio)), int(std::ceil(logical.height() * ratio))));
+    layer.setDevicePixelRatio(ratio);
+    layer.fill(Qt::transparent);
+    return layer;
+}
+
 void CaptureOverlay::rebuildCommittedLayer()
 {
     if (m_selection.isNull())
         return;
-    m_committedLayer = QPixmap(m_selection.size());
-    m_committedLayer.fill(Qt::transparent);
+    m_committedLayer = newLayer(m_selection.size());
     QPainter p(&m_committedLayer);
     p.setRenderHint(QPainter::Antialiasing, true);
     const QPoint origin = m_selection.topLeft();
@@ -128,9 +144,14 @@ QPixmap CaptureOverlay::composeSelection()
     const QPixmap* layers[] = {&m_committedLayer, &m_strokeLayer};
     const bool objects = !m_textItems.isEmpty() || !m_counterItems.isEmpty() || !m_calloutItems.isEmpty();
     auto drawLayers = [&](QPainter& p, const QRect& local, const QRectF& target) {
+        // The layers are at the screens' device resolution: at a part of that
+        // resolution they land pixel for pixel, with nothing stretched.
         for (const QPixmap* layer : layers) {
-            if (!layer->isNull())
-                p.drawPixmap(target, layer->copy(local), QRectF(0, 0, local.width(), local.height()));
+            if (layer->isNull())
+                continue;
+            const qreal d = layer->devicePixelRatio();
+            p.drawPixmap(target, *layer,
+                         QRectF(local.left() * d, local.top() * d, local.width() * d, local.height() * d));
         }
         if (!objects)
             return;

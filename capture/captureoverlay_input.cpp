@@ -3,12 +3,16 @@
 #include "capture/captureoverlay.h"
 
 #include "annotate/tool.h"
+#include "annotate/tooltable.h"
+#include "capture/cheatsheetdialog.h"
 #include "capture/floatingtoolbar.h"
+#include "core/configmanager.h"
 #include "core/logging.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMouseEvent>
 #include <QWheelEvent>
 
@@ -18,17 +22,6 @@
 namespace tessary {
 
 namespace {
-
-// Letter keys that arm a tool, read without modifiers.
-struct ToolKey {
-    int key;
-    const char* toolId;
-};
-const ToolKey kToolKeys[] = {
-    {Qt::Key_R, "rect"},    {Qt::Key_O, "ellipse"}, {Qt::Key_A, "arrow"},       {Qt::Key_L, "line"},
-    {Qt::Key_P, "pencil"},  {Qt::Key_T, "text"},    {Qt::Key_M, "mosaic"},      {Qt::Key_B, "blur"},
-    {Qt::Key_N, "counter"}, {Qt::Key_H, "highlighter"}, {Qt::Key_K, "stamp"},   {Qt::Key_G, "callout"},
-};
 
 // Text, counter and callout place editable objects rather than strokes.
 bool isObjectTool(const QString& id)
@@ -114,6 +107,18 @@ QRect CaptureOverlay::keptInBounds(const QRect& r) const
     return out;
 }
 
+QPoint CaptureOverlay::heldInOverlay(const QPoint& p)
+{
+    const QPoint held(std::clamp(p.x(), m_bounds.left(), m_bounds.right()),
+                      std::clamp(p.y(), m_bounds.top(), m_bounds.bottom()));
+    if (held != p && !m_heldNoticeShown) {
+        // Said once a drag: the edge it stops at is the screen's.
+        m_heldNoticeShown = true;
+        showHudToast(tr("选区留在这块屏幕上 · 另一块屏幕请另外截取"));
+    }
+    return held;
+}
+
 void CaptureOverlay::moveSelectionTo(const QRect& moved)
 {
     if (moved == m_selection)
@@ -156,6 +161,7 @@ void CaptureOverlay::beginDragFromExternalPress(const QPoint& screenPos)
 void CaptureOverlay::mousePressEvent(QMouseEvent* event)
 {
     const QPoint p = event->position().toPoint();
+    m_heldNoticeShown = false;
     if (event->button() == Qt::RightButton || event->button() == Qt::MiddleButton) {
         if (!m_resultSent) {
             m_resultSent = true;
@@ -214,23 +220,22 @@ void CaptureOverlay::mousePressEvent(QMouseEvent* event)
             }
             m_state = DragMode::Drawing;
             m_drawing = true;
-            if (m_committedLayer.isNull()) {
-                m_committedLayer = QPixmap(m_selection.size());
-                m_committedLayer.fill(Qt::transparent);
-            }
+            if (m_committedLayer.isNull())
+                m_committedLayer = newLayer(m_selection.size());
             if (m_selectionSource.isNull())
                 cacheSelectionSource();
             tool->setSource(m_selectionSource);
-            m_strokeLayer = QPixmap(m_selection.size());
+            m_strokeLayer = newLayer(m_selection.size());
             paintStrokeStep([&](QPainter& painter) { tool->drawStart(rel, painter); });
             if (tool->isOneShot())
                 finishStroke();
             update();
             return;
         }
-        // A press outside starts over: everything made so far goes.
+        // A press outside starts over: everything made so far goes (and
+        // comes back with undo).
+        discardAnnotations(m_selection);
         m_selection = QRect();
-        discardAnnotations();
         hideBars();
     }
     resetSelectionText();
@@ -267,7 +272,7 @@ void CaptureOverlay::mouseMoveEvent(QMouseEvent* event)
 
     switch (m_state) {
     case DragMode::Selecting:
-        m_selection = applyEdgeSnap(spanned(m_pressPos, p));
+        m_selection = applyEdgeSnap(spanned(m_pressPos, heldInOverlay(p)));
         update();
         return;
     case DragMode::SelectingText:
@@ -286,11 +291,11 @@ void CaptureOverlay::mouseMoveEvent(QMouseEvent* event)
         update();
         return;
     case DragMode::Resizing: {
-        m_selection = applyEdgeSnap(resizedSelection(m_activeHandle, p));
+        m_selection = applyEdgeSnap(resizedSelection(m_activeHandle, heldInOverlay(p)));
         m_selectionSource = QPixmap();
         if (!m_committedLayer.isNull()) {
-            if (m_committedLayer.size() != m_selection.size())
-                discardAnnotations();
+            if (m_committedLayer.deviceIndependentSize().toSize() != m_selection.size())
+                discardAnnotations(m_pressSelection);
             else
                 rebuildCommittedLayer();
         }
@@ -437,6 +442,24 @@ void CaptureOverlay::leaveEvent(QEvent* event)
     QWidget::leaveEvent(event);
 }
 
+void CaptureOverlay::showCheatsheet()
+{
+    if (!m_cheatsheet) {
+        // A window of the overlay's (its transient, which the window manager
+        // keeps above it, in its layer); the keyboard comes back to the
+        // overlay when the sheet closes.
+        m_cheatsheet = new CheatsheetDialog(this);
+        connect(m_cheatsheet, &QDialog::finished, this, [this] {
+            activateWindow();
+            setFocus(Qt::OtherFocusReason);
+        });
+    }
+    m_cheatsheet->show();
+    m_cheatsheet->raise();
+    m_cheatsheet->activateWindow();
+    qCInfo(txUi) << "Overlay · cheat sheet shown";
+}
+
 void CaptureOverlay::keyPressEvent(QKeyEvent* event)
 {
     const int key = event->key();
@@ -461,6 +484,13 @@ void CaptureOverlay::keyPressEvent(QKeyEvent* event)
 
     if (keyObjects(event))
         return;
+    // The cheat sheet's own key (F1 by default), which it lists: the sheet
+    // opens over the overlay, which stays as it is.
+    const QKeySequence cheatKey = ConfigManager::instance().cheatsheetHotkey();
+    if (!cheatKey.isEmpty() && QKeySequence(QKeyCombination(mods, Qt::Key(key))) == cheatKey) {
+        showCheatsheet();
+        return;
+    }
     if (key == Qt::Key_Escape) {
         if (clearSelectionTextHighlight())
             return;
@@ -530,11 +560,9 @@ void CaptureOverlay::keyPressEvent(QKeyEvent* event)
         setActiveTool(key - Qt::Key_1);
         return;
     }
-    for (const ToolKey& tk : kToolKeys) {
-        if (tk.key == key) {
-            setActiveToolById(QString::fromLatin1(tk.toolId));
-            return;
-        }
+    if (const QString id = toolForLetter(key, ToolSurface::Capture); !id.isEmpty()) {
+        setActiveToolById(id);
+        return;
     }
     if (key == Qt::Key_Tab && !m_tools.isEmpty()) {
         setActiveTool((m_activeTool + 1) % m_tools.size());

@@ -137,7 +137,7 @@ void CaptureOverlay::drawMagnifier(QPainter& painter) const
 
     const QColor c = pickColorAt(m_magnifierPos);
     const QString colorText = formatColor(c, ColorFormat(m_colorFormat));
-    const QString coords = QStringLiteral("x:%1 y:%2").arg(m_cursorPos.x()).arg(m_cursorPos.y());
+    const QString coords = magnifierCoordinates();
     painter.setBrush(QColor(0, 0, 0, 220));
     painter.setPen(QPen(QColor(255, 255, 255, 50), 1));
     painter.drawRoundedRect(QRect(left, top + 134, kMagnifierSide, 78), 4, 4);
@@ -153,9 +153,21 @@ void CaptureOverlay::drawMagnifier(QPainter& painter) const
     painter.setPen(QColor(0xAA, 0xAA, 0xAA));
     painter.drawText(QPoint(left + 6, top + 166), coords);
     painter.setPen(QColor(0x88, 0x88, 0x88));
-    painter.drawText(QPoint(left + 6, top + 184), tr("Shift 切换格式"));
-    painter.drawText(QPoint(left + 6, top + 200), tr("C 复制色值"));
+    // The hints in whatever language, each made smaller until it fits the panel.
+    for (const auto& [text, baseline] : {std::pair{tr("Shift 切换格式"), 184}, std::pair{tr("C 复制色值"), 200}}) {
+        QFont hint = font;
+        while (hint.pixelSize() > 7 && QFontMetrics(hint).horizontalAdvance(text) > kMagnifierSide - 12)
+            hint.setPixelSize(hint.pixelSize() - 1);
+        painter.setFont(hint);
+        painter.drawText(QPoint(left + 6, top + baseline), text);
+    }
     painter.restore();
+}
+
+QString CaptureOverlay::magnifierCoordinates() const
+{
+    const QPoint at = m_cursorPos + m_origin;
+    return QStringLiteral("x:%1 y:%2").arg(at.x()).arg(at.y());
 }
 
 }  // namespace tessary

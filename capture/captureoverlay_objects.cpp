@@ -722,9 +722,48 @@ void CaptureOverlay::undo()
         }
         commitInlineText();
     }
+    // Nothing left to undo here: the work a new selection cleared comes back.
+    if (!m_commands.canUndo() && restoreDiscardedWork())
+        return;
     m_commands.undo();
     restoreObjectsFromStack();
     update();
+}
+
+bool CaptureOverlay::restoreDiscardedWork()
+{
+    if (m_discarded.isEmpty() || m_state != DragMode::Idle)
+        return false;
+    DiscardedWork work = m_discarded.takeLast();
+    hideBars();
+    resetSelectionText();
+    discardInlineText();
+    m_selection = work.selection;
+    m_selectionSource = QPixmap();
+    m_strokeLayer = QPixmap();
+    m_drawing = false;
+    m_droppedLayer = work.droppedLayer;
+    m_textItems = work.texts;
+    m_counterItems = work.counters;
+    m_calloutItems = work.callouts;
+    m_objectsBase = work.objectsBase;
+    m_activeTextItem = m_activeCounter = m_activeCallout = -1;
+    // Replayed onto the selection it was drawn on.
+    m_commands.restore(std::move(work.commands), work.applied);
+    updateUndoButton();
+    if (!m_regionPicker)
+        positionToolbar();
+    showHudToast(tr("已找回之前的选区和标注"));
+    qCInfo(txCapture) << "Overlay · work of an earlier selection restored · selection =" << m_selection
+                      << "· steps =" << m_commands.commands().size();
+    update();
+    return true;
+}
+
+void CaptureOverlay::updateUndoButton()
+{
+    if (m_toolbar)
+        m_toolbar->setUndoEnabled(m_commands.canUndo() || !m_discarded.isEmpty());
 }
 
 void CaptureOverlay::redo()

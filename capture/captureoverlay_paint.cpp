@@ -1,6 +1,7 @@
 // Capture overlay: painting the frozen screens under the veil, the
 // selection with its frame, handles and labels, and the read-outs on top.
 #include "capture/captureoverlay.h"
+#include "capture/floatingtoolbar.h"
 
 #include <QFontMetrics>
 #include <QRegion>
@@ -66,6 +67,23 @@ const QPixmap& CaptureOverlay::veiledScreen(int index)
     return veiled;
 }
 
+QString CaptureOverlay::selectionLabel() const
+{
+    const QPoint at = m_selection.topLeft() + m_origin;
+    return QStringLiteral("%1,%2   %3 × %4").arg(at.x()).arg(at.y()).arg(m_selection.width()).arg(m_selection.height());
+}
+
+QRect CaptureOverlay::selectionLabelRect(const QFontMetrics& fm) const
+{
+    QRect box(m_selection.left(), m_selection.top() - 26, fm.horizontalAdvance(selectionLabel()) + 14, 20);
+    // Near the screen's bottom the toolbar goes above the selection, where
+    // the label is: the label goes inside then, as it does at the top.
+    const bool underToolbar = m_toolbar && m_toolbar->isVisible() && m_toolbar->geometry().intersects(box);
+    if (box.top() < 4 || underToolbar)
+        box.moveTopLeft(QPoint(m_selection.left() + 4, m_selection.top() + 4));
+    return box;
+}
+
 void CaptureOverlay::updatePointerArea()
 {
     const QRect shown = magnifierActive() ? magnifierRect() : QRect();
@@ -119,10 +137,12 @@ void CaptureOverlay::paintEvent(QPaintEvent* event)
             if (piece.isEmpty())
                 continue;
             const QRect r = piece.translated(-m_selection.topLeft());
-            if (!m_committedLayer.isNull())
-                p.drawPixmap(piece.topLeft(), m_committedLayer, r);
-            if (!m_strokeLayer.isNull())
-                p.drawPixmap(piece.topLeft(), m_strokeLayer, r);
+            for (const QPixmap* layer : {&m_committedLayer, &m_strokeLayer}) {
+                if (layer->isNull())
+                    continue;
+                const qreal d = layer->devicePixelRatio();
+                p.drawPixmap(QRectF(piece), *layer, QRectF(r.left() * d, r.top() * d, r.width() * d, r.height() * d));
+            }
         }
         if (!m_textItems.isEmpty() || !m_counterItems.isEmpty() || !m_calloutItems.isEmpty()) {
             p.save();
@@ -153,15 +173,7 @@ void CaptureOverlay::paintEvent(QPaintEvent* event)
         font.setPixelSize(12);
         font.setWeight(QFont::Bold);
         const QFontMetrics fm(font);
-        const QString label = QStringLiteral("%1,%2   %3 × %4")
-                                  .arg(m_selection.left())
-                                  .arg(m_selection.top())
-                                  .arg(m_selection.width())
-                                  .arg(m_selection.height());
-        QRect box(m_selection.left(), m_selection.top() - 26, fm.horizontalAdvance(label) + 14, 20);
-        if (box.top() < 4)
-            box.moveTopLeft(QPoint(m_selection.left() + 4, m_selection.top() + 4));
-        drawLabelPill(p, box, font, label);
+        drawLabelPill(p, selectionLabelRect(fm), font, selectionLabel());
         drawBeautifyPreview(p);
     } else if (!m_hoverRect.isNull() && m_mouseInside && m_state == DragMode::Idle) {
         p.setRenderHint(QPainter::Antialiasing, true);

@@ -1,5 +1,7 @@
 #include "capture/cheatsheetdialog.h"
 
+#include "annotate/tooltable.h"
+
 #include "core/configmanager.h"
 #include "platform/hotkeyservice.h"
 #include "ui/iconfactory.h"
@@ -132,13 +134,31 @@ CheatsheetDialog::CheatsheetDialog(QWidget* parent) : FramelessDialog(parent)
     addRow(overlay, tr("Ctrl+拖选区"), tr("整体平移选区"));
     addRow(overlay, QStringLiteral("Tab"), tr("循环切换工具"));
     addRow(overlay, QStringLiteral("1-9"), tr("直选工具（顺序与工具栏一致）"));
+    if (!config.cheatsheetHotkey().isEmpty())
+        addRow(overlay, keyText(config.cheatsheetHotkey()), tr("打开本速查表"));
     body->addLayout(overlay);
 
     body->addWidget(sectionTitle(tr("标注工具单键切换")));
     QGridLayout* tools = newGrid();
-    addRow(tools, QStringLiteral("R / O / A / L"), tr("矩形 / 椭圆 / 箭头 / 直线"));
-    addRow(tools, QStringLiteral("P / H / T"), tr("画笔 / 高亮笔 / 文字"));
-    addRow(tools, QStringLiteral("M / B / N / K"), tr("马赛克 / 模糊 / 计数 / 图章"));
+    // The overlay's tools and their letters, four to a row, from the tool table.
+    QStringList letters;
+    QStringList names;
+    const auto flush = [&] {
+        if (letters.isEmpty())
+            return;
+        addRow(tools, letters.join(QStringLiteral(" / ")), names.join(QStringLiteral(" / ")));
+        letters.clear();
+        names.clear();
+    };
+    for (const ToolEntry& t : toolTable()) {
+        if (!t.offeredOn(ToolSurface::Capture) || !t.letter)
+            continue;
+        letters << toolLetterText(t);
+        names << toolLabel(t);
+        if (letters.size() == 4)
+            flush();
+    }
+    flush();
     body->addLayout(tools);
 
     body->addWidget(sectionTitle(tr("钉图窗口")));

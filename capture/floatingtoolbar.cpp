@@ -1,6 +1,8 @@
 #include "capture/floatingtoolbar.h"
 #include "capture/rounding.h"
 
+#include "annotate/tooltable.h"
+
 #include "core/configmanager.h"
 #include "ui/iconfactory.h"
 #include "ui/kbd.h"
@@ -35,7 +37,7 @@ std::function<bool()>& mp4Probe()
     return sProbe;
 }
 
-enum class Emit { Tool, Undo, Redo, Copy, Save, Pin, RecordGif, RecordMp4, Scroll, Ai, Ocr,
+enum class Emit { Undo, Redo, Copy, Save, Pin, RecordGif, RecordMp4, Scroll, Ai, Ocr,
                   Translate, Upload, Cancel, Confirm };
 
 struct ButtonEntry {
@@ -51,20 +53,9 @@ constexpr QRgb kIconNormal = 0xFFE0E0E0;
 constexpr QRgb kIconAccent = 0xFFFF9F45;
 constexpr QRgb kIconWhite = 0xFFFFFFFF;
 
-// The bar's buttons in bar order; group numbers split them by separators.
+// The bar's action buttons in bar order, after the tools (group 0, from the
+// tool table); group numbers split them by separators.
 const ButtonEntry kButtons[] = {
-    {0, "rect", Kind::Square, QT_TRANSLATE_NOOP("tessary::FloatingToolbar", "矩形 (R)"), Emit::Tool, kIconNormal},
-    {0, "ellipse", Kind::Circle, QT_TRANSLATE_NOOP("tessary::FloatingToolbar", "椭圆 (O)"), Emit::Tool, kIconNormal},
-    {0, "arrow", Kind::ArrowUpRight, QT_TRANSLATE_NOOP("tessary::FloatingToolbar", "箭头 (A)"), Emit::Tool, kIconNormal},
-    {0, "line", Kind::Slash, QT_TRANSLATE_NOOP("tessary::FloatingToolbar", "直线 (L)"), Emit::Tool, kIconNormal},
-    {0, "pencil", Kind::Pencil, QT_TRANSLATE_NOOP("tessary::FloatingToolbar", "画笔 (P)"), Emit::Tool, kIconNormal},
-    {0, "text", Kind::Type, QT_TRANSLATE_NOOP("tessary::FloatingToolbar", "文字 (T)"), Emit::Tool, kIconNormal},
-    {0, "mosaic", Kind::Mosaic, QT_TRANSLATE_NOOP("tessary::FloatingToolbar", "马赛克 (M)"), Emit::Tool, kIconNormal},
-    {0, "blur", Kind::Droplet, QT_TRANSLATE_NOOP("tessary::FloatingToolbar", "模糊 (B)"), Emit::Tool, kIconNormal},
-    {0, "counter", Kind::ListOrdered, QT_TRANSLATE_NOOP("tessary::FloatingToolbar", "计数 (N)"), Emit::Tool, kIconNormal},
-    {0, "stamp", Kind::Stamp, QT_TRANSLATE_NOOP("tessary::FloatingToolbar", "图章 (K)"), Emit::Tool, kIconNormal},
-    {0, "highlighter", Kind::Highlighter, QT_TRANSLATE_NOOP("tessary::FloatingToolbar", "高亮笔 (H)"), Emit::Tool, kIconNormal},
-    {0, "callout", Kind::Callout, QT_TRANSLATE_NOOP("tessary::FloatingToolbar", "标注框 (G)"), Emit::Tool, kIconNormal},
     {1, "undo", Kind::Undo, QT_TRANSLATE_NOOP("tessary::FloatingToolbar", "撤销 (Ctrl+Z)"), Emit::Undo, kIconNormal},
     {1, "redo", Kind::Redo, QT_TRANSLATE_NOOP("tessary::FloatingToolbar", "重做 (Ctrl+Y)"), Emit::Redo, kIconNormal},
     {2, "copy", Kind::Copy, QT_TRANSLATE_NOOP("tessary::FloatingToolbar", "复制 (Ctrl+C)"), Emit::Copy, kIconNormal},
@@ -162,7 +153,7 @@ void FloatingToolbar::setMp4SupportedProbe(std::function<bool()> probe)
     mp4Probe() = std::move(probe);
 }
 
-FloatingToolbar::FloatingToolbar(QWidget* parent) : QWidget(parent)
+FloatingToolbar::FloatingToolbar(QWidget* parent, ToolSurface tools) : QWidget(parent), m_tools(tools)
 {
     setObjectName(QStringLiteral("FloatingToolbar"));
     setAttribute(Qt::WA_StyledBackground, true);
@@ -202,6 +193,12 @@ FloatingToolbar::FloatingToolbar(QWidget* parent) : QWidget(parent)
         layout->setSpacing(0);
         m_groupLayouts.append(layout);
         barLayout->addWidget(group);
+        if (g == 0) {
+            for (const ToolEntry& t : toolTable()) {
+                if (t.offeredOn(m_tools))
+                    addToolButton(layout, QString::fromLatin1(t.id), static_cast<int>(t.icon), toolButtonTip(t));
+            }
+        }
         for (const ButtonEntry& e : kButtons) {
             if (e.group != g)
                 continue;
@@ -209,10 +206,6 @@ FloatingToolbar::FloatingToolbar(QWidget* parent) : QWidget(parent)
                 continue;
             const QString id = QString::fromLatin1(e.id);
             const QString tip = buttonTip(e);
-            if (e.emits == Emit::Tool) {
-                addToolButton(layout, id, static_cast<int>(e.kind), tip);
-                continue;
-            }
             QToolButton* b = addActionButton(layout, id, static_cast<int>(e.kind), QColor::fromRgba(e.iconColor), tip);
             if (id == QLatin1String("ai"))
                 b->setAccessibleName(QStringLiteral("ai-ask-about-shot"));
@@ -233,7 +226,6 @@ FloatingToolbar::FloatingToolbar(QWidget* parent) : QWidget(parent)
                 case Emit::Upload: Q_EMIT uploadRequested(); break;
                 case Emit::Cancel: Q_EMIT cancelRequested(); break;
                 case Emit::Confirm: Q_EMIT confirmRequested(); break;
-                case Emit::Tool: break;
                 }
             });
             if (what == Emit::Undo)
@@ -264,18 +256,20 @@ void FloatingToolbar::changeEvent(QEvent* event)
 // change of the interface language.
 void FloatingToolbar::retranslate()
 {
-    for (const ButtonEntry& e : kButtons) {
-        const QString id = QString::fromLatin1(e.id);
-        const bool tool = e.emits == Emit::Tool;
-        auto* b = findChild<QToolButton*>(tool ? QStringLiteral("tool_") + id : id);
+    for (const ToolEntry& t : toolTable()) {
+        auto* b = findChild<QToolButton*>(QStringLiteral("tool_") + QLatin1String(t.id));
         if (!b)
             continue;
-        const QString tip = buttonTip(e);
-        if (tool && b->defaultAction()) {
+        const QString tip = toolButtonTip(t);
+        if (b->defaultAction()) {
             b->defaultAction()->setText(tip);
             b->setText(QString());
         }
         b->setToolTip(tip);
+    }
+    for (const ButtonEntry& e : kButtons) {
+        if (auto* b = findChild<QToolButton*>(QString::fromLatin1(e.id)))
+            b->setToolTip(buttonTip(e));
     }
     m_colorLabel->setText(tr("颜色"));
     m_thicknessLabel->setText(thicknessLabelText());

@@ -4,6 +4,8 @@
 // the image editor. It only keeps its own attribute choices: every button
 // leaves as a signal and the owner decides what happens.
 
+#include "annotate/tooltable.h"
+
 #include <QColor>
 #include <QList>
 #include <QString>
@@ -25,7 +27,8 @@ public:
     static constexpr double kMinScale = 0.7;
     static constexpr double kMaxScale = 1.0;
 
-    explicit FloatingToolbar(QWidget* parent = nullptr);
+    // Its tool buttons are the tools the table offers on `tools`.
+    explicit FloatingToolbar(QWidget* parent = nullptr, ToolSurface tools = ToolSurface::Capture);
 
     void setActiveToolId(const QString& id);
     void setActiveToolMeta(const QString& id);
@@ -93,6 +96,7 @@ private:
     QColor m_color{0xFF, 0x3B, 0x30};
     int m_thickness = 3;
     QString m_activeToolMeta;
+    ToolSurface m_tools = ToolSurface::Capture;
 };
 
 }  // namespace tessary

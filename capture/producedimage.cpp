@@ -145,14 +145,14 @@ bool writeImageFile(const QImage& image, const QString& path, int quality, QStri
 
 // ---- produced-image handling ------------------------------------------------
 
-void CaptureManager::publishCapturedPixmap(const QPixmap& shot, const QString& sourceLabel)
+void CaptureManager::publishCapturedPixmap(const QPixmap& shot, const QString& sourceLabel, const QString& note)
 {
     const QByteArray label = sourceLabel.toLatin1();
-    handleProducedPixmap(shot, label.constData(), true);
+    handleProducedPixmap(shot, label.constData(), true, false, note);
 }
 
 void CaptureManager::handleProducedPixmap(const QPixmap& pixmap, const char* sourceLabel,
-                                          bool announce, bool forceCopy)
+                                          bool announce, bool forceCopy, const QString& note)
 {
     if (pixmap.isNull())
         return;
@@ -212,7 +212,7 @@ void CaptureManager::handleProducedPixmap(const QPixmap& pixmap, const char* sou
                 if (self)
                     Q_EMIT self->editRequested(working);
             },
-            4000);
+            note.isEmpty() ? 4000 : 8000, note);
     }
 
     ProducedNotice notice;

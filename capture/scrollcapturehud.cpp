@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
-#include <QShortcut>
 
 #include <algorithm>
 
@@ -47,14 +46,20 @@ QPushButton* makeHudButton(const QString& text, const QString& tip, QWidget* par
     auto* b = new QPushButton(text, parent);
     b->setToolTip(tip);
     b->setCursor(Qt::PointingHandCursor);
+    b->setFocusPolicy(Qt::NoFocus);
     return b;
 }
 
 }  // namespace
 
 ScrollCaptureHud::ScrollCaptureHud(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
 {
+    // The keyboard stays with the window being scrolled: a terminal or a
+    // pager paged with keys needs it between the steps, and a terminal draws
+    // its cursor hollow without it, which changes the frames.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFocusPolicy(Qt::NoFocus);
     setObjectName(QStringLiteral("ScrollCaptureHud"));
     // Named for task lists and window tools; the frame never shows it.
     setWindowTitle(tr("Tessary · 滚动截图"));
@@ -69,11 +74,11 @@ ScrollCaptureHud::ScrollCaptureHud(QWidget* parent)
     m_status->setObjectName(QStringLiteral("Status"));
     m_status->setMinimumWidth(220);
     m_captureButton = makeHudButton(tr("捕获"), tr("手动抓一帧 —— 用键盘翻页或拖滚动条时，每滚一屏点一下"), this);
-    m_undoButton = makeHudButton(tr("撤销"), tr("撤掉最后拼上的一帧（Backspace）"), this);
+    m_undoButton = makeHudButton(tr("撤销"), tr("撤掉最后拼上的一帧"), this);
     m_undoButton->setEnabled(false);
-    m_finishButton = makeHudButton(tr("完成"), tr("结束并保存长图（Enter）"), this);
+    m_finishButton = makeHudButton(tr("完成"), tr("结束并保存长图"), this);
     m_finishButton->setObjectName(QStringLiteral("Primary"));
-    m_cancelButton = makeHudButton(tr("取消"), tr("放弃这次长截图（Esc）"), this);
+    m_cancelButton = makeHudButton(tr("取消"), tr("放弃这次长截图"), this);
     m_cancelButton->setObjectName(QStringLiteral("Danger"));
     row->addWidget(m_status);
     row->addWidget(m_captureButton);
@@ -96,18 +101,6 @@ ScrollCaptureHud::ScrollCaptureHud(QWidget* parent)
         hide();
         Q_EMIT cancelClicked();
     });
-
-    // The keys the tooltips name, while the panel has focus (there are no
-    // global hotkeys here). They press the buttons, so a disabled Undo stays inert.
-    const auto bindKey = [this](const QKeySequence& key, QPushButton* button) {
-        auto* sc = new QShortcut(key, this);
-        sc->setContext(Qt::WindowShortcut);
-        connect(sc, &QShortcut::activated, button, &QPushButton::click);
-    };
-    bindKey(QKeySequence(Qt::Key_Return), m_finishButton);
-    bindKey(QKeySequence(Qt::Key_Enter), m_finishButton);
-    bindKey(QKeySequence(Qt::Key_Escape), m_cancelButton);
-    bindKey(QKeySequence(Qt::Key_Backspace), m_undoButton);
 
     adjustSize();
     QScreen* screen = QGuiApplication::screenAt(QCursor::pos());

@@ -2,8 +2,8 @@
 
 // The control panel of a scroll capture: a status line and the buttons
 // Capture, Undo, Done and Cancel. It knows nothing of the stitching; the
-// session feeds it and listens to its signals. While it has focus it also
-// answers Return (Done), Escape (Cancel) and Backspace (Undo).
+// session feeds it and listens to its signals. It never takes the keyboard
+// focus: that stays with the window being scrolled.
 
 #include <QRect>
 #include <QSize>

@@ -13,8 +13,10 @@
 namespace tessary {
 
 ScrollCapturePreview::ScrollCapturePreview(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
 {
+    // Like the panel, it leaves the keyboard with the window being scrolled.
+    setFocusPolicy(Qt::NoFocus);
     using namespace ui::Color;
     setObjectName(QStringLiteral("ScrollCapturePreview"));
     setWindowTitle(tr("Tessary · 滚动截图预览"));

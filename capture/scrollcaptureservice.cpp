@@ -49,6 +49,11 @@ QPixmap buildPreviewThumbnail(const QImage& image)
     // The last rows scaled straight from the canvas: no copy of them first.
     const QImage tail(image.constScanLine(image.height() - rows), image.width(), rows, image.bytesPerLine(),
                       image.format());
+    // Never enlarged: a narrow region's thumbnail costs what its pixels do
+    // (a 20-pixel strip made 480 wide was 48000 rows, 92 MB, per frame); the
+    // preview scales it to its box anyway.
+    if (tail.width() <= kScrollThumbWidth)
+        return QPixmap::fromImage(tail.copy());
     return QPixmap::fromImage(tail.scaledToWidth(kScrollThumbWidth, Qt::FastTransformation));
 }
 
@@ -466,7 +471,15 @@ void ScrollCaptureService::finish()
     if (!m_active)
         return;
     m_debounce->stop();
-    (void)captureFrame(true);
+    const StitchResult last = captureFrame(true);
+    m_ending = Ending();
+    m_ending.stoppedShort = last == TrackingLost || last == Ambiguous || last == LimitReached;
+    m_ending.reason = last;
+    m_ending.frames = m_frameCount;
+    m_ending.rows = m_height;
+    if (m_ending.stoppedShort)
+        qCInfo(txService) << "ScrollCapture · ended short · final frame result =" << int(last) << "· frames ="
+                          << m_frameCount << "· H =" << m_height;
     // The canvas becomes the result: cut to the stitched rows (in place) and
     // handed to the image, which frees it, so a long image is never held twice.
     QImage image;

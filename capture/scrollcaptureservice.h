@@ -68,6 +68,17 @@ public:
         int agreeing = 0;  // offsets whose whole overlap agreed
     };
 
+    // How the last finished session ended. Short: its final frame showed
+    // content that could not be joined (lost track, several offsets agreeing
+    // as over a blank stretch taller than the region, the size limit), so the
+    // image stops before what was on the screen at the end.
+    struct Ending {
+        bool stoppedShort = false;
+        StitchResult reason = Stitched;
+        int frames = 0;  // frames in the image
+        int rows = 0;    // its height in device pixels
+    };
+
     // Where frames come from; by default the screen. Tests and benchmarks
     // put synthetic frames in its place; an empty function restores the screen.
     using FrameSource = std::function<QImage(const QRect& region)>;
@@ -92,6 +103,8 @@ public:
     int frameCount() const { return m_frameCount; }
     bool canUndo() const { return m_frameHeights.size() > 1; }
     QRect region() const { return m_region; }
+    // Read while finishedWithImage is handled (and until the next finish).
+    Ending lastEnding() const { return m_ending; }
     // Rows the canvas has room for (tests of its growth).
     int canvasRows() const { return m_canvasRows; }
 
@@ -176,6 +189,7 @@ private:
     bool m_idle = false;
     int m_noMotionCount = 0;
     FrameSource m_frameSource;
+    Ending m_ending;
 };
 
 }  // namespace tessary

@@ -143,38 +143,67 @@ bool rowsEqual(const uchar* a, const uchar* b, int n)
 
 enum class Agreement { Same, Noisy, Differs };
 
+// Changed pixels that a run of rows may hold and still count as the same
+// but for noise: up to kNoisePatches patches, each within `span` rows and
+// `span` columns.
+class NoiseBudget {
+public:
+    explicit NoiseBudget(int span, int patches = kNoisePatches) : m_span(span), m_maxPatches(patches) {}
+    // Row i (counted from the run's start) changed from column left to
+    // right; false once the budget is spent.
+    bool take(int i, int left, int right)
+    {
+        if (m_patches > 0 && i - m_patchTop < m_span) {
+            m_left = std::min(m_left, left);
+            m_right = std::max(m_right, right);
+        } else {
+            if (++m_patches > m_maxPatches)
+                return false;
+            m_patchTop = i;
+            m_left = left;
+            m_right = right;
+        }
+        return m_right - m_left < m_span;
+    }
+    bool clean() const { return m_patches == 0; }
+
+private:
+    int m_span;
+    int m_maxPatches;
+    int m_patches = 0;
+    int m_patchTop = 0;
+    int m_left = 0;
+    int m_right = 0;
+};
+
+// Rows of a and b side by side (a's from rowA, b's from rowB, both stepping
+// by `dir`), for as long as they agree but for noise the budget allows: the
+// number of rows that do, at most `rows`.
+int rowsWithinBudget(const QImage& a, int rowA, const QImage& b, int rowB, int dir, int rows, int cols,
+                     NoiseBudget& budget)
+{
+    for (int n = 0; n < rows; ++n) {
+        const uchar* la = a.constScanLine(rowA + dir * n);
+        const uchar* lb = b.constScanLine(rowB + dir * n);
+        if (std::memcmp(la, lb, size_t(cols) * 4) == 0)
+            continue;
+        int left = 0;
+        int right = 0;
+        if (changedSpan(la, lb, cols, &left, &right) && !budget.take(n, left, right))
+            return n;
+    }
+    return rows;
+}
+
 // Rows a[rowA …] against b[rowB …], every one of them over the compared
 // columns: the same, the same but for noise (patches within `span`; none
 // with a span of 0), or different.
 Agreement compareRows(const QImage& a, int rowA, const QImage& b, int rowB, int rows, int cols, int span)
 {
-    int patches = 0;
-    int patchTop = 0;
-    int patchLeft = 0;
-    int patchRight = 0;
-    for (int i = 0; i < rows; ++i) {
-        const uchar* la = a.constScanLine(rowA + i);
-        const uchar* lb = b.constScanLine(rowB + i);
-        if (std::memcmp(la, lb, size_t(cols) * 4) == 0)
-            continue;
-        int left = 0;
-        int right = 0;
-        if (!changedSpan(la, lb, cols, &left, &right))
-            continue;
-        if (patches > 0 && i - patchTop < span) {
-            patchLeft = std::min(patchLeft, left);
-            patchRight = std::max(patchRight, right);
-        } else {
-            if (++patches > kNoisePatches)
-                return Agreement::Differs;
-            patchTop = i;
-            patchLeft = left;
-            patchRight = right;
-        }
-        if (patchRight - patchLeft >= span)
-            return Agreement::Differs;
-    }
-    return patches == 0 ? Agreement::Same : Agreement::Noisy;
+    NoiseBudget budget(span);
+    if (rowsWithinBudget(a, rowA, b, rowB, +1, rows, cols, budget) < rows)
+        return Agreement::Differs;
+    return budget.clean() ? Agreement::Same : Agreement::Noisy;
 }
 
 // The first `rows` rows of an image, sharing its memory.
@@ -414,28 +443,105 @@ ScrollCaptureService::FrameAnalysis placeFrame(const QImage& accumulated, const 
     return out;
 }
 
-// Rows at the top and the bottom that a frame shares with what is stitched,
-// row for row at the same place: a page's fixed header and footer (or,
-// harmlessly, content that happens to look the same there). False when they
-// leave too little that scrolls.
-bool fixedRows(const QImage& accumulated, const QImage& frame, int* header, int* footer)
+// How many rows, from one end of two images inward, agree place for place:
+// a's rows from rowA and b's from rowB, stepping by `dir`, at most `limit`.
+// With a span, rows that differ in one patch of noise within it (a caret
+// that blinks, or turns hollow when its window loses the focus) count as
+// agreeing too. One patch only: rows of text that differ in a line number
+// look like noise too, and a band of them taken for fixed would hide a
+// real change or shorten the reach of the match.
+int edgeRowsAgreeing(const QImage& a, int rowA, const QImage& b, int rowB, int dir, int limit, int cols, int span)
 {
-    const int h = frame.height();
-    const int H = accumulated.height();
+    NoiseBudget budget(span, 1);
+    return rowsWithinBudget(a, rowA, b, rowB, dir, limit, cols, budget);
+}
+
+// Rows at the top and the bottom that a frame shares with another image
+// (what is stitched, or the previous frame), row for row at the same place:
+// a page's fixed header and footer (or, harmlessly, content that happens to
+// look the same there).
+struct FixedBands {
+    int header = 0;
+    int footer = 0;
+};
+
+// How many rows the two bands may take together: only rows that lie in both
+// images are read (either may be the taller), and at least 96 rows of the
+// frame are left to scroll. -1 when the images cannot be compared.
+int fixedRowsLimit(const QImage& other, const QImage& frame)
+{
+    if (other.isNull() || other.width() != frame.width())
+        return -1;
+    return std::min(frame.height() - 96, other.height());
+}
+
+int headerRows(const QImage& other, const QImage& frame, int span, int limit)
+{
+    return edgeRowsAgreeing(other, 0, frame, 0, +1, limit, scrollColsCompared(frame.width()), span);
+}
+
+int footerRows(const QImage& other, const QImage& frame, int span, int limit)
+{
+    return edgeRowsAgreeing(other, other.height() - 1, frame, frame.height() - 1, -1, limit,
+                            scrollColsCompared(frame.width()), span);
+}
+
+// The rows that differ place for place right after a fixed band that ends
+// `from` rows from one end, when they are no more than `maxRun` and rows
+// that agree follow: a status line whose text changed (a pager's first
+// prompt names the file, the next ones are ":"), between its padding and
+// the gap above its letters. 0 when there is no such run.
+int changedLineRows(const QImage& other, const QImage& frame, bool fromTop, int from, int limit, int maxRun)
+{
     const int cols = scrollColsCompared(frame.width());
-    const int limit = h - 96;
-    int top = 0;
-    while (top < limit && rowsEqual(accumulated.constScanLine(top), frame.constScanLine(top), cols))
-        ++top;
-    int bottom = 0;
-    while (top + bottom < limit &&
-           rowsEqual(accumulated.constScanLine(H - 1 - bottom), frame.constScanLine(h - 1 - bottom), cols))
-        ++bottom;
-    if (top + bottom >= limit || (top == 0 && bottom == 0))
-        return false;
-    *header = top;
-    *footer = bottom;
-    return true;
+    int n = from;
+    for (; n < limit && n - from <= maxRun; ++n) {
+        const uchar* la = other.constScanLine(fromTop ? n : other.height() - 1 - n);
+        const uchar* lb = frame.constScanLine(fromTop ? n : frame.height() - 1 - n);
+        if (rowsEqual(la, lb, cols))
+            break;
+    }
+    if (n == from || n >= limit || n - from > maxRun)
+        return 0;
+    return n - from;
+}
+
+// The readings of the fixed rows worth a try, most likely first: rows equal
+// to what is stitched; then one end read with noise allowed (a terminal's
+// status line with its cursor); then the bottom (or top) as it stayed since
+// the previous frame, for a footer that changed after the image's own was
+// stitched; then a fixed band with one changed line of text at its inner
+// edge.
+QList<FixedBands> fixedBandReadings(const QImage& accumulated, const QImage& previousFrame, const QImage& frame,
+                                    int span)
+{
+    QList<FixedBands> out;
+    const int limit = fixedRowsLimit(accumulated, frame);
+    if (limit <= 0)
+        return out;
+    const auto add = [&](int header, int footer) {
+        if (header + footer >= limit || (header == 0 && footer == 0))
+            return;
+        for (const FixedBands& b : std::as_const(out))
+            if (b.header == header && b.footer == footer)
+                return;
+        out.append({header, footer});
+    };
+    const int top = headerRows(accumulated, frame, 0, limit);
+    const int bottom = footerRows(accumulated, frame, 0, limit - top);
+    add(top, bottom);
+    add(top, footerRows(accumulated, frame, span, limit - top));
+    add(headerRows(accumulated, frame, span, limit - bottom), bottom);
+    const int previousLimit = std::min(limit, fixedRowsLimit(previousFrame, frame));
+    if (previousLimit > 0) {
+        add(top, footerRows(previousFrame, frame, span, previousLimit - std::min(top, previousLimit)));
+        add(headerRows(previousFrame, frame, span, previousLimit - std::min(bottom, previousLimit)), bottom);
+    }
+    if (const int run = changedLineRows(accumulated, frame, false, bottom, limit - top, span))
+        add(top, bottom + run);
+    if (const int run = changedLineRows(accumulated, frame, true, top, limit - bottom, span))
+        add(top + run, bottom);
+    return out;
 }
 
 }  // namespace
@@ -471,11 +577,12 @@ ScrollCaptureService::FrameAnalysis ScrollCaptureService::analyzeFrame(const QIm
         return out;
     // Nowhere with the rows known not to scroll: maybe the page has a fixed
     // header or footer that this frame shows us.
-    int header = 0;
-    int footer = 0;
-    if (fixedRows(accumulated, frame, &header, &footer) && (header != context.header || footer != context.footer)) {
+    for (const FixedBands& bands :
+         fixedBandReadings(accumulated, previousFrame, frame, noiseSpanFor(frame.devicePixelRatio()))) {
+        if (bands.header == context.header && bands.footer == context.footer)
+            continue;
         const FrameAnalysis fixed =
-            placeFrame(accumulated, frame, isFinal, header, footer, context.expectedRows, moved);
+            placeFrame(accumulated, frame, isFinal, bands.header, bands.footer, context.expectedRows, moved);
         if (fixed.result != TrackingLost)
             return fixed;
     }

@@ -358,7 +358,30 @@ void ScrollCaptureSession::onFinished(const QPixmap& result)
         return;
     }
     if (m_capture)
-        m_capture->publishCapturedPixmap(result, QStringLiteral("scroll"));
+        m_capture->publishCapturedPixmap(result, QStringLiteral("scroll"),
+                                         endingNote(ScrollCaptureService::instance().lastEnding()));
+}
+
+QString ScrollCaptureSession::endingNote(const ScrollCaptureService::Ending& ending)
+{
+    if (!ending.stoppedShort)
+        return QString();
+    QString why;
+    switch (ending.reason) {
+    case ScrollCaptureService::Ambiguous:
+        why = tr("看不出滚了多少（内容重复，或空白比选区还高）");
+        break;
+    case ScrollCaptureService::LimitReached:
+        why = tr("长图到了尺寸上限");
+        break;
+    default:
+        why = tr("跟丢了");
+        break;
+    }
+    return tr("拼接提前结束：%1。长图只到第 %2 帧（高 %3 px），之后滚过的内容没有拼上")
+        .arg(why)
+        .arg(ending.frames)
+        .arg(ending.rows);
 }
 
 void ScrollCaptureSession::onCancelled()

@@ -7,6 +7,7 @@
 // capture manager as a "scroll" capture. Start-up installs it once with the
 // capture manager; the tray menu and the hub call requestScrollCapture().
 
+#include "capture/scrollcaptureservice.h"
 #include "core/singleton.h"
 
 #include <QList>
@@ -46,6 +47,9 @@ public:
     ScrollCaptureHud* hud() const;
     ScrollCapturePreview* preview() const;
     QList<ScrollCaptureMaskOverlay*> masks() const;
+    // The line the result's toast gets when the stitching stopped short of
+    // the end (empty otherwise): why, and where the image ends.
+    static QString endingNote(const ScrollCaptureService::Ending& ending);
 
 private:
     void onRegionPicked(const QRect& region);

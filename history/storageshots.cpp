@@ -100,21 +100,29 @@ bool writeCopy(const QImage& image, const QString& path, QString* error = nullpt
 // 0xAARRGGBB in little-endian order (B, G, R, A), rows without padding.
 QString pixelHash(const QImage& source)
 {
-    const QImage image = source.format() == QImage::Format_ARGB32
-                             ? source
-                             : source.convertToFormat(QImage::Format_ARGB32);
+    // The hash of the pixels as ARGB32, little-endian, row by row. Taken a
+    // band of rows at a time: converting the whole image first held a long
+    // capture twice (a 4K scroll capture's 250 MB once more while it was saved).
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    const int rowBytes = image.width() * 4;
-    QByteArray row;
-    for (int y = 0; y < image.height(); ++y) {
-        const uchar* line = image.constScanLine(y);
-        if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
-            hash.addData(QByteArrayView(reinterpret_cast<const char*>(line), rowBytes));
-        } else {
-            row.resize(rowBytes);
-            const auto* px = reinterpret_cast<const quint32*>(line);
-            for (int x = 0; x < image.width(); ++x)
-                qToLittleEndian(px[x], row.data() + x * 4);
+    const int width = source.width();
+    const int rowBytes = width * 4;
+    // RGB32 is ARGB32 with the alpha at 255 (forced, as the conversion does).
+    const bool opaque = source.format() == QImage::Format_RGB32;
+    const bool direct = opaque || source.format() == QImage::Format_ARGB32;
+    constexpr int kBand = 64;
+    QByteArray row(rowBytes, Qt::Uninitialized);
+    for (int top = 0; top < source.height(); top += kBand) {
+        const int rows = std::min(kBand, source.height() - top);
+        const QImage band = direct ? QImage() : source.copy(0, top, width, rows).convertToFormat(QImage::Format_ARGB32);
+        for (int i = 0; i < rows; ++i) {
+            const auto* px = reinterpret_cast<const quint32*>(direct ? source.constScanLine(top + i)
+                                                                     : band.constScanLine(i));
+            if (Q_BYTE_ORDER == Q_LITTLE_ENDIAN && !opaque) {
+                hash.addData(QByteArrayView(reinterpret_cast<const char*>(px), rowBytes));
+                continue;
+            }
+            for (int x = 0; x < width; ++x)
+                qToLittleEndian(opaque ? (px[x] | 0xff000000u) : px[x], row.data() + x * 4);
             hash.addData(row);
         }
     }

@@ -238,7 +238,12 @@ void PinWindow::keyPressEvent(QKeyEvent* event)
     } else if (ctrl && key == Qt::Key_S) {
         saveAs();
     } else if (ctrl && key == Qt::Key_C) {
-        copyToClipboard();
+        // With recognised text selected, Ctrl+C copies that text, as in any
+        // text view; otherwise the picture.
+        if (m_textLayerVisible && !selectedBoxesText().isEmpty())
+            copySelectedTextBoxes();
+        else
+            copyToClipboard();
     } else if (key == Qt::Key_Escape) {
         // A selection goes first; the next Esc closes the pin.
         if (!m_textSelection.isValid() || !clearTextSelection())

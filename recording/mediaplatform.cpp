@@ -67,6 +67,8 @@ std::unique_ptr<AudioRenderer> makeAudioRenderer()
 
 bool videoTrimSupported() { return false; }
 
+bool inputEffectsSupported() { return false; }
+
 QString videoTrimUnsupportedMessage()
 {
     return QStringLiteral("此版本不支持视频裁剪");

@@ -136,6 +136,9 @@ QString defaultAudioDeviceName(AudioSourceKind kind);
 QList<AudioDevice> enumerateAudioDevices(AudioSourceKind kind);
 std::unique_ptr<AudioRenderer> makeAudioRenderer();
 bool videoTrimSupported();
+// Whether the recorder sees the user's clicks and keys, which the click
+// rings and key labels are drawn from; never here (no global input hook).
+bool inputEffectsSupported();
 // keepRanges: (start, end) in microseconds, end exclusive, ascending.
 bool trimVideo(const QString& inPath, const QString& outPath,
                const QList<QPair<qint64, qint64>>& keepRanges,

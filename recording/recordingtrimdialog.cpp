@@ -5,6 +5,7 @@
 #include "ui/button.h"
 #include "ui/iconfactory.h"
 #include "ui/palette.h"
+#include "ui/stacking.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -37,6 +38,9 @@ RecordingTrimDialog::RecordingTrimDialog(const QString& sourcePath, int frameCou
     m_fps = m_playback->fps();
     m_isVideo = m_playback->isVideoFile();
     m_keep = {{0, m_n - 1}};
+    // Opened after a recording, from the tray or a page: always-on-top pins
+    // must not cover it.
+    ui::keepAbovePins(this);
 
     setMinimumSize(820, 600);
 

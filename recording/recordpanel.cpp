@@ -115,8 +115,9 @@ void RecordPanel::pushOptions()
         const int db = m_gainEdit ? m_gainEdit->text().trimmed().toInt(&ok, 10) : 0;
         o.gain = QString::number(ok ? db : 0);
     }
-    o.showClicks = m_showClicks && m_showClicks->isChecked();
-    o.showKeys = m_showKeys && m_showKeys->isChecked();
+    // Where they cannot be drawn the switches show off; the stored choices stay.
+    o.showClicks = m_inputEffectsSupported ? m_showClicks && m_showClicks->isChecked() : m_options.showClicks;
+    o.showKeys = m_inputEffectsSupported ? m_showKeys && m_showKeys->isChecked() : m_options.showKeys;
     o.openTrim = m_openTrim && m_openTrim->isChecked();
     o.barCaptureMode = QLatin1String(kBarModes[clampIndex(m_barMode ? m_barMode->currentIndex() : 0)]);
     o.fps = m_fps ? m_fps->currentData().toInt() : 0;
@@ -150,9 +151,9 @@ void RecordPanel::setOptions(const Options& options)
         }
     }
     if (m_showClicks)
-        m_showClicks->setChecked(options.showClicks);
+        m_showClicks->setChecked(m_inputEffectsSupported && options.showClicks);
     if (m_showKeys)
-        m_showKeys->setChecked(options.showKeys);
+        m_showKeys->setChecked(m_inputEffectsSupported && options.showKeys);
     if (m_barMode) {
         int index = 0;
         for (int i = 0; i < 3; ++i) {

@@ -101,6 +101,11 @@ public:
     // meters and gain; the stored audio choice is kept as it is.
     void setAudioSupported(bool ok);
     void setVideoTrimSupported(bool ok);
+    // Whether click rings and key labels can be drawn here. Not: both
+    // switches show off and cannot be turned on, their rows say why, and the
+    // stored choices stay as they are.
+    void setInputEffectsSupported(bool ok);
+    bool inputEffectsSupported() const { return m_inputEffectsSupported; }
     void setFormatDefaultFps(int gifFps, int mp4Fps);
 
     static QStringList splitHotkey(const QString& text);
@@ -188,6 +193,7 @@ private:
     bool m_trimSupported = true;
     bool m_mp4Supported = true;
     bool m_audioSupported = true;
+    bool m_inputEffectsSupported = true;
     int m_gifDefaultFps = 0;
     int m_mp4DefaultFps = 0;
     QString m_summary;
@@ -212,6 +218,8 @@ private:
     QLineEdit* m_gainEdit = nullptr;
     ui::Switch* m_showClicks = nullptr;
     ui::Switch* m_showKeys = nullptr;
+    ui::FormRow* m_clicksRow = nullptr;
+    ui::FormRow* m_keysRow = nullptr;
     ui::Segment* m_barMode = nullptr;
     QComboBox* m_fps = nullptr;
     QComboBox* m_gifWidth = nullptr;

@@ -16,6 +16,7 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace tessary {
@@ -149,20 +150,14 @@ QWidget* RecordPanel::buildOptionsCard()
         tr("点击波纹暴露你点在了哪里；按键提示把你按下的键逐个渲染进画面，而且它扫的是全键盘、不区分你当时在哪个窗口打字。录登录、录后台、录带密码的界面之前，先看一眼这里 —— 关掉之后连采集这一步都不会发生。"));
     card->body()->addWidget(m_banner);
 
-    auto* clicksRow = new ui::FormRow(
-        tr("点击波纹"),
-        tr("每次鼠标左键点击，在落点画一圈红色衰减圆环。做教程很好用；但它同时暴露了你点在哪里 —— 录制表单时能顺着圆环看出输入顺序。"),
-        card);
+    auto* clicksRow = m_clicksRow = new ui::FormRow(tr("点击波纹"), QString(), card);
     clicksRow->setDivider(false);
     m_showClicks = new ui::Switch(card);
     m_showClicks->setAccessibleName(tr("点击波纹"));
     clicksRow->addControl(m_showClicks);
     card->body()->addWidget(clicksRow);
 
-    auto* keysRow = new ui::FormRow(
-        tr("按键可视化"),
-        tr("在录制区域底部居中显示刚按下的键（含 Ctrl / Alt / Shift 组合）。录密码、录验证码、录任何输入框内容时务必关掉 —— 逐键都会显示出来。"),
-        card);
+    auto* keysRow = m_keysRow = new ui::FormRow(tr("按键可视化"), QString(), card);
     m_showKeys = new ui::Switch(card);
     m_showKeys->setAccessibleName(tr("按键可视化"));
     keysRow->addControl(m_showKeys);
@@ -322,6 +317,12 @@ void RecordPanel::refreshPlatformTexts()
          tr("GIF 每帧都是独立位图，10 fps 是画质与体积的平衡点；帧率翻倍，体积也差不多翻倍。")},
         {m_widthRow, m_mp4Supported, tr("超过这个物理像素宽度就等比降采样。仅影响 GIF,MP4 不受此项限制。2K 屏上录一段 30 秒全屏 GIF 不降采样能到 40 MB 以上。"),
          tr("超过这个物理像素宽度就等比降采样。2K 屏上录一段 30 秒全屏 GIF 不降采样能到 40 MB 以上。")},
+        {m_clicksRow, m_inputEffectsSupported,
+         tr("每次鼠标左键点击，在落点画一圈红色衰减圆环。做教程很好用；但它同时暴露了你点在哪里 —— 录制表单时能顺着圆环看出输入顺序。"),
+         tr("这个桌面平台上录屏收不到你的鼠标点击（没有全局输入钩子），画不出点击波纹，所以这一项关着、开不了。")},
+        {m_keysRow, m_inputEffectsSupported,
+         tr("在录制区域底部居中显示刚按下的键（含 Ctrl / Alt / Shift 组合）。录密码、录验证码、录任何输入框内容时务必关掉 —— 逐键都会显示出来。"),
+         tr("这个桌面平台上录屏收不到你按下的键（没有全局输入钩子），画不出按键提示，所以这一项关着、开不了。")},
         {m_trimRow, m_mp4Supported, tr("GIF 录完先落 PNG 帧序列，停止时弹裁剪框，可掐头去尾、可留多段再合成；MP4 走帧精确重编码切割。关掉则停止即出成片，不再打断。"),
          tr("GIF 录完先落 PNG 帧序列，停止时弹裁剪框，可掐头去尾、可留多段再合成。关掉则停止即出成片，不再打断。")},
     };
@@ -329,6 +330,22 @@ void RecordPanel::refreshPlatformTexts()
         if (h.row)
             h.row->setHint(h.supported ? h.withIt : h.without);
     }
+}
+
+void RecordPanel::setInputEffectsSupported(bool ok)
+{
+    m_inputEffectsSupported = ok;
+    for (ui::Switch* sw : {m_showClicks, m_showKeys}) {
+        if (!sw)
+            continue;
+        sw->setEnabled(ok);
+        const QSignalBlocker block(sw);
+        sw->setChecked(ok && (sw == m_showClicks ? m_options.showClicks : m_options.showKeys));
+    }
+    // Its warning is about what the two switches draw into the recording.
+    if (m_banner)
+        m_banner->setVisible(ok);
+    refreshPlatformTexts();
 }
 
 void RecordPanel::setVideoTrimSupported(bool ok)

@@ -296,16 +296,17 @@ void ToastNotification::notifyPersistent(const QString& title, const QString& te
 
 void ToastNotification::notifyThumbnail(const QString& title, const QPixmap& image,
                                         std::function<void()> onLeft,
-                                        std::function<void()> onRight, int durationMs)
+                                        std::function<void()> onRight, int durationMs,
+                                        const QString& note)
 {
     if (image.isNull()) {
         notify(title, QObject::tr("（无内容）"), kNoticeMs);
         return;
     }
     closeCurrent();
-    const QString body = QObject::tr("%1×%2 · 左键打开目录 / 右键编辑")
-                             .arg(image.width())
-                             .arg(image.height());
+    QString body = QObject::tr("%1×%2 · 左键打开目录 / 右键编辑").arg(image.width()).arg(image.height());
+    if (!note.isEmpty())
+        body = note + QLatin1Char('\n') + body;
     auto* toast = new ToastNotification(title, body, durationMs);
     toast->m_thumb = image.scaled(kThumbFrame, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     toast->m_icon->clear();

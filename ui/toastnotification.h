@@ -27,9 +27,11 @@ public:
                        std::function<void()> onClick = {});
     static void notifyCopied(const QString& text);
     static void notifyPersistent(const QString& title, const QString& text);
+    // A note, when given, comes above the size line (a capture that is
+    // not all it should be says so where its result is shown).
     static void notifyThumbnail(const QString& title, const QPixmap& image,
                                 std::function<void()> onLeft, std::function<void()> onRight,
-                                int durationMs = 3500);
+                                int durationMs = 3500, const QString& note = QString());
     // Fades out the current toast when it is persistent; otherwise nothing.
     static void dismissPersistent();
     // Rewrites the current persistent toast in place (for a running count, so

@@ -4,7 +4,7 @@
 // comparing every row of the overlap adds to a step, the share of the
 // stitching corpus that comes out exact with the search alone and with the
 // whole overlap compared, and the peak memory of a 20-frame session against
-// the final image's size.
+// the final image's size; a 20-pixel-wide region against a 480-pixel one.
 //
 //   tests/support/session.sh <build>/bench/capture/bench_scroll [python script]
 // Needs python3-opencv for the peer.
@@ -58,24 +58,6 @@ QImage textPage(int width, int height, quint32 seed)
 }
 
 using tessary::bench::median;
-
-long statusKb(const char* key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
-void resetPeak()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
 
 // Per-frame time of one session of `frames` frames of w × h device pixels,
 // stepping `step` rows each time. Returns the median of every frame.
@@ -318,15 +300,67 @@ int main(int argc, char** argv)
                     100.0 * exactWhole / cases, wrongWhole, toldWhole);
     }
 
-    // 5. Peak memory of a 20-frame session (frames are made one at a time,
+    // 5. A narrow region against a wide one: 100 frames of a 20-pixel strip
+    // and of a 480-pixel one, 480 rows tall, stepping 300 rows; sessions in
+    // turns, 7 of each. Each frame's whole cost (analysis, merge, preview)
+    // should follow the pixels, so the strip costs less than the wide one.
+    {
+        constexpr int kFrames = 100;
+        constexpr int kRows = 480;
+        constexpr int kStep = 300;
+        const auto session = [](int width, const QImage& page) {
+            SCS& svc = SCS::instance();
+            int top = 0;
+            svc.setFrameSource([&](const QRect&) { return page.copy(0, top, width, kRows); });
+            QElapsedTimer t;
+            t.start();
+            svc.start(QRect(0, 0, width, kRows));
+            for (int i = 1; i < kFrames; ++i) {
+                top += kStep;
+                svc.captureNow();
+            }
+            const double ms = t.nsecsElapsed() / 1e6;
+            if (svc.frameCount() != kFrames)
+                std::fprintf(stderr, "warning: %d of %d frames stitched at width %d\n", svc.frameCount(), kFrames,
+                             width);
+            svc.cancel();
+            svc.setFrameSource({});
+            return ms;
+        };
+        // Rows of noise: a 20-pixel strip leaves one column to compare (the
+        // scroll bar's 24 are skipped), and that column must still be unique.
+        const auto noisePage = [](int width, int height) {
+            QImage img(width, height, QImage::Format_RGB32);
+            std::mt19937 rng(29);
+            for (int y = 0; y < height; ++y) {
+                auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+                for (int x = 0; x < width; ++x)
+                    line[x] = 0xff000000u | (rng() & 0xffffffu);
+            }
+            return img;
+        };
+        const QImage narrowPage = noisePage(20, kRows + kFrames * kStep);
+        const QImage widePage = noisePage(480, kRows + kFrames * kStep);
+        std::vector<double> narrow, wide;
+        for (int r = 0; r < 7; ++r) {
+            narrow.push_back(session(20, narrowPage));
+            wide.push_back(session(480, widePage));
+        }
+        std::printf("scroll capture, %d frames of %d rows: 20 px wide median %.1f ms (%.3f ms a frame), 480 px wide "
+                    "median %.1f ms (%.3f ms a frame); narrow / wide %.2f (pixels 0.04)\n",
+                    kFrames, kRows, median(narrow), median(narrow) / kFrames, median(wide), median(wide) / kFrames,
+                    median(narrow) / std::max(1e-9, median(wide)));
+    }
+
+    // 6. Peak memory of a 20-frame session (frames are made one at a time,
     // as grabs are).
     {
         SCS& svc = SCS::instance();
         int top = 0;
         svc.setFrameSource([&](const QRect&) { return hd.copy(0, top, 1920, 1080); });
-        resetPeak();
-        const long base = statusKb("VmRSS:");
-        resetPeak();
+        bench::resetPeakMemory();
+        const long base = bench::statusKb("VmRSS:");
+        bench::resetPeakMemory();
         QPixmap result;
         QObject::connect(&svc, &SCS::finishedWithImage, &app, [&result](const QPixmap& p) { result = p; });
         svc.start(QRect(0, 0, 1920, 1080));
@@ -335,7 +369,7 @@ int main(int argc, char** argv)
             svc.captureNow();
         }
         svc.finish();
-        const long peak = statusKb("VmHWM:");
+        const long peak = bench::statusKb("VmHWM:");
         const double finalMb = double(result.width()) * result.height() * 4 / 1048576.0;
         const double frameMb = 1920.0 * 1080 * 4 / 1048576.0;
         const double usedMb = (peak - base) / 1024.0;

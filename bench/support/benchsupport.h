@@ -25,6 +25,11 @@ double medianMs(int runs, const std::function<void()>& work, const std::function
 // holds.
 bool waitUntil(const std::function<bool()>& done, int timeoutMs);
 
+// A field of /proc/self/status in KiB ("VmRSS:", "VmHWM:"); -1 when absent.
+long statusKb(const char* key);
+// Starts the peak resident size (VmHWM) again from the current size.
+void resetPeakMemory();
+
 // Points HOME and the XDG folders at a new temporary folder, before any
 // application object exists; returns it. Removed at exit unless
 // TESSARY_KEEP_TEST_HOME is set.

@@ -136,10 +136,13 @@ void TestAnnotateOverlay::toolbarButtonsAndKeys()
     QStringList labels;
     for (const auto& tb : bar.toolButtons())
         labels << tb.button->text();
-    QCOMPARE(labels, (QStringList{"指针", "画笔(P)", "荧光(H)", "直线(L)", "箭头(A)", "矩形(R)",
-                                  "椭圆(O)", "文字(T)"}));
+    // The pointer, then the tools in the tool table's order with its names,
+    // letters and tooltips.
+    QCOMPARE(labels, (QStringList{"指针", "矩形(R)", "椭圆(O)", "箭头(A)", "直线(L)", "画笔(P)", "文字(T)",
+                                  "高亮笔(H)"}));
     QCOMPARE(bar.toolButtons().first().button->toolTip(), QStringLiteral("指针(鼠标穿透到桌面,批注仍可见)"));
-    QCOMPARE(bar.toolButtons().at(1).button->toolTip(), QStringLiteral("画笔 (P)"));
+    QCOMPARE(bar.toolButtons().at(5).button->toolTip(), QStringLiteral("画笔 (P)"));
+    QCOMPARE(bar.toolButtons().at(5).tool, AnnotateTool::Pen);
     QCOMPARE(AnnotateToolbar::toolForKey(Qt::Key_P), std::optional<AnnotateTool>(AnnotateTool::Pen));
     QCOMPARE(AnnotateToolbar::toolForKey(Qt::Key_O), std::optional<AnnotateTool>(AnnotateTool::Ellipse));
     for (int key : {int(Qt::Key_1), int(Qt::Key_C), int(Qt::Key_Escape), 0})
@@ -160,7 +163,7 @@ void TestAnnotateOverlay::toolbarButtonsAndKeys()
     QCOMPARE(bar.widthLabel()->text(), QStringLiteral("12px"));
     // A click on a tool button checks it and reports it.
     QSignalSpy selected(&bar, &AnnotateToolbar::toolSelected);
-    bar.toolButtons().at(4).button->click();
+    bar.toolButtons().at(3).button->click();
     QCOMPARE(selected.count(), 1);
     QCOMPARE(selected.first().first().value<AnnotateTool>(), AnnotateTool::Arrow);
     QCOMPARE(bar.activeTool(), std::optional<AnnotateTool>(AnnotateTool::Arrow));
@@ -229,7 +232,7 @@ void TestAnnotateOverlay::toolbarInEnglish()
     QCOMPARE(bar.undoButton()->text(), QStringLiteral("Undo"));
     QCOMPARE(bar.redoButton()->toolTip(), QStringLiteral("Redo (Ctrl+Y)"));
     QCOMPARE(bar.colorButton()->toolTip(), QStringLiteral("Color · click to cycle, hover to pick"));
-    QCOMPARE(bar.toolButtons().at(1).button->text(), QStringLiteral("Pen(P)"));
+    QCOMPARE(bar.toolButtons().at(5).button->text(), QStringLiteral("Pen(P)"));
 }
 
 void TestAnnotateOverlay::opensInDrawingModeWithPen()

@@ -21,6 +21,7 @@
 
 #include <QFontDatabase>
 #include <QPainter>
+#include <QSet>
 #include <QTranslator>
 
 #include <functional>
@@ -157,6 +158,7 @@ private Q_SLOTS:
     void initTestCase();
     void toolTable_data();
     void toolTable();
+    void oneRowPerTool();
     void reference_data();
     void reference();
     void calloutReference_data();
@@ -195,6 +197,44 @@ void TestTools::initTestCase()
     QVERIFY(QFontDatabase::hasFamily(QStringLiteral("DejaVu Sans")));
     QFont::insertSubstitution(QStringLiteral("Segoe UI"), QStringLiteral("DejaVu Sans"));
     QFont::insertSubstitution(QStringLiteral("Segoe UI Emoji"), QStringLiteral("DejaVu Sans"));
+}
+
+// Every fact of a tool is its row: the tool it makes, its name (the tool's
+// own and the label), its letter (one per surface, never two tools on one
+// key) and its tooltip; each surface offers its rows in table order, and
+// every toolbar shows exactly those.
+void TestTools::oneRowPerTool()
+{
+    QObject owner;
+    for (const ToolEntry& e : tessary::toolTable()) {
+        Tool* tool = createTool(QString::fromLatin1(e.id), &owner);
+        QVERIFY(tool);
+        QCOMPARE(tool->id(), QString::fromLatin1(e.id));
+        QCOMPARE(tool->name(), QString::fromUtf8(e.label));
+        QCOMPARE(toolLabel(e), QString::fromUtf8(e.label));
+        QVERIFY(e.letter != 0);
+        QCOMPARE(toolButtonTip(e), QStringLiteral("%1 (%2)").arg(QString::fromUtf8(e.label), QChar(e.letter)));
+        QCOMPARE(toolEntry(QString::fromLatin1(e.id)), &e);
+    }
+    for (ToolSurface surface : {ToolSurface::Capture, ToolSurface::Editor, ToolSurface::ScreenAnnotate}) {
+        QSet<int> letters;
+        QStringList inOrder;
+        for (const ToolEntry& e : tessary::toolTable()) {
+            if (!e.offeredOn(surface))
+                continue;
+            QVERIFY2(!letters.contains(e.letter), e.id);
+            letters.insert(e.letter);
+            inOrder << QString::fromLatin1(e.id);
+            QCOMPARE(toolForLetter(e.letter, surface), QString::fromLatin1(e.id));
+        }
+        QCOMPARE(toolIds(surface), inOrder);
+    }
+    QCOMPARE(toolIds(ToolSurface::Capture).size(), 12);
+    QVERIFY(!toolIds(ToolSurface::Editor).contains(QStringLiteral("callout")));
+    QCOMPARE(toolForLetter(Qt::Key_G, ToolSurface::Editor), QString());
+    QCOMPARE(toolIds(ToolSurface::ScreenAnnotate),
+             (QStringList{"rect", "ellipse", "arrow", "line", "pencil", "text", "highlighter"}));
+    QVERIFY(!toolEntry(QStringLiteral("nope")));
 }
 
 void TestTools::toolTable_data()

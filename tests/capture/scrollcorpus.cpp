@@ -82,12 +82,60 @@ int contentPixels(const Page& page)
     return int(page.lines.size()) * page.lineHeight;
 }
 
+// The page scrolled `top` rows down, `height` rows of it.
+QImage paintFrame(const Page& page, int top, int height, bool cursorFilled, bool firstPrompt)
+{
+    QImage img(page.width, height, QImage::Format_RGB32);
+    img.fill(qRgb(255, 255, 255));
+    QPainter p(&img);
+    p.setFont(pageFont());
+    p.setPen(QColor(20, 20, 20));
+    const int bandTop = page.header;
+    const int bandBottom = height - page.footer;
+    p.setClipRect(0, bandTop, page.width, bandBottom - bandTop);
+    p.translate(0, bandTop - top);
+    const int first = std::max(0, top / page.lineHeight);
+    const int last = std::min(int(page.lines.size()) - 1, (top + bandBottom - bandTop) / page.lineHeight);
+    for (int i = first; i <= last; ++i)
+        p.drawText(4, i * page.lineHeight + 10, page.lines.at(i));
+    p.resetTransform();
+    p.setClipping(false);
+    if (page.header > 0) {
+        p.fillRect(0, 0, page.width, page.header, QColor(38, 34, 26));
+        p.setPen(QColor(240, 235, 227));
+        p.drawText(QRect(10, 0, page.width - 20, page.header), Qt::AlignVCenter, QStringLiteral("Release notes · fixed header"));
+    }
+    if (page.statusLine && firstPrompt) {
+        // A pager's first prompt: the file's name, in reverse video.
+        const int row = height - page.footer;
+        const QString name = QStringLiteral("/var/log/installer/syslog");
+        p.fillRect(4, row, 7 * int(name.size()), page.lineHeight, QColor(20, 20, 20));
+        p.setPen(QColor(255, 255, 255));
+        p.drawText(4, row + 10, name);
+    } else if (page.statusLine) {
+        const int row = height - page.footer;
+        p.setPen(QColor(20, 20, 20));
+        p.drawText(4, row + 10, QStringLiteral(":"));
+        const QRect cursor(11, row, 7, page.lineHeight);
+        if (cursorFilled)
+            p.fillRect(cursor, QColor(20, 20, 20));
+        else
+            p.drawRect(cursor.adjusted(0, 0, -1, -1));
+    } else if (page.footer > 0) {
+        p.fillRect(0, height - page.footer, page.width, page.footer, QColor(230, 230, 226));
+        p.setPen(QColor(90, 90, 90));
+        p.drawText(QRect(10, height - page.footer, page.width - 20, page.footer), Qt::AlignVCenter,
+                   QStringLiteral("page 1 of 1 · fixed footer"));
+    }
+    return img;
+}
+
 }  // namespace
 
 QList<Content> allContents()
 {
     return {Content::Numbered, Content::Code, Content::BlankStretch, Content::LongBlankStretch,
-            Content::HeaderFooter};
+            Content::HeaderFooter, Content::TerminalStatus};
 }
 
 QString contentName(Content content)
@@ -98,6 +146,7 @@ QString contentName(Content content)
     case Content::BlankStretch: return QStringLiteral("blank stretch");
     case Content::LongBlankStretch: return QStringLiteral("long blank stretch");
     case Content::HeaderFooter: return QStringLiteral("header and footer");
+    case Content::TerminalStatus: return QStringLiteral("pager status line");
     }
     return QString();
 }
@@ -126,44 +175,29 @@ Page page(Content content)
         p.header = 36;
         p.footer = 28;
         break;
+    case Content::TerminalStatus:
+        // A terminal's last row and the padding below it.
+        p.lines = numberedLines(400);
+        p.footer = p.lineHeight + 4;
+        p.statusLine = true;
+        break;
     }
     return p;
 }
 
-QImage frame(const Page& page, int top, int height)
+bool cursorFilledAt(const Page& page, int top)
 {
-    QImage img(page.width, height, QImage::Format_RGB32);
-    img.fill(qRgb(255, 255, 255));
-    QPainter p(&img);
-    p.setFont(pageFont());
-    p.setPen(QColor(20, 20, 20));
-    const int bandTop = page.header;
-    const int bandBottom = height - page.footer;
-    p.setClipRect(0, bandTop, page.width, bandBottom - bandTop);
-    p.translate(0, bandTop - top);
-    const int first = std::max(0, top / page.lineHeight);
-    const int last = std::min(int(page.lines.size()) - 1, (top + bandBottom - bandTop) / page.lineHeight);
-    for (int i = first; i <= last; ++i)
-        p.drawText(4, i * page.lineHeight + 10, page.lines.at(i));
-    p.resetTransform();
-    p.setClipping(false);
-    if (page.header > 0) {
-        p.fillRect(0, 0, page.width, page.header, QColor(38, 34, 26));
-        p.setPen(QColor(240, 235, 227));
-        p.drawText(QRect(10, 0, page.width - 20, page.header), Qt::AlignVCenter, QStringLiteral("Release notes · fixed header"));
-    }
-    if (page.footer > 0) {
-        p.fillRect(0, height - page.footer, page.width, page.footer, QColor(230, 230, 226));
-        p.setPen(QColor(90, 90, 90));
-        p.drawText(QRect(10, height - page.footer, page.width - 20, page.footer), Qt::AlignVCenter,
-                   QStringLiteral("page 1 of 1 · fixed footer"));
-    }
-    return img;
+    return (top / page.lineHeight) % 2 == 0;
 }
 
-QImage reference(const Page& page, int contentRows)
+QImage frame(const Page& page, int top, int height)
 {
-    return frame(page, 0, page.header + contentRows + page.footer);
+    return paintFrame(page, top, height, cursorFilledAt(page, top), top == 0);
+}
+
+QImage reference(const Page& page, int contentRows, bool cursorFilled)
+{
+    return paintFrame(page, 0, page.header + contentRows + page.footer, cursorFilled, false);
 }
 
 const char* const kLargerThanTheRegion = "larger than the region";
@@ -208,10 +242,15 @@ Outcome judge(const Session& session, const QImage& image, bool lost, bool ambig
         out.wrongSeam = true;
         return out;
     }
-    const QImage want = reference(p, contentRows);
-    out.wrongSeam = want.size() != out.image.size();
-    for (int y = 0; y < want.height() && !out.wrongSeam; ++y)
-        out.wrongSeam = std::memcmp(want.constScanLine(y), out.image.constScanLine(y), size_t(want.width()) * 4) != 0;
+    // The status line's cursor is whatever the frame the footer came from showed.
+    out.wrongSeam = true;
+    for (bool filled : p.statusLine ? QList<bool>{true, false} : QList<bool>{true}) {
+        const QImage want = reference(p, contentRows, filled);
+        bool differs = want.size() != out.image.size();
+        for (int y = 0; y < want.height() && !differs; ++y)
+            differs = std::memcmp(want.constScanLine(y), out.image.constScanLine(y), size_t(want.width()) * 4) != 0;
+        out.wrongSeam = out.wrongSeam && differs;
+    }
     out.exact = !out.wrongSeam && out.image.height() == out.wantedRows;
     return out;
 }

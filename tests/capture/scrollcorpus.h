@@ -22,9 +22,14 @@ struct Page {
     int width = 470;
     int header = 0;  // fixed rows painted over the top of every frame
     int footer = 0;  // fixed rows painted over its bottom
+    // The footer is a pager's status line: at the top of the page the
+    // file's name, further down ":" and the terminal's cursor, which is a
+    // filled block in some frames and hollow in others (the terminal lost
+    // the focus, or the cursor blinks).
+    bool statusLine = false;
 };
 
-enum class Content { Numbered, Code, BlankStretch, LongBlankStretch, HeaderFooter };
+enum class Content { Numbered, Code, BlankStretch, LongBlankStretch, HeaderFooter, TerminalStatus };
 
 Page page(Content content);
 QList<Content> allContents();
@@ -32,8 +37,12 @@ QList<Content> allContents();
 // The frame of `height` pixel rows with the page scrolled `top` pixel rows
 // down.
 QImage frame(const Page& page, int top, int height);
-// The header, the first `contentRows` pixel rows of content and the footer.
-QImage reference(const Page& page, int contentRows);
+// The header, the first `contentRows` pixel rows of content and the footer
+// (with a status line, its cursor filled or hollow).
+QImage reference(const Page& page, int contentRows, bool cursorFilled = true);
+// Whether the status line's cursor is filled in the frame scrolled `top`
+// rows down: it changes from one step to the next.
+bool cursorFilledAt(const Page& page, int top);
 
 // A scroll-capture session over a page: the first frame at the top, then one
 // frame after each step (in text lines), then the final frame where the last

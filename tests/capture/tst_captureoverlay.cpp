@@ -5,14 +5,19 @@
 // and the one result each overlay hands over.
 
 #include "annotate/tool.h"
+#include "annotate/tooltable.h"
 #include "capture/captureoverlay.h"
+#include "capture/cheatsheetdialog.h"
+#include "core/configmanager.h"
 #include "capture/floatingtoolbar.h"
 #include "tests/capture/overlaytest.h"
 #include "tests/support/testenv.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPointer>
+#include <QWindow>
 #include <QRandomGenerator>
 #include <QScreen>
 #include <QSignalSpy>
@@ -148,8 +153,10 @@ private Q_SLOTS:
         QStringList ids;
         for (Tool* t : o->tools())
             ids << t->id();
+        // The tool table's order, which the toolbar shows too.
         QCOMPARE(ids, (QStringList{"rect", "ellipse", "arrow", "line", "pencil", "text", "mosaic", "blur",
-                                   "counter", "highlighter", "stamp", "callout"}));
+                                   "counter", "stamp", "highlighter", "callout"}));
+        QCOMPARE(ids, toolIds(ToolSurface::Capture));
         QVERIFY(!o->isToolArmed());
         QVERIFY(o->toolbar()->isHidden());
         QVERIFY(o->selection().isNull());
@@ -425,6 +432,46 @@ private Q_SLOTS:
             QCOMPARE(bar.y(), sel.top() - bar.height() - 8);
         else
             QCOMPARE(bar.y(), qMax(4, sel.bottom() - bar.height() - 8));
+        // The size label stays in sight: where the toolbar went above the
+        // selection, over the label's place, the label moves inside.
+        QFont font;
+        font.setFamily(QStringLiteral("Segoe UI"));
+        font.setPixelSize(12);
+        font.setWeight(QFont::Bold);
+        const QRect label = o->selectionLabelRect(QFontMetrics(font));
+        QVERIFY2(!label.intersects(bar), qPrintable(where));
+        QCOMPARE(label.top() > sel.top(), where != "below");
+        delete o;
+    }
+
+    // F1, the cheat sheet's key, which the sheet lists, opens it over the
+    // overlay; the overlay stays with its selection, and Esc in the sheet
+    // closes the sheet only. With the key unset, F1 does nothing.
+    void f1OpensTheCheatSheet()
+    {
+        ConfigManager::instance().load();
+        QPointer<CaptureOverlay> o = makeOverlay();
+        QVERIFY(QTest::qWaitForWindowExposed(o));
+        drive(*o, "p 100,100; m 300,300; r 300,300");
+        QTest::keyClick(o, Qt::Key_F1);
+        CheatsheetDialog* sheet = o->findChild<CheatsheetDialog*>();
+        QVERIFY(sheet);
+        QTRY_VERIFY(sheet->isVisible());
+        QVERIFY(sheet->isWindow());
+        QCOMPARE(sheet->windowHandle()->transientParent(), o->windowHandle());
+        QVERIFY(o->isVisible());
+        QCOMPARE(o->selection(), QRect(100, 100, 201, 201));
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        QTRY_VERIFY(!sheet->isVisible());
+        QVERIFY(o);
+        QVERIFY(o->isVisible());
+        // Another key for the sheet: F1 is just a key then.
+        ConfigManager::instance().setCheatsheetHotkey(QKeySequence(QStringLiteral("Ctrl+F1")));
+        QTest::keyClick(o, Qt::Key_F1);
+        QVERIFY(!sheet->isVisible());
+        QTest::keyClick(o, Qt::Key_F1, Qt::ControlModifier);
+        QTRY_VERIFY(sheet->isVisible());
+        ConfigManager::instance().setCheatsheetHotkey(QKeySequence(QStringLiteral("F1")));
         delete o;
     }
 

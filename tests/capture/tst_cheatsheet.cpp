@@ -61,7 +61,12 @@ private Q_SLOTS:
                  (QStringList{"全局快捷键", "截图覆盖层", "标注工具单键切换", "钉图窗口"}));
         const QStringList keys = texts(sheet, "CheatKbd");
         QCOMPARE(keys.mid(0, 8), (QStringList{"F6", "Ctrl+F6", "Ctrl+Alt+H", "Ctrl+Alt+R", "F7", "F8", "F9", "F1"}));
-        QCOMPARE(keys.size(), 8 + 9 + 3 + 6);
+        QCOMPARE(keys.size(), 8 + 10 + 3 + 6);
+        // The tools' letters and names are the tool table's, four to a row,
+        // in its order; the overlay answers the cheat sheet's key too.
+        QCOMPARE(keys.mid(18, 3), (QStringList{"R / O / A / L", "P / T / M / B", "N / K / H / G"}));
+        QVERIFY(!descriptionFor(sheet, "计数 / 图章 / 高亮笔 / 标注框").isNull());
+        QCOMPARE(keys.at(17), QStringLiteral("F1"));
         QVERIFY(keys.contains("Shift+←↑↓→"));
         QVERIFY(keys.contains("Ctrl+[ / Ctrl+]"));
         // This build records GIF only and registers no global hotkeys: the

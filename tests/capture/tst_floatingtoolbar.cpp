@@ -63,6 +63,19 @@ private Q_SLOTS:
         QVERIFY(checkedTools(bar).isEmpty());
     }
 
+    // The editor's bar shows the editor's tools: the tool table's rows
+    // offered there (no callout), in the same order.
+    void editorBarShowsTheEditorsTools()
+    {
+        FloatingToolbar bar(nullptr, ToolSurface::Editor);
+        QStringList tools;
+        for (const QString& name : barButtonNames(bar))
+            if (name.startsWith(QLatin1String("tool_")))
+                tools << name.mid(5);
+        QCOMPARE(tools, toolIds(ToolSurface::Editor));
+        QVERIFY(!tools.contains(QStringLiteral("callout")));
+    }
+
     void mp4ButtonOnlyWhenSupported()
     {
         FloatingToolbar::setMp4SupportedProbe([] { return true; });

@@ -17,6 +17,7 @@
 #include <QSlider>
 #include <QStandardPaths>
 #include <QToolButton>
+#include <QTranslator>
 
 using namespace tessary;
 using test::mouse;
@@ -240,6 +241,33 @@ private Q_SLOTS:
         rounded->click();
         QCOMPARE(o->hudText(), QStringLiteral("圆角 已关闭"));
         QVERIFY(!radius->isVisible());
+        delete o;
+    }
+
+    // In English the switches' labels are whole ("Rounded corners" was cut
+    // to "Ro…ners" at a fixed width), and the three switches are as wide.
+    void switchLabelsFitInEnglish()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs the X server");
+        QTranslator english;
+        QVERIFY(english.load(QStringLiteral(":/i18n/tessary_en_US.qm")));
+        QCoreApplication::installTranslator(&english);
+        NoWindows none;
+        QPointer<CaptureOverlay> o = new CaptureOverlay({flatAlphaSnapshot(QRect(0, 0, 1000, 700))});
+        o->show();
+        dragInOneMove(*o, QPoint(100, 100), QPoint(499, 399));
+        QWidget* bar = o->beautifyBar();
+        QVERIFY(bar && bar->isVisible());
+        QCoreApplication::removeTranslator(&english);
+        const QList<QToolButton*> switches = bar->findChildren<QToolButton*>(QStringLiteral("FxToggle"));
+        QCOMPARE(switches.size(), 3);
+        QVERIFY(switchNamed(bar, QStringLiteral("Rounded corners")));
+        for (QToolButton* b : switches) {
+            const int need = b->fontMetrics().horizontalAdvance(b->text()) + b->iconSize().width();
+            QVERIFY2(b->width() > need, qPrintable(QStringLiteral("%1: %2 of %3").arg(b->text()).arg(b->width()).arg(need)));
+            QCOMPARE(b->width(), switches.first()->width());
+        }
         delete o;
     }
 

@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QToolButton>
 
 #include <algorithm>
 
@@ -485,6 +486,124 @@ private Q_SLOTS:
         QCOMPARE(o->selection().size(), QSize(421, 321));
         QVERIFY(o->counterItems().isEmpty());
         QCOMPARE(o->commands().commands().size(), 0);
+        delete o;
+    }
+
+    // A press outside the selection starts a new one and clears what was
+    // made on the old; undo (Ctrl+Z, or the toolbar's undo, enabled for it)
+    // brings the old selection and all of it back: strokes, objects, text
+    // still in its editor, and the undo steps. A resize that changes the
+    // size comes back the same way; two discards come back newest first.
+    void undoBringsBackWorkANewSelectionCleared()
+    {
+        // A stroke, a counter and text still in its editor.
+        const auto annotate = [](CaptureOverlay& overlay) {
+            overlay.setActiveToolById("rect");
+            drag(overlay, QPoint(120, 120), QPoint(180, 180));
+            overlay.setActiveToolById("counter");
+            click(overlay, QPoint(400, 300));
+            overlay.setActiveToolById("text");
+            click(overlay, QPoint(150, 250));
+            type(overlay, "WWW");
+        };
+        QPointer<CaptureOverlay> o = makeOverlay();
+        annotate(*o);
+        QImage before;
+        {
+            // What the image would have been, editor committed: from a twin.
+            QPointer<CaptureOverlay> twin = makeOverlay();
+            annotate(*twin);
+            before = composed(*twin);
+            delete twin;
+        }
+        auto* undoButton = o->toolbar()->findChild<QToolButton*>(QStringLiteral("undo"));
+        QVERIFY(undoButton);
+
+        drag(*o, QPoint(600, 450), QPoint(700, 550));
+        QCOMPARE(o->selection(), QRect(600, 450, 101, 101));
+        QVERIFY(o->counterItems().isEmpty());
+        QVERIFY(o->textItems().isEmpty());
+        QCOMPARE(o->commands().commands().size(), 0);
+        QVERIFY(undoButton->isEnabled());
+        key(o, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(o->selection(), QRect(100, 100, 400, 300));
+        QCOMPARE(o->commands().appliedCount(), 3);
+        QCOMPARE(o->textItems().size(), 1);
+        QCOMPARE(o->counterItems().size(), 1);
+        QCOMPARE(composed(*o), before);
+        QVERIFY(o->toolbar()->isVisible());
+        // The steps themselves undo as before.
+        o->undo();
+        QVERIFY(o->textItems().isEmpty());
+        QCOMPARE(o->counterItems().size(), 1);
+        o->redo();
+
+        // A resize that changes the size, a stroke there, then a new
+        // selection: undone newest first, each selection with its own work.
+        drag(*o, QPoint(499, 399), QPoint(520, 420));
+        QCOMPARE(o->selection().size(), QSize(421, 321));
+        QVERIFY(o->counterItems().isEmpty());
+        o->setActiveToolById("rect");
+        drag(*o, QPoint(300, 150), QPoint(350, 200));
+        drag(*o, QPoint(650, 500), QPoint(700, 550));
+        o->undo();
+        QCOMPARE(o->selection().size(), QSize(421, 321));
+        QCOMPARE(o->commands().appliedCount(), 1);
+        o->undo();
+        QCOMPARE(o->commands().appliedCount(), 0);
+        undoButton->click();
+        QCOMPARE(o->selection(), QRect(100, 100, 400, 300));
+        QCOMPARE(composed(*o), before);
+        QVERIFY(!undoButton->isEnabled() || o->commands().canUndo());
+        delete o;
+    }
+
+    // At device pixel ratio 2 a rectangle's lines are drawn at the screen's
+    // resolution: along a row and a column through its edges no run of
+    // blended pixels is wider than one device pixel (drawn at logical size
+    // and stretched, every edge had a 2-pixel halo).
+    void annotationsAtDeviceResolution_data()
+    {
+        QTest::addColumn<qreal>("dpr");
+        QTest::newRow("scale 2") << 2.0;
+        QTest::newRow("scale 1.5") << 1.5;
+        QTest::newRow("scale 1") << 1.0;
+    }
+
+    void annotationsAtDeviceResolution()
+    {
+        QFETCH(qreal, dpr);
+        QPointer<CaptureOverlay> o = makeOverlay(dpr);
+        o->setActiveToolById("rect");
+        drag(*o, QPoint(120, 120), QPoint(180, 180));
+        const QImage img = composed(*o);
+        QCOMPARE(img.size(), QSize(qRound(400 * dpr), qRound(300 * dpr)));
+        const QColor grey(90, 90, 90);
+        const QColor line(0xFF, 0x3B, 0x30);
+        const auto near = [](const QColor& a, const QColor& b) {
+            return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) <= 12;
+        };
+        // Runs of pixels that are neither the screen nor the line.
+        const auto widestBlend = [&](bool row, int at) {
+            int widest = 0;
+            int run = 0;
+            int lineSeen = 0;
+            const int n = row ? img.width() : img.height();
+            for (int i = 0; i < n; ++i) {
+                const QColor c = row ? img.pixelColor(i, at) : img.pixelColor(at, i);
+                if (near(c, line))
+                    ++lineSeen;
+                const bool blend = !near(c, grey) && !near(c, line);
+                run = blend ? run + 1 : 0;
+                widest = std::max(widest, run);
+            }
+            return lineSeen > 0 ? widest : -1;
+        };
+        const int mid = qRound(50 * dpr);  // the middle of the rectangle, selection-relative
+        QVERIFY2(widestBlend(true, mid) >= 0, "no line across the row");
+        QVERIFY2(widestBlend(false, mid) >= 0, "no line down the column");
+        QVERIFY2(widestBlend(true, mid) <= 1, qPrintable(QString::number(widestBlend(true, mid))));
+        QVERIFY2(widestBlend(false, mid) <= 1, qPrintable(QString::number(widestBlend(false, mid))));
         delete o;
     }
 

@@ -7,7 +7,9 @@
 # after each step, and Done. The saved PNG, the history row (sqlite3) and the
 # clipboard (xclip) must hold the same image, equal pixel for pixel
 # (ImageMagick) to the same text shown at once in a tall xterm on a second,
-# tall X server. Also: steps of 10 lines with Undo, Cancel, a region of full
+# tall X server. Also: the pager's status line inside the region with the
+# keys going to the terminal between the steps and no click back into it,
+# steps of 10 lines with Undo, Cancel, a region of full
 # screen height (the panel inside it), the mask's shaped hole (xwininfo
 # -shape) and a click through the dimmed part; with TESSARY_E2E_SCALE=2 the
 # program runs at QT_SCREEN_SCALE_FACTORS=2.
@@ -32,7 +34,7 @@ program=""
 cleanup() {
   "$exe" --quit >/dev/null 2>&1
   [ -n "$program" ] && until_ok 100 sh -c "! kill -0 $program 2>/dev/null"
-  for p in "${pids[@]}" "${refpids[@]}"; do kill "$p" 2>/dev/null; done
+  stop_own "${pids[@]}" "${refpids[@]}"
   wait 2>/dev/null
   if [ -n "${TESSARY_KEEP_TEST_HOME:-}" ] || [ "$failures" -gt 0 ]; then
     echo "kept: $work"
@@ -101,8 +103,9 @@ settled_root "$refdpy" "$work/reference.png" || { echo "the reference xterm does
 # ---- the program and the scrolled xterm ----
 stage "scrolled xterm"
 xterm "${font[@]}" -geometry ${cols}x50+120+80 -title scrolltext -e less -S "$work/text.txt" >/dev/null 2>&1 & pids+=($!)
-until_ok 100 xsearch --onlyvisible --name '^scrolltext$' >/dev/null || { echo "xterm did not start"; exit 97; }
-xterm_win=$(xsearch --onlyvisible --name '^scrolltext$' | head -1)
+xterm_named() { [ -n "$(windows_named xterm "^$1\$")" ]; }
+until_ok 100 xterm_named scrolltext || { echo "xterm did not start"; exit 97; }
+xterm_win=$(windows_named xterm '^scrolltext$' | head -1)
 # Where the xterm's text starts on the screen.
 where() { xwininfo -id "$1" | awk -v p="$2" '/Absolute upper-left X/{print p"x="$NF} /Absolute upper-left Y/{print p"y="$NF}'; }
 locate_text() { eval "$(where "$xterm_win" c)"; tx=$((cx + border)); ty=$((cy + border)); }
@@ -110,10 +113,15 @@ locate_text
 
 # shows_line <n> <x> <y> <w> <h>: the screen at (x, y, w × h) shows the text as
 # the reference does with the xterm scrolled n lines down (the xterm at cx, cy).
+# (The reference's piece is cut once for each place and line: a wait asks
+# many times.)
 shows_line() {
-  local n=$1 x=$2 y=$3 w=$4 h=$5
+  local n=$1 x=$2 y=$3 w=$4 h=$5 piece
   import -window root -crop "${w}x$h+$x+$y" +repage "$work/now.png" 2>/dev/null || return 1
-  convert "$work/reference.png" -crop "${w}x$h+$((x - cx))+$((y - cy + n * line))" +repage "$work/then.png"
+  piece="$w.$h.$((x - cx)).$((y - cy + n * line))"
+  [ -s "$work/then-$piece.png" ] ||
+    convert "$work/reference.png" -crop "${w}x$h+$((x - cx))+$((y - cy + n * line))" +repage "$work/then-$piece.png"
+  cp "$work/then-$piece.png" "$work/then.png"
   [ "$(differs "$work/now.png" "$work/then.png")" = 0 ]
 }
 # The xterm shows line 1 at its top: less has drawn the text.
@@ -129,8 +137,8 @@ until_ok 300 shows_first_lines || {
 # A window that takes the keyboard while the tray menu opens: keys that reach
 # no menu must not scroll less.
 xterm -geometry 20x2+1500+950 -title keysink -e sh -c 'stty -echo; exec cat >/dev/null' >/dev/null 2>&1 & pids+=($!)
-until_ok 100 xsearch --onlyvisible --name '^keysink$' >/dev/null || { echo "the key sink did not start"; exit 97; }
-sink_win=$(xsearch --onlyvisible --name '^keysink$' | head -1)
+until_ok 100 xterm_named keysink || { echo "the key sink did not start"; exit 97; }
+sink_win=$(windows_named xterm '^keysink$' | head -1)
 
 if [ "$scale" != 1 ]; then
   QT_SCREEN_SCALE_FACTORS=$scale "$exe" >"$work/tray.log" 2>&1 & pids+=($!)
@@ -151,12 +159,20 @@ last_result() { cat "$data"/logs/app-*.log 2>/dev/null | grep -- 'capture result
 stitched_lines() { log_count 'ScrollCapture stitched frame'; }
 
 # The panel, once the program has mapped it and it holds still where it is.
-panel_win() { xsearch --onlyvisible --name '^Tessary · 滚动截图$' | head -1; }
+# find_panel sets $panel to its window, looked up by name only when the one
+# found before is gone (a session's panel stays the same window).
+panel=""
+find_panel() {
+  if [ -n "$panel" ] && xwininfo -id "$panel" 2>/dev/null | grep -q IsViewable; then return 0; fi
+  panel=$(windows_named tessary '^Tessary · 滚动截图( — Tessary)?$' | head -1)
+  [ -n "$panel" ]
+}
+panel_win() { find_panel && echo "$panel"; }
 panel_geometry() { xdotool getwindowgeometry --shell "$1" 2>/dev/null | tr '\n' ' '; }
 panel_settled() {
-  local win a b
-  win=$(panel_win); [ -n "$win" ] || return 1
-  a=$(panel_geometry "$win"); b=$(panel_geometry "$win")
+  local a b
+  find_panel || return 1
+  a=$(panel_geometry "$panel"); b=$(panel_geometry "$panel")
   [ -n "$a" ] && [ "$a" = "$b" ]
 }
 
@@ -192,7 +208,7 @@ start_session() {
 panel_click() {
   local win off X Y WIDTH HEIGHT
   until_ok 300 panel_settled || { fail "no panel for $1"; return 1; }
-  win=$(panel_win)
+  win=$panel
   eval "$(xdotool getwindowgeometry --shell "$win")"
   case $1 in
     capture) off=$capture_off ;; undo) off=$undo_off ;; done) off=$done_off ;; cancel) off=$cancel_off ;;
@@ -304,9 +320,10 @@ echo text | xclip -selection clipboard >/dev/null 2>&1
 start_session "$rx" "$ry" "$rw" "$rh"
 # The mask: a shaped window over the screen with the region cut out, which
 # takes no input.
-mask_shown() { xsearch --onlyvisible --name '^Tessary · 滚动截图遮罩$' >/dev/null; }
+mask_win() { windows_named tessary '^Tessary · 滚动截图遮罩( — Tessary)?$' | head -1; }
+mask_shown() { [ -n "$(mask_win)" ]; }
 until_ok 300 mask_shown
-mask_win=$(xsearch --onlyvisible --name '^Tessary · 滚动截图遮罩$' | head -1)
+mask_win=$(mask_win)
 if [ -n "$mask_win" ]; then
   xwininfo -shape -id "$mask_win" >"$work/mask-shape.txt" 2>&1
   grep -q 'Window shape extents' "$work/mask-shape.txt" && pass "mask: bounding shape set" || fail "mask: not shaped"
@@ -412,24 +429,108 @@ panel_click cancel
 until_ok 300 log_more_than 'main · cancelled handler' "$before" || fail "cancel: the session did not end"
 [ -z "$(newest_shot "$work/mark3")" ] && pass "cancel: no file" || fail "cancel: a file was saved"
 [ "$(history_rows)" = 2 ] && pass "cancel: no history row" || fail "cancel: history rows $(history_rows)"
-panel_gone() { [ -z "$(panel_win)" ]; }
+panel_gone() { ! find_panel; }
 until_ok 100 panel_gone && pass "cancel: the panel is gone" || fail "cancel: the panel stays"
 
-# ---- 4. a region of full screen height: the panel lies inside it ----
+# ---- 4. the pager's status line inside the region, paged by keys alone ----
+# A fresh less (its first prompt names the file, the next ones are ":" with
+# the cursor after it) in an xterm over the first. The keyboard is given to
+# it once when the session has started; from then on the keys go to it
+# between the steps with no click back into it: neither the panel nor the
+# preview, shown or clicked, takes the focus, so the cursor on the status
+# line stays filled.
 stage "case 4"
+xterm "${font[@]}" -geometry ${cols}x50+120+80 -title pagerterm -e less -S "$work/text.txt" >/dev/null 2>&1 & pids+=($!)
+until_ok 100 xterm_named pagerterm || fail "the pager's xterm did not start"
+pager_win=$(windows_named xterm '^pagerterm$' | head -1)
+saved_cx=$cx saved_cy=$cy saved_win=$xterm_win saved_tx=$tx saved_ty=$ty
+xterm_win=$pager_win at=0
+until_ok 300 shows_first_lines || fail "pager: less did not show the text"
+# The region: from the fourth text row down to the status line (the
+# xterm's 50th row), its last row; the border below it is left out, or the
+# selection would snap to the window's edge.
+status_y=$((ty + 49 * line))
+rx=$(even "$tx"); ry=$(even $((ty + 3 * line))); rb=$((status_y + line)); rh=$((rb - ry))
+probe_x=$((rx + 2)) probe_y=$((ry + 2))
+touch "$work/mark-pager"
+fixed_before=$(log_count 'ScrollCapture · rows that do not scroll')
+start_session "$rx" "$ry" "$rw" "$rh"
+focus_window "$pager_win"
+# keys_to_pager <n>: j × n to the window with the focus, which must be the
+# pager's, and the screen shows the text n lines further down.
+keys_to_pager() {
+  local want=$((at + $1))
+  [ "$(xdotool getactivewindow 2>/dev/null)" = "$pager_win" ] || fail "pager: the keyboard is not with the pager before a step"
+  xdotool key --delay 15 --repeat "$1" j
+  until_ok 300 shows_here "$want" && at=$want || fail "pager: less does not show line $((want + 1)) at its top"
+}
+cursor_filled() {
+  # The cell after ":" on the status line is black in its middle when the
+  # cursor is drawn filled (the xterm has the focus).
+  [ "$(pixel_at $((tx + 9)) $((status_y + line / 2)))" = "#000000" ]
+}
+for k in 1 2 3 4 5; do
+  keys_to_pager $step && capture_step
+  [ "$(xdotool getactivewindow 2>/dev/null)" = "$pager_win" ] && pass "pager: step $k leaves the focus with the pager" \
+    || fail "pager: after Capture $k the active window is $(xdotool getactivewindow 2>/dev/null), not the pager"
+  until_ok 50 cursor_filled || fail "pager: the cursor on the status line is not filled after Capture $k"
+done
+import -window root "$shots/scroll-pager-session.png"
+import -window root -crop "${rw}x$((rb - status_y))+$rx+$status_y" +repage "$work/status-now.png"
+finish_session "$work/mark-pager" 3
+file=$(newest_shot "$work/mark-pager")
+if [ -z "$file" ]; then
+  fail "pager: no PNG"
+else
+  cp "$file" "$shots/scroll-pager-result.png"
+  want_h=$((rh + 5 * step * line))
+  [ "$(size_of "$file")" = "${rw}x$want_h" ] && pass "pager: every step stitched, the status line once (${rw}x$want_h)" \
+    || fail "pager: size $(size_of "$file"), want ${rw}x$want_h"
+  # Every text line once and in order: the rows above the status line equal
+  # the whole text shown at once; the status line closes the image, as the
+  # screen shows it now.
+  text_h=$(($(identify -format '%h' "$file") - (rb - status_y)))
+  convert "$file" -crop "${rw}x$text_h+0+0" +repage "$work/pager-text.png"
+  convert "$work/reference.png" -crop "${rw}x$text_h+$((rx - cx))+$((ry - cy))" +repage "$work/want-pager.png"
+  ae=$(differs "$work/pager-text.png" "$work/want-pager.png")
+  [ "$ae" = 0 ] && pass "pager: the text lines equal the whole text (AE 0)" \
+    || { fail "pager: the text differs from the reference by $ae pixels"; explain_difference "$work/pager-text.png" "$work/want-pager.png"; }
+  convert "$file" -crop "${rw}x$((rb - status_y))+0+$text_h" +repage "$work/pager-status.png"
+  ae=$(differs "$work/pager-status.png" "$work/status-now.png")
+  [ "$ae" = 0 ] && pass "pager: the image ends with the status line once" \
+    || fail "pager: the image's last rows differ from the status line by $ae pixels"
+fi
+log_more_than 'ScrollCapture · rows that do not scroll' "$fixed_before" && pass "pager: the status line was found as rows that stay put" \
+  || fail "pager: no fixed rows were found"
+xdotool windowkill "$pager_win" 2>/dev/null
+cx=$saved_cx cy=$saved_cy xterm_win=$saved_win tx=$saved_tx ty=$saved_ty
+
+# ---- 5. a region of full screen height: the panel lies inside it ----
+stage "case 5"
 xterm "${font[@]}" -geometry ${cols}x92+820+0 -title tallscroll -e less -S "$work/text.txt" >/dev/null 2>&1 & pids+=($!)
-until_ok 100 xsearch --onlyvisible --name '^tallscroll$' >/dev/null || fail "tall xterm did not start"
-tall_win=$(xsearch --onlyvisible --name '^tallscroll$' | head -1)
+until_ok 100 xterm_named tallscroll || fail "tall xterm did not start"
+tall_win=$(windows_named xterm '^tallscroll$' | head -1)
 # Its title bar above the screen: the first text row starts at the top.
 want_y=$(( - border - line))
-moved_there() { eval "$(where "$tall_win" tc)"; [ "$tcy" = "$want_y" ]; }
+# (moved_from <x,y>: the xterm is there, or has moved and holds still; the
+# window manager may put the frame off the place asked for.)
+moved_from() {
+  local was
+  eval "$(where "$tall_win" tc)"
+  [ "$tcy" = "$want_y" ] && return 0
+  [ "$tcx,$tcy" != "$1" ] || return 1
+  was="$tcx,$tcy"
+  sleep 0.1
+  eval "$(where "$tall_win" tc)"
+  [ "$tcx,$tcy" = "$was" ]
+}
 ask_y=$want_y
 for attempt in 1 2 3; do
   eval "$(where "$tall_win" tc)"
   xdotool windowmove "$tall_win" "$tcx" "$ask_y"
-  until_ok 50 moved_there && break
-  eval "$(where "$tall_win" tc)"
-  # (the window manager put the frame elsewhere: aim again by the difference)
+  until_ok 50 moved_from "$tcx,$tcy"
+  [ "$tcy" = "$want_y" ] && break
+  # (elsewhere: aim again by the difference)
   ask_y=$((ask_y + want_y - tcy))
 done
 [ "$tcy" = "$want_y" ] || fail "full height: the tall xterm sits at y $tcy, not $want_y"
@@ -444,7 +545,7 @@ probe_x=$((fx + 2)) probe_y=2
 start_session "$fx" 0 "$rw" 1080
 import -window root "$shots/scroll-fullheight.png"
 for k in 1 2; do scroll_lines $step && capture_step; done
-finish_session "$work/mark4" 3
+finish_session "$work/mark4" 4
 file=$(newest_shot "$work/mark4")
 if [ -z "$file" ]; then
   fail "full height: no PNG"

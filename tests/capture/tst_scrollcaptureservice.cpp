@@ -115,6 +115,12 @@ private Q_SLOTS:
     void steadyStepsPlaceARepeatingFrame();
     void fixedHeaderAndFooter();
     void stepLargerThanTheRegionIsTold();
+    void statusLineWithAChangingCursor();
+    void framesOfAnotherHeight_data();
+    void framesOfAnotherHeight();
+    void narrowRegionPreviewCostsItsPixels();
+    void endingShortIsKnown_data();
+    void endingShortIsKnown();
 };
 
 void TestScrollCaptureService::cleanup()
@@ -683,8 +689,9 @@ using scrollcorpus::Content;
 //   tell nothing of how far the page moved (two in a row look unmoved);
 // - a short blank stretch with unsteady steps: several offsets fit, and no
 //   steady step says which;
-// - the mixed steps' 25 lines (325 rows) between a fixed header and footer:
-//   more than the 128-row window reaches in the 421 rows that scroll.
+// - the mixed steps' 25 lines (325 rows) between a fixed header and footer,
+//   or above a status line: more than the 128-row window reaches in the 421
+//   (468) rows that scroll.
 bool toldExpected(Content content, const QString& pattern)
 {
     if (pattern == QLatin1String(scrollcorpus::kLargerThanTheRegion))
@@ -692,7 +699,8 @@ bool toldExpected(Content content, const QString& pattern)
     switch (content) {
     case Content::LongBlankStretch: return true;
     case Content::BlankStretch:
-    case Content::HeaderFooter: return pattern == QLatin1String("mixed");
+    case Content::HeaderFooter:
+    case Content::TerminalStatus: return pattern == QLatin1String("mixed");
     default: return false;
     }
 }
@@ -895,6 +903,155 @@ void TestScrollCaptureService::stepLargerThanTheRegionIsTold()
         QCOMPARE(stitched.count(), 0);
         QCOMPARE(svc().accumulatedSize().height(), h);
         svc().cancel();
+    }
+}
+
+// A terminal running a pager, its status line inside the region: the
+// cursor on it is filled in one frame and hollow in the next (the terminal
+// lost the focus, or it blinks). The line is found as a fixed footer all
+// the same, and the image holds every text line once, the status line last.
+void TestScrollCaptureService::statusLineWithAChangingCursor()
+{
+    const scrollcorpus::Page page = scrollcorpus::page(Content::TerminalStatus);
+    const int h = 485;
+    const int line = page.lineHeight;
+    int top = 0;
+    svc().setFrameSource([&](const QRect&) { return scrollcorpus::frame(page, top, h); });
+    QVERIFY(svc().start(regionFor(h)));
+    QSignalSpy lost(&svc(), &SCS::trackingLost);
+    // Steps of an odd number of lines: the cursor changes at every one.
+    for (int step = 1; step <= 5; ++step) {
+        top = step * 21 * line;
+        QVERIFY(scrollcorpus::cursorFilledAt(page, top) != scrollcorpus::cursorFilledAt(page, top - 21 * line));
+        svc().captureNow();
+        QCOMPARE(svc().frameCount(), 1 + step);
+    }
+    QCOMPARE(lost.count(), 0);
+    QVERIFY(svc().footerRows() >= page.footer);
+    QVERIFY(svc().footerRows() < page.footer + 3 * line);
+    const QImage image = svc().accumulatedView().copy();
+    QCOMPARE(image.height(), h + 105 * line);
+    QCOMPARE(image, scrollcorpus::reference(page, 105 * line + h - page.footer, scrollcorpus::cursorFilledAt(page, top)));
+}
+
+// A frame taller or lower than the image stitched so far (or than the
+// region: a grab after a change of scaling) is analysed inside both images;
+// the image stays as it was or grows by rows of the frame. Under the
+// address sanitizer a read outside either fails the test.
+void TestScrollCaptureService::framesOfAnotherHeight_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("next");
+    QTest::newRow("34 rows, then 271") << 104 << 34 << 271;
+    QTest::newRow("40 rows, then 600") << 200 << 40 << 600;
+    QTest::newRow("300 rows, then 97") << 200 << 300 << 97;
+    QTest::newRow("300 rows, then 33") << 200 << 300 << 33;
+}
+
+void TestScrollCaptureService::framesOfAnotherHeight()
+{
+    QFETCH(int, width);
+    QFETCH(int, first);
+    QFETCH(int, next);
+    const QImage ref = tallReference(width, 2000, 5);
+    Feed feed(svc());
+    feed.next = ref.copy(0, 0, width, first);
+    QVERIFY(svc().start(QRect(0, 0, width, first)));
+    for (int top : {0, 20, 60}) {
+        feed.next = ref.copy(0, top, width, next);
+        svc().captureNow();
+        const QImage view = svc().accumulatedView();
+        QVERIFY(view.height() >= first);
+        // Whatever was added continues the page.
+        QVERIFY(sameRows(view, ref, 0));
+    }
+    // A frame whose bottom (then top) rows are those of the first frame at
+    // the same place, as a footer (header) that stays put: the fixed rows are
+    // looked for in the rows both images hold. The fuzzer's find: 34 rows,
+    // then 271 whose last 34 are the first frame's, read 416 bytes before
+    // the canvas.
+    for (bool bottom : {true, false}) {
+        QImage other = ref.copy(0, 700, width, next);
+        const int shared = std::min(first, next);
+        for (int i = 0; i < shared; ++i) {
+            const int dst = bottom ? next - shared + i : i;
+            const int src = bottom ? first - shared + i : i;
+            std::memcpy(other.scanLine(dst), ref.constScanLine(src), size_t(width) * 4);
+        }
+        feed.next = other;
+        svc().captureNow();
+        QVERIFY(svc().accumulatedSize().height() >= first);
+    }
+    QSignalSpy done(&svc(), &SCS::finishedWithImage);
+    svc().finish();
+    QCOMPARE(done.count(), 1);
+}
+
+// The live thumbnail of a narrow region is no larger than the rows it
+// shows: a 20-pixel strip was made 480 wide, 48000 rows (92 MB) per frame.
+void TestScrollCaptureService::narrowRegionPreviewCostsItsPixels()
+{
+    for (int width : {20, 127, 480, 900}) {
+        const QImage ref = tallReference(width, 9000, 9);
+        const int h = 480;
+        int top = 0;
+        svc().setFrameSource([&](const QRect&) { return ref.copy(0, top, width, h); });
+        QList<QSize> thumbs;
+        QObject context;
+        connect(&svc(), &SCS::previewUpdated, &context, [&](const QPixmap& p) { thumbs << p.size(); });
+        QVERIFY(svc().start(QRect(0, 0, width, h)));
+        for (int step = 1; step <= 12; ++step) {
+            top = step * 300;
+            svc().captureNow();
+        }
+        QCOMPARE(svc().frameCount(), 13);
+        QCOMPARE(thumbs.size(), 13);
+        for (const QSize& t : std::as_const(thumbs)) {
+            QVERIFY2(qint64(t.width()) * t.height() <= qint64(std::max(width, 480)) * 2000,
+                     qPrintable(QStringLiteral("%1 wide: a %2×%3 thumbnail").arg(width).arg(t.width()).arg(t.height())));
+            QCOMPARE(t.width(), std::min(width, 480));
+        }
+        // The last one shows the last 2000 rows.
+        QCOMPARE(thumbs.last().height(), width <= 480 ? 2000 : qRound(2000.0 * 480 / width));
+        svc().cancel();
+    }
+}
+
+// How a session ended, for the result's toast: short when the final frame
+// showed what could not be joined (lost track, a blank stretch taller than
+// the region, a step larger than it), with where the image ends.
+void TestScrollCaptureService::endingShortIsKnown_data()
+{
+    QTest::addColumn<int>("content");
+    QTest::addColumn<QList<int>>("steps");
+    QTest::addColumn<bool>("stoppedShort");
+    QTest::newRow("every step stitched") << int(Content::Numbered) << QList<int>{20, 20, 20} << false;
+    QTest::newRow("a step larger than the region") << int(Content::Numbered) << QList<int>{20, 40} << true;
+    QTest::newRow("a blank stretch taller than the region")
+        << int(Content::LongBlankStretch) << QList<int>{20, 20, 20, 20, 20, 20} << true;
+}
+
+void TestScrollCaptureService::endingShortIsKnown()
+{
+    QFETCH(int, content);
+    QFETCH(QList<int>, steps);
+    QFETCH(bool, stoppedShort);
+    scrollcorpus::Session session;
+    session.content = Content(content);
+    session.steps = steps;
+    const scrollcorpus::Outcome o = scrollcorpus::runService(session);
+    QVERIFY(!o.wrongSeam);
+    const SCS::Ending ending = svc().lastEnding();
+    QCOMPARE(ending.stoppedShort, stoppedShort);
+    QCOMPARE(ending.rows, o.image.height());
+    QVERIFY(ending.frames >= 1);
+    if (stoppedShort) {
+        QVERIFY(o.image.height() < o.wantedRows);
+        QVERIFY(ending.reason == SCS::TrackingLost || ending.reason == SCS::Ambiguous);
+    } else {
+        QCOMPARE(ending.frames, int(steps.size()) + 1);
+        QCOMPARE(o.image.height(), o.wantedRows);
     }
 }
 

@@ -126,7 +126,8 @@ private Q_SLOTS:
     void nullResult();
     void twoSessionsInARow();
     void ownWidgetsStayOutOfTheFrames();
-    void panelKeysDriveTheSession();
+    void panelLeavesTheFocusWhereItWas();
+    void endedShortIsToldWithTheResult();
 };
 
 void TestScrollCaptureSession::initTestCase()
@@ -410,34 +411,78 @@ void TestScrollCaptureSession::ownWidgetsStayOutOfTheFrames()
     QCOMPARE(saved, pageFrameAt(0, 700 + h));
 }
 
-// The panel's own keys while it has focus: Backspace undoes, Return is Done,
-// Escape is Cancel.
-void TestScrollCaptureSession::panelKeysDriveTheSession()
+// A real click on Capture, through the X server and the window manager,
+// leaves the keyboard with the window that had it: a terminal paged with
+// keys keeps its cursor as it was (a hollow cursor changes the frames) and
+// takes the next key without a click back into it. Showing the panel and
+// the preview at the start does not take it either.
+void TestScrollCaptureSession::panelLeavesTheFocusWhereItWas()
 {
+    QWidget scrolled;
+    scrolled.setWindowTitle(QStringLiteral("the window being scrolled"));
+    scrolled.setGeometry(40, 40, 200, 150);
+    scrolled.show();
+    scrolled.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&scrolled));
+    const auto activeWindow = [] {
+        QByteArray out;
+        test::runProgram(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}, &out);
+        return out.trimmed().toULongLong();
+    };
+    const quint64 scrolledId = quint64(scrolled.winId());
+    QTRY_COMPARE(activeWindow(), scrolledId);
+
     const int h = 400;
-    QSignalSpy committed(m_capture.get(), &CaptureManager::producedCommitted);
-    QSignalSpy cancelled(&svc(), &SCS::cancelled);
     m_next = pageFrameAt(0, h);
     QVERIFY(startSession(QRect(300, 200, kPageWidth, h)));
     ScrollCaptureHud* hud = session().hud();
-    hud->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(hud));
-    m_next = pageFrameAt(100, h);
-    click(QStringLiteral("捕获"));
-    QCOMPARE(svc().frameCount(), 2);
-    QTest::keyClick(hud, Qt::Key_Backspace);
-    QCOMPARE(svc().frameCount(), 1);
-    QTest::keyClick(hud, Qt::Key_Return);
-    QVERIFY(!hud->isVisible());
-    QTRY_COMPARE_WITH_TIMEOUT(committed.count(), 1, 10000);
+    QVERIFY(QTest::qWaitForWindowExposed(hud));
+    QVERIFY(QTest::qWaitForWindowExposed(session().preview()));
+    QPushButton* capture = button(hud, QStringLiteral("捕获"));
+    QVERIFY(capture);
+    const QPoint at = capture->mapToGlobal(capture->rect().center());
+    for (int step = 1; step <= 2; ++step) {
+        m_next = pageFrameAt(100 * step, h);
+        QCOMPARE(test::runProgram(QStringLiteral("xdotool"),
+                                  {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                                   QStringLiteral("click"), QStringLiteral("1")}),
+                 0);
+        QTRY_COMPARE(svc().frameCount(), 1 + step);
+        // The window manager answers a click (focusing what it gives the
+        // focus to) before the program sees it, so this is after it.
+        QCOMPARE(activeWindow(), scrolledId);
+        QVERIFY(scrolled.isActiveWindow());
+        QCOMPARE(QGuiApplication::focusWindow(), scrolled.windowHandle());
+    }
+    svc().cancel();
+}
 
-    m_next = pageFrameAt(0, h);
-    QVERIFY(startSession(QRect(300, 200, kPageWidth, h)));
-    hud->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(hud));
-    QTest::keyClick(hud, Qt::Key_Escape);
-    QCOMPARE(cancelled.count(), 1);
-    QVERIFY(!svc().isActive());
+// Done after the page moved further than the region: the image is kept
+// (saved and recorded as any other), and its toast says that the capture
+// ended early and where. A complete one says nothing of the kind.
+void TestScrollCaptureSession::endedShortIsToldWithTheResult()
+{
+    const int h = 400;
+    QSignalSpy committed(m_capture.get(), &CaptureManager::producedCommitted);
+    for (bool complete : {true, false}) {
+        closeToasts();
+        m_next = pageFrameAt(0, h);
+        QVERIFY(startSession(QRect(300, 200, kPageWidth, h)));
+        m_next = pageFrameAt(100, h);
+        click(QStringLiteral("捕获"));
+        QCOMPARE(svc().frameCount(), 2);
+        m_next = pageFrameAt(complete ? 200 : 100 + 2 * h, h);
+        click(QStringLiteral("完成"));
+        QTRY_COMPARE_WITH_TIMEOUT(committed.count(), complete ? 1 : 2, 10000);
+        const QString text = toastText();
+        if (complete) {
+            QVERIFY2(!text.contains(QStringLiteral("提前结束")), qPrintable(text));
+        } else {
+            QVERIFY2(text.contains(QStringLiteral("拼接提前结束：跟丢了。长图只到第 2 帧（高 %1 px）").arg(h + 100)),
+                     qPrintable(text));
+        }
+    }
+    QCOMPARE(savedShots().size(), 2);
 }
 
 TESSARY_TEST_MAIN(TestScrollCaptureSession)

@@ -39,7 +39,7 @@ private Q_SLOTS:
     void maskOutline_data();
     void maskOutline();
     void statusAndHint();
-    void buttonsAndKeys();
+    void buttons();
     void previewThumbnail();
 };
 
@@ -226,10 +226,10 @@ void TestScrollCaptureWidgets::statusAndHint()
     QCOMPARE(hud.size(), reserved);
 }
 
-// The buttons emit; Done and Cancel hide the panel first; Return, Escape
-// and Backspace press them while the panel has focus, Backspace only while
-// Undo is enabled.
-void TestScrollCaptureWidgets::buttonsAndKeys()
+// The buttons emit; Done and Cancel hide the panel first. Neither the
+// panel nor the preview can take the keyboard focus (the window manager is
+// told so), so no key of theirs would ever reach them.
+void TestScrollCaptureWidgets::buttons()
 {
     ScrollCaptureHud hud;
     QSignalSpy capture(&hud, &ScrollCaptureHud::captureClicked);
@@ -242,38 +242,36 @@ void TestScrollCaptureWidgets::buttonsAndKeys()
     QCOMPARE(button(&hud, QStringLiteral("完成"))->objectName(), QStringLiteral("Primary"));
     QCOMPARE(button(&hud, QStringLiteral("取消"))->objectName(), QStringLiteral("Danger"));
     QCOMPARE(button(&hud, QStringLiteral("捕获"))->cursor().shape(), Qt::PointingHandCursor);
+    ScrollCapturePreview preview;
+    for (QWidget* w : {static_cast<QWidget*>(&hud), static_cast<QWidget*>(&preview)}) {
+        QVERIFY(w->windowFlags() & Qt::WindowDoesNotAcceptFocus);
+        QVERIFY(w->testAttribute(Qt::WA_ShowWithoutActivating));
+        for (QPushButton* b : w->findChildren<QPushButton*>())
+            QCOMPARE(b->focusPolicy(), Qt::NoFocus);
+        for (QPushButton* b : w->findChildren<QPushButton*>())
+            QVERIFY2(!b->toolTip().contains(QLatin1String("Enter")) && !b->toolTip().contains(QLatin1String("Esc")) &&
+                         !b->toolTip().contains(QLatin1String("Backspace")),
+                     qPrintable(b->toolTip()));
+    }
 
     hud.show();
-    hud.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&hud));
+    QVERIFY(QTest::qWaitForWindowExposed(&hud));
     QTest::mouseClick(button(&hud, QStringLiteral("捕获")), Qt::LeftButton);
     QCOMPARE(capture.count(), 1);
-    QTest::keyClick(&hud, Qt::Key_Backspace);
+    QTest::mouseClick(undoButton, Qt::LeftButton);
     QCOMPARE(undo.count(), 0);
     hud.setUndoEnabled(true);
-    QTest::keyClick(&hud, Qt::Key_Backspace);
+    QTest::mouseClick(undoButton, Qt::LeftButton);
     QCOMPARE(undo.count(), 1);
 
     bool hiddenFirst = false;
     connect(&hud, &ScrollCaptureHud::finishClicked, this, [&] { hiddenFirst = !hud.isVisible(); });
-    QTest::keyClick(&hud, Qt::Key_Return);
+    QTest::mouseClick(button(&hud, QStringLiteral("完成")), Qt::LeftButton);
     QCOMPARE(finish.count(), 1);
     QVERIFY(hiddenFirst);
-
-    hud.show();
-    hud.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&hud));
-    QTest::keyClick(&hud, Qt::Key_Enter);
-    QCOMPARE(finish.count(), 2);
-    hud.show();
-    hud.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&hud));
-    QTest::keyClick(&hud, Qt::Key_Escape);
-    QCOMPARE(cancel.count(), 1);
-    QVERIFY(!hud.isVisible());
     hud.show();
     QTest::mouseClick(button(&hud, QStringLiteral("取消")), Qt::LeftButton);
-    QCOMPARE(cancel.count(), 2);
+    QCOMPARE(cancel.count(), 1);
     QVERIFY(!hud.isVisible());
 }
 

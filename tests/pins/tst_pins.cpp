@@ -11,6 +11,8 @@
 #include "pins/pinmanager.h"
 #include "pins/pintoolbar.h"
 #include "pins/pinwindow.h"
+#include "recording/recordingtrimdialog.h"
+#include "recording/videosink.h"
 #include "tests/pins/pinstest.h"
 #include "tests/support/testenv.h"
 
@@ -88,6 +90,7 @@ private Q_SLOTS:
     void opacityAndClickThrough();
     void clickThroughKeepsStackingAndPassesClicks();
     void clickThroughGoesUnderLaterPins();
+    void trimDialogComesAbovePins();
     void toolbarGoesWhenCoveredOrLeft();
     void cornerDrag_data();
     void cornerDrag();
@@ -389,6 +392,28 @@ void TestPins::clickThroughKeepsStackingAndPassesClicks()
     xdotool({QStringLiteral("click"), QStringLiteral("1")});
     QTRY_COMPARE(pinPresses.presses, 2);
     QCOMPARE(below.presses, 1);
+}
+
+// The trim dialog that opens after a recording lies above the pins, which
+// stay above ordinary windows: a focused pin (as one just clicked) covered it.
+void TestPins::trimDialogComesAbovePins()
+{
+    PinWindow* pin = m_manager->createPinAt(pattern(600, 400), QPoint(100, 100));
+    QVERIFY(QTest::qWaitForWindowExposed(pin));
+    pin->activateWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(pin->isActiveWindow(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(stackIndex(pin) >= 0, 20000);
+    QTemporaryDir frames;
+    for (int i = 0; i < 3; ++i) {
+        QImage frame(64, 48, QImage::Format_RGB32);
+        frame.fill(QColor(40 * i, 40, 40));
+        QVERIFY(frame.save(QDir(frames.path()).filePath(PngDumpSink::frameFileName(i))));
+    }
+    RecordingTrimDialog dialog(frames.path(), 3, 10);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTRY_VERIFY_WITH_TIMEOUT(stackIndex(&dialog) > stackIndex(pin) && stackIndex(pin) >= 0, 20000);
+    dialog.reject();
 }
 
 // The click that opens a pin's menu raises it over the pins made after it;

@@ -425,7 +425,20 @@ private Q_SLOTS:
         QCOMPARE(QApplication::clipboard()->text(), first + QLatin1Char('\n') + second);
         QVERIFY(toastShows(QStringLiteral("Tessary · 已复制 %1 字").arg(first.size() + 1 + second.size())));
 
+        // Ctrl+C with text selected copies that text, as the drag did, not
+        // the picture; with nothing selected it copies the picture.
+        drag(pin, QPoint(20, 70), QPoint(135, 70));
+        QApplication::clipboard()->setText(QStringLiteral("something else"));
+        QTest::keyClick(pin, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), second);
+        QVERIFY(QApplication::clipboard()->image().isNull());
+        QTest::keyClick(pin, Qt::Key_Escape);
+        QVERIFY(pin->textSelection().isNull());
+        QTest::keyClick(pin, Qt::Key_C, Qt::ControlModifier);
+        QTRY_VERIFY(!QApplication::clipboard()->image().isNull());
+
         // Zoom drops the selection (it is in widget pixels).
+        drag(pin, QPoint(20, 30), QPoint(195, 30));
         pin->setZoom(2.0);
         QVERIFY(pin->textSelection().isNull());
     }

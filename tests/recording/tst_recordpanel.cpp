@@ -392,6 +392,45 @@ private slots:
         QTRY_VERIFY(monitor.count() == 1 && monitor.at(0).at(0).toBool());
     }
 
+    // Where the recorder sees no clicks or keys (this desktop), the click
+    // rings and key labels are off and cannot be turned on, their rows say
+    // why and promise nothing, the warning about them is gone, and the
+    // stored choices stay as they were (another change reports them).
+    void clicksAndKeysOffWhereTheyCannotBeDrawn()
+    {
+        RecordPanel page;
+        Options o;
+        page.setOptions(o);
+        QVERIFY(o.showClicks && o.showKeys);
+        page.setInputEffectsSupported(false);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        for (const char* name : {"点击波纹", "按键可视化"}) {
+            ui::Switch* sw = switchByAccessible(&page, QString::fromUtf8(name));
+            QVERIFY(sw);
+            QVERIFY(!sw->isChecked());
+            QVERIFY(!sw->isEnabled());
+            const QString hint = formRow(&page, QString::fromUtf8(name))->hintText();
+            QVERIFY2(hint.contains(QStringLiteral("收不到")) && hint.contains(QStringLiteral("开不了")), qPrintable(hint));
+        }
+        QVERIFY(!formRow(&page, QStringLiteral("点击波纹"))->hintText().contains(QStringLiteral("红色衰减圆环")));
+        QVERIFY(!page.findChild<ui::Banner*>()->isVisibleTo(&page));
+        QSignalSpy options(&page, &RecordPanel::optionsChanged);
+        comboByAccessible(&page, QStringLiteral("录制帧率"))->setCurrentIndex(2);
+        QCOMPARE(options.count(), 1);
+        QVERIFY(options.at(0).at(0).value<Options>().showClicks);
+        QVERIFY(options.at(0).at(0).value<Options>().showKeys);
+        // Loading again keeps them off on screen.
+        page.setOptions(o);
+        QVERIFY(!switchByAccessible(&page, QStringLiteral("点击波纹"))->isChecked());
+
+        page.setInputEffectsSupported(true);
+        QVERIFY(switchByAccessible(&page, QStringLiteral("点击波纹"))->isChecked());
+        QVERIFY(switchByAccessible(&page, QStringLiteral("点击波纹"))->isEnabled());
+        QVERIFY(formRow(&page, QStringLiteral("点击波纹"))->hintText().contains(QStringLiteral("红色衰减圆环")));
+        QVERIFY(page.findChild<ui::Banner*>()->isVisibleTo(&page));
+    }
+
     void trimNote()
     {
         RecordPanel page;
