@@ -68,4 +68,9 @@ private:
 bool writeFile(const QString& target, const QByteArray& bytes, QString* error = nullptr,
                QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
+// All that the file `source` (open for reading) has left, as above, a megabyte at a
+// time; a failed read leaves the target as it was, too.
+bool copyFrom(QIODevice& source, const QString& target, QString* error = nullptr,
+              QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
 }  // namespace tessary::atomicfile

@@ -1,5 +1,6 @@
 #include "shell/updateservice.h"
 
+#include "core/atomicfile.h"
 #include "core/configmanager.h"
 #include "core/desktopintegration.h"
 #include "core/identity.h"
@@ -17,7 +18,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSettings>
 #include <QTimer>
 
@@ -31,6 +31,12 @@
 namespace tessary {
 
 namespace {
+
+// The package could not be written, and why ("磁盘已满" for a full disk).
+QString cannotWriteText(const QString& path, const QString& why)
+{
+    return UpdateService::tr("无法写入临时文件：%1（%2）").arg(pathdisplay::forDisplay(path), why);
+}
 
 // Where earlier versions kept the checker's record (Qt's per-user file).
 constexpr char kLastCheckKey[] = "update/lastCheckAt";
@@ -84,11 +90,7 @@ UpdateService::UpdateService()
     }
 }
 
-UpdateService::~UpdateService()
-{
-    if (m_file)
-        m_file->cancelWriting();
-}
+UpdateService::~UpdateService() = default;
 
 QString UpdateService::currentVersion()
 {
@@ -450,12 +452,16 @@ void UpdateService::downloadUpdate()
     m_downloadError.clear();
     m_written = 0;
     m_hash = std::make_unique<QCryptographicHash>(QCryptographicHash::Sha256);
-    m_file = std::make_unique<QSaveFile>(m_targetPath);
-    const bool opened = m_file->open(QIODevice::WriteOnly);
+    // Written whole, under a hidden name until it is complete and checked:
+    // a full disk or a failed check leaves nothing (and no older file of
+    // that name replaced), and a link planted at the name is not followed.
+    m_file = std::make_unique<atomicfile::AtomicFile>(m_targetPath);
+    QString why;
+    const bool opened = m_file->open(&why);
     setPhase(Downloading, 0);
     if (!opened) {
         m_file.reset();
-        failDownload(tr("无法写入临时文件：%1").arg(pathdisplay::forDisplay(m_targetPath)));
+        failDownload(cannotWriteText(m_targetPath, why));
         return;
     }
 
@@ -482,8 +488,9 @@ void UpdateService::onDownloadReadyRead()
         reply->abort();
         return;
     }
-    if (m_file->write(chunk) != chunk.size()) {
-        m_downloadError = tr("无法写入临时文件：%1").arg(pathdisplay::forDisplay(m_targetPath));
+    QString why;
+    if (!m_file->write(chunk, &why)) {
+        m_downloadError = cannotWriteText(m_targetPath, why);
         reply->abort();
         return;
     }
@@ -521,10 +528,7 @@ qint64 UpdateService::downloadEtaSeconds() const
 
 void UpdateService::failDownload(const QString& reason)
 {
-    if (m_file) {
-        m_file->cancelWriting();
-        m_file.reset();
-    }
+    m_file.reset();
     m_hash.reset();
     qCWarning(txService).noquote() << "Update download failed:" << reason;
     clearStats();
@@ -544,10 +548,7 @@ void UpdateService::onDownloadFinished(QNetworkReply* reply)
 
     if (m_cancelRequested) {
         m_cancelRequested = false;
-        if (m_file) {
-            m_file->cancelWriting();
-            m_file.reset();
-        }
+        m_file.reset();
         m_hash.reset();
         clearStats();
         qCInfo(txService) << "Update download canceled by user";
@@ -572,9 +573,10 @@ void UpdateService::onDownloadFinished(QNetworkReply* reply)
         failDownload(tr("安装包校验和与更新清单不符，已删除"));
         return;
     }
-    if (!m_file || !m_file->commit()) {
+    QString why;
+    if (!m_file || !m_file->commit(&why)) {
         m_file.reset();
-        failDownload(tr("无法写入临时文件：%1").arg(pathdisplay::forDisplay(m_targetPath)));
+        failDownload(cannotWriteText(m_targetPath, why));
         return;
     }
     m_file.reset();

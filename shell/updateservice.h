@@ -27,10 +27,13 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
-class QSaveFile;
 class QTimer;
 
 namespace tessary {
+
+namespace atomicfile {
+class AtomicFile;
+}
 
 class UpdateService : public QObject, public Singleton<UpdateService> {
     Q_OBJECT
@@ -163,8 +166,8 @@ private:
     qint64 m_lastSampleMs = 0;
     qint64 m_lastSampleBytes = 0;
 
-    // The package being written; present only while a download runs.
-    std::unique_ptr<QSaveFile> m_file;
+    // The package being written whole; present only while a download runs.
+    std::unique_ptr<atomicfile::AtomicFile> m_file;
     std::unique_ptr<QCryptographicHash> m_hash;
     qint64 m_written = 0;
     QString m_targetPath;
