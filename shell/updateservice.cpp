@@ -73,7 +73,7 @@ bool isLoopbackHost(const QString& host)
 }  // namespace
 
 UpdateService::UpdateService()
-    : m_nam(new QNetworkAccessManager(this)), m_reveal([](const QString& path) { revealFileInManager(path); })
+    : m_reveal([](const QString& path) { revealFileInManager(path); })
 {
     qRegisterMetaType<UpdateService::Phase>("tessary::UpdateService::Phase");
     // Earlier versions kept the checker's record in Qt's own per-user file,
@@ -91,6 +91,25 @@ UpdateService::UpdateService()
 }
 
 UpdateService::~UpdateService() = default;
+
+QNetworkAccessManager* UpdateService::network()
+{
+    if (!m_nam)
+        m_nam = new QNetworkAccessManager(this);
+    ++m_requestsRunning;
+    return m_nam;
+}
+
+void UpdateService::requestEnded()
+{
+    // The network stack (its thread, connection and TLS caches) is made for
+    // a request and given back once none runs: the check runs once a day,
+    // and an idle tray holds none of it in between.
+    if (--m_requestsRunning > 0 || !m_nam)
+        return;
+    m_nam->deleteLater();
+    m_nam = nullptr;
+}
 
 QString UpdateService::currentVersion()
 {
@@ -244,7 +263,7 @@ void UpdateService::requestManifest(bool manual)
     qCInfo(txService).noquote() << QStringLiteral("Update check · GET %1 · manual=%2")
                                        .arg(address, manual ? QStringLiteral("true") : QStringLiteral("false"));
 
-    QNetworkReply* reply = m_nam->get(req);
+    QNetworkReply* reply = network()->get(req);
     // A server that trickles bytes would never trip the inactivity limit, so
     // the whole request has a deadline too; an oversized body is cut short.
     auto tooLarge = std::make_shared<bool>(false);
@@ -264,6 +283,7 @@ void UpdateService::requestManifest(bool manual)
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply, manual, tooLarge, timedOut] {
         onManifestFinished(reply, manual, *tooLarge, *timedOut);
+        requestEnded();
     });
 }
 
@@ -470,11 +490,14 @@ void UpdateService::downloadUpdate()
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     req.setTransferTimeout(m_downloadTransferMs);
-    QNetworkReply* reply = m_nam->get(req);
+    QNetworkReply* reply = network()->get(req);
     m_reply = reply;
     connect(reply, &QNetworkReply::downloadProgress, this, &UpdateService::onDownloadProgress);
     connect(reply, &QNetworkReply::readyRead, this, &UpdateService::onDownloadReadyRead);
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { onDownloadFinished(reply); });
+    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        onDownloadFinished(reply);
+        requestEnded();
+    });
 }
 
 void UpdateService::onDownloadReadyRead()

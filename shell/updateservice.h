@@ -147,7 +147,13 @@ private:
     bool isBusy() const { return m_phase == Downloading || m_phase == Ready || m_phase == Installing; }
     qint64 downloadCap() const;
 
+    // The network for a request; requestEnded when its reply has finished.
+    QNetworkAccessManager* network();
+    void requestEnded();
+
+    // Present only while a request runs.
     QNetworkAccessManager* m_nam = nullptr;
+    int m_requestsRunning = 0;
     Phase m_phase = Idle;
     std::function<QString()> m_lastFailure;
     QString m_latestVersion;
