@@ -200,6 +200,11 @@ bool AtomicFile::write(const QByteArray& bytes, QString* error)
     return false;
 }
 
+QString AtomicFile::writeFailure() const
+{
+    return m_device && m_device->writeErrno() ? writeErrorText(m_device->writeErrno()) : QString();
+}
+
 bool AtomicFile::commit(QString* error)
 {
     if (!m_device)

@@ -48,6 +48,8 @@ public:
     // Flushes, syncs and renames over the target. On failure the target is
     // untouched and the temporary file removed.
     bool commit(QString* error = nullptr);
+    // Why a write into device() failed ("磁盘已满"); empty when none did.
+    QString writeFailure() const;
     void cancel();
 
     const QString& target() const { return m_target; }

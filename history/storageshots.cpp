@@ -76,13 +76,9 @@ QString reserveCopyName(const QString& stem, const QString& suffix, QString* err
 // are written as they are.
 bool writeCopy(const QImage& image, const QString& path, QString* error = nullptr, const QByteArray& png = {})
 {
-    const QByteArray bytes = png.isEmpty() ? StorageService::encodePng(image) : png;
-    if (bytes.isEmpty()) {
-        if (error)
-            *error = QStringLiteral("PNG encoding failed");
-        return false;
-    }
-    return atomicfile::writeFile(path, bytes, error);
+    if (!png.isEmpty())
+        return atomicfile::writeFile(path, png, error);
+    return writeImageWhole(image, path, -1, error, "png");
 }
 
 // SHA-256 over the pixels as 32-bit ARGB, not premultiplied, each pixel
