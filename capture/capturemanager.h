@@ -80,7 +80,6 @@ public:
     void initialize() override {}
     QString name() const override { return QStringLiteral("CaptureManager"); }
 
-    void setPinHooks(PinHooks pins) { m_pins = std::move(pins); }
     void setTrayMessage(TrayMessage message) { m_trayMessage = std::move(message); }
     void setGrabbers(Grabbers grabbers) { m_grabbers = std::move(grabbers); }
     void setSaveFileDialog(SaveFileDialog dialog) { m_saveDialog = std::move(dialog); }

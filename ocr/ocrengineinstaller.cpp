@@ -35,10 +35,6 @@ namespace {
 const QString kManifestUrl =
     QStringLiteral("https://releases.example.org/tessary/ocr/rapidocr-json-v0.2.0/manifest.json");
 const QString kManifestSha256;
-const QString kUpstreamRelease = QStringLiteral("https://releases.example.org/tessary/ocr/upstream/");
-const QString kUpstreamArchive =
-    QStringLiteral("https://releases.example.org/tessary/ocr/upstream/RapidOCR-json_v0.2.0.7z");
-const QString kUpstreamArchiveSha;
 
 QString g_testManifestUrl;
 QString g_testManifestSha;
@@ -155,9 +151,6 @@ bool OcrEngineInstaller::needsExternalEngine()
     return LocalOcrEngine::needsExternalEngine();
 }
 
-QString OcrEngineInstaller::upstreamReleaseUrl() { return kUpstreamRelease; }
-QString OcrEngineInstaller::upstreamArchiveUrl() { return kUpstreamArchive; }
-QString OcrEngineInstaller::upstreamArchiveSha256() { return kUpstreamArchiveSha; }
 
 QString OcrEngineInstaller::manifestUrl()
 {

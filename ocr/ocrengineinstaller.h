@@ -53,9 +53,6 @@ public:
     static qint64 installedBytes();
     static QString engineVersion() { return kEngineVersion; }
     static bool needsExternalEngine();
-    static QString upstreamReleaseUrl();
-    static QString upstreamArchiveUrl();
-    static QString upstreamArchiveSha256();
 
     // The manifest address and the SHA-256 its bytes must have.
     static QString manifestUrl();

@@ -178,7 +178,6 @@ void PinWindow::packPictureAsync()
         }
         m_packed = std::move(packed);
         m_releaseTimer->start();
-        Q_EMIT picturePacked();
     });
     watcher->setFuture(
         QtConcurrent::run(QThreadPool::globalInstance(), [image] { return PackedImage::pack(image); }));
