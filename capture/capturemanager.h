@@ -7,8 +7,8 @@
 // to a pin, to Save As, or out through a signal to the feature that asked.
 // GUI thread only; the slow half of saving runs on the global thread pool.
 
-#include "capture/producedimage.h"
 #include "core/manager.h"
+#include "history/shotrecord.h"
 #include "platform/screencaptureservice.h"
 
 #include <QFutureWatcher>
@@ -180,7 +180,24 @@ private:
     void showTrayMessage(const QString& title, const QString& text);
     void emitEmptyAiAttachLater();
 
-    // Produced-image handling (producedimage.cpp).
+    // Produced-image handling (capturemanager_produced.cpp). The result of
+    // one automatic save's background half:
+    struct PostProcessResult {
+        bool saved = false;
+        QString error;
+        PreparedShot prepared;
+    };
+    // What the GUI thread needs to tell the user once that half has run.
+    struct ProducedNotice {
+        QString savePath;      // reserved file; empty when not saving or no name was free
+        bool wantSave = false;
+        QString reserveError;  // why no name could be reserved
+        bool announce = false;
+        bool copied = false;
+        QString title;
+        QSize size;
+        quint64 number = 0;    // this manager's number of this image
+    };
     void handleProducedPixmap(const QPixmap& pixmap, const char* sourceLabel, bool announce,
                               bool forceCopy = false, const QString& note = QString());
     struct PendingProduce {
@@ -189,7 +206,12 @@ private:
     };
     void finishProduced(QFutureWatcher<PostProcessResult>* watcher);
 
-    // Save As (saveas.cpp).
+    // Save As (capturemanager_saveas.cpp).
+    struct SaveImageResult {
+        bool ok = false;
+        QString path;
+        QString error;
+    };
     struct PendingSaveAs {
         QFutureWatcher<SaveImageResult>* watcher = nullptr;
         QPixmap shot;  // kept until the write has succeeded

@@ -2,8 +2,8 @@
 // pinwindow_input.cpp.
 #include "pins/pinwindow.h"
 
+#include "capture/capturefiles.h"
 #include "capture/capturemanager.h"
-#include "capture/producedimage.h"
 #include "capture/rounding.h"
 #include "core/configmanager.h"
 #include "core/freedmemory.h"

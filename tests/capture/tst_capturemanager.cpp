@@ -3,10 +3,10 @@
 // saves under the name template (reserved names, the folder check, failures
 // told after the write), the history rows as sqlite3 sees them, the clipboard,
 // Save As, the delayed capture and background work at quit.
+#include "capture/capturefiles.h"
 #include "capture/capturemanager.h"
 #include "capture/captureoverlay.h"
 #include "capture/floatingtoolbar.h"
-#include "capture/producedimage.h"
 #include "core/configmanager.h"
 #include "history/historymanager.h"
 #include "history/storageservice.h"

@@ -1,7 +1,7 @@
-// Save As of a capture and the synchronous savePixmap, with the file-dialog
-// filter of the image formats the writer supports.
+// Capture manager: Save As of a capture and the synchronous savePixmap, with
+// the file-dialog filter of the image formats the writer supports.
+#include "capture/capturefiles.h"
 #include "capture/capturemanager.h"
-#include "capture/producedimage.h"
 #include "core/configmanager.h"
 #include "core/desktopintegration.h"
 #include "core/logging.h"
