@@ -134,8 +134,8 @@ CaptureOverlay::CaptureOverlay(QList<ScreenSnapshot> screens, QWidget* parent)
         if (!command)
             return;
         // The newest snapshot to fall off is what undoing everything left returns to.
-        if (auto objects = std::dynamic_pointer_cast<ObjectsCommand>(command)) {
-            m_objectsBase = objects;
+        if (auto objects = std::dynamic_pointer_cast<OverlayObjects::Snapshot>(command)) {
+            m_objects.setBase(objects);
             return;
         }
         if (m_droppedLayer.isNull())
@@ -263,14 +263,13 @@ void CaptureOverlay::discardAnnotations(const QRect& selectionBefore)
 {
     // Typed text is work too: it goes into what is kept.
     commitInlineText();
-    const bool work = !m_commands.commands().isEmpty() || !m_textItems.isEmpty() || !m_counterItems.isEmpty() ||
-                      !m_calloutItems.isEmpty() || !m_droppedLayer.isNull();
+    const bool work = !m_commands.commands().isEmpty() || !m_objects.isEmpty() || !m_droppedLayer.isNull();
     if (work && !selectionBefore.isNull()) {
         constexpr int kKept = 20;
         if (m_discarded.size() >= kKept)
             m_discarded.removeFirst();
-        m_discarded.append({selectionBefore, m_commands.commands(), m_commands.appliedCount(), m_textItems,
-                            m_counterItems, m_calloutItems, m_objectsBase, m_droppedLayer});
+        m_discarded.append(
+            {selectionBefore, m_commands.commands(), m_commands.appliedCount(), m_objects, m_droppedLayer});
         showHudToast(tr("标注已清除 · Ctrl+Z 找回"));
     }
     m_committedLayer = QPixmap();

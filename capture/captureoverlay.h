@@ -14,6 +14,7 @@
 
 #include "annotate/commandstack.h"
 #include "capture/beautify.h"
+#include "capture/overlayobjects.h"
 #include "capture/textlayer.h"
 #include "platform/screencaptureservice.h"
 
@@ -52,11 +53,8 @@ public:
         Moving = 3,
         Resizing = 4,
         PressedInside = 5,
-        MovingText = 6,
-        MovingCounter = 7,
-        MovingCallout = 8,
-        MovingCalloutTarget = 9,
-        SelectingText = 10,
+        MovingObject = 6,  // which one: OverlayObjects::drag()
+        SelectingText = 7,
     };
     Q_ENUM(DragMode)
 
@@ -83,42 +81,6 @@ public:
         QString secondaryLabel;
         QString primaryFormat;
         QString secondaryFormat;
-    };
-
-    // Editable objects of the selection (captureoverlay_objects.cpp). Their
-    // coordinates are selection-relative; numbers are list positions + 1.
-    struct TextItem {
-        QPoint pos;  // top-left; the baseline is one ascent below
-        QString text;
-        int fontPx = 18;
-        int weightStep = 3;
-        QColor color;
-    };
-    struct CounterItem {
-        QPoint center;
-        int sizeStep = 3;  // diameter 8 × max(0, sizeStep) + 22
-        QColor color;
-    };
-    struct CalloutItem {
-        QPoint box;  // top-left of the box
-        QPoint target;
-        QString text;
-        bool numbered = true;
-        int fontPx = 16;
-        int weightStep = 3;
-        QColor color;
-    };
-    // A snapshot of the three object lists on the undo stack. Like a stroke it
-    // remembers where the selection stood, so replaying it after the selection
-    // moved puts the objects back over the pixels they were placed on.
-    class ObjectsCommand : public Command {
-    public:
-        QList<TextItem> texts;
-        QList<CounterItem> counters;
-        QList<CalloutItem> callouts;
-        QPoint anchor;  // the selection's top-left when it was taken
-        QString id() const override { return QStringLiteral("objects"); }
-        void apply(QPainter&) const override {}
     };
 
     enum class ColorFormat : int { Hex = 0, Rgb = 1, Hsl = 2 };
@@ -173,24 +135,10 @@ public:
     void setActiveTool(int index);
     void setActiveToolById(const QString& id);
 
-    // Objects and their editors (captureoverlay_objects.cpp).
-    const QList<TextItem>& textItems() const { return m_textItems; }
-    const QList<CounterItem>& counterItems() const { return m_counterItems; }
-    const QList<CalloutItem>& calloutItems() const { return m_calloutItems; }
-    int activeTextItem() const { return m_activeTextItem; }
-    int activeCounter() const { return m_activeCounter; }
-    int activeCallout() const { return m_activeCallout; }
+    // The editable objects and their editors (captureoverlay_objects.cpp).
+    const OverlayObjects& objects() const { return m_objects; }
     QLineEdit* inlineEditor() const { return m_inlineEditor; }
-    bool isEditingCallout() const { return m_editingCallout; }
-    QRect textItemRect(const TextItem& item) const;
-    QRect calloutBoxRect(const CalloutItem& item) const;
-    int hitTestTextItem(const QPoint& p) const;
-    int hitTestCounterItem(const QPoint& p) const;
-    int hitTestCalloutTarget(const QPoint& p) const;
-    int hitTestCalloutBox(const QPoint& p) const;
-    void paintTextItems(QPainter& painter, int activeIndex) const;
-    void paintCounterItems(QPainter& painter, int activeIndex) const;
-    void paintCalloutItems(QPainter& painter, int activeIndex) const;
+    bool isEditingCallout() const { return m_objects.editingCallout() >= 0; }
     void spawnInlineTextEditor(const QPoint& pos, int index);
     void spawnCalloutTextEditor(int index);
     void commitInlineText();
@@ -198,7 +146,6 @@ public:
     bool cancelActiveEdit();
     void discardInlineText();
     void pushObjectsSnapshot();
-    void restoreObjectsFromStack();
     void undo();
     void redo();
 
@@ -406,48 +353,23 @@ private:
     // Entries from the input handlers: true when the event was taken.
     bool pressObjectTool(const QString& toolId, const QPoint& rel);
     bool doubleClickObject(const QPoint& rel);
-    bool moveObjectDrag(const QPoint& rel);
-    bool releaseObjectDrag();
     bool keyObjects(QKeyEvent* event);
     void clearObjects();
-    void shiftObjects(const QPoint& delta);
-    void paintObjects(QPainter& painter, bool marks) const;
     void setToolColor(const QColor& c);
     void setToolThickness(int w);
     void setToolFontSize(int px);
     void styleEditor(const QColor& c, bool callout);
-    QList<TextItem> m_textItems;
-    QList<CounterItem> m_counterItems;
-    QList<CalloutItem> m_calloutItems;
-    int m_activeTextItem = -1;
-    int m_activeCounter = -1;
-    int m_activeCallout = -1;
+    OverlayObjects m_objects;
     QLineEdit* m_inlineEditor = nullptr;
     QPoint m_inlineTextPos;
-    int m_editingTextIndex = -1;
-    bool m_editingCallout = false;
-    int m_editingCalloutIndex = -1;
     QString m_calloutTextBefore;
-    QPoint m_objectPressPos;
-    QPoint m_textItemOrigin;
-    QPoint m_counterPressPos;
-    QPoint m_counterOrigin;
-    QPoint m_calloutPressPos;
-    QPoint m_calloutBoxOrigin;
-    QPoint m_calloutTargetOrigin;
-    // The newest snapshot that fell off the undo stack: what the objects are
-    // when every remaining snapshot is undone.
-    std::shared_ptr<ObjectsCommand> m_objectsBase;
     // Work that a new selection or a resize cleared, newest last: an undo
     // with nothing left on the stack brings the last of it back.
     struct DiscardedWork {
         QRect selection;
         QList<std::shared_ptr<Command>> commands;
         int applied = 0;
-        QList<TextItem> texts;
-        QList<CounterItem> counters;
-        QList<CalloutItem> callouts;
-        std::shared_ptr<ObjectsCommand> objectsBase;
+        OverlayObjects objects;
         QPixmap droppedLayer;
     };
     QList<DiscardedWork> m_discarded;

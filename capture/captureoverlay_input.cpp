@@ -124,7 +124,7 @@ void CaptureOverlay::moveSelectionTo(const QRect& moved)
     if (moved == m_selection)
         return;
     commitInlineText();
-    shiftObjects(m_selection.topLeft() - moved.topLeft());
+    m_objects.shift(m_selection.topLeft() - moved.topLeft());
     m_selection = moved;
     m_selectionSource = QPixmap();
     resetSelectionText();
@@ -261,8 +261,11 @@ void CaptureOverlay::mouseMoveEvent(QMouseEvent* event)
         update();
         return;
     }
-    if (!m_selection.isNull() && moveObjectDrag(p - m_selection.topLeft()))
+    if (m_state == DragMode::MovingObject && !m_selection.isNull()) {
+        m_objects.dragTo(p - m_selection.topLeft());
+        update();
         return;
+    }
 
     if (m_state == DragMode::PressedInside
         && std::abs(p.x() - m_pressPos.x()) + std::abs(p.y() - m_pressPos.y()) >= QApplication::startDragDistance()) {
@@ -345,8 +348,14 @@ void CaptureOverlay::mouseReleaseEvent(QMouseEvent* event)
         update();
         return;
     }
-    if (releaseObjectDrag())
+    if (m_state == DragMode::MovingObject) {
+        m_state = DragMode::Idle;
+        setCursor(Qt::ArrowCursor);
+        if (m_objects.endDrag())
+            pushObjectsSnapshot();
+        update();
         return;
+    }
     if (m_state == DragMode::Moving || m_state == DragMode::Resizing || m_state == DragMode::Selecting)
         resetSelectionText();
     switch (m_state) {

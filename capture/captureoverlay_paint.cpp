@@ -144,11 +144,11 @@ void CaptureOverlay::paintEvent(QPaintEvent* event)
                 p.drawPixmap(QRectF(piece), *layer, QRectF(r.left() * d, r.top() * d, r.width() * d, r.height() * d));
             }
         }
-        if (!m_textItems.isEmpty() || !m_counterItems.isEmpty() || !m_calloutItems.isEmpty()) {
+        if (!m_objects.isEmpty()) {
             p.save();
             p.translate(m_selection.topLeft());
             p.setClipRect(QRect(0, 0, m_selection.width(), m_selection.height()));
-            paintObjects(p, true);
+            m_objects.paint(p, true);
             p.restore();
         }
         paintSelectionText(p);
