@@ -14,6 +14,7 @@
 
 #include "annotate/commandstack.h"
 #include "capture/beautify.h"
+#include "capture/hoverchain.h"
 #include "capture/overlayobjects.h"
 #include "capture/textlayer.h"
 #include "platform/screencaptureservice.h"
@@ -118,11 +119,8 @@ public:
     // Read-outs for the capture manager, the status parts and tests.
     DragMode state() const { return m_state; }
     QRect selection() const { return m_selection; }
-    QRect hoverRect() const { return m_hoverRect; }
-    QList<QRect> hoverChain() const { return m_hoverChain; }
+    const HoverChain& hover() const { return m_hover; }
     const QList<ScreenSnapshot>& screens() const { return m_screens; }
-    const QList<QRect>& snapRects() const { return m_snapRects; }
-    const QList<QPair<quint64, QRect>>& windows() const { return m_windows; }
     const QList<Tool*>& tools() const { return m_tools; }
     int activeTool() const { return m_activeTool; }
     bool isToolArmed() const { return m_toolArmed; }
@@ -272,9 +270,6 @@ private:
     void discardAnnotations(const QRect& selectionBefore);
     bool restoreDiscardedWork();
     void updateUndoButton();
-    void rebuildHoverChain(const QPoint& pos, bool keepCurrent);
-    QRect detectHoveredWindow(const QPoint& pos) const;
-    qint64 hoverSizeLimit() const;
     void hideBars();
     void positionToolbar();
     QPoint handlePoint(Handle handle) const;
@@ -315,8 +310,7 @@ private:
     QPoint m_dragStartPos;
     QPoint m_origin;
     QRect m_bounds;
-    QList<QRect> m_snapRects;
-    QList<QPair<quint64, QRect>> m_windows;
+    HoverChain m_hover;
     QPoint m_cursorPos;
     QPoint m_magnifierPos;
     bool m_mouseInside = false;
@@ -332,13 +326,6 @@ private:
     // where they were drawn on the frozen image.
     QPixmap m_droppedLayer;
     FloatingToolbar* m_toolbar = nullptr;
-    QRect m_hoverRect;
-    QList<QRect> m_hoverChain;
-    int m_hoverChainIndex = 0;
-    bool m_hoverChainWheeled = false;
-    QPoint m_lastHoverPos{-1, -1};
-    QHash<quint64, QList<QRect>> m_windowElements;
-    quint64 m_hoverWindow = 0;
     QPixmap m_backdrop;
     mutable QImage m_backdropImage;  // m_backdrop for colour picks
     mutable qint64 m_backdropImageKey = 0;

@@ -60,12 +60,12 @@ QRect CaptureOverlay::resizedSelection(Handle handle, const QPoint& p) const
 
 QRect CaptureOverlay::applyEdgeSnap(const QRect& r) const
 {
-    if (m_snapRects.isEmpty() || r.isNull())
+    if (m_hover.snapRects().isEmpty() || r.isNull())
         return r;
     auto snap = [this](int edge, bool horizontal) {
         int best = edge;
         int bestDist = kSnapDistance + 1;
-        for (const QRect& c : m_snapRects) {
+        for (const QRect& c : m_hover.snapRects()) {
             const int candidates[2] = {horizontal ? c.left() : c.top(), horizontal ? c.right() : c.bottom()};
             for (int v : candidates) {
                 const int d = std::abs(v - edge);
@@ -309,16 +309,13 @@ void CaptureOverlay::mouseMoveEvent(QMouseEvent* event)
         break;
     }
 
-    const QRect hoverBefore = m_hoverRect;
-    const qsizetype chainBefore = m_hoverChain.size();
+    const QRect hoverBefore = m_hover.rect();
+    const qsizetype chainBefore = m_hover.chain().size();
     if (m_selection.isNull()) {
-        rebuildHoverChain(p, p == m_lastHoverPos);
+        m_hover.rebuild(p, p == m_hover.lastPos());
         setCursor(Qt::CrossCursor);
     } else {
-        if (!m_hoverRect.isNull() || !m_hoverChain.isEmpty()) {
-            m_hoverRect = QRect();
-            m_hoverChain.clear();
-        }
+        m_hover.clear();
         const Handle handle = hitTestHandle(p);
         if (m_regionPicker && hitTestRecordingAction(p) != RecordingAction::None)
             setCursor(Qt::PointingHandCursor);
@@ -333,7 +330,7 @@ void CaptureOverlay::mouseMoveEvent(QMouseEvent* event)
     }
     // The pointer moved over a scene that stayed as it was: only the
     // magnifier follows it.
-    if (entered || m_hoverRect != hoverBefore || m_hoverChain.size() != chainBefore)
+    if (entered || m_hover.rect() != hoverBefore || m_hover.chain().size() != chainBefore)
         update();
     else
         updatePointerArea();
@@ -365,8 +362,8 @@ void CaptureOverlay::mouseReleaseEvent(QMouseEvent* event)
     case DragMode::Selecting:
         m_state = DragMode::Idle;
         if (m_selection.right() - m_selection.left() <= 1 || m_selection.bottom() - m_selection.top() <= 1) {
-            if (!m_hoverRect.isNull()) {
-                m_selection = m_hoverRect;
+            if (!m_hover.rect().isNull()) {
+                m_selection = m_hover.rect();
             } else {
                 m_selection = QRect();
                 hideBars();
@@ -430,13 +427,7 @@ void CaptureOverlay::mouseDoubleClickEvent(QMouseEvent* event)
 void CaptureOverlay::wheelEvent(QWheelEvent* event)
 {
     const int dy = event->angleDelta().y();
-    if (m_selection.isNull() && m_mouseInside && m_hoverChain.size() > 1 && dy != 0) {
-        if (dy > 0)
-            m_hoverChainIndex = std::min(m_hoverChainIndex + 1, int(m_hoverChain.size()) - 1);
-        else
-            m_hoverChainIndex = std::max(m_hoverChainIndex - 1, 0);
-        m_hoverChainWheeled = true;
-        m_hoverRect = m_hoverChain.at(m_hoverChainIndex);
+    if (m_selection.isNull() && m_mouseInside && m_hover.wheel(dy)) {
         update();
         event->accept();
         return;

@@ -175,20 +175,20 @@ void CaptureOverlay::paintEvent(QPaintEvent* event)
         const QFontMetrics fm(font);
         drawLabelPill(p, selectionLabelRect(fm), font, selectionLabel());
         drawBeautifyPreview(p);
-    } else if (!m_hoverRect.isNull() && m_mouseInside && m_state == DragMode::Idle) {
+    } else if (const QRect hover = m_hover.rect(); !hover.isNull() && m_mouseInside && m_state == DragMode::Idle) {
         p.setRenderHint(QPainter::Antialiasing, true);
         p.setBrush(QColor(0xFF, 0x9F, 0x45, 32));
         p.setPen(QPen(kAccentColor, 1.5, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
-        p.drawRect(m_hoverRect);
+        p.drawRect(hover);
         QFont font = p.font();
         font.setFamily(QStringLiteral("Segoe UI"));
         font.setPixelSize(12);
         const QFontMetrics fm(font);
-        const QString label = QStringLiteral("%1 × %2  ·  ").arg(m_hoverRect.width()).arg(m_hoverRect.height())
-                              + (m_hoverChain.size() < 2 ? tr("点击锁定窗口") : tr("点击锁定 · 滚轮换范围"));
-        QRect box(m_hoverRect.left(), m_hoverRect.top() - 24, fm.horizontalAdvance(label) + 14, 20);
-        if (m_hoverRect.top() <= 27)
-            box.moveTopLeft(QPoint(m_hoverRect.left() + 4, m_hoverRect.top() + 4));
+        const QString label = QStringLiteral("%1 × %2  ·  ").arg(hover.width()).arg(hover.height())
+                              + (m_hover.chain().size() < 2 ? tr("点击锁定窗口") : tr("点击锁定 · 滚轮换范围"));
+        QRect box(hover.left(), hover.top() - 24, fm.horizontalAdvance(label) + 14, 20);
+        if (hover.top() <= 27)
+            box.moveTopLeft(QPoint(hover.left() + 4, hover.top() + 4));
         drawLabelPill(p, box, font, label);
     }
 
