@@ -16,7 +16,7 @@
 #include "capture/beautify.h"
 #include "capture/hoverchain.h"
 #include "capture/overlayobjects.h"
-#include "capture/textlayer.h"
+#include "capture/selectiontext.h"
 #include "platform/screencaptureservice.h"
 
 #include <QColor>
@@ -189,10 +189,7 @@ public:
     // Text inside the selection (captureoverlay_text.cpp). The OCR service
     // sits higher; the program installs its local engine here. A line's
     // rectangle is in the selection image's logical pixels.
-    struct TextLine {
-        QString text;
-        QRect rect;
-    };
+    using TextLine = textlayer::Box;
     struct TextRecognizer {
         std::function<bool()> available;
         std::function<void(const QPixmap& image, std::function<void(const QList<TextLine>&)> onLines,
@@ -202,13 +199,8 @@ public:
     static void setTextRecognizer(TextRecognizer recognizer);
     void loadSelectionTextBoxes();
     void resetSelectionText();
-    QRect mapSelTextBoxToWidget(const QRect& r) const;
-    int hitTestSelText(const QPoint& p) const;
-    QList<textlayer::Segment> selectionSelectedSegments() const;
-    QString selectionSelectedText() const;
     void copySelectionSelectedText();
-    const QList<TextLine>& selectionTextLines() const { return m_selTextBoxes; }
-    QRect selectionTextRect() const { return m_selTextRect; }
+    const SelectionText& selectionText() const { return m_selText; }
 
 Q_SIGNALS:
     void confirmed(const QPixmap& finalImage);
@@ -384,14 +376,7 @@ private:
     void endSelectionText();
     bool hoverSelectionText(const QPoint& p);
     bool clearSelectionTextHighlight();
-    void paintSelectionText(QPainter& painter) const;
-    QList<TextLine> m_selTextBoxes;
-    bool m_selTextRequested = false;
-    bool m_selectingText = false;
-    QRect m_selTextRect;
-    QPoint m_selTextAnchor;
-    // Advanced by every reset: a late answer for an older selection is dropped.
-    int m_selTextGeneration = 0;
+    SelectionText m_selText;
 };
 
 }  // namespace tessary

@@ -151,7 +151,7 @@ void CaptureOverlay::paintEvent(QPaintEvent* event)
             m_objects.paint(p, true);
             p.restore();
         }
-        paintSelectionText(p);
+        m_selText.paint(p, m_selection);
 
         p.setRenderHint(QPainter::Antialiasing, false);
         p.setPen(QPen(kAccentColor, 1, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
