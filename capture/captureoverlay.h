@@ -14,6 +14,7 @@
 
 #include "annotate/commandstack.h"
 #include "capture/beautify.h"
+#include "capture/beautifybar.h"
 #include "capture/hoverchain.h"
 #include "capture/overlayobjects.h"
 #include "capture/selectiontext.h"
@@ -35,7 +36,6 @@
 
 class QFontMetrics;
 class QLineEdit;
-class QPushButton;
 class QTimer;
 
 namespace tessary {
@@ -359,15 +359,9 @@ private:
     QPointer<QTimer> m_hudTimer;
 
     // export styling (captureoverlay_beautify.cpp)
-    void buildBeautifyBar();
     void positionBeautifyBar();
-    void refreshBeautifyControls();
     BeautifyOptions m_beautify;
-    QWidget* m_beautifyBar = nullptr;
-    QWidget* m_radiusRow = nullptr;
-    QWidget* m_borderRow = nullptr;
-    QWidget* m_strengthRow = nullptr;
-    QPushButton* m_borderSwatch = nullptr;
+    BeautifyBar* m_beautifyBar = nullptr;
     bool m_draggingRadius = false;
 
     // selection text (captureoverlay_text.cpp); each true when it took the event
