@@ -16,6 +16,7 @@
 #include "capture/beautify.h"
 #include "capture/beautifybar.h"
 #include "capture/hoverchain.h"
+#include "capture/magnifier.h"
 #include "capture/overlayobjects.h"
 #include "capture/selectiontext.h"
 #include "platform/screencaptureservice.h"
@@ -84,7 +85,7 @@ public:
         QString secondaryFormat;
     };
 
-    enum class ColorFormat : int { Hex = 0, Rgb = 1, Hsl = 2 };
+    using ColorFormat = Magnifier::ColorFormat;
     using BeautifyOptions = tessary::BeautifyOptions;
 
     static constexpr int kHandleReach = 10;
@@ -150,7 +151,6 @@ public:
     // Read-outs (captureoverlay_magnifier.cpp, captureoverlay_status.cpp).
     bool magnifierActive() const;
     QColor pickColorAt(const QPoint& p) const;
-    QString formatColor(const QColor& c, ColorFormat f) const;
     // Top-left of the magnifier block for the current pointer position.
     QPoint magnifierTopLeft() const;
     // What the magnifier covers when painted now.
@@ -163,7 +163,7 @@ public:
     // Where the size label is drawn: above the selection's top-left, inside
     // it where there is no room above or the toolbar lies there.
     QRect selectionLabelRect(const QFontMetrics& fm) const;
-    ColorFormat colorFormat() const { return ColorFormat(m_colorFormat); }
+    ColorFormat colorFormat() const { return m_magnifier.format(); }
     void showHudToast(const QString& text);
     QString hudText() const { return m_hudText; }
     void drawStatusBar(QPainter& painter) const;
@@ -279,7 +279,6 @@ private:
     // where it is, and the picker's buttons that light up under the pointer.
     void updatePointerArea();
     QList<QPixmap> m_veiledScreens;
-    QRect m_shownMagnifier;
 
     // annotations
     // The device pixel ratio the annotation layers are drawn at: the
@@ -304,7 +303,6 @@ private:
     QRect m_bounds;
     HoverChain m_hover;
     QPoint m_cursorPos;
-    QPoint m_magnifierPos;
     bool m_mouseInside = false;
     QList<Tool*> m_tools;
     int m_activeTool = 0;
@@ -319,8 +317,6 @@ private:
     QPixmap m_droppedLayer;
     FloatingToolbar* m_toolbar = nullptr;
     QPixmap m_backdrop;
-    mutable QImage m_backdropImage;  // m_backdrop for colour picks
-    mutable qint64 m_backdropImageKey = 0;
     bool m_regionPicker = false;
     RegionPickerOptions m_pickerOptions;
     bool m_grabbedMouse = false;
@@ -354,7 +350,7 @@ private:
     QList<DiscardedWork> m_discarded;
 
     // read-outs
-    int m_colorFormat = 0;
+    Magnifier m_magnifier;
     QString m_hudText;
     QPointer<QTimer> m_hudTimer;
 

@@ -144,7 +144,7 @@ void CaptureOverlay::beginDragFromExternalPress(const QPoint& screenPos)
     }
     m_state = DragMode::Selecting;
     m_mouseInside = true;
-    m_pressPos = m_cursorPos = m_magnifierPos = p;
+    m_pressPos = m_cursorPos = p;
     m_selection = QRect(p.x(), p.y(), 0, 0);
     hideBars();
     setMouseTracking(true);
@@ -249,7 +249,7 @@ void CaptureOverlay::mousePressEvent(QMouseEvent* event)
 void CaptureOverlay::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint p = event->position().toPoint();
-    m_cursorPos = m_magnifierPos = p;
+    m_cursorPos = p;
     const bool entered = !m_mouseInside;
     m_mouseInside = true;
     cacheVirtualBackdrop();
@@ -513,13 +513,13 @@ void CaptureOverlay::keyPressEvent(QKeyEvent* event)
     }
     if (magnifierActive()) {
         if (key == Qt::Key_C && mods == Qt::NoModifier) {
-            const QString text = formatColor(pickColorAt(m_magnifierPos), ColorFormat(m_colorFormat));
+            const QString text = Magnifier::formatColor(pickColorAt(m_cursorPos), m_magnifier.format());
             QGuiApplication::clipboard()->setText(text);
             showHudToast(QStringLiteral("✓  %1").arg(tr("已复制 %1").arg(text)));
             return;
         }
         if (key == Qt::Key_Shift) {
-            m_colorFormat = (m_colorFormat + 1) % 3;
+            m_magnifier.nextFormat();
             update();
             return;
         }

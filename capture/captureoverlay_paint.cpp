@@ -87,12 +87,12 @@ QRect CaptureOverlay::selectionLabelRect(const QFontMetrics& fm) const
 void CaptureOverlay::updatePointerArea()
 {
     const QRect shown = magnifierActive() ? magnifierRect() : QRect();
-    QRegion dirty = QRegion(m_shownMagnifier) + shown;
+    QRegion dirty = QRegion(m_magnifier.shown()) + shown;
     if (m_regionPicker && !m_selection.isNull()) {
         for (RecordingAction a : {RecordingAction::Primary, RecordingAction::Secondary, RecordingAction::Cancel})
             dirty += recordingActionRect(a);
     }
-    m_shownMagnifier = shown;
+    m_magnifier.setShown(shown);
     if (!dirty.isEmpty())
         update(dirty);
 }
@@ -196,11 +196,12 @@ void CaptureOverlay::paintEvent(QPaintEvent* event)
     const QRect magnifier = magnifierActive() ? magnifierRect() : QRect();
     if (!magnifier.isNull())
         drawMagnifier(p);
-    if (magnifier != m_shownMagnifier && !dirty.contains(m_shownMagnifier | magnifier)) {
+    const QRect shown = m_magnifier.shown();
+    if (magnifier != shown && !dirty.contains(shown | magnifier)) {
         // Moved by something that repainted only part of the overlay.
-        update(QRegion(m_shownMagnifier) + magnifier);
+        update(QRegion(shown) + magnifier);
     }
-    m_shownMagnifier = magnifier;
+    m_magnifier.setShown(magnifier);
     drawHudToast(p);
     if (m_regionPicker && !m_selection.isNull())
         drawRecordingActions(p);
