@@ -111,7 +111,7 @@ void HoverChain::rebuild(const QPoint& pos, bool keepCurrent)
     for (const QRect& c : candidates) {
         const bool dup = std::any_of(chain.begin(), chain.end(), [&c](const QRect& k) {
             return std::abs(k.left() - c.left()) <= 2 && std::abs(k.top() - c.top()) <= 2
-                   && std::abs(k.right() - c.right()) <= 2 && std::abs(k.bottom() - c.bottom()) <= 2;
+                && std::abs(k.right() - c.right()) <= 2 && std::abs(k.bottom() - c.bottom()) <= 2;
         });
         if (!dup)
             chain.append(c);

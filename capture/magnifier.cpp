@@ -13,7 +13,7 @@ namespace tessary {
 namespace {
 
 constexpr int kSide = Magnifier::kSize.width();  // the zoom square
-constexpr int kSpan = 13;                        // backdrop pixels across the zoom
+constexpr int kSpan = 13;  // backdrop pixels across the zoom
 
 bool blocks(const QWidget* w, const QRect& r)
 {
@@ -25,16 +25,14 @@ bool blocks(const QWidget* w, const QRect& r)
 QString Magnifier::formatColor(const QColor& c, ColorFormat f)
 {
     switch (f) {
-    case ColorFormat::Rgb:
-        return QStringLiteral("rgb(%1, %2, %3)").arg(c.red()).arg(c.green()).arg(c.blue());
+    case ColorFormat::Rgb: return QStringLiteral("rgb(%1, %2, %3)").arg(c.red()).arg(c.green()).arg(c.blue());
     case ColorFormat::Hsl: {
         const int hue = std::max(0, c.hslHue());
         const long s = std::lround(c.hslSaturationF() * 100);
         const long l = std::lround(c.lightnessF() * 100);
         return QStringLiteral("hsl(%1, %2%, %3%)").arg(hue).arg(s).arg(l);
     }
-    case ColorFormat::Hex:
-        break;
+    case ColorFormat::Hex: break;
     }
     return QStringLiteral("#%1%2%3")
         .arg(c.red(), 2, 16, QLatin1Char('0'))

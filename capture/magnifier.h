@@ -5,8 +5,8 @@
 // the overlay's coordinates of the point. It keeps the notation, the desktop
 // converted once for colour picks, and where it was last painted.
 
-#include <QCoreApplication>
 #include <QColor>
+#include <QCoreApplication>
 #include <QImage>
 #include <QList>
 #include <QPixmap>

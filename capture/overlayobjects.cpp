@@ -402,8 +402,7 @@ void OverlayObjects::paintCallouts(QPainter& painter, int active) const
         const CalloutItem& item = m_callouts.at(i);
         const bool editing = i == m_editingCallout;
         CalloutTool::renderCallout(painter, item.box, item.target, editing ? QString() : item.text, item.numbered,
-                                   i + 1, item.fontPx, item.weightStep, item.color,
-                                   editing ? item.text : QString());
+                                   i + 1, item.fontPx, item.weightStep, item.color, editing ? item.text : QString());
         if (i == active) {
             drawMark(painter, calloutBoxRect(item).adjusted(-2, -2, 2, 2));
             painter.save();
