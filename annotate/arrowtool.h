@@ -4,20 +4,15 @@
 
 namespace tessary {
 
-class ArrowTool : public Tool {
+class ArrowTool : public DragTool {
     Q_OBJECT
 public:
-    explicit ArrowTool(QObject* parent = nullptr);
+    using DragTool::DragTool;
 
     QString id() const override;
-    void drawStart(const QPoint& point, QPainter& painter) override;
-    void drawMove(const QPoint& point, QPainter& painter) override;
-    void drawEnd(const QPoint& point, QPainter& painter) override;
-    // Paints the arrow from the stored start point to the point.
-    void draw(const QPoint& point, QPainter& painter);
 
-private:
-    QPoint m_start;
+protected:
+    void drawTo(const QPoint& point, QPainter& painter) override;
 };
 
 }  // namespace tessary

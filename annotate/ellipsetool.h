@@ -4,18 +4,15 @@
 
 namespace tessary {
 
-class EllipseTool : public Tool {
+class EllipseTool : public DragTool {
     Q_OBJECT
 public:
-    explicit EllipseTool(QObject* parent = nullptr);
+    using DragTool::DragTool;
 
     QString id() const override;
-    void drawStart(const QPoint& point, QPainter& painter) override;
-    void drawMove(const QPoint& point, QPainter& painter) override;
-    void drawEnd(const QPoint& point, QPainter& painter) override;
 
-private:
-    QPoint m_start;
+protected:
+    void drawTo(const QPoint& point, QPainter& painter) override;
 };
 
 }  // namespace tessary

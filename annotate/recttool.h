@@ -4,18 +4,15 @@
 
 namespace tessary {
 
-class RectTool : public Tool {
+class RectTool : public DragTool {
     Q_OBJECT
 public:
-    explicit RectTool(QObject* parent = nullptr);
+    using DragTool::DragTool;
 
     QString id() const override;
-    void drawStart(const QPoint& point, QPainter& painter) override;
-    void drawMove(const QPoint& point, QPainter& painter) override;
-    void drawEnd(const QPoint& point, QPainter& painter) override;
 
-private:
-    QPoint m_start;
+protected:
+    void drawTo(const QPoint& point, QPainter& painter) override;
 };
 
 }  // namespace tessary

@@ -29,14 +29,6 @@ bool isObjectTool(const QString& id)
     return id == QLatin1String("text") || id == QLatin1String("counter") || id == QLatin1String("callout");
 }
 
-// The rectangle with both points as corners, edges included. QRect's own
-// normalized() shifts swapped edges by one, which a drag must not do.
-QRect spanned(const QPoint& a, const QPoint& b)
-{
-    return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
-                 QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
-}
-
 }  // namespace
 
 // ---- selection geometry ----
@@ -55,7 +47,7 @@ QRect CaptureOverlay::resizedSelection(Handle handle, const QPoint& p) const
     case Handle::BottomRight: r.setBottomRight(p); break;
     case Handle::NoHandle: break;
     }
-    return spanned(r.topLeft(), r.bottomRight());
+    return spannedRect(r.topLeft(), r.bottomRight());
 }
 
 QRect CaptureOverlay::applyEdgeSnap(const QRect& r) const
@@ -275,7 +267,7 @@ void CaptureOverlay::mouseMoveEvent(QMouseEvent* event)
 
     switch (m_state) {
     case DragMode::Selecting:
-        m_selection = applyEdgeSnap(spanned(m_pressPos, heldInOverlay(p)));
+        m_selection = applyEdgeSnap(spannedRect(m_pressPos, heldInOverlay(p)));
         update();
         return;
     case DragMode::SelectingText:

@@ -454,37 +454,16 @@ void OcrEngineInstaller::finalizeInstall()
     // The manifest carries no permissions: the engine program has to be
     // runnable once it is in place.
     makeExecutable(exe);
-    const QString dir = installDir();
-    const QString backup = dir + QStringLiteral(".old");
-    bool madeBackup = false;
-    if (QFileInfo::exists(dir)) {
-        QDir(backup).removeRecursively();
-        if (!QDir().rename(dir, backup)) {
-            fail(tr("无法替换已有引擎目录（可能正在被占用）：%1").arg(pathdisplay::forDisplay(dir)));
-            return;
-        }
-        madeBackup = true;
-    }
-    if (QDir().rename(staging, dir)) {
-        if (madeBackup)
-            QDir(backup).removeRecursively();
-        succeed();
-        return;
-    }
-    if (madeBackup)
-        QDir().rename(backup, dir);
-    fail(tr("无法把引擎移动到 %1。").arg(dir));
+    replaceInstalled([staging](const QString& dir, QString* error) {
+        if (QDir().rename(staging, dir))
+            return true;
+        *error = tr("无法把引擎移动到 %1。").arg(dir);
+        return false;
+    });
 }
 
-void OcrEngineInstaller::installFromDirectory(const QString& source)
+void OcrEngineInstaller::replaceInstalled(const std::function<bool(const QString& dir, QString* error)>& put)
 {
-    if (m_state != State::Idle)
-        return;
-    if (findEngineExeIn(source).isEmpty()) {
-        Q_EMIT finished(false, tr("这个目录里没有找到引擎程序（RapidOCR-json）。\n请选择解压后**包含 RapidOCR-json 与 models 文件夹**的那一层目录。"));
-        return;
-    }
-    setState(State::Finalizing);
     const QString dir = installDir();
     const QString backup = dir + QStringLiteral(".old");
     bool madeBackup = false;
@@ -497,19 +476,38 @@ void OcrEngineInstaller::installFromDirectory(const QString& source)
         madeBackup = true;
     }
     QString error;
-    if (copyDirRecursive(source, dir, &error)) {
+    if (put(dir, &error)) {
         if (madeBackup)
             QDir(backup).removeRecursively();
-        const QString exe = findEngineExeIn(dir);
-        if (!exe.isEmpty() && !QFileInfo(exe).isExecutable())
-            makeExecutable(exe);
         succeed();
         return;
     }
-    QDir(dir).removeRecursively();
     if (madeBackup)
         QDir().rename(backup, dir);
-    fail(tr("拷贝引擎失败：%1").arg(error));
+    fail(error);
+}
+
+void OcrEngineInstaller::installFromDirectory(const QString& source)
+{
+    if (m_state != State::Idle)
+        return;
+    if (findEngineExeIn(source).isEmpty()) {
+        Q_EMIT finished(false, tr("这个目录里没有找到引擎程序（RapidOCR-json）。\n请选择解压后**包含 RapidOCR-json 与 models 文件夹**的那一层目录。"));
+        return;
+    }
+    setState(State::Finalizing);
+    replaceInstalled([source](const QString& dir, QString* error) {
+        QString copyError;
+        if (copyDirRecursive(source, dir, &copyError)) {
+            const QString exe = findEngineExeIn(dir);
+            if (!exe.isEmpty() && !QFileInfo(exe).isExecutable())
+                makeExecutable(exe);
+            return true;
+        }
+        QDir(dir).removeRecursively();
+        *error = tr("拷贝引擎失败：%1").arg(copyError);
+        return false;
+    });
 }
 
 bool OcrEngineInstaller::uninstall()

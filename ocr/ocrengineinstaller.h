@@ -14,6 +14,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QNetworkAccessManager;
 class QNetworkReply;
 class QTimer;
@@ -78,6 +80,10 @@ private:
     void downloadNext();
     void onFileReply(QNetworkReply* reply, const Entry& entry);
     void finalizeInstall();
+    // Puts an engine in place of the installed one: `put` fills the install
+    // folder (false, with the reason, when it cannot); the installed one is
+    // moved aside first and comes back when it fails. Ends in succeed() or fail().
+    void replaceInstalled(const std::function<bool(const QString& dir, QString* error)>& put);
     static bool verifyFile(const QString& path, const Entry& entry);
 
     QNetworkAccessManager* m_nam = nullptr;

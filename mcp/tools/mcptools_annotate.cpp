@@ -97,7 +97,7 @@ bool drawItem(const QJsonObject& item, QPainter& painter, Counts* counts)
     if (type == QLatin1String("arrow")) {
         ArrowTool tool;
         prepare(tool);
-        tool.draw(end, painter);
+        tool.drawEnd(end, painter);
         ++counts->arrow;
         return true;
     }
