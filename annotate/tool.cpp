@@ -46,6 +46,24 @@ void DragTool::drawEnd(const QPoint& point, QPainter& painter)
     drawTo(point, painter);
 }
 
+void PathTool::drawStart(const QPoint& point, QPainter& painter)
+{
+    m_path = QPainterPath();
+    m_path.moveTo(point);
+    paintPath(painter);
+}
+
+void PathTool::drawMove(const QPoint& point, QPainter& painter)
+{
+    m_path.lineTo(point);
+    paintPath(painter);
+}
+
+void PathTool::drawEnd(const QPoint& point, QPainter& painter)
+{
+    drawMove(point, painter);
+}
+
 QRect spannedRect(const QPoint& a, const QPoint& b)
 {
     return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),

@@ -9,6 +9,7 @@
 #include <QFont>
 #include <QIcon>
 #include <QObject>
+#include <QPainterPath>
 #include <QPixmap>
 #include <QPoint>
 #include <QRect>
@@ -64,6 +65,22 @@ protected:
     virtual void drawTo(const QPoint& point, QPainter& painter) = 0;
 
     QPoint m_start;
+};
+
+// A freehand tool: the path the pointer took, painted whole at every step.
+class PathTool : public Tool {
+    Q_OBJECT
+public:
+    using Tool::Tool;
+
+    void drawStart(const QPoint& point, QPainter& painter) override;
+    void drawMove(const QPoint& point, QPainter& painter) override;
+    void drawEnd(const QPoint& point, QPainter& painter) override;
+
+protected:
+    virtual void paintPath(QPainter& painter) const = 0;
+
+    QPainterPath m_path;
 };
 
 // The rectangle with both points as corners, both corner pixels included
