@@ -48,20 +48,16 @@ void DragTool::drawEnd(const QPoint& point, QPainter& painter)
 
 void PathTool::drawStart(const QPoint& point, QPainter& painter)
 {
+    DragTool::drawStart(point, painter);
     m_path = QPainterPath();
     m_path.moveTo(point);
     paintPath(painter);
 }
 
-void PathTool::drawMove(const QPoint& point, QPainter& painter)
+void PathTool::drawTo(const QPoint& point, QPainter& painter)
 {
     m_path.lineTo(point);
     paintPath(painter);
-}
-
-void PathTool::drawEnd(const QPoint& point, QPainter& painter)
-{
-    drawMove(point, painter);
 }
 
 QRect spannedRect(const QPoint& a, const QPoint& b)

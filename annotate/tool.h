@@ -51,7 +51,8 @@ protected:
 };
 
 // A tool drawn whole from where its drag started to the pointer, at every
-// step and at the end alike (rectangle, ellipse, arrow, line).
+// step and at the end alike (rectangle, ellipse, arrow, line, and the
+// freehand tools below).
 class DragTool : public Tool {
     Q_OBJECT
 public:
@@ -67,17 +68,17 @@ protected:
     QPoint m_start;
 };
 
-// A freehand tool: the path the pointer took, painted whole at every step.
-class PathTool : public Tool {
+// A freehand tool: the path the pointer took since the drag started, painted
+// whole at every step.
+class PathTool : public DragTool {
     Q_OBJECT
 public:
-    using Tool::Tool;
+    using DragTool::DragTool;
 
     void drawStart(const QPoint& point, QPainter& painter) override;
-    void drawMove(const QPoint& point, QPainter& painter) override;
-    void drawEnd(const QPoint& point, QPainter& painter) override;
 
 protected:
+    void drawTo(const QPoint& point, QPainter& painter) override;
     virtual void paintPath(QPainter& painter) const = 0;
 
     QPainterPath m_path;
