@@ -261,21 +261,29 @@ void OcrEngineInstaller::installFromNetwork()
     });
 }
 
-void OcrEngineInstaller::onManifestReply(QNetworkReply* reply)
+bool OcrEngineInstaller::replyEnded()
 {
-    const bool cancelled = m_cancelled;
     m_reply = nullptr;
     m_stallTimer->stop();
-    if (cancelled) {
-        endCancelled();
+    if (!m_cancelled)
+        return true;
+    endCancelled();
+    return false;
+}
+
+QString OcrEngineInstaller::replyError(const QNetworkReply* reply) const
+{
+    if (m_stalled)
+        return tr("%1 秒内没有收到任何数据").arg(m_stallTimeoutMs / 1000);
+    return reply->error() == QNetworkReply::NoError ? QString() : reply->errorString();
+}
+
+void OcrEngineInstaller::onManifestReply(QNetworkReply* reply)
+{
+    if (!replyEnded())
         return;
-    }
-    if (m_stalled) {
-        fail(tr("获取引擎清单失败：%1\n可改用「从官方手动下载」。").arg(tr("%1 秒内没有收到任何数据").arg(m_stallTimeoutMs / 1000)));
-        return;
-    }
-    if (reply->error() != QNetworkReply::NoError) {
-        fail(tr("获取引擎清单失败：%1\n可改用「从官方手动下载」。").arg(reply->errorString()));
+    if (const QString error = replyError(reply); !error.isEmpty()) {
+        fail(tr("获取引擎清单失败：%1\n可改用「从官方手动下载」。").arg(error));
         return;
     }
     const QByteArray body = reply->readAll();
@@ -383,24 +391,14 @@ void OcrEngineInstaller::downloadNext()
 
 void OcrEngineInstaller::onFileReply(QNetworkReply* reply, const Entry& entry)
 {
-    const bool cancelled = m_cancelled;
-    m_reply = nullptr;
-    m_stallTimer->stop();
-    if (cancelled) {
-        endCancelled();
+    if (!replyEnded())
         return;
-    }
     if (m_oversize) {
         fail(tr("%1 校验失败（文件大小或哈希不符），可能下载不完整或被中间网络篡改。再点一次「下载」重试。").arg(entry.path));
         return;
     }
-    if (m_stalled) {
-        fail(tr("下载 %1 失败：%2\n再点一次「下载」会从断点继续。")
-                 .arg(entry.path, tr("%1 秒内没有收到任何数据").arg(m_stallTimeoutMs / 1000)));
-        return;
-    }
-    if (reply->error() != QNetworkReply::NoError) {
-        fail(tr("下载 %1 失败：%2\n再点一次「下载」会从断点继续。").arg(entry.path, reply->errorString()));
+    if (const QString error = replyError(reply); !error.isEmpty()) {
+        fail(tr("下载 %1 失败：%2\n再点一次「下载」会从断点继续。").arg(entry.path, error));
         return;
     }
     const QByteArray body = reply->readAll();

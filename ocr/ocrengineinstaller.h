@@ -76,6 +76,12 @@ private:
     void endCancelled();
     QNetworkReply* get(const QString& url);
     void armStallTimer();
+    // A reply has ended and no request is open; false when the user had
+    // cancelled it (and the cancel is told).
+    bool replyEnded();
+    // Why an ended reply failed, in words: the stall, else the network's own
+    // error; empty when it came in whole.
+    QString replyError(const QNetworkReply* reply) const;
     void onManifestReply(QNetworkReply* reply);
     void downloadNext();
     void onFileReply(QNetworkReply* reply, const Entry& entry);

@@ -7,6 +7,7 @@
 #include "core/configmanager.h"
 #include "mcp/mcptools_common.h"
 #include "tests/support/historydb.h"
+#include "tests/support/logcatcher.h"
 #include "tests/support/testenv.h"
 
 #include <QDebug>
@@ -20,33 +21,11 @@
 
 namespace tessary::mcptest {
 
-inline QStringList g_messages;
-inline QtMessageHandler g_previousHandler = nullptr;
-
-inline void catchMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    g_messages << text;
-    if (g_previousHandler && type != QtDebugMsg)
-        g_previousHandler(type, context, text);
-}
-
-// Qt Test puts its own handler back now and then; keep ours in front.
-inline void keepCatching()
-{
-    const QtMessageHandler previous = qInstallMessageHandler(catchMessage);
-    if (previous != catchMessage)
-        g_previousHandler = previous;
-}
-
-inline int countMessages(const QString& start)
-{
-    int n = 0;
-    for (const QString& m : g_messages) {
-        if (m.startsWith(start))
-            ++n;
-    }
-    return n;
-}
+using test::catchMessage;
+using test::countMessages;
+using test::g_messages;
+using test::g_previousHandler;
+using test::keepCatching;
 
 inline winquery::WindowInfo window(quint64 hwnd, const QString& title, const QRect& rect)
 {

@@ -312,4 +312,29 @@ void hideToasts()
             w->hide();
 }
 
+void closeToasts()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->inherits("tessary::ToastNotification"))
+            w->close();
+    QCoreApplication::processEvents();
+}
+
+ToastText currentToast()
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!isShownToast(w))
+            continue;
+        ToastText out;
+        for (QLabel* l : w->findChildren<QLabel*>()) {
+            if (l->text().startsWith(QStringLiteral("Tessary · ")))
+                out.title = l->text();
+            else if (!l->text().isEmpty() && l->pixmap().isNull())
+                out.text = l->text();
+        }
+        return out;
+    }
+    return {};
+}
+
 }  // namespace tessary::test

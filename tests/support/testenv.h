@@ -90,6 +90,17 @@ QStringList toastTexts();
 // Hides every toast, so that a step does not read one an earlier step left up.
 void hideToasts();
 
+// Closes every toast, shown or not, and lets the closing through.
+void closeToasts();
+
+// The first toast on screen: its title (the label "Tessary · …") and its text
+// (the other label with words, not the thumbnail); empty when none is shown.
+struct ToastText {
+    QString title;
+    QString text;
+};
+ToastText currentToast();
+
 // The tests of one folder build into one program (tests_<folder>), so that a
 // build compiles, scans and links one program per area rather than one per
 // test. Each test registers its entry under its source file's name
