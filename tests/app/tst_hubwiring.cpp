@@ -23,6 +23,7 @@
 #include "shell/trayservice.h"
 #include "ui/toastnotification.h"
 #include "ui/plaintext.h"
+#include "tests/support/apptest.h"
 #include "tests/support/testenv.h"
 
 #include <QAction>
@@ -131,10 +132,7 @@ class TestHubWiring : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        m_app = std::make_unique<Application>(m_argc, m_argv);
-        m_app->initialize();
-        StorageService::instance().initialize();
-        QVERIFY(StorageService::instance().isReady());
+        QVERIFY(test::startApplication(m_app, m_argc, m_argv));
         m_pins = new PinManager(m_app.get());
         HubServices services;
         services.pins = m_pins;
