@@ -11,11 +11,13 @@
 #include "tests/support/testenv.h"
 
 #include <QDebug>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVariant>
 
@@ -88,5 +90,33 @@ inline void letSettingsSettle()
 }
 
 using test::sqlite;
+
+#ifdef MCP_AJV_SCRIPT
+// A tool catalogue through the schema checker (ajv under node): its exit
+// code and what it printed.
+struct SchemaCheck {
+    int exitCode = -1;
+    QString output;
+};
+
+inline SchemaCheck checkSchemas(const QJsonArray& catalogue)
+{
+    static QTemporaryDir dir;
+    static int serial = 0;
+    const QString file = dir.filePath(QStringLiteral("catalogue-%1.json").arg(++serial));
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly))
+        return {};
+    f.write(QJsonDocument(catalogue).toJson());
+    f.close();
+    QByteArray out;
+    QByteArray err;
+    SchemaCheck run;
+    run.exitCode = test::runProgram(QStringLiteral("node"), {QStringLiteral(MCP_AJV_SCRIPT), file}, &out, &err,
+                                    60000, {QStringLiteral("NODE_PATH=" MCP_AJV_NODE_MODULES)});
+    run.output = QString::fromUtf8(out + err).trimmed();
+    return run;
+}
+#endif
 
 }  // namespace tessary::mcptest
