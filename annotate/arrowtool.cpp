@@ -1,4 +1,4 @@
-#include "annotate/arrowtool.h"
+#include "annotate/shapetools.h"
 
 #include <QPainter>
 #include <QPolygonF>

@@ -1,4 +1,4 @@
-#include "annotate/ellipsetool.h"
+#include "annotate/shapetools.h"
 
 #include <QPainter>
 

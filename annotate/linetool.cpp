@@ -1,4 +1,4 @@
-#include "annotate/linetool.h"
+#include "annotate/shapetools.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "annotate/recttool.h"
+#include "annotate/shapetools.h"
 
 #include <QPainter>
 
