@@ -4,6 +4,7 @@
 #include "capture/capturemanager.h"
 #include "core/configmanager.h"
 #include "core/desktopintegration.h"
+#include "core/filetypes.h"
 #include "core/logging.h"
 #include "platform/clipboardservice.h"
 #include "ui/stacking.h"
@@ -12,30 +13,12 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageWriter>
-#include <QSet>
 #include <QThreadPool>
 #include <QtConcurrent>
 
 namespace tessary {
 
 namespace {
-
-struct FilterRow {
-    const char* format;
-    const char* alternative;  // nullptr: none
-    const char* label;
-    const char* patterns;
-};
-
-constexpr FilterRow kFilterRows[] = {
-    {"png", nullptr, "PNG", "*.png"},
-    {"jpg", "jpeg", "JPEG", "*.jpg *.jpeg"},
-    {"webp", nullptr, "WebP", "*.webp"},
-    {"bmp", nullptr, "BMP", "*.bmp"},
-    {"tiff", "tif", "TIFF", "*.tif *.tiff"},
-    {"gif", nullptr, "GIF", "*.gif"},
-};
 
 constexpr int kSavedToastMs = 5000;
 constexpr int kFailedToastMs = 3500;
@@ -52,19 +35,7 @@ void showSavedToast(const QString& path)
 
 QString CaptureManager::imageSaveFilter()
 {
-    QSet<QString> writable;
-    for (const QByteArray& f : QImageWriter::supportedImageFormats())
-        writable.insert(QString::fromLatin1(f).toLower());
-    QStringList entries;
-    for (const FilterRow& row : kFilterRows) {
-        const bool used = writable.contains(QLatin1String(row.format)) ||
-                          (row.alternative && writable.contains(QLatin1String(row.alternative)));
-        if (used)
-            entries << QStringLiteral("%1 (%2)").arg(QLatin1String(row.label), QLatin1String(row.patterns));
-    }
-    if (entries.isEmpty())
-        entries << QStringLiteral("PNG (*.png)");
-    return entries.join(QStringLiteral(";;"));
+    return tessary::imageSaveFilter();
 }
 
 QString CaptureManager::askSaveFileName(const QString& suggested)

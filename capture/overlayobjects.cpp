@@ -1,6 +1,7 @@
 #include "capture/overlayobjects.h"
 
 #include "annotate/callouttool.h"
+#include "annotate/countertool.h"
 #include "annotate/tool.h"
 
 #include <QFontMetrics>
@@ -379,17 +380,7 @@ void OverlayObjects::paintCounters(QPainter& painter, int active) const
     for (int i = 0; i < m_counters.size(); ++i) {
         const CounterItem& item = m_counters.at(i);
         const QRect sq = counterSquare(item);
-        const int d = sq.width();
-        const int outline = d <= 40 ? 2 : (d / 2) / 7;
-        painter.setPen(QPen(Qt::white, outline, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
-        painter.setBrush(item.color);
-        painter.drawEllipse(sq);
-        QFont f(QStringLiteral("Segoe UI"));
-        f.setPixelSize(7 * d / 12);
-        f.setWeight(QFont::Bold);
-        painter.setFont(f);
-        painter.setPen(Qt::white);
-        painter.drawText(sq, Qt::AlignCenter, QString::number(i + 1));
+        CounterTool::paintBadge(painter, sq, item.color, i + 1);
         if (i == active)
             drawMark(painter, sq.adjusted(-2, -2, 2, 2));
     }
