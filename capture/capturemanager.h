@@ -21,6 +21,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace tessary {
 
@@ -219,6 +220,18 @@ private:
     void startSaveAs(const QPixmap& shot);
     void finishSaveAs(QFutureWatcher<SaveImageResult>* watcher);
     QString askSaveFileName(const QString& suggested);
+
+    // Takes a finished watcher's entry out of its pending list; none when
+    // finishBackgroundWork has answered it already.
+    template <class Pending, class Watcher>
+    static std::optional<Pending> takePending(QList<Pending>& pending, const Watcher* watcher)
+    {
+        for (int i = 0; i < pending.size(); ++i) {
+            if (pending.at(i).watcher == watcher)
+                return pending.takeAt(i);
+        }
+        return std::nullopt;
+    }
 
     void rememberLastCapture(const QPixmap& pixmap, const QPoint& desktopTopLeft);
 

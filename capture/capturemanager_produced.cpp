@@ -120,14 +120,10 @@ void CaptureManager::handleProducedPixmap(const QPixmap& pixmap, const char* sou
 
 void CaptureManager::finishProduced(QFutureWatcher<PostProcessResult>* watcher)
 {
-    int index = -1;
-    for (int i = 0; i < m_produceWatchers.size(); ++i) {
-        if (m_produceWatchers.at(i).watcher == watcher)
-            index = i;
-    }
-    if (index < 0)
+    const std::optional<PendingProduce> pending = takePending(m_produceWatchers, watcher);
+    if (!pending)
         return;  // already answered by finishBackgroundWork
-    const ProducedNotice notice = m_produceWatchers.takeAt(index).notice;
+    const ProducedNotice notice = pending->notice;
     const PostProcessResult r = watcher->result();
     watcher->disconnect(this);
     watcher->deleteLater();

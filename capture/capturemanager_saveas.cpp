@@ -76,14 +76,10 @@ void CaptureManager::startSaveAs(const QPixmap& shot)
 
 void CaptureManager::finishSaveAs(QFutureWatcher<SaveImageResult>* watcher)
 {
-    int index = -1;
-    for (int i = 0; i < m_saveWatchers.size(); ++i) {
-        if (m_saveWatchers.at(i).watcher == watcher)
-            index = i;
-    }
-    if (index < 0)
+    const std::optional<PendingSaveAs> pending = takePending(m_saveWatchers, watcher);
+    if (!pending)
         return;  // already answered by finishBackgroundWork
-    const QPixmap shot = m_saveWatchers.takeAt(index).shot;
+    const QPixmap shot = pending->shot;
     const SaveImageResult r = watcher->result();
     watcher->disconnect(this);
     watcher->deleteLater();
