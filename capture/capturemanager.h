@@ -22,6 +22,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace tessary {
 
@@ -221,14 +222,19 @@ private:
     void finishSaveAs(QFutureWatcher<SaveImageResult>* watcher);
     QString askSaveFileName(const QString& suggested);
 
-    // Takes a finished watcher's entry out of its pending list; none when
-    // finishBackgroundWork has answered it already.
-    template <class Pending, class Watcher>
-    static std::optional<Pending> takePending(QList<Pending>& pending, const Watcher* watcher)
+    // A finished watcher's entry, taken out of its pending list, and its
+    // result; the watcher is let go. None when finishBackgroundWork has
+    // answered it already.
+    template <class Pending, class Result>
+    std::optional<std::pair<Pending, Result>> takeFinished(QList<Pending>& pending, QFutureWatcher<Result>* watcher)
     {
         for (int i = 0; i < pending.size(); ++i) {
-            if (pending.at(i).watcher == watcher)
-                return pending.takeAt(i);
+            if (pending.at(i).watcher != watcher)
+                continue;
+            std::pair<Pending, Result> done{pending.takeAt(i), watcher->result()};
+            watcher->disconnect(this);
+            watcher->deleteLater();
+            return done;
         }
         return std::nullopt;
     }

@@ -120,13 +120,11 @@ void CaptureManager::handleProducedPixmap(const QPixmap& pixmap, const char* sou
 
 void CaptureManager::finishProduced(QFutureWatcher<PostProcessResult>* watcher)
 {
-    const std::optional<PendingProduce> pending = takePending(m_produceWatchers, watcher);
-    if (!pending)
+    const auto done = takeFinished(m_produceWatchers, watcher);
+    if (!done)
         return;  // already answered by finishBackgroundWork
-    const ProducedNotice notice = pending->notice;
-    const PostProcessResult r = watcher->result();
-    watcher->disconnect(this);
-    watcher->deleteLater();
+    const ProducedNotice notice = done->first.notice;
+    const PostProcessResult& r = done->second;
 
     // A capture that could not be prepared is committed too: the store
     // then tells why it has no history entry.

@@ -76,13 +76,11 @@ void CaptureManager::startSaveAs(const QPixmap& shot)
 
 void CaptureManager::finishSaveAs(QFutureWatcher<SaveImageResult>* watcher)
 {
-    const std::optional<PendingSaveAs> pending = takePending(m_saveWatchers, watcher);
-    if (!pending)
+    const auto done = takeFinished(m_saveWatchers, watcher);
+    if (!done)
         return;  // already answered by finishBackgroundWork
-    const QPixmap shot = pending->shot;
-    const SaveImageResult r = watcher->result();
-    watcher->disconnect(this);
-    watcher->deleteLater();
+    const QPixmap shot = done->first.shot;
+    const SaveImageResult& r = done->second;
 
     if (r.ok) {
         qCInfo(txCapture).noquote() << "Saved asynchronously to" << r.path;
