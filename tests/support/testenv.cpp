@@ -320,6 +320,27 @@ void closeToasts()
     QCoreApplication::processEvents();
 }
 
+QStringList firstToastTexts()
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!isShownToast(w))
+            continue;
+        QStringList texts;
+        for (QLabel* label : w->findChildren<QLabel*>()) {
+            if (label->text().size() > 1)
+                texts << label->text();
+        }
+        return texts;
+    }
+    return {};
+}
+
+bool toastSays(const QString& title, const QString& text)
+{
+    const QStringList texts = firstToastTexts();
+    return texts.contains(title) && (text.isEmpty() || texts.contains(text));
+}
+
 ToastText currentToast()
 {
     for (QWidget* w : QApplication::topLevelWidgets()) {

@@ -93,6 +93,13 @@ void hideToasts();
 // Closes every toast, shown or not, and lets the closing through.
 void closeToasts();
 
+// The texts of the first toast on screen, its title first, without its
+// one-letter close button; empty when none is shown.
+QStringList firstToastTexts();
+// Whether the first toast on screen has this title and text (any text when
+// `text` is empty).
+bool toastSays(const QString& title, const QString& text = {});
+
 // The first toast on screen: its title (the label "Tessary · …") and its text
 // (the other label with words, not the thumbnail); empty when none is shown.
 struct ToastText {
