@@ -290,6 +290,16 @@ bool isShownToast(const QWidget* w)
     return w->inherits("tessary::ToastNotification") && w->isVisible();
 }
 
+// The first toast on screen, in the order of the top-level windows.
+QWidget* firstShownToast()
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (isShownToast(w))
+            return w;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 QStringList toastTexts()
@@ -322,17 +332,14 @@ void closeToasts()
 
 QStringList firstToastTexts()
 {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (!isShownToast(w))
-            continue;
-        QStringList texts;
-        for (QLabel* label : w->findChildren<QLabel*>()) {
+    QStringList texts;
+    if (QWidget* toast = firstShownToast()) {
+        for (QLabel* label : toast->findChildren<QLabel*>()) {
             if (label->text().size() > 1)
                 texts << label->text();
         }
-        return texts;
     }
-    return {};
+    return texts;
 }
 
 bool toastSays(const QString& title, const QString& text)
@@ -343,19 +350,16 @@ bool toastSays(const QString& title, const QString& text)
 
 ToastText currentToast()
 {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (!isShownToast(w))
-            continue;
-        ToastText out;
-        for (QLabel* l : w->findChildren<QLabel*>()) {
+    ToastText out;
+    if (QWidget* toast = firstShownToast()) {
+        for (QLabel* l : toast->findChildren<QLabel*>()) {
             if (l->text().startsWith(QStringLiteral("Tessary · ")))
                 out.title = l->text();
             else if (!l->text().isEmpty() && l->pixmap().isNull())
                 out.text = l->text();
         }
-        return out;
     }
-    return {};
+    return out;
 }
 
 }  // namespace tessary::test
