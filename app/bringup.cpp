@@ -483,8 +483,13 @@ QStringList bringUpTray(const StartupOptions& options, SingleInstance& lock)
                        << startup::stopwatch().elapsed() << "ms";
 
     // 36. No handle-count monitor: this platform has no handle limit. The hub
-    // is put together in idle time from here on, so its first opening is quick.
-    prepareHubInIdle();
+    // is put together in idle time, so its first opening is quick; it starts
+    // once the tray icon shows its picture, as the frame alone is a long run
+    // that would keep the host's slot grey (about 100 ms) behind it.
+    if (tray.isIconShown())
+        prepareHubInIdle();
+    else
+        QObject::connect(&tray, &TrayService::iconShown, app, &prepareHubInIdle, Qt::SingleShotConnection);
 
     // 37. The update check, when enabled.
     scheduleStartupUpdateCheck(&update);

@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QBuffer>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QStringList>
@@ -262,21 +261,23 @@ QImage readRegularImage(const QString& path, QString* why, bool* refused)
     return image;
 }
 
-bool writeImageWhole(const QImage& image, const QString& path, int quality, QString* error)
+bool writeImageWhole(const QImage& image, const QString& path, int quality, QString* error, const char* format)
 {
-    QByteArray bytes;
-    {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, QFileInfo(path).suffix().toLower().toLatin1());
-        writer.setQuality(quality);
-        if (!writer.write(image)) {
-            if (error)
-                *error = writer.errorString();
-            return false;
+    // Encoded straight into the temporary file: the encoded bytes of a long
+    // capture (tens of MB) are never held whole beside its pixels.
+    atomicfile::AtomicFile file(path);
+    if (!file.open(error))
+        return false;
+    QImageWriter writer(file.device(), format ? QByteArray(format) : QFileInfo(path).suffix().toLower().toLatin1());
+    writer.setQuality(quality);
+    if (!writer.write(image)) {
+        if (error) {
+            const QString disk = file.writeFailure();
+            *error = disk.isEmpty() ? writer.errorString() : disk;
         }
+        return false;
     }
-    return atomicfile::writeFile(path, bytes, error);
+    return file.commit(error);
 }
 
 bool isVideoFile(const QString& path)

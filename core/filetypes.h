@@ -49,7 +49,9 @@ QImage readRegularImage(const QString& path, QString* why = nullptr, bool* refus
 // written beside the target and renamed over it (atomicfile.h), so a full
 // disk keeps an older file as it was and says "磁盘已满" rather than Qt's
 // "Unknown error". Owner-only, whatever the umask.
-bool writeImageWhole(const QImage& image, const QString& path, int quality = -1, QString* error = nullptr);
+// `format` names the writer where the name's suffix does not.
+bool writeImageWhole(const QImage& image, const QString& path, int quality = -1, QString* error = nullptr,
+                     const char* format = nullptr);
 
 // The filter of a file dialog that opens images: the formats of the table
 // that this installation can read, with "all supported" first and "all

@@ -235,6 +235,7 @@ private:
     PackedImage m_packed;
     mutable QPixmap m_pixmap;
     QTimer* m_releaseTimer = nullptr;
+    QObject* m_repaintOnExpose = nullptr;  // repaints once the window buffer was given back
     quint64 m_imageGeneration = 0;
     QSize m_imagePixels;
     double m_imageRatio = 1.0;

@@ -428,6 +428,24 @@ bool isWindowMapped(quint64 hwnd)
     return XGetWindowAttributes(dpy, Window(hwnd), &attrs) && attrs.map_state != IsUnmapped;
 }
 
+bool isInsideAnotherWindow(quint64 hwnd)
+{
+    if (hwnd == 0)
+        return false;
+    DisplayConnection conn;
+    Display* dpy = conn.get();
+    if (!dpy)
+        return false;
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(dpy, Window(hwnd), &root, &parent, &children, &n))
+        return false;
+    if (children)
+        XFree(children);
+    return parent != 0 && parent != root;
+}
+
 WindowInfo windowInfo(quint64 hwnd)
 {
     if (hwnd == 0)

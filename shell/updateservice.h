@@ -27,10 +27,13 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
-class QSaveFile;
 class QTimer;
 
 namespace tessary {
+
+namespace atomicfile {
+class AtomicFile;
+}
 
 class UpdateService : public QObject, public Singleton<UpdateService> {
     Q_OBJECT
@@ -143,7 +146,13 @@ private:
     bool isBusy() const { return m_phase == Downloading || m_phase == Ready || m_phase == Installing; }
     qint64 downloadCap() const;
 
+    // The network for a request; requestEnded when its reply has finished.
+    QNetworkAccessManager* network();
+    void requestEnded();
+
+    // Present only while a request runs.
     QNetworkAccessManager* m_nam = nullptr;
+    int m_requestsRunning = 0;
     Phase m_phase = Idle;
     std::function<QString()> m_lastFailure;
     QString m_latestVersion;
@@ -162,8 +171,8 @@ private:
     qint64 m_lastSampleMs = 0;
     qint64 m_lastSampleBytes = 0;
 
-    // The package being written; present only while a download runs.
-    std::unique_ptr<QSaveFile> m_file;
+    // The package being written whole; present only while a download runs.
+    std::unique_ptr<atomicfile::AtomicFile> m_file;
     std::unique_ptr<QCryptographicHash> m_hash;
     qint64 m_written = 0;
     QString m_targetPath;

@@ -159,7 +159,7 @@ private:
 
 constexpr int kLogoSizes[] = {16, 20, 24, 32, 48, 64, 128, 256};
 
-QIcon appLogoIconWithDot_(QColor dot)
+QIcon renderAppLogoIconWithDot_(QColor dot)
 {
     QIcon icon;
     for (int px : kLogoSizes) {
@@ -208,23 +208,30 @@ QPixmap appLogo(int size)
     return pixmap;
 }
 
+// Each logo is drawn once, at its first use, and shared from then on: the
+// eight sizes take 360 KB, and the tray, its menu and the windows all ask.
 QIcon appLogoIcon()
 {
-    QIcon icon;
-    for (int px : kLogoSizes)
-        icon.addPixmap(detail::renderAppLogoPhysical_(px), QIcon::Normal, QIcon::Off);
-    return icon;
+    static const QIcon sIcon = [] {
+        QIcon icon;
+        for (int px : kLogoSizes)
+            icon.addPixmap(detail::renderAppLogoPhysical_(px), QIcon::Normal, QIcon::Off);
+        return icon;
+    }();
+    return sIcon;
 }
 
 QIcon appLogoIconWithRecordingBadge(bool devInstance)
 {
     Q_UNUSED(devInstance)
-    return appLogoIconWithDot_(QColor(0xE5, 0x3E, 0x3E));
+    static const QIcon sIcon = renderAppLogoIconWithDot_(QColor(0xE5, 0x3E, 0x3E));
+    return sIcon;
 }
 
 QIcon appLogoIconWithDevBadge()
 {
-    return appLogoIconWithDot_(QColor(0xFF, 0x9F, 0x45));
+    static const QIcon sIcon = renderAppLogoIconWithDot_(QColor(0xFF, 0x9F, 0x45));
+    return sIcon;
 }
 
 QString cacheDir()

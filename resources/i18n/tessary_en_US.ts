@@ -391,10 +391,6 @@ After a click or a scroll, first call `wait_for_ui_idle` until the interface is 
         <translation>Write failed: %1</translation>
     </message>
     <message>
-        <source>提交写入失败： %1</source>
-        <translation>Failed to commit the write: %1</translation>
-    </message>
-    <message>
         <source>未安装</source>
         <translation>Not installed</translation>
     </message>
@@ -9057,8 +9053,8 @@ This cannot be undone. Type DELETE to confirm:</translation>
         <translation>Update manifest missing &quot;version&quot; field</translation>
     </message>
     <message>
-        <source>无法写入临时文件：%1</source>
-        <translation>Cannot write temporary file: %1</translation>
+        <source>无法写入临时文件：%1（%2）</source>
+        <translation>Cannot write temporary file: %1 (%2)</translation>
     </message>
     <message>
         <source>内容超过 %1 KB，不是更新清单</source>
