@@ -372,7 +372,6 @@ void attachPinsPage(ControlCenter* hub)
     QObject::connect(pinsPage, &PinsPanel::autoRestoreToggled, hub,
                      [](bool on) { ConfigManager::instance().setPinRestoreOnStart(on); });
     QObject::connect(pinsPage, &PinsPanel::openHistoryRequested, hub, [] { showHubPage(CC::Page::History); });
-    QObject::connect(pinsPage, &PinsPanel::pinSettingsRequested, hub, [] { openSettings(SettingsPanel::TabPin); });
     hub->setPageWidget(CC::Page::Pins, pinsPage);
     refreshPinsPage();
 }
@@ -383,8 +382,6 @@ void attachRecordPage(ControlCenter* hub)
     auto* record = makePanel<RecordPanel>(hub);
     main::hubRecordPanel = record;
     QObject::connect(record, &RecordPanel::openHistoryRequested, hub, [] { showHubPage(CC::Page::History); });
-    QObject::connect(record, &RecordPanel::openOutputDirRequested, &TrayService::instance(),
-                     &TrayService::openSaveDirRequested);
     QObject::connect(record, &RecordPanel::summaryChanged, hub, [hub](const QString& text) { hub->setPanelSummary(text); });
     wireRecordPage(hub, record);
     hub->setPageWidget(CC::Page::Record, record);

@@ -110,16 +110,22 @@ QSet<QString> toLowerSet(const QList<QByteArray>& formats)
     return set;
 }
 
+QList<ImageFormatRow> formatRowsFor(const QList<QByteArray>& formats)
+{
+    const QSet<QString> names = toLowerSet(formats);
+    QList<ImageFormatRow> rows;
+    for (const ImageFormatRow& row : formatTable()) {
+        if (names.contains(QLatin1String(row.key)) || (row.altKey && names.contains(QLatin1String(row.altKey))))
+            rows << row;
+    }
+    return rows;
+}
+
 QString imageOpenFilterFor(const QList<QByteArray>& readableFormats)
 {
-    const QSet<QString> readable = toLowerSet(readableFormats);
     QStringList patterns;
     QStringList entries;
-    for (const ImageFormatRow& row : formatTable()) {
-        const bool taken = readable.contains(QLatin1String(row.key))
-                           || (row.altKey && readable.contains(QLatin1String(row.altKey)));
-        if (!taken)
-            continue;
+    for (const ImageFormatRow& row : formatRowsFor(readableFormats)) {
         patterns << QLatin1String(row.patterns);
         entries << QStringLiteral("%1 (%2)").arg(QLatin1String(row.label), QLatin1String(row.patterns));
     }
@@ -138,6 +144,16 @@ QString imageOpenFilterFor(const QList<QByteArray>& readableFormats)
 QString imageOpenFilter()
 {
     return detail::imageOpenFilterFor(QImageReader::supportedImageFormats());
+}
+
+QString imageSaveFilter()
+{
+    QStringList entries;
+    for (const detail::ImageFormatRow& row : detail::formatRowsFor(QImageWriter::supportedImageFormats()))
+        entries << QStringLiteral("%1 (%2)").arg(QLatin1String(row.label), QLatin1String(row.patterns));
+    if (entries.isEmpty())
+        entries << QStringLiteral("PNG (*.png)");
+    return entries.join(QStringLiteral(";;"));
 }
 
 QString regularFileProblem(const QString& path)

@@ -58,6 +58,11 @@ bool writeImageWhole(const QImage& image, const QString& path, int quality = -1,
 // files" last, entries separated by ";;".
 QString imageOpenFilter();
 
+// The filter of a file dialog that saves an image: the formats of the table
+// that this installation can write, entries separated by ";;" (PNG alone
+// when it lists none).
+QString imageSaveFilter();
+
 // Whether the path's suffix is a video suffix (mp4, mov, mkv, webm, avi; any case).
 bool isVideoFile(const QString& path);
 
@@ -75,6 +80,10 @@ const QList<ImageFormatRow>& formatTable();
 
 // Format names decoded as Latin-1 and lower-cased, duplicates merged.
 QSet<QString> toLowerSet(const QList<QByteArray>& formats);
+
+// The rows of the table that a list of Qt's format names covers, in table
+// order.
+QList<ImageFormatRow> formatRowsFor(const QList<QByteArray>& formats);
 
 // imageOpenFilter for a given list of readable formats.
 QString imageOpenFilterFor(const QList<QByteArray>& readableFormats);

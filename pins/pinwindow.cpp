@@ -2,8 +2,8 @@
 // pinwindow_input.cpp.
 #include "pins/pinwindow.h"
 
+#include "capture/capturefiles.h"
 #include "capture/capturemanager.h"
-#include "capture/producedimage.h"
 #include "capture/rounding.h"
 #include "core/configmanager.h"
 #include "core/freedmemory.h"
@@ -212,7 +212,6 @@ void PinWindow::packPictureAsync()
         }
         m_packed = std::move(packed);
         m_releaseTimer->start();
-        Q_EMIT picturePacked();
     });
     watcher->setFuture(
         QtConcurrent::run(QThreadPool::globalInstance(), [image] { return PackedImage::pack(image); }));

@@ -179,9 +179,6 @@ Q_SIGNALS:
     void stateChanged();
     // The image itself changed (rotated, mirrored, edited), not only its view.
     void imageChanged();
-    // The packed copy of the current picture is ready (the unpacked one may
-    // go from now on).
-    void picturePacked();
     void editRequested(tessary::PinWindow* source);
 
 protected:

@@ -374,7 +374,6 @@ void RecordPanel::setVideoTrimSupported(bool ok)
 void RecordPanel::setFormatDefaultFps(int gifFps, int mp4Fps)
 {
     m_gifDefaultFps = gifFps;
-    m_mp4DefaultFps = mp4Fps;
     if (m_fps && gifFps > 0 && mp4Fps > 0)
         m_fps->setItemText(0, m_mp4Supported ? tr("跟随格式（GIF %1 / MP4 %2）").arg(gifFps).arg(mp4Fps)
                                              : tr("跟随格式（GIF %1）").arg(gifFps));

@@ -97,7 +97,6 @@ public:
     QString notes() const { return m_notes; }
     QString pubDate() const { return m_pubDate; }
     qint64 packageSize() const { return m_packageSize; }
-    QString packageSha256() const { return m_packageSha256; }
     QString downloadedPath() const { return m_downloadedPath; }
     qint64 downloadReceived() const { return m_received; }
     qint64 downloadTotal() const { return m_total; }

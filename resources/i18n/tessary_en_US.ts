@@ -1826,6 +1826,53 @@ Answer in English from the very first sentence.
     </message>
 </context>
 <context>
+    <name>tessary::BeautifyBar</name>
+    <message>
+        <source>出图美化</source>
+        <translation>Export styling</translation>
+    </message>
+    <message>
+        <source>已开启</source>
+        <translation>On</translation>
+    </message>
+    <message>
+        <source>已关闭</source>
+        <translation>Off</translation>
+    </message>
+    <message>
+        <source>圆角</source>
+        <translation>Rounded corners</translation>
+    </message>
+    <message>
+        <source>半径</source>
+        <translation>Radius</translation>
+    </message>
+    <message>
+        <source>边框</source>
+        <translation>Border</translation>
+    </message>
+    <message>
+        <source>颜色</source>
+        <translation>Color</translation>
+    </message>
+    <message>
+        <source>选择边框颜色</source>
+        <translation>Choose border color</translation>
+    </message>
+    <message>
+        <source>边框宽度</source>
+        <translation>Border width</translation>
+    </message>
+    <message>
+        <source>阴影</source>
+        <translation>Shadow</translation>
+    </message>
+    <message>
+        <source>强度</source>
+        <translation>Strength</translation>
+    </message>
+</context>
+<context>
     <name>tessary::CaptureManager</name>
     <message>
         <source>Tessary · 保存失败</source>
@@ -1948,50 +1995,6 @@ Answer in English from the very first sentence.
     <message>
         <source>已复制 %1</source>
         <translation>Copied %1</translation>
-    </message>
-    <message>
-        <source>出图美化</source>
-        <translation>Export styling</translation>
-    </message>
-    <message>
-        <source>圆角</source>
-        <translation>Rounded corners</translation>
-    </message>
-    <message>
-        <source>半径</source>
-        <translation>Radius</translation>
-    </message>
-    <message>
-        <source>边框</source>
-        <translation>Border</translation>
-    </message>
-    <message>
-        <source>颜色</source>
-        <translation>Color</translation>
-    </message>
-    <message>
-        <source>边框宽度</source>
-        <translation>Border width</translation>
-    </message>
-    <message>
-        <source>阴影</source>
-        <translation>Shadow</translation>
-    </message>
-    <message>
-        <source>强度</source>
-        <translation>Strength</translation>
-    </message>
-    <message>
-        <source>已开启</source>
-        <translation>On</translation>
-    </message>
-    <message>
-        <source>已关闭</source>
-        <translation>Off</translation>
-    </message>
-    <message>
-        <source>选择边框颜色</source>
-        <translation>Choose border color</translation>
     </message>
     <message>
         <source>取消</source>

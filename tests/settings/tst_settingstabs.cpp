@@ -22,6 +22,7 @@
 #include "ui/switch.h"
 #include "tests/ocr/ocrtestenv.h"
 #include "tests/settings/settingstest.h"
+#include "tests/support/apptest.h"
 #include "tests/support/testenv.h"
 
 #include <QApplication>
@@ -123,10 +124,7 @@ class TestSettingsTabs : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        m_app = std::make_unique<Application>(m_argc, m_argv);
-        m_app->initialize();
-        StorageService::instance().initialize();
-        QVERIFY(StorageService::instance().isReady());
+        QVERIFY(test::startApplication(m_app, m_argc, m_argv));
     }
 
     void cleanupTestCase() { settingstest::dropPage(); }
