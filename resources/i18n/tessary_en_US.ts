@@ -1297,6 +1297,14 @@ Check that the address and the provider in &quot;Settings · AI&quot; match this
         <source>已停止</source>
         <translation>Stopped</translation>
     </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>关闭这个 AI 气泡</source>
+        <translation>Close this AI bubble</translation>
+    </message>
 </context>
 <context>
     <name>tessary::AiChatDialog</name>
@@ -1660,6 +1668,54 @@ Answer in English from the very first sentence.
     <message>
         <source>给 AI 的消息</source>
         <translation>Message to the AI</translation>
+    </message>
+    <message>
+        <source>打开 AI 设置，填上服务的 API Key</source>
+        <translation>Opens the AI settings to enter the service&apos;s API key</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>AI 服务配置档</source>
+        <translation>AI service profile</translation>
+    </message>
+    <message>
+        <source>这次对话用哪个模型回答</source>
+        <translation>The model that answers in this conversation</translation>
+    </message>
+    <message>
+        <source>打开设置里的 AI 页</source>
+        <translation>Opens the AI tab of the settings</translation>
+    </message>
+    <message>
+        <source>下一条消息不带这张截图</source>
+        <translation>The next message goes without this screenshot</translation>
+    </message>
+    <message>
+        <source>Enter 发送，Shift+Enter 换行</source>
+        <translation>Enter sends, Shift+Enter starts a new line</translation>
+    </message>
+    <message>
+        <source>发送</source>
+        <translation>Send</translation>
+    </message>
+    <message>
+        <source>把消息发给 AI（Enter）</source>
+        <translation>Sends the message to the AI (Enter)</translation>
+    </message>
+    <message>
+        <source>不再接收 AI 正在写的回答</source>
+        <translation>Stops receiving the answer the AI is writing</translation>
+    </message>
+    <message>
+        <source>搜索历史对话</source>
+        <translation>Search past conversations</translation>
+    </message>
+    <message>
+        <source>在本对话里搜索</source>
+        <translation>Search this conversation</translation>
     </message>
 </context>
 <context>
@@ -2283,6 +2339,14 @@ Answer in English from the very first sentence.
     <message>
         <source>默认保存目录要写完整路径（以 / 或 ~/ 开头），这一项没有保存</source>
         <translation>The default save folder needs a full path (starting with / or ~/); this setting was not saved</translation>
+    </message>
+    <message>
+        <source>文件名模板，可用 %date% 等变量；下方是按它起出的名字</source>
+        <translation>The file name template, with variables such as %date%; below it, a name made from it</translation>
+    </message>
+    <message>
+        <source>选一个文件夹作默认保存目录</source>
+        <translation>Choose a folder as the default save folder</translation>
     </message>
 </context>
 <context>
@@ -3480,6 +3544,10 @@ Continue?</translation>
         <source>写入桌面关联设置失败 —— 关联未改变</source>
         <translation>Could not write the desktop&apos;s association settings — associations unchanged</translation>
     </message>
+    <message>
+        <source>把 %1 图片关联到 Tessary</source>
+        <translation>Opens %1 pictures with Tessary</translation>
+    </message>
 </context>
 <context>
     <name>tessary::GestureManager</name>
@@ -4156,6 +4224,26 @@ Continue?</translation>
     <message>
         <source>快捷键 %1 被多个动作占用：%2</source>
         <translation>Shortcut %1 is used by multiple actions: %2</translation>
+    </message>
+    <message>
+        <source>%1 的热键</source>
+        <translation>Hotkey for %1</translation>
+    </message>
+    <message>
+        <source>点一下，再按下想用的组合键</source>
+        <translation>Click, then press the key combination to use</translation>
+    </message>
+    <message>
+        <source>清空 %1 的热键</source>
+        <translation>Clear the hotkey for %1</translation>
+    </message>
+    <message>
+        <source>恢复 %1 的出厂热键</source>
+        <translation>Restore the default hotkey for %1</translation>
+    </message>
+    <message>
+        <source>运行操作流 %1</source>
+        <translation>Run workflow %1</translation>
     </message>
 </context>
 <context>
@@ -8208,6 +8296,14 @@ The original files in the save folder are not touched.
 
 This cannot be undone. Type DELETE to confirm:</translation>
     </message>
+    <message>
+        <source>当前显示的设置页</source>
+        <translation>The settings tab shown now</translation>
+    </message>
+    <message>
+        <source>切换到这一页设置</source>
+        <translation>Shows this settings tab</translation>
+    </message>
 </context>
 <context>
     <name>tessary::SingleInstance</name>
@@ -8920,6 +9016,10 @@ This cannot be undone. Type DELETE to confirm:</translation>
         <source>全选</source>
         <translation>Select all</translation>
     </message>
+    <message>
+        <source>AI 控制鼠标键盘不再限时，直到你在 MCP 页关掉</source>
+        <translation>The AI may control the mouse and keyboard with no time limit, until you turn it off on the MCP page</translation>
+    </message>
 </context>
 <context>
     <name>tessary::UpdateBadge</name>
@@ -9439,7 +9539,7 @@ What you do yourself with mouse and keyboard is **not** recorded — whatever pr
     </message>
     <message>
         <source>流程名（唯一，AI 按它调用）</source>
-        <translation>Workflow name (unique — the AI calls it by this)</translation>
+        <translation>Unique name — the AI calls it by this</translation>
     </message>
     <message>
         <source>名称</source>
@@ -9503,7 +9603,7 @@ What you do yourself with mouse and keyboard is **not** recorded — whatever pr
     </message>
     <message>
         <source>点这里，按下想用的组合键</source>
-        <translation>Click here, then press the combination you want</translation>
+        <translation>Click, then press the keys</translation>
     </message>
     <message>
         <source>从未</source>
@@ -10197,6 +10297,10 @@ Select any of them on the left and press the combination you want in the &quot;H
             <numerusform>✓ %n configs found, all will be imported</numerusform>
         </translation>
     </message>
+    <message>
+        <source>获取模型列表</source>
+        <translation>Fetch the model list</translation>
+    </message>
 </context>
 <context>
     <name>tessary::aiaccess::AiProxyCard</name>
@@ -10802,6 +10906,10 @@ Anyone who gets text with the key can use this service right away and spend your
     <message>
         <source>✓ 已导入 %1 条模型服务</source>
         <translation>✓ Imported %1 model services</translation>
+    </message>
+    <message>
+        <source>粘贴别处复制来的服务配置，一次导入</source>
+        <translation>Paste service settings copied elsewhere and import them at once</translation>
     </message>
 </context>
 <context>
