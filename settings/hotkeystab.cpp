@@ -144,6 +144,7 @@ HotkeysTab::HotkeysTab(QWidget* parent) : SettingsTab(parent)
     m_conflictBanner->setTextFormat(Qt::PlainText);
     m_conflictBanner->setWordWrap(true);
     ui::setControlId(m_conflictBanner, QStringLiteral("hotkey-conflict"));
+    m_conflictBanner->setAccessibleName(tr("热键冲突"));
     m_conflictBanner->hide();
     col->addWidget(m_conflictBanner);
 

@@ -4245,6 +4245,10 @@ Continue?</translation>
         <source>运行操作流 %1</source>
         <translation>Run workflow %1</translation>
     </message>
+    <message>
+        <source>热键冲突</source>
+        <translation>Hotkey conflict</translation>
+    </message>
 </context>
 <context>
     <name>tessary::ImageBounds</name>
