@@ -3627,6 +3627,14 @@ Continue?</translation>
         <translation>%1 cannot be read — the source file may have been moved or deleted. The record is still in the library; right-click and choose “Locate Source File” to check.</translation>
     </message>
     <message>
+        <source>%1。记录还在库里，右键「定位原文件」可以确认。</source>
+        <translation>%1. The record is still in the library; right-click and choose “Locate Source File” to check.</translation>
+    </message>
+    <message>
+        <source>其中一张：%1。记录还在库里，右键「定位原文件」可以逐个确认。</source>
+        <translation>One of them: %1. The records are still in the library, and “Locate Source File” in the right-click menu checks them one by one.</translation>
+    </message>
+    <message>
         <source>其中一张是 %1。源文件被移走 / 删掉 / 写盘中断都会这样；记录还在库里，右键「定位原文件」可以逐个确认。</source>
         <translation>One of them is %1. A moved or deleted source file or an interrupted write all cause this; the records are still in the library, and “Locate Source File” in the right-click menu checks them one by one.</translation>
     </message>
@@ -3655,8 +3663,8 @@ Continue?</translation>
         <translation>Got it, don&apos;t mention the capacity limit again</translation>
     </message>
     <message>
-        <source>历史容量上限 %1 张 —— 超出会自动删掉最旧的一张</source>
-        <translation>The history holds at most %1 captures — beyond that the oldest one is deleted automatically</translation>
+        <source>历史容量上限 %1 张 —— 超出时先自动删掉最旧的 AI 截图，没有了才删你自己截的最旧的一张</source>
+        <translation>The history holds at most %1 captures — beyond that the oldest AI-saved shot is deleted first, your own oldest capture only when none is left</translation>
     </message>
     <message>
         <source>Tessary · 未选中</source>
