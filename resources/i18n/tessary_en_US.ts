@@ -4470,6 +4470,13 @@ Note: AI sessions already running will not reload the rules automatically — re
     </message>
 </context>
 <context>
+    <name>tessary::McpBridge</name>
+    <message>
+        <source>Tessary 同时打开的 MCP 连接已达上限(%1 个),这次请求没有被读取 —— 请稍后重试。</source>
+        <translation>Tessary already has the most MCP connections it keeps open at once (%1); this request was not read. Please try again shortly.</translation>
+    </message>
+</context>
+<context>
     <name>tessary::McpPanel</name>
     <message>
         <source>开发构建</source>
