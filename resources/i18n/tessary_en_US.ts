@@ -5,7 +5,7 @@
     <name>PngDumpSink</name>
     <message>
         <source>磁盘已满：录制帧写不进临时文件夹 %1，录制已停止。</source>
-        <translation>The disk is full: the recording's frames no longer fit in the temporary folder %1. The recording has stopped.</translation>
+        <translation>The disk is full: the recording&apos;s frames no longer fit in the temporary folder %1. The recording has stopped.</translation>
     </message>
 </context>
 <context>
@@ -4341,6 +4341,13 @@ Continue?</translation>
     </message>
 </context>
 <context>
+    <name>tessary::McpBridge</name>
+    <message>
+        <source>Tessary 同时打开的 MCP 连接已达上限(%1 个),这次请求没有被读取 —— 请稍后重试。</source>
+        <translation>Tessary already has the most MCP connections it keeps open at once (%1); this request was not read. Please try again shortly.</translation>
+    </message>
+</context>
+<context>
     <name>tessary::McpGuidanceDialog</name>
     <message>
         <source>写入 AI 使用规则 · Codex (AGENTS.md)</source>
@@ -4467,13 +4474,6 @@ Note: AI sessions already running will not reload the rules automatically — re
     <message>
         <source>⚠ 可更新</source>
         <translation>⚠ Update available</translation>
-    </message>
-</context>
-<context>
-    <name>tessary::McpBridge</name>
-    <message>
-        <source>Tessary 同时打开的 MCP 连接已达上限(%1 个),这次请求没有被读取 —— 请稍后重试。</source>
-        <translation>Tessary already has the most MCP connections it keeps open at once (%1); this request was not read. Please try again shortly.</translation>
     </message>
 </context>
 <context>
@@ -7190,10 +7190,6 @@ Tessary&apos;s own internal copy is removed with it; copies you saved elsewhere 
     <message>
         <source>GIF 录完先落 PNG 帧序列，停止时弹裁剪框，可掐头去尾、可留多段再合成。关掉则停止即出成片，不再打断。</source>
         <translation>A GIF is first written as PNG frames; on stop a trim dialog opens where you can cut the ends or keep several parts before assembly. Off: stopping gives the finished file at once, without interruption.</translation>
-    </message>
-    <message>
-        <source>点上面的「开始录制」</source>
-        <translation>click “Start recording” above</translation>
     </message>
     <message>
         <source>这个桌面平台上录屏收不到你的鼠标点击（没有全局输入钩子），画不出点击波纹，所以这一项关着、开不了。</source>
