@@ -5,6 +5,7 @@
 
 #include "core/configmanager.h"
 #include "core/displayformats.h"
+#include "core/filetypes.h"
 #include "core/logging.h"
 #include "core/pathdisplay.h"
 #include "history/storageservice.h"
@@ -20,6 +21,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHash>
@@ -707,11 +709,22 @@ void HistoryPanel::refreshStates()
     if (failed > 0) {
         // The banner takes rich text; the path is the user's and shown as it is.
         const QString shown = pathdisplay::forDisplay(firstPath).toHtmlEscaped();
+        // Something that is there but no regular file (a FIFO, a device) was
+        // not moved: it is refused, and the banner says why in the words
+        // every refusal of such a file uses.
+        QString why;
+        const bool notRegular = QFileInfo::exists(firstPath) && !isRegularFile(firstPath, &why);
+        why = why.toHtmlEscaped();
         m_failBanner->setTitle(tr("%n 张缩略图打不开", nullptr, failed));
-        m_failBanner->setText(
-            failed == 1 ? tr("%1 读不出来 —— 源文件可能被移走或删掉了。记录还在库里，右键「定位原文件」可以确认。").arg(shown)
-                        : tr("其中一张是 %1。源文件被移走 / 删掉 / 写盘中断都会这样；记录还在库里，右键「定位原文件」可以逐个确认。")
-                              .arg(shown));
+        if (failed == 1)
+            m_failBanner->setText(
+                notRegular ? tr("%1。记录还在库里，右键「定位原文件」可以确认。").arg(why)
+                           : tr("%1 读不出来 —— 源文件可能被移走或删掉了。记录还在库里，右键「定位原文件」可以确认。").arg(shown));
+        else
+            m_failBanner->setText(
+                notRegular ? tr("其中一张：%1。记录还在库里，右键「定位原文件」可以逐个确认。").arg(why)
+                           : tr("其中一张是 %1。源文件被移走 / 删掉 / 写盘中断都会这样；记录还在库里，右键「定位原文件」可以逐个确认。")
+                                 .arg(shown));
     }
 }
 
@@ -794,7 +807,11 @@ void HistoryPanel::refreshCapacityBanner()
         m_capacityBanner->hide();
         return;
     }
-    m_capacityBanner->setTitle(tr("历史容量上限 %1 张 —— 超出会自动删掉最旧的一张").arg(config.historyCapacity()));
+    // As the store trims: pictures an AI client saved go first, then the
+    // user's own, oldest first within each.
+    m_capacityBanner->setTitle(
+        tr("历史容量上限 %1 张 —— 超出时先自动删掉最旧的 AI 截图，没有了才删你自己截的最旧的一张")
+            .arg(config.historyCapacity()));
     m_capacityBanner->setText(tr("收藏过的不参与这个滚动删除 —— 想长期留着的图先点一下收藏。当前库里共 %n 张。", nullptr,
                                  int(StorageService::instance().totalCount())));
     m_capacityBanner->show();

@@ -3694,6 +3694,14 @@ Continue?</translation>
         <translation>%1 cannot be read — the source file may have been moved or deleted. The record is still in the library; right-click and choose “Locate Source File” to check.</translation>
     </message>
     <message>
+        <source>%1。记录还在库里，右键「定位原文件」可以确认。</source>
+        <translation>%1. The record is still in the library; right-click and choose “Locate Source File” to check.</translation>
+    </message>
+    <message>
+        <source>其中一张：%1。记录还在库里，右键「定位原文件」可以逐个确认。</source>
+        <translation>One of them: %1. The records are still in the library, and “Locate Source File” in the right-click menu checks them one by one.</translation>
+    </message>
+    <message>
         <source>其中一张是 %1。源文件被移走 / 删掉 / 写盘中断都会这样；记录还在库里，右键「定位原文件」可以逐个确认。</source>
         <translation>One of them is %1. A moved or deleted source file or an interrupted write all cause this; the records are still in the library, and “Locate Source File” in the right-click menu checks them one by one.</translation>
     </message>
@@ -3722,8 +3730,8 @@ Continue?</translation>
         <translation>Got it, don&apos;t mention the capacity limit again</translation>
     </message>
     <message>
-        <source>历史容量上限 %1 张 —— 超出会自动删掉最旧的一张</source>
-        <translation>The history holds at most %1 captures — beyond that the oldest one is deleted automatically</translation>
+        <source>历史容量上限 %1 张 —— 超出时先自动删掉最旧的 AI 截图，没有了才删你自己截的最旧的一张</source>
+        <translation>The history holds at most %1 captures — beyond that the oldest AI-saved shot is deleted first, your own oldest capture only when none is left</translation>
     </message>
     <message>
         <source>Tessary · 未选中</source>
@@ -4421,6 +4429,13 @@ Continue?</translation>
     <message>
         <source>开源软件声明</source>
         <translation>Open Source Software Notice</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::McpBridge</name>
+    <message>
+        <source>Tessary 同时打开的 MCP 连接已达上限(%1 个),这次请求没有被读取 —— 请稍后重试。</source>
+        <translation>Tessary already has the most MCP connections it keeps open at once (%1); this request was not read. Please try again shortly.</translation>
     </message>
 </context>
 <context>
@@ -7266,10 +7281,6 @@ Tessary&apos;s own internal copy is removed with it; copies you saved elsewhere 
     <message>
         <source>GIF 录完先落 PNG 帧序列，停止时弹裁剪框，可掐头去尾、可留多段再合成。关掉则停止即出成片，不再打断。</source>
         <translation>A GIF is first written as PNG frames; on stop a trim dialog opens where you can cut the ends or keep several parts before assembly. Off: stopping gives the finished file at once, without interruption.</translation>
-    </message>
-    <message>
-        <source>点上面的「开始录制」</source>
-        <translation>click “Start recording” above</translation>
     </message>
     <message>
         <source>这个桌面平台上录屏收不到你的鼠标点击（没有全局输入钩子），画不出点击波纹，所以这一项关着、开不了。</source>

@@ -5,6 +5,7 @@
 #include "history/historypanel.h"
 
 #include "core/configmanager.h"
+#include "core/filetypes.h"
 #include "history/historysettings.h"
 #include "history/storageservice.h"
 #include "tests/history/historytest.h"
@@ -32,6 +33,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeWidget>
+
+#include <sys/stat.h>
 
 using namespace tessary;
 using namespace tessary::historytest;
@@ -126,6 +129,7 @@ private Q_SLOTS:
     void rowWidgetsOnlyWhileTheTableShows();
     void capturesListedByOneReloadAfterward();
     void capacityBanner();
+    void failedThumbnailOfAFifoSaysWhy();
     void shortWindowKeepsActionsWhole();
     void summaryOnlyWhenEmbedded();
     void shortHash_data();
@@ -333,6 +337,42 @@ void TestHistoryPanel::failedThumbnailBannerAndRetry()
     QVERIFY(!banner->isVisible());
     for (int i = 0; i < table->topLevelItemCount(); ++i)
         QCOMPARE(table->topLevelItem(i)->text(HistoryPanel::ColThumb), QString());
+}
+
+// A FIFO where the picture was is no moved file: the banner and the row's
+// tooltip say it is no regular file, in the words every refusal of one uses.
+void TestHistoryPanel::failedThumbnailOfAFifoSaysWhy()
+{
+    const qint64 id = shotWithFile(QStringLiteral("piped.png"), 30, 20);
+    const QString path = StorageService::instance().findShot(id).path;
+    QVERIFY(QFile::remove(path));
+    QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+
+    HistoryPanel panel;
+    panel.show();
+    QVERIFY(waitDecodes(panel));
+    QVERIFY(panel.failedThumbs().contains(id));
+    QString why;
+    QVERIFY(!isRegularFile(path, &why));
+    QStringList texts;
+    for (ui::Banner* b : panel.findChildren<ui::Banner*>()) {
+        if (b->kind() == ui::Banner::Kind::Danger && b->isVisible()) {
+            for (QLabel* l : b->findChildren<QLabel*>())
+                texts << l->text();
+        }
+    }
+    const QString all = texts.join(QLatin1Char('|'));
+    QVERIFY2(all.contains(why.toHtmlEscaped()), qPrintable(all));
+    QVERIFY2(!all.contains(QStringLiteral("移走")), qPrintable(all));
+    auto* table = panel.findChild<QTreeWidget*>(QStringLiteral("HistoryTable"));
+    bool rowSaysWhy = false;
+    for (int i = 0; i < table->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = table->topLevelItem(i);
+        if (row->data(HistoryPanel::ColIndex, HistoryPanel::kIdRole).toLongLong() == id)
+            rowSaysWhy = row->toolTip(HistoryPanel::ColThumb).contains(QStringLiteral("FIFO"));
+    }
+    QVERIFY(rowSaysWhy);
+    QVERIFY(QFile::remove(path));
 }
 
 void TestHistoryPanel::badges()
@@ -852,6 +892,11 @@ void TestHistoryPanel::capacityBanner()
                 banner = b;
         }
         QVERIFY(banner && banner->isVisible());
+        // It tells the order the store trims in: AI-saved pictures first.
+        QStringList texts;
+        for (QLabel* l : banner->findChildren<QLabel*>())
+            texts << l->text();
+        QVERIFY2(texts.filter(QStringLiteral("最旧的 AI 截图")).size() == 1, qPrintable(texts.join('|')));
         QSignalSpy settings(&panel, &HistoryPanel::capacitySettingsRequested);
         for (QPushButton* b : banner->findChildren<QPushButton*>()) {
             if (b->accessibleName() == QStringLiteral("打开容量设置"))

@@ -922,10 +922,12 @@ private Q_SLOTS:
         QStringList texts;
         for (QLabel* l : card->findChildren<QLabel*>())
             texts << l->text();
-        // A global hotkey is a muted key chip, and the card says it does nothing here.
+        // A global hotkey not held is no chip on the card, and the card says it
+        // does nothing here.
         for (ui::Kbd* key : card->findChildren<ui::Kbd*>()) {
             texts << key->text();
             QVERIFY(key->isMuted());
+            QVERIFY(key->isHidden());
             QVERIFY(key->toolTip().contains(key->text()));
             QVERIFY(card->toolTip().contains(QStringLiteral("不可用")));
         }
