@@ -359,6 +359,20 @@ QWidget* ControlCenter::pageWidget(Page page) const
     return i < 0 ? nullptr : m_attached[size_t(i)].data();
 }
 
+void ControlCenter::finishPage(Page page)
+{
+    const int i = rowOf(page);
+    if (i < 0)
+        return;
+    auto* staged = qobject_cast<ui::HubPage*>(m_attached[size_t(i)].data());
+    if (!m_attached[size_t(i)] || (staged && !staged->isBuilt()))
+        Q_EMIT pageAttachRequested(page);
+    // A page shown is whole: what idle time had not built of it yet is
+    // built now, before it appears.
+    if (auto* panel = qobject_cast<ui::HubPage*>(m_attached[size_t(i)].data()))
+        panel->finishBuild();
+}
+
 bool ControlCenter::hasPageWidget(Page page) const
 {
     return pageWidget(page) != nullptr;
@@ -386,13 +400,13 @@ void ControlCenter::showPage(Page page)
     if (i < 0)
         return;
     m_current = page;
-    if (!m_attached[size_t(i)])
-        Q_EMIT pageAttachRequested(page);
+    finishPage(page);
     setPanelSummary(QString());
     m_stack->setCurrentIndex(i);
     refreshNavSelection();
     updateHead(page);
     queueGrow();
+    qCDebug(txUi).noquote() << "hub page shown ·" << navSpecs().at(i).key;
 }
 
 void ControlCenter::setPageWidget(Page page, QWidget* panel)
@@ -495,9 +509,7 @@ void ControlCenter::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     raise();
     activateWindow();
-    const int i = rowOf(m_current);
-    if (i >= 0 && !m_attached[size_t(i)])
-        Q_EMIT pageAttachRequested(m_current);
+    finishPage(m_current);
     queueGrow();
 }
 

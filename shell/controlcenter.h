@@ -160,6 +160,8 @@ Q_SIGNALS:
     void workflowHelpRequested();
     void quitRequested();
     void pageForwardRequested(tessary::ControlCenter::Page p);
+    // A page is about to show with no panel, or with one still being built
+    // in parts (ui::HubPage): the receiver attaches or finishes it now.
     void pageAttachRequested(tessary::ControlCenter::Page p);
 
 protected:
@@ -179,6 +181,9 @@ private:
     QWidget* makeBlankSlot();
     QWidget* makePlaceholder(Page page);
     void queueGrow();
+    // Asks for a page's panel when it has none, and has the panel finish
+    // the parts it has not built yet.
+    void finishPage(Page page);
     void onPanelDestroyed(int row, QObject* panel);
 
     // Sizing and placement (controlcenter_sizing.cpp).

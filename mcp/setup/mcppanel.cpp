@@ -32,6 +32,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace tessary {
 
 namespace mcppanel {
@@ -86,21 +88,33 @@ void Dot::paintEvent(QPaintEvent*)
 
 using namespace mcppanel;
 
-McpPanel::McpPanel(QWidget* parent)
+McpPanel::McpPanel(QWidget* parent, Build build)
     : HubPage({QStringLiteral("McpPanelRoot"), QStringLiteral("McpScroll"), QMargins(16, 16, 16, 16), 12, true},
               parent)
 {
-    QVBoxLayout* column = this->column();
-    for (QWidget* part : {static_cast<QWidget*>(buildStatusCard()), buildClientSection(),
-                          static_cast<QWidget*>(buildDiagCard()), static_cast<QWidget*>(buildGateCard()),
-                          static_cast<QWidget*>(buildAutomationCard()), static_cast<QWidget*>(buildAuditCard())}) {
-        if (part)
-            column->addWidget(part);
-    }
-    column->addStretch(1);
-
+    // The page's sheet before its cards: they are styled once, as they are
+    // made. Built in parts: a card each, then what fills and follows them.
     setRestyle([this] { applyTheme(); });
+    QVBoxLayout* column = this->column();
+    const std::function<QWidget*()> cards[] = {
+        [this] { return buildStatusCard(); }, [this] { return buildClientSection(); },
+        [this] { return buildDiagCard(); },   [this] { return buildGateCard(); },
+        [this] { return buildAutomationCard(); }, [this] { return buildAuditCard(); },
+    };
+    for (const std::function<QWidget*()>& card : cards)
+        addBuildPart([column, card] {
+            if (QWidget* part = card())
+                column->addWidget(part);
+        });
+    addBuildPart([this, column] {
+        column->addStretch(1);
+        followStores();
+    });
+    completeUnlessInParts(build);
+}
 
+void McpPanel::followStores()
+{
     refreshClients();
     refreshAudit();
     refreshArmState();
