@@ -6,28 +6,44 @@
 // thread) goes out every 50 ms: the longest wait for its answer is the
 // longest stall of the GUI thread then (bound: 50 ms), leaving out the calls
 // that overlap the reopening, whose own showing of the window is timed as
-// the reopening. The median answer is printed as the floor. Each round is a fresh
-// program in a fresh home. Prints the medians of the first and the later
-// openings, and of the longest stall. Given a second program (another build of
-// tessary), its rounds alternate with this build's under the same load, and
-// the ratio of the two first openings is printed too. Run inside a desktop:
-//   tests/support/session.sh build/bench/app/bench_hubopen [rounds] [peer]
+// the reopening. The median answer is printed as the floor.
+// Then the clicks: in rounds of their own, a long page (history, workflow,
+// MCP, record, settings) is clicked in the navigation column (the real
+// pointer, through XTest) as soon as the hub's first painting is on the
+// screen, and the other long pages 5 s after the opening, one after the
+// other; each is timed from the click until the page area of the window on
+// the screen changes (the page painted). Where the items are is asked of
+// this build once, through its debug log, and used for both programs.
+// Each round is a fresh program in a fresh home. Prints the medians of the
+// first and the later openings, of the longest stall and of each page's
+// clicks. Given a second program (another build of tessary), its rounds
+// alternate with this build's under the same load, and the ratios of the
+// first openings and of the clicks are printed too. Run inside a desktop,
+// pinned to cores of its own on a shared machine:
+//   taskset -c 8-11 tests/support/session.sh build/bench/app/bench_hubopen [rounds] [peer]
 
 #include "mcp/mcpbridgeclient.h"
 #include "mcp/mcpbridgelines.h"
+#include "platform/automationservice.h"
 #include "platform/winquery.h"
 #include "bench/support/benchsupport.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QMap>
+#include <QPixmap>
 #include <QProcess>
+#include <QScreen>
 #include <QThread>
 
 #include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <cstdio>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace tessary;
@@ -39,14 +55,19 @@ const QString kHubTitle = QStringLiteral("控制中心");
 
 using tessary::bench::median;
 
-quint64 visibleHub()
+winquery::WindowInfo visibleHubWindow()
 {
     for (const winquery::WindowInfo& w : winquery::listVisibleWindows()) {
         // The window manager's name carries the program's name after it.
         if (w.title.startsWith(kHubTitle) && !w.minimized)
-            return w.hwnd;
+            return w;
     }
-    return 0;
+    return {};
+}
+
+quint64 visibleHub()
+{
+    return visibleHubWindow().hwnd;
 }
 
 // Milliseconds from asking until the hub is visible; negative when it never came.
@@ -125,39 +146,79 @@ void probeStalls(const QElapsedTimer* window, int windowMs, Opening* out)
     out->medianAnswer = median(answers);
 }
 
+// A program of its own in a fresh home, its log kept.
+class Tray {
+public:
+    Tray(const QString& exe, const QString& roundHome) : m_exe(exe)
+    {
+        QDir().mkpath(roundHome);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const auto& [name, sub] : {std::pair{"HOME", ""}, std::pair{"XDG_DATA_HOME", "/.local/share"},
+                                        std::pair{"XDG_CONFIG_HOME", "/.config"},
+                                        std::pair{"XDG_CACHE_HOME", "/.cache"}}) {
+            const QString value = roundHome + QLatin1String(sub);
+            env.insert(QLatin1String(name), value);
+            // "tessary --hub" is started by this process and finds the tray by them.
+            qputenv(name, value.toUtf8());
+        }
+        // Where the pages are shown, for finding the navigation items.
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("tessary.ui.debug=true"));
+        m_p.setProcessEnvironment(env);
+        m_p.setProcessChannelMode(QProcess::SeparateChannels);
+        m_p.start(exe, {QStringLiteral("--minimized")});
+        m_ready = waitForLog("Tessary ready", 30000);
+        if (!m_ready)
+            std::fprintf(stderr, "%s: the tray never said it was ready\n", qPrintable(exe));
+    }
+    ~Tray()
+    {
+        QProcess::execute(m_exe, {QStringLiteral("--quit")});
+        if (!m_p.waitForFinished(10000)) {
+            m_p.kill();
+            m_p.waitForFinished(3000);
+        }
+    }
+    bool ready() const { return m_ready; }
+    qsizetype logSize()
+    {
+        read();
+        return m_log.size();
+    }
+    // Waits for `line` in what the program logged from `from` on.
+    bool waitForLog(const QByteArray& line, int timeoutMs, qsizetype from = 0)
+    {
+        return waitFor(
+            [&] {
+                read();
+                return m_log.indexOf(line, from) >= 0;
+            },
+            timeoutMs);
+    }
+    QByteArray logFrom(qsizetype from)
+    {
+        read();
+        return m_log.mid(from);
+    }
+
+private:
+    void read()
+    {
+        m_p.waitForReadyRead(1);
+        m_log += m_p.readAllStandardError();
+    }
+    QString m_exe;
+    QProcess m_p;
+    QByteArray m_log;
+    bool m_ready = false;
+};
+
 // One round: a fresh program in a fresh home, its first and second opening.
 Opening runRound(const QString& exe, const QString& roundHome)
 {
-    QDir().mkpath(roundHome);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), roundHome);
-    env.insert(QStringLiteral("XDG_DATA_HOME"), roundHome + QStringLiteral("/.local/share"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), roundHome + QStringLiteral("/.config"));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), roundHome + QStringLiteral("/.cache"));
-    qputenv("HOME", roundHome.toUtf8());
-    qputenv("XDG_DATA_HOME", (roundHome + QStringLiteral("/.local/share")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", (roundHome + QStringLiteral("/.config")).toUtf8());
-    qputenv("XDG_CACHE_HOME", (roundHome + QStringLiteral("/.cache")).toUtf8());
-
     Opening out;
-    QProcess tray;
-    tray.setProcessEnvironment(env);
-    tray.setProcessChannelMode(QProcess::SeparateChannels);
-    QByteArray log;
-    tray.start(exe, {QStringLiteral("--minimized")});
-    const bool ready = waitFor(
-        [&] {
-            tray.waitForReadyRead(5);
-            log += tray.readAllStandardError();
-            return log.contains("Tessary ready");
-        },
-        30000);
-    if (!ready) {
-        std::fprintf(stderr, "%s: the tray never said it was ready\n", qPrintable(exe));
-        tray.kill();
-        tray.waitForFinished(3000);
+    Tray tray(exe, roundHome);
+    if (!tray.ready())
         return out;
-    }
     out.first = timeHubOpening(exe);
     if (out.first >= 0) {
         QElapsedTimer window;
@@ -177,12 +238,116 @@ Opening runRound(const QString& exe, const QString& roundHome)
         g_reopenTo = window.elapsed();
         prober.join();
     }
-    QProcess::execute(exe, {QStringLiteral("--quit")});
-    if (!tray.waitForFinished(10000)) {
-        tray.kill();
-        tray.waitForFinished(3000);
-    }
     return out;
+}
+
+// The long pages, by the keys the program logs them with.
+const char* const kLongPages[] = {"history", "workflow", "mcp", "record", "settings"};
+constexpr int kLongPageCount = int(std::size(kLongPages));
+
+// The navigation items' centres, relative to the hub's top left corner.
+QMap<QByteArray, QPoint> g_nav;
+
+void click(const QPoint& at)
+{
+    automation::moveCursorTo(at.x(), at.y());
+    automation::clickAtCursor(QStringLiteral("left"), false);
+}
+
+// Where the navigation items are: the column clicked from top to bottom,
+// the page each click showed read from the program's log. Done once, with
+// every page built.
+bool findNavigation(const QString& exe, const QString& roundHome)
+{
+    Tray tray(exe, roundHome);
+    if (!tray.ready() || timeHubOpening(exe) < 0 || !tray.waitForLog("hub assembled", 30000))
+        return false;
+    const QRect hub = visibleHubWindow().rect;
+    QMap<QByteArray, QList<int>> seen;
+    for (int y = 36; y < std::min(hub.height() - 40, 520); y += 4) {
+        const qsizetype from = tray.logSize();
+        click(hub.topLeft() + QPoint(98, y));
+        if (!tray.waitForLog("hub page shown · ", 400, from))
+            continue;
+        const QByteArray log = tray.logFrom(from);
+        const qsizetype at = log.indexOf("hub page shown · ") + int(qstrlen("hub page shown · "));
+        const QByteArray key = log.mid(at, log.indexOf('\n', at) - at).trimmed();
+        seen[key].append(y);
+    }
+    for (auto it = seen.begin(); it != seen.end(); ++it) {
+        const QList<int>& ys = it.value();
+        g_nav[it.key()] = QPoint(98, (ys.first() + ys.last()) / 2);
+    }
+    for (const char* key : kLongPages)
+        if (!g_nav.contains(key)) {
+            std::fprintf(stderr, "no navigation item found for %s\n", key);
+            return false;
+        }
+    return true;
+}
+
+// The page area of the hub as it is on the screen.
+QImage pageArea(const QRect& hub)
+{
+    const QRect area(hub.left() + 216, hub.top() + hub.height() * 3 / 10, hub.width() - 236, hub.height() / 2);
+    return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+}
+
+// From the click until the page area changes; negative when it never did.
+double timeClick(const QRect& hub, const QByteArray& key, int timeoutMs = 20000)
+{
+    const QImage before = pageArea(hub);
+    QElapsedTimer t;
+    t.start();
+    click(hub.topLeft() + g_nav.value(key));
+    while (t.elapsed() < timeoutMs) {
+        if (pageArea(hub) != before)
+            return t.nsecsElapsed() / 1e6;
+        QThread::usleep(1000);
+    }
+    return -1;
+}
+
+// Until the page area holds still: the first painting is on the screen.
+void waitForStillPage(const QRect& hub)
+{
+    QImage last = pageArea(hub);
+    for (int i = 0; i < 200; ++i) {
+        QThread::msleep(15);
+        const QImage now = pageArea(hub);
+        if (now == last)
+            return;
+        last = now;
+    }
+}
+
+struct Clicks {
+    QMap<QByteArray, std::vector<double>> atOnce, later;
+};
+
+// One round: `first` clicked as soon as the hub is painted, the other long
+// pages 5 s after the opening.
+void clickRound(const QString& exe, const QString& roundHome, const char* first, Clicks* out)
+{
+    Tray tray(exe, roundHome);
+    if (!tray.ready() || timeHubOpening(exe) < 0)
+        return;
+    QElapsedTimer sinceOpening;
+    sinceOpening.start();
+    const QRect hub = visibleHubWindow().rect;
+    waitForStillPage(hub);
+    const double ms = timeClick(hub, first);
+    if (ms >= 0)
+        out->atOnce[first].push_back(ms);
+    QThread::msleep(ulong(std::max<qint64>(0, 5000 - sinceOpening.elapsed())));
+    for (const char* key : kLongPages) {
+        if (qstrcmp(key, first) == 0)
+            continue;
+        waitForStillPage(hub);
+        const double later = timeClick(hub, key);
+        if (later >= 0)
+            out->later[key].push_back(later);
+    }
 }
 
 struct Figures {
@@ -209,13 +374,20 @@ struct Figures {
     }
 };
 
+void printClicks(const Clicks& c)
+{
+    std::printf("  a click on a long page until it is painted (medians, ms):  right after opening   after 5 s\n");
+    for (const char* key : kLongPages)
+        std::printf("    %-9s %48.1f %11.1f\n", key, median(c.atOnce.value(key)), median(c.later.value(key)));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     const QString home = bench::isolateUserFolders();
     QApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
     const QString peer = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     Figures built, peered;
     for (int r = 0; r < rounds; ++r) {
@@ -234,11 +406,41 @@ int main(int argc, char** argv)
         }
         std::fflush(stdout);
     }
+
+    Clicks builtClicks, peerClicks;
+    const bool navigation = findNavigation(kBuiltExe, QDir(home).filePath(QStringLiteral("navigation")));
+    if (!navigation)
+        std::fprintf(stderr, "the navigation items were not found; no clicks timed\n");
+    for (int r = 0; navigation && r < rounds; ++r) {
+        for (int k = 0; k < kLongPageCount; ++k) {
+            const QString tag = QStringLiteral("%1-%2").arg(r).arg(k);
+            clickRound(kBuiltExe, QDir(home).filePath(QStringLiteral("click") + tag), kLongPages[k], &builtClicks);
+            if (!peer.isEmpty())
+                clickRound(peer, QDir(home).filePath(QStringLiteral("peerclick") + tag), kLongPages[k],
+                           &peerClicks);
+        }
+        std::printf("click round %d done\n", r);
+        std::fflush(stdout);
+    }
+
     built.print("hub opening after the tray is up");
+    if (navigation)
+        printClicks(builtClicks);
     if (!peer.isEmpty()) {
         peered.print(qPrintable(QStringLiteral("the same with %1").arg(peer)));
+        if (navigation)
+            printClicks(peerClicks);
         const double b = median(built.first), p = median(peered.first);
         std::printf("  first opening, this build / peer: %.2f\n", p > 0 ? b / p : 0.0);
+        if (navigation) {
+            std::printf("  clicks, this build / peer:            right after opening   after 5 s\n");
+            for (const char* key : kLongPages) {
+                const double a = median(peerClicks.atOnce.value(key)), l = median(peerClicks.later.value(key));
+                std::printf("    %-9s %38.2f %11.2f\n", key,
+                            a > 0 ? median(builtClicks.atOnce.value(key)) / a : 0.0,
+                            l > 0 ? median(builtClicks.later.value(key)) / l : 0.0);
+            }
+        }
     }
     return built.first.empty() ? 1 : 0;
 }
