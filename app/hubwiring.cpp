@@ -135,6 +135,14 @@ void whenWhole(Panel* panel, QPointer<Panel>* guard, std::function<void()> then)
     });
 }
 
+// A page's summary line: kept for the page, shown while it is in view.
+template <typename Panel>
+void followSummary(ControlCenter* hub, Panel* panel, ControlCenter::Page page)
+{
+    QObject::connect(panel, &Panel::summaryChanged, hub,
+                     [hub, page](const QString& text) { hub->setPageSummary(page, text); });
+}
+
 void explainMcp(QWidget* parent)
 {
     // Only what this build's tools do: no UI-element lookup, no typing and no
@@ -339,7 +347,7 @@ void attachHistoryPage(ControlCenter* hub)
         if (g_openVideoPlayer)
             g_openVideoPlayer(path, fps);
     });
-    QObject::connect(history, &HistoryPanel::summaryChanged, hub, [hub](const QString& text) { hub->setPanelSummary(text); });
+    followSummary(hub, history, CC::Page::History);
     QObject::connect(history, &HistoryPanel::capacitySettingsRequested, hub,
                      [] { openSettings(SettingsPanel::TabPrivacy); });
     hub->setPageWidget(CC::Page::History, history);
@@ -364,7 +372,7 @@ void attachMcpPage(ControlCenter* hub)
     using CC = ControlCenter;
     auto* mcp = makePanel<McpPanel>(hub, ui::HubPage::Build::InParts);
     hub->setPageWidget(CC::Page::Mcp, mcp);
-    QObject::connect(mcp, &McpPanel::summaryChanged, hub, [hub](const QString& text) { hub->setPanelSummary(text); });
+    followSummary(hub, mcp, CC::Page::Mcp);
     QObject::connect(hub, &CC::mcpSelfTestRequested, mcp, &McpPanel::runSelfTest);
     whenWhole(mcp, &main::hubMcpPanel, {});
 }
@@ -374,7 +382,7 @@ void attachSandboxPage(ControlCenter* hub)
     using CC = ControlCenter;
     auto* sandbox = makePanel<SandboxPanel>(hub);
     main::hubSandboxPanel = sandbox;
-    QObject::connect(sandbox, &SandboxPanel::summaryChanged, hub, [hub](const QString& text) { hub->setPanelSummary(text); });
+    followSummary(hub, sandbox, CC::Page::Sandbox);
     QObject::connect(sandbox, &SandboxPanel::mcpPageRequested, hub, [] { showHubPage(CC::Page::Mcp); });
     QObject::connect(sandbox, &SandboxPanel::saveImageRequested, hub, &saveSandboxImage);
     hub->setPageWidget(CC::Page::Sandbox, sandbox);
@@ -395,7 +403,7 @@ void attachPinsPage(ControlCenter* hub)
         QObject::connect(pinsPage, &PinsPanel::showAllRequested, pins, &PinManager::restoreAll);
         QObject::connect(pinsPage, &PinsPanel::hideAllRequested, pins, &PinManager::hideAll);
     }
-    QObject::connect(pinsPage, &PinsPanel::summaryChanged, hub, [hub](const QString& text) { hub->setPanelSummary(text); });
+    followSummary(hub, pinsPage, CC::Page::Pins);
     QObject::connect(pinsPage, &PinsPanel::closeAllRequested, hub, &closeAllPinsAsked);
     QObject::connect(pinsPage, &PinsPanel::pasteFromClipboardRequested, hub, &pinFromAnywhere);
     QObject::connect(pinsPage, &PinsPanel::pinActionRequested, hub, &pinAction);
@@ -417,7 +425,7 @@ void attachRecordPage(ControlCenter* hub)
     QObject::connect(record, &RecordPanel::openHistoryRequested, hub, [] { showHubPage(CC::Page::History); });
     QObject::connect(record, &RecordPanel::openOutputDirRequested, &TrayService::instance(),
                      &TrayService::openSaveDirRequested);
-    QObject::connect(record, &RecordPanel::summaryChanged, hub, [hub](const QString& text) { hub->setPanelSummary(text); });
+    followSummary(hub, record, CC::Page::Record);
     hub->setPageWidget(CC::Page::Record, record);
     whenWhole(record, &main::hubRecordPanel, [hub, record] { wireRecordPage(hub, record); });
 }
@@ -798,10 +806,11 @@ void rebuildHubForLanguage()
         return;
     g_preparingInIdle = false;
     delete old;
-    if (!shown) {
-        prepareHubInIdle();
+    // The new hub, too, shows its page at once and builds the others in
+    // idle slices.
+    prepareHubInIdle();
+    if (!shown)
         return;
-    }
     openHub();
     ControlCenter* hub = main::hubGuard;
     if (!hub)

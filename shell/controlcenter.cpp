@@ -125,6 +125,7 @@ ControlCenter::ControlCenter(QWidget* parent) : QWidget(parent, Qt::Window | Qt:
     m_attached.resize(n);
     m_builtIn.resize(n, nullptr);
     m_subtitleOverride.resize(n);
+    m_pageSummary.resize(n);
     m_headWidget.resize(n);
     m_headHome.resize(n);
 
@@ -401,7 +402,7 @@ void ControlCenter::showPage(Page page)
         return;
     m_current = page;
     finishPage(page);
-    setPanelSummary(QString());
+    setPanelSummary(m_pageSummary[size_t(i)]);
     m_stack->setCurrentIndex(i);
     refreshNavSelection();
     updateHead(page);
@@ -486,6 +487,16 @@ void ControlCenter::setHotkeySummary(const QString& text)
 void ControlCenter::setPanelSummary(const QString& text)
 {
     ui::setPlainText(m_panelStatus, text);
+}
+
+void ControlCenter::setPageSummary(Page page, const QString& text)
+{
+    const int i = rowOf(page);
+    if (i < 0)
+        return;
+    m_pageSummary[size_t(i)] = text;
+    if (page == m_current)
+        setPanelSummary(text);
 }
 
 void ControlCenter::setPinSummary(const QString& text)

@@ -108,6 +108,10 @@ public:
     void addTitleBarTrailing(QWidget* widget);
     void setHotkeySummary(const QString& text);
     void setPanelSummary(const QString& text);
+    // A page's own line for the middle of the status bar: kept for the page
+    // and shown while it is the current one (pages built or changing out of
+    // sight do not write over the page in view).
+    void setPageSummary(Page page, const QString& text);
     void setPinSummary(const QString& text);
     void setCloseAction(CloseAction action) { m_closeAction = action; }
     CloseAction closeAction() const { return m_closeAction; }
@@ -219,6 +223,7 @@ private:
     std::vector<QPointer<QWidget>> m_attached;
     std::vector<QWidget*> m_builtIn;
     std::vector<QString> m_subtitleOverride;
+    std::vector<QString> m_pageSummary;
     std::vector<QPointer<QWidget>> m_headWidget;
     std::vector<QPointer<QWidget>> m_headHome;
 

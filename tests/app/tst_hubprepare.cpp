@@ -3,9 +3,10 @@
 // asking for it, the long ones a part per turn (a page is attached, then
 // built while it waits, then its guarded pointer is set); a page shown
 // before idle time finished it (a click, an opening on it) is finished at
-// once and shown whole; a theme change or a store's signal in the middle of
-// a page does it no harm; a page built in parts ends as the one built at
-// once; the same pages, one panel each, as an assembly without preparation.
+// once and shown whole; a page's summary shows on the status line only
+// while the page is in view; a theme change or a store's signal in the
+// middle of a page does it no harm; a page built in parts ends as the one
+// built at once.
 #include "app/hubwiring.h"
 #include "core/application.h"
 #include "core/configmanager.h"
@@ -143,6 +144,16 @@ private Q_SLOTS:
             QVERIFY2(whole(hub, page), name(page));
         QCOMPARE(hub->currentPage(), Page::Start);
         QCOMPARE(SettingsPanel::liveInstanceCount(), 1);
+        // The pages built out of sight told their summaries; the Start page's
+        // status line shows none of them, each page its own.
+        QLabel* middle = hub->findChildren<QLabel*>(QStringLiteral("HubStatusText")).value(1);
+        QVERIFY(middle);
+        QCOMPARE(middle->text(), QString());
+        hub->showPage(Page::Record);
+        QCOMPARE(middle->text(), main::hubRecordPanel->summaryText());
+        QVERIFY(!middle->text().isEmpty());
+        hub->showPage(Page::Start);
+        QCOMPARE(middle->text(), QString());
         // The settings head was told its tab once the page was whole.
         hub->showPage(Page::Settings);
         QVERIFY(!hub->findChild<QLabel*>(QStringLiteral("HubDesc"))->text().isEmpty());
