@@ -514,14 +514,14 @@ struct StepState {
 StepState g_steps[kPageStepCount];
 // Idle time owns the rest of the hub: an opening builds only what it shows.
 bool g_preparingInIdle = false;
-// The pages follow an opening once its first painting is done, a slice
-// (a page's attaching or one part of it) per turn, a moment apart, so that
-// what waited behind one (a click, the tray, a bridge call) is answered
-// before the next starts.
+// The pages follow an opening (the first, and any later one while they are
+// still being built) once its painting is done, a slice (a page's attaching
+// or one part of it) per turn, a moment apart, so that what waited behind
+// one (a click, the tray, a bridge call) is answered before the next starts.
 constexpr int kPagesAfterOpeningMs = 300;
 constexpr int kIdleSliceGapMs = 15;
-// Started at the hub's first opening, invalid until then (reset with the
-// frame); the idle pages wait for it.
+// Started again at every opening of the hub, invalid until the first (reset
+// with the frame); the idle pages wait for it.
 QElapsedTimer g_sinceOpening;
 bool g_framePolished = false;
 // The idle steps stopped before the pages, until the hub is first opened.
@@ -925,8 +925,8 @@ void openHub()
     // at once by the hub's own request and the rest keep their turns.
     if (!main::hubGuard)
         assembleFrame();
-    if (!g_sinceOpening.isValid())
-        g_sinceOpening.start();
+    // Every opening paints the hub whole: the next slice waits for that.
+    g_sinceOpening.start();
     if (!g_preparingInIdle) {
         finishHub();
     } else if (g_pagesWaitForOpening) {

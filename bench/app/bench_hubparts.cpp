@@ -17,14 +17,12 @@
 #include "history/storageservice.h"
 #include "pins/pinmanager.h"
 #include "shell/controlcenter.h"
+#include "bench/app/seedhistory.h"
 #include "bench/support/benchsupport.h"
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QImage>
 #include <QLoggingCategory>
 #include <QMap>
-#include <QPixmap>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -49,22 +47,6 @@ void collect(QtMsgType type, const QMessageLogContext& context, const QString& t
     }
     if (type >= QtWarningMsg && g_previous)
         g_previous(type, context, text);
-}
-
-void seedHistory(int rows)
-{
-    StorageService& store = StorageService::instance();
-    const QString dir = QDir(bench::home()).filePath(QStringLiteral("shots"));
-    QDir().mkpath(dir);
-    for (int i = 0; i < 20; ++i) {
-        QImage img(640, 360, QImage::Format_RGB32);
-        img.fill(QColor(240, 240 - i * 5, 250));
-        img.save(QDir(dir).filePath(QStringLiteral("shot%1.png").arg(i)));
-    }
-    const QPixmap small = QPixmap::fromImage(QImage(64, 36, QImage::Format_RGB32));
-    for (int i = 0; i < rows; ++i)
-        store.insertShot(small, QDir(dir).filePath(QStringLiteral("shot%1.png").arg(i % 20)), QString(),
-                         QStringLiteral("screenshot"));
 }
 
 void dropHub()
@@ -114,7 +96,7 @@ int main(int argc, char** argv)
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
     const int rows = argc > 2 ? std::max(0, atoi(argv[2])) : 1000;
     StorageService::instance().initialize();
-    seedHistory(rows);
+    bench::seedHistory(rows, 640, 360);
     auto* pins = new PinManager(&app);
     HubServices services;
     services.pins = pins;

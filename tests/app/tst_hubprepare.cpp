@@ -5,8 +5,8 @@
 // before idle time finished it (a click, an opening on it) is finished at
 // once and shown whole; a page's summary shows on the status line only
 // while the page is in view; a theme change or a store's signal in the
-// middle of a page does it no harm; a page built in parts ends as the one
-// built at once.
+// middle of a page does it no harm, nor the hub going with a page half
+// built; a page built in parts ends as the one built at once.
 #include "app/hubwiring.h"
 #include "core/application.h"
 #include "core/configmanager.h"
@@ -267,6 +267,27 @@ private Q_SLOTS:
         g_openSettingsPage(SettingsPanel::TabPin);
         QCOMPARE(main::hubSettingsPanel->currentTab(), int(SettingsPanel::TabPin));
         ConfigManager::instance().setTheme(before);
+    }
+
+    // The hub deleted with a page half built (a new interface language does
+    // that): the half page goes with it, and the next hub is built whole.
+    void hubGoneWhileBuilding()
+    {
+        prepareHubInIdle();
+        QTRY_VERIFY_WITH_TIMEOUT(hubWaitsForFirstOpening(), 20000);
+        g_openHubAtPage(QString());
+        ControlCenter* hub = main::hubGuard;
+        QTRY_VERIFY_WITH_TIMEOUT(panelOf(hub, Page::Settings) && !panelOf(hub, Page::Settings)->isBuilt(), 30000);
+        delete hub;
+        QTRY_COMPARE(SettingsPanel::liveInstanceCount(), 0);
+        prepareHubInIdle();
+        QTRY_VERIFY_WITH_TIMEOUT(hubWaitsForFirstOpening(), 20000);
+        g_openHubAtPage(QString());
+        hub = main::hubGuard;
+        QTRY_VERIFY_WITH_TIMEOUT(!hubIsPreparing(), 60000);
+        for (Page page : kPanelPages)
+            QVERIFY2(whole(hub, page), name(page));
+        QCOMPARE(SettingsPanel::liveInstanceCount(), 1);
     }
 
     // A page built in parts, once every part has run, is the page built at
