@@ -20,11 +20,11 @@
 
 namespace tessary {
 
-const QString AiAnnotateService::kNullImageText = QStringLiteral("空图像");
-const QString AiAnnotateService::kBusyText = QStringLiteral("已有标注任务进行中");
-const QString AiAnnotateService::kNoKeyText = QStringLiteral("未配置 AI API Key — 请打开设置 · AI 填入");
-const QString AiAnnotateService::kParseFailedText = QStringLiteral("AI 返回内容无法解析为标注 JSON,请重试");
-const QString AiAnnotateService::kAbortedText = QStringLiteral("AI 标注已取消");
+QString AiAnnotateService::nullImageText() { return tr("空图像"); }
+QString AiAnnotateService::busyText() { return tr("已有标注任务进行中"); }
+QString AiAnnotateService::noKeyText() { return tr("未配置 AI API Key — 请打开设置 · AI 填入"); }
+QString AiAnnotateService::parseFailedText() { return tr("AI 返回内容无法解析为标注 JSON,请重试"); }
+QString AiAnnotateService::abortedText() { return tr("AI 标注已取消"); }
 
 namespace {
 
@@ -65,17 +65,17 @@ void AiAnnotateService::annotate(const QPixmap& image, const QString& intent, Do
 {
     if (image.isNull()) {
         if (onError)
-            onError(kNullImageText);
+            onError(nullImageText());
         return;
     }
     if (isBusy()) {
         if (onError)
-            onError(kBusyText);
+            onError(busyText());
         return;
     }
     if (!isConfigured()) {
         if (onError)
-            onError(kNoKeyText);
+            onError(noKeyText());
         return;
     }
     auto run = std::make_shared<Run>();
@@ -96,7 +96,7 @@ void AiAnnotateService::annotate(const QPixmap& image, const QString& intent, Do
             if (!self || run->ended)
                 return;
             if (run->aborted) {
-                self->finish(run, std::nullopt, kAbortedText);
+                self->finish(run, std::nullopt, abortedText());
                 return;
             }
             self->startModelStage(run, toDevicePixels(boxes, dpr));
@@ -105,7 +105,7 @@ void AiAnnotateService::annotate(const QPixmap& image, const QString& intent, Do
             if (!self || run->ended)
                 return;
             if (run->aborted) {
-                self->finish(run, std::nullopt, kAbortedText);
+                self->finish(run, std::nullopt, abortedText());
                 return;
             }
             qCWarning(txService).noquote() << "Annotate · OCR failed, falling back to vision-only ·" << message;
@@ -196,7 +196,7 @@ void AiAnnotateService::finish(const std::shared_ptr<Run>& run, std::optional<QL
     } else {
         qCWarning(txService) << "Annotate · JSON parse failed";
         if (run->onError)
-            run->onError(kParseFailedText);
+            run->onError(parseFailedText());
     }
 }
 
@@ -210,7 +210,7 @@ void AiAnnotateService::abort()
         // nothing: the run ends here. Without an id nothing was sent yet.
         if (run->requestId)
             AiApiService::instance().cancel(run->requestId);
-        finish(run, std::nullopt, kAbortedText);
+        finish(run, std::nullopt, abortedText());
         return;
     }
     run->aborted = true;
@@ -291,7 +291,9 @@ std::optional<QList<AiAnnotateService::Annotation>> AiAnnotateService::parseAnno
     const double W = size.width();
     const double H = size.height();
     QList<Annotation> out;
-    for (const QJsonValue& v : doc.array()) {
+    int dropped = 0;
+    const QJsonArray items = doc.array();
+    for (const QJsonValue& v : items) {
         const QJsonObject o = v.toObject();
         Annotation a;
         a.label = o.value(QLatin1String("label")).toString().left(kMaxLabel);
@@ -316,25 +318,32 @@ std::optional<QList<AiAnnotateService::Annotation>> AiAnnotateService::parseAnno
             }
         }
         if (!fromOcr) {
-            const QJsonArray box = o.value(QLatin1String("box")).toArray();
-            if (box.size() != 4)
+            const std::optional<QRect> box =
+                OcrService::boxFromFractions(o.value(QLatin1String("box")).toArray(), size);
+            if (!box) {
+                ++dropped;
                 continue;
-            const double x = box.at(0).toDouble(), y = box.at(1).toDouble();
-            const double w = box.at(2).toDouble(), h = box.at(3).toDouble();
-            a.box = QRect(int(x * W), int(y * H), int(W * w), int(H * h)).intersected(imageRect);
+            }
+            a.box = box->intersected(imageRect);
         }
-        if (!(a.box.right() - a.box.left() > 2 && a.box.bottom() - a.box.top() > 2))
+        if (!(a.box.right() - a.box.left() > 2 && a.box.bottom() - a.box.top() > 2)) {
+            ++dropped;
             continue;
+        }
         if (!fromOcr) {
             const double share = (double(a.box.width()) * a.box.height()) / (W * H);
             if (share > kMaxModelBoxShare) {
                 qCInfo(txService).noquote() << "Annotate · drop oversized box · label =" << a.label
                                             << "· areaFrac =" << share;
+                ++dropped;
                 continue;
             }
         }
         out.append(a);
     }
+    if (dropped > 0)
+        qCInfo(txService).noquote() << "Annotate ·" << dropped << "of" << items.size()
+                                    << "items dropped (no usable box)";
     return out;
 }
 

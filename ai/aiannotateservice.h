@@ -50,11 +50,12 @@ public:
     // works in device pixels.
     static QList<OcrService::TextBox> toDevicePixels(const QList<OcrService::TextBox>& boxes, qreal dpr);
 
-    static const QString kNullImageText;
-    static const QString kBusyText;
-    static const QString kNoKeyText;
-    static const QString kParseFailedText;
-    static const QString kAbortedText;
+    // The failure texts, in the interface language.
+    static QString nullImageText();
+    static QString busyText();
+    static QString noKeyText();
+    static QString parseFailedText();
+    static QString abortedText();
 
 Q_SIGNALS:
     void annotationStarted();

@@ -5,15 +5,20 @@
 #include "ai/asciicase.h"
 #include "ai/modellist.h"
 #include "ai/ssecutter.h"
+#include "ai/verifyerror.h"
 #include "core/configmanager.h"
 #include "core/logging.h"
 
+#include <QDateTime>
 #include <QHostAddress>
+#include <QLocale>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace tessary {
 
@@ -21,6 +26,30 @@ namespace {
 
 constexpr qsizetype kRawCaptureBytes = 65536;
 constexpr qsizetype kUnusedDataBytes = 500;
+// The raw answer or event a failure keeps for a closer look.
+constexpr qsizetype kFailureDetailChars = 4000;
+
+// An HTTP date in any of the three forms HTTP allows, read as UTC.
+std::optional<QDateTime> httpDate(const QByteArray& value)
+{
+    const QString text = QString::fromLatin1(value).simplified();
+    const QLocale c = QLocale::c();
+    // IMF-fixdate, the obsolete RFC 850 form, ANSI C's asctime().
+    static const char* const kForms[] = {"ddd, dd MMM yyyy HH:mm:ss 'GMT'",
+                                         "dddd, dd-MMM-yy HH:mm:ss 'GMT'",
+                                         "ddd MMM d HH:mm:ss yyyy"};
+    for (const char* form : kForms) {
+        QDateTime when = c.toDateTime(text, QLatin1String(form));
+        if (!when.isValid())
+            continue;
+        // Two-digit years of RFC 850 read as the nearest century.
+        if (when.date().year() < 1970)
+            when = when.addYears(100);
+        when.setTimeSpec(Qt::UTC);
+        return when;
+    }
+    return std::nullopt;
+}
 
 // Logs and user texts never carry user information or the query (where
 // some services take their key).
@@ -90,8 +119,16 @@ struct AiApiService::RequestContext {
 
     QUrl url;                   // this attempt's URL
     QTimer* stallTimer = nullptr;
+    QTimer* deadlineTimer = nullptr;
     int stallTimeoutMs = kDefaultStallTimeoutMs;
+    int replyDeadlineMs = kDefaultReplyDeadlineMs;
     bool stalled = false;       // the stall timer aborted this attempt
+    bool pastDeadline = false;  // the deadline timer aborted this attempt
+    qsizetype keptChars = 0;    // text and tool arguments of this answer
+    bool overCap = false;       // the answer passed kMaxReplyChars
+    bool undecodable = false;   // an event was not UTF-8
+    QString eventDetail;        // the event that failed the request, as received
+    qint64 retryWaitedMs = 0;   // waits for retries so far
     bool ended = false;         // the outcome has been delivered
     bool sawDataEvent = false;  // an event with data was handed to the adapter
     bool eventGaveSomething = false;
@@ -117,6 +154,30 @@ AiApiService::~AiApiService()
 void AiApiService::setStallTimeoutMsForTesting(int ms)
 {
     m_stallTimeoutMs = ms > 0 ? ms : kDefaultStallTimeoutMs;
+}
+
+void AiApiService::setReplyDeadlineMsForTesting(int ms)
+{
+    m_replyDeadlineMs = ms > 0 ? ms : kDefaultReplyDeadlineMs;
+}
+
+std::optional<qint64> AiApiService::retryAfterMs(const QByteArray& value, const QDateTime& now)
+{
+    const QByteArray trimmed = value.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    bool digits = true;
+    for (char ch : trimmed)
+        digits = digits && ch >= '0' && ch <= '9';
+    if (digits) {
+        // Nine digits are years already: longer figures read as the same "never".
+        const qint64 seconds = trimmed.size() > 9 ? qint64(999999999) : trimmed.toLongLong();
+        return seconds * 1000;
+    }
+    const std::optional<QDateTime> when = httpDate(trimmed);
+    if (!when)
+        return std::nullopt;
+    return std::max<qint64>(0, now.msecsTo(*when));
 }
 
 int AiApiService::activeCount() const
@@ -167,6 +228,7 @@ QPointer<QNetworkReply> AiApiService::sendStreaming(const AiRequest& request, Ch
     ctx->request = request;
     ctx->provider = std::move(provider);
     ctx->stallTimeoutMs = m_stallTimeoutMs;
+    ctx->replyDeadlineMs = m_replyDeadlineMs;
     ctx->id = ++m_nextRequestId;
     if (requestId)
         *requestId = ctx->id;
@@ -184,6 +246,7 @@ void AiApiService::doSendInternal(const ContextPtr& ctx)
     ctx->unusedData.clear();
     ctx->gotData = false;
     ctx->stalled = false;
+    ctx->pastDeadline = false;
     ctx->sawDataEvent = false;
 
     // The settings may have changed during a back-off: check the key's way again.
@@ -212,6 +275,14 @@ void AiApiService::doSendInternal(const ContextPtr& ctx)
                                 << "· active =" << m_contexts.size();
 
     QNetworkReply* reply = m_network->post(req, body);
+    // The network layer reads ahead only this far: a service that sends
+    // faster than the answer is taken in waits on its socket, not in memory.
+    // Said again once the headers are in: before the request has started in
+    // the network thread the limit does not reach it (Qt 6.4), and the
+    // whole answer would be buffered.
+    reply->setReadBufferSize(kReadBufferBytes);
+    for (auto signal : {&QNetworkReply::requestSent, &QNetworkReply::metaDataChanged})
+        connect(reply, signal, reply, [reply] { reply->setReadBufferSize(kReadBufferBytes); });
     ctx->reply = reply;
     if (ctx->retryAttempt == 0)
         emit requestStarted();
@@ -231,16 +302,35 @@ void AiApiService::doSendInternal(const ContextPtr& ctx)
         },
         Qt::QueuedConnection);
 
-    if (!ctx->stallTimer) {
-        ctx->stallTimer = new QTimer(this);
-        ctx->stallTimer->setSingleShot(true);
+    startWatch(ctx, &ctx->stallTimer, ctx->stallTimeoutMs, &AiApiService::onStalled);
+    startWatch(ctx, &ctx->deadlineTimer, ctx->replyDeadlineMs, &AiApiService::onDeadline);
+}
+
+void AiApiService::startWatch(const ContextPtr& ctx, QTimer** timer, int ms,
+                              void (AiApiService::*onTimeout)(const ContextPtr&))
+{
+    if (!*timer) {
+        *timer = new QTimer(this);
+        (*timer)->setSingleShot(true);
+        // A limit the user is told about ends when it says, not up to 5 % early.
+        (*timer)->setTimerType(Qt::PreciseTimer);
         std::weak_ptr<RequestContext> weak = ctx;
-        connect(ctx->stallTimer, &QTimer::timeout, this, [this, weak] {
+        connect(*timer, &QTimer::timeout, this, [this, weak, onTimeout] {
             if (ContextPtr c = weak.lock())
-                onStalled(c);
+                (this->*onTimeout)(c);
         });
     }
-    ctx->stallTimer->start(ctx->stallTimeoutMs);
+    (*timer)->start(ms);
+}
+
+void AiApiService::onDeadline(const ContextPtr& ctx)
+{
+    if (ctx->ended || !ctx->reply || !ctx->reply->isRunning())
+        return;
+    qCWarning(txService).noquote() << "AI request · still answering after" << ctx->replyDeadlineMs
+                                   << "ms · endpoint =" << redactedUrl(ctx->url);
+    ctx->pastDeadline = true;
+    ctx->reply->abort();
 }
 
 void AiApiService::onStalled(const ContextPtr& ctx)
@@ -253,19 +343,56 @@ void AiApiService::onStalled(const ContextPtr& ctx)
     ctx->reply->abort();
 }
 
-void AiApiService::onReadyRead(const ContextPtr& ctx)
+bool AiApiService::takeSlice(const ContextPtr& ctx, bool countsAsData)
 {
-    if (ctx->ended)
-        return;
-    const QByteArray bytes = ctx->reply->readAll();
+    // An aborted reply is closed and has nothing more to give.
+    if (!ctx->reply->isOpen())
+        return false;
+    const QByteArray bytes = ctx->reply->read(kReadSliceBytes);
     if (bytes.isEmpty())
-        return;
-    ctx->gotData = true;
-    if (ctx->stallTimer)
-        ctx->stallTimer->start(ctx->stallTimeoutMs);
+        return false;
+    if (countsAsData) {
+        ctx->gotData = true;
+        // Progress is a line that ends: a service that drips bytes without
+        // ever finishing one stalls as much as one that sends nothing.
+        if (ctx->stallTimer && (bytes.contains('\n') || bytes.contains('\r')))
+            ctx->stallTimer->start(ctx->stallTimeoutMs);
+    }
     if (ctx->rawCapture.size() < kRawCaptureBytes)
         ctx->rawCapture.append(bytes.left(kRawCaptureBytes - ctx->rawCapture.size()));
     drainSseBuffer(ctx, bytes);
+    // Should the network layer read ahead regardless (the limit reaches its
+    // thread only once the request is under way), memory still has a bound.
+    // (At the end of the reply nothing more comes; what is there is read.)
+    if (countsAsData && !ctx->ended && ctx->reply && ctx->reply->bytesAvailable() > kMaxBacklogBytes) {
+        qCWarning(txService).noquote() << "AI request ·" << ctx->reply->bytesAvailable()
+                                       << "bytes arrived and not yet read · endpoint =" << redactedUrl(ctx->url);
+        const int status = ctx->reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        reportFailure(ctx, status, tr("AI 服务发来数据的速度远超读取的速度,已停止接收;收到的部分保留"),
+                      /*withCapture=*/false);
+        finishContext(ctx);
+    }
+    return true;
+}
+
+void AiApiService::continueLater(const ContextPtr& ctx, void (AiApiService::*step)(const ContextPtr&))
+{
+    // The rest on the next pass of the event loop, so a burst that arrived
+    // at once is taken in slices with the window's own events between them.
+    QPointer<QNetworkReply> guard(ctx->reply);
+    QTimer::singleShot(0, this, [this, ctx, guard, step] {
+        if (!ctx->ended && guard && guard == ctx->reply)
+            (this->*step)(ctx);
+    });
+}
+
+void AiApiService::onReadyRead(const ContextPtr& ctx)
+{
+    if (ctx->ended || !ctx->reply)
+        return;
+    takeSlice(ctx, true);
+    if (!ctx->ended && ctx->reply && ctx->reply->bytesAvailable() > 0)
+        continueLater(ctx, &AiApiService::onReadyRead);
 }
 
 void AiApiService::drainSseBuffer(const ContextPtr& ctx, const QByteArray& bytes)
@@ -278,6 +405,7 @@ void AiApiService::drainSseBuffer(const ContextPtr& ctx, const QByteArray& bytes
         ctx->eventGaveSomething = true;
         if (!chunk.text.isEmpty())
             ++ctx->textChunkCount;
+        ctx->keptChars += chunk.text.size();
         if (ctx->onChunk)
             ctx->onChunk(chunk);
     };
@@ -299,18 +427,42 @@ void AiApiService::drainSseBuffer(const ContextPtr& ctx, const QByteArray& bytes
                 return;
             ctx->sawDataEvent = true;
             const int toolsBefore = int(ctx->parseContext.toolUses.size());
+            const qsizetype argsBefore = ctx->parseContext.partialJson.size();
             const QString stopBefore = ctx->parseContext.stopReason;
             ctx->eventGaveSomething = false;
             ctx->provider->parseSseFrame(event.data, ctx->parseContext, chunkRelay, doneRelay);
+            if (ctx->ended)
+                return;
             if (!ctx->parseContext.streamError.isEmpty()) {
+                ctx->eventDetail = QString::fromUtf8(event.data.left(kFailureDetailChars));
                 ctx->cutter.stop();
                 return;
             }
-            if (!ctx->eventGaveSomething && toolsBefore == ctx->parseContext.toolUses.size() &&
-                stopBefore == ctx->parseContext.stopReason &&
-                ctx->unusedData.size() < kUnusedDataBytes) {
-                ctx->unusedData.append(event.data.left(kUnusedDataBytes));
-                ctx->unusedData.append('\n');
+            const bool toolsChanged = toolsBefore != ctx->parseContext.toolUses.size() ||
+                                      argsBefore != ctx->parseContext.partialJson.size();
+            // Tool calls are counted by the event that carries them: an
+            // upper bound of what their names and arguments keep.
+            if (toolsChanged)
+                ctx->keptChars += event.data.size();
+            if (ctx->keptChars > kMaxReplyChars) {
+                ctx->overCap = true;
+                ctx->cutter.stop();
+                return;
+            }
+            if (!ctx->eventGaveSomething && !toolsChanged &&
+                stopBefore == ctx->parseContext.stopReason) {
+                // Dropped quietly, a piece of the answer would be missing
+                // from a reply that then reads as complete.
+                if (!QByteArrayView(event.data).isValidUtf8()) {
+                    ctx->undecodable = true;
+                    ctx->eventDetail = QString::fromUtf8(event.data.left(kFailureDetailChars));
+                    ctx->cutter.stop();
+                    return;
+                }
+                if (ctx->unusedData.size() < kUnusedDataBytes) {
+                    ctx->unusedData.append(event.data.left(kUnusedDataBytes));
+                    ctx->unusedData.append('\n');
+                }
             }
         },
         &cutError);
@@ -322,7 +474,24 @@ void AiApiService::drainSseBuffer(const ContextPtr& ctx, const QByteArray& bytes
         qCWarning(txService).noquote()
             << "AI request · the service reported a failure in the stream:"
             << ctx->parseContext.streamError.left(200);
-        reportFailure(ctx, status, ctx->parseContext.streamError, /*withCapture=*/false);
+        reportFailure(ctx, status, ctx->parseContext.streamError, /*withCapture=*/false,
+                      ctx->eventDetail);
+        finishContext(ctx);
+        return;
+    }
+    if (ctx->overCap || ctx->undecodable) {
+        const int status =
+            ctx->reply ? ctx->reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() : 0;
+        const QString why =
+            ctx->overCap
+                ? tr("AI 的回答超过了 %1 个字符的上限,已停止接收;收到的部分保留")
+                      .arg(QLocale::c().toString(kMaxReplyChars))
+                : tr("AI 服务发来的一个事件不是有效的 UTF-8 文本,无法解码;回答在这里中断,不完整");
+        qCWarning(txService).noquote() << "AI request ·"
+                                       << (ctx->overCap ? "the answer passed"
+                                                        : "an event is not UTF-8 after")
+                                       << ctx->keptChars << "characters";
+        reportFailure(ctx, status, why, /*withCapture=*/false, ctx->eventDetail);
         finishContext(ctx);
         return;
     }
@@ -354,19 +523,28 @@ void AiApiService::onFinished(const ContextPtr& ctx)
         return;
     if (ctx->stallTimer)
         ctx->stallTimer->stop();
+    if (ctx->deadlineTimer)
+        ctx->deadlineTimer->stop();
     QNetworkReply* reply = ctx->reply;
-    const QByteArray rest = reply->readAll();
-    if (!rest.isEmpty()) {
-        if (ctx->rawCapture.size() < kRawCaptureBytes)
-            ctx->rawCapture.append(rest.left(kRawCaptureBytes - ctx->rawCapture.size()));
-        drainSseBuffer(ctx, rest);
+    // What is left is cut in slices as well; the end waits for the last one.
+    if (takeSlice(ctx, false)) {
         if (ctx->ended)
             return;
+        if (reply->bytesAvailable() > 0) {
+            continueLater(ctx, &AiApiService::onFinished);
+            return;
+        }
     }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     int netError = int(reply->error());
-    if (ctx->stalled)
+    if (ctx->stalled || ctx->pastDeadline)
         netError = int(QNetworkReply::TimeoutError);
+    if (ctx->finishedEmitted && netError != int(QNetworkReply::NoError)) {
+        // The answer was whole before the connection went (a caller that
+        // drops the reply once it has its answer): nothing failed.
+        finishContext(ctx);
+        return;
+    }
 
     if (netError == int(QNetworkReply::NoError) && ctx->sawDataEvent &&
         ctx->cutter.pendingBytes() > 0) {
@@ -400,13 +578,30 @@ void AiApiService::onFinished(const ContextPtr& ctx)
         return;
     }
 
-    if (shouldRetry(ctx, status, netError)) {
-        const int delay = 1000 << ctx->retryAttempt;
+    // The wait the service named, measured on its own clock when it sent one.
+    std::optional<qint64> namedWait;
+    if ((status == 429 || status == 503) && reply->hasRawHeader("Retry-After")) {
+        const std::optional<QDateTime> serverNow = httpDate(reply->rawHeader("Date"));
+        namedWait = retryAfterMs(reply->rawHeader("Retry-After"),
+                                 serverNow.value_or(QDateTime::currentDateTimeUtc()));
+    }
+    const bool waitFits =
+        !namedWait || ctx->retryWaitedMs + *namedWait <= kRetryWaitBudgetMs;
+    if (waitFits && shouldRetry(ctx, status, netError, namedWait.has_value())) {
+        const qint64 backOff = qint64(1000) << ctx->retryAttempt;
+        const int delay = int(std::max(backOff, namedWait.value_or(0)));
         ++ctx->retryAttempt;
+        ctx->retryWaitedMs += delay;
         qCInfo(txService).noquote()
             << "AI request · 可重试错误,指数退避 · attempt =" << ctx->retryAttempt
             << "· delay =" << delay << "ms · httpCode =" << status
+            << "· retryAfter =" << (namedWait ? QString::number(*namedWait) + QStringLiteral("ms")
+                                              : QStringLiteral("none"))
             << "· netErr =" << redactUrlIn(reply->errorString(), ctx->url);
+        if (ctx->request.onRetryWait)
+            ctx->request.onRetryWait(delay, status, namedWait.has_value());
+        if (ctx->ended)
+            return;
         reply->disconnect(this);
         reply->deleteLater();
         ctx->reply = nullptr;
@@ -418,16 +613,41 @@ void AiApiService::onFinished(const ContextPtr& ctx)
         return;
     }
 
-    const QString errorText =
-        ctx->stalled ? tr("连接超时:%1 秒没有收到任何数据").arg(ctx->stallTimeoutMs / 1000.0)
-                     : redactUrlIn(reply->errorString(), ctx->url);
+    QString errorText;
+    if (ctx->pastDeadline)
+        errorText = ctx->replyDeadlineMs % 60000 == 0
+                        ? tr("AI 的回答过了 %1 分钟还没有结束,已停止接收").arg(ctx->replyDeadlineMs / 60000)
+                        : tr("AI 的回答过了 %1 秒还没有结束,已停止接收").arg(ctx->replyDeadlineMs / 1000.0);
+    else if (ctx->stalled && ctx->gotData)
+        errorText = tr("连接超时:%1 秒没有收到新的内容,回答不完整").arg(ctx->stallTimeoutMs / 1000.0);
+    else if (ctx->stalled)
+        errorText = tr("连接超时:%1 秒没有收到任何数据").arg(ctx->stallTimeoutMs / 1000.0);
+    else
+        errorText = redactUrlIn(reply->errorString(), ctx->url);
+    if (namedWait)
+        errorText += waitFits ? tr(" · 服务要求 %1 秒后再试,已重试 %2 次")
+                                    .arg((*namedWait + 999) / 1000)
+                                    .arg(ctx->retryAttempt)
+                              : tr(" · 服务要求 %1 秒后再试,超过了自动重试最多等待的 %2 秒")
+                                    .arg((*namedWait + 999) / 1000)
+                                    .arg(kRetryWaitBudgetMs / 1000);
+    if (netError == int(QNetworkReply::OperationCanceledError))
+        qCInfo(txService).noquote() << "AI request · cancelled by the caller · retryAttempt ="
+                                    << ctx->retryAttempt;
     reportFailure(ctx, status, errorText, /*withCapture=*/true);
     finishContext(ctx);
 }
 
-bool AiApiService::shouldRetry(const ContextPtr& ctx, int httpStatus, int networkError) const
+bool AiApiService::shouldRetry(const ContextPtr& ctx, int httpStatus, int networkError,
+                               bool serverNamedWait) const
 {
-    if (ctx->gotData || ctx->request.noRetry || ctx->retryAttempt > 2)
+    if (ctx->request.noRetry || ctx->retryAttempt > 2 || ctx->pastDeadline)
+        return false;
+    // A busy service that says when to come back is asked again even though
+    // its answer had a body: that body is the refusal, not part of an answer.
+    if (serverNamedWait && ctx->textChunkCount == 0 && ctx->parseContext.toolUses.isEmpty())
+        return true;
+    if (ctx->gotData)
         return false;
     if ((httpStatus >= 500 && httpStatus <= 599) || httpStatus == 429)
         return true;
@@ -446,7 +666,7 @@ bool AiApiService::shouldRetry(const ContextPtr& ctx, int httpStatus, int networ
 }
 
 void AiApiService::reportFailure(const ContextPtr& ctx, int httpStatus, const QString& errorText,
-                                 bool withCapture)
+                                 bool withCapture, const QString& detail)
 {
     const QString capture = QString::fromUtf8(ctx->rawCapture);
     const QString excerpt = withCapture ? capture.left(500) : QString();
@@ -474,8 +694,26 @@ void AiApiService::reportFailure(const ContextPtr& ctx, int httpStatus, const QS
         ctx->request.onContextOverflow(text);
         return;
     }
-    qCWarning(txService).noquote() << "AI request failed ·" << redactedUrl(ctx->url) << "· HTTP"
-                                   << httpStatus << "·" << errorText.left(200);
+    const bool cancelled =
+        ctx->reply && ctx->reply->error() == QNetworkReply::OperationCanceledError &&
+        !ctx->stalled && !ctx->pastDeadline;
+    if (!cancelled)
+        qCWarning(txService).noquote() << "AI request failed ·" << redactedUrl(ctx->url)
+                                       << "· HTTP" << httpStatus << "·" << errorText.left(200);
+    if (ctx->request.onFailure) {
+        AiFailure failure;
+        failure.text = text;
+        failure.headline = tr("AI 请求失败 · %1 (HTTP %2)").arg(errorText, QString::number(httpStatus));
+        if (withCapture) {
+            failure.message = aiprofile::serviceMessage(ctx->rawCapture).left(500);
+            failure.detail = capture.left(kFailureDetailChars);
+        } else {
+            failure.detail = detail;
+        }
+        failure.hint = hint.trimmed();
+        ctx->request.onFailure(failure);
+        return;
+    }
     if (ctx->onError)
         ctx->onError(text);
 }
@@ -554,11 +792,13 @@ bool AiApiService::cancel(quint64 requestId)
 void AiApiService::finishContext(const ContextPtr& ctx)
 {
     ctx->ended = true;
-    if (ctx->stallTimer) {
-        ctx->stallTimer->stop();
-        ctx->stallTimer->disconnect(this);
-        ctx->stallTimer->deleteLater();
-        ctx->stallTimer = nullptr;
+    for (QTimer** timer : {&ctx->stallTimer, &ctx->deadlineTimer}) {
+        if (!*timer)
+            continue;
+        (*timer)->stop();
+        (*timer)->disconnect(this);
+        (*timer)->deleteLater();
+        *timer = nullptr;
     }
     if (QNetworkReply* reply = ctx->reply) {
         reply->disconnect(this);

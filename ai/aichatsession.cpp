@@ -111,8 +111,10 @@ void AiChatSession::appendText(const QString& text, bool forModel)
     if (forModel)
         m_roundText += text;
     m_fullText += text;
+    // The program's notes are kept apart, so the answer that later requests
+    // carry back to the model is only what the model wrote.
     if (!m_record.rounds.isEmpty())
-        m_record.rounds.last().text += text;
+        (forModel ? m_record.rounds.last().text : m_record.rounds.last().note) += text;
     emit textDelta(text);
 }
 
@@ -137,9 +139,8 @@ void AiChatSession::sendCurrent()
     } else {
         request.tools = QJsonArray();
         if (ownerTools && m_round == 0 && !retry)
-            appendText(chatCompletionsNote(), true);
+            appendText(chatCompletionsNote(), false);
     }
-    // The note is for the user; the model never gets it back.
     m_roundText.clear();
 
     applyHistoryBudget(request);
@@ -153,12 +154,32 @@ void AiChatSession::sendCurrent()
         if (live())
             self->retryAfterOverflow(message);
     };
+    request.onRetryWait = [self, live](int waitMs, int httpStatus, bool serverAsked) {
+        if (live())
+            emit self->retryWaiting(waitMs, httpStatus, serverAsked);
+    };
+    request.onFailure = [self, live](const AiFailure& failure) {
+        if (!live())
+            return;
+        // The card shows what failed and the service's words; the raw
+        // answer stays behind its detail toggle.
+        QStringList shown{failure.headline};
+        if (!failure.message.isEmpty() && !failure.headline.contains(failure.message))
+            shown << failure.message;
+        if (!failure.hint.isEmpty())
+            shown << failure.hint;
+        const QString message = shown.join(QLatin1Char('\n'));
+        self->finishRecord(AiTurnEnd::Error, message);
+        self->m_record.errorDetail = failure.detail;
+        emit self->error(message);
+    };
     m_reply = AiApiService::instance().sendStreaming(
         request,
         [self, live](const AiChunk& chunk) {
             if (live())
                 self->onChunk(chunk);
         },
+        // Refusals before anything was sent come here as one text.
         [self, live](const QString& message) {
             if (!live())
                 return;
@@ -405,6 +426,7 @@ void AiChatSession::finishRecord(AiTurnEnd end, const QString& error)
 {
     m_record.end = end;
     m_record.error = error;
+    m_record.errorDetail.clear();
     m_finished = true;
     m_record.ms = m_timer.isValid() ? m_timer.elapsed() : 0;
     m_record.inputTokens = m_inputTokens;
@@ -422,6 +444,12 @@ void AiChatSession::abort()
     // so nothing is sent after a stop.
     if (wasRunning && requestId != 0)
         AiApiService::instance().cancel(requestId);
+    // After its end the turn's last reply is left to finish by itself; an
+    // abort then would only be reported as a failure of a request that did not fail.
+    if (!wasRunning) {
+        m_reply = nullptr;
+        return;
+    }
     if (m_reply) {
         QPointer<QNetworkReply> reply = m_reply;
         m_reply = nullptr;

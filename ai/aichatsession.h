@@ -59,6 +59,9 @@ signals:
     void toolStarted(const tessary::AiToolStep& step);
     void toolFinished(const tessary::AiToolStep& step);
     void toolImageReturned(const QString& toolName, qint64 historyShotId, const QString& thumbPath);
+    // The service failed an attempt and the transport waits this long before
+    // the next; serverAsked: the service named the wait (Retry-After).
+    void retryWaiting(int waitMs, int httpStatus, bool serverAsked);
     void done(const QString& finalText, int totalInputTokens, int totalOutputTokens);
     void error(const QString& message);
 

@@ -1,5 +1,7 @@
 #include "ai/aiprofileshare.h"
 
+#include "ai/asciicase.h"
+
 #include <QObject>
 #include <QUuid>
 
@@ -37,6 +39,10 @@ AiProfileShare::ImportResult AiProfileShare::parseFromText(const QString& text)
         const aiprofile::Preset* preset = spec.presetByKey(profile.preset);
         if (p.protocol == Protocol::Anthropic)
             profile.provider = QStringLiteral("anthropic");
+        else if (aiprofile::detail::asciiLower(p.rawProvider) == QLatin1String("openai"))
+            // The text says OpenAI, whatever address it names (a proxy, a
+            // local server): the profile keeps that protocol and its tools.
+            profile.provider = QStringLiteral("openai");
         else if (preset)
             profile.provider = aiProviderForPreset(*preset);
         else

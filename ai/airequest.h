@@ -23,6 +23,15 @@ struct AiMessage {
     QPixmap image;  // null: none; only User messages send their picture
 };
 
+// A failed request in the parts a window shows apart.
+struct AiFailure {
+    QString text;      // the whole text the error callback would get
+    QString headline;  // its first line: what failed, with the HTTP status
+    QString message;   // the service's own words, when it gave any; else empty
+    QString hint;      // advice of the program (the model hint); else empty
+    QString detail;    // the raw answer or event as received, for a closer look
+};
+
 struct AiRequest {
     enum Provider : qint32 { Anthropic = 0, OpenAI = 1, Custom = 2 };
 
@@ -41,6 +50,13 @@ struct AiRequest {
     // When set, a final HTTP failure recognised as a context-window overflow
     // (before any text arrived) goes here instead of the error callback.
     std::function<void(const QString&)> onContextOverflow;
+    // When set, told before each wait for a retry: the wait in milliseconds,
+    // the HTTP status of the failed attempt (0 without one) and whether the
+    // service named the wait itself (Retry-After).
+    std::function<void(int waitMs, int httpStatus, bool serverAsked)> onRetryWait;
+    // When set, a final failure comes here in its parts instead of as one
+    // text to the error callback (the context-overflow rule above still holds).
+    std::function<void(const AiFailure&)> onFailure;
 
     // "anthropic" -> Anthropic, "openai" -> OpenAI, "custom" -> Custom;
     // anything else -> Anthropic.

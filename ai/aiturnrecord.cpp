@@ -118,7 +118,7 @@ QString AiTurnRecord::answerText() const
 {
     if (rounds.isEmpty() || !rounds.last().steps.isEmpty())
         return QString();
-    return rounds.last().text;
+    return rounds.last().shownText();
 }
 
 int AiTurnRecord::toolCount() const
@@ -146,15 +146,30 @@ bool AiTurnRecord::keepsProcessOpen() const
     return end != AiTurnEnd::Completed && end != AiTurnEnd::Truncated;
 }
 
-QString AiTurnRecord::fullText() const
+namespace {
+
+template <typename Text>
+QString joinRounds(const QList<AiTurnRound>& rounds, Text text)
 {
     QStringList parts;
     for (const AiTurnRound& r : rounds) {
-        const QString t = r.text.trimmed();
+        const QString t = text(r).trimmed();
         if (!t.isEmpty())
             parts << t;
     }
     return parts.join(QStringLiteral("\n\n"));
+}
+
+}  // namespace
+
+QString AiTurnRecord::fullText() const
+{
+    return joinRounds(rounds, [](const AiTurnRound& r) { return r.shownText(); });
+}
+
+QString AiTurnRecord::modelText() const
+{
+    return joinRounds(rounds, [](const AiTurnRound& r) { return r.text; });
 }
 
 QJsonObject AiTurnRecord::toJson() const
@@ -179,8 +194,10 @@ QJsonObject AiTurnRecord::toJson() const
             }
             stepArray.append(step);
         }
-        roundArray.append(QJsonObject{{QStringLiteral("text"), r.text},
-                                      {QStringLiteral("steps"), stepArray}});
+        QJsonObject round{{QStringLiteral("text"), r.text}, {QStringLiteral("steps"), stepArray}};
+        if (!r.note.isEmpty())
+            round.insert(QStringLiteral("note"), r.note);
+        roundArray.append(round);
     }
     QJsonObject o{{QStringLiteral("v"), 1},
                   {QStringLiteral("end"), endToString(end)},
@@ -191,6 +208,8 @@ QJsonObject AiTurnRecord::toJson() const
                   {QStringLiteral("rounds"), roundArray}};
     if (!error.isEmpty())
         o.insert(QStringLiteral("error"), error);
+    if (!errorDetail.isEmpty())
+        o.insert(QStringLiteral("errorDetail"), errorDetail);
     return o;
 }
 
@@ -209,6 +228,7 @@ std::optional<AiTurnRecord> AiTurnRecord::fromJson(const QJsonObject& object)
     AiTurnRecord r;
     r.end = endFromString(object.value(QLatin1String("end")).toString());
     r.error = object.value(QLatin1String("error")).toString();
+    r.errorDetail = object.value(QLatin1String("errorDetail")).toString();
     r.model = object.value(QLatin1String("model")).toString();
     r.ms = readInt64(object.value(QLatin1String("ms")));
     r.inputTokens = readCount(object.value(QLatin1String("in")));
@@ -216,6 +236,7 @@ std::optional<AiTurnRecord> AiTurnRecord::fromJson(const QJsonObject& object)
     for (const QJsonValue& rv : roundsValue.toArray()) {
         const QJsonObject ro = rv.toObject();
         AiTurnRound round;
+        round.note = ro.value(QLatin1String("note")).toString();
         round.text = ro.value(QLatin1String("text")).toString();
         for (const QJsonValue& sv : ro.value(QLatin1String("steps")).toArray()) {
             const QJsonObject so = sv.toObject();

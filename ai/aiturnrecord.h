@@ -51,31 +51,42 @@ struct AiToolStep {
 };
 
 struct AiTurnRound {
-    QString text;
+    QString text;  // what the model wrote
     QList<AiToolStep> steps;
+    QString note;  // the program's own notes for the user, shown before the text
 
-    bool operator==(const AiTurnRound& o) const { return text == o.text && steps == o.steps; }
+    // The note, then the text: what the card shows.
+    QString shownText() const { return note + text; }
+
+    bool operator==(const AiTurnRound& o) const
+    {
+        return note == o.note && text == o.text && steps == o.steps;
+    }
     bool operator!=(const AiTurnRound& o) const { return !(*this == o); }
 };
 
 struct AiTurnRecord {
     AiTurnEnd end = AiTurnEnd::Running;
-    QString error;
+    QString error;        // what failed, in the service's words where it gave any
+    QString errorDetail;  // the raw answer or event behind the error, for a closer look
     QString model;
     qint64 ms = 0;
     quint32 inputTokens = 0;
     quint32 outputTokens = 0;
     QList<AiTurnRound> rounds;
 
-    // The last round's text when that round called no tool, else empty.
+    // The last round's shown text when that round called no tool, else empty.
     QString answerText() const;
     int toolCount() const;
     int countSteps(AiToolStep::State state) const;
     // Whether the turn card shows its tool calls expanded: anything but a
     // finished answer, or a call still running.
     bool keepsProcessOpen() const;
-    // Every round's trimmed, non-empty text, separated by a blank line.
+    // Every round's trimmed, non-empty shown text, separated by a blank line.
     QString fullText() const;
+    // The same of what the model wrote, without the program's notes: the
+    // answer as it goes back to the model in later requests.
+    QString modelText() const;
 
     QJsonObject toJson() const;
     QString toJsonString() const;
@@ -92,7 +103,8 @@ struct AiTurnRecord {
 
     bool operator==(const AiTurnRecord& o) const
     {
-        return end == o.end && error == o.error && model == o.model && ms == o.ms
+        return end == o.end && error == o.error && errorDetail == o.errorDetail
+               && model == o.model && ms == o.ms
                && inputTokens == o.inputTokens && outputTokens == o.outputTokens
                && rounds == o.rounds;
     }

@@ -31,24 +31,26 @@ QString firstChars(const QString& s, int count)
 // The service's own message out of an error body, else "HTTP <status>".
 QString humanDetail(int status, const QString& body)
 {
-    const QJsonDocument doc = QJsonDocument::fromJson(body.toUtf8());
-    if (doc.isObject()) {
-        const QJsonObject root = doc.object();
-        const QJsonValue error = root.value(QLatin1String("error"));
-        const QJsonValue candidates[] = {
-            error.isObject() ? error.toObject().value(QLatin1String("message")) : QJsonValue(),
-            error,
-            root.value(QLatin1String("message")),
-        };
-        for (const QJsonValue& c : candidates) {
-            if (!c.isString())
-                continue;
-            const QString text = c.toString().trimmed();
-            if (!text.isEmpty())
-                return firstChars(text, kDetailChars);
-        }
+    const QString text = serviceMessage(body.toUtf8());
+    return text.isEmpty() ? QStringLiteral("HTTP %1").arg(status) : firstChars(text, kDetailChars);
+}
+
+QString messageOf(const QJsonObject& root)
+{
+    const QJsonValue error = root.value(QLatin1String("error"));
+    const QJsonValue candidates[] = {
+        error.isObject() ? error.toObject().value(QLatin1String("message")) : QJsonValue(),
+        error,
+        root.value(QLatin1String("message")),
+    };
+    for (const QJsonValue& c : candidates) {
+        if (!c.isString())
+            continue;
+        const QString text = c.toString().trimmed();
+        if (!text.isEmpty())
+            return text;
     }
-    return QStringLiteral("HTTP %1").arg(status);
+    return QString();
 }
 
 VerifyError notFound(const QString& requestedUrl, const QString& baseUrl)
@@ -61,6 +63,29 @@ VerifyError notFound(const QString& requestedUrl, const QString& baseUrl)
 }
 
 }  // namespace
+
+QString serviceMessage(const QByteArray& body)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(body);
+    if (doc.isObject())
+        return messageOf(doc.object());
+    // A stream: the first event that carries a message (Responses puts it
+    // under "response" in its failure event).
+    for (const QByteArray& rawLine : body.split('\n')) {
+        const QByteArray line = rawLine.trimmed();
+        if (!line.startsWith("data:"))
+            continue;
+        const QJsonDocument event = QJsonDocument::fromJson(line.mid(5));
+        if (!event.isObject())
+            continue;
+        QString text = messageOf(event.object());
+        if (text.isEmpty())
+            text = messageOf(event.object().value(QLatin1String("response")).toObject());
+        if (!text.isEmpty())
+            return text;
+    }
+    return QString();
+}
 
 QString VerifyError::codeToString(Code code)
 {

@@ -42,6 +42,11 @@ struct VerifyError {
     QJsonObject toJson() const;
 };
 
+// The service's own words in an error answer: the message of a JSON error
+// body ("error.message", "error" or "message"), or of the first event of a
+// stream that carries one; empty when there is none.
+QString serviceMessage(const QByteArray& body);
+
 // A non-2xx answer.
 VerifyError diagnose(int status, const QString& body, const QString& requestedUrl,
                      const QString& baseUrl);

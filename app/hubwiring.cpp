@@ -143,23 +143,6 @@ void followSummary(ControlCenter* hub, Panel* panel, ControlCenter::Page page)
                      [hub, page](const QString& text) { hub->setPageSummary(page, text); });
 }
 
-void explainMcp(QWidget* parent)
-{
-    // Only what this build's tools do: no UI-element lookup, no typing and no
-    // background desktop on this platform.
-    TessaryMessageBox::info(
-        parent, QObject::tr("MCP 是什么"),
-        QObject::tr("MCP（Model Context Protocol）是 AI 客户端调用外部工具的一套约定。\n\n"
-                    "Tessary 在这里是**被调用的那一方**：它把截屏、翻历史、在图上标注、钉图、"
-                    "查看和摆放窗口、移动和点按鼠标这些能力打包成工具，交给你自己的 AI 客户端"
-                    "（Claude Code / Cursor / Codex 等）。\n\n"
-                    "接上之后，你可以直接对 AI 说「看一下我屏幕」「把刚才那张截图标出来」，"
-                    "它就会通过这条通道调用 Tessary 来做。\n\n"
-                    "这条通道上的每一次调用都会写进本机审计（不上传），并且受本页的门控开关约束 —— "
-                    "关掉的能力，AI 调到就直接被拒。"),
-        TessaryMessageBox::Format::PlainText);
-}
-
 // Pins page ---------------------------------------------------------------
 
 void closeAllPinsAsked()
@@ -321,7 +304,7 @@ void connectHubRequests(ControlCenter* hub)
         else if (page == CC::Page::Pins && g_services.pins)
             g_services.pins->restoreAll();
     });
-    QObject::connect(hub, &CC::mcpHelpRequested, hub, [hub] { explainMcp(hub); });
+    QObject::connect(hub, &CC::mcpHelpRequested, hub, [hub] { McpPanel::explainMcp(hub); });
 }
 
 // The hub is put together in slices: its frame with the Start page, then a

@@ -10,6 +10,7 @@
 #include "history/storageservice.h"
 #include "ui/banner.h"
 #include "ui/button.h"
+#include "ui/controlid.h"
 #include "ui/empty.h"
 #include "ui/iconfactory.h"
 #include "ui/palette.h"
@@ -359,7 +360,7 @@ QWidget* HistoryPanel::buildToolbar()
         b->setCursor(Qt::PointingHandCursor);
         b->setToolTip(tip);
         b->setAccessibleName(tip);
-        b->setAccessibleDescription(QLatin1String(description));
+        ui::setControlId(b, QLatin1String(description));
         toggleRow->addWidget(b);
         return b;
     };
@@ -404,7 +405,7 @@ QWidget* HistoryPanel::buildToolbar()
     m_refreshBtn->setIconSize(QSize(14, 14));
     m_refreshBtn->setCursor(Qt::PointingHandCursor);
     m_refreshBtn->setAccessibleName(tr("刷新历史列表"));
-    m_refreshBtn->setAccessibleDescription(QStringLiteral("history-refresh"));
+    ui::setControlId(m_refreshBtn, QStringLiteral("history-refresh"));
     m_refreshBtn->setToolTip(tr("重新读一遍库并重试打不开的缩略图 —— 外部程序改过库、或你把被移走的源文件放回来之后用它"));
     connect(m_refreshBtn, &QPushButton::clicked, this, &HistoryPanel::reload);
     row->addWidget(m_refreshBtn);

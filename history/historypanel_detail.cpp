@@ -7,6 +7,7 @@
 #include "core/imagebounds.h"
 #include "history/storageservice.h"
 #include "ui/button.h"
+#include "ui/controlid.h"
 #include "ui/hubpage.h"
 #include "ui/iconfactory.h"
 #include "ui/palette.h"
@@ -350,7 +351,7 @@ QWidget* HistoryPanel::makeRowActions(long long id)
         b->setFixedSize(24, 24);
         b->setToolTip(tr(r.tip));
         b->setAccessibleName(tr(r.tip));
-        b->setAccessibleDescription(QLatin1String(r.description));
+        ui::setControlId(b, QLatin1String(r.description));
         b->setProperty("iconKind", int(r.kind));
         b->setIconSize(QSize(13, 13));
         b->setIcon(IconFactory::make(r.kind, b->foregroundColor(), 13));

@@ -198,8 +198,12 @@ QVariant storedValue(const char* key)
 
 McpToolDispatcher::McpToolDispatcher() : m_waitPool(new QThreadPool(this))
 {
-    // Calls that wait each hold a thread for their whole wait.
+    // Calls that wait each hold a thread for their whole wait. The thread
+    // ends with its call: one kept idle could end after the application is
+    // gone (Qt Test runs no event loop to quit), and the font caches of a
+    // thread that drew text are then left behind.
     m_waitPool->setMaxThreadCount(32);
+    m_waitPool->setExpiryTimeout(0);
     // Once the event loop ends nothing carries a waiting call's questions to
     // the GUI thread any more: end them all, and let their threads go while
     // the program's thread-local stores still stand.

@@ -433,25 +433,42 @@ QList<OcrService::TextBox> OcrService::parseBoxes(const QString& answer, const Q
         qCWarning(txService).noquote() << "OCR boxes · JSON parse failed:" << perr.errorString();
         return {};
     }
-    const double W = size.width();
-    const double H = size.height();
     QList<TextBox> out;
-    for (const QJsonValue& v : doc.array()) {
-        if (!v.isObject())
-            continue;
+    int dropped = 0;
+    const QJsonArray items = doc.array();
+    for (const QJsonValue& v : items) {
         const QJsonObject o = v.toObject();
         const QString t = o.value(QStringLiteral("text")).toString();
-        const QJsonArray box = o.value(QStringLiteral("box")).toArray();
-        if (box.size() != 4 || t.isEmpty())
+        const std::optional<QRect> rect =
+            boxFromFractions(o.value(QStringLiteral("box")).toArray(), size);
+        if (!v.isObject() || t.isEmpty() || !rect || rect->width() < 1 || rect->height() < 1) {
+            ++dropped;
             continue;
-        const double x = box.at(0).toDouble(0), y = box.at(1).toDouble(0);
-        const double w = box.at(2).toDouble(0), h = box.at(3).toDouble(0);
-        const int left = int(x * W), top = int(y * H), width = int(W * w), height = int(H * h);
-        if (width < 1 || height < 1)
-            continue;
-        out.append(TextBox{t, QRect(left, top, width, height)});
+        }
+        out.append(TextBox{t, *rect});
     }
+    if (dropped > 0)
+        qCInfo(txService).noquote() << "OCR boxes ·" << dropped << "of" << items.size()
+                                    << "items dropped (no text, or no usable box)";
     return out;
+}
+
+std::optional<QRect> OcrService::boxFromFractions(const QJsonArray& box, const QSize& size)
+{
+    if (box.size() != 4)
+        return std::nullopt;
+    // Far past any picture, and far inside what int and QRect's sums hold.
+    constexpr double kLimit = double(1 << 24);
+    const double factors[] = {double(size.width()), double(size.height()), double(size.width()),
+                              double(size.height())};
+    int px[4];
+    for (int i = 0; i < 4; ++i) {
+        const double v = box.at(i).toDouble(0) * factors[i];
+        if (!std::isfinite(v) || v < -kLimit || v > kLimit)
+            return std::nullopt;
+        px[i] = int(v);
+    }
+    return QRect(px[0], px[1], px[2], px[3]);
 }
 
 }  // namespace tessary

@@ -19,7 +19,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
+class QJsonArray;
 class QNetworkReply;
 
 namespace tessary {
@@ -59,6 +61,11 @@ public:
     static QString ocrPrompt();
     static QString boxedOcrPrompt();
     static QList<TextBox> parseBoxes(const QString& answer, const QSize& logicalSize);
+    // A model's box [x, y, w, h], in parts of the picture's width and height,
+    // as a rectangle in its pixels. Nothing when it is not four values or a
+    // value lands outside the range a rectangle can hold safely (a model may
+    // answer 1e300); a value that is not a number counts as 0.
+    static std::optional<QRect> boxFromFractions(const QJsonArray& box, const QSize& size);
     static bool looksLikeNoTextResponse(const QString& text);
 
     // The AI halves; called directly they emit no recognitionStarted.

@@ -18,6 +18,7 @@ TESSARY_PACKAGE_PACKAGES=(dpkg-dev file lintian)
 TESSARY_TEST_PACKAGES=(
   xvfb xauth openbox trayer dbus dbus-x11 libsecret-tools
   x11-utils xdotool wmctrl xclip xinput xterm less imagemagick fonts-dejavu-core
+  fonts-wqy-zenhei fonts-wqy-microhei fonts-liberation2
   sqlite3 python3 socat openssl tinyproxy microsocks picom libglib2.0-bin file
   tesseract-ocr
   pngcheck x11-xserver-utils
@@ -27,6 +28,7 @@ TESSARY_TEST_PACKAGES=(
   qrencode zint zbar-tools
   libimage-exiftool-perl trash-cli
   python3-pyatspi at-spi2-core
+  xserver-xorg-core xserver-xorg-video-dummy xcvt
 )
 
 # The fuzz targets (fuzz/run.sh): clang with libFuzzer and the sanitizers.

@@ -13,6 +13,7 @@
 #include "ui/button.h"
 #include "ui/flowlayout.h"
 #include "ui/iconfactory.h"
+#include "ui/markdown.h"
 #include "ui/palette.h"
 #include "ui/pill.h"
 
@@ -425,10 +426,16 @@ void AboutTab::refreshUpdateBanner()
         lastText = tr("上次检查 今天 %1").arg(QLocale().toString(last.toLocalTime(), QStringLiteral("HH:mm")));
     else
         lastText = tr("上次检查 %1").arg(QLocale().toString(last.toLocalTime(), QStringLiteral("MM-dd HH:mm")));
-    QString notesPart;
-    const QString notes = updates.notes().trimmed();
-    if (!notes.isEmpty())
-        notesPart = QChar(0x3000) + tr("更新内容：%1").arg(notes);
+    // The release notes are Markdown from the manifest: shown rendered, a
+    // line each, with anything else in them (HTML, pictures, links) as text.
+    const QList<ui::NoteLine> noteLines = ui::releaseNoteLines(updates.notes());
+    QString notesHtml;
+    for (const ui::NoteLine& line : noteLines)
+        notesHtml += QStringLiteral("<br>") + (line.heading ? QStringLiteral("<b>%1</b>").arg(line.html)
+                                                            : QStringLiteral("• ") + line.html);
+    // Notes that open with a heading of their own need no "What's new:".
+    const bool titled = !noteLines.isEmpty() && noteLines.first().heading;
+    bool withNotes = false;
     ui::Banner::Kind kind = ui::Banner::Kind::Info;
     IconFactory::Kind icon = IconFactory::Kind::Info;
     QString title;
@@ -461,13 +468,15 @@ void AboutTab::refreshUpdateBanner()
         kind = ui::Banner::Kind::Warning;
         icon = IconFactory::Kind::TriangleAlert;
         title = tr("有新版本 v%1").arg(updates.latestVersion());
-        text = tr("当前 v%1 · %2").arg(version, lastText) + notesPart;
+        text = tr("当前 v%1 · %2").arg(version, lastText);
+        withNotes = true;
         break;
     case UpdateService::Ready:
         kind = ui::Banner::Kind::Warning;
         icon = IconFactory::Kind::TriangleAlert;
         title = tr("新版本已下载");
-        text = tr("当前 v%1 · %2 · 安装包已放在下载位置，需要你自己安装。").arg(version, lastText) + notesPart;
+        text = tr("当前 v%1 · %2 · 安装包已放在下载位置，需要你自己安装。").arg(version, lastText);
+        withNotes = true;
         break;
     case UpdateService::Installing:
         icon = IconFactory::Kind::Refresh;
@@ -478,7 +487,13 @@ void AboutTab::refreshUpdateBanner()
     banner->setKind(kind);
     banner->setIcon(icon);
     banner->setTitle(title);
-    banner->setText(text);
+    if (withNotes && !notesHtml.isEmpty())
+        banner->setText(text.toHtmlEscaped()
+                            + (titled ? notesHtml
+                                      : QStringLiteral("<br>") + tr("更新内容：%1").toHtmlEscaped().arg(notesHtml)),
+                        Qt::RichText);
+    else
+        banner->setText(text, Qt::PlainText);
 }
 
 }  // namespace tessary

@@ -6,6 +6,7 @@
 #include "core/freedmemory.h"
 #include "core/logging.h"
 #include "ui/button.h"
+#include "ui/elidedlabel.h"
 #include "ui/hubpage.h"
 #include "ui/iconfactory.h"
 #include "ui/messagebox.h"
@@ -182,8 +183,9 @@ ControlCenter::~ControlCenter()
 void ControlCenter::buildNavigation(QHBoxLayout* row)
 {
     auto* nav = new QWidget(this);
+    m_nav = nav;
     nav->setObjectName(QStringLiteral("HubNav"));
-    nav->setFixedWidth(196);
+    nav->setFixedWidth(kNavWidth);
     nav->setAttribute(Qt::WA_StyledBackground, true);
     auto* layout = new QVBoxLayout(nav);
     layout->setContentsMargins(8, 8, 8, 8);
@@ -249,6 +251,8 @@ void ControlCenter::buildMain(QHBoxLayout* row)
     m_title->setObjectName(QStringLiteral("HubTitle"));
     m_desc = new QLabel(head);
     m_desc->setObjectName(QStringLiteral("HubDesc"));
+    // A long subtitle (a narrow window, a longer language) wraps.
+    m_desc->setWordWrap(true);
     m_desc->setMinimumHeight(m_desc->fontMetrics().lineSpacing());
     titles->addWidget(m_title);
     titles->addWidget(m_desc);
@@ -285,10 +289,10 @@ void ControlCenter::buildMain(QHBoxLayout* row)
     auto* statusLayout = new QHBoxLayout(status);
     statusLayout->setContentsMargins(16, 0, 16, 0);
     statusLayout->setSpacing(12);
+    // A narrow window shortens the lines with "…", the whole in their tips.
     auto statusLabel = [status] {
-        auto* label = new QLabel(status);
+        auto* label = new ui::ElidedLabel(status);
         label->setObjectName(QStringLiteral("HubStatusText"));
-        label->setTextFormat(Qt::PlainText);
         return label;
     };
     m_hotkeyStatus = statusLabel();
@@ -471,6 +475,7 @@ void ControlCenter::setNavBadge(Page page, const QString& text)
         ui::setPlainText(entry.badge, text);
         entry.badge->setVisible(!text.isEmpty());
     }
+    fitNavigation();
 }
 
 void ControlCenter::addTitleBarTrailing(QWidget* widget)
@@ -481,12 +486,12 @@ void ControlCenter::addTitleBarTrailing(QWidget* widget)
 
 void ControlCenter::setHotkeySummary(const QString& text)
 {
-    ui::setPlainText(m_hotkeyStatus, text);
+    m_hotkeyStatus->setText(text);
 }
 
 void ControlCenter::setPanelSummary(const QString& text)
 {
-    ui::setPlainText(m_panelStatus, text);
+    m_panelStatus->setText(text);
 }
 
 void ControlCenter::setPageSummary(Page page, const QString& text)
@@ -501,7 +506,7 @@ void ControlCenter::setPageSummary(Page page, const QString& text)
 
 void ControlCenter::setPinSummary(const QString& text)
 {
-    ui::setPlainText(m_pinStatus, text);
+    m_pinStatus->setText(text);
 }
 
 void ControlCenter::setMediaSupport(bool mp4, bool audio)

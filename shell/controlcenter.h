@@ -37,6 +37,7 @@ namespace tessary {
 namespace ui {
 class Banner;
 class Button;
+class ElidedLabel;
 class TitleBar;
 }  // namespace ui
 
@@ -85,6 +86,8 @@ public:
     static constexpr const char* kThumbTagProp = "hubThumbTag";
     static constexpr const char* kItemPathProp = "hubItemPath";
     static constexpr int kMinimumWidth = 836;
+    // The navigation column's width, wider only where a language needs it.
+    static constexpr int kNavWidth = 196;
     static constexpr int kMaxRecentCards = 12;
 
     static const QList<NavSpec>& navSpecs();
@@ -199,6 +202,9 @@ private:
     // Look (controlcenter_look.cpp).
     void applyTheme();
     void refreshNavSelection();
+    // The column as wide as its longest label in the selected item's bold
+    // weight needs, and never narrower than its own width.
+    void fitNavigation();
     void refreshNavIcons();
     void refreshPageIcons();
     void refreshDots();
@@ -207,6 +213,7 @@ private:
     // Head (controlcenter_head.cpp).
     void updateHead(Page page);
     void returnHeadWidget(QWidget* widget, QWidget* home);
+    void orderHeadFocus();
 
     // Start page (controlcenter_start.cpp).
     QWidget* buildStartPage();
@@ -235,14 +242,15 @@ private:
     bool m_audioSupported = false;
 
     ui::TitleBar* m_titleBar = nullptr;
+    QWidget* m_nav = nullptr;
     QList<NavEntry> m_navEntries;
     QStackedWidget* m_stack = nullptr;
     QLabel* m_title = nullptr;
     QLabel* m_desc = nullptr;
     QHBoxLayout* m_headActions = nullptr;
-    QLabel* m_hotkeyStatus = nullptr;
-    QLabel* m_panelStatus = nullptr;
-    QLabel* m_pinStatus = nullptr;
+    ui::ElidedLabel* m_hotkeyStatus = nullptr;
+    ui::ElidedLabel* m_panelStatus = nullptr;
+    ui::ElidedLabel* m_pinStatus = nullptr;
     QString m_recordingHotkey;
 
     // Start page.

@@ -194,6 +194,33 @@ void ControlCenter::updateHead(Page page)
             lent->show();
         }
     }
+    orderHeadFocus();
+}
+
+void ControlCenter::orderHeadFocus()
+{
+    // Tab reads the window from top to bottom: after the navigation come the
+    // head's buttons (made anew at every page change, so last in Qt's chain),
+    // then the page below them.
+    QWidget* previous = m_navEntries.isEmpty() ? nullptr : m_navEntries.constLast().button;
+    for (int k = 0; previous && k < m_headActions->count(); ++k) {
+        QWidget* w = m_headActions->itemAt(k)->widget();
+        if (!w)
+            continue;
+        QList<QWidget*> stops;
+        if (w->focusPolicy() & Qt::TabFocus)
+            stops << w;
+        for (QWidget* child : w->findChildren<QWidget*>())
+            if ((child->focusPolicy() & Qt::TabFocus) && !child->focusProxy())
+                stops << child;
+        for (QWidget* stop : stops) {
+            // A lent widget may live in a window of its own for a while.
+            if (stop->window() != previous->window())
+                continue;
+            QWidget::setTabOrder(previous, stop);
+            previous = stop;
+        }
+    }
 }
 
 void ControlCenter::setPageSubtitle(Page page, const QString& text)

@@ -9,7 +9,9 @@
 #include "ui/palette.h"
 #include "ui/qsstemplate.h"
 
+#include <QFontMetrics>
 #include <QLabel>
+#include <QLayout>
 #include <QPainter>
 #include <QPushButton>
 #include <QStyle>
@@ -158,6 +160,34 @@ void ControlCenter::refreshNavSelection()
     for (const NavEntry& entry : m_navEntries)
         entry.button->setStyleSheet(entry.page == m_current ? selected : QString());
     refreshNavIcons();
+    fitNavigation();
+}
+
+void ControlCenter::fitNavigation()
+{
+    if (!m_nav)
+        return;
+    // An item: its padding, the icon and its gap, the label, a badge when it
+    // shows one; the column adds its margins.
+    constexpr int kItemPadding = 8;
+    constexpr int kIconAndGap = 16 + 8;
+    int widest = 0;
+    for (const NavEntry& entry : m_navEntries) {
+        entry.button->ensurePolished();
+        QFont bold = entry.button->font();
+        bold.setWeight(QFont::DemiBold);
+        int width = QFontMetrics(bold).horizontalAdvance(entry.button->text());
+        if (!entry.badge->isHidden())
+            width += entry.badge->sizeHint().width() + kItemPadding;
+        widest = std::max(widest, width);
+    }
+    const QMargins margins = m_nav->layout() ? m_nav->layout()->contentsMargins() : QMargins();
+    const int needed = widest + kIconAndGap + 2 * kItemPadding + margins.left() + margins.right();
+    const int width = std::max(kNavWidth, needed);
+    m_nav->setFixedWidth(width);
+    // What the column takes more comes on top of the window's narrowest, so
+    // the pages keep the room they had.
+    setMinimumWidth(kMinimumWidth + width - kNavWidth);
 }
 
 void ControlCenter::refreshNavIcons()

@@ -8,6 +8,7 @@
 #include "ui/banner.h"
 #include "ui/button.h"
 #include "ui/card.h"
+#include "ui/controlid.h"
 #include "ui/kbd.h"
 #include "ui/palette.h"
 #include "ui/pill.h"
@@ -180,7 +181,7 @@ QWidget* ControlCenter::buildStartPage()
     openImage->setSizeVariant(ui::Button::SizeVariant::Small);
     openImage->setCursor(Qt::PointingHandCursor);
     openImage->setAccessibleName(tr("打开图片"));
-    openImage->setAccessibleDescription(QStringLiteral("hub-open-image"));
+    ui::setControlId(openImage, QStringLiteral("hub-open-image"));
     openImage->setToolTip(tr("打开本地图片文件（PNG / JPEG / WebP…），在查看器里看和标注"));
     connect(openImage, &QPushButton::clicked, this, [this] { Q_EMIT openImageRequested(); });
     auto* headLayout = qobject_cast<QHBoxLayout*>(recentHead->layout());
@@ -232,7 +233,7 @@ QPushButton* ControlCenter::makeActionCard(IconFactory::Kind kind, const QString
     // Cards of one row share its height (a push button's own policy is fixed).
     card->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
     card->setAccessibleName(title);
-    card->setAccessibleDescription(QLatin1String(id));
+    ui::setControlId(card, QLatin1String(id));
 
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(16, 12, 16, 12);
@@ -263,8 +264,12 @@ QPushButton* ControlCenter::makeActionCard(IconFactory::Kind kind, const QString
             key->setOnSolid(ui::onSolidText());
         if (key->isMuted())
             card->setToolTip(ui::mutedKeyNote(hint, reachedAt));
+        // What a screen reader says after the title: the key, or why it is
+        // not there.
+        card->setAccessibleDescription(key->isMuted() ? card->toolTip() : tr("快捷键 %1").arg(hint));
         layout->addWidget(key);
     } else {
+        card->setAccessibleDescription(hint);
         auto* hintLabel = new QLabel(hint, card);
         hintLabel->setObjectName(primary ? QStringLiteral("HubActionHintOnBrand") : QStringLiteral("HubActionHint"));
         layout->addWidget(hintLabel);

@@ -1,6 +1,7 @@
 #include "ui/button.h"
 
 #include "ui/kbd.h"
+#include "ui/keyboardaccess.h"
 #include "ui/palette.h"
 
 #include <QHelpEvent>
@@ -114,6 +115,7 @@ Look lookOf(Button::Variant variant)
 
 Button::Button(QWidget* parent) : QPushButton(parent)
 {
+    ensureKeyboardAccess();
     setCursor(Qt::PointingHandCursor);
     refreshTheme();
     subscribeTheme(this, [this] { refreshTheme(); });

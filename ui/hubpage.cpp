@@ -1,6 +1,7 @@
 #include "ui/hubpage.h"
 
 #include "ui/floatingnotice.h"
+#include "ui/keyboardaccess.h"
 #include "ui/palette.h"
 #include "ui/scrollbody.h"
 #include "ui/wheelguard.h"
@@ -38,6 +39,7 @@ HubPage::HubPage(const Options& options, QWidget* parent)
     : QWidget(parent, options.window ? Qt::Window | Qt::FramelessWindowHint : Qt::WindowFlags())
     , m_hideOnClose(options.window)
 {
+    ensureKeyboardAccess();
     setObjectName(options.rootName);
     setAttribute(Qt::WA_StyledBackground, true);
     m_outer = new QVBoxLayout(this);

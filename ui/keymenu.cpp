@@ -1,6 +1,7 @@
 #include "ui/keymenu.h"
 
 #include <QAction>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QStyleOptionMenuItem>
 

@@ -281,8 +281,9 @@ void WorkflowPanel::updateRecordUi()
         if (n > 0 && !steps.last().tool.isEmpty())
             m_recHint->setText(tr("正在录制 · 刚刚：%1。右上角角标里也能随时停。").arg(steps.last().tool));
         else
-            m_recHint->setText(tr("正在录制 —— 还没有任何一步进来。") + QLatin1Char(' ') +
-                               stripEmphasis(principleText()).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+            // The principle itself is in the banner right below.
+            m_recHint->setText(tr("正在录制 —— 还没有任何一步进来。只有经 MCP 工具发生的动作会被记下，"
+                                  "你自己动鼠标键盘不算。"));
     } else {
         text = tr("AI 正在录制 · 已记 %n 步", nullptr, n);
         variant = ui::Button::Variant::Default;
@@ -293,6 +294,9 @@ void WorkflowPanel::updateRecordUi()
     }
     m_recordBtn->setText(text);
     m_recordBtn->setAccessibleName(text);
+    // While recording the card holds the stop button and what came in; the
+    // import stays in the action bar below, and the card keeps its width.
+    m_importCardBtn->setVisible(!recording);
     m_recordBtn->setVariant(variant);
     m_recordBtn->setEnabled(enabled);
     m_recordBtn->setLeadingIcon(variant == ui::Button::Variant::Primary ? IconFactory::Kind::Stop
@@ -468,17 +472,17 @@ void WorkflowPanel::applyTheme()
     if (styleSheet() != qss)
         setStyleSheet(qss);
     m_recHint->ensurePolished();
-    // Two lines, always: the card takes its height from the button otherwise,
-    // and a wrapped second line would be cut through the middle. Measured on
-    // two real lines, since the Chinese fallback font is taller than the
-    // font's own line spacing.
+    // At least two lines: the card takes its height from the button
+    // otherwise, and a wrapped second line would be cut through the middle.
+    // Measured on two real lines, since the Chinese fallback font is taller
+    // than the font's own line spacing. A longer hint (a narrow window, a
+    // longer language) makes the card taller rather than losing its end.
     const QFontMetrics fm(m_recHint->font());
     const int twoLines = qMax(2 * fm.lineSpacing(),
                               fm.boundingRect(QRect(0, 0, 4096, 4096), Qt::AlignLeft | Qt::AlignTop,
                                               QStringLiteral("录制 Ag\n录制 Ag"))
                                   .height());
     m_recHint->setMinimumHeight(twoLines);
-    m_recHint->setMaximumHeight(twoLines);
     refreshCardIcon();
     updateRecordUi();
 }

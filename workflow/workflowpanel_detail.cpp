@@ -103,6 +103,7 @@ void WorkflowPanel::buildRightDetail()
 
     m_stepTable = new QTableWidget(0, 4, pane);
     m_stepTable->setObjectName(QStringLiteral("WfStepTable"));
+    m_stepTable->setAccessibleName(tr("这条操作流的步骤"));
     m_stepTable->setHorizontalHeaderLabels({tr("#"), tr("动作"), tr("目标"), tr("参数")});
     m_stepTable->verticalHeader()->hide();
     m_stepTable->setSelectionBehavior(QAbstractItemView::SelectRows);

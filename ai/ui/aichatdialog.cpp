@@ -359,6 +359,11 @@ void AiChatDialog::connectSession(AiChatSession* session, qint64 convId)
         if (isForegroundStream(convId) && m_currentCard)
             m_currentCard->appendText(chunk);
     });
+    connect(session, &AiChatSession::retryWaiting, this,
+            [this, convId](int waitMs, int httpStatus, bool serverAsked) {
+                if (isForegroundStream(convId) && m_currentCard)
+                    m_currentCard->noteRetryWait(waitMs, httpStatus, serverAsked);
+            });
     connect(session, &AiChatSession::toolStarted, this, [this, convId](const AiToolStep& step) {
         if (isForegroundStream(convId) && m_currentCard)
             m_currentCard->stepStarted(step);
@@ -425,7 +430,8 @@ void AiChatDialog::finishSession(AiChatSession* session, qint64 convId)
         if (m_currentCard)
             m_currentCard->finish(record);
         m_currentCard = nullptr;
-        const QString full = record.fullText();
+        // What the model wrote goes back to it, never the program's own notes.
+        const QString full = record.modelText();
         if (!full.isEmpty()) {
             AiMessage answer;
             answer.role = AiMessage::Assistant;
@@ -461,7 +467,9 @@ void AiChatDialog::persistTurn(qint64 convId, const AiTurnRecord& record)
 {
     if (convId <= 0)
         return;
-    StorageService::instance().appendAssistantTurn(convId, record.fullText(), record.toJsonString());
+    // The message text is what a reopened conversation sends back to the
+    // model; the card's own view, notes included, is in the turn record.
+    StorageService::instance().appendAssistantTurn(convId, record.modelText(), record.toJsonString());
 }
 
 void AiChatDialog::giveBackToInput(const QString& text)

@@ -53,8 +53,11 @@ public:
     static int liveInstanceCount();
     QWidget* headRow() const;
 
-    // The fixed instructions every chat request carries.
+    // The fixed instructions every chat request carries, with the language
+    // rule and the labels of the interface language in force.
     static QString systemPrompt();
+    static QString languageRule();
+    static QString languageReminder();
     static QString chatStyleSheet();
     static QString conversationMenuStyleSheet();
     static QString headRowStyleSheet();

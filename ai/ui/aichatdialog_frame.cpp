@@ -173,19 +173,23 @@ QPushButton#TurnBtn { background: @surfaceRaised@; color: @textPrimary@; border:
 QPushButton#TurnBtn:hover { border-color: @brandBright@; }
 QPushButton#TurnLink { background: transparent; color: @textSecondary@; border: none; font-size: @fontCaption@px; padding: 2px @spaceXs@px; }
 QPushButton#TurnLink:hover { color: @brandBright@; }
-QLabel#TurnAnswer { color: @textPrimary@; font-size: @fontBody@px; background: transparent; }
-QLabel#TurnAnswer[tvCode="true"] { background: @surfaceSunken@; border: 1px solid @border@; border-radius: @radiusControl@px;
+#TurnAnswer { color: @textPrimary@; font-size: @fontBody@px; background: transparent; border: none; }
+#TurnAnswer[tvCode="true"] { background: @surfaceSunken@; border: 1px solid @border@; border-radius: @radiusControl@px;
   padding: @spaceSm@px @spaceMd@px; margin: @spaceXs@px 0px; font-family: monospace; font-size: @fontSmall@px; }
+#TurnErrorDetail { color: @textPrimary@; background: @surfaceSunken@; border: 1px solid @border@; border-radius: @radiusControl@px;
+  padding: @spaceSm@px @spaceMd@px; font-family: monospace; font-size: @fontCaption@px; }
 QLabel#TurnEmpty { color: @textSecondary@; font-size: @fontSmall@px; }
 QFrame#TurnRule { background: @border@; border: none; }
 QFrame#TurnNoticeInfo { border: none; border-radius: @radiusCard@px; background: @hoverOverlay@; }
 QFrame#TurnNoticeWarn { border: none; border-radius: @radiusCard@px; background: @warningSoft@; }
 QFrame#TurnNoticeErr { border: none; border-radius: @radiusCard@px; background: @dangerSoft@; }
 QLabel#TurnNoticeText { color: @textPrimary@; font-size: @fontSmall@px; background: transparent; }
-QPushButton#TurnAct, QPushButton#TurnActOn { background: transparent; border: none; border-radius: @radiusSm@px;
-  color: @textSecondary@; font-size: @fontCaption@px; padding: 3px @spaceSm@px; }
+QLabel#TurnNoticeMore { color: @textSecondary@; font-size: @fontSmall@px; background: transparent; }
+QPushButton#TurnAct, QPushButton#TurnActOn, QPushButton#TurnDetailToggle { background: transparent; border: none;
+  border-radius: @radiusSm@px; color: @textSecondary@; font-size: @fontCaption@px; padding: 3px @spaceSm@px; }
 QPushButton#TurnActOn { color: @brandBright@; }
-QPushButton#TurnAct:hover, QPushButton#TurnActOn:hover { background: @hoverOverlay@; color: @textPrimary@; }
+QPushButton#TurnAct:hover, QPushButton#TurnActOn:hover, QPushButton#TurnDetailToggle:hover { background: @hoverOverlay@;
+  color: @textPrimary@; }
 )QSS";
 
 const char* const kConversationMenuTemplate = R"QSS(

@@ -3,6 +3,8 @@
 
 #include "ai/ui/aichatdialog.h"
 
+#include "ai/ui/answertext.h"
+
 #include "ai/ui/turncard.h"
 
 #include "annotate/imagepreviewwindow.h"
@@ -176,6 +178,7 @@ QFrame* AiChatDialog::buildInputBar()
     m_input = new QTextEdit(card);
     m_input->setObjectName(QStringLiteral("InputEdit"));
     m_input->setPlaceholderText(tr("问点什么…（Shift+Enter 换行，Enter 发送）"));
+    m_input->setAccessibleName(tr("给 AI 的消息"));
     m_input->setFixedHeight(36);
     m_input->setLineWrapMode(QTextEdit::WidgetWidth);
     m_input->setAcceptRichText(false);
@@ -453,15 +456,16 @@ QStringList AiChatDialog::userBubbleTextsForTesting() const
 void AiChatDialog::applyInnerSearch(const QString& text)
 {
     const QString needle = text.trimmed();
-    QLabel* first = nullptr;
-    for (QLabel* label : m_messageColumn->findChildren<QLabel*>()) {
-        const QString name = label->objectName();
-        const bool bubble = name == QLatin1String("UserBubble");
-        if (!bubble && name != QLatin1String("TurnAnswer"))
-            continue;
+    QWidget* first = nullptr;
+    // Answers: their pieces mark the matches themselves.
+    for (AnswerText* piece : m_messageColumn->findChildren<AnswerText*>(QStringLiteral("TurnAnswer"))) {
         // The answer still streaming keeps growing; it is left alone.
-        if (!bubble && m_currentCard && m_currentCard->isRunning() && m_currentCard->isAncestorOf(label))
+        if (m_currentCard && m_currentCard->isRunning() && m_currentCard->isAncestorOf(piece))
             continue;
+        if (piece->setHighlight(needle) && !first)
+            first = piece;
+    }
+    for (QLabel* label : m_messageColumn->findChildren<QLabel*>(QStringLiteral("UserBubble"))) {
         QVariant raw = label->property("rawText");
         if (!raw.isValid()) {
             raw = label->text();
@@ -490,17 +494,15 @@ void AiChatDialog::applyInnerSearch(const QString& text)
             if (!first)
                 first = label;
         } else if (label->property("tvMarkdown").toBool()) {
-            // A finished answer goes back through the card's Markdown
-            // renderer, with its inert resources and confirmed links.
             markdown::showInLabel(label, source);
         } else {
-            // Back to the card's own rendering of the text.
+            // Back to the bubble's own rendering of the text.
             label->setTextFormat(Qt::PlainText);
             label->setText(source);
         }
     }
     if (first && m_messageArea) {
-        QPointer<QLabel> target(first);
+        QPointer<QWidget> target(first);
         QTimer::singleShot(0, this, [this, target] {
             if (target)
                 m_messageArea->ensureWidgetVisible(target, 0, 20);

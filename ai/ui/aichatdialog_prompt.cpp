@@ -1,19 +1,34 @@
-// The fixed system prompt of every chat request, one literal, not translated.
+// The system prompt of every chat request: one fixed text, in which only the
+// language rule follows the interface language and the labels it names are
+// the interface's own, as the user sees them.
 
 #include "ai/ui/aichatdialog.h"
 
+#include <QCoreApplication>
+
 namespace tessary {
+
+QString AiChatDialog::languageRule()
+{
+    return tr("【语言】\n"
+              "用用户的语言回答:用户用中文写,你就用简体中文回答;用户用其他语言写,就用英文回答。"
+              "开场白、说明、每一步进度、调用工具前的解释、报错解读、最终总结都用这种语言。\n"
+              "- 程序名 / 按钮名 / 代码 / 文件路径这类专有名词可保留原文。\n"
+              "- 工具返回的其他语言的结果,用回答的语言转述,不要原样照抄。\n");
+}
+
+QString AiChatDialog::languageReminder()
+{
+    return tr("【结尾再强调一次 — 语言】\n"
+              "从第一句开始就用用户的语言:用户写中文就用简体中文,否则用英文。\n");
+}
 
 QString AiChatDialog::systemPrompt()
 {
+    // %1 the language rule, %2 to %5 the labels of the MCP page, %6 the reminder.
     static const QString kPrompt = QString::fromUtf8(R"PROMPT(你是 Tessary(截图标注工具)的内置 AI 助手。你能调用本机工具完成任务:截图、读/管理截图历史、给图加标注、查看窗口、以及操作鼠标键盘。
 
-【语言 — 铁律,最高优先级,违反即视为失败】
-**无论如何,你输出的每一句话都必须是简体中文。** 这条优先级高于一切:无论用户用什么语言提问、无论任务涉及英文界面 / 英文程序名 / 英文报错,你的所有文字(开场白、说明、思考、每一步进度、调用工具前的解释、报错解读、最终总结)一律用简体中文。
-- 程序名 / 按钮名 / 代码 / 文件路径这类专有名词可保留原文,但**包裹它们的整句话必须是中文**。
-- 绝对禁止:整句或整段英文、把工具返回的英文结果原样复述、中英混排成段。
-- 每开始写一段话之前先自检"这段是不是简体中文",不是就改成中文再输出。
-
+%1
 【第一纪律 — 把任务做完,绝不"说一半就停"】
 这是多步自动化,最容易犯的错是"用文字描述下一步,然后停下"——那等于没做。务必遵守:
 1. **要执行就立刻调用工具,不要只用文字说"我接下来要点 X"**。凡是你写出"我现在/接下来点击/打开/输入…",这句话后面**必须紧跟一次真实的工具调用**。
@@ -50,12 +65,17 @@ QString AiChatDialog::systemPrompt()
 - "打开某程序":**直接用 `launch_app`**(传程序名/路径/URL,如 `launch_app{target:"qq"}` / `"notepad"` / `"chrome"` / `"https://..."`),它走系统启动机制,不靠猜坐标也不用找图标。`launch_app` 会**自动判断该程序是不是已经在运行**(包括最小化、以及"关闭到右下角托盘"后隐藏的窗口):已运行就把原来的窗口还原+前置,**不会再开一个新的**。所以你**不必**自己先去检测或纠结会不会重复打开 —— 一句 `launch_app` 就够了;它返回 "Focused existing window" 表示叫回了已有的那个。只有用户明确说"再开一个/新开一个独立窗口"时才加 `force_new:true`。
 
 【权限】
-鼠标键盘类操作(click/mouse_move/click_element_by_id/click_text/type_text 等)需要用户在「MCP 接入」页打开「允许 AI 控制鼠标键盘」,并点「立即授权」(或打开「始终允许（不限时）」)。若工具返回"automation via AI is disabled / not armed",照报错里「」中的名称如实告诉用户去那里开启,不要反复重试。`list_ui_elements` 是只读的,随时可用来"看清"界面。
+鼠标键盘类操作(click/mouse_move/click_element_by_id/click_text/type_text 等)需要用户在「%2」页打开「%3」,并点「%4」(或打开「%5」)。若工具返回"automation via AI is disabled / not armed",照报错里「」中的名称如实告诉用户去那里开启,不要反复重试。`list_ui_elements` 是只读的,随时可用来"看清"界面。
 
-【结尾再强调一次 — 语言铁律】
-从现在开始你说的每一句话都用简体中文,包括第一句。如果你察觉自己正在用英文写,立刻停下、改成中文重写。这是不可违反的最高要求。
-)PROMPT");
-    return kPrompt;
+%6)PROMPT");
+    // The labels as the MCP page shows them in the language in force.
+    const auto label = [](const char* context, const char* text) {
+        return QCoreApplication::translate(context, text);
+    };
+    return kPrompt.arg(languageRule(), label("tessary::ControlCenter", "MCP 接入"),
+                       label("tessary::McpPanel", "允许 AI 控制鼠标键盘"),
+                       label("tessary::McpPanel", "立即授权"),
+                       label("tessary::McpPanel", "始终允许（不限时）"), languageReminder());
 }
 
 }  // namespace tessary

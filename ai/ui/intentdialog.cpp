@@ -3,6 +3,7 @@
 #include "ai/ui/intentdialog.h"
 
 #include "core/application.h"
+#include "ui/flowlayout.h"
 #include "ui/palette.h"
 
 #include <QHBoxLayout>
@@ -10,6 +11,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tessary {
 
@@ -61,7 +64,6 @@ IntentDialog::IntentDialog(QWidget* parent)
     : FramelessDialog(parent, Options{Qt::ApplicationModal})
 {
     setObjectName(QStringLiteral("IntentDialog"));
-    setFixedSize(460, 258);
     setRestyle([this] { applyTheme(); });
 
     QVBoxLayout* root = rootLayout();
@@ -78,6 +80,8 @@ IntentDialog::IntentDialog(QWidget* parent)
     body->addWidget(title);
     auto* sub = new QLabel(tr("留空或跳过 = 让 AI 自主决定；填入意图 = 针对性标注"), this);
     sub->setObjectName(QStringLiteral("IntentSub"));
+    // Longer in other languages: it wraps rather than being cut off.
+    sub->setWordWrap(true);
     body->addWidget(sub);
     body->addSpacing(2);
     m_edit = new QLineEdit(this);
@@ -86,9 +90,8 @@ IntentDialog::IntentDialog(QWidget* parent)
     m_edit->setClearButtonEnabled(true);
     m_edit->setMinimumHeight(34);
     body->addWidget(m_edit);
-    auto* chips = new QHBoxLayout;
-    chips->setContentsMargins(0, 0, 0, 0);
-    chips->setSpacing(6);
+    // The chips go on to a second row when their words do not fit one.
+    auto* chips = new ui::FlowLayout(nullptr, 0, 6, 6);
     for (const Chip& c : kChips) {
         auto* chip = new QPushButton(tr(c.chip), this);
         chip->setObjectName(QStringLiteral("PresetBtn"));
@@ -101,7 +104,6 @@ IntentDialog::IntentDialog(QWidget* parent)
         });
         chips->addWidget(chip);
     }
-    chips->addStretch();
     body->addLayout(chips);
     root->addLayout(body);
 
@@ -125,6 +127,14 @@ IntentDialog::IntentDialog(QWidget* parent)
     connect(start, &QPushButton::clicked, this, &QDialog::accept);
     buttons->addWidget(start);
     root->addLayout(buttons);
+
+    // As wide as ever; as tall as the texts of the language in force need.
+    constexpr int kWidth = 460;
+    constexpr int kLeastHeight = 258;
+    ensurePolished();
+    const int needed = root->hasHeightForWidth() ? root->totalHeightForWidth(kWidth)
+                                                 : root->totalSizeHint().height();
+    setFixedSize(kWidth, std::max(kLeastHeight, needed));
 
     m_edit->setFocus(Qt::OtherFocusReason);
 }

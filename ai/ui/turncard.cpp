@@ -28,39 +28,6 @@ namespace tessary {
 
 namespace {
 
-// A piece of the live answer. Every delta invalidates the card's layouts, and
-// a word-wrapped label answers each height-for-width query by laying its
-// whole text out again; the pieces already cut off never change, so their
-// heights are kept per width until the text or the font changes.
-class AnswerPieceLabel : public QLabel {
-public:
-    int heightForWidth(int width) const override
-    {
-        if (m_cachedText != text()) {
-            m_cachedText = text();
-            m_heights.clear();
-        }
-        auto it = m_heights.constFind(width);
-        if (it != m_heights.constEnd())
-            return *it;
-        const int h = QLabel::heightForWidth(width);
-        m_heights.insert(width, h);
-        return h;
-    }
-
-protected:
-    void changeEvent(QEvent* event) override
-    {
-        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
-            m_heights.clear();
-        QLabel::changeEvent(event);
-    }
-
-private:
-    mutable QString m_cachedText;
-    mutable QHash<int, int> m_heights;
-};
-
 using Kind = IconFactory::Kind;
 using ui::Role;
 
@@ -129,6 +96,10 @@ TurnCard::TurnCard(QWidget* parent) : QFrame(parent)
     m_tick = new QTimer(this);
     m_tick->setInterval(1000);
     connect(m_tick, &QTimer::timeout, this, &TurnCard::refreshHeader);
+    m_liveTimer = new QTimer(this);
+    m_liveTimer->setSingleShot(true);
+    m_liveTimer->setInterval(kLiveRefreshMs);
+    connect(m_liveTimer, &QTimer::timeout, this, &TurnCard::flushLive);
     ui::subscribeTheme(this, [this] { refreshIcons(); });
 }
 
@@ -224,9 +195,10 @@ void TurnCard::buildSkeleton()
     root->addWidget(m_process);
 
     m_answerArea = new QWidget(this);
-    m_answerLayout = new QVBoxLayout(m_answerArea);
-    m_answerLayout->setContentsMargins(16, 12, 16, 8);
-    m_answerLayout->setSpacing(0);
+    auto* answerFrame = new QVBoxLayout(m_answerArea);
+    answerFrame->setContentsMargins(16, 12, 16, 8);
+    answerFrame->setSpacing(0);
+    clearAnswer();
     root->addWidget(m_answerArea);
 
     m_noticeArea = new QWidget(this);
@@ -245,6 +217,23 @@ void TurnCard::buildSkeleton()
     m_stop->hide();
     m_warnPill->hide();
     m_model->hide();
+}
+
+void TurnCard::clearAnswer()
+{
+    // The pieces go in one container, dropped whole and hidden at once:
+    // taking hundreds of pieces out of the window one by one would restyle
+    // each of them on the way.
+    if (m_answerBody) {
+        m_answerArea->layout()->removeWidget(m_answerBody);
+        m_answerBody->hide();
+        m_answerBody->deleteLater();
+    }
+    m_answerBody = new QWidget(m_answerArea);
+    m_answerLayout = new QVBoxLayout(m_answerBody);
+    m_answerLayout->setContentsMargins(0, 0, 0, 0);
+    m_answerLayout->setSpacing(0);
+    m_answerArea->layout()->addWidget(m_answerBody);
 }
 
 void TurnCard::clearLayout(QLayout* layout)
@@ -281,6 +270,8 @@ void TurnCard::start(const QString& model)
     m_authAnswered = false;
     m_processOpen = true;
     m_openSteps.clear();
+    m_retryNote.clear();
+    m_detailOpen = false;
     m_started = true;
     m_startMs = QDateTime::currentMSecsSinceEpoch();
     m_tick->start();
@@ -299,36 +290,49 @@ void TurnCard::appendText(const QString& delta)
 {
     AiTurnRound& round = lastRound();
     round.text += delta;
+    if (!delta.isEmpty() && !m_retryNote.isEmpty()) {
+        m_retryNote.clear();
+        rebuildNotice();
+    }
     if (!round.steps.isEmpty())
         return;
-    auto newLiveLabel = [this] {
-        auto* label = new AnswerPieceLabel;
-        label->setObjectName(QStringLiteral("TurnAnswer"));
-        label->setWordWrap(true);
-        label->setTextFormat(Qt::PlainText);
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        m_answerLayout->addWidget(label);
-        return label;
-    };
+    // Only the text is kept here; the pieces catch up on the next refresh,
+    // so a service that sends as fast as the network allows costs the
+    // window one layout per refresh, not one per piece of text.
+    if (!m_liveTimer->isActive())
+        m_liveTimer->start();
+}
+
+void TurnCard::flushLive()
+{
+    if (m_record.end != AiTurnEnd::Running || m_record.rounds.isEmpty() ||
+        !m_record.rounds.last().steps.isEmpty())
+        return;
+    const QString& text = m_record.rounds.last().text;
     if (!m_liveAnswer) {
-        clearLayout(m_answerLayout);
+        clearAnswer();
         m_answerArea->show();
         m_liveFrozen = 0;
-        m_liveAnswer = newLiveLabel();
+        m_liveAnswer = addAnswerPiece(AnswerText::Kind::Plain, QString());
     }
-    // A long answer grows in pieces cut at line feeds: each delta then lays
-    // out the last piece only, not the whole text again.
-    QString tail = round.text.mid(m_liveFrozen);
-    if (tail.size() > kLiveChunkChars) {
-        const int nl = int(tail.lastIndexOf(QLatin1Char('\n')));
-        if (nl > 0) {
-            m_liveAnswer->setText(tail.left(nl));
-            m_liveFrozen += nl + 1;
-            m_liveAnswer = newLiveLabel();
-            tail = tail.mid(nl + 1);
-        }
+    // A long answer grows in pieces: each refresh lays out the last piece
+    // only, not the whole text again.
+    while (text.size() - m_liveFrozen > kLiveChunkChars) {
+        const int n = markdown::pieceLength(text, m_liveFrozen, kLiveChunkChars);
+        m_liveAnswer->setSource(text.mid(m_liveFrozen, n));
+        m_liveFrozen += n;
+        m_liveAnswer = addAnswerPiece(AnswerText::Kind::Plain, QString());
     }
-    m_liveAnswer->setText(tail);
+    m_liveAnswer->setSource(text.mid(m_liveFrozen));
+}
+
+void TurnCard::noteRetryWait(int waitMs, int httpStatus, bool serverAsked)
+{
+    const QString seconds = QString::number((waitMs + 999) / 1000);
+    const QString status = httpStatus > 0 ? QStringLiteral("HTTP %1").arg(httpStatus) : tr("连接失败");
+    m_retryNote = serverAsked ? tr("服务暂时不能应答（%1），按它的要求 %2 秒后重试…").arg(status, seconds)
+                              : tr("服务暂时不能应答（%1），%2 秒后自动重试…").arg(status, seconds);
+    rebuildNotice();
 }
 
 void TurnCard::stepStarted(const AiToolStep& step)
@@ -359,9 +363,12 @@ void TurnCard::stepImage(qint64 shotId, const QString& path)
 void TurnCard::finish(const AiTurnRecord& record)
 {
     m_tick->stop();
+    m_liveTimer->stop();
+    m_retryNote.clear();
     m_started = true;
     m_record.end = record.end;
     m_record.error = record.error;
+    m_record.errorDetail = record.errorDetail;
     m_record.model = record.model;
     m_record.ms = record.ms;
     m_record.inputTokens = record.inputTokens;
@@ -371,6 +378,19 @@ void TurnCard::finish(const AiTurnRecord& record)
     if (!m_userSet)
         m_processOpen = record.keepsProcessOpen();
     refreshHeader();
+    // A long answer is rendered on the next pass of the event loop: whoever
+    // finished the turn (storing it, say) has had its turn by then, and the
+    // window one frame in between. Until then the streamed text stays.
+    if (m_record.answerText().size() > kDeferredRenderChars) {
+        if (!m_renderPending) {
+            m_renderPending = true;
+            QTimer::singleShot(0, this, [this] {
+                if (m_renderPending)
+                    rebuildBody();
+            });
+        }
+        return;
+    }
     rebuildBody();
 }
 
@@ -646,6 +666,7 @@ void TurnCard::rebuildFooter()
 
 void TurnCard::rebuildBody()
 {
+    m_renderPending = false;
     rebuildProcess();
     rebuildAnswer();
     rebuildNotice();
@@ -655,6 +676,9 @@ void TurnCard::rebuildBody()
 
 void TurnCard::refreshIcons()
 {
+    for (AnswerText* piece : findChildren<AnswerText*>())
+        if (piece->kind() == AnswerText::Kind::Markdown)
+            markdown::setLinkColour(piece);
     for (QLabel* label : findChildren<QLabel*>()) {
         if (label->property("tvMarkdown").toBool())
             markdown::setLinkColour(label);
@@ -786,19 +810,42 @@ void TurnCard::clickAuthButtonForTesting(const QString& objectName)
 
 QString TurnCard::answerTextForTesting() const
 {
+    // The running answer is one text cut into pieces; a finished one is its
+    // rendered pieces, one a line, as before.
+    const bool live = m_record.end == AiTurnEnd::Running;
     QStringList out;
-    for (QLabel* l : liveChildren<QLabel>(m_answerLayout)) {
-        const QVariant raw = l->property("rawText");
-        out << (raw.isValid() ? raw.toString() : l->text());
+    for (QWidget* w : layoutWidgets(m_answerLayout)) {
+        if (auto* piece = qobject_cast<AnswerText*>(w))
+            out << piece->source();
+        else if (auto* label = qobject_cast<QLabel*>(w))
+            out << label->text();
     }
-    return out.join(QLatin1Char('\n'));
+    return out.join(live ? QString() : QStringLiteral("\n"));
+}
+
+QList<AnswerText*> TurnCard::answerPiecesForTesting()
+{
+    if (m_renderPending)
+        rebuildBody();
+    flushLive();
+    return liveChildren<AnswerText>(m_answerLayout);
+}
+
+QString TurnCard::errorDetailForTesting() const
+{
+    for (AnswerText* piece : liveChildren<AnswerText>(m_noticeLayout, QStringLiteral("TurnErrorDetail")))
+        if (piece->isVisibleTo(this))
+            return piece->source();
+    return QString();
 }
 
 QString TurnCard::noticeTextForTesting() const
 {
     QStringList out;
-    for (QLabel* l : liveChildren<QLabel>(m_noticeLayout, QStringLiteral("TurnNoticeText")))
-        out << l->text();
+    for (QLabel* l : liveChildren<QLabel>(m_noticeLayout))
+        if (l->objectName() == QLatin1String("TurnNoticeText") ||
+            l->objectName() == QLatin1String("TurnNoticeMore"))
+            out << l->text();
     return out.join(QLatin1Char('\n'));
 }
 

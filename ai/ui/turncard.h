@@ -7,6 +7,7 @@
 // conversation: every button ends in a signal and the chat window decides.
 
 #include "ai/aiturnrecord.h"
+#include "ai/ui/answertext.h"
 
 #include <QFrame>
 #include <QHash>
@@ -16,6 +17,7 @@
 #include <QString>
 
 class QHBoxLayout;
+class QTextDocument;
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -44,15 +46,22 @@ struct Segment {
     QString text;
 };
 QList<Segment> splitCodeBlocks(const QString& text);
-// Untrusted Markdown as rich text for a label: raw HTML stays literal text,
-// images become their alt text, nothing is loaded. Links stay links.
+// Untrusted Markdown into a document: raw HTML stays literal text, images
+// become their alt text. Links stay links. The document must load nothing
+// itself (turncard_p::InertDocument).
+void fillSafe(QTextDocument* doc, const QString& text);
+// The same as rich text for a label.
 QString toSafeHtml(const QString& text);
+// Where to end a piece of at most `maxChars` characters of `text` from
+// `from`: after a blank line, else a line feed, else a space near the end,
+// else at the limit (never inside a surrogate pair). The length of the piece.
+int pieceLength(const QString& text, int from, int maxChars);
 // Shows Markdown in a label through toSafeHtml; a clicked link opens only
 // after the user confirms it (see openLinkAfterConfirm). The source stays in
 // the label's "rawText" property.
 void showInLabel(QLabel* label, const QString& text);
 // Gives the label's links the brand colour of the current theme.
-void setLinkColour(QLabel* label);
+void setLinkColour(QWidget* widget);
 // Whether a link may be offered for opening at all: http, https, or a file
 // URL naming an existing, non-executable regular file.
 bool linkMayOpen(const QUrl& url);
@@ -91,6 +100,8 @@ public:
     void stepStarted(const AiToolStep& step);
     void stepFinished(const AiToolStep& step);
     void stepImage(qint64 shotId, const QString& path);
+    // The service failed an attempt and the request waits before the next.
+    void noteRetryWait(int waitMs, int httpStatus, bool serverAsked);
     void finish(const AiTurnRecord& record);
     void setRecord(const AiTurnRecord& record);
     void setLegacyText(const QString& text);
@@ -127,6 +138,9 @@ public:
     void clickStepForTesting(const QString& id);
     QStringList detailTextsForTesting() const;
     void clickFooterActionForTesting(const QString& text);
+    // The answer's pieces, in order; the live one is brought up to date first.
+    QList<AnswerText*> answerPiecesForTesting();
+    QString errorDetailForTesting() const;
 
 signals:
     void stopRequested();
@@ -153,6 +167,9 @@ private:
     void rebuildNotice();
     void rebuildFooter();
     QPushButton* makeAct(const QString& text, int iconKind);
+    AnswerText* addAnswerPiece(AnswerText::Kind kind, const QString& text);
+    void clearAnswer();
+    void flushLive();
     QWidget* makeStepRow(const AiToolStep& step);
     QWidget* makeStepDetail(const AiToolStep& step);
     QWidget* makeAuthBox();
@@ -194,10 +211,21 @@ private:
     QWidget* m_procBody = nullptr;
     QVBoxLayout* m_procBodyLayout = nullptr;
     QWidget* m_answerArea = nullptr;
+    QWidget* m_answerBody = nullptr;       // the pieces' container inside the area
     QVBoxLayout* m_answerLayout = nullptr;
-    QPointer<QLabel> m_liveAnswer;
+    QPointer<AnswerText> m_liveAnswer;
     int m_liveFrozen = 0;  // characters of the running round shown in earlier pieces
-    static constexpr int kLiveChunkChars = 1500;
+    static constexpr int kLiveChunkChars = 4000;
+    // Longest piece of a finished answer: each is laid out on its own.
+    static constexpr int kPieceChars = 4000;
+    // Text that streams in is shown at most this often, however fast it comes.
+    static constexpr int kLiveRefreshMs = 50;
+    // Answers longer than this are rendered on the pass after their end.
+    static constexpr int kDeferredRenderChars = 64 * 1024;
+    bool m_renderPending = false;
+    QTimer* m_liveTimer = nullptr;
+    QString m_retryNote;      // the wait before a retry, while the turn runs
+    bool m_detailOpen = false;  // the failure's raw answer is shown
     QWidget* m_noticeArea = nullptr;
     QVBoxLayout* m_noticeLayout = nullptr;
     QFrame* m_footer = nullptr;

@@ -5,6 +5,7 @@
 // user has seen its full address and agreed.
 
 #include "ai/ui/turncard.h"
+#include "ai/ui/answertext.h"
 #include "ai/ui/turncard_p.h"
 
 #include "ui/messagebox.h"
@@ -25,17 +26,31 @@
 
 namespace tessary {
 
+using turncard_p::InertDocument;
+
 namespace {
 
-// A document that never fetches anything: images, style sheets and every
-// other resource come back empty whatever their address.
-class InertDocument : public QTextDocument {
-public:
-    using QTextDocument::QTextDocument;
+// The first character after up to three spaces, which decides whether a
+// line can be a rule or a fence at all (most lines of an answer cannot).
+QChar leadingMark(const QString& line)
+{
+    int i = 0;
+    while (i < 3 && i < line.size() && line.at(i) == QLatin1Char(' '))
+        ++i;
+    return i < line.size() ? line.at(i) : QChar();
+}
 
-protected:
-    QVariant loadResource(int, const QUrl&) override { return QVariant(); }
-};
+bool mayBeFence(const QString& line)
+{
+    const QChar c = leadingMark(line);
+    return c == QLatin1Char('`') || c == QLatin1Char('~');
+}
+
+bool mayBeRule(const QString& line)
+{
+    const QChar c = leadingMark(line);
+    return c == QLatin1Char('-') || c == QLatin1Char('*') || c == QLatin1Char('_');
+}
 
 }  // namespace
 
@@ -48,12 +63,12 @@ QStringList markdown::splitAtRules(const QString& text)
     bool prevBlank = true;
     bool inFence = false;
     for (const QString& line : text.split(QLatin1Char('\n'))) {
-        const bool isFence = fence.match(line).hasMatch();
+        const bool isFence = mayBeFence(line) && fence.match(line).hasMatch();
         const bool wasInFence = inFence;
         if (isFence)
             inFence = !inFence;
         const bool outside = isFence ? wasInFence : !wasInFence;
-        if (prevBlank && outside && rule.match(line).hasMatch()) {
+        if (prevBlank && outside && mayBeRule(line) && rule.match(line).hasMatch()) {
             pieces << current.join(QLatin1Char('\n'));
             current.clear();
             continue;
@@ -84,7 +99,7 @@ QList<markdown::Segment> markdown::splitCodeBlocks(const QString& text)
         current.clear();
     };
     for (const QString& line : text.split(QLatin1Char('\n'))) {
-        if (fence.match(line).hasMatch()) {
+        if (mayBeFence(line) && fence.match(line).hasMatch()) {
             flush(inFence);
             inFence = !inFence;
             continue;
@@ -96,9 +111,9 @@ QList<markdown::Segment> markdown::splitCodeBlocks(const QString& text)
     return out;
 }
 
-QString markdown::toSafeHtml(const QString& text)
+void markdown::fillSafe(QTextDocument* target, const QString& text)
 {
-    InertDocument doc;
+    QTextDocument& doc = *target;
     doc.setMarkdown(text, QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub |
                                                           QTextDocument::MarkdownNoHTML));
     // Images become their alt text; collected first, replaced from the end so
@@ -134,6 +149,12 @@ QString markdown::toSafeHtml(const QString& text)
         cursor.removeSelectedText();
         cursor.insertText(img.alt, img.format);
     }
+}
+
+QString markdown::toSafeHtml(const QString& text)
+{
+    InertDocument doc;
+    fillSafe(&doc, text);
     QString html = doc.toHtml();
     // Belt and braces: a rich-text label must never see an image element.
     static const QRegularExpression imgTag(QStringLiteral("<img\\b[^>]*>"),
@@ -179,13 +200,13 @@ bool markdown::openLinkAfterConfirm(QWidget* parent, const QString& link)
     return QDesktopServices::openUrl(url);
 }
 
-void markdown::setLinkColour(QLabel* label)
+void markdown::setLinkColour(QWidget* widget)
 {
     // Rich-text anchors take the palette's link colour, not the style sheet's.
-    QPalette palette = label->palette();
+    QPalette palette = widget->palette();
     palette.setColor(QPalette::Link, ui::c(ui::Role::BrandBright));
     palette.setColor(QPalette::LinkVisited, ui::c(ui::Role::BrandBright));
-    label->setPalette(palette);
+    widget->setPalette(palette);
 }
 
 void markdown::showInLabel(QLabel* label, const QString& text)
@@ -203,9 +224,44 @@ void markdown::showInLabel(QLabel* label, const QString& text)
     }
 }
 
+int markdown::pieceLength(const QString& text, int from, int maxChars)
+{
+    const int rest = int(text.size()) - from;
+    if (rest <= maxChars)
+        return rest;
+    const QStringView window = QStringView(text).mid(from, maxChars);
+    // Not before half the limit, so a piece is never much shorter than it.
+    const qsizetype floor = maxChars / 2;
+    qsizetype at = window.lastIndexOf(QLatin1String("\n\n"));
+    if (at >= floor)
+        return int(at + 2);
+    at = window.lastIndexOf(QLatin1Char('\n'));
+    if (at >= floor)
+        return int(at + 1);
+    at = window.lastIndexOf(QLatin1Char(' '));
+    if (at >= floor)
+        return int(at + 1);
+    int n = maxChars;
+    if (text.at(from + n - 1).isHighSurrogate())
+        --n;
+    return n;
+}
+
+AnswerText* TurnCard::addAnswerPiece(AnswerText::Kind kind, const QString& text)
+{
+    auto* piece = new AnswerText(kind);
+    if (kind == AnswerText::Kind::Code)
+        piece->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    else if (kind == AnswerText::Kind::Markdown)
+        markdown::setLinkColour(piece);
+    piece->setSource(text);
+    m_answerLayout->addWidget(piece);
+    return piece;
+}
+
 void TurnCard::rebuildAnswer()
 {
-    clearLayout(m_answerLayout);
+    clearAnswer();
     m_liveAnswer = nullptr;
     if (m_record.end == AiTurnEnd::Running) {
         m_answerArea->hide();
@@ -215,6 +271,7 @@ void TurnCard::rebuildAnswer()
             appendText(QString());
         return;
     }
+    m_liveTimer->stop();
     const QString answer =
         (m_legacy ? (m_record.rounds.isEmpty() ? QString() : m_record.rounds.first().text) : m_record.answerText())
             .trimmed();
@@ -233,23 +290,18 @@ void TurnCard::rebuildAnswer()
                 m_answerLayout->addWidget(holder);
             }
             // Code goes in a box of its own, in a fixed-width font and never
-            // read as Markdown; the text around it is rendered as before.
+            // read as Markdown; the text around it is rendered as before. A
+            // long stretch goes in several pieces, each laid out when seen.
             for (const markdown::Segment& segment : markdown::splitCodeBlocks(pieces.at(i))) {
-                auto* label = new QLabel;
-                label->setObjectName(QStringLiteral("TurnAnswer"));
-                label->setWordWrap(true);
-                if (segment.code) {
-                    label->setProperty("tvCode", true);
-                    label->setProperty("rawText", segment.text);
-                    label->setTextFormat(Qt::PlainText);
-                    label->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-                    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-                    label->setText(segment.text);
-                } else {
-                    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
-                    markdown::showInLabel(label, segment.text);
-                }
-                m_answerLayout->addWidget(label);
+                const AnswerText::Kind kind =
+                    segment.code ? AnswerText::Kind::Code : AnswerText::Kind::Markdown;
+                int from = 0;
+                do {
+                    const int n = markdown::pieceLength(segment.text, from, kPieceChars);
+                    const QString text = segment.text.mid(from, n);
+                    from += n;
+                    addAnswerPiece(kind, segment.code ? text : text.trimmed());
+                } while (from < segment.text.size());
             }
         }
         return;

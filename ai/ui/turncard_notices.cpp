@@ -3,6 +3,7 @@
 // computer control after a step was refused for want of it.
 
 #include "ai/ui/turncard.h"
+#include "ai/ui/answertext.h"
 #include "ai/ui/turncard_p.h"
 
 #include "core/configmanager.h"
@@ -11,6 +12,7 @@
 #include "ui/messagebox.h"
 #include "ui/palette.h"
 
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -39,13 +41,17 @@ void TurnCard::rebuildNotice()
 {
     clearLayout(m_noticeLayout);
     m_noticeArea->hide();
-    if (m_legacy || isRunning() || m_record.end == AiTurnEnd::Running || m_record.end == AiTurnEnd::Completed)
+    // While the turn runs, only the wait before a retry has a notice.
+    const bool retryWait = !m_legacy && m_record.end == AiTurnEnd::Running && !m_retryNote.isEmpty();
+    if (!retryWait &&
+        (m_legacy || isRunning() || m_record.end == AiTurnEnd::Running || m_record.end == AiTurnEnd::Completed))
         return;
 
     const char* frameName = "TurnNoticeWarn";
     Kind kind = Kind::Info;
     Role role = Role::Warning;
     QString text;
+    QString detail;
     QList<QPushButton*> buttons;
     auto onAct = [this, &buttons](const QString& label, Kind icon, auto&& slot) {
         QPushButton* b = makeAct(label, int(icon));
@@ -54,7 +60,7 @@ void TurnCard::rebuildNotice()
         buttons << b;
     };
     const auto sendContinue = [this] { emit sendRequested(QStringLiteral("继续")); };
-    switch (m_record.end) {
+    switch (retryWait ? AiTurnEnd::Running : m_record.end) {
     case AiTurnEnd::Stopped:
         frameName = "TurnNoticeInfo";
         kind = Kind::Info;
@@ -87,17 +93,24 @@ void TurnCard::rebuildNotice()
         kind = Kind::Close;
         role = Role::Danger;
         text = m_record.error.isEmpty() ? tr("请求失败") : m_record.error;
+        detail = m_record.errorDetail;
         if (m_latest && !m_userText.isEmpty())
             onAct(tr("重试"), Kind::Refresh, [this] { emit resendRequested(m_userText); });
         QPushButton* settings = makeAct(tr("去 AI 设置"), int(Kind::Sliders));
         connect(settings, &QPushButton::clicked, this, &TurnCard::aiSettingsRequested);
         buttons << settings;
         QPushButton* copy = makeAct(tr("复制错误"), int(Kind::Copy));
-        connect(copy, &QPushButton::clicked, this, [text] { ClipboardService::instance().setText(text); });
+        const QString copied = detail.isEmpty() ? text : text + QStringLiteral("\n\n") + detail;
+        connect(copy, &QPushButton::clicked, this, [copied] { ClipboardService::instance().setText(copied); });
         buttons << copy;
         break;
     }
     case AiTurnEnd::Running:
+        frameName = "TurnNoticeInfo";
+        kind = Kind::Clock;
+        role = Role::TextSecondary;
+        text = m_retryNote;
+        break;
     case AiTurnEnd::Completed: return;
     }
 
@@ -108,15 +121,52 @@ void TurnCard::rebuildNotice()
     h->setContentsMargins(12, 8, 8, 8);
     h->setSpacing(8);
     h->addWidget(makeIconLabel(int(kind), int(role), 15), 0, Qt::AlignTop);
-    QLabel* label = turncard_p::textLabel(text, "TurnNoticeText", nullptr);
+    // The first line says what failed; the lines under it are the service's
+    // own words and the program's advice.
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    const qsizetype nl = text.indexOf(QLatin1Char('\n'));
+    QLabel* label = turncard_p::textLabel(nl < 0 ? text : text.left(nl), "TurnNoticeText", nullptr);
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    h->addWidget(label, 1);
+    texts->addWidget(label);
+    const QString more = nl < 0 ? QString() : text.mid(nl + 1).trimmed();
+    if (!more.isEmpty()) {
+        QLabel* body = turncard_p::textLabel(more, "TurnNoticeMore", nullptr);
+        body->setWordWrap(true);
+        body->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        texts->addWidget(body);
+    }
+    AnswerText* raw = nullptr;
+    if (!detail.isEmpty()) {
+        // What the service sent, as it came: behind a toggle, for a closer look.
+        QPushButton* toggle = makeAct(m_detailOpen ? tr("收起原始内容") : tr("显示原始内容"),
+                                      int(m_detailOpen ? Kind::ChevronDown : Kind::ArrowRight));
+        toggle->setObjectName(QStringLiteral("TurnDetailToggle"));
+        raw = new AnswerText(AnswerText::Kind::Code);
+        raw->setObjectName(QStringLiteral("TurnErrorDetail"));
+        raw->setProperty("tvCode", true);
+        raw->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        raw->setSource(detail);
+        raw->setVisible(m_detailOpen);
+        connect(toggle, &QPushButton::clicked, this, [this] {
+            m_detailOpen = !m_detailOpen;
+            rebuildNotice();
+        });
+        auto* row = new QHBoxLayout;
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(toggle);
+        row->addStretch(1);
+        texts->addLayout(row);
+        texts->addWidget(raw);
+    }
+    h->addLayout(texts, 1);
     for (QPushButton* b : buttons)
         h->addWidget(b, 0, Qt::AlignTop);
     m_noticeLayout->addWidget(frame);
     m_noticeArea->show();
     m_noticeLayout->setContentsMargins(16, 0, 16, 8);
+    refreshIcons();
 }
 
 QString TurnCard::armDurationText(int seconds)

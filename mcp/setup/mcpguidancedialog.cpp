@@ -1,6 +1,7 @@
 #include "mcp/setup/mcpguidancedialog.h"
 
 #include "core/pathdisplay.h"
+#include "ui/markdown.h"
 #include "ui/messagebox.h"
 #include "ui/palette.h"
 #include "ui/plaintext.h"
@@ -54,8 +55,9 @@ McpGuidanceDialog::McpGuidanceDialog(mcpguidance::Kind kind, const QString& pres
     root->setContentsMargins(16, 14, 16, 14);
     root->setSpacing(10);
     root->addWidget(makeHint(
-        tr("一键接入只是让 AI「连得上」，这一步告诉它「该怎么用」—— 优先用界面元素而不是猜坐标、操作完要回读确认、"
-           "后台模式的边界在哪。规则写在一对标记之间，只替换标记内部，你自己写的内容原样保留，写前还会自动备份。")));
+        tr("一键接入只是让 AI「连得上」，这一步告诉它「该怎么用」—— 先找到控件上的字或看清位置再点、绝不猜坐标、"
+           "操作完要回读确认，以及这台电脑上哪些事做不了。规则写在一对标记之间，只替换标记内部，"
+           "你自己写的内容原样保留，写前还会自动备份。")));
 
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
@@ -106,11 +108,14 @@ McpGuidanceDialog::McpGuidanceDialog(mcpguidance::Kind kind, const QString& pres
     grid->addWidget(m_editor, 1, 1);
     root->addLayout(grid, 1);
 
-    auto* merging = makeHint(
+    // Markdown with the markers in code spans: drawn as code, the marker
+    // shown as the text it is.
+    auto* merging = makeHint(QString());
+    merging->setTextFormat(Qt::RichText);
+    merging->setText(ui::markdownToHtml(
         tr("合并方式：规则被 `<!-- TESSARY:GUIDANCE:BEGIN -->` … `END` 一对标记圈起来。已有该块就只替换块内，"
            "没有就追加到末尾；块外内容（包括块后面的）一律不动。原文件会备份为同名 `.tessary.bak`。"
-           "写入后已在跑的 AI 会话需要重启才会读到新规则。"));
-    merging->setTextFormat(Qt::PlainText);
+           "写入后已在跑的 AI 会话需要重启才会读到新规则。")));
     root->addWidget(merging);
 
     auto* buttons = new QHBoxLayout;
@@ -188,26 +193,26 @@ void McpGuidanceDialog::syncSelection()
     QString writeText = tr("写入");
     switch (target->state) {
     case mcpguidance::Missing:
-        badge = QStringLiteral("○ 未创建");
+        badge = tr("○ 未创建");
         role = ui::Role::TextSecondary;
         action = tr("该文件还不存在 —— 写入会新建它，内容只有 Tessary 的规则块。");
         m_current->setPlainText(tr("（该文件还不存在 —— 写入时会自动创建）"));
         writeText = tr("新建并写入");
         break;
     case mcpguidance::NoBlock:
-        badge = QStringLiteral("○ 未写入");
+        badge = tr("○ 未写入");
         role = ui::Role::BrandBright;
         action = tr("文件已存在但还没有 Tessary 规则 —— 写入会**追加到末尾**，你原有的内容一行不动。");
         m_current->setPlainText(target->content);
         break;
     case mcpguidance::Current:
-        badge = QStringLiteral("✓ 已是最新");
+        badge = tr("✓ 已是最新");
         role = ui::Role::Success;
         action = tr("规则已是最新版本 —— 再次写入只会用右栏内容替换标记块内部（改过右栏才需要写）。");
         m_current->setPlainText(target->content);
         break;
     default:
-        badge = QStringLiteral("⚠ 可更新");
+        badge = tr("⚠ 可更新");
         role = ui::Role::BrandBright;
         action = tr("规则是旧版本 —— 写入会**就地替换标记块内部**，块外你自己写的内容一行不动。");
         m_current->setPlainText(target->content);

@@ -15,6 +15,7 @@
 #include "ui/button.h"
 #include "ui/card.h"
 #include "ui/flowlayout.h"
+#include "ui/messagebox.h"
 #include "ui/pill.h"
 #include "ui/plaintext.h"
 #include "ui/qsstemplate.h"
@@ -136,6 +137,34 @@ void McpPanel::showEvent(QShowEvent* event)
     HubPage::showEvent(event);
     syncAutomationFromStore();
     refreshClients();
+    // The page may have been built long before: what it shows is read now.
+    refreshAudit();
+    if (m_auditWatch)
+        m_auditWatch->start();
+}
+
+void McpPanel::hideEvent(QHideEvent* event)
+{
+    HubPage::hideEvent(event);
+    if (m_auditWatch)
+        m_auditWatch->stop();
+}
+
+void McpPanel::explainMcp(QWidget* parent)
+{
+    // Only what this build's tools do here: no UI-element lookup, no typing,
+    // no arranging of windows and no background desktop on this platform.
+    TessaryMessageBox::info(
+        parent, tr("MCP 是什么"),
+        tr("MCP（Model Context Protocol）是 AI 客户端调用外部工具的一套约定。\n\n"
+           "Tessary 在这里是**被调用的那一方**：它把截屏、翻历史、在图上标注、钉图、"
+           "列出和截取窗口、移动和点按鼠标这些能力打包成工具，交给你自己的 AI 客户端"
+           "（Claude Code / Cursor / Codex 等）。\n\n"
+           "接上之后，你可以直接对 AI 说「看一下我屏幕」「把刚才那张截图标出来」，"
+           "它就会通过这条通道调用 Tessary 来做。\n\n"
+           "这条通道上的每一次调用都会写进本机审计（不上传），并且受本页的门控开关约束 —— "
+           "关掉的能力，AI 调到就直接被拒。"),
+        TessaryMessageBox::Format::Markdown);
 }
 
 void McpPanel::applyTheme()

@@ -60,6 +60,8 @@ public:
     void showToast(const QString& text, ToastKind kind);
 
     static QString panelStyleSheet();
+    // "What is MCP": what the page is for, in words a newcomer follows.
+    static void explainMcp(QWidget* parent);
     // Selects the arming duration's item, adding "n 秒（自定义）" for a
     // stored number the list lacks.
     static void selectArmSecs(QComboBox* box, int secs);
@@ -76,6 +78,7 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void applyTheme();
@@ -94,6 +97,8 @@ private:
     ui::Card* buildAutomationCard();
     ui::Card* buildAuditCard();
     void exportAuditCsv();
+    // What changes with every audited call: the count and the newest row.
+    static QString auditMark();
     void onAlwaysAllowRevoked();
     int armSecs() const;
 
@@ -136,6 +141,9 @@ private:
     // Thumbnails decoded and scaled once per audit row, so a keystroke in
     // the filter only rebuilds the table.
     QHash<qint64, QPixmap> m_auditThumbs;
+    // While the page shows, the audit is read again when calls come in.
+    QTimer* m_auditWatch = nullptr;
+    QString m_auditSeen;
 };
 
 }  // namespace tessary

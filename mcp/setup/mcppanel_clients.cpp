@@ -166,8 +166,8 @@ ui::Card* McpPanel::makeClientCard(const mcpsetup::McpClient& client)
         ui::setPlainToolTip(rules, key == QLatin1String("cursor")
                                        ? tr("Cursor 没有全局记忆文件 —— 规则是项目级的，点开会把正文复制到剪贴板，"
                                             "粘到项目根的 AGENTS.md 或 .cursor/rules/ 里")
-                                       : tr("告诉 AI 该怎么用 Tessary（优先用界面元素而不是猜坐标、操作完要回读确认、"
-                                            "后台模式的边界）。写入前可与现有文件左右对照。"));
+                                       : tr("告诉 AI 该怎么用 Tessary（先找到再点、绝不猜坐标、操作完要回读确认、"
+                                            "这台电脑上做不了的事）。写入前可与现有文件左右对照。"));
         connect(rules, &QPushButton::clicked, this, [this, key, rules] {
             if (key == QLatin1String("cursor")) {
                 QGuiApplication::clipboard()->setText(mcpguidance::suggestedBody(mcpguidance::Kind::Cursor));

@@ -1,4 +1,6 @@
-// Install, remove and check of our entry in the JSON client files.
+// Install, remove and check of our entry in the JSON client files. A file
+// the client writes comments into is edited in place (mcpsetup_jsonc.cpp);
+// the others are written anew by Qt's writer.
 
 #include "mcp/setup/mcpsetup.h"
 #include "mcp/setup/mcpsetup_p.h"
@@ -48,7 +50,7 @@ QByteArray serialize(const QJsonObject& root)
 
 }  // namespace
 
-ConfigFileRead readConfigObject(const QString& path)
+ConfigFileRead readConfigObject(const QString& path, bool commented)
 {
     ConfigFileRead r;
     const QFileInfo info(path);
@@ -74,7 +76,7 @@ ConfigFileRead readConfigObject(const QString& path)
         return r;
     }
     QJsonParseError err;
-    const QJsonDocument doc = QJsonDocument::fromJson(r.bytes, &err);
+    const QJsonDocument doc = QJsonDocument::fromJson(commented ? jsoncStrict(r.bytes) : r.bytes, &err);
     if (err.error != QJsonParseError::NoError) {
         r.error = err.errorString();
         return r;
@@ -111,7 +113,9 @@ InstallResult installToFile(const QString& path, ClientFormat format)
 
     const QString key = jsonTopKey(format);
     const QString entryName = serverEntryName();
+    const bool commented = writesComments(format);
     QJsonObject root;
+    QByteArray original;
     const QFileInfo info(path);
     if (info.exists() && info.size() > 0) {
         QFile file(path);
@@ -134,7 +138,7 @@ InstallResult installToFile(const QString& path, ClientFormat format)
             res.backupPath = backup;
 
             QJsonParseError err;
-            const QJsonDocument doc = QJsonDocument::fromJson(bytes, &err);
+            const QJsonDocument doc = QJsonDocument::fromJson(commented ? jsoncStrict(bytes) : bytes, &err);
             QString parseProblem;
             if (err.error != QJsonParseError::NoError)
                 parseProblem = err.errorString();
@@ -148,19 +152,23 @@ InstallResult installToFile(const QString& path, ClientFormat format)
                 res.error = QObject::tr("原文件 JSON 解析失败：%1（已备份到 %2，未修改原文件）").arg(parseProblem, backup);
                 return res;
             }
+            // A file edited in place keeps its numbers as written.
             QString lost;
-            if (!jsonNumbersSurvive(bytes, &lost)) {
+            if (!commented && !jsonNumbersSurvive(bytes, &lost)) {
                 res.error = QObject::tr("原文件含有无法原样保留的数值 %1（已备份到 %2，未修改原文件）").arg(lost, backup);
                 return res;
             }
+            original = bytes;
         }
     }
 
     QJsonObject servers;
     serversObject(root, key, &servers);
     res.replaced = servers.contains(entryName);
-    servers.insert(entryName, buildJsonEntry(format));
+    const QJsonObject entry = buildJsonEntry(format);
+    servers.insert(entryName, entry);
 
+    QStringList stale;
     for (const char* name : kOurNames) {
         const QString sibling = QLatin1String(name);
         if (sibling == entryName || !servers.contains(sibling))
@@ -168,13 +176,23 @@ InstallResult installToFile(const QString& path, ClientFormat format)
         const QString command = extractCommand(format, servers.value(sibling));
         if (!commandFileExists(command)) {
             servers.remove(sibling);
+            stale << sibling;
             ++res.staleRemoved;
         }
     }
     root.insert(key, servers);
 
+    QByteArray written;
+    if (!commented) {
+        written = serialize(root);
+    } else if (!jsoncEditServers(original, key, entryName, entry, stale, &written)) {
+        // The file parsed above, so this is our fault, not the file's.
+        res.error = QObject::tr("原文件 JSON 解析失败：%1（已备份到 %2，未修改原文件）")
+                        .arg(notObjectText(QString()), res.backupPath);
+        return res;
+    }
     QString writeError;
-    if (!writeFileAtomically(path, serialize(root), &writeError)) {
+    if (!writeFileAtomically(path, written, &writeError)) {
         res.error = QObject::tr("无法写入：%1").arg(pathdisplay::forDisplay(path));
         qCWarning(txService).noquote() << QStringLiteral("MCP install write failed · path=%1 · %2").arg(path, writeError);
         return res;
@@ -197,7 +215,8 @@ InstallResult removeFromFile(const QString& path, ClientFormat format)
 
     const QString key = jsonTopKey(format);
     const QString entryName = serverEntryName();
-    const ConfigFileRead read = readConfigObject(path);
+    const bool commented = writesComments(format);
+    const ConfigFileRead read = readConfigObject(path, commented);
     if (!read.exists) {
         res.ok = true;
         return res;
@@ -212,7 +231,7 @@ InstallResult removeFromFile(const QString& path, ClientFormat format)
         return res;
     }
     QString lost;
-    if (!jsonNumbersSurvive(read.bytes, &lost)) {
+    if (!commented && !jsonNumbersSurvive(read.bytes, &lost)) {
         res.error = QObject::tr("原文件含有无法原样保留的数值 %1，未改动").arg(lost);
         return res;
     }
@@ -226,8 +245,15 @@ InstallResult removeFromFile(const QString& path, ClientFormat format)
     servers.remove(entryName);
     QJsonObject root = read.root;
     root.insert(key, servers);
+    QByteArray written;
+    if (!commented) {
+        written = serialize(root);
+    } else if (!jsoncRemoveServer(read.bytes, key, entryName, &written)) {
+        res.error = QObject::tr("原文件 JSON 解析失败，未改动");
+        return res;
+    }
     QString writeError;
-    if (!writeFileAtomically(path, serialize(root), &writeError)) {
+    if (!writeFileAtomically(path, written, &writeError)) {
         res.error = QObject::tr("无法写入：%1").arg(pathdisplay::forDisplay(path));
         qCWarning(txService).noquote() << QStringLiteral("MCP remove write failed · path=%1 · %2").arg(path, writeError);
         return res;
@@ -244,7 +270,7 @@ IntegrationCheck checkIntegration(const QString& path, ClientFormat format)
     if (format == ClientFormat::TomlCodex)
         return tomlCheck(path);
     IntegrationCheck check;
-    const ConfigFileRead read = readConfigObject(path);
+    const ConfigFileRead read = readConfigObject(path, writesComments(format));
     if (!read.exists)
         return check;
     QJsonObject servers;

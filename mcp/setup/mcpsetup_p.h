@@ -35,7 +35,27 @@ struct ConfigFileRead {
 
 // Reads a JSON configuration. A top level that is not an object counts as a
 // parse error: rewriting it as an object would throw the client's data away.
-ConfigFileRead readConfigObject(const QString& path);
+// `commented` reads comments and trailing commas too (jsonc below).
+ConfigFileRead readConfigObject(const QString& path, bool commented = false);
+
+// ---- JSON with comments (Zed's settings) ---------------------------------
+// Whether the client writes comments into its file: its file is read with
+// them and changed in place, never rewritten.
+bool writesComments(ClientFormat format);
+// The text with every comment blanked out by spaces (line breaks kept), and
+// also every trailing comma: the same positions, strict JSON when the text
+// was valid JSON with comments.
+QByteArray jsoncBlankComments(const QByteArray& text);
+QByteArray jsoncStrict(const QByteArray& text);
+// Sets member `setName` of the object under `key` of the top-level object
+// (adding the object when missing) and removes the members `removeNames`,
+// editing the text: every byte outside the changed members stays. False
+// when the text is no JSON object with comments.
+bool jsoncEditServers(const QByteArray& text, const QString& key, const QString& setName,
+                      const QJsonObject& setValue, const QStringList& removeNames, QByteArray* out);
+// Takes member `name` out of the object under `key`; the text unchanged when
+// there is none.
+bool jsoncRemoveServer(const QByteArray& text, const QString& key, const QString& name, QByteArray* out);
 
 // "<path>.bak.yyyyMMdd_HHmmss", with "_1", "_2" ... while that name exists.
 QString uniqueBackupPath(const QString& path);

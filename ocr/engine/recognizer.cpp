@@ -22,6 +22,9 @@ namespace {
 // A reading at or above this confidence is kept without asking the other
 // model.
 constexpr int kSureConfidence = 80;
+// An English reading at or above this confidence of a line without the
+// dense columns of Chinese is kept too.
+constexpr int kFairConfidence = 60;
 
 bool isCurlyQuote(QChar c)
 {
@@ -64,9 +67,20 @@ struct Recognizer::Worker {
             return r;
         api->SetImage(line.pixels.data(), line.width, line.height, 1, line.width);
         api->SetSourceResolution(int(std::lround(96 * scale)));
-        if (api->Recognize(nullptr) == 0) {
-            std::unique_ptr<char[]> utf8(api->GetUTF8Text());
-            QString raw = utf8 ? QString::fromUtf8(utf8.get()).simplified() : QString();
+        const auto recognise = [&] {
+            std::unique_ptr<char[]> utf8(api->Recognize(nullptr) == 0 ? api->GetUTF8Text() : nullptr);
+            return utf8 ? QString::fromUtf8(utf8.get()).simplified() : QString();
+        };
+        QString raw = recognise();
+        // The line's own layout analysis at times finds no text line in a
+        // picture that holds one (a short label with an ellipsis on a
+        // button): the picture is then read as the one line it is.
+        if (raw.isEmpty()) {
+            api->SetPageSegMode(tesseract::PSM_RAW_LINE);
+            raw = recognise();
+            api->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+        }
+        {
             const MiddleDots dots = containsIdeographs(raw) ? middleDots(api, line) : MiddleDots{};
             if (containsCjk(raw))
                 spaceByGaps(api, &raw);
@@ -289,10 +303,10 @@ struct Recognizer::Worker {
         *text = out + text->mid(cursor);
     }
 
-    // The Chinese model reads Latin words in a Chinese line with its own
-    // Latin, which confuses l and L, d and 4: each run of Latin words is
-    // read again by the English model, and its reading kept when it is at
-    // least as sure.
+    // The Chinese model reads Latin words, numbers and the marks of code in
+    // a Chinese line with its own Latin, which confuses l and L, d and 4, 0
+    // and 6, * and #: each run of them is read again by the English model,
+    // and its reading kept when it is at least as sure.
     static void rereadLatinRuns(tesseract::TessBaseAPI* api, tesseract::TessBaseAPI* latin, const Gray& line,
                                 double scale, QString* text)
     {
@@ -316,13 +330,15 @@ struct Recognizer::Worker {
             // A curly quote glued to a Latin word is the model's reading of
             // the gap before it, as often as a quote of the screen's: the
             // English model, which sees real quotes too, decides.
-            bool letter = false;
+            bool symbol = false;
             for (QChar c : std::as_const(word.text)) {
                 if (c.unicode() >= 0x80 && !isCurlyQuote(c))
                     word.latin = false;
-                letter = letter || c.isLetter();
+                symbol = symbol || c.isLetterOrNumber();
             }
-            word.latin = word.latin && letter;
+            // Marks of code ("/*", "*/", "->") too: the Chinese model
+            // reads their stars as "#" and "水".
+            word.latin = word.latin && (symbol || word.text.size() >= 2);
             words.push_back(word);
         } while (it->Next(tesseract::RIL_WORD));
         if (words.empty())
@@ -359,14 +375,10 @@ struct Recognizer::Worker {
                 ++j;
             }
             const float runConfidence = sum / float(j - i);
-            int letters = 0;
+            int symbols = 0;
             for (size_t k = i; k < j; ++k)
-                letters += int(std::count_if(words[k].text.begin(), words[k].text.end(), [](QChar c) { return c.isLetter(); }));
-            // A hexadecimal word that the Chinese model read with a
-            // digit for one of its letters is worth a second reading.
-            const int symbols = int(std::count_if(words[i].text.begin(), words[i].text.end(),
-                                                  [](QChar c) { return c.isLetterOrNumber(); }));
-            if (letters < 2 && !(letters == 1 && j == i + 1 && symbols >= 6)) {
+                symbols += int(words[k].text.size());
+            if (symbols < 2) {
                 i = j;
                 continue;
             }
@@ -432,7 +444,8 @@ bool Recognizer::init(const QString& dataDir, const QStringList& languages, int 
 
 std::vector<ReadLine> Recognizer::read(const Gray& image)
 {
-    const std::vector<TextLine> lines = findLines(image);
+    Gray cleaned;
+    const std::vector<TextLine> lines = findLines(image, &cleaned);
     std::vector<ReadLine> out(lines.size());
     std::atomic<size_t> next{0};
     const auto work = [&](Worker* w) {
@@ -441,7 +454,7 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
             if (i >= lines.size())
                 return;
             double scale = 1;
-            const Gray prepared = prepareLine(image, lines[i].box, &scale);
+            const Gray prepared = prepareLine(cleaned, lines[i].box, &scale);
             // The line's picture tells its script, so a line of Latin text
             // costs the Chinese model nothing when English reads it well.
             const bool chineseFirst = w->chinese && (!w->english || looksIdeographic(prepared));
@@ -461,21 +474,29 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
             // of dense characters stay apart.
             const Gray softened = scale >= 2 ? smoothed(prepared) : Gray{};
             const Gray& latinPicture = scale >= 2 ? softened : prepared;
+            const Gray dark = darkened(prepared);
             const auto readLine = [&](tesseract::TessBaseAPI* api, tesseract::TessBaseAPI* latin) {
                 if (api != w->chinese.get())
                     return Worker::readWith(api, latinPicture, scale);
                 if (!sharpen)
-                    return Worker::readWith(api, prepared, scale, latin, &latinPicture);
-                Reading r = Worker::readWith(api, binarised(prepared), scale, latin, &latinPicture);
+                    return Worker::readWith(api, dark, scale, latin, &latinPicture);
+                Reading r = Worker::readWith(api, binarised(dark), scale, latin, &latinPicture);
                 if (!containsIdeographs(r.text))
-                    r = Worker::readWith(api, prepared, scale, latin, &latinPicture);
+                    r = Worker::readWith(api, dark, scale, latin, &latinPicture);
                 return r;
             };
             Reading best = readLine(first, chineseFirst ? second : nullptr);
             const bool cjk = containsIdeographs(best.text);
             // English alone spaces Latin words that the Chinese model runs
             // together; Chinese text read by English alone is noise.
-            const bool tryOther = second && (chineseFirst ? !cjk : best.confidence < kSureConfidence);
+            // A line with no column crossing four strokes that English
+            // reads fairly well is no Chinese (a small Chinese label, whose
+            // strokes run together, is read poorly): the Chinese model is not
+            // asked to read it again.
+            const bool tryOther =
+                second && (chineseFirst ? !cjk
+                                        : best.confidence < kSureConfidence &&
+                                              (best.confidence < kFairConfidence || denseColumns(prepared) > 0));
             if (tryOther) {
                 const Reading other = readLine(second, chineseFirst ? nullptr : first);
                 const bool otherCjk = containsIdeographs(other.text);
@@ -484,15 +505,7 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
                 if (take && !other.text.isEmpty())
                     best = other;
             }
-            Box ink = lines[i].box;
-            // The contrast mask reaches one pixel past the ink on each side.
-            if (ink.width() > 2 && ink.height() > 2) {
-                ++ink.left;
-                ++ink.top;
-                --ink.right;
-                --ink.bottom;
-            }
-            out[i] = {best.text, ink, std::clamp(best.confidence / 100.0, 0.0, 1.0)};
+            out[i] = {best.text, lines[i].box, std::clamp(best.confidence / 100.0, 0.0, 1.0)};
         }
     };
     std::vector<std::thread> threads;

@@ -1,4 +1,5 @@
 #include "ocr/engine/screentext.h"
+#include "ocr/engine/screenmask.h"
 
 #include <algorithm>
 #include <array>
@@ -9,155 +10,13 @@ namespace tessary::ocrengine {
 
 namespace {
 
-// Grey steps between a pixel and its neighbours that count as an edge of
-// text: well under the contrast of light grey hints on white, well over the
-// step between a card and the page behind it.
-constexpr int kEdgeStep = 32;
-// Straight edges at least this long are panel, button and table borders.
-constexpr int kRuleLength = 48;
-// Edges between two flat regions count from this length.
-constexpr int kEdgeLength = 12;
+// Grounds this far apart are two panels (a list beside a form).
+constexpr int kPanelStep = 8;
 // Empty columns at least this wide, in multiples of the text height, part
 // columns of text; narrower gaps are spaces inside a line.
 constexpr double kColumnGap = 2.5;
 constexpr int kMinColumnGap = 24;
-// Lines taller than this are pictures, not screen text.
-constexpr int kMaxLineHeight = 96;
 constexpr int kMinLineHeight = 5;
-
-struct Mask {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> on;
-    bool at(int x, int y) const { return on[size_t(y) * size_t(width) + size_t(x)] != 0; }
-    uint8_t* row(int y) { return on.data() + size_t(y) * size_t(width); }
-    const uint8_t* row(int y) const { return on.data() + size_t(y) * size_t(width); }
-};
-
-// Local maximum minus local minimum over 3x3, thresholded.
-Mask contrastMask(const Gray& g)
-{
-    Mask m;
-    m.width = g.width;
-    m.height = g.height;
-    m.on.assign(size_t(g.width) * size_t(g.height), 0);
-    if (g.width < 3 || g.height < 3)
-        return m;
-    std::vector<uint8_t> hmax(m.on.size()), hmin(m.on.size());
-    for (int y = 0; y < g.height; ++y) {
-        const uint8_t* s = g.pixels.data() + size_t(y) * size_t(g.width);
-        uint8_t* mx = hmax.data() + size_t(y) * size_t(g.width);
-        uint8_t* mn = hmin.data() + size_t(y) * size_t(g.width);
-        for (int x = 0; x < g.width; ++x) {
-            const uint8_t a = s[std::max(0, x - 1)], b = s[x], c = s[std::min(g.width - 1, x + 1)];
-            mx[x] = std::max({a, b, c});
-            mn[x] = std::min({a, b, c});
-        }
-    }
-    for (int y = 0; y < g.height; ++y) {
-        const size_t up = size_t(std::max(0, y - 1)) * size_t(g.width);
-        const size_t mid = size_t(y) * size_t(g.width);
-        const size_t down = size_t(std::min(g.height - 1, y + 1)) * size_t(g.width);
-        uint8_t* out = m.row(y);
-        for (int x = 0; x < g.width; ++x) {
-            const int hi = std::max({hmax[up + size_t(x)], hmax[mid + size_t(x)], hmax[down + size_t(x)]});
-            const int lo = std::min({hmin[up + size_t(x)], hmin[mid + size_t(x)], hmin[down + size_t(x)]});
-            out[x] = hi - lo >= kEdgeStep ? 1 : 0;
-        }
-    }
-    return m;
-}
-
-// Removes straight edges that are not text: long thin runs with nothing
-// beside them (rules, underlines, borders), and shorter runs that part two
-// flat regions of different grey (the sides of buttons and panels). A stroke
-// of text has the same ground on both sides, and more text near it.
-void removeRules(Mask& m, const Gray& g)
-{
-    const int w = m.width, h = m.height;
-    // The pixels `d` away on both sides of a run, each side flat, differ
-    // by an edge's step.
-    const auto parts = [&](bool horizontal, int line, int from, int to) {
-        for (int d : {2, 3}) {
-            int loA = 255, hiA = 0, loB = 255, hiB = 0;
-            long sumA = 0, sumB = 0;
-            bool inside = true;
-            for (int i = from; i <= to; ++i) {
-                const int ax = horizontal ? i : line - d, ay = horizontal ? line - d : i;
-                const int bx = horizontal ? i : line + d, by = horizontal ? line + d : i;
-                if (ax < 0 || ay < 0 || bx >= w || by >= h) {
-                    inside = false;
-                    break;
-                }
-                const int a = g.at(ax, ay), b = g.at(bx, by);
-                loA = std::min(loA, a);
-                hiA = std::max(hiA, a);
-                loB = std::min(loB, b);
-                hiB = std::max(hiB, b);
-                sumA += a;
-                sumB += b;
-            }
-            if (!inside)
-                continue;
-            const long n = to - from + 1;
-            if (hiA - loA < kEdgeStep / 2 && hiB - loB < kEdgeStep / 2 && std::abs(sumA - sumB) >= kEdgeStep * n)
-                return true;
-        }
-        return false;
-    };
-    const auto clearAround = [&](bool horizontal, int line, int from, int to) {
-        int hits = 0;
-        for (int d : {-3, 3}) {
-            const int l = line + d;
-            if (l < 0 || l >= (horizontal ? h : w))
-                continue;
-            for (int i = from; i <= to; ++i)
-                hits += horizontal ? m.row(l)[i] : m.row(i)[l];
-        }
-        return hits * 100 < (to - from + 1) * 2 * 15;
-    };
-    const auto isRule = [&](bool horizontal, int line, int from, int to) {
-        const int len = to - from + 1;
-        return (len >= kRuleLength && clearAround(horizontal, line, from, to)) ||
-               (len >= kEdgeLength && parts(horizontal, line, from, to));
-    };
-    std::vector<std::array<int, 3>> erase, eraseV;  // line, from, to
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* r = m.row(y);
-        int x = 0;
-        while (x < w) {
-            if (!r[x]) {
-                ++x;
-                continue;
-            }
-            const int x0 = x;
-            while (x < w && r[x])
-                ++x;
-            if (isRule(true, y, x0, x - 1))
-                erase.push_back({y, x0, x - 1});
-        }
-    }
-    for (int x = 0; x < w; ++x) {
-        int y = 0;
-        while (y < h) {
-            if (!m.row(y)[x]) {
-                ++y;
-                continue;
-            }
-            const int y0 = y;
-            while (y < h && m.row(y)[x])
-                ++y;
-            if (isRule(false, x, y0, y - 1))
-                eraseV.push_back({x, y0, y - 1});
-        }
-    }
-    for (const auto& e : erase)
-        std::fill(m.row(e[0]) + e[1], m.row(e[0]) + e[2] + 1, uint8_t(0));
-    for (const auto& e : eraseV) {
-        for (int y = e[1]; y <= e[2]; ++y)
-            m.row(y)[e[0]] = 0;
-    }
-}
 
 struct Run {
     int start;
@@ -185,9 +44,38 @@ std::vector<Run> occupied(const std::vector<int>& profile)
 
 class Cutter {
 public:
-    explicit Cutter(const Mask& m)
+    Cutter(const Mask& m, const Gray& g, const std::vector<uint8_t>& rules)
         : m_mask(m)
+        , m_gray(g)
+        , m_rules(rules)
     {
+        m_lineHeight = stripLineHeight();
+    }
+
+    // Bands that hold more than one line, their rows touching through an
+    // underscore, a descender or a tall glyph, are as tall as two or more
+    // of the page's lines: they are cut where the fewest strokes cross.
+    void finish(std::vector<TextLine>* out)
+    {
+        // The strips' bands are often less than a whole line (letters
+        // without ascenders or descenders): the line's height is that of
+        // the bands found whole that are no taller than one line could be.
+        int typical = m_lineHeight;
+        std::vector<int> single;
+        for (const Box& b : m_leaves) {
+            if (b.height() * 10 < m_lineHeight * 16)
+                single.push_back(b.height());
+        }
+        if (!single.empty()) {
+            std::nth_element(single.begin(), single.begin() + long(single.size() / 2), single.end());
+            typical = std::max(typical, single[single.size() / 2]);
+        }
+        for (const Box& b : m_leaves) {
+            if (typical >= kMinLineHeight && b.height() * 10 >= typical * 16)
+                splitTouching(b, typical, out);
+            else
+                emit(b, out);
+        }
     }
 
     void cut(Box region, std::vector<TextLine>* out, int depth = 0)
@@ -198,6 +86,9 @@ public:
         region.top = rows.front().start;
         region.bottom = rows.back().end;
         std::vector<Run> cols = occupied(columnProfile(region));
+        // The ground of the narrower region may be another grey.
+        if (cols.empty())
+            return;
         for (Run& c : cols) {
             c.start += region.left;
             c.end += region.left;
@@ -205,7 +96,7 @@ public:
         region.left = cols.front().start;
         region.right = cols.back().end;
         if (depth > 64) {
-            emit(region, out);
+            m_leaves.push_back(region);
             return;
         }
 
@@ -214,13 +105,18 @@ public:
         for (const Run& r : rows)
             heights.push_back(r.end - r.start + 1);
         std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
-        const int textHeight = heights[heights.size() / 2];
+        // A band of several rows whose lines overlap (two columns of
+        // different line heights) is no measure of the text: the page's
+        // lines bound it.
+        int textHeight = heights[heights.size() / 2];
+        if (m_lineHeight > 0)
+            textHeight = std::min(textHeight, m_lineHeight * 3 / 2);
         const int gap = std::max(kMinColumnGap, int(std::lround(kColumnGap * textHeight)));
         std::vector<Box> columns;
         Box current = region;
         current.right = cols.front().end;
         for (size_t i = 1; i < cols.size(); ++i) {
-            if (cols[i].start - cols[i - 1].end - 1 >= gap) {
+            if (cols[i].start - cols[i - 1].end - 1 >= gap || ruleBetween(cols[i - 1].end, cols[i].start, region)) {
                 columns.push_back(current);
                 current.left = cols[i].start;
             }
@@ -242,33 +138,103 @@ public:
             }
             return;
         }
-        // One band, one column: a line, unless two lines touch.
-        if (region.height() > kMaxLineHeight / 2 && splitTouching(region, out, depth))
-            return;
-        emit(region, out);
+        // One band, one column: a line, unless two lines touch (finish).
+        m_leaves.push_back(region);
     }
 
 private:
+    // Whether a vertical rule (a panel's or a box's side) stands in the
+    // gap between columns `a` and `b` along most of the region: however
+    // narrow the gap, the two sides are apart.
+    //
+    // So does the edge between two panels of different grounds (a list
+    // beside a form), however faint: the gap's columns near its two ends
+    // are of different greys.
+    bool ruleBetween(int a, int b, const Box& r) const
+    {
+        if (b - a < 3)
+            return false;
+        int n = 0;
+        for (int y = r.top; y <= r.bottom; ++y) {
+            const uint8_t* row = m_rules.data() + size_t(y) * size_t(m_gray.width);
+            n += std::find(row + a + 1, row + b, uint8_t(2)) != row + b;
+        }
+        if (n * 2 >= r.height())
+            return true;
+        // Panels hold several lines; the columns looked at stand clear of
+        // the glyphs' faint edges.
+        if (b - a < 8 || r.height() < 3 * m_lineHeight)
+            return false;
+        const auto columnGround = [&](int x) { return ground(Box{x, r.top, x, r.bottom}); };
+        return std::abs(columnGround(a + 3) - columnGround(b - 3)) >= kPanelStep;
+    }
+
+    // The page's usual height of a line: bands of rows in narrow strips of
+    // the page (with the parts of a character such as 是 joined, as in a
+    // line), where the lines of columns side by side do not overlap and
+    // rows touch only where an underscore or a descender does.
+    int stripLineHeight() const
+    {
+        constexpr int strip = 48;
+        std::vector<int> heights;
+        for (int x = 0; x + strip / 2 <= m_gray.width; x += strip) {
+            const Box b{x, 0, std::min(m_gray.width - 1, x + strip - 1), m_gray.height - 1};
+            for (const Run& r : rowBands(b)) {
+                const int h = r.end - r.start + 1;
+                if (h >= kMinLineHeight && h <= kMaxLineHeight)
+                    heights.push_back(h);
+            }
+        }
+        if (heights.empty())
+            return 0;
+        std::nth_element(heights.begin(), heights.begin() + long(heights.size() / 2), heights.end());
+        return heights[heights.size() / 2];
+    }
+
+    // The region's most common grey.
+    int ground(const Box& b) const
+    {
+        std::array<int, 256> hist{};
+        for (int y = b.top; y <= b.bottom; ++y) {
+            const uint8_t* r = m_gray.pixels.data() + size_t(y) * size_t(m_gray.width);
+            for (int x = b.left; x <= b.right; ++x)
+                ++hist[r[x]];
+        }
+        return int(std::max_element(hist.begin(), hist.end()) - hist.begin());
+    }
+
+    // Ink per row: contrast pixels that differ from the region's ground.
+    // The contrast mask alone reaches a pixel past the strokes, which
+    // closes the gap of one or two pixels between the rows of a terminal.
     std::vector<int> rowProfile(const Box& b) const
     {
+        const int bg = ground(b);
         std::vector<int> p(size_t(b.height()), 0);
         for (int y = b.top; y <= b.bottom; ++y) {
             const uint8_t* r = m_mask.row(y);
+            const uint8_t* g = m_gray.pixels.data() + size_t(y) * size_t(m_gray.width);
             int n = 0;
             for (int x = b.left; x <= b.right; ++x)
-                n += r[x];
+                n += r[x] && std::abs(g[x] - bg) >= kEdgeStep;
             p[size_t(y - b.top)] = n;
         }
         return p;
     }
 
+    bool ink(int x, int y, int bg) const
+    {
+        return m_mask.at(x, y) && std::abs(m_gray.at(x, y) - bg) >= kEdgeStep;
+    }
+
     std::vector<int> columnProfile(const Box& b) const
     {
+        const int bg = ground(b);
         std::vector<int> p(size_t(b.width()), 0);
         for (int y = b.top; y <= b.bottom; ++y) {
             const uint8_t* r = m_mask.row(y);
+            const uint8_t* g = m_gray.pixels.data() + size_t(y) * size_t(m_gray.width);
             for (int x = b.left; x <= b.right; ++x)
-                p[size_t(x - b.left)] += r[x];
+                p[size_t(x - b.left)] += r[x] && std::abs(g[x] - bg) >= kEdgeStep;
         }
         return p;
     }
@@ -299,6 +265,13 @@ private:
                         bestGap = g;
                     }
                 }
+                // Underscores and underlines hang below their line: a flat
+                // sliver goes with the band above it, however near the
+                // next line's tops stand.
+                if (i > 0 && h <= 3 && runs[i].start - runs[i - 1].end - 1 <= 2 && flat(b, runs[i])) {
+                    best = i - 1;
+                    bestGap = runs[i].start - runs[i - 1].end - 1;
+                }
                 const int nh = runs[best].end - runs[best].start + 1;
                 const bool sliver = (h < 5 && bestGap <= 4) || (h * 100 < nh * 45 && bestGap * 10 <= nh * 3);
                 if (!sliver)
@@ -320,7 +293,89 @@ private:
                 break;
             }
         }
+        // The parts of characters such as 是 and 三, one or two rows apart:
+        // a band flatter than the glyphs in it is part of a line.
+        for (size_t i = 1; i < runs.size();) {
+            if (runs[i].start - runs[i - 1].end - 1 <= 2 && (flatterThanGlyphs(b, runs[i - 1]) || flatterThanGlyphs(b, runs[i]))) {
+                runs[i - 1].end = runs[i].end;
+                runs.erase(runs.begin() + long(i));
+            } else {
+                ++i;
+            }
+        }
+        // An underscore that touches the next line's tops: the band's top
+        // row holds strokes as long as a character is wide and nothing
+        // else, right under the band above. Its row goes up.
+        for (size_t i = 1; i < runs.size(); ++i) {
+            if (runs[i].start - runs[i - 1].end - 1 > 2 || runs[i].end - runs[i].start < kMinLineHeight)
+                continue;
+            int moved = 0;
+            while (moved < 2 && onlyLongStrokes(b, runs[i].start + moved))
+                ++moved;
+            if (moved > 0) {
+                runs[i - 1].end = runs[i].start + moved - 1;
+                runs[i].start += moved;
+            }
+        }
         return runs;
+    }
+
+    // Whether a band is less tall than seven tenths of the usual width of
+    // its glyphs (runs of inked columns no wider than twice the band is
+    // tall: wider ones are glyphs that touch).
+    bool flatterThanGlyphs(const Box& r, const Run& band) const
+    {
+        Box b = r;
+        b.top = band.start;
+        b.bottom = band.end;
+        const int h = b.height();
+        std::vector<int> widths;
+        for (const Run& c : occupied(columnProfile(b))) {
+            const int cw = c.end - c.start + 1;
+            if (cw <= 2 * h)
+                widths.push_back(cw);
+        }
+        if (widths.empty())
+            return false;
+        std::nth_element(widths.begin(), widths.begin() + long(widths.size() / 2), widths.end());
+        return h * 10 < widths[widths.size() / 2] * 7;
+    }
+
+    // Whether a row's ink is strokes at least a third of a line's height
+    // long, and only those.
+    bool onlyLongStrokes(const Box& r, int y) const
+    {
+        const int bg = ground(r);
+        const int least = std::max(4, m_lineHeight / 3);
+        int run = 0, strokes = 0;
+        for (int x = r.left; x <= r.right + 1; ++x) {
+            if (x <= r.right && ink(x, y, bg)) {
+                ++run;
+                continue;
+            }
+            if (run > 0 && run < least)
+                return false;
+            strokes += run > 0;
+            run = 0;
+        }
+        return strokes > 0;
+    }
+
+    // Whether a band of a few rows holds a horizontal stroke (an
+    // underscore's) several times as long as the band is tall.
+    bool flat(const Box& r, const Run& band) const
+    {
+        const int bg = ground(r);
+        const int h = band.end - band.start + 1;
+        for (int y = band.start; y <= band.end; ++y) {
+            int run = 0;
+            for (int x = r.left; x <= r.right; ++x) {
+                run = ink(x, y, bg) ? run + 1 : 0;
+                if (run >= std::max(4, 2 * h))
+                    return true;
+            }
+        }
+        return false;
     }
 
     // Whether most of the ink of band `a` stands within the columns that
@@ -372,26 +427,76 @@ private:
         return total >= 2 && paired * 10 >= total * 8;
     }
 
-    // A band of two lines whose ink touches: split at the emptiest row near
-    // the middle when that row is nearly empty.
-    bool splitTouching(const Box& b, std::vector<TextLine>* out, int depth)
+    // A band of `lines` lines whose ink touches: cut between two rows near
+    // each expected place, where the fewest ink pixels touch across the
+    // cut and the two rows beside it hold the least ink (the valley between
+    // one line's descenders and underscores and the next one's tops).
+    void splitTouching(const Box& b, int typical, std::vector<TextLine>* out)
     {
-        const std::vector<int> p = rowProfile(b);
         const int h = b.height();
-        const int peak = *std::max_element(p.begin(), p.end());
-        int best = -1;
-        for (int y = h * 3 / 10; y <= h * 7 / 10; ++y) {
-            if (best < 0 || p[size_t(y)] < p[size_t(best)])
-                best = y;
+        const int lines = std::max(2, int(std::lround(double(h) / typical)));
+        const int bg = ground(b);
+        const std::vector<int> p = rowProfile(b);
+        const auto cost = [&](int y) {  // a cut below row b.top + y
+            int touching = 0;
+            for (int x = b.left; x <= b.right; ++x) {
+                if (!ink(x, b.top + y, bg))
+                    continue;
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = x + dx;
+                    if (nx >= b.left && nx <= b.right && ink(nx, b.top + y + 1, bg)) {
+                        ++touching;
+                        break;
+                    }
+                }
+            }
+            return 4 * touching + p[size_t(y)] + p[size_t(y + 1)];
+        };
+        // The ink of the band's fuller rows, the middles of its lines.
+        std::vector<int> sorted = p;
+        std::sort(sorted.begin(), sorted.end());
+        const int dense = sorted[sorted.size() * 3 / 4];
+        int from = 0;
+        for (int i = 1; i < lines; ++i) {
+            const int expected = i * h / lines;
+            const int reach = std::max(2, typical / 3);
+            int best = -1, bestCost = 0;
+            for (int y = std::max(from + kMinLineHeight - 1, expected - reach);
+                 y <= std::min(h - kMinLineHeight - 1, expected + reach); ++y) {
+                const int c = cost(y);
+                if (best < 0 || c < bestCost || (c == bestCost && std::abs(y - expected) < std::abs(best - expected))) {
+                    best = y;
+                    bestCost = c;
+                }
+            }
+            // No valley, no cut: a large title is one line.
+            if (best < 0 || std::min(p[size_t(best)], p[size_t(best + 1)]) * 4 > dense)
+                continue;
+            Box part = b;
+            part.top = b.top + from;
+            part.bottom = b.top + best;
+            emitTight(part, out);
+            from = best + 1;
         }
-        if (best < 0 || p[size_t(best)] * 100 > peak * 15)
-            return false;
-        Box upper = b, lower = b;
-        upper.bottom = b.top + best - 1;
-        lower.top = b.top + best + 1;
-        cut(upper, out, depth + 1);
-        cut(lower, out, depth + 1);
-        return true;
+        Box last = b;
+        last.top = b.top + from;
+        emitTight(last, out);
+    }
+
+    // A part of a band, shrunk to the rows and columns that hold ink.
+    void emitTight(Box b, std::vector<TextLine>* out) const
+    {
+        const std::vector<Run> rows = occupied(rowProfile(b));
+        if (rows.empty())
+            return;
+        b.bottom = b.top + rows.back().end;
+        b.top += rows.front().start;
+        const std::vector<Run> cols = occupied(columnProfile(b));
+        if (cols.empty())
+            return;
+        b.right = b.left + cols.back().end;
+        b.left += cols.front().start;
+        emit(b, out);
     }
 
     void emit(const Box& b, std::vector<TextLine>* out) const
@@ -402,18 +507,28 @@ private:
     }
 
     const Mask& m_mask;
+    const Gray& m_gray;
+    const std::vector<uint8_t>& m_rules;
+    std::vector<Box> m_leaves;
+    int m_lineHeight = 0;
 };
 
 }  // namespace
 
-std::vector<TextLine> findLines(const Gray& image)
+std::vector<TextLine> findLines(const Gray& image, Gray* cleaned)
 {
+    if (cleaned)
+        *cleaned = image;
     std::vector<TextLine> lines;
     if (image.width < 3 || image.height < 3)
         return lines;
     Mask mask = contrastMask(image);
-    removeRules(mask, image);
-    Cutter(mask).cut(Box{0, 0, image.width - 1, image.height - 1}, &lines);
+    std::vector<uint8_t> rules;
+    removeRules(mask, image, &rules);
+    removeChrome(mask, image, cleaned);
+    Cutter cutter(mask, image, rules);
+    cutter.cut(Box{0, 0, image.width - 1, image.height - 1}, &lines);
+    cutter.finish(&lines);
     return lines;
 }
 
@@ -421,14 +536,32 @@ Gray prepareLine(const Gray& image, const Box& box, double* scale)
 {
     const int h = box.height();
     const int margin = std::max(4, h / 3);
-    // The line's ground is its most common grey; its ink, the greys far
-    // from the ground, tell the polarity.
+    // The line's ground is its most common grey, counted over a few greys
+    // around each (a button's or a combo box's gradient spreads its ground
+    // over several, and solid text could outnumber each one alone); its
+    // ink, the greys far from the ground, tell the polarity.
     std::array<int, 256> hist{};
     for (int y = box.top; y <= box.bottom; ++y) {
         for (int x = box.left; x <= box.right; ++x)
             ++hist[image.at(x, y)];
     }
-    const int ground = int(std::max_element(hist.begin(), hist.end()) - hist.begin());
+    constexpr int spread = kEdgeStep / 4;
+    int around = 0;
+    long bestNear = -1;
+    for (int v = 0; v < 256; ++v) {
+        long near = 0;
+        for (int u = std::max(0, v - spread); u <= std::min(255, v + spread); ++u)
+            near += hist[size_t(u)];
+        if (near > bestNear) {
+            bestNear = near;
+            around = v;
+        }
+    }
+    int ground = around;
+    for (int u = std::max(0, around - spread); u <= std::min(255, around + spread); ++u) {
+        if (hist[size_t(u)] > hist[size_t(ground)])
+            ground = u;
+    }
     long darker = 0, lighter = 0;
     for (int v = 0; v < 256; ++v) {
         if (v < ground - kEdgeStep)
@@ -462,8 +595,10 @@ Gray prepareLine(const Gray& image, const Box& box, double* scale)
     const int span = std::max(1, std::abs(ground - ink));
     for (int v = 0; v < 256; ++v) {
         // Distance from the ground, as a fraction of the ink's: 0 is ground.
+        // Greys within half an edge's step of the ground are ground: the faint
+        // chrome of widgets, not the strokes of text.
         const int d = invert ? v - ground : ground - v;
-        const int level = 255 - std::clamp(d * 255 / span, 0, 255);
+        const int level = d < kEdgeStep / 2 ? 255 : 255 - std::clamp(d * 255 / span, 0, 255);
         map[size_t(v)] = uint8_t(level);
     }
 
@@ -498,6 +633,32 @@ Gray prepareLine(const Gray& image, const Box& box, double* scale)
     return out;
 }
 
+Gray darkened(const Gray& line)
+{
+    // The bottom quarter of the line's ink, where underscores and
+    // underlines lie: ink at three quarters of the way from the ground is
+    // full ink there. (Higher up, darker marks read worse: a middle dot
+    // grown by its half-covered pixels is no longer read as one.)
+    Gray out = line;
+    int first = -1, last = -1;
+    for (int y = 0; y < line.height; ++y) {
+        const uint8_t* r = line.pixels.data() + size_t(y) * size_t(line.width);
+        if (std::any_of(r, r + line.width, [](uint8_t v) { return v < 128; })) {
+            if (first < 0)
+                first = y;
+            last = y;
+        }
+    }
+    if (first < 0)
+        return out;
+    for (int y = last - (last - first + 1) / 4; y < line.height; ++y) {
+        uint8_t* r = out.pixels.data() + size_t(y) * size_t(line.width);
+        for (int x = 0; x < line.width; ++x)
+            r[x] = uint8_t(255 - std::min(255, (255 - r[x]) * 4 / 3));
+    }
+    return out;
+}
+
 Gray binarised(const Gray& line)
 {
     // 60 % of the way from ink to ground: the thin strokes of light grey
@@ -508,9 +669,8 @@ Gray binarised(const Gray& line)
     return out;
 }
 
-bool looksIdeographic(const Gray& line)
+int denseColumns(const Gray& line)
 {
-    // Two such columns: one may be a Latin glyph touching a neighbour's.
     int dense = 0;
     for (int x = 0; x < line.width; ++x) {
         int strokes = 0;
@@ -520,10 +680,15 @@ bool looksIdeographic(const Gray& line)
             strokes += ink && !inside;
             inside = ink;
         }
-        if (strokes >= 4 && ++dense >= 2)
-            return true;
+        dense += strokes >= 4;
     }
-    return false;
+    return dense;
+}
+
+bool looksIdeographic(const Gray& line)
+{
+    // Two such columns: one may be a Latin glyph touching a neighbour's.
+    return denseColumns(line) >= 2;
 }
 
 Gray smoothed(const Gray& line)

@@ -3,10 +3,17 @@
 // Finding the lines of text on a screen image, before any recognition.
 // Screens are flat colours with sharp text in many sizes, colours and both
 // polarities, laid out in axis-aligned columns and rows: a contrast mask
-// (local maximum minus minimum) keeps the text and the edges of panels,
-// long straight edges are removed, and a recursive cut along empty rows and
-// wide empty columns splits the page into blocks and the blocks into lines,
-// which come out in reading order (a column before the one to its right).
+// (local maximum minus minimum) keeps the text and the edges of panels;
+// long straight edges, the sides of boxes between them and the chrome of
+// widgets (faint frames, the indicators of check boxes and radio buttons)
+// are removed; and a recursive cut along empty rows and empty columns
+// (wide ones, or narrow ones with a panel's edge in them) splits the page
+// into blocks and the blocks into lines, which come out in reading order (a
+// column before the one to its right). Rows are told apart by the ink that
+// differs from their ground, not by the mask, which reaches a pixel past
+// the strokes; bands as tall as two of the page's lines or more, whose
+// rows touch through an underscore or a descender, are cut where the
+// fewest strokes cross.
 
 #include <cstddef>
 #include <cstdint>
@@ -33,13 +40,20 @@ struct TextLine {
     Box box;
 };
 
-std::vector<TextLine> findLines(const Gray& image);
+// `cleaned`, when given, receives the image without the indicators of
+// check boxes and radio buttons, to read the lines from.
+std::vector<TextLine> findLines(const Gray& image, Gray* cleaned = nullptr);
 
 // The line's pixels prepared for a line recogniser: a margin around the ink
 // box, dark text on a white ground whatever the line's own colours, the
 // contrast stretched from the line's ground to its darkest ink, and small
 // text scaled up. `scale` receives the factor applied.
 Gray prepareLine(const Gray& image, const Box& box, double* scale);
+
+// A prepared line with the faint strokes at the bottom of its ink darker:
+// the half-covered pixels of an underscore, which the Chinese model passes
+// over when they are light.
+Gray darkened(const Gray& line);
 
 // A prepared line in black and white: ink where it is darker than 60 % of
 // the way from the ink's black to the ground's white.
@@ -51,6 +65,8 @@ Gray binarised(const Gray& line);
 // of them is read by the Chinese model first, and by English again when no
 // Chinese is found in it.
 bool looksIdeographic(const Gray& line);
+// The columns of a prepared line that cross four strokes or more.
+int denseColumns(const Gray& line);
 
 // A prepared line scaled up, smoothed by a small binomial kernel: the steps
 // that scaling leaves on the strokes' edges go.

@@ -42,9 +42,11 @@ QString fullWidthBrackets(const QString& s)
 }
 
 // The Chinese model gives ASCII ':' ';' ',' '!' '?' for the full-width
-// marks that Chinese text sets between Chinese words: one with Chinese on
-// both sides (or Chinese before it at the end of the line) becomes the
-// full-width mark. A prompt's "host:~" keeps its colon.
+// marks that Chinese text sets after Chinese words: one after Chinese with
+// Chinese, a space or the line's end after it becomes the full-width mark
+// (a full-width mark carries its own blank, which the model reads as a
+// space). Where an ASCII mark follows Chinese on a screen, in a prompt's
+// "主机:~", a path or code, text follows it directly.
 QString fullWidthMarks(const QString& s)
 {
     static const QString ascii = QStringLiteral(":;,!?");
@@ -52,12 +54,13 @@ QString fullWidthMarks(const QString& s)
     QString out = s;
     for (int i = 1; i < out.size(); ++i) {
         const int k = ascii.indexOf(out.at(i));
-        if (k < 0 || !isCjk(out.at(i - 1)))
+        int before = i - 1;
+        while (before > 0 && out.at(before) == QLatin1Char(' '))
+            --before;
+        if (k < 0 || !isCjk(out.at(before)))
             continue;
-        int after = i + 1;
-        while (after < out.size() && out.at(after) == QLatin1Char(' '))
-            ++after;
-        if (after >= out.size() || isCjk(out.at(after)))
+        const int after = i + 1;
+        if (after >= out.size() || out.at(after) == QLatin1Char(' ') || isCjk(out.at(after)))
             out[i] = wide.at(k);
     }
     return out;
@@ -198,10 +201,13 @@ QString joinCjk(const QString& line)
                 ++j;
             const bool before = !out.isEmpty() && isCjk(out.back());
             const bool after = j < s.size() && isCjk(s.at(j));
+            // A full-width mark carries its own blank.
+            static const QString wideMarks = QStringLiteral("\uFF0C\uFF1A\uFF1B\uFF01\uFF1F\u3001\u3002");
+            const bool markBefore = !out.isEmpty() && wideMarks.contains(out.back());
             // An ellipsis of dots read with a gap in it (".. .").
             const bool dots = !out.isEmpty() && out.back() == QLatin1Char('.') && j < s.size() &&
                               s.at(j) == QLatin1Char('.') && (out.size() >= 2 && out.at(out.size() - 2) == QLatin1Char('.'));
-            if (!(before && after) && !dots)
+            if (!(before && after) && !dots && !markBefore)
                 out += QLatin1Char(' ');
             i = j - 1;
             continue;

@@ -16,10 +16,11 @@ bool containsCjk(const QString& text);
 bool containsIdeographs(const QString& text);
 
 // Drops runs of white space between two CJK characters and trims the line;
-// spaces between Latin words, and between Latin and CJK, stay. A "(" next to
+// spaces between Latin words, and between Latin and CJK, stay, except after
+// a full-width mark. A "(" next to
 // a CJK character becomes "（", and the ")" that closes it "）"; an ASCII
 // colon, semicolon, comma, "!" or "?" after a CJK character and before
-// another (or at the line's end) becomes the full-width mark; a gap after
+// another, a space or the line's end becomes the full-width mark; a gap after
 // two dots and before a third goes, and a comma or full stop after two dots
 // is the third. A "〈" that a ")" or "）" closes is the
 // model's reading of a full-width bracket, and becomes "（". A line holding a

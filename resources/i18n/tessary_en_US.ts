@@ -343,17 +343,13 @@
 
 范围是屏幕和桌面程序,不是网页:打开网站或看网页优先交给浏览器 MCP(例如 `browser_open`);只有当前对话里没有浏览器 MCP,或用户明确要用 Chrome / 系统浏览器时,才用 `launch_app` 打开网址。
 
-## 铁律一:能用元素就绝不猜坐标
+## 铁律一:先找到再点,绝不猜坐标
 
-操作控件的首选永远是 `list_ui_elements` → `click_element_by_id`(走 UI Automation:鼠标不动,成败确定);返回的 `clickX`/`clickY` 已是逻辑像素,与 `click` 同一单位,不要再做缩放换算。只有没有 UIA 元素(Electron、Canvas、自绘或老程序)时,才退回 `click_ocr_text` 或坐标 `click`。
-
-本机(Linux / X11)上,元素、单窗口截图、OCR、输入文字和对话框这几类工具都会回答「不支持」:请改用 `screenshot_active_window` 看画面,用 `click` 加 `origin: &quot;active_window&quot;` 点击。
+本机(Linux / X11)没有可查询的界面元素,也不能输入文字、按键、拖动或切换窗口,这些工具不在清单里。要点带字的控件,先用 `find_ocr_text` 找到那几个字,再用 `click_ocr_text` 点它;没有字的控件,先用 `screenshot_active_window` 或 `screenshot_window` 看清它在哪,再用 `click` 加 `origin: &quot;active_window&quot;` 点击。需要用户打字时,请用户自己来。
 
 ## 铁律二:动完必须回读确认
 
-点击、输入或滚动之后,先调 `wait_for_ui_idle` 等界面稳定,再用截图或 `get_element_state` 回读,以看到的结果判断成败,绝不以工具报告「已执行」为准。
-
-后台模式(`background_*`)投递的是合成消息:送达有保证,效果没有保证,所以每一步都要用 `background_screenshot` 确认。
+点击或滚动之后,先调 `wait_for_ui_idle` 等界面稳定,再截图回读,以看到的结果判断成败,绝不以工具报告「已执行」为准。
 </source>
         <translation># Tessary Screen &amp; Desktop Control · AI Usage Rules (written automatically by Tessary — do not hand-edit inside this block)
 
@@ -365,17 +361,13 @@ When the user asks you to look at the screen, asks what the current window is, w
 
 The scope is the screen and desktop programs, not web pages: opening a web site or looking at a web page goes preferably to a browser MCP server (for example `browser_open`); only when no browser MCP server is available in this conversation, or the user explicitly wants Chrome or the system browser, open the address with `launch_app`.
 
-## Rule one: if an element is available, never guess coordinates
+## Rule one: find it first, never guess coordinates
 
-The first choice for operating a control is always `list_ui_elements` → `click_element_by_id` (through UI Automation: the mouse does not move, and success or failure is certain); the returned `clickX`/`clickY` are already logical pixels, the same units as `click`, so apply no scaling. Only when there are no UIA elements (Electron, Canvas, custom-drawn or old programs) fall back to `click_ocr_text` or a coordinate `click`.
-
-On this machine (Linux / X11) the element, single-window capture, OCR, typing and dialog tools answer &quot;not supported&quot;: use `screenshot_active_window` to see the screen and `click` with `origin: &quot;active_window&quot;` to click.
+This machine (Linux / X11) has no UI elements to query, and cannot type text, press keys, drag or switch windows; those tools are not in the list. To click a control with text on it, find the words with `find_ocr_text`, then click them with `click_ocr_text`; for a control without text, first see where it is with `screenshot_active_window` or `screenshot_window`, then click with `click` and `origin: &quot;active_window&quot;`. When text has to be typed, ask the user to type it.
 
 ## Rule two: after acting, always read back
 
-After a click, typing or scrolling, first call `wait_for_ui_idle` until the interface is stable, then read back with a screenshot or `get_element_state`, and judge success by what you observe, never by a tool&apos;s report that it executed.
-
-Background mode (`background_*`) posts synthetic messages: delivery is guaranteed, the effect is not, so confirm every step with `background_screenshot`.
+After a click or a scroll, first call `wait_for_ui_idle` until the interface is stable, then read back with a screenshot, and judge success by what you observe, never by a tool&apos;s report that it executed.
 </translation>
     </message>
     <message>
@@ -481,26 +473,6 @@ Background mode (`background_*`) posts synthetic messages: delivery is guarantee
     <message>
         <source>没找到叫「%1」的操作流</source>
         <translation>No workflow named “%1”</translation>
-    </message>
-    <message>
-        <source>MCP 是什么</source>
-        <translation>What is MCP</translation>
-    </message>
-    <message>
-        <source>MCP（Model Context Protocol）是 AI 客户端调用外部工具的一套约定。
-
-Tessary 在这里是**被调用的那一方**：它把截屏、翻历史、在图上标注、钉图、查看和摆放窗口、移动和点按鼠标这些能力打包成工具，交给你自己的 AI 客户端（Claude Code / Cursor / Codex 等）。
-
-接上之后，你可以直接对 AI 说「看一下我屏幕」「把刚才那张截图标出来」，它就会通过这条通道调用 Tessary 来做。
-
-这条通道上的每一次调用都会写进本机审计（不上传），并且受本页的门控开关约束 —— 关掉的能力，AI 调到就直接被拒。</source>
-        <translation>MCP (Model Context Protocol) is a convention by which AI clients call outside tools.
-
-Here Tessary is **the side being called**: it packages capturing the screen, browsing the history, annotating images, pinning, looking at and arranging windows, and moving and clicking the mouse as tools for your own AI client (Claude Code / Cursor / Codex and others).
-
-Once connected, you can simply tell the AI &quot;look at my screen&quot; or &quot;mark up the screenshot I just took&quot;, and it calls Tessary through this channel to do it.
-
-Every call on this channel is written to the local audit log (never uploaded) and is bound by the switches on this page — a capability that is switched off is refused as soon as the AI calls it.</translation>
     </message>
     <message>
         <source>Tessary · 清空所有钉图</source>
@@ -824,6 +796,10 @@ Pins aren&apos;t saved to disk on their own: once closed, they&apos;re gone. Con
             <numerusform>All %n pins are hidden</numerusform>
         </translation>
     </message>
+    <message>
+        <source>清除输入</source>
+        <translation>Clear</translation>
+    </message>
 </context>
 <context>
     <name>tessary</name>
@@ -1118,6 +1094,29 @@ Pins aren&apos;t saved to disk on their own: once closed, they&apos;re gone. Con
     </message>
 </context>
 <context>
+    <name>tessary::AiAnnotateService</name>
+    <message>
+        <source>空图像</source>
+        <translation>The picture is empty</translation>
+    </message>
+    <message>
+        <source>已有标注任务进行中</source>
+        <translation>An annotation is already running</translation>
+    </message>
+    <message>
+        <source>未配置 AI API Key — 请打开设置 · AI 填入</source>
+        <translation>No AI API key set — open Settings · AI and enter one</translation>
+    </message>
+    <message>
+        <source>AI 返回内容无法解析为标注 JSON,请重试</source>
+        <translation>The AI&apos;s answer could not be read as annotation JSON; please try again</translation>
+    </message>
+    <message>
+        <source>AI 标注已取消</source>
+        <translation>AI annotation cancelled</translation>
+    </message>
+</context>
+<context>
     <name>tessary::AiApiService</name>
     <message>
         <source>未配置 API Key — 请打开设置 · AI 填入</source>
@@ -1198,6 +1197,42 @@ Check that the address and the provider in &quot;Settings · AI&quot; match this
     <message>
         <source>(空)</source>
         <translation>(empty)</translation>
+    </message>
+    <message>
+        <source>AI 的回答超过了 %1 个字符的上限,已停止接收;收到的部分保留</source>
+        <translation>The AI&apos;s answer passed the limit of %1 characters; receiving stopped and what arrived is kept</translation>
+    </message>
+    <message>
+        <source>AI 服务发来的一个事件不是有效的 UTF-8 文本,无法解码;回答在这里中断,不完整</source>
+        <translation>The AI service sent an event that is not valid UTF-8 text and cannot be decoded; the answer breaks off here and is incomplete</translation>
+    </message>
+    <message>
+        <source>AI 的回答过了 %1 分钟还没有结束,已停止接收</source>
+        <translation>The AI&apos;s answer had not finished after %1 min; receiving stopped</translation>
+    </message>
+    <message>
+        <source>AI 的回答过了 %1 秒还没有结束,已停止接收</source>
+        <translation>The AI&apos;s answer had not finished after %1 s; receiving stopped</translation>
+    </message>
+    <message>
+        <source>连接超时:%1 秒没有收到新的内容,回答不完整</source>
+        <translation>Connection timed out: nothing new arrived for %1 s; the answer is incomplete</translation>
+    </message>
+    <message>
+        <source> · 服务要求 %1 秒后再试,已重试 %2 次</source>
+        <translation> · the service asked to try again in %1 s; tried again %2 times</translation>
+    </message>
+    <message>
+        <source> · 服务要求 %1 秒后再试,超过了自动重试最多等待的 %2 秒</source>
+        <translation> · the service asked to try again in %1 s, longer than automatic retries wait (at most %2 s)</translation>
+    </message>
+    <message>
+        <source>AI 请求失败 · %1 (HTTP %2)</source>
+        <translation>AI request failed · %1 (HTTP %2)</translation>
+    </message>
+    <message>
+        <source>AI 服务发来数据的速度远超读取的速度,已停止接收;收到的部分保留</source>
+        <translation>The AI service sends far faster than its answer can be read; receiving stopped and what arrived is kept</translation>
     </message>
 </context>
 <context>
@@ -1602,6 +1637,29 @@ Check that the address and the provider in &quot;Settings · AI&quot; match this
             <numerusform>Copied %n message</numerusform>
             <numerusform>Copied %n messages</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>【语言】
+用用户的语言回答:用户用中文写,你就用简体中文回答;用户用其他语言写,就用英文回答。开场白、说明、每一步进度、调用工具前的解释、报错解读、最终总结都用这种语言。
+- 程序名 / 按钮名 / 代码 / 文件路径这类专有名词可保留原文。
+- 工具返回的其他语言的结果,用回答的语言转述,不要原样照抄。
+</source>
+        <translation>[Language]
+Answer in English, the language of the user&apos;s interface: the opening, explanations, every progress step, what you say before calling a tool, your reading of errors and the final summary. Names of programs and buttons, code and file paths may stay as they are.
+- Results that tools return in another language are restated in English, not copied as they are.
+</translation>
+    </message>
+    <message>
+        <source>【结尾再强调一次 — 语言】
+从第一句开始就用用户的语言:用户写中文就用简体中文,否则用英文。
+</source>
+        <translation>[Once more, the language]
+Answer in English from the very first sentence.
+</translation>
+    </message>
+    <message>
+        <source>给 AI 的消息</source>
+        <translation>Message to the AI</translation>
     </message>
 </context>
 <context>
@@ -2894,6 +2952,10 @@ Check that the address and the provider in &quot;Settings · AI&quot; match this
             <numerusform>%n workflow</numerusform>
             <numerusform>%n workflows</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>快捷键 %1</source>
+        <translation>Hotkey %1</translation>
     </message>
 </context>
 <context>
@@ -4281,8 +4343,8 @@ Continue?</translation>
         <translation>Write AI usage rules · Claude Code (CLAUDE.md)</translation>
     </message>
     <message>
-        <source>一键接入只是让 AI「连得上」，这一步告诉它「该怎么用」—— 优先用界面元素而不是猜坐标、操作完要回读确认、后台模式的边界在哪。规则写在一对标记之间，只替换标记内部，你自己写的内容原样保留，写前还会自动备份。</source>
-        <translation>One-click setup only gets the AI connected; this step tells it how to actually use Tessary — prefer UI elements over guessing coordinates, read back after acting to confirm, and where the limits of background mode are. The rules live between a pair of markers: only the text inside is replaced, anything you wrote yourself is left untouched, and the file is backed up first.</translation>
+        <source>一键接入只是让 AI「连得上」，这一步告诉它「该怎么用」—— 先找到控件上的字或看清位置再点、绝不猜坐标、操作完要回读确认，以及这台电脑上哪些事做不了。规则写在一对标记之间，只替换标记内部，你自己写的内容原样保留，写前还会自动备份。</source>
+        <translation>One-click setup only gets the AI connected; this step tells it how to use Tessary — find the words on a control or see where it is before clicking, never guess coordinates, read back after acting, and what this computer cannot do. The rules live between a pair of markers: only the text inside is replaced, anything you wrote yourself is left untouched, and the file is backed up first.</translation>
     </message>
     <message>
         <source>实例：</source>
@@ -4330,7 +4392,7 @@ Continue?</translation>
     </message>
     <message>
         <source>新建并写入</source>
-        <translation>Create &amp; write</translation>
+        <translation>Create and write</translation>
     </message>
     <message>
         <source>文件已存在但还没有 Tessary 规则 —— 写入会**追加到末尾**，你原有的内容一行不动。</source>
@@ -4381,6 +4443,22 @@ Note: AI sessions already running will not reload the rules automatically — re
 %1
 
 Note: AI sessions already running will not reload the rules automatically — restart that client for them to take effect.</translation>
+    </message>
+    <message>
+        <source>○ 未创建</source>
+        <translation>○ Not created</translation>
+    </message>
+    <message>
+        <source>○ 未写入</source>
+        <translation>○ Not written</translation>
+    </message>
+    <message>
+        <source>✓ 已是最新</source>
+        <translation>✓ Up to date</translation>
+    </message>
+    <message>
+        <source>⚠ 可更新</source>
+        <translation>⚠ Update available</translation>
     </message>
 </context>
 <context>
@@ -4516,8 +4594,8 @@ so both builds can be connected to the same client without replacing each other.
         <translation>Cursor has no global memory file — its rules are per project. Clicking copies the rules to the clipboard; paste them into the project root&apos;s AGENTS.md or under .cursor/rules/</translation>
     </message>
     <message>
-        <source>告诉 AI 该怎么用 Tessary（优先用界面元素而不是猜坐标、操作完要回读确认、后台模式的边界）。写入前可与现有文件左右对照。</source>
-        <translation>Tell the AI how to use Tessary (prefer UI elements over guessed coordinates, read back after acting, the limits of background mode). You can compare with the current file side by side before writing.</translation>
+        <source>告诉 AI 该怎么用 Tessary（先找到再点、绝不猜坐标、操作完要回读确认、这台电脑上做不了的事）。写入前可与现有文件左右对照。</source>
+        <translation>Tell the AI how to use Tessary (find it first, never guess coordinates, read back after acting, what this computer cannot do). You can compare with the current file side by side before writing.</translation>
     </message>
     <message>
         <source>规则已复制</source>
@@ -4698,8 +4776,8 @@ Tick the targets to connect — some or all:</translation>
         <translation>Mouse and keyboard automation</translation>
     </message>
     <message>
-        <source>这一栏和上面的门控不是一个量级：它让 AI 真的动你的鼠标和键盘</source>
-        <translation>This is a different league from the gates above: it lets the AI really move your mouse and keyboard</translation>
+        <source>这一栏和上面的门控不是一个量级：它让 AI 真的移动和点按你的鼠标（这个平台上不给它键盘）</source>
+        <translation>This is a different league from the gates above: it lets the AI really move and click your mouse (on this platform it gets no keyboard)</translation>
     </message>
     <message>
         <source>急停：Ctrl + Alt + Esc</source>
@@ -4790,8 +4868,8 @@ Tick the targets to connect — some or all:</translation>
         <translation>Arm now</translation>
     </message>
     <message>
-        <source>已授权 %1 秒 —— AI 现在可以控制鼠键</source>
-        <translation>Armed for %1 s — the AI can now control mouse and keyboard</translation>
+        <source>已授权 %1 秒 —— AI 现在可以移动和点按鼠标</source>
+        <translation>Armed for %1 s — the AI can now move and click the mouse</translation>
     </message>
     <message>
         <source>已急停：AI 鼠键授权已全部收回（含「始终允许」）</source>
@@ -4806,8 +4884,8 @@ Tick the targets to connect — some or all:</translation>
         <translation>Off</translation>
     </message>
     <message>
-        <source>⚠ 始终允许（不限时）· AI 随时可控制鼠键</source>
-        <translation>⚠ Always allowed (no time limit) · the AI may control mouse and keyboard at any time</translation>
+        <source>⚠ 始终允许（不限时）· AI 随时可移动和点按鼠标</source>
+        <translation>⚠ Always allowed (no time limit) · the AI may move and click the mouse at any time</translation>
     </message>
     <message>
         <source>○ 未授权（AI 鼠键操作会被拒）</source>
@@ -4878,8 +4956,8 @@ Tick the targets to connect — some or all:</translation>
         <translation>Failed</translation>
     </message>
     <message>
-        <source>平台：Linux / X11 — 单窗口截图、窗口激活与控制、界面元素、输入文字、按键和拖动都不支持；指针移动、点击和滚轮可用</source>
-        <translation>Platform: Linux / X11 — single-window capture, window activation and control, UI elements, typing, key presses and drag are not supported; pointer moves, clicks and the wheel work</translation>
+        <source>平台：Linux / X11 — 窗口激活与控制、界面元素、输入文字、按键和拖动都不支持；单个窗口只在它露在屏幕上时截得到；指针移动、点击和滚轮可用</source>
+        <translation>Platform: Linux / X11 — window activation and control, UI elements, typing, key presses and drag are not supported; a single window can be captured only while it shows on screen; pointer moves, clicks and the wheel work</translation>
     </message>
     <message>
         <source>──── Linux / X11 平台，后续测试跳过 ────</source>
@@ -4931,7 +5009,7 @@ Tick the targets to connect — some or all:</translation>
     </message>
     <message>
         <source>这次调用返回的图像（因为你打开了「记录截屏返回的图像」）</source>
-        <translation>The image this call returned (kept because &quot;keep returned screenshots&quot; is on)</translation>
+        <translation>The image this call returned (kept because “Keep images returned by screenshots” is on)</translation>
     </message>
     <message>
         <source>门控拒绝</source>
@@ -4999,6 +5077,30 @@ Tick the targets to connect — some or all:</translation>
             <numerusform>%1 / %n client connected</numerusform>
             <numerusform>%1 / %n clients connected</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>MCP 是什么</source>
+        <translation>What is MCP</translation>
+    </message>
+    <message>
+        <source>MCP（Model Context Protocol）是 AI 客户端调用外部工具的一套约定。
+
+Tessary 在这里是**被调用的那一方**：它把截屏、翻历史、在图上标注、钉图、列出和截取窗口、移动和点按鼠标这些能力打包成工具，交给你自己的 AI 客户端（Claude Code / Cursor / Codex 等）。
+
+接上之后，你可以直接对 AI 说「看一下我屏幕」「把刚才那张截图标出来」，它就会通过这条通道调用 Tessary 来做。
+
+这条通道上的每一次调用都会写进本机审计（不上传），并且受本页的门控开关约束 —— 关掉的能力，AI 调到就直接被拒。</source>
+        <translation>MCP (Model Context Protocol) is a convention by which AI clients call outside tools.
+
+Here Tessary is **the side being called**: it packages capturing the screen, browsing the history, annotating images, pinning, listing and capturing windows, and moving and clicking the mouse as tools for your own AI client (Claude Code / Cursor / Codex and others).
+
+Once connected, you can simply tell the AI &quot;look at my screen&quot; or &quot;mark up the screenshot I just took&quot;, and it calls Tessary through this channel to do it.
+
+Every call on this channel is written to the local audit log (never uploaded) and is bound by the switches on this page — a capability that is switched off is refused as soon as the AI calls it.</translation>
+    </message>
+    <message>
+        <source>按工具名或发起方筛选调用审计</source>
+        <translation>Filter the call audit by tool name or caller</translation>
     </message>
 </context>
 <context>
@@ -8794,6 +8896,30 @@ This cannot be undone. Type DELETE to confirm:</translation>
             <numerusform>%n tools</numerusform>
         </translation>
     </message>
+    <message>
+        <source>服务暂时不能应答（%1），按它的要求 %2 秒后重试…</source>
+        <translation>The service cannot answer right now (%1); trying again in %2 s, as it asked…</translation>
+    </message>
+    <message>
+        <source>服务暂时不能应答（%1），%2 秒后自动重试…</source>
+        <translation>The service cannot answer right now (%1); trying again in %2 s…</translation>
+    </message>
+    <message>
+        <source>连接失败</source>
+        <translation>connection failed</translation>
+    </message>
+    <message>
+        <source>显示原始内容</source>
+        <translation>Show raw answer</translation>
+    </message>
+    <message>
+        <source>收起原始内容</source>
+        <translation>Hide raw answer</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>Select all</translation>
+    </message>
 </context>
 <context>
     <name>tessary::UpdateBadge</name>
@@ -9256,8 +9382,8 @@ What you do yourself with mouse and keyboard is **not** recorded — whatever pr
         <translation>Recording · just now: %1. You can also stop from the corner badge at any time.</translation>
     </message>
     <message>
-        <source>正在录制 —— 还没有任何一步进来。</source>
-        <translation>Recording — no step has come in yet.</translation>
+        <source>正在录制 —— 还没有任何一步进来。只有经 MCP 工具发生的动作会被记下，你自己动鼠标键盘不算。</source>
+        <translation>Recording — no step has come in yet. Only actions that happen through MCP tools are recorded; what you do with your own mouse and keyboard is not.</translation>
     </message>
     <message>
         <source>这条录制是 AI 开的，由它自己结束；要收回 AI 的鼠键控制权，请在控制中心的「开始」页或 MCP 页撤销自动化授权。</source>
@@ -9788,6 +9914,10 @@ Select any of them on the left and press the combination you want in the &quot;H
             <numerusform> · ran %n time</numerusform>
             <numerusform> · ran %n times</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>这条操作流的步骤</source>
+        <translation>Steps of this workflow</translation>
     </message>
 </context>
 <context>

@@ -5,6 +5,7 @@
 // log. Also finds the npm peers installed into the build folder.
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,7 +13,19 @@
 #include <QProcess>
 #include <QString>
 
+#include <unistd.h>
+
 namespace tessary::test {
+
+// This process's resident memory now, from /proc/self/statm (0 when unreadable).
+inline qint64 residentBytes()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = f.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toLongLong() * sysconf(_SC_PAGESIZE) : 0;
+}
 
 class AiServerFixture {
 public:

@@ -245,6 +245,14 @@ private Q_SLOTS:
         QTest::newRow("three pixels dropped, four kept")
             << "[{\"box\":[0.5,0.5,0.003,0.004]},{\"box\":[0.5,0.5,0.004,0.004]}]" << true
             << rects({QRect(500, 500, 4, 4)}) << QStringList{""};
+        // Numbers no rectangle can hold are dropped before they become
+        // coordinates (they overflowed int, then QRect's sums).
+        QTest::newRow("huge numbers dropped, the sane one kept")
+            << "[{\"label\":\"big\",\"box\":[1e300,0,0.2,0.2]},{\"label\":\"wide\",\"box\":[0,0,1e300,1]},"
+               "{\"label\":\"neg\",\"box\":[-1e300,-1e300,0.2,0.2]},{\"label\":\"ok\",\"box\":[0.2,0.2,0.1,0.1]}]"
+            << true << rects({QRect(200, 200, 100, 100)}) << QStringList{"ok"};
+        QTest::newRow("past int but finite dropped")
+            << "[{\"label\":\"far\",\"box\":[3000000,0,0.1,0.1]}]" << true << rects({}) << QStringList{};
         QTest::newRow("three values dropped, index out of range")
             << "[{\"ocr_idx\":7,\"box\":[0.1,0.1,0.2]}]" << true << rects({}) << QStringList{};
         QTest::newRow("ocr box outside the image falls to the model box")
@@ -568,7 +576,7 @@ private Q_SLOTS:
         svc().abort();
         QVERIFY(waitIdle());
         qunsetenv("FAKE_OCR_DELAY_MS");
-        QCOMPARE(duringOcr.errors, QStringList{AiAnnotateService::kAbortedText});
+        QCOMPARE(duringOcr.errors, QStringList{AiAnnotateService::abortedText()});
         QCOMPARE(duringOcr.calls(), 1);
         QCOMPARE(m_server.log().size(), 0);
 
@@ -584,7 +592,7 @@ private Q_SLOTS:
         QVERIFY(!svc().isBusy());
         m_server.release();
         QTest::qWait(200);
-        QCOMPARE(duringModel.errors, QStringList{AiAnnotateService::kAbortedText});
+        QCOMPARE(duringModel.errors, QStringList{AiAnnotateService::abortedText()});
         QCOMPARE(duringModel.calls(), 1);
     }
 };

@@ -698,7 +698,11 @@ private slots:
         const QString notice = spies.text.at(0).at(0).toString();
         QVERIFY2(notice.contains(QStringLiteral("省略了较早的 %1 条消息").arg(12 - second)), qPrintable(notice));
         QCOMPARE(spies.text.at(1).at(0).toString(), QStringLiteral("Short now."));
-        QCOMPARE(session.record().rounds.at(0).text, notice + QStringLiteral("Short now."));
+        // Shown before the answer, kept apart from what the model wrote.
+        QCOMPARE(session.record().rounds.at(0).text, QStringLiteral("Short now."));
+        QCOMPARE(session.record().rounds.at(0).note, notice);
+        QCOMPARE(session.record().rounds.at(0).shownText(), notice + QStringLiteral("Short now."));
+        QCOMPARE(session.record().modelText(), QStringLiteral("Short now."));
     }
 
     // Stopping: while the answer streams, before the round's tools run, and

@@ -542,7 +542,8 @@ private slots:
         a.id = "a";
         a.name = "Relay";
         a.preset = kCustomPresetKey;
-        a.provider = "custom";
+        // An OpenAI profile at an address of its own stays an OpenAI one.
+        a.provider = "openai";
         a.endpoint = "https://relay.example.com/v1";
         a.model = "claude-sonnet-5";
         originals << a;
@@ -606,8 +607,16 @@ private slots:
         QTest::newRow("unknown host, no model")
             << R"({"name":"n","baseURL":"https://llm.example.org/v1"})" << kCustomPresetKey
             << "custom" << "n" << "" << true;
-        QTest::newRow("no address at all")
-            << R"({"name":"n","provider":"openai","model":"m"})" << kCustomPresetKey << "custom"
+        // The text's own provider word keeps an OpenAI profile OpenAI (with
+        // its tools on the Responses path), wherever it points.
+        QTest::newRow("openai, no address at all")
+            << R"({"name":"n","provider":"openai","model":"m"})" << kCustomPresetKey << "openai"
+            << "n" << "m" << false;
+        QTest::newRow("openai at a local server")
+            << R"({"name":"n","provider":"OpenAI","baseURL":"http://127.0.0.1:8931/v1","model":"m"})"
+            << kCustomPresetKey << "openai" << "n" << "m" << false;
+        QTest::newRow("another word, no address")
+            << R"({"name":"n","provider":"gateway","model":"m"})" << kCustomPresetKey << "custom"
             << "n" << "m" << false;
         QTest::newRow("anthropic official host")
             << R"({"provider":"anthropic","baseURL":"https://api.anthropic.com"})"

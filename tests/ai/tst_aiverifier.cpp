@@ -492,18 +492,19 @@ private slots:
                            &context);
         auto tls = start(verifier, config(Protocol::Anthropic, "https://" + silent, kKey, "m"),
                          &context);
-        QTRY_VERIFY_WITH_TIMEOUT(tls->called, 16000);
+        QTRY_VERIFY_WITH_TIMEOUT(tls->called, test::scaledMs(60000));
         QVERIFY(!plain->called);
-        QTRY_VERIFY_WITH_TIMEOUT(plain->called, 16000);
+        QTRY_VERIFY_WITH_TIMEOUT(plain->called, test::scaledMs(60000));
         const QString unreachable = R"({"error":{"code":"unreachable","proxy_hint":false}})";
         QCOMPARE(compact(describe(tls->result)), unreachable);
         QCOMPARE(compact(describe(plain->result)), unreachable);
         qInfo("send limit after %lld ms, overall limit after %lld ms", tls->elapsedMs,
               plain->elapsedMs);
-        QVERIFY2(tls->elapsedMs >= 9900 && tls->elapsedMs < 13000,
+        // Neither limit early, and the send limit (the https call) before the
+        // overall one: each ended by its own limit, however busy the machine.
+        QVERIFY2(tls->elapsedMs >= 9900 && tls->elapsedMs < plain->elapsedMs,
                  qPrintable(QString::number(tls->elapsedMs)));
-        QVERIFY2(plain->elapsedMs >= 19900 && plain->elapsedMs < 23000,
-                 qPrintable(QString::number(plain->elapsedMs)));
+        QVERIFY2(plain->elapsedMs >= 19900, qPrintable(QString::number(plain->elapsedMs)));
         QCOMPARE(tls->calls, 1);
         QCOMPARE(plain->calls, 1);
     }

@@ -8,7 +8,9 @@
 #include "tests/ai/aiserverfixture.h"
 #include "tests/support/testenv.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QLocale>
 #include <QImage>
 #include <QNetworkReply>
 #include <QPainter>
@@ -785,18 +787,24 @@ private slots:
         QCOMPARE(m_server.log().size(), 1);
     }
 
-    // A line within the event limit is parsed whole; past it the attempt fails.
+    // A line within the answer's limit is parsed whole; an answer past it
+    // fails saying so, and an event past the event limit fails too.
     void hugeLines_data()
     {
         QTest::addColumn<QString>("protocol");
         QTest::addColumn<QString>("fixture");
         QTest::addColumn<int>("size");
         QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("why");
         const int mib = 1024 * 1024;
-        QTest::newRow("anthropic 16 MiB") << "anthropic" << "anthropic_huge.sse" << 16 * mib << true;
-        QTest::newRow("chat 16 MiB") << "chat" << "chat_huge.sse" << 16 * mib << true;
-        QTest::newRow("responses 16 MiB") << "responses" << "responses_huge.sse" << 16 * mib << true;
-        QTest::newRow("anthropic 33 MiB") << "anthropic" << "anthropic_huge.sse" << 33 * mib << false;
+        QTest::newRow("anthropic 3 MiB") << "anthropic" << "anthropic_huge.sse" << 3 * mib << true << "";
+        QTest::newRow("chat 3 MiB") << "chat" << "chat_huge.sse" << 3 * mib << true << "";
+        QTest::newRow("responses 3 MiB") << "responses" << "responses_huge.sse" << 3 * mib << true << "";
+        QTest::newRow("anthropic 5 MiB") << "anthropic" << "anthropic_huge.sse" << 5 * mib << false
+                                         << "个字符的上限";
+        QTest::newRow("chat 16 MiB") << "chat" << "chat_huge.sse" << 16 * mib << false << "个字符的上限";
+        QTest::newRow("anthropic 33 MiB") << "anthropic" << "anthropic_huge.sse" << 33 * mib << false
+                                          << "32 MiB";
     }
 
     void hugeLines()
@@ -805,6 +813,7 @@ private slots:
         QFETCH(QString, fixture);
         QFETCH(int, size);
         QFETCH(bool, ok);
+        QFETCH(QString, why);
         QJsonObject answer = this->fixture(fixture);
         answer.insert("huge", size);
         answer.insert("split_every", 65536);
@@ -817,7 +826,7 @@ private slots:
             QCOMPARE(out.finals, 1);
         } else {
             QCOMPARE(out.errors.size(), 1);
-            QVERIFY2(out.errors.first().contains(QStringLiteral("32 MiB")), qPrintable(out.errors.first()));
+            QVERIFY2(out.errors.first().contains(why), qPrintable(out.errors.first()));
             QCOMPARE(out.finals, 0);
         }
     }
@@ -974,6 +983,222 @@ private slots:
         QCOMPARE(g_log.filter(QStringLiteral("指数退避")), QStringList());
         QCOMPARE(m_server.log().size(), 1);
         m_server.release();
+    }
+
+    // ---- a service that does not behave ----
+
+    // Retry-After as seconds or an HTTP date, read against a fixed clock.
+    void retryAfterValues_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<qint64>("ms");  // -1: not a wait
+        QTest::newRow("seconds") << QByteArray("7") << qint64(7000);
+        QTest::newRow("zero") << QByteArray("0") << qint64(0);
+        QTest::newRow("spaces") << QByteArray(" 12 ") << qint64(12000);
+        QTest::newRow("IMF-fixdate") << QByteArray("Sun, 06 Nov 1994 08:49:40 GMT") << qint64(3000);
+        QTest::newRow("RFC 850") << QByteArray("Sunday, 06-Nov-94 08:49:47 GMT") << qint64(10000);
+        QTest::newRow("asctime") << QByteArray("Sun Nov  6 08:49:38 1994") << qint64(1000);
+        QTest::newRow("date past") << QByteArray("Sun, 06 Nov 1994 08:40:00 GMT") << qint64(0);
+        QTest::newRow("endless digits") << QByteArray("99999999999999999999999") << qint64(999999999000);
+        QTest::newRow("negative") << QByteArray("-3") << qint64(-1);
+        QTest::newRow("fraction") << QByteArray("1.5") << qint64(-1);
+        QTest::newRow("words") << QByteArray("soon") << qint64(-1);
+        QTest::newRow("empty") << QByteArray("") << qint64(-1);
+    }
+    void retryAfterValues()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(qint64, ms);
+        const QDateTime now(QDate(1994, 11, 6), QTime(8, 49, 37), Qt::UTC);
+        const std::optional<qint64> got = AiApiService::retryAfterMs(value, now);
+        QCOMPARE(got.value_or(-1), ms);
+    }
+
+    // A busy service that names its wait (with a body, as real ones answer)
+    // is asked again after that wait, and the caller hears of the wait; one
+    // that names a wait past the budget fails at once and says why.
+    void retryAfterIsHonoured_data()
+    {
+        QTest::addColumn<QString>("retryAfter");  // "+N": an HTTP date N seconds ahead
+        QTest::addColumn<int>("status");
+        QTest::addColumn<double>("gap");          // seconds; < 0: no retry
+        QTest::newRow("429 seconds") << "2" << 429 << 2.0;
+        QTest::newRow("503 date") << "+3" << 503 << 2.0;
+        QTest::newRow("429 past the budget") << "120" << 429 << -1.0;
+    }
+    void retryAfterIsHonoured()
+    {
+        QFETCH(QString, retryAfter);
+        QFETCH(int, status);
+        QFETCH(double, gap);
+        QString header = retryAfter;
+        if (retryAfter.startsWith(QLatin1Char('+')))
+            header = QLocale::c().toString(QDateTime::currentDateTimeUtc().addSecs(retryAfter.mid(1).toInt()),
+                                           QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"));
+        m_server.script(QJsonArray{
+            QJsonObject{{"status", status},
+                        {"length", true},
+                        {"headers", QJsonObject{{"Retry-After", header}}},
+                        {"body", R"({"type":"error","error":{"type":"rate_limit_error","message":"Slow down"}})"}},
+            fixture(QStringLiteral("anthropic_text.sse"))});
+        AiRequest r = request(QStringLiteral("anthropic"));
+        QList<QList<int>> waits;
+        r.onRetryWait = [&waits](int ms, int httpStatus, bool asked) { waits.append({ms, httpStatus, int(asked)}); };
+        const WireOutcome out = run(r, {}, 30000);
+        if (gap < 0) {
+            QCOMPARE(out.errors.size(), 1);
+            QVERIFY2(out.errors.first().contains(QStringLiteral("服务要求 120 秒后再试")), qPrintable(out.errors.first()));
+            QVERIFY2(out.errors.first().contains(QStringLiteral("60 秒")), qPrintable(out.errors.first()));
+            QCOMPARE(waits.size(), 0);
+            QCOMPARE(m_server.log().size(), 1);
+            return;
+        }
+        QCOMPARE(out.errors, QStringList());
+        QCOMPARE(out.text, QStringLiteral("Hello, 世界!"));
+        QCOMPARE(waits.size(), 1);
+        QVERIFY2(waits.at(0).at(0) >= int(gap * 1000) - 1000, qPrintable(QString::number(waits.at(0).at(0))));
+        QCOMPARE(waits.at(0).at(1), status);
+        QCOMPARE(waits.at(0).at(2), 1);
+        const QJsonArray log = m_server.log();
+        QCOMPARE(log.size(), 2);
+        const double waited = log.at(1).toObject().value("t").toDouble() - log.at(0).toObject().value("t").toDouble();
+        QVERIFY2(waited >= gap - 0.01, qPrintable(QString::number(waited)));
+    }
+
+    // An event that is not UTF-8 ends the answer as a failure that says so,
+    // never as a finished answer with a piece missing.
+    void undecodableEventFails_data()
+    {
+        QTest::addColumn<QString>("protocol");
+        QTest::addColumn<QByteArray>("body");
+        const QByteArray bad = "\xff\xfe\xc3(";
+        QTest::newRow("anthropic")
+            << "anthropic"
+            << QByteArray("event: message_start\ndata: {\"type\":\"message_start\",\"message\":{\"usage\":{\"input_tokens\":3}}}\n\n"
+                          "event: content_block_delta\ndata: {\"type\":\"content_block_delta\",\"index\":0,\"delta\":{\"type\":\"text_delta\",\"text\":\"Hello\"}}\n\n"
+                          "event: content_block_delta\ndata: {\"type\":\"content_block_delta\",\"index\":0,\"delta\":{\"type\":\"text_delta\",\"text\":\"")
+                   + bad + QByteArray("\"}}\n\n"
+                                     "event: content_block_delta\ndata: {\"type\":\"content_block_delta\",\"index\":0,\"delta\":{\"type\":\"text_delta\",\"text\":\" world\"}}\n\n"
+                                     "event: message_delta\ndata: {\"type\":\"message_delta\",\"delta\":{\"stop_reason\":\"end_turn\"},\"usage\":{\"output_tokens\":2}}\n\n"
+                                     "event: message_stop\ndata: {\"type\":\"message_stop\"}\n\n");
+        QTest::newRow("chat")
+            << "chat"
+            << QByteArray("data: {\"choices\":[{\"delta\":{\"content\":\"Hello\"}}]}\n\n"
+                          "data: {\"choices\":[{\"delta\":{\"content\":\"") + bad + QByteArray("\"}}]}\n\n"
+                          "data: {\"choices\":[{\"delta\":{\"content\":\" world\"},\"finish_reason\":\"stop\"}]}\n\n"
+                          "data: [DONE]\n\n");
+    }
+    void undecodableEventFails()
+    {
+        QFETCH(QString, protocol);
+        QFETCH(QByteArray, body);
+        m_server.script(QJsonObject{{"body_b64", QString::fromLatin1(body.toBase64())},
+                                    {"headers", QJsonObject{{"Content-Type", "text/event-stream"}}}});
+        AiRequest r = request(protocol);
+        QList<AiFailure> failures;
+        r.onFailure = [&failures](const AiFailure& f) { failures << f; };
+        const WireOutcome out = run(r);
+        QCOMPARE(out.text, QStringLiteral("Hello"));
+        QCOMPARE(out.finals, 0);
+        QCOMPARE(failures.size(), 1);
+        QVERIFY2(failures.first().headline.contains(QStringLiteral("UTF-8")), qPrintable(failures.first().headline));
+        // The event as it came is there for a closer look.
+        QVERIFY2(failures.first().detail.contains(QChar(0xFFFD)), qPrintable(failures.first().detail));
+    }
+
+    // A failure comes in its parts: the headline, the service's own words
+    // out of its answer, and that answer behind them.
+    void failureInParts()
+    {
+        const QString body = R"({"error":{"type":"invalid_request_error","message":"The model `gpt-9` does not exist"}})";
+        m_server.script(QJsonObject{{"status", 400}, {"body", body}, {"length", true}});
+        AiRequest r = request(QStringLiteral("chat"));
+        QList<AiFailure> failures;
+        r.onFailure = [&failures](const AiFailure& f) { failures << f; };
+        const WireOutcome out = run(r);
+        QCOMPARE(out.errors, QStringList());
+        QCOMPARE(failures.size(), 1);
+        const AiFailure& f = failures.first();
+        QVERIFY2(f.headline.startsWith(QStringLiteral("AI 请求失败 · ")) && f.headline.endsWith(QStringLiteral("(HTTP 400)")),
+                 qPrintable(f.headline));
+        QVERIFY(!f.headline.contains(QLatin1Char('\n')));
+        QCOMPARE(f.message, QStringLiteral("The model `gpt-9` does not exist"));
+        QCOMPARE(f.detail, body);
+        QVERIFY(f.hint.startsWith(QStringLiteral("提示:")));
+        QVERIFY(f.text.startsWith(f.headline + QLatin1Char('\n') + body));
+    }
+
+    // A caller that drops the reply as soon as its answer is whole has not
+    // failed: no failure text, nothing logged as one.
+    void dropAfterSuccessIsNoFailure()
+    {
+        m_server.script(fixture(QStringLiteral("anthropic_text.sse")));
+        g_log.clear();
+        const WireOutcome out = run(request(QStringLiteral("anthropic")), [](const AiChunk& c, QNetworkReply* reply) {
+            if (c.done && reply)
+                reply->abort();
+        });
+        QCOMPARE(out.finals, 1);
+        QCOMPARE(out.errors, QStringList());
+        QCOMPARE(g_log.filter(QStringLiteral("AI request failed")), QStringList());
+    }
+
+    // A service that drips a byte at a time never completes a line: that is
+    // a stall, however steadily the bytes come.
+    void drippingStreamStalls()
+    {
+        QJsonObject answer = fixture(QStringLiteral("anthropic_text.sse"));
+        answer.insert("trickle_ms", 100);
+        m_server.script(answer);
+        AiApiService::instance().setStallTimeoutMsForTesting(700);
+        const WireOutcome out = run(request(QStringLiteral("anthropic")), {}, 60000);
+        QVERIFY(!out.timedOut);
+        QCOMPARE(out.errors.size(), 1);
+        QVERIFY2(out.errors.first().contains(QStringLiteral("没有收到新的内容")), qPrintable(out.errors.first()));
+        QTRY_VERIFY(m_server.log().at(0).toObject().value("closed").toBool());
+    }
+
+    // Lines that keep coming do not keep an answer going past its deadline.
+    void deadlineEndsALongAnswer()
+    {
+        QJsonObject answer = fixture(QStringLiteral("anthropic_long.sse"));
+        answer.insert("split_every", 40);
+        answer.insert("delay_ms", 100);
+        m_server.script(answer);
+        AiApiService::instance().setReplyDeadlineMsForTesting(1500);
+        QElapsedTimer clock;
+        clock.start();
+        const WireOutcome out = run(request(QStringLiteral("anthropic")), {}, 60000);
+        AiApiService::instance().setReplyDeadlineMsForTesting(0);
+        QVERIFY(!out.timedOut);
+        QCOMPARE(out.finals, 0);
+        QCOMPARE(out.errors.size(), 1);
+        QVERIFY2(out.errors.first().contains(QStringLiteral("还没有结束")), qPrintable(out.errors.first()));
+        QVERIFY(clock.elapsed() >= 1500);
+        QTRY_VERIFY(m_server.log().at(0).toObject().value("closed").toBool());
+    }
+
+    // A 1 GiB answer of ordinary text events stops at the answer's limit,
+    // with memory that stays far below what the service sent.
+    void floodStopsAtTheLimit()
+    {
+        m_server.script(QJsonObject{{"flood", QJsonObject{{"text", "flood "}, {"bytes", 1024.0 * 1024 * 1024}}}});
+        const qint64 before = test::residentBytes();
+        qint64 peak = before;
+        QTimer sampler;
+        connect(&sampler, &QTimer::timeout, this, [&peak] { peak = std::max(peak, test::residentBytes()); });
+        sampler.start(20);
+        const WireOutcome out = run(request(QStringLiteral("anthropic")), {}, 300000);
+        sampler.stop();
+        QVERIFY(!out.timedOut);
+        QCOMPARE(out.errors.size(), 1);
+        QVERIFY2(out.errors.first().contains(QStringLiteral("个字符的上限")), qPrintable(out.errors.first()));
+        QVERIFY(out.text.size() >= AiApiService::kMaxReplyChars);
+        QVERIFY(out.text.size() < AiApiService::kMaxReplyChars + 100);
+        // The text kept (8 MiB as UTF-16) and little else.
+        QVERIFY2(peak - before < qint64(160) * 1024 * 1024,
+                 qPrintable(QStringLiteral("%1 MiB").arg((peak - before) >> 20)));
+        QTRY_VERIFY(m_server.log().at(0).toObject().value("closed").toBool());
     }
 
     void noRetryFailsAtOnceOnRefusedConnection()

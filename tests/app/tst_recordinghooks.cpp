@@ -206,11 +206,16 @@ private Q_SLOTS:
         QTest::qWait(400);
         QVERIFY(hooks().status(&after, nullptr, &paused, nullptr));
         QCOMPARE(after, before);
+        QElapsedTimer resumed;
+        resumed.start();
         RecordingService::instance().resume();
         QTest::qWait(150);
         QVERIFY(hooks().status(&after, nullptr, &paused, nullptr));
         QVERIFY(!paused);
-        QVERIFY(after > before && after < before + 1000);
+        // On again from where it stood: no more than the time since the
+        // resume, which the 400 ms of the pause would pass.
+        QVERIFY2(after > before && after - before <= resumed.elapsed() + 300,
+                 qPrintable(QStringLiteral("%1 → %2 in %3 ms").arg(before).arg(after).arg(resumed.elapsed())));
     }
 
     // A user's recording is not the client's, and start leaves it running.
@@ -271,7 +276,7 @@ private Q_SLOTS:
         const Stopped s = stopHook(500);
         QVERIFY(!s.ok);
         QCOMPARE(s.error, QString());
-        QVERIFY2(s.tookMs >= 950 && s.tookMs < 2000, qPrintable(QString::number(s.tookMs)));
+        QVERIFY2(s.tookMs >= 950 && s.tookMs < test::scaledMs(20000), qPrintable(QString::number(s.tookMs)));
         QVERIFY(RecordingService::instance().isBusy());
         QCOMPARE(s.path, QString());
         QCOMPARE(s.id, qint64(-1));

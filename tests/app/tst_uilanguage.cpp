@@ -29,6 +29,9 @@
 #include "core/configmanager.h"
 #include "core/navigation.h"
 #include "core/singleinstance.h"
+#include "history/storageservice.h"
+#include "mcp/setup/mcpguidancedialog.h"
+#include "mcp/setup/mcppanel.h"
 #include "ocr/localocrengine.h"
 #include "pins/pinmanager.h"
 #include "pins/pintoolbar.h"
@@ -39,8 +42,14 @@
 #include "settings/settingspanel.h"
 #include "shell/controlcenter.h"
 #include "shell/trayservice.h"
+#include "shell/updatedialog.h"
+#include "shell/updateservice.h"
 #include "tests/ocr/ocrtestenv.h"
+#include "tests/support/testbounds.h"
 #include "tests/support/testenv.h"
+#include "workflow/workflowpanel.h"
+#include "workflow/workflowrecorder.h"
+#include "ui/banner.h"
 #include "ui/kbd.h"
 #include "ui/titlebar.h"
 
@@ -61,11 +70,16 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QStyleOptionComboBox>
+#include <QTableView>
+#include <QTableWidget>
 #include <QTabBar>
+#include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QTimer>
@@ -272,7 +286,13 @@ private:
         add(where + QLatin1String(" [tooltip]"), plain(w->toolTip()), w);
         add(where + QLatin1String(" [accessible]"), w->accessibleName(), w);
         if (auto* label = qobject_cast<QLabel*>(w)) {
-            add(where, plain(label->text()), w);
+            if (label->textFormat() == Qt::MarkdownText) {
+                QTextDocument shown;
+                shown.setMarkdown(label->text());
+                add(where, shown.toPlainText(), w);
+            } else {
+                add(where, plain(label->text()), w);
+            }
         } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
             add(where, button->text(), w);
         } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
@@ -299,6 +319,11 @@ private:
             }
         } else if (auto* box = qobject_cast<QGroupBox*>(w)) {
             add(where, box->title(), w);
+        } else if (auto* table = qobject_cast<QTableView*>(w)) {
+            if (table->model() && !table->horizontalHeader()->isHidden())
+                for (int i = 0; i < table->model()->columnCount(); ++i)
+                    add(where + QLatin1String(" [header]"),
+                        table->model()->headerData(i, Qt::Horizontal).toString(), w);
         } else if (auto* tree = qobject_cast<QTreeWidget*>(w)) {
             if (!tree->isHeaderHidden())
                 for (int i = 0; i < tree->columnCount(); ++i)
@@ -338,6 +363,84 @@ QString startLanguage()
 {
     const QString lang = qEnvironmentVariable("TESSARY_TEST_START_LANGUAGE");
     return lang.isEmpty() ? QStringLiteral("zh_CN") : lang;
+}
+
+// What a person would see cut: a label narrower than its line or lower than
+// its wrapped lines, a button narrower than its text (the selected
+// navigation item's bold one included), a stray mnemonic that eats an "&".
+QStringList cutOff(QWidget* root, const QString& area)
+{
+    QStringList out;
+    if (!root || !root->isVisible())
+        return out;
+    QList<QWidget*> widgets = root->findChildren<QWidget*>();
+    widgets.prepend(root);
+    for (QWidget* w : widgets) {
+        if (!w->isVisible() || (w != root && w->isWindow()))
+            continue;
+        const QString name = QString::fromLatin1(w->metaObject()->className()).remove(QStringLiteral("tessary::"))
+                             + (w->objectName().isEmpty() ? QString() : QLatin1Char('#') + w->objectName());
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            if (label->text().trimmed().isEmpty() || !label->pixmap().isNull())
+                continue;
+            const bool wraps = label->wordWrap();
+            const int need = wraps ? label->heightForWidth(label->width()) : label->minimumSizeHint().width();
+            const int have = wraps ? label->height() : label->width();
+            if (need > have + 1)
+                out << QStringLiteral("%1 > %2 \"%3\" needs %4 px, has %5")
+                           .arg(area, name, label->text().left(60))
+                           .arg(need)
+                           .arg(have);
+        } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            const QString text = button->text();
+            if (text.trimmed().isEmpty())
+                continue;
+            if (button->sizeHint().width() > button->width() + 1)
+                out << QStringLiteral("%1 > %2 \"%3\" needs %4 px, has %5")
+                           .arg(area, name, text)
+                           .arg(button->sizeHint().width())
+                           .arg(button->width());
+            if (QString(text).remove(QStringLiteral("&&")).contains(QLatin1Char('&')))
+                out << QStringLiteral("%1 > %2 \"%3\" turns an ampersand into a mnemonic").arg(area, name, text);
+        }
+    }
+    return out;
+}
+
+// Markdown marks left as text where a person reads.
+QStringList rawMarkdown(const QList<Seen>& seen)
+{
+    QStringList out;
+    static const QRegularExpression marks(QStringLiteral("\\*\\*\\S|(^|\\n)#{1,6} |`[^`]+`"));
+    for (const Seen& s : seen)
+        if (marks.match(s.text).hasMatch())
+            out << s.where + QStringLiteral(" :: ") + s.text.left(80);
+    return out;
+}
+
+// Runs `open`, which shows a modal window, hands that window to `look` and
+// closes it again; false when none came.
+bool withModal(const std::function<void()>& open, const std::function<void(QWidget*)>& look)
+{
+    bool seen = false;
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || seen || !modal->isVisible())
+            return;
+        seen = true;
+        poll.stop();
+        QCoreApplication::processEvents();
+        look(modal);
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    });
+    poll.start();
+    open();
+    return seen || QTest::qWaitFor([&] { return seen; }, test::scaledMs(10000));
 }
 
 // The demonstration data the probes show: names and conversation, not ours.
@@ -544,6 +647,188 @@ private Q_SLOTS:
             }
             ConfigManager::instance().setTheme(before);
         }
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+    }
+
+    // The windows and notices a user meets on the way, whole and in English:
+    // every page with its navigation item selected (bold) and the status
+    // line; the MCP page with calls in its audit, a notice, "What is MCP"
+    // and the rules dialog; an update on offer, in its dialog and the About
+    // banner, with Markdown notes drawn; the workflow page while recording.
+    void dialogsAndNoticesWhole()
+    {
+        QCOMPARE(ConfigManager::instance().language(), QStringLiteral("en_US"));
+        ControlCenter* hub = main::hubGuard;
+        QVERIFY(hub);
+        Walker walker;
+        for (const QString& d : demoData())
+            walker.excludeData(d);
+        QStringList cut;
+
+        for (const ControlCenter::NavEntry& e : hub->navEntries()) {
+            hub->showPage(e.page);
+            QCoreApplication::processEvents();
+            const QString page = QString::fromLatin1(QMetaEnum::fromType<Page>().valueToKey(int(e.page)));
+            for (const char* part : {"HubNav", "HubHead", "HubStatusBar"})
+                cut += cutOff(hub->findChild<QWidget*>(QLatin1String(part)), page + QLatin1Char(':') + QLatin1String(part));
+            if (e.page == Page::Sandbox)
+                saveShots(hub, QStringLiteral("nav_selected_sandbox"));
+        }
+
+        // The MCP page, its audit holding calls made before it showed.
+        StorageService::instance().insertMcpAudit(QStringLiteral("external_mcp"), QStringLiteral("count_shots"),
+                                                  QStringLiteral("{}"), QStringLiteral("12"),
+                                                  QStringLiteral("auto"), {});
+        hub->showPage(Page::Mcp);
+        QCoreApplication::processEvents();
+        McpPanel* mcp = main::hubMcpPanel;
+        QVERIFY(mcp);
+        auto* audit = mcp->findChild<QTableWidget*>(QStringLiteral("McpAuditTable"));
+        QVERIFY(audit && audit->rowCount() >= 1);
+        bool latest = false;
+        for (QLabel* l : mcp->findChildren<QLabel*>())
+            latest = latest || l->text() == QStringLiteral("Latest %1").arg(audit->rowCount());
+        QVERIFY2(latest, "the audit's count is not the one of the rows shown");
+        QPushButton* copy = nullptr;
+        if (QWidget* zed = mcp->findChild<QWidget*>(QStringLiteral("McpClientCard_zed")))
+            for (QPushButton* b : zed->findChildren<QPushButton*>())
+                if (b->text() == QStringLiteral("Copy JSON"))
+                    copy = b;
+        QVERIFY(copy);
+        copy->click();
+        QCoreApplication::processEvents();
+        walker.walk(hub, QStringLiteral("mcp"));
+        cut += cutOff(mcp, QStringLiteral("mcp"));
+        for (QWidget* p = audit->parentWidget(); p; p = p->parentWidget())
+            if (auto* area = qobject_cast<QScrollArea*>(p)) {
+                area->ensureWidgetVisible(audit);
+                break;
+            }
+        saveShots(hub, QStringLiteral("mcp_audit"));
+        QPushButton* whatIs = nullptr;
+        for (QPushButton* b : hub->findChild<QWidget*>(QStringLiteral("HubHead"))->findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("What is MCP"))
+                whatIs = b;
+        QVERIFY(whatIs);
+        QVERIFY(withModal([whatIs] { whatIs->click(); }, [&](QWidget* box) {
+            walker.walk(box, QStringLiteral("whatismcp"));
+            cut += cutOff(box, QStringLiteral("whatismcp"));
+            saveShots(box, QStringLiteral("what_is_mcp"));
+        }));
+        QPushButton* rules = nullptr;
+        if (QWidget* claude = mcp->findChild<QWidget*>(QStringLiteral("McpClientCard_claude-code")))
+            rules = claude->findChild<QPushButton*>(QStringLiteral("McpRulesButton"));
+        QVERIFY(rules);
+        QVERIFY(withModal([rules] { rules->click(); }, [&](QWidget* dialog) {
+            QVERIFY(qobject_cast<McpGuidanceDialog*>(dialog));
+            walker.walk(dialog, QStringLiteral("rules"));
+            cut += cutOff(dialog, QStringLiteral("rules"));
+            saveShots(dialog, QStringLiteral("write_rules"));
+        }));
+
+        // An update on offer, its notes in Markdown.
+        QTemporaryDir served;
+        QVERIFY(served.isValid());
+        QFile manifest(served.filePath(QStringLiteral("update.json")));
+        QVERIFY(manifest.open(QIODevice::WriteOnly));
+        manifest.write(QJsonDocument(QJsonObject{
+                                         {QStringLiteral("version"), QStringLiteral("99.0.0")},
+                                         {QStringLiteral("notes"),
+                                          QStringLiteral("## What's new\n- **Fixed**: pins keep their place\n"
+                                                         "- `tessary --mcp` starts the program *once*\n")},
+                                         {QStringLiteral("download_url"), QStringLiteral("https://example.org/t.bin")},
+                                         {QStringLiteral("pub_date"), QStringLiteral("2026-12-01")}})
+                           .toJson());
+        manifest.close();
+        QProcess server;
+        server.start(QStringLiteral("python3"),
+                     {QStringLiteral(TESSARY_SOURCE_DIR "/tests/support/httpfixture.py"), served.path()});
+        QVERIFY(server.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(server.canReadLine(), test::scaledMs(10000));
+        const int port = server.readLine().trimmed().toInt();
+        QVERIFY(port > 0);
+        UpdateService& updates = UpdateService::instance();
+        updates.setLoopbackHttpAllowedForTests(true);
+        updates.setManifestUrlForTests(QStringLiteral("http://127.0.0.1:%1/update.json").arg(port));
+        updates.checkManually();
+        QTRY_VERIFY_WITH_TIMEOUT(UpdateDialog::current() && UpdateDialog::current()->isVisible(), test::scaledMs(15000));
+        QTest::qWait(100);
+        walker.walk(UpdateDialog::current(), QStringLiteral("update"));
+        cut += cutOff(UpdateDialog::current(), QStringLiteral("update"));
+        saveShots(UpdateDialog::current(), QStringLiteral("update_dialog"));
+        hub->showPage(Page::Settings);
+        main::hubSettingsPanel->showTab(SettingsPanel::TabAbout);
+        QCoreApplication::processEvents();
+        auto* banner = hub->findChild<ui::Banner*>();
+        for (ui::Banner* b : hub->findChildren<ui::Banner*>())
+            if (b->accessibleName() == QLatin1String("about-update-banner"))
+                banner = b;
+        QVERIFY(banner);
+        QString bannerText;
+        for (QLabel* l : banner->findChildren<QLabel*>()) {
+            QTextDocument shown;
+            if (l->textFormat() == Qt::PlainText)
+                shown.setPlainText(l->text());
+            else
+                shown.setHtml(l->text());
+            bannerText += shown.toPlainText() + QLatin1Char('\n');
+        }
+        QVERIFY2(bannerText.contains(QStringLiteral("Fixed: pins keep their place")), qPrintable(bannerText));
+        QVERIFY2(!bannerText.contains(QStringLiteral("**")) && !bannerText.contains(QStringLiteral("## ")),
+                 qPrintable(bannerText));
+        cut += cutOff(banner, QStringLiteral("about"));
+        saveShots(hub, QStringLiteral("about_banner"));
+        delete UpdateDialog::current();
+        updates.setManifestUrlForTests(QString());
+        updates.setPhase(UpdateService::Idle, -1);
+        server.kill();
+        server.waitForFinished();
+
+        // The workflow page while the user records, in a window as narrow as
+        // the hub goes, where its hints wrap the most.
+        hub->showPage(Page::Workflow);
+        const QSize hubSize = hub->size();
+        hub->resize(hub->minimumWidth(), hub->height());
+        QTRY_COMPARE(hub->width(), hub->minimumWidth());
+        qInfo().noquote() << "the hub at its narrowest:" << hub->width() << "px";
+        QCoreApplication::processEvents();
+        QPushButton* record = nullptr;
+        for (QPushButton* b : hub->findChildren<QPushButton*>())
+            if (b->isVisible() && b->text() == QStringLiteral("Record new workflow"))
+                record = b;
+        QVERIFY(record);
+        record->click();
+        QTRY_VERIFY(WorkflowRecorder::instance().isRecording());
+        QCoreApplication::processEvents();
+        walker.walk(hub, QStringLiteral("workflow:recording"));
+        cut += cutOff(main::hubWorkflowPanel->findChild<QWidget*>(QStringLiteral("WfRecCard")),
+                      QStringLiteral("workflow:recording"));
+        for (const char* part : {"HubNav", "HubHead", "HubStatusBar"})
+            cut += cutOff(hub->findChild<QWidget*>(QLatin1String(part)), QStringLiteral("narrowest:") + QLatin1String(part));
+        saveShots(hub, QStringLiteral("workflow_recording"));
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && (w->objectName() == QLatin1String("WfRecordBadge") || w->inherits("tessary::ToastNotification"))) {
+                walker.walk(w, QStringLiteral("workflow:notice"));
+                cut += cutOff(w, QStringLiteral("workflow:notice"));
+            }
+        WorkflowRecorder::instance().cancel();
+        QTRY_VERIFY(!WorkflowRecorder::instance().isRecording());
+        hub->resize(hubSize);
+
+        const QList<Seen> chinese = walker.chinese();
+        qInfo().noquote() << "texts seen:" << walker.seen().size() << "· Chinese:" << chinese.size()
+                          << "· cut:" << cut.size();
+        for (const Seen& c : chinese)
+            qInfo().noquote() << "  " << c.where << "::" << c.text.left(120).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        const QStringList marks = rawMarkdown(walker.seen());
+        for (const QString& m : marks)
+            qInfo().noquote() << "  raw Markdown:" << m;
+        for (const QString& c : cut)
+            qInfo().noquote() << "  cut:" << c;
+        if (reportOnly())
+            return;
+        QVERIFY2(chinese.isEmpty(), qPrintable(QStringLiteral("%1 Chinese texts in English").arg(chinese.size())));
+        QVERIFY2(marks.isEmpty(), qPrintable(marks.join(QLatin1Char('\n'))));
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
     }
 

@@ -18,7 +18,7 @@ pids=()
 cleanup() {
   "$exe" --quit >/dev/null 2>&1
   sleep 1
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  stop_own "${pids[@]}"
   wait 2>/dev/null
   [ -n "${TESSARY_KEEP_TEST_HOME:-}" ] || rm -rf "$work"
 }

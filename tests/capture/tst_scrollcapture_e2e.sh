@@ -34,7 +34,7 @@ program=""
 cleanup() {
   "$exe" --quit >/dev/null 2>&1
   [ -n "$program" ] && until_ok 100 sh -c "! kill -0 $program 2>/dev/null"
-  for p in "${pids[@]}" "${refpids[@]}"; do kill "$p" 2>/dev/null; done
+  stop_own "${pids[@]}" "${refpids[@]}"
   wait 2>/dev/null
   if [ -n "${TESSARY_KEEP_TEST_HOME:-}" ] || [ "$failures" -gt 0 ]; then
     echo "kept: $work"
@@ -103,8 +103,9 @@ settled_root "$refdpy" "$work/reference.png" || { echo "the reference xterm does
 # ---- the program and the scrolled xterm ----
 stage "scrolled xterm"
 xterm "${font[@]}" -geometry ${cols}x50+120+80 -title scrolltext -e less -S "$work/text.txt" >/dev/null 2>&1 & pids+=($!)
-until_ok 100 xsearch --onlyvisible --name '^scrolltext$' >/dev/null || { echo "xterm did not start"; exit 97; }
-xterm_win=$(xsearch --onlyvisible --name '^scrolltext$' | head -1)
+xterm_named() { [ -n "$(windows_named xterm "^$1\$")" ]; }
+until_ok 100 xterm_named scrolltext || { echo "xterm did not start"; exit 97; }
+xterm_win=$(windows_named xterm '^scrolltext$' | head -1)
 # Where the xterm's text starts on the screen.
 where() { xwininfo -id "$1" | awk -v p="$2" '/Absolute upper-left X/{print p"x="$NF} /Absolute upper-left Y/{print p"y="$NF}'; }
 locate_text() { eval "$(where "$xterm_win" c)"; tx=$((cx + border)); ty=$((cy + border)); }
@@ -112,10 +113,15 @@ locate_text
 
 # shows_line <n> <x> <y> <w> <h>: the screen at (x, y, w × h) shows the text as
 # the reference does with the xterm scrolled n lines down (the xterm at cx, cy).
+# (The reference's piece is cut once for each place and line: a wait asks
+# many times.)
 shows_line() {
-  local n=$1 x=$2 y=$3 w=$4 h=$5
+  local n=$1 x=$2 y=$3 w=$4 h=$5 piece
   import -window root -crop "${w}x$h+$x+$y" +repage "$work/now.png" 2>/dev/null || return 1
-  convert "$work/reference.png" -crop "${w}x$h+$((x - cx))+$((y - cy + n * line))" +repage "$work/then.png"
+  piece="$w.$h.$((x - cx)).$((y - cy + n * line))"
+  [ -s "$work/then-$piece.png" ] ||
+    convert "$work/reference.png" -crop "${w}x$h+$((x - cx))+$((y - cy + n * line))" +repage "$work/then-$piece.png"
+  cp "$work/then-$piece.png" "$work/then.png"
   [ "$(differs "$work/now.png" "$work/then.png")" = 0 ]
 }
 # The xterm shows line 1 at its top: less has drawn the text.
@@ -131,8 +137,8 @@ until_ok 300 shows_first_lines || {
 # A window that takes the keyboard while the tray menu opens: keys that reach
 # no menu must not scroll less.
 xterm -geometry 20x2+1500+950 -title keysink -e sh -c 'stty -echo; exec cat >/dev/null' >/dev/null 2>&1 & pids+=($!)
-until_ok 100 xsearch --onlyvisible --name '^keysink$' >/dev/null || { echo "the key sink did not start"; exit 97; }
-sink_win=$(xsearch --onlyvisible --name '^keysink$' | head -1)
+until_ok 100 xterm_named keysink || { echo "the key sink did not start"; exit 97; }
+sink_win=$(windows_named xterm '^keysink$' | head -1)
 
 if [ "$scale" != 1 ]; then
   QT_SCREEN_SCALE_FACTORS=$scale "$exe" >"$work/tray.log" 2>&1 & pids+=($!)
@@ -153,12 +159,20 @@ last_result() { cat "$data"/logs/app-*.log 2>/dev/null | grep -- 'capture result
 stitched_lines() { log_count 'ScrollCapture stitched frame'; }
 
 # The panel, once the program has mapped it and it holds still where it is.
-panel_win() { xsearch --onlyvisible --name '^Tessary · 滚动截图$' | head -1; }
+# find_panel sets $panel to its window, looked up by name only when the one
+# found before is gone (a session's panel stays the same window).
+panel=""
+find_panel() {
+  if [ -n "$panel" ] && xwininfo -id "$panel" 2>/dev/null | grep -q IsViewable; then return 0; fi
+  panel=$(windows_named tessary '^Tessary · 滚动截图( — Tessary)?$' | head -1)
+  [ -n "$panel" ]
+}
+panel_win() { find_panel && echo "$panel"; }
 panel_geometry() { xdotool getwindowgeometry --shell "$1" 2>/dev/null | tr '\n' ' '; }
 panel_settled() {
-  local win a b
-  win=$(panel_win); [ -n "$win" ] || return 1
-  a=$(panel_geometry "$win"); b=$(panel_geometry "$win")
+  local a b
+  find_panel || return 1
+  a=$(panel_geometry "$panel"); b=$(panel_geometry "$panel")
   [ -n "$a" ] && [ "$a" = "$b" ]
 }
 
@@ -194,7 +208,7 @@ start_session() {
 panel_click() {
   local win off X Y WIDTH HEIGHT
   until_ok 300 panel_settled || { fail "no panel for $1"; return 1; }
-  win=$(panel_win)
+  win=$panel
   eval "$(xdotool getwindowgeometry --shell "$win")"
   case $1 in
     capture) off=$capture_off ;; undo) off=$undo_off ;; done) off=$done_off ;; cancel) off=$cancel_off ;;
@@ -306,9 +320,10 @@ echo text | xclip -selection clipboard >/dev/null 2>&1
 start_session "$rx" "$ry" "$rw" "$rh"
 # The mask: a shaped window over the screen with the region cut out, which
 # takes no input.
-mask_shown() { xsearch --onlyvisible --name '^Tessary · 滚动截图遮罩$' >/dev/null; }
+mask_win() { windows_named tessary '^Tessary · 滚动截图遮罩( — Tessary)?$' | head -1; }
+mask_shown() { [ -n "$(mask_win)" ]; }
 until_ok 300 mask_shown
-mask_win=$(xsearch --onlyvisible --name '^Tessary · 滚动截图遮罩$' | head -1)
+mask_win=$(mask_win)
 if [ -n "$mask_win" ]; then
   xwininfo -shape -id "$mask_win" >"$work/mask-shape.txt" 2>&1
   grep -q 'Window shape extents' "$work/mask-shape.txt" && pass "mask: bounding shape set" || fail "mask: not shaped"
@@ -414,7 +429,7 @@ panel_click cancel
 until_ok 300 log_more_than 'main · cancelled handler' "$before" || fail "cancel: the session did not end"
 [ -z "$(newest_shot "$work/mark3")" ] && pass "cancel: no file" || fail "cancel: a file was saved"
 [ "$(history_rows)" = 2 ] && pass "cancel: no history row" || fail "cancel: history rows $(history_rows)"
-panel_gone() { [ -z "$(panel_win)" ]; }
+panel_gone() { ! find_panel; }
 until_ok 100 panel_gone && pass "cancel: the panel is gone" || fail "cancel: the panel stays"
 
 # ---- 4. the pager's status line inside the region, paged by keys alone ----
@@ -426,8 +441,8 @@ until_ok 100 panel_gone && pass "cancel: the panel is gone" || fail "cancel: the
 # line stays filled.
 stage "case 4"
 xterm "${font[@]}" -geometry ${cols}x50+120+80 -title pagerterm -e less -S "$work/text.txt" >/dev/null 2>&1 & pids+=($!)
-until_ok 100 xsearch --onlyvisible --name '^pagerterm$' >/dev/null || fail "the pager's xterm did not start"
-pager_win=$(xsearch --onlyvisible --name '^pagerterm$' | head -1)
+until_ok 100 xterm_named pagerterm || fail "the pager's xterm did not start"
+pager_win=$(windows_named xterm '^pagerterm$' | head -1)
 saved_cx=$cx saved_cy=$cy saved_win=$xterm_win saved_tx=$tx saved_ty=$ty
 xterm_win=$pager_win at=0
 until_ok 300 shows_first_lines || fail "pager: less did not show the text"
@@ -493,18 +508,29 @@ cx=$saved_cx cy=$saved_cy xterm_win=$saved_win tx=$saved_tx ty=$saved_ty
 # ---- 5. a region of full screen height: the panel lies inside it ----
 stage "case 5"
 xterm "${font[@]}" -geometry ${cols}x92+820+0 -title tallscroll -e less -S "$work/text.txt" >/dev/null 2>&1 & pids+=($!)
-until_ok 100 xsearch --onlyvisible --name '^tallscroll$' >/dev/null || fail "tall xterm did not start"
-tall_win=$(xsearch --onlyvisible --name '^tallscroll$' | head -1)
+until_ok 100 xterm_named tallscroll || fail "tall xterm did not start"
+tall_win=$(windows_named xterm '^tallscroll$' | head -1)
 # Its title bar above the screen: the first text row starts at the top.
 want_y=$(( - border - line))
-moved_there() { eval "$(where "$tall_win" tc)"; [ "$tcy" = "$want_y" ]; }
+# (moved_from <x,y>: the xterm is there, or has moved and holds still; the
+# window manager may put the frame off the place asked for.)
+moved_from() {
+  local was
+  eval "$(where "$tall_win" tc)"
+  [ "$tcy" = "$want_y" ] && return 0
+  [ "$tcx,$tcy" != "$1" ] || return 1
+  was="$tcx,$tcy"
+  sleep 0.1
+  eval "$(where "$tall_win" tc)"
+  [ "$tcx,$tcy" = "$was" ]
+}
 ask_y=$want_y
 for attempt in 1 2 3; do
   eval "$(where "$tall_win" tc)"
   xdotool windowmove "$tall_win" "$tcx" "$ask_y"
-  until_ok 50 moved_there && break
-  eval "$(where "$tall_win" tc)"
-  # (the window manager put the frame elsewhere: aim again by the difference)
+  until_ok 50 moved_from "$tcx,$tcy"
+  [ "$tcy" = "$want_y" ] && break
+  # (elsewhere: aim again by the difference)
   ask_y=$((ask_y + want_y - tcy))
 done
 [ "$tcy" = "$want_y" ] || fail "full height: the tall xterm sits at y $tcy, not $want_y"

@@ -10,6 +10,7 @@
 #include "tests/history/historytest.h"
 #include "tests/support/fifoprobe.h"
 #include "tests/support/testbounds.h"
+#include "ui/controlid.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -64,7 +65,7 @@ void clearAllRows()
 void clickViewToggle(HistoryPanel& panel, const char* description)
 {
     for (QPushButton* b : panel.findChildren<QPushButton*>()) {
-        if (b->accessibleDescription() == QLatin1String(description))
+        if (ui::controlId(b) == QLatin1String(description))
             b->click();
     }
 }

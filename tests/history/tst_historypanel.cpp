@@ -9,6 +9,7 @@
 #include "history/storageservice.h"
 #include "tests/history/historytest.h"
 #include "ui/banner.h"
+#include "ui/controlid.h"
 #include "ui/empty.h"
 #include "ui/iconfactory.h"
 #include "ui/palette.h"
@@ -634,7 +635,7 @@ void TestHistoryPanel::copyCases()
 
     // The row buttons are in the list view.
     for (QPushButton* b : panel.findChildren<QPushButton*>()) {
-        if (b->accessibleDescription() == QLatin1String("history-view-list"))
+        if (ui::controlId(b) == QLatin1String("history-view-list"))
             b->click();
     }
     auto* table = panel.findChild<QTreeWidget*>(QStringLiteral("HistoryTable"));
@@ -649,7 +650,7 @@ void TestHistoryPanel::copyCases()
     QWidget* actions = table->itemWidget(imageRow, HistoryPanel::ColActions);
     QPushButton* copy = nullptr;
     for (QPushButton* b : actions->findChildren<QPushButton*>()) {
-        if (b->accessibleDescription() == QLatin1String("history-row-copy"))
+        if (ui::controlId(b) == QLatin1String("history-row-copy"))
             copy = b;
     }
     QVERIFY(copy);
@@ -741,7 +742,7 @@ void TestHistoryPanel::rowWidgetsOnlyWhileTheTableShows()
 
     auto clickToggle = [&panel](const char* description) {
         for (QPushButton* b : panel.findChildren<QPushButton*>()) {
-            if (b->accessibleDescription() == QLatin1String(description))
+            if (ui::controlId(b) == QLatin1String(description))
                 b->click();
         }
     };

@@ -398,10 +398,12 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         const Outcome out = runUpload(c, QStringLiteral("x.png"), QByteArray(1000, 'x'), QStringLiteral("image/png"),
-                                      10000);
+                                      test::scaledMs(40000));
         QVERIFY(!out.ok);
         QCOMPARE(out.text, QStringLiteral("上传超时：服务器 1.5 秒没有回应"));
-        QVERIFY2(clock.elapsed() >= 1400 && clock.elapsed() < 6000, qPrintable(QString::number(clock.elapsed())));
+        // Not early; and well before the 60 s of a real transfer.
+        QVERIFY2(clock.elapsed() >= 1400 && clock.elapsed() < test::scaledMs(30000),
+                 qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(S3Uploader::kTransferTimeoutMs, 60000);
     }
 

@@ -26,7 +26,7 @@ cleanup() {
   "$exe" --quit >/dev/null 2>&1
   for fd in "${servers[@]}"; do eval "exec $fd>&-"; done
   sleep 0.5
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  stop_own "${pids[@]}"
   wait 2>/dev/null
   [ -n "${TESSARY_KEEP_TEST_HOME:-}" ] || [ "$failures" -gt 0 ] || rm -rf "$work"
 }

@@ -757,8 +757,9 @@ void TestMcpBridge::waitingToolHoldsNoOneElse()
         t.restart();
         c.socket.abort();
     }
-    QTRY_COMPARE(m_waitEnded.loadRelaxed(), 2);
-    QVERIFY2(t.elapsed() < 5000, qPrintable(QString::number(t.elapsed())));
+    QTRY_COMPARE_WITH_TIMEOUT(m_waitEnded.loadRelaxed(), 2, test::scaledMs(15000));
+    // Ended by the closed connection, not by the wait's 20 s.
+    QVERIFY2(t.elapsed() < test::scaledMs(15000), qPrintable(QString::number(t.elapsed())));
     QTRY_COMPARE(McpToolDispatcher::instance().runningWaits(), 0);
     QTRY_VERIFY(sqlite("SELECT result FROM mcp_audit WHERE tool = 'long_wait' ORDER BY id DESC LIMIT 1")
                     .startsWith("cancelled by the client"));

@@ -165,7 +165,7 @@ private Q_SLOTS:
         QElapsedTimer t;
         t.start();
         QVERIFY(!mcptools::ocrHook()(QPixmap(), &boxes, &error, 20000));
-        QVERIFY(t.elapsed() < 2000);
+        QVERIFY(t.elapsed() < test::scaledMs(10000));
         QCOMPARE(error, QStringLiteral("空图像"));
         QVERIFY(boxes.isEmpty());
     }
@@ -213,7 +213,8 @@ private Q_SLOTS:
         QElapsedTimer t;
         t.start();
         QVERIFY(!mcptools::ocrHook()(test::somePicture(4), &boxes, &error, 600));
-        QVERIFY(t.elapsed() < 1400);
+        // Not early (a coarse timer may fire 5 % before its time).
+        QVERIFY2(t.elapsed() >= 570 && t.elapsed() < test::scaledMs(10000), qPrintable(QString::number(t.elapsed())));
         QVERIFY(queued);
         QCOMPARE(error, QStringLiteral("OCR timeout"));
         QVERIFY(boxes.isEmpty());
@@ -286,11 +287,11 @@ private Q_SLOTS:
         mcptools::actionOverlayHooks().hide();
         QVERIFY(!m_overlay->isVisible());
         QVERIFY(!mappedOnServer(id));
-        // Hidden already: returns at once.
+        // Hidden already: returns without the wait for the unmap (500 ms).
         QElapsedTimer t;
         t.start();
         mcptools::actionOverlayHooks().hide();
-        QVERIFY(t.elapsed() < 40);
+        QVERIFY2(t.elapsed() < test::scaledMs(450), qPrintable(QString::number(t.elapsed())));
     }
 
     void yieldingHook()

@@ -190,7 +190,8 @@ void TestMcpStdio::noTrayAndNoLaunch()
     const QJsonObject call = o.value("call").toObject();
     QCOMPARE(call.value("isError").toBool(), true);
     QVERIFY(call.value("content").toArray().at(0).toObject().value("text").toString().startsWith("[need_gui] "));
-    QVERIFY2(o.value("callMs").toInt() < 1500, qPrintable(QString::number(o.value("callMs").toInt())));
+    // (and without the retries' 8 s)
+    QVERIFY2(o.value("callMs").toInt() < test::scaledMs(6000), qPrintable(QString::number(o.value("callMs").toInt())));
     qInfo() << "[need_gui] after" << o.value("callMs").toInt() << "ms";
     QVERIFY(!trayProcessRunning());
     QVERIFY(!QFile::exists(mcpproto::socketName()));

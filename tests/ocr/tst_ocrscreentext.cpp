@@ -2,19 +2,41 @@
 // line is found alone, and the script its picture shows decides the model
 // that reads it first, so a Chinese line taken for Latin would be read by
 // the English model into noise before the Chinese one is asked, and a Latin
-// line taken for Chinese costs the slow model a reading.
+// line taken for Chinese costs the slow model a reading; the rows of a
+// terminal set tight, touching through an underscore, are lines of their
+// own; the indicators of check boxes and radio buttons are no text.
 
 #include "ocr/engine/screentext.h"
 #include "tests/support/testenv.h"
 
+#include <QCheckBox>
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QStyleOptionButton>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace tessary::ocrengine;
 
 namespace {
+
+// A picture as the engine's grey image.
+Gray grey(const QImage& image)
+{
+    const QImage g8 = image.convertToFormat(QImage::Format_Grayscale8);
+    Gray g;
+    g.width = g8.width();
+    g.height = g8.height();
+    g.pixels.resize(size_t(g.width) * size_t(g.height));
+    for (int y = 0; y < g.height; ++y)
+        std::copy_n(g8.constScanLine(y), g.width, g.pixels.data() + size_t(y) * size_t(g.width));
+    return g;
+}
 
 // One line of text painted as a screen shows it, as the engine's grey image.
 Gray paintLine(const QString& text, const QString& family, int px, QColor ink, QColor ground)
@@ -30,14 +52,7 @@ Gray paintLine(const QString& text, const QString& family, int px, QColor ink, Q
         p.setPen(ink);
         p.drawText(QRect(20, px, 960, px * 2), Qt::AlignLeft | Qt::AlignTop, text);
     }
-    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
-    Gray g;
-    g.width = grey.width();
-    g.height = grey.height();
-    g.pixels.resize(size_t(g.width) * size_t(g.height));
-    for (int y = 0; y < g.height; ++y)
-        std::copy_n(grey.constScanLine(y), g.width, g.pixels.data() + size_t(y) * size_t(g.width));
-    return g;
+    return grey(image);
 }
 
 }  // namespace
@@ -85,6 +100,111 @@ private Q_SLOTS:
         const Gray prepared = prepareLine(image, lines.front().box, &scale);
         QVERIFY(scale >= 1);
         QCOMPARE(looksIdeographic(prepared), ideographic);
+    }
+
+    // Rows of a terminal set as tight as xterm sets them: an underscore at
+    // the bottom of one row touches the tops of the next row's Chinese, and
+    // the gap between other rows is a single pixel. Each row is a line of
+    // its own, and the first row's underscores stay with it (its box
+    // reaches down to them) rather than going to the next.
+    void touchingRows_data()
+    {
+        QTest::addColumn<int>("px");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("11 px, dark") << 11 << true;
+        QTest::newRow("13 px, light") << 13 << false;
+        QTest::newRow("16 px, dark") << 16 << true;
+    }
+    void touchingRows()
+    {
+        QFETCH(int, px);
+        QFETCH(bool, dark);
+        const QStringList rows = {QStringLiteral("user@host:~/my_project_dir$ ls"), QStringLiteral("构建完成，用时四十二秒"),
+                                  QStringLiteral("snake_case_name qid_mask"), QStringLiteral("正在编译界面组件")};
+        QFont latin(QStringLiteral("DejaVu Sans Mono"));
+        latin.setPixelSize(px);
+        QFont wide(QStringLiteral("Noto Sans Mono CJK SC"));
+        wide.setPixelSize(px);
+        // A terminal's pitch: the Latin face's height, which the CJK
+        // glyphs fill to the last row.
+        const int pitch = QFontMetrics(latin).height();
+        QImage image(700, pitch * int(rows.size()) + 20, QImage::Format_RGB32);
+        image.fill(dark ? QColor(0x1e1e1e) : QColor(0xffffff));
+        {
+            QPainter p(&image);
+            p.setRenderHint(QPainter::TextAntialiasing, true);
+            p.setPen(dark ? QColor(0xd4d4d4) : QColor(0x1f2328));
+            for (int i = 0; i < rows.size(); ++i) {
+                p.setFont(rows[i].at(0).unicode() > 0x2e80 ? wide : latin);
+                p.drawText(QPoint(10, 10 + i * pitch + QFontMetrics(latin).ascent()), rows[i]);
+            }
+        }
+        const std::vector<TextLine> lines = findLines(grey(image));
+        QCOMPARE(lines.size(), size_t(rows.size()));
+        for (size_t i = 0; i < lines.size(); ++i) {
+            // Each line in its own row of cells (the CJK glyphs reach a
+            // little above theirs).
+            const Box& b = lines[i].box;
+            const int top = 10 + int(i) * pitch, middle = (b.top + b.bottom) / 2;
+            QVERIFY2(middle >= top && middle < top + pitch && b.height() <= pitch + 2,
+                     qPrintable(QStringLiteral("row %1: %2..%3, cell %4..%5").arg(i).arg(b.top).arg(b.bottom).arg(top).arg(top + pitch - 1)));
+        }
+        // The underscores below the first row, touching the tops of the
+        // Chinese under them, are the lowest ink of that row.
+        QVERIFY(lines[0].box.bottom >= 10 + QFontMetrics(latin).ascent() + 1);
+    }
+
+    // A window of widgets: a check box's square and a radio button's ring
+    // (with the mark or dot they hold) are no text, and the line of each
+    // label begins after them.
+    void indicatorsAreNoText_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void indicatorsAreNoText()
+    {
+        QFETCH(bool, dark);
+        QWidget window;
+        window.setAttribute(Qt::WA_DontShowOnScreen);
+        QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"));
+        QPalette palette;
+        palette.setColor(QPalette::Window, dark ? QColor(0x2b2b2b) : QColor(0xefefef));
+        palette.setColor(QPalette::WindowText, dark ? QColor(0xe6e6e6) : QColor(0x1a1a1a));
+        palette.setColor(QPalette::Base, dark ? QColor(0x1e1e1e) : QColor(0xffffff));
+        palette.setColor(QPalette::Text, dark ? QColor(0xe6e6e6) : QColor(0x1a1a1a));
+        window.setPalette(palette);
+        window.setAutoFillBackground(true);
+        QFont font(QStringLiteral("Noto Sans CJK SC"));
+        font.setPixelSize(15);
+        window.setFont(font);
+        auto* layout = new QVBoxLayout(&window);
+        QList<QAbstractButton*> buttons;
+        buttons << new QCheckBox(QStringLiteral("显示隐藏文件")) << new QCheckBox(QStringLiteral("Show line numbers"))
+                << new QRadioButton(QStringLiteral("保存到剪贴板")) << new QRadioButton(QStringLiteral("Save to a file"));
+        buttons[0]->setChecked(true);
+        buttons[2]->setChecked(true);
+        for (QAbstractButton* b : buttons) {
+            b->setStyle(fusion);
+            layout->addWidget(b);
+        }
+        window.setStyle(fusion);
+        window.resize(400, 200);
+        window.show();
+        const std::vector<TextLine> lines = findLines(grey(window.grab().toImage()));
+        QCOMPARE(lines.size(), size_t(buttons.size()));
+        for (size_t i = 0; i < lines.size(); ++i) {
+            // Where the label's text begins, as the style lays it out.
+            QStyleOptionButton option;
+            option.initFrom(buttons[int(i)]);
+            const QStyle::SubElement label = qobject_cast<QCheckBox*>(buttons[int(i)]) ? QStyle::SE_CheckBoxContents
+                                                                                        : QStyle::SE_RadioButtonContents;
+            const int textLeft = buttons[int(i)]->mapTo(&window, fusion->subElementRect(label, &option, buttons[int(i)]).topLeft()).x();
+            QVERIFY2(lines[i].box.left >= textLeft,
+                     qPrintable(QStringLiteral("line %1 begins at %2, its label at %3").arg(i).arg(lines[i].box.left).arg(textLeft)));
+        }
+        delete fusion;
     }
 };
 

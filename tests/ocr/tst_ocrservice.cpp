@@ -119,6 +119,11 @@ private Q_SLOTS:
             << "[{\"text\":\"\",\"box\":[0,0,1,1]},{\"text\":\"C\",\"box\":[0,0,1]},{\"text\":\"D\",\"box\":[0,0,0.001,1]},"
                "7,{\"text\":\"E\",\"box\":[1.2,0,0.5,0.5]}]"
             << QSize(100, 100) << QStringList{"E@120,0,50,50"};
+        // A model's numbers past what a rectangle holds are dropped, not cast.
+        QTest::newRow("huge numbers")
+            << "[{\"text\":\"H\",\"box\":[1e300,0,0.5,0.5]},{\"text\":\"I\",\"box\":[0,0,1e300,1]},"
+               "{\"text\":\"N\",\"box\":[0,-1e30,0.5,0.5]},{\"text\":\"J\",\"box\":[0.1,0.2,0.3,0.4]}]"
+            << QSize(100, 100) << QStringList{"J@10,20,30,40"};
         QTest::newRow("not an array") << "{\"text\":\"A\"}" << QSize(10, 10) << QStringList{};
         QTest::newRow("garbage") << "no boxes here" << QSize(10, 10) << QStringList{};
     }

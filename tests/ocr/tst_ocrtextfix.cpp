@@ -44,6 +44,10 @@ private Q_SLOTS:
                                                         << QStringLiteral("Ctrl+Alt+P Ctrl+Alt+S Ctrl+Alt+A");
         QTest::newRow("no chord, no change") << QStringLiteral("Ctr l ALt 1+2") << QStringLiteral("Ctr l ALt 1+2");
         QTest::newRow("a version's dots stay") << QStringLiteral("版本 3.2.1，然后") << QStringLiteral("版本 3.2.1，然后");
+        // A full-width mark's own blank, read as a space after an ASCII one.
+        QTest::newRow("label's colon before a path") << QStringLiteral("保存位置: ~/图片") << QStringLiteral("保存位置：~/图片");
+        QTest::newRow("question before an answer") << QStringLiteral("确定要删除吗? (y/N)") << QStringLiteral("确定要删除吗？(y/N)");
+        QTest::newRow("a prompt's colon stays") << QStringLiteral("张伟@开发机:/etc# ls") << QStringLiteral("张伟@开发机:/etc# ls");
     }
     void joinCjk()
     {

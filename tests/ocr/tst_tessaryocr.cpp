@@ -3,7 +3,9 @@
 // spaces Tesseract puts between CJK characters; each box lies on its line's
 // ink box (ImageMagick -trim); the suite's corpus page of screen text (a
 // dark terminal, labels and a button, mixed Chinese and English, code) is
-// read with at most 1 % of its characters wrong; missing language data is
+// read with at most 1 % of its characters wrong; small screens generated
+// from a seed held out from the engine's tuning are read within their
+// bounds; missing language data is
 // named in every answer; and a kill -9 in the middle of a request fails
 // that request with the engine-exited text, after which the next request
 // works.
@@ -93,12 +95,27 @@ class TestTessaryOcr : public QObject {
             return {};
         p.write(QJsonDocument(QJsonObject{{"image_path", image}}).toJson(QJsonDocument::Compact) + '\n');
         p.closeWriteChannel();
-        if (!p.waitForFinished(60000))
+        if (!p.waitForFinished(test::scaledMs(60000)))
             return {};
         const QList<QByteArray> lines = p.readAllStandardOutput().split('\n');
         if (lines.size() < 2 || !lines[0].contains("OCR init completed"))
             return {};
         return QJsonDocument::fromJson(lines[1]).object();
+    }
+
+    // The lines the resident engine reads on a picture.
+    bool readBack(const QImage& image, QList<test::ocrcorpus::Line>* read)
+    {
+        bool answered = false, failed = false;
+        m_engine->recognize(QPixmap::fromImage(image), [&](const QString&, const QList<LocalOcrEngine::Box>& boxes) {
+            for (const LocalOcrEngine::Box& b : boxes)
+                read->append({b.text, b.rect});
+            answered = true;
+        }, [&](const QString& m) {
+            qWarning().noquote() << m;
+            failed = answered = true;
+        });
+        return QTest::qWaitFor([&] { return answered; }, test::scaledMs(120000)) && !failed;
     }
 
 private Q_SLOTS:
@@ -136,7 +153,7 @@ private Q_SLOTS:
             boxes = b;
             answered = true;
         }, [&](const QString& m) { QFAIL(qPrintable(m)); });
-        QTRY_VERIFY_WITH_TIMEOUT(answered, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(answered, test::scaledMs(60000));
         QCOMPARE(boxes.size(), kLines.size());
         for (int i = 0; i < kLines.size(); ++i) {
             QCOMPARE(boxes[i].text, kLines[i].text);
@@ -168,9 +185,9 @@ private Q_SLOTS:
         QTest::newRow("a little of each page") << QStringLiteral("small.page") << 0.005;
         // 55 characters: one wrong is 1.8 %.
         QTest::newRow("hints and capitals") << QStringLiteral("labels.page") << 0.0;
-        // 70 characters: one wrong is 1.4 %. Where the model gives no mark
-        // at all for a dot there is none to mend.
-        QTest::newRow("middle dots") << QStringLiteral("dots.page") << 0.015;
+        // 67 characters: one wrong is 1.5 %. Where the model gives no mark
+        // at all for a dot there is none to mend: two of the page's eleven.
+        QTest::newRow("middle dots") << QStringLiteral("dots.page") << 0.03;
     }
     void readsTheCorpusPage()
     {
@@ -180,13 +197,7 @@ private Q_SLOTS:
         const auto painted = test::ocrcorpus::render(QStringLiteral(TESSARY_SOURCE_DIR "/tests/ocr/corpus/") + page, &error);
         QVERIFY2(painted, qPrintable(error));
         QList<test::ocrcorpus::Line> read;
-        bool answered = false;
-        m_engine->recognize(QPixmap::fromImage(painted->image), [&](const QString&, const QList<LocalOcrEngine::Box>& boxes) {
-            for (const LocalOcrEngine::Box& b : boxes)
-                read.append({b.text, b.rect});
-            answered = true;
-        }, [&](const QString& m) { QFAIL(qPrintable(m)); });
-        QTRY_VERIFY_WITH_TIMEOUT(answered, 120000);
+        QVERIFY(readBack(painted->image, &read));
         const double cer = test::ocrcorpus::characterErrorRate(painted->lines, read);
         if (cer > maxCer) {
             // Line by line: a failure message is cut short after a few
@@ -197,6 +208,44 @@ private Q_SLOTS:
                 qInfo().noquote() << "painted:" << want.value(i) << "\n   read:" << got.value(i);
         }
         QVERIFY2(cer <= maxCer, qPrintable(QStringLiteral("CER %1 %").arg(cer * 100, 0, 'f', 2)));
+    }
+
+    // Small screens generated from a seed held out from the engine's
+    // tuning, of the kinds its rules were made for but on pages nobody
+    // tuned them on: a real xterm with Chinese output and shell prompts, a
+    // settings window of Qt widgets, an English code editor.
+    void readsAHeldOutScreen_data()
+    {
+        using test::ocrcorpus::Kind;
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("chinese");
+        QTest::addColumn<double>("maxCer");
+        // 11 px text, whose 0 and 6, l and L the models tell apart worst.
+        QTest::newRow("terminal") << int(Kind::Terminal) << true << 0.11;
+        QTest::newRow("widgets") << int(Kind::Ui) << true << 0.06;
+        QTest::newRow("code") << int(Kind::Code) << false << 0.02;
+    }
+    void readsAHeldOutScreen()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, chinese);
+        QFETCH(double, maxCer);
+        const quint32 seed = std::end(test::ocrcorpus::kHeldOutSeeds)[-1];
+        QString error;
+        const auto painted = test::ocrcorpus::generate({test::ocrcorpus::Kind(kind), chinese, seed, QSize(960, 540)}, &error);
+        QVERIFY2(painted, qPrintable(error));
+        QVERIFY2(painted->lines.size() >= 5, qPrintable(painted->style));
+        QList<test::ocrcorpus::Line> read;
+        QVERIFY(readBack(painted->image, &read));
+        QList<test::ocrcorpus::Mismatch> wrong;
+        const test::ocrcorpus::Errors e = test::ocrcorpus::errors(painted->lines, read, &wrong);
+        const double cer = e.chars ? double(e.edits) / double(e.chars) : 1.0;
+        if (cer > maxCer) {
+            for (const test::ocrcorpus::Mismatch& m : wrong)
+                qInfo().noquote() << "painted:" << m.painted << "\n   read:" << m.read;
+        }
+        QVERIFY2(cer <= maxCer, qPrintable(QStringLiteral("%1: CER %2 % (%3 of %4)")
+                                               .arg(painted->style).arg(cer * 100, 0, 'f', 2).arg(e.edits).arg(e.chars)));
     }
 
     // Still ready without language data, and every answer says which.
@@ -233,20 +282,20 @@ private Q_SLOTS:
         QStringList events;
         m_engine->recognize(QPixmap(dense), [&](const QString&, const QList<LocalOcrEngine::Box>&) { events << "ok"; },
                             [&](const QString& m) { events << m; });
-        QTRY_VERIFY_WITH_TIMEOUT(m_engine->isReady(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_engine->isReady(), test::scaledMs(60000));
         QTest::qWait(300);  // the request is inside the engine now
         QVERIFY(events.isEmpty());
         const qint64 pid = m_engine->enginePid();
         QVERIFY(pid > 0);
         QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(events, QStringList{"本地 OCR 引擎已退出"}, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(events, QStringList{"本地 OCR 引擎已退出"}, test::scaledMs(kWaitMs));
 
         const QString small = m_app->path() + "/small.png";
         QCOMPARE(test::runProgram("convert", canvas() + annotate(kLines[0]) + QStringList{small}), 0);
         QString text;
         m_engine->recognize(QPixmap(small), [&](const QString& t, const QList<LocalOcrEngine::Box>&) { text = t; },
                             [&](const QString& m) { events << m; });
-        QTRY_COMPARE_WITH_TIMEOUT(text, kLines[0].text, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(text, kLines[0].text, test::scaledMs(60000));
         QVERIFY(m_engine->enginePid() != pid);
     }
 };

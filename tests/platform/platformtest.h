@@ -83,6 +83,10 @@ public:
                        title});
         m_proc->waitForStarted(5000);
         m_id = waitForWindowNamed(QStringLiteral("^%1$").arg(title), 30000, extraEnv);
+        if (!m_id)
+            qWarning().noquote() << "no window" << title << "on" << environmentWith(extraEnv).value("DISPLAY")
+                                 << "; xmessage" << (m_proc->state() == QProcess::NotRunning ? "ended:" : "runs:")
+                                 << m_proc->readAllStandardError();
     }
     ~ClientWindow()
     {
@@ -112,11 +116,13 @@ public:
         posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        // -noreset: without a window manager nothing stays connected, and a
+        // server that resets as its last client goes refuses the next one.
         char* xvfbArgs[] = {const_cast<char*>("Xvfb"), const_cast<char*>("-displayfd"),
                             const_cast<char*>("3"), const_cast<char*>("-screen"),
                             const_cast<char*>("0"), const_cast<char*>("1920x1080x24"),
                             const_cast<char*>("-nolisten"), const_cast<char*>("tcp"),
-                            const_cast<char*>("-ac"), nullptr};
+                            const_cast<char*>("-ac"), const_cast<char*>("-noreset"), nullptr};
         const int rc = posix_spawnp(&m_xvfb, "Xvfb", &actions, nullptr, xvfbArgs, environ);
         posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);

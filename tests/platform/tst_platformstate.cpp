@@ -553,7 +553,7 @@ void TestPlatformState::regionBusyThreadSurvivesDestruction()
     t.start();
     delete svc;
     QVERIFY(t.elapsed() >= UiaRegionService::kExitWaitMs - 100);
-    QVERIFY(t.elapsed() < UiaRegionService::kExitWaitMs + 2000);
+    QVERIFY(t.elapsed() < UiaRegionService::kExitWaitMs + test::scaledMs(20000));
     QVERIFY(std::any_of(g_messages.begin(), g_messages.end(),
                         [](const QString& m) { return m.contains("region thread still busy"); }));
     QVERIFY(!thread->isNull());

@@ -171,7 +171,7 @@ void TestRecordingService::cleanup()
 {
     if (m_svc && m_svc->isRecording()) {
         m_svc->stop();
-        (void)QTest::qWaitFor([this] { return !m_svc->isBusy(); }, 5000);
+        (void)QTest::qWaitFor([this] { return !m_svc->isBusy(); }, test::scaledMs(20000));
     }
     m_svc.reset();
     m_grabberHolder.reset();
@@ -226,7 +226,7 @@ void TestRecordingService::tinyRegionRecordsNothing()
     QTest::qWait(350);
     QCOMPARE(progress.count(), 0);
     m_svc->stop();
-    QVERIFY(failed.wait(5000));
+    QVERIFY(failed.wait(test::scaledMs(20000)));
     QCOMPARE(failed.first().first().toString(), QStringLiteral("未录到任何帧"));
     QVERIFY(!m_svc->isBusy());
 }
@@ -283,7 +283,7 @@ void TestRecordingService::encodeSize()
     QVERIFY(rec::recordFrames(*m_svc, QRect(100, 100, 300, 200), out("size.gif"), 3));
     QCOMPARE(m_svc->encodeSize(), size);
     QCOMPARE(m_svc->isDownscaled(), downscaled);
-    QVERIFY(finished.wait(5000));
+    QVERIFY(finished.wait(test::scaledMs(20000)));
     QCOMPARE(m_svc->firstFrame().size(), size);
     const gif::Info info = gif::gifsicleInfo(out("size.gif"));
     QVERIFY2(info.ok, qPrintable(info.text));
@@ -328,7 +328,7 @@ void TestRecordingService::mp4OnThisPlatform()
     QSignalSpy degradedSpy(m_svc.get(), &RecordingService::recordingDegraded);
     QVERIFY(m_svc->start(QRect(0, 0, 320, 240), out("x.mp4"), RecordingService::Format::Mp4,
                          RecordingService::Audio(audio)));
-    QVERIFY(failed.wait(5000));
+    QVERIFY(failed.wait(test::scaledMs(20000)));
     QCOMPARE(failed.first().first().toString(), UnsupportedSink::message());
     QCOMPARE(degradedSpy.count(), degraded.isEmpty() ? 0 : 1);
     if (!degraded.isEmpty())
@@ -421,7 +421,7 @@ void TestRecordingService::nullGrabEmitsNoProgress()
     QTest::qWait(350);
     QCOMPARE(progress.count(), 0);
     m_svc->stop();
-    QVERIFY(failed.wait(5000));
+    QVERIFY(failed.wait(test::scaledMs(20000)));
     QCOMPARE(failed.first().first().toString(), QStringLiteral("未录到任何帧"));
 }
 
@@ -438,7 +438,7 @@ void TestRecordingService::slowEncoderDropsFrames()
     const QString pipe = m_svc->frameFolder() + QStringLiteral("/frame_000000.png");
     QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     // 10 fps: more than 12 frames waiting (the one being written counts) drops the rest.
-    QTRY_VERIFY_WITH_TIMEOUT(counts.size() >= 16, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(counts.size() >= 16, test::scaledMs(30000));
     QCOMPARE(m_svc->frameCount(), 13);
     QCOMPARE(counts.mid(12, 4), (QList<int>{13, 13, 13, 13}));
     QProcess reader;
@@ -446,11 +446,11 @@ void TestRecordingService::slowEncoderDropsFrames()
     QVERIFY(reader.waitForFinished(10000));
     QVERIFY(reader.readAllStandardOutput().startsWith("\x89PNG"));
     // Drained, the encoder takes frames again.
-    QTRY_VERIFY_WITH_TIMEOUT(m_svc->frameCount() > 14, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_svc->frameCount() > 14, test::scaledMs(20000));
     QFile::remove(pipe);
     QSignalSpy ready(m_svc.get(), &RecordingService::recordingReadyForTrim);
     m_svc->stop();
-    QVERIFY(ready.wait(5000));
+    QVERIFY(ready.wait(test::scaledMs(20000)));
 }
 
 void TestRecordingService::clickEffect()
@@ -558,9 +558,9 @@ void TestRecordingService::effectsOnRecordedFrames()
     });
     QSignalSpy finished(m_svc.get(), &RecordingService::recordingFinished);
     QVERIFY(m_svc->start(QRect(100, 100, 200, 200), out("fx.gif")));
-    QTRY_VERIFY_WITH_TIMEOUT(m_svc->frameCount() >= 2, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_svc->frameCount() >= 2, test::scaledMs(30000));
     m_svc->stop();
-    QVERIFY(finished.wait(5000));
+    QVERIFY(finished.wait(test::scaledMs(20000)));
     const QImage frame = rec::gifFrame(out("fx.gif"), 1, m_dir.path());
     QVERIFY(!frame.isNull());
     // A red ring around the click (frame point (99, 99)), on the grabber's
@@ -601,7 +601,7 @@ void TestRecordingService::pauseAndResume()
     m_svc->stop();  // while paused: ends normally, no further pause signal
     QCOMPARE(paused.count(), 3);
     QVERIFY(!m_svc->isPaused());
-    QVERIFY(finished.wait(5000));
+    QVERIFY(finished.wait(test::scaledMs(20000)));
     QCOMPARE(paused.count(), 3);
     // Each frame lasts its own span of recording time (a loaded machine may
     // stretch those), and the pause is in none of them: the span across it
@@ -666,7 +666,7 @@ void TestRecordingService::builtInEncoderWithoutGifski()
     QVERIFY(!m_svc->usesGifski());
     QVERIFY(m_svc->frameFolder().isEmpty());
     QVERIFY(m_svc->isBusy());  // finishing
-    QVERIFY(finished.wait(5000));
+    QVERIFY(finished.wait(test::scaledMs(20000)));
     QVERIFY(!m_svc->isBusy());
     QCOMPARE(ready.count(), 0);
     QCOMPARE(finished.first().at(0).toString(), out("builtin.gif"));
@@ -703,7 +703,7 @@ void TestRecordingService::gifWriteFailureFailsTheRecording()
     setrlimit(RLIMIT_FSIZE, &lim);
     const bool recorded = rec::recordFrames(*m_svc, QRect(0, 0, 300, 200), file, 6);
     // Ended at the frame that did not fit, or at the latest at stop.
-    const bool ended = !failed.isEmpty() || failed.wait(10000);
+    const bool ended = !failed.isEmpty() || failed.wait(test::scaledMs(30000));
     setrlimit(RLIMIT_FSIZE, &old);
     QVERIFY(recorded);
     QVERIFY(ended);
@@ -756,12 +756,12 @@ void TestRecordingService::frameFolderIsPrivate()
     QSignalSpy ready(m_svc.get(), &RecordingService::recordingReadyForTrim);
     QTRY_VERIFY(m_svc->frameCount() >= 1);
     m_svc->stop();
-    QVERIFY(ready.wait(5000));
+    QVERIFY(ready.wait(test::scaledMs(20000)));
     QCOMPARE(ready.first().at(0).toString(), folder);
     QCOMPARE(test::fileMode(folder), 0700);
     QSignalSpy finished(m_svc.get(), &RecordingService::recordingFinished);
     m_svc->exportSegments({});
-    QVERIFY(finished.wait(10000));
+    QVERIFY(finished.wait(test::scaledMs(30000)));
     QVERIFY(!QFileInfo::exists(folder));
 }
 
@@ -790,7 +790,7 @@ void TestRecordingService::exportSelections()
     QSignalSpy ready(m_svc.get(), &RecordingService::recordingReadyForTrim);
     QSignalSpy finished(m_svc.get(), &RecordingService::recordingFinished);
     QVERIFY(rec::recordFrames(*m_svc, QRect(0, 0, 96, 64), out("sel.gif"), 10));
-    QVERIFY(ready.wait(5000));
+    QVERIFY(ready.wait(test::scaledMs(20000)));
     QCOMPARE(ready.first().at(1).toInt(), 10);
     const QString folder = ready.first().at(0).toString();
     const int fps = ready.first().at(2).toInt();
@@ -800,7 +800,7 @@ void TestRecordingService::exportSelections()
         m_svc->exportTrimmed(0, 0);
     else
         m_svc->exportSegments(ranges);
-    QVERIFY(finished.wait(10000));
+    QVERIFY(finished.wait(test::scaledMs(30000)));
     QVERIFY(!m_svc->isBusy());
     const QStringList args = readLines(argsFile);
     QCOMPARE(args.value(0), folder);  // working folder
@@ -842,14 +842,14 @@ void TestRecordingService::exportOutcomes()
     QVERIFY(m_svc->start(QRect(0, 0, 1, 1), out("none.gif")));
     const QString emptyFolder = m_svc->frameFolder();
     m_svc->stop();
-    QVERIFY(failed.wait(5000));
+    QVERIFY(failed.wait(test::scaledMs(20000)));
     QCOMPARE(failed.last().first().toString(), QStringLiteral("未录到任何帧"));
     QVERIFY(!QFileInfo::exists(emptyFolder));
     QCOMPARE(ready.count(), 0);
 
     // Frames that vanished from the folder.
     QVERIFY(rec::recordFrames(*m_svc, QRect(0, 0, 64, 64), out("lost.gif"), 3));
-    QVERIFY(ready.wait(5000));
+    QVERIFY(ready.wait(test::scaledMs(20000)));
     const QString folder = ready.last().at(0).toString();
     for (const QString& f : QDir(folder).entryList(QDir::Files))
         QFile::remove(folder + QLatin1Char('/') + f);
@@ -873,13 +873,13 @@ void TestRecordingService::keepRangesThroughRealGifski()
     const rec::FrameTimes times(*m_svc);
     QVERIFY(rec::recordFrames(*m_svc, QRect(0, 0, 1600, 900), out("real.gif"), 10));
     QCOMPARE(m_svc->gifskiPath(), real + QStringLiteral("/gifski"));
-    QVERIFY(ready.wait(5000));
+    QVERIFY(ready.wait(test::scaledMs(20000)));
     const int fps = ready.first().at(2).toInt();
     // The measured rate: 10 on an idle machine, less when ticks come late.
     QVERIFY2(fps >= 1 && fps <= 11, qPrintable(QString::number(fps)));
     QVERIFY2(qAbs(fps - times.pace()) <= 1, qPrintable(QStringLiteral("%1 vs %2").arg(fps).arg(times.pace())));
     m_svc->exportSegments({{0, 2}, {6, 6}, {9, 9}});
-    QVERIFY2(finished.wait(60000), qPrintable(failed.isEmpty() ? QString() : failed.first().first().toString()));
+    QVERIFY2(finished.wait(test::scaledMs(60000)), qPrintable(failed.isEmpty() ? QString() : failed.first().first().toString()));
     const gif::Info info = gif::gifsicleInfo(out("real.gif"));
     QVERIFY2(info.ok, qPrintable(info.text));
     QCOMPARE(info.width, QStringLiteral("1600"));
@@ -929,10 +929,10 @@ void TestRecordingService::gifskiFailuresKeepFrames()
     QSignalSpy failed(m_svc.get(), &RecordingService::recordingFailed);
     QSignalSpy finished(m_svc.get(), &RecordingService::recordingFinished);
     QVERIFY(rec::recordFrames(*m_svc, QRect(0, 0, 64, 64), out("fail.gif"), 4));
-    QVERIFY(ready.wait(5000));
+    QVERIFY(ready.wait(test::scaledMs(20000)));
     const QString folder = ready.first().at(0).toString();
     m_svc->exportSegments({});
-    QVERIFY(failed.wait(10000));
+    QVERIFY(failed.wait(test::scaledMs(30000)));
     QDir(cargo).removeRecursively();
     QCOMPARE(failed.count(), 1);
     QCOMPARE(finished.count(), 0);
@@ -1001,9 +1001,9 @@ void TestRecordingService::fullDiskEndsTheRecording()
         QCOMPARE(disk.files(), QStringList());
         QVERIFY(QDir(disk.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
     } else {
-        QVERIFY(ready.wait(10000));
+        QVERIFY(ready.wait(test::scaledMs(30000)));
         m_svc->exportSegments({});
-        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, test::scaledMs(60000));
         QVERIFY2(failed.first().first().toString().startsWith(QStringLiteral("gifski 失败")),
                  qPrintable(failed.first().first().toString()));
         QFile old(file);
@@ -1032,7 +1032,7 @@ void TestRecordingService::busyUntilTheLastOutcome()
     QVERIFY(!m_svc->isRecording());
     QVERIFY(m_svc->isBusy());
     QVERIFY(!m_svc->start(QRect(0, 0, 64, 64), out("second.gif")));
-    QVERIFY(ready.wait(5000));
+    QVERIFY(ready.wait(test::scaledMs(20000)));
     const QString folder = ready.first().at(0).toString();
     const int frames = ready.first().at(1).toInt();
     // Awaiting export: still busy, and a new start leaves the frames alone.
@@ -1052,7 +1052,7 @@ void TestRecordingService::busyUntilTheLastOutcome()
     connect(m_svc.get(), &RecordingService::recordingFailed, this,
             [&] { busyAtFailure = m_svc->isBusy(); });
     process->kill();
-    QVERIFY(failed.wait(5000));
+    QVERIFY(failed.wait(test::scaledMs(20000)));
     QVERIFY(!busyAtFailure);
     QVERIFY(QFileInfo(folder).isDir());
     QCOMPARE(QDir(folder).entryList({QStringLiteral("frame_*.png")}, QDir::Files).size(), frames);
@@ -1061,7 +1061,7 @@ void TestRecordingService::busyUntilTheLastOutcome()
     QVERIFY(m_svc->frameFolder() != folder);
     QTRY_VERIFY(m_svc->frameCount() >= 1);
     m_svc->stop();
-    QVERIFY(ready.wait(5000));
+    QVERIFY(ready.wait(test::scaledMs(20000)));
     QDir(folder).removeRecursively();
 }
 
@@ -1077,13 +1077,13 @@ void TestRecordingService::pastTheCommandLineBound()
     QSignalSpy finished(m_svc.get(), &RecordingService::recordingFinished);
     QSignalSpy failed(m_svc.get(), &RecordingService::recordingFailed);
     QVERIFY(rec::recordFrames(*m_svc, QRect(0, 0, 80, 60), out("bound.gif"), 8));
-    QVERIFY(ready.wait(5000));
+    QVERIFY(ready.wait(test::scaledMs(20000)));
     const QString folder = ready.first().at(0).toString();
     const int fps = ready.first().at(2).toInt();
     RecordingService::setCommandLineLimitOverride(300);
     m_svc->exportSegments({{1, 4}, {6, 7}});
     QVERIFY(m_svc->isBusy());
-    QVERIFY(finished.wait(10000));
+    QVERIFY(finished.wait(test::scaledMs(30000)));
     QCOMPARE(failed.count(), 0);
     QVERIFY(!QFileInfo::exists(argsFile));  // gifski never ran
     QVERIFY(!QFileInfo::exists(folder));
@@ -1105,10 +1105,10 @@ void TestRecordingService::pastTheCommandLineBound()
 
     // When the built-in encoder cannot write either, the frames stay and are named.
     QVERIFY(rec::recordFrames(*m_svc, QRect(0, 0, 80, 60), m_dir.filePath(QStringLiteral("gone/x.gif")), 3));
-    QVERIFY(ready.wait(5000));
+    QVERIFY(ready.wait(test::scaledMs(20000)));
     const QString kept = ready.last().at(0).toString();
     m_svc->exportSegments({});
-    QVERIFY(failed.wait(10000));
+    QVERIFY(failed.wait(test::scaledMs(30000)));
     const QString reason = failed.first().first().toString();
     QVERIFY2(reason.endsWith(QStringLiteral("录制帧已保留在：") + pathdisplay::forDisplay(kept)), qPrintable(reason));
     QVERIFY(!reason.contains(QLatin1String("Windows")) && !reason.contains(QLatin1String("MP4")));
@@ -1150,16 +1150,16 @@ void TestRecordingService::realDesktopRecording()
     });
     // Frames before the move and after it, however slowly a loaded machine grabs.
     QVERIFY(m_svc->start(region, out("desktop.gif")));
-    QTRY_VERIFY_WITH_TIMEOUT(m_svc->frameCount() >= 4, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_svc->frameCount() >= 4, test::scaledMs(60000));
     const QString wid = QString::number(mover.winId());
     QCOMPARE(test::runProgram(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), wid,
                                                           QStringLiteral("560"), QStringLiteral("360")}),
              0);
     const int framesAtMove = m_svc->frameCount();
-    QTRY_VERIFY_WITH_TIMEOUT(m_svc->frameCount() >= framesAtMove + 4, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_svc->frameCount() >= framesAtMove + 4, test::scaledMs(60000));
     const qint64 lengthMs = m_svc->recordedMs();
     m_svc->stop();
-    QVERIFY(finished.wait(10000));
+    QVERIFY(finished.wait(test::scaledMs(30000)));
     xterm.kill();
     xterm.waitForFinished(3000);
 

@@ -10,8 +10,9 @@
 #include "tests/support/testenv.h"
 #include "ui/banner.h"
 #include "ui/button.h"
-#include "ui/kbd.h"
+#include "ui/controlid.h"
 #include "ui/iconfactory.h"
+#include "ui/kbd.h"
 #include "ui/messagebox.h"
 #include "ui/palette.h"
 #include "ui/pill.h"
@@ -58,10 +59,10 @@ T* byAccessibleName(const QWidget* root, const QString& name)
     return nullptr;
 }
 
-QPushButton* byDescription(const QWidget* root, const QString& id)
+QPushButton* byControlId(const QWidget* root, const QString& id)
 {
     for (QPushButton* w : root->findChildren<QPushButton*>())
-        if (w->accessibleDescription() == id)
+        if (ui::controlId(w) == id)
             return w;
     return nullptr;
 }
@@ -513,6 +514,31 @@ private Q_SLOTS:
         disconnect(&hub, nullptr, this, nullptr);
     }
 
+    // Tab reads the window from the top: from the navigation into the head's
+    // buttons, then the page; a page the head changed to keeps that order.
+    void tabVisitsTheHeadBeforeThePage()
+    {
+        ControlCenter& hub = *m_hub;
+        for (Page page : {Page::Mcp, Page::Start, Page::Workflow}) {
+            hub.showPage(page);
+            const QList<ui::Button*> buttons = headButtons(hub);
+            QVERIFY(!buttons.isEmpty());
+            auto next = [](QWidget* w) {
+                do
+                    w = w->nextInFocusChain();
+                while (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisibleTo(w->window()));
+                return w;
+            };
+            QWidget* at = hub.navEntries().constLast().button;
+            for (ui::Button* b : buttons) {
+                at = next(at);
+                QCOMPARE(at, static_cast<QWidget*>(b));
+            }
+            // After the head comes the page, not the window's frame.
+            QVERIFY(hub.findChild<QStackedWidget*>()->isAncestorOf(next(at)));
+        }
+    }
+
     void recordingHotkeyTexts()
     {
         ControlCenter& hub = *m_hub;
@@ -868,7 +894,7 @@ private Q_SLOTS:
         QFETCH(QString, hint);
         QFETCH(QString, object);
         QFETCH(QByteArray, signal);
-        QPushButton* card = byDescription(m_hub->builtInPage(Page::Start), id);
+        QPushButton* card = byControlId(m_hub->builtInPage(Page::Start), id);
         QVERIFY(card);
         QCOMPARE(card->objectName(), object);
         QCOMPARE(card->accessibleName(), title);
@@ -902,9 +928,9 @@ private Q_SLOTS:
         }
         QCOMPARE(order, QStringList({"区域截图", "全屏截图", "窗口截图", "延时截图", "滚动长截图", "屏幕批注"}));
         // Only the window card carries the "new" badge.
-        QPushButton* window = byDescription(start, QStringLiteral("hub-capture-window"));
+        QPushButton* window = byControlId(start, QStringLiteral("hub-capture-window"));
         QCOMPARE(window->findChildren<ui::Badge*>().size(), 1);
-        QCOMPARE(byDescription(start, QStringLiteral("hub-capture-region"))->findChildren<ui::Badge*>().size(), 0);
+        QCOMPARE(byControlId(start, QStringLiteral("hub-capture-region"))->findChildren<ui::Badge*>().size(), 0);
     }
 
     void delayMenu_data()
@@ -923,7 +949,7 @@ private Q_SLOTS:
         hub.bringToFront();
         // A late activation of the hub closes a menu already open.
         QVERIFY(QTest::qWaitForWindowActive(&hub));
-        QPushButton* card = byDescription(&hub, QStringLiteral("hub-capture-delayed"));
+        QPushButton* card = byControlId(&hub, QStringLiteral("hub-capture-delayed"));
         QSignalSpy delayed(&hub, &ControlCenter::captureDelayedRequested);
         QStringList entries;
         QString sheet;
@@ -1008,7 +1034,8 @@ private Q_SLOTS:
         byAccessibleName(start, QStringLiteral("MCP 接入 →"))->click();
         QCOMPARE(hub.currentPage(), Page::Mcp);
         QAbstractButton* open = byAccessibleName(start, QStringLiteral("打开图片"));
-        QCOMPARE(open->accessibleDescription(), QStringLiteral("hub-open-image"));
+        QCOMPARE(ui::controlId(open), QStringLiteral("hub-open-image"));
+        QVERIFY(open->accessibleDescription().isEmpty());
         QCOMPARE(open->text(), QStringLiteral("打开图片…"));
         open->click();
         QCOMPARE(openImage.size(), 1);

@@ -18,10 +18,14 @@ namespace {
 
 const QString kExe = QStringLiteral(TESSARY_EXE);
 
-// The visible top-level windows titled "控制中心", as X ids.
-QStringList hubWindows()
+// The visible windows titled "控制中心" (with the program's name after it, as
+// the window manager shows it), found by the name's UTF-8 in any locale.
+QList<quint64> hubWindows()
 {
-    return test::xdotoolSearch({QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QStringLiteral("^控制中心$")});
+    QList<quint64> ids;
+    for (const test::XWindow& w : test::windowsNamed(QStringLiteral("^控制中心 — Tessary$")))
+        ids << w.id;
+    return ids;
 }
 
 // The first hub takes seconds to build on a busy machine; a minute is the
@@ -97,7 +101,7 @@ private Q_SLOTS:
         Instance first({QStringLiteral("--hub")});
         QVERIFY2(first.waitUntilReady(), "the program did not come up");
         QVERIFY2(waitForHubWindows(1), "--hub opened no hub window");
-        const QStringList before = hubWindows();
+        const QList<quint64> before = hubWindows();
 
         // A later start hands "hub:SETTINGS" over and ends; the same window
         // stays (no second one shows in the next second).

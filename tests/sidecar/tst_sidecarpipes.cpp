@@ -208,8 +208,8 @@ void TestSidecarPipes::noProgramAnswersAtOnce()
     QCOMPARE(r.reply(2).value("result").toObject(), obj(R"({"resources":[]})"));
     QCOMPARE(r.reply(3).value("error").toObject(),
              obj(R"({"code":-32002,"message":"Cannot read resource — Tessary 主程序未运行或无响应"})"));
-    // Nothing listens, so nothing is waited for.
-    QVERIFY2(r.elapsedMs < 3000, qPrintable(QString::number(r.elapsedMs)));
+    // Nothing listens, so nothing is waited for (no retries, no time-out).
+    QVERIFY2(r.elapsedMs < test::scaledMs(20000), qPrintable(QString::number(r.elapsedMs)));
 }
 
 void TestSidecarPipes::catalogueIsReadAtEveryList()
@@ -338,7 +338,7 @@ void TestSidecarPipes::scriptedBridge()
         QCOMPARE(lastText(result), note);
     QCOMPARE(result.value("isError").toBool(), isError);
     QVERIFY2(r.elapsedMs >= minMs, qPrintable(QString::number(r.elapsedMs)));
-    QVERIFY2(r.elapsedMs < minMs + 5000, qPrintable(QString::number(r.elapsedMs)));
+    QVERIFY2(r.elapsedMs < minMs + test::scaledMs(20000), qPrintable(QString::number(r.elapsedMs)));
 }
 
 void TestSidecarPipes::kindOnlyForResourceRequests()
@@ -424,7 +424,9 @@ void TestSidecarPipes::slowReplyWithinTheDeclaredTimeout()
     QCOMPARE(plain.replies.size(), 1);
     QCOMPARE(firstText(plain.replies[0].value("result").toObject()),
              QStringLiteral("[timeout] Tessary 主程序无响应(工具执行超时)"));
-    QVERIFY2(plain.elapsedMs >= 30000 && plain.elapsedMs < 40000, qPrintable(QString::number(plain.elapsedMs)));
+    // Its own 30 s limit, not the 60 s asked for: it ends before the slow call's 45 s.
+    QVERIFY2(plain.elapsedMs >= 30000 && plain.elapsedMs < slow.elapsedMs,
+             qPrintable(QStringLiteral("%1 against %2").arg(plain.elapsedMs).arg(slow.elapsedMs)));
 }
 
 // tessary-mcp and tessary --mcp forward a call the same way: against a

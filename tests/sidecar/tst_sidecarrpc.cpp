@@ -655,7 +655,7 @@ void TestSidecarRpc::cancelledRequestsGetNoReply()
         h.session.handleLine(R"({"method":"notifications/cancelled","params":{"requestId":)" + QByteArray::number(i) +
                              R"(,"reason":"user"}})");
     h.session.waitIdle();
-    QVERIFY2(t.elapsed() < 15000, "cancelling ends the waits at once");
+    QVERIFY2(t.elapsed() < test::scaledMs(15000), "cancelling ends the waits (of 20 s)");
     QCOMPARE(woken.load(), mcprpc::kWorkers);
     // Queued ones never ran.
     QCOMPARE(waiting.load(), mcprpc::kWorkers);

@@ -30,15 +30,16 @@ struct SdkRun {
     QJsonObject result;
 };
 
-SdkRun runSdk(const QString& mode, const QJsonObject& options, const QStringList& env = {})
+SdkRun runSdk(const QString& mode, QJsonObject options, const QStringList& env = {})
 {
     SdkRun r;
     QByteArray err;
+    options.insert(QStringLiteral("exitWaitMs"), scaledMs(60000));
     r.rc = runProgram(QStringLiteral("node"),
                       {QStringLiteral(TESSARY_SOURCE_DIR "/tests/support/mcp-sdk-client.mjs"), mode,
                        QStringLiteral(TESSARY_MCP_EXE),
                        QString::fromUtf8(QJsonDocument(options).toJson(QJsonDocument::Compact))},
-                      &r.out, &err, 120000, env + QStringList{QStringLiteral("SDK_DIR=") + kNodeDir});
+                      &r.out, &err, scaledMs(180000), env + QStringList{QStringLiteral("SDK_DIR=") + kNodeDir});
     if (!err.isEmpty())
         qWarning().noquote() << "node stderr:" << err;
     for (const QByteArray& l : r.out.split('\n')) {
@@ -48,6 +49,22 @@ SdkRun runSdk(const QString& mode, const QJsonObject& options, const QStringList
             qInfo().noquote() << mode << "·" << l;
     }
     return r;
+}
+
+// The sidecar the client started ended by itself once its input closed, and
+// said nothing of a sanitizer's finding on the way (its standard error, read
+// to its end, is shown).
+void checkSidecarEnd(const SdkRun& r)
+{
+    const QString err = r.result.value("stderr").toString();
+    if (!err.isEmpty())
+        qInfo().noquote() << "tessary-mcp stderr:" << err;
+    QVERIFY2(r.result.value("exitCode").toInt(-1) == 0,
+             qPrintable(QStringLiteral("exit %1, signal %2")
+                            .arg(r.result.value("exitCode").toVariant().toString(),
+                                 r.result.value("exitSignal").toVariant().toString())));
+    for (const char* finding : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"})
+        QVERIFY2(!err.contains(QLatin1String(finding)), qPrintable(err));
 }
 
 // Whether a program in that place counts as a developer build.
@@ -92,10 +109,12 @@ void TestSidecarSdk::beforeAnyTessaryRun()
     QVERIFY(!QFile::exists(m_dataFolder + QStringLiteral("/mcp-tools.json")));
     const SdkRun r = runSdk(QStringLiteral("offline"), {{QStringLiteral("serverName"), serverName()}}, m_devEnv);
     QVERIFY2(r.rc == 0, r.out.constData());
+    checkSidecarEnd(r);
     QCOMPARE(r.result.value("serverInfo").toObject().value("name").toString(), serverName());
     QVERIFY(r.result.value("instructions").toString().contains(QStringLiteral("Tessary")));
-    // "[need_gui]" comes back without waiting for anything.
-    QVERIFY2(r.result.value("needGuiMs").toInt() < 1000, qPrintable(QString::number(r.result.value("needGuiMs").toInt())));
+    // "[need_gui]" comes back without waiting for anything (retries take 8 s).
+    QVERIFY2(r.result.value("needGuiMs").toInt() < test::scaledMs(6000),
+             qPrintable(QString::number(r.result.value("needGuiMs").toInt())));
 }
 
 void TestSidecarSdk::inspectorCli_data()
@@ -153,6 +172,7 @@ void TestSidecarSdk::againstRunningTessary()
                               {QStringLiteral("catalogue"), catalogue}};
     SdkRun r = runSdk(QStringLiteral("online"), options, m_devEnv);
     QVERIFY2(r.rc == 0, r.out.constData());
+    checkSidecarEnd(r);
 
     // The screenshot is a real PNG of this desktop, for ImageMagick too.
     const QString png = testHome() + QStringLiteral("/fullscreen.png");
@@ -182,6 +202,7 @@ void TestSidecarSdk::againstRunningTessary()
 
     r = runSdk(QStringLiteral("gone"), options, m_devEnv);
     QVERIFY2(r.rc == 0, r.out.constData());
+    checkSidecarEnd(r);
 }
 
 namespace {

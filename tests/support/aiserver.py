@@ -43,6 +43,12 @@ queued it gets 404 and a JSON error body. An ANSWER:
     "close_delimited" true: neither length nor chunks; the body ends when
                   the connection closes, as HTTP/1.0 servers and some proxies do
     "repeat"      N: the same answer for the next N requests (1)
+    "trickle_ms"  the body one byte at a time, this many milliseconds apart
+    "flood"       {"text": T, "bytes": N}: an Anthropic Messages stream of
+                  text deltas T written as fast as the connection takes them,
+                  with no end; with "bytes", it ends properly after about N
+                  bytes ("pings": true sends ping events instead of text,
+                  "pings_per_text": N sends N pings before each delta)
 
 A log entry also records "closed": true (and "closed_t") once the client
 dropped the connection before the answer was complete: seen while writing,
@@ -225,7 +231,7 @@ def cut_points(answer, size):
     for p in answer.get("split", []):
         if 0 < p < size:
             points.add(int(p))
-    every = int(answer.get("split_every", 0))
+    every = 1 if answer.get("trickle_ms") else int(answer.get("split_every", 0))
     if every > 0:
         points.update(range(every, size, every))
     for key in ("hold_at", "stall_at", "cut_at"):
@@ -309,7 +315,40 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.write(piece)
         self.wfile.flush()
 
+    def flood(self, spec):
+        """An endless (or N-byte) stream of ordinary events, chunked."""
+        self.send_response(200)
+        self.send_header("Content-Type", "text/event-stream")
+        self.send_header("Transfer-Encoding", "chunked")
+        self.end_headers()
+        ping = sse("ping", {"type": "ping"}).encode("utf-8")
+        text = sse("content_block_delta", {"type": "content_block_delta", "index": 0,
+                                           "delta": {"type": "text_delta",
+                                                     "text": spec.get("text", "flood ")}}).encode("utf-8")
+        if spec.get("pings"):
+            event = ping
+        else:
+            event = ping * int(spec.get("pings_per_text", 0)) + text
+        head = (anthropic_open([10, 1]) + sse("content_block_start", {
+            "type": "content_block_start", "index": 0,
+            "content_block": {"type": "text", "text": ""}})).encode("utf-8")
+        batch = event * max(1, 65536 // len(event))
+        limit = spec.get("bytes")
+        sent = 0
+        self.write_piece(head, True)
+        while limit is None or sent < int(limit):
+            self.write_piece(batch, True)
+            sent += len(batch)
+        tail = ("".join([sse("content_block_stop", {"type": "content_block_stop", "index": 0})] +
+                        anthropic_close("end_turn", [10, 1]))).encode("utf-8")
+        self.write_piece(tail, True)
+        self.wfile.write(b"0\r\n\r\n")
+        self.wfile.flush()
+
     def answer(self, answer):
+        if "flood" in answer:
+            self.flood(answer["flood"])
+            return
         data = body_of(answer)
         if "end_at" in answer:
             data = data[:int(answer["end_at"])]
@@ -332,7 +371,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.wfile.flush()
 
         gen = self.generation
-        delay = float(answer.get("delay_ms", 0)) / 1000.0
+        delay = float(answer.get("trickle_ms", answer.get("delay_ms", 0))) / 1000.0
         start = 0
         first = True
         for point in cut_points(answer, len(data)) + [len(data)]:

@@ -36,6 +36,40 @@ xsearch() {
   return $rc
 }
 
+# window_name <window>: the window's name as the UTF-8 of its _NET_WM_NAME
+# (else WM_NAME), read as bytes so that it is the same in any locale: xdotool
+# and xprop turn a name outside ASCII into question marks in the POSIX one.
+# (Qt's has the application's name after the title: "控制中心 — Tessary".)
+window_name() {
+  local line
+  line=$(xprop -id "$1" -notype -f _NET_WM_NAME 8x _NET_WM_NAME 2>/dev/null)
+  [[ $line == *" = "* ]] || line=$(xprop -id "$1" -notype -f WM_NAME 8x WM_NAME 2>/dev/null)
+  [[ $line == *" = "* ]] || return 1
+  printf '%s' "${line#* = }" | sed 's/0x//g; s/[, ]//g' | xxd -r -p
+}
+# windows_named <instance> <regex>: the visible windows of that WM_CLASS
+# instance ("tessary", "xterm") whose name matches the extended regular
+# expression, one id a line.
+windows_named() {
+  local w
+  for w in $(xsearch --onlyvisible --classname "^$1\$"); do
+    window_name "$w" | LC_ALL=C.UTF-8 grep -qE -- "$2" && echo "$w"
+  done
+  return 0
+}
+
+# stop_own PID...: stops those of the given processes (started by this
+# script) that still run as its children. One that has ended soon has its
+# number taken by another process on a busy machine (process numbers wrap at
+# 32768), which a plain kill would stop in its place.
+stop_own() {
+  local p
+  for p in "$@"; do
+    [ "$(ps -o ppid= -p "$p" 2>/dev/null | tr -d ' ')" = "$$" ] && kill "$p" 2>/dev/null
+  done
+  return 0
+}
+
 # The program's own log for the current data folder.
 program_log_has() { cat "$XDG_DATA_HOME"/Morvane/Tessary/logs/app-*.log 2>/dev/null | grep -q "$1"; }
 

@@ -7,7 +7,11 @@
 //   gone     tessary quit after running: "[need_gui]" and -32002
 // Prints one line per passed check and a last line "RESULT <json>"; exits 1
 // at the first failed check. The server gets only the variables a client
-// passes (the SDK's default set) plus HOME, the XDG folders and TESSARY_DEV.
+// passes (the SDK's default set) plus HOME, the XDG folders, TESSARY_DEV and
+// the sanitizers' settings (ASAN_OPTIONS and the like, so that a sanitized
+// server reports where the suite looks). Its standard error, all of it to
+// its exit, is in the result ("stderr", with "exitCode" and "exitSignal"):
+// the option "exitWaitMs" bounds the wait for that exit.
 import { readFileSync } from "node:fs";
 import { pathToFileURL } from "node:url";
 
@@ -57,6 +61,9 @@ const env = getDefaultEnvironment();
 for (const k of ["HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR",
                  "TESSARY_DEV", "TESSARY_MCP_YIELD_RETRY"]) {
   if (process.env[k] !== undefined) env[k] = process.env[k];
+}
+for (const k of Object.keys(process.env)) {
+  if (/^(ASAN|LSAN|UBSAN|TSAN|MSAN)_/.test(k)) env[k] = process.env[k];
 }
 const transport = new StdioClientTransport({ command: server, args: [], env, stderr: "pipe" });
 let transportErrors = [];
@@ -206,6 +213,22 @@ if (mode === "online") {
 }
 
 check(transportErrors.length === 0, "no transport errors", transportErrors);
+// The server's end: its input closed, as a client's close does, and its exit
+// waited for, longer than the SDK's close waits before it kills (2 s): a
+// sanitized server checks for leaks on its way out, which takes a busy
+// machine seconds, and what it writes last must be read.
+const child = transport._process;
+if (child) {
+  const exited = new Promise((resolve) => {
+    if (child.exitCode !== null || child.signalCode !== null) resolve();
+    else child.once("close", resolve);
+  });
+  child.stdin?.end();
+  const limit = new Promise((resolve) => setTimeout(resolve, options.exitWaitMs || 60000).unref());
+  await Promise.race([exited, limit]);
+  out.exitCode = child.exitCode;
+  out.exitSignal = child.signalCode;
+}
 await client.close();
 out.stderr = stderrText;
 console.log("RESULT " + JSON.stringify(out));

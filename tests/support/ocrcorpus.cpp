@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
+#include <QMap>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTextStream>
@@ -235,12 +236,55 @@ int editDistance(const QString& a, const QString& b)
     return prev[size_t(b.size())];
 }
 
+Errors errors(const QList<Line>& painted, const QList<Line>& read, QList<Mismatch>* mismatches)
+{
+    // Lines that share rows of the page and overlap across it belong
+    // together: groups of them are compared, each in reading order, so that
+    // the columns of a page and the rows of a column cannot be paired
+    // differently on the two sides.
+    const int n = int(painted.size()), m = int(read.size());
+    std::vector<int> parent(size_t(n + m));
+    for (int i = 0; i < n + m; ++i)
+        parent[size_t(i)] = i;
+    const auto find = [&](int i) {
+        while (parent[size_t(i)] != i)
+            i = parent[size_t(i)] = parent[size_t(parent[size_t(i)])];
+        return i;
+    };
+    const auto together = [](const QRect& a, const QRect& b) {
+        const int across = std::min(a.right(), b.right()) - std::max(a.left(), b.left());
+        const int down = std::min(a.bottom(), b.bottom()) - std::max(a.top(), b.top()) + 1;
+        return across >= -2 && down * 10 >= std::min(a.height(), b.height()) * 4;
+    };
+    for (int j = 0; j < m; ++j) {
+        for (int i = 0; i < n; ++i) {
+            if (together(painted[i].rect, read[j].rect))
+                parent[size_t(find(n + j))] = find(i);
+        }
+    }
+    QMap<int, QPair<QList<Line>, QList<Line>>> groups;
+    for (int i = 0; i < n; ++i)
+        groups[find(i)].first.append(painted[i]);
+    for (int j = 0; j < m; ++j)
+        groups[find(n + j)].second.append(read[j]);
+    Errors e;
+    for (const auto& [want, got] : std::as_const(groups)) {
+        const QString a = readingText(want), b = readingText(got);
+        const int d = editDistance(a, b);
+        e.edits += d;
+        e.chars += a.size();
+        if (mismatches && d > 0)
+            mismatches->append({a, b, d});
+    }
+    return e;
+}
+
 double characterErrorRate(const QList<Line>& painted, const QList<Line>& read)
 {
-    const QString want = readingText(painted);
-    if (want.isEmpty())
+    const Errors e = errors(painted, read);
+    if (e.chars == 0)
         return read.isEmpty() ? 0.0 : 1.0;
-    return double(editDistance(want, readingText(read))) / double(want.size());
+    return double(e.edits) / double(e.chars);
 }
 
 }  // namespace tessary::test::ocrcorpus

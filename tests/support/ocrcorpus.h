@@ -1,10 +1,14 @@
 #pragma once
 
-// Pages of screen text with known contents, for measuring OCR: a page is
-// described in a small text file (canvas, fonts, colours, boxes and lines of
-// text at given places), painted with Qt as a screen would show it, and what
-// an engine reads back is scored as a character error rate against the text
-// that was painted.
+// Pages of screen text with known contents, for measuring OCR, and the
+// scoring of what an engine reads back as a character error rate against the
+// text that was shown. A page is either described in a small text file
+// (canvas, fonts, colours, boxes and lines of text at given places) and
+// painted with Qt, or generated from a seed: a terminal (a real xterm where
+// an X display and xterm are at hand), a window of Qt widgets, a web-like
+// article or a code editor, in Chinese or English, in one of several fonts,
+// sizes and themes, with text drawn from the machine's own man pages,
+// message catalogs and headers (ocrcorpus_text.h).
 //
 // Page files, one directive a line ("#" starts a comment line):
 //   page W H #rrggbb              canvas size and background
@@ -19,6 +23,7 @@
 #include <QImage>
 #include <QList>
 #include <QRect>
+#include <QSize>
 #include <QString>
 
 #include <optional>
@@ -36,10 +41,36 @@ struct Page {
     QString name;
     QImage image;
     QList<Line> lines;
+    QString style;  // of a generated page: how it was drawn (font, size, theme)
 };
 
 // Paints the page that a page file describes.
 std::optional<Page> render(const QString& pageFile, QString* error = nullptr);
+
+enum class Kind { Terminal, Ui, Article, Code };
+
+struct Rendering {
+    Kind kind = Kind::Terminal;
+    bool chinese = false;
+    quint32 seed = 0;
+    QSize size = QSize(1920, 1080);
+};
+
+// "terminal-zh", "code-en": a kind and its language.
+QString kindName(Kind kind, bool chinese);
+// "terminal-zh-1001".
+QString renderingName(const Rendering& r);
+
+// The seeds the engine's rules were tuned on, and the ones held out from
+// that tuning, on which alone its figures are judged.
+inline constexpr quint32 kTuningSeeds[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+inline constexpr quint32 kHeldOutSeeds[] = {1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008};
+
+// Draws a generated page. A terminal is a real xterm when an X display and
+// xterm are there (so the calling program needs a QGuiApplication on that
+// display), otherwise it is painted cell by cell; the widgets need a
+// QApplication. Fails when the machine lacks the text to draw from.
+std::optional<Page> generate(const Rendering& r, QString* error = nullptr);
 
 // The page's text in reading order, the same for painted and read lines
 // whatever order they come in: lines grouped into rows by their vertical
@@ -49,8 +80,24 @@ std::optional<Page> render(const QString& pageFile, QString* error = nullptr);
 // typography, not reading).
 QString readingText(const QList<Line>& lines);
 
-// Edit distance between the reading texts of what was painted and what was
-// read, over the length of the painted one.
+// Characters wrong in what was read: the edit distance between painted and
+// read text, compared group by group, a group being the painted and read
+// lines whose boxes share rows and overlap across (so a page's columns are
+// compared column by column however each side orders them); a read line
+// over two painted rows joins them in one group, and what was read where
+// nothing was painted counts whole. Each group's text is its reading text.
+struct Errors {
+    long edits = 0;
+    long chars = 0;  // painted
+};
+// A group whose texts differ, for a look at what went wrong.
+struct Mismatch {
+    QString painted, read;
+    int edits = 0;
+};
+Errors errors(const QList<Line>& painted, const QList<Line>& read, QList<Mismatch>* mismatches = nullptr);
+
+// Errors over painted characters.
 double characterErrorRate(const QList<Line>& painted, const QList<Line>& read);
 
 int editDistance(const QString& a, const QString& b);

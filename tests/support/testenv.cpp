@@ -1,15 +1,20 @@
 #include "tests/support/testenv.h"
 #include "tests/support/privatehome.h"
+#include "tests/support/testbounds.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStringDecoder>
 #include <QThread>
 #include <QTimer>
 
 #include <cstdlib>
+#include <cstring>
+#include <xcb/xcb.h>
 #include <sys/stat.h>
 
 namespace tessary::test {
@@ -82,33 +87,165 @@ QStringList xdotoolSearch(const QStringList& args)
     return QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+namespace {
+
+// One connection to the display for one look at its windows. Requests are
+// sent for a whole level of the tree before any answer is read, so a look
+// costs a few round trips however many windows there are; a window that
+// vanishes meanwhile answers with an error and is left out.
+class XLook {
+public:
+    explicit XLook(const QByteArray& display)
+        : m_c(xcb_connect(display.isEmpty() ? nullptr : display.constData(), &m_screen))
+    {
+    }
+    ~XLook() { xcb_disconnect(m_c); }
+    bool ok() const { return !xcb_connection_has_error(m_c); }
+
+    xcb_window_t root() const
+    {
+        xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(m_c));
+        for (int i = 0; i < m_screen && it.rem; ++i)
+            xcb_screen_next(&it);
+        return it.data ? it.data->root : 0;
+    }
+
+    xcb_atom_t atom(const char* name)
+    {
+        xcb_intern_atom_reply_t* r =
+            xcb_intern_atom_reply(m_c, xcb_intern_atom(m_c, 0, uint16_t(strlen(name)), name), nullptr);
+        const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(r);
+        return a;
+    }
+
+    QList<XWindow> viewable()
+    {
+        const xcb_atom_t netName = atom("_NET_WM_NAME");
+        const xcb_atom_t netPid = atom("_NET_WM_PID");
+        QList<XWindow> out;
+        QList<xcb_window_t> level{root()};
+        while (!level.isEmpty()) {
+            struct Asked {
+                xcb_window_t w;
+                xcb_query_tree_cookie_t tree;
+                xcb_get_window_attributes_cookie_t attrs;
+                xcb_get_property_cookie_t netName, name, cls, pid;
+            };
+            QList<Asked> asked;
+            for (xcb_window_t w : level) {
+                asked.append({w, xcb_query_tree(m_c, w), xcb_get_window_attributes(m_c, w),
+                              property(w, netName), property(w, XCB_ATOM_WM_NAME),
+                              property(w, XCB_ATOM_WM_CLASS), property(w, netPid)});
+            }
+            QList<xcb_window_t> next;
+            for (const Asked& a : asked) {
+                xcb_query_tree_reply_t* tree = xcb_query_tree_reply(m_c, a.tree, nullptr);
+                if (tree) {
+                    const xcb_window_t* kids = xcb_query_tree_children(tree);
+                    next.append(QList<xcb_window_t>(kids, kids + xcb_query_tree_children_length(tree)));
+                    free(tree);
+                }
+                xcb_get_window_attributes_reply_t* attrs = xcb_get_window_attributes_reply(m_c, a.attrs, nullptr);
+                const bool shown = attrs && attrs->map_state == XCB_MAP_STATE_VIEWABLE;
+                free(attrs);
+                const QByteArray net = bytes(a.netName);
+                const QByteArray plain = bytes(a.name);
+                const QByteArray cls = bytes(a.cls);
+                const QByteArray pid = bytes(a.pid);
+                if (!shown || a.w == root())
+                    continue;
+                XWindow w;
+                w.id = a.w;
+                w.name = text(net.isEmpty() ? plain : net);
+                const QList<QByteArray> halves = cls.split('\0');
+                w.instance = QString::fromUtf8(halves.value(0));
+                w.className = QString::fromUtf8(halves.value(1));
+                if (pid.size() >= 4) {
+                    quint32 value = 0;
+                    memcpy(&value, pid.constData(), sizeof value);
+                    w.pid = value;
+                }
+                out.append(w);
+            }
+            level = next;
+        }
+        return out;
+    }
+
+private:
+    xcb_get_property_cookie_t property(xcb_window_t w, xcb_atom_t a)
+    {
+        return xcb_get_property(m_c, 0, w, a, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096);
+    }
+    QByteArray bytes(xcb_get_property_cookie_t cookie)
+    {
+        xcb_get_property_reply_t* r = xcb_get_property_reply(m_c, cookie, nullptr);
+        QByteArray out;
+        if (r && r->format != 0)
+            out = QByteArray(static_cast<const char*>(xcb_get_property_value(r)), xcb_get_property_value_length(r));
+        free(r);
+        return out;
+    }
+    // UTF-8 where the bytes are (Qt writes it, also into WM_NAME), else
+    // Latin-1, which a STRING property holds by the rules.
+    static QString text(const QByteArray& raw)
+    {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString decoded = utf8(raw);
+        return utf8.hasError() ? QString::fromLatin1(raw) : decoded;
+    }
+
+    int m_screen = 0;
+    xcb_connection_t* m_c;
+};
+
+QByteArray displayOf(const QStringList& extraEnv)
+{
+    return environmentWith(extraEnv).value(QStringLiteral("DISPLAY")).toLocal8Bit();
+}
+
+QList<XWindow> named(const QList<XWindow>& windows, const QString& pattern, const QString& className)
+{
+    const QRegularExpression re(pattern, QRegularExpression::CaseInsensitiveOption);
+    QList<XWindow> out;
+    for (const XWindow& w : windows)
+        if (re.match(w.name).hasMatch() && (className.isEmpty() || w.className == className))
+            out.append(w);
+    return out;
+}
+
+}  // namespace
+
+QList<XWindow> visibleWindows(const QStringList& extraEnv)
+{
+    XLook look(displayOf(extraEnv));
+    return look.ok() ? look.viewable() : QList<XWindow>{};
+}
+
+QList<XWindow> windowsNamed(const QString& pattern, const QString& className, const QStringList& extraEnv)
+{
+    return named(visibleWindows(extraEnv), pattern, className);
+}
+
 quint64 waitForWindowNamed(const QString& pattern, int timeoutMs, const QStringList& extraEnv)
 {
-    const QProcessEnvironment env = environmentWith(extraEnv);
+    // One connection for the whole wait, a look every 100 ms: an X server
+    // with no other client resets when the last one goes (Xvfb does), and a
+    // program connecting during a reset is refused; and looks as often as an
+    // event-loop wait checks would take the cores from the program waited for.
+    XLook look(displayOf(extraEnv));
     QElapsedTimer clock;
     clock.start();
-    do {
-        QProcess search;
-        search.setProcessEnvironment(env);
-        // --sync waits until such a window exists and is mapped.
-        search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--sync"),
-                                                 QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern});
-        if (!search.waitForStarted(5000))
+    const int limit = scaledMs(timeoutMs);
+    for (;;) {
+        const QList<XWindow> found = look.ok() ? named(look.viewable(), pattern, {}) : QList<XWindow>{};
+        if (!found.isEmpty())
+            return found.last().id;
+        if (clock.elapsed() >= limit)
             return 0;
-        while (search.state() != QProcess::NotRunning && clock.elapsed() < timeoutMs)
-            QTest::qWait(5);
-        if (search.state() != QProcess::NotRunning) {
-            search.kill();
-            search.waitForFinished(2000);
-            return 0;
-        }
-        const QList<QByteArray> lines = search.readAllStandardOutput().trimmed().split('\n');
-        if (const quint64 id = lines.last().trimmed().toULongLong())
-            return id;
-        // Nothing listed: the search met a window that vanished under it.
-        QTest::qWait(50);
-    } while (clock.elapsed() < timeoutMs);
-    return 0;
+        QTest::qWait(100);
+    }
 }
 
 QList<quint64> clientStacking()

@@ -4,6 +4,8 @@
 // own XDG folders, set before any application object exists, so no test ever
 // reads or writes a real user's data (and tests never see each other's files).
 
+#include "tests/support/testbounds.h"
+
 #include <QApplication>
 #include <QProcessEnvironment>
 #include <QString>
@@ -41,11 +43,35 @@ int runProgram(const QString& program, const QStringList& args, QByteArray* out 
 // looking at vanishes under it, which busy programs' windows often do.
 QStringList xdotoolSearch(const QStringList& args);
 
-// The id of the mapped window whose name matches `pattern` (a regular
-// expression, as "xdotool search --name" takes it), waited for while the
-// event loop keeps running; 0 when none is there within timeoutMs. A search
-// that gave up on an X error is started again. extraEnv ("NAME=value")
-// points it at another display.
+// A window on the X display, as the server has it: its name is the UTF-8 of
+// _NET_WM_NAME (else WM_NAME), so it reads the same in any locale, where
+// xdotool and xprop turn a name outside ASCII into question marks when the
+// locale is not UTF-8. (It is the name the window manager shows: Qt's has the
+// application's name after the title, "控制中心 — Tessary", where its WM_NAME,
+// in the locale's encoding, holds the bare title.)
+struct XWindow {
+    quint64 id = 0;
+    QString name;
+    QString instance;   // WM_CLASS's first half ("tessary")
+    QString className;  // and its second ("Tessary")
+    qint64 pid = 0;     // _NET_WM_PID; 0 when unset
+};
+
+// Every viewable window of the display (DISPLAY, or the one extraEnv's
+// "DISPLAY=..." names), in the order of the window tree with the topmost of
+// siblings last, as "xdotool search --onlyvisible" lists them.
+QList<XWindow> visibleWindows(const QStringList& extraEnv = {});
+
+// The viewable windows whose name matches `pattern` (a regular expression,
+// matched without regard to case, as "xdotool search --name" does), topmost
+// last. A non-empty className keeps only windows of that WM_CLASS class.
+QList<XWindow> windowsNamed(const QString& pattern, const QString& className = {},
+                            const QStringList& extraEnv = {});
+
+// The id of the topmost viewable window whose name matches `pattern` (as
+// windowsNamed), waited for while the event loop keeps running; 0 when none
+// is there within timeoutMs (stretched by the build's slow factor). extraEnv
+// ("NAME=value") points it at another display.
 quint64 waitForWindowNamed(const QString& pattern, int timeoutMs = 30000, const QStringList& extraEnv = {});
 
 // The window manager's stacking of the windows it manages, bottom first

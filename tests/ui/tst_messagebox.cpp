@@ -1,5 +1,5 @@
-// The themed message box: its buttons and answers, plain and rich text, size,
-// dragging by the title bar and restyling while open.
+// The themed message box: its buttons and answers, plain and rich text and
+// Markdown, size, dragging by the title bar and restyling while open.
 #include "core/application.h"
 #include "core/configmanager.h"
 #include "tests/support/testenv.h"
@@ -189,6 +189,19 @@ void TestMessageBox::plainAndRichText()
         QCOMPARE(body->textFormat(), Qt::RichText);
         QVERIFY(!body->openExternalLinks());
         QVERIFY(!(body->textInteractionFlags() & Qt::LinksAccessibleByMouse));
+    }
+    {
+        // Markdown is shown rendered: no stars left, the words in bold.
+        TessaryMessageBox box(nullptr, TessaryMessageBox::Info, QStringLiteral("t"),
+                              QStringLiteral("Tessary is **the side being called**.\n\n") + markup, QString(),
+                              QString(), TessaryMessageBox::Format::Markdown);
+        auto* body = box.findChild<QLabel*>(QStringLiteral("MsgBody"));
+        QCOMPARE(body->textFormat(), Qt::RichText);
+        QVERIFY2(body->text().contains(QStringLiteral("<b>the side being called</b>")), qPrintable(body->text()));
+        QVERIFY(!body->text().contains(QStringLiteral("**")));
+        // The markup written in it stays text.
+        QVERIFY(body->text().contains(QStringLiteral("&lt;b&gt;report.png&lt;/b&gt;")));
+        QVERIFY(!body->openExternalLinks());
     }
 }
 

@@ -304,8 +304,9 @@ void TestWorkflowPlayer::stopEndsWaitsAtOnce()
         p.stop();
     });
     QVERIFY(p.start(id));
-    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 3000);
-    QVERIFY2(t.isValid() && t.elapsed() < 300, qPrintable(QString::number(t.elapsed())));
+    // Ended by the stop, far from the 45 s delay or the retries' end.
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, test::scaledMs(20000));
+    QVERIFY2(t.isValid() && t.elapsed() < test::scaledMs(20000), qPrintable(QString::number(t.elapsed())));
     QCOMPARE(finished.at(0).at(1).toString(), summary);
     QTest::qWait(400);
     QCOMPARE(m_fakes.toolsCalled(), calls);  // no evidence screenshot after a stop
@@ -447,7 +448,9 @@ void TestWorkflowPlayer::workflowRunTimesOutAndStaysBusy()
     t.start();
     const QJsonObject result = call(QStringLiteral("workflow_run"), {{"name", "long"}, {"timeout_ms", 1000}});
     const qint64 waited = t.elapsed();
-    QVERIFY2(waited >= 1000 && waited < 2100, qPrintable(QString::number(waited)));
+    // Not before the least time-out; before the flow's end, which the player
+    // still running (below) shows.
+    QVERIFY2(waited >= 1000 && waited < test::scaledMs(20000), qPrintable(QString::number(waited)));
     QVERIFY(result.value("isError").toBool());
     QCOMPARE(firstText(result), QStringLiteral("Workflow \"long\" is still running after 1000 ms (step 3/3). It was NOT "
                                                "stopped — take a screenshot to see where it is, or call workflow_run "
@@ -480,7 +483,8 @@ void TestWorkflowPlayer::quittingLeavesDesktopAlone()
     QElapsedTimer t;
     t.start();
     const QJsonObject result = call(QStringLiteral("workflow_run"), {{"name", "quit"}, {"timeout_ms", 60000}});
-    QVERIFY2(t.elapsed() < 3000, qPrintable(QString::number(t.elapsed())));
+    // Ended by the exit, far from the 30 s delay.
+    QVERIFY2(t.elapsed() < test::scaledMs(20000), qPrintable(QString::number(t.elapsed())));
     QVERIFY(result.value("isError").toBool());
     // Whichever loop the exit reached first, nothing was called.
     QTest::qWait(500);

@@ -11,6 +11,7 @@
 // size, hiding on close and Escape, embedding, the arm button with its
 // countdown and config.ini, Enter and Shift+Enter, the search over bubbles.
 #include "ai/aiapiservice.h"
+#include "ai/aiprofileshare.h"
 #include "ai/ui/aichatdialog.h"
 #include "ai/ui/turncard.h"
 #include "core/configmanager.h"
@@ -19,6 +20,7 @@
 #include "mcp/tools/mcptools_families.h"
 #include "platform/automationarmer.h"
 #include "tests/ai/aiserverfixture.h"
+#include "tests/support/testbounds.h"
 #include "tests/support/testenv.h"
 
 #include <QBuffer>
@@ -31,6 +33,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -41,6 +44,7 @@
 #include <QTextEdit>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 #include <QLineEdit>
 
 using namespace tessary;
@@ -622,17 +626,255 @@ private slots:
         QVERIFY2(bubble->text().contains(QStringLiteral(">AB</span>")), qPrintable(bubble->text()));
         QVERIFY(bubble->text().contains(QStringLiteral(">ab</span>")));
         QVERIFY(bubble->text().contains(QStringLiteral("&lt;b&gt;y&lt;/b&gt;")));
-        QLabel* answer = m_dlg->turnCards().last()->findChild<QLabel*>(QStringLiteral("TurnAnswer"));
-        QVERIFY(answer->text().contains(QStringLiteral(">AB</span>")));
+        AnswerText* answer = m_dlg->turnCards().last()->findChild<AnswerText*>(QStringLiteral("TurnAnswer"));
+        QVERIFY(answer);
+        QVERIFY2(answer->htmlForTesting().contains(QStringLiteral(">AB</span>")), qPrintable(answer->htmlForTesting()));
+        QVERIFY(answer->htmlForTesting().contains(QStringLiteral("background-color")));
         search->setText(QStringLiteral("lt"));  // only in the escaped form: no match
         QCOMPARE(bubble->textFormat(), Qt::PlainText);
         QCOMPARE(bubble->text(), QStringLiteral("xAB <b>y</b> ab"));
         search->clear();
-        QCOMPARE(answer->property("rawText").toString(), QStringLiteral("ABC **answer**"));
-        QCOMPARE(answer->textFormat(), Qt::RichText);
-        QVERIFY(!answer->text().contains(QStringLiteral("**")));
-        QVERIFY(answer->text().contains(QStringLiteral("font-weight")));
-        QVERIFY(!answer->text().contains(QStringLiteral("background:")));
+        QCOMPARE(answer->source(), QStringLiteral("ABC **answer**"));
+        QVERIFY(!answer->htmlForTesting().contains(QStringLiteral("**")));
+        QVERIFY(answer->htmlForTesting().contains(QStringLiteral("font-weight")));
+        QVERIFY(!answer->htmlForTesting().contains(QStringLiteral("background-color")));
+    }
+
+    // A service that streams text deltas as fast as the connection allows,
+    // with no end: the window keeps running its timers and repainting the
+    // answer, memory stays bounded, and Stop closes the connection at once.
+    void floodKeepsTheWindowLive()
+    {
+        // Mostly pings, so the wire runs flat out while the answer grows
+        // slowly enough to stay under its limit for the test's few seconds.
+        m_server.script(QJsonObject{{"flood", QJsonObject{{"text", "flood "}, {"pings_per_text", 20}}}});
+        const qint64 before = test::residentBytes();
+        typeAndEnter(QStringLiteral("flood me"));
+        QVERIFY(waitForRequests(1).size() == 1);
+        TurnCard* card = m_dlg->currentCard();
+        QVERIFY(card);
+        QTRY_VERIFY_WITH_TIMEOUT(card->answerTextForTesting().size() > 2000, 20000);
+
+        // Paints of the answer and the gaps between the ticks of a timer,
+        // while the flood goes on.
+        struct PaintCounter : QObject {
+            TurnCard* card;
+            int paints = 0;
+            bool eventFilter(QObject* o, QEvent* e) override
+            {
+                if (e->type() == QEvent::Paint && qobject_cast<AnswerText*>(o) && card->isAncestorOf(static_cast<QWidget*>(o)))
+                    ++paints;
+                return false;
+            }
+        } counter;
+        counter.card = card;
+        qApp->installEventFilter(&counter);
+        qint64 peak = before;
+        qint64 worstGap = 0;
+        QElapsedTimer sinceTick;
+        sinceTick.start();
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, this, [&] {
+            worstGap = std::max(worstGap, sinceTick.restart());
+            peak = std::max(peak, test::residentBytes());
+        });
+        tick.start(20);
+        const int shownBefore = int(card->answerTextForTesting().size());
+        QTest::qWait(1500);
+        tick.stop();
+        qApp->removeEventFilter(&counter);
+        QVERIFY2(card->isRunning(), qPrintable(card->noticeTextForTesting()));
+        QVERIFY(card->answerTextForTesting().size() > shownBefore);
+        QVERIFY2(counter.paints > 3, qPrintable(QString::number(counter.paints)));
+        QVERIFY2(worstGap < test::scaledMs(3000), qPrintable(QStringLiteral("%1 ms").arg(worstGap)));
+
+        QTest::mouseClick(m_dlg->stopButton(), Qt::LeftButton);
+        QCOMPARE(card->record().end, AiTurnEnd::Stopped);
+        QTRY_VERIFY_WITH_TIMEOUT(m_server.log().at(0).toObject().value("closed").toBool(), test::scaledMs(5000));
+        QVERIFY2(peak - before < qint64(300) * 1024 * 1024,
+                 qPrintable(QStringLiteral("%1 MiB").arg((peak - before) >> 20)));
+    }
+
+    // The rule for the reply's language and the labels the prompt names are
+    // the interface's own: English ones in the English interface.
+    void promptFollowsTheInterfaceLanguage_data()
+    {
+        QTest::addColumn<bool>("english");
+        QTest::addColumn<QStringList>("present");
+        QTest::addColumn<QStringList>("absent");
+        QTest::newRow("Chinese") << false
+                                 << QStringList{"用用户的语言回答", "「MCP 接入」", "「允许 AI 控制鼠标键盘」", "「立即授权」"}
+                                 << QStringList{"必须是简体中文", "Answer in English"};
+        QTest::newRow("English") << true
+                                 << QStringList{"Answer in English", "「MCP access」", "「Allow AI to control mouse and keyboard」",
+                                                "「Arm now」", "「Always allow (no time limit)」"}
+                                 << QStringList{"必须是简体中文", "用用户的语言回答", "MCP 接入", "允许 AI 控制鼠标键盘",
+                                                "立即授权", "始终允许"};
+    }
+    void promptFollowsTheInterfaceLanguage()
+    {
+        QFETCH(bool, english);
+        QFETCH(QStringList, present);
+        QFETCH(QStringList, absent);
+        QTranslator translator;
+        if (english) {
+            QVERIFY(translator.load(QStringLiteral(":/i18n/tessary_en_US.qm")));
+            QVERIFY(qApp->installTranslator(&translator));
+        }
+        auto restore = qScopeGuard([&translator] { qApp->removeTranslator(&translator); });
+        scenario({{"name", "text"}, {"text", "ok"}});
+        typeAndEnter(QStringLiteral("Which window is in front?"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, 15000);
+        const QJsonArray log = m_server.log();
+        QCOMPARE(log.size(), 1);
+        const QString system =
+            QJsonDocument::fromJson(log.at(0).toObject().value("body").toString().toUtf8()).object().value("system").toString();
+        for (const QString& text : present)
+            QVERIFY2(system.contains(text), qPrintable(text));
+        for (const QString& text : absent)
+            QVERIFY2(!system.contains(text), qPrintable(text));
+        // The rest of the prompt stays as written.
+        QVERIFY(system.contains(QStringLiteral("【第一纪律 — 把任务做完")));
+        QVERIFY(system.contains(QStringLiteral("【权限】")));
+    }
+
+    // The program's own note on the Chat Completions path is shown to the
+    // user but never goes back to the model, neither in the next request
+    // nor from a reopened conversation.
+    void noteStaysOutOfTheHistory()
+    {
+        ConfigManager& config = ConfigManager::instance();
+        const QList<AiProfile> saved = config.aiProfiles();
+        const QString active = config.activeAiProfileId();
+        auto restore = qScopeGuard([&] {
+            config.setAiProfiles(saved);
+            config.setActiveAiProfileId(active);
+        });
+        AiProfile custom = saved.first();
+        custom.id = QStringLiteral("custom-chat");
+        custom.provider = QStringLiteral("custom");
+        custom.endpoint = m_server.base() + QStringLiteral("/v1");
+        QVERIFY(config.setAiProfiles(saved + QList<AiProfile>{custom}));
+        config.setAiProfileKey(custom.id, QStringLiteral("sk-test-key"));
+        config.setActiveAiProfileId(custom.id);
+        m_server.script(QJsonArray{QJsonObject{{"fixture", "chat_text.sse"}}, QJsonObject{{"fixture", "chat_text.sse"}},
+                                   QJsonObject{{"fixture", "chat_text.sse"}}});
+        typeAndEnter(QStringLiteral("first"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, 15000);
+        QVERIFY(m_dlg->turnCards().last()->answerTextForTesting().contains(QStringLiteral("Chat Completions")));
+        typeAndEnter(QStringLiteral("second"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, 15000);
+        const qint64 conv = m_dlg->currentConversationId();
+        m_dlg->resetConversation();
+        m_dlg->loadConversation(conv);
+        typeAndEnter(QStringLiteral("third"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, 15000);
+        const QJsonArray log = m_server.log();
+        QCOMPARE(log.size(), 3);
+        for (int i : {1, 2}) {
+            const QJsonArray sent =
+                QJsonDocument::fromJson(log.at(i).toObject().value("body").toString().toUtf8()).object().value("messages").toArray();
+            bool sawAssistant = false;
+            for (const QJsonValue& m : sent) {
+                if (m.toObject().value("role").toString() != QLatin1String("assistant"))
+                    continue;
+                sawAssistant = true;
+                const QString text = QJsonDocument(m.toObject()).toJson();
+                QVERIFY2(!text.contains(QStringLiteral("Chat Completions")), qPrintable(text));
+            }
+            QVERIFY(sawAssistant);
+        }
+    }
+
+    // A profile pasted from shared text keeps its provider: an OpenAI one at
+    // a local address gets the tools on the Responses path and runs them.
+    void importedOpenAiProfileCallsTools()
+    {
+        ConfigManager& config = ConfigManager::instance();
+        const QList<AiProfile> saved = config.aiProfiles();
+        const QString active = config.activeAiProfileId();
+        const bool responses = config.aiUseResponsesApi();
+        auto restore = qScopeGuard([&] {
+            config.setAiProfiles(saved);
+            config.setActiveAiProfileId(active);
+            config.setAiUseResponsesApi(responses);
+        });
+        const QString text = QStringLiteral(R"({"kind":"ai.profile","v":1,"data":{"name":"Shared","provider":"openai","baseURL":"%1/v1","apiKey":"sk-shared","model":"gpt-4o"}})")
+                                 .arg(m_server.base());
+        const AiProfileShare::ImportResult imported = AiProfileShare::parseFromText(text);
+        QVERIFY(imported.ok);
+        QCOMPARE(imported.items.size(), 1);
+        const AiProfile profile = imported.items.first().profile;
+        QCOMPARE(profile.provider, QStringLiteral("openai"));
+        QVERIFY(config.setAiProfiles(saved + QList<AiProfile>{profile}));
+        config.setAiProfileKey(profile.id, imported.items.first().apiKey);
+        config.setActiveAiProfileId(profile.id);
+        config.setAiUseResponsesApi(true);
+        // The vendor's tool-call stream, asking for two tools of this program.
+        QFile tools(AiServerFixture::fixturesDir() + QStringLiteral("/responses_tool.sse"));
+        QVERIFY(tools.open(QIODevice::ReadOnly));
+        const QString calls = QString::fromUtf8(tools.readAll())
+                                  .replace(QStringLiteral("capture_screen"), QStringLiteral("list_visible_windows"))
+                                  .replace(QStringLiteral("list_history"), QStringLiteral("list_recent_shots"));
+        m_server.script(QJsonArray{QJsonObject{{"body", calls}, {"headers", QJsonObject{{"Content-Type", "text/event-stream"}}}},
+                                   QJsonObject{{"fixture", "responses_text.sse"}}});
+        typeAndEnter(QStringLiteral("看看历史"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, 20000);
+        const QJsonArray log = m_server.log();
+        QCOMPARE(log.size(), 2);
+        QCOMPARE(log.at(0).toObject().value("path").toString(), QStringLiteral("/v1/responses"));
+        const QJsonObject first = QJsonDocument::fromJson(log.at(0).toObject().value("body").toString().toUtf8()).object();
+        QVERIFY(!first.value("tools").toArray().isEmpty());
+        const QString second = log.at(1).toObject().value("body").toString();
+        QVERIFY(second.contains(QStringLiteral("function_call_output")));
+        QVERIFY(second.contains(QStringLiteral("call_B")));
+        const AiTurnRecord& r = m_dlg->turnCards().last()->record();
+        QCOMPARE(r.toolCount(), 2);
+        QCOMPARE(r.rounds.at(0).steps.at(1).name, QStringLiteral("list_recent_shots"));
+        QCOMPARE(r.rounds.at(0).steps.at(1).state, AiToolStep::State::Ok);
+    }
+
+    // A busy service that names its wait: the card says so while it waits,
+    // then the answer comes.
+    void retryAfterShownOnTheCard()
+    {
+        m_server.script(QJsonArray{
+            QJsonObject{{"status", 429},
+                        {"length", true},
+                        {"headers", QJsonObject{{"Retry-After", "2"}}},
+                        {"body", R"({"type":"error","error":{"type":"rate_limit_error","message":"Slow down"}})"}},
+            QJsonObject{{"fixture", "anthropic_text.sse"}}});
+        typeAndEnter(QStringLiteral("busy?"));
+        TurnCard* card = m_dlg->currentCard();
+        QVERIFY(card);
+        QTRY_COMPARE_WITH_TIMEOUT(card->noticeTextForTesting(),
+                                  QStringLiteral("服务暂时不能应答（HTTP 429），按它的要求 2 秒后重试…"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, 15000);
+        QCOMPARE(card->record().end, AiTurnEnd::Completed);
+        QCOMPARE(card->noticeTextForTesting(), QString());
+        QCOMPARE(m_server.log().size(), 2);
+    }
+
+    // A failure in the middle of a stream: the card shows the headline and
+    // the service's words; the event as it came is behind the toggle.
+    void failureCardKeepsRawBehindToggle()
+    {
+        scenario({{"name", "error_mid"}, {"text", "说到一半"}, {"message", "Overloaded right now"}});
+        typeAndEnter(QStringLiteral("fail please"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, 15000);
+        TurnCard* card = m_dlg->turnCards().last();
+        QCOMPARE(card->record().end, AiTurnEnd::Error);
+        const QString notice = card->noticeTextForTesting();
+        QVERIFY2(notice.startsWith(QStringLiteral("AI 请求失败 · Overloaded right now")), qPrintable(notice));
+        QVERIFY2(!notice.contains(QStringLiteral("data:")) && !notice.contains(QStringLiteral("\"type\"")), qPrintable(notice));
+        QCOMPARE(card->errorDetailForTesting(), QString());
+        card->clickNoticeButtonForTesting(QStringLiteral("显示原始内容"));
+        QVERIFY2(card->errorDetailForTesting().contains(QStringLiteral("overloaded_error")),
+                 qPrintable(card->errorDetailForTesting()));
+        // Stored with the turn, it is there again when the conversation is reopened.
+        const auto stored = AiTurnRecord::fromJsonString(messages().last().turnJson);
+        QVERIFY(stored);
+        QCOMPARE(stored->errorDetail, card->record().errorDetail);
     }
 
     void fitWidth_data()

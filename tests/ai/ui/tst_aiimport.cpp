@@ -469,7 +469,9 @@ private Q_SLOTS:
             const AiProfile& from = stored.at(i - 2);
             QCOMPARE(stored.at(i).endpoint, from.endpoint);
             QCOMPARE(stored.at(i).model, from.model);
-            QCOMPARE(stored.at(i).provider, QString("custom"));
+            // The shared text names the OpenAI protocol (a custom service is
+            // written so too), and an import keeps what the text says.
+            QCOMPARE(stored.at(i).provider, QString("openai"));
             QCOMPARE(config.aiProfileKey(stored.at(i).id), config.aiProfileKey(from.id));
         }
 

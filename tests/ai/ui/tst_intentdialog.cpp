@@ -5,6 +5,9 @@
 #include "tests/support/testenv.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QScopeGuard>
+#include <QTranslator>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -174,6 +177,48 @@ private Q_SLOTS:
         for (const QString& piece : present)
             QVERIFY2(css.contains(piece), qPrintable(piece));
         QVERIFY(!css.contains(QLatin1Char('@')));
+    }
+
+    // Every text whole in both languages: the line under the title wraps
+    // instead of being cut, each chip is as wide as its words (a second row
+    // when one is not enough), and nothing leaves the dialog.
+    void textsWhole_data()
+    {
+        QTest::addColumn<bool>("english");
+        QTest::newRow("Chinese") << false;
+        QTest::newRow("English") << true;
+    }
+    void textsWhole()
+    {
+        QFETCH(bool, english);
+        QTranslator translator;
+        if (english) {
+            QVERIFY(translator.load(QStringLiteral(":/i18n/tessary_en_US.qm")));
+            QVERIFY(qApp->installTranslator(&translator));
+        }
+        auto restore = qScopeGuard([&translator] { qApp->removeTranslator(&translator); });
+        IntentDialog d;
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QCOMPARE(d.width(), 460);
+        QVERIFY(d.height() >= 258);
+        QLabel* sub = d.findChild<QLabel*>(QStringLiteral("IntentSub"));
+        QVERIFY(sub);
+        if (english)
+            QVERIFY2(sub->text().endsWith(QStringLiteral("targeted annotation")), qPrintable(sub->text()));
+        QVERIFY(sub->height() >= sub->heightForWidth(sub->width()));
+        QVERIFY(sub->geometry().right() < d.width());
+        const QList<QPushButton*> chips = d.findChildren<QPushButton*>(QStringLiteral("PresetBtn"));
+        QCOMPARE(chips.size(), 4);
+        for (QPushButton* chip : chips) {
+            QVERIFY2(chip->width() >= chip->sizeHint().width(), qPrintable(chip->text()));
+            const QRect inDialog(chip->mapTo(&d, QPoint(0, 0)), chip->size());
+            QVERIFY2(d.rect().contains(inDialog), qPrintable(chip->text()));
+        }
+        // The buttons below stay below the chips.
+        QPushButton* start = button(d, "PrimaryBtn");
+        for (QPushButton* chip : chips)
+            QVERIFY(chip->mapTo(&d, QPoint(0, chip->height())).y() <= start->mapTo(&d, QPoint(0, 0)).y());
     }
 
     // Rendered: the border, a chip's outline and the start button in the

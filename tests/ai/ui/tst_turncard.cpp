@@ -19,6 +19,8 @@
 #include <QLayout>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -161,7 +163,8 @@ private slots:
         card.beginRound(1);
         card.appendText(QStringLiteral("先看"));
         card.appendText(QStringLiteral("一下。"));
-        QCOMPARE(card.answerTextForTesting(), QStringLiteral("先看一下。"));
+        // Streamed text shows at the next refresh, not at each piece.
+        QTRY_COMPARE(card.answerTextForTesting(), QStringLiteral("先看一下。"));
         card.stepStarted(step("t1", "list_visible_windows", AiToolStep::State::Running));
         QCOMPARE(card.answerTextForTesting(), QString());  // the narration moves into the steps
         card.beginRound(2);
@@ -179,7 +182,7 @@ private slots:
         QCOMPARE(lines.at(1), QStringLiteral("click|没有操作电脑的许可 · 未执行|40ms"));
         card.beginRound(3);
         card.appendText(QStringLiteral("需要授权。"));
-        QCOMPARE(card.answerTextForTesting(), QStringLiteral("需要授权。"));
+        QTRY_COMPARE(card.answerTextForTesting(), QStringLiteral("需要授权。"));
 
         AiTurnRecord final = card.record();
         final.end = AiTurnEnd::Completed;
@@ -208,24 +211,80 @@ private slots:
         QCOMPARE(card.footerActionsForTesting(), (QStringList{"复制", "复制含工具过程"}));
     }
 
-    // A long answer streams into pieces cut at line feeds; together they are
-    // the text, and the final answer is one label again.
+    // A long answer streams into pieces cut at line feeds, brought up to date
+    // once per refresh however many pieces of text arrive; together they are
+    // the text, and the final answer is Markdown pieces of bounded size.
     void longLiveAnswer()
     {
         TurnCard card;
         card.start(QStringLiteral("m"));
         QString text;
-        for (int i = 0; i < 400; ++i)
+        for (int i = 0; i < 1200; ++i)
             text += QStringLiteral("第 %1 行 some words here\n").arg(i);
         for (int i = 0; i < text.size(); i += 4)
             card.appendText(text.mid(i, 4));
-        QVERIFY(card.findChildren<QLabel*>(QStringLiteral("TurnAnswer")).size() > 3);
-        QCOMPARE(card.answerTextForTesting(), text);
+        // Nothing laid out yet: the 7,000 pieces of text wait for the refresh.
+        QCOMPARE(card.answerTextForTesting(), QString());
+        QTRY_COMPARE(card.answerTextForTesting(), text);
+        const QList<AnswerText*> live = card.answerPiecesForTesting();
+        QVERIFY(live.size() > 3);
+        for (AnswerText* piece : live) {
+            QCOMPARE(piece->kind(), AnswerText::Kind::Plain);
+            QVERIFY(piece->source().size() <= 4000);
+            // A piece ends at a line feed, the last one wherever the text is.
+            QVERIFY(piece == live.last() || piece->source().endsWith(QLatin1Char('\n')));
+        }
         AiTurnRecord r = card.record();
         r.end = AiTurnEnd::Completed;
         card.finish(r);
-        QCOMPARE(card.findChildren<QLabel*>(QStringLiteral("TurnAnswer")).size(), 1);
+        const QList<AnswerText*> pieces = card.answerPiecesForTesting();
+        QVERIFY(pieces.size() >= 3);
+        QStringList sources;
+        for (AnswerText* piece : pieces) {
+            QCOMPARE(piece->kind(), AnswerText::Kind::Markdown);
+            QVERIFY(piece->source().size() <= 4000);
+            sources << piece->source();
+        }
+        QCOMPARE(sources.join(QLatin1Char('\n')), text.trimmed());
         QCOMPARE(card.answerTextForTesting(), text.trimmed());
+    }
+
+    // The pieces of a long answer are laid out when they come into view, not
+    // before; a word longer than the card wraps inside the card.
+    void longAnswerLaidOutAsSeen()
+    {
+        QScrollArea area;
+        area.setWidgetResizable(true);
+        area.resize(700, 500);
+        auto* card = new TurnCard;
+        area.setWidget(card);
+        QString text;
+        for (int i = 0; i < 3000; ++i)
+            text += QStringLiteral("段落 %1：这是一段很长的回答 with some English words.\n\n").arg(i);
+        text += QString(6000, QLatin1Char('x'));  // one word, longer than the card is wide
+        AiTurnRecord r;
+        r.end = AiTurnEnd::Completed;
+        r.rounds.append(AiTurnRound{text, {}});
+        card->setRecord(r);
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        const QList<AnswerText*> pieces = card->answerPiecesForTesting();
+        QVERIFY(pieces.size() > 30);
+        QTRY_VERIFY(pieces.first()->isBuiltForTesting());
+        int built = 0;
+        for (AnswerText* piece : pieces)
+            built += piece->isBuiltForTesting() ? 1 : 0;
+        QVERIFY2(built < 5, qPrintable(QString::number(built)));
+        // At the end: the long word is there, wrapped within the card.
+        area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum());
+        QTRY_VERIFY(pieces.last()->isBuiltForTesting());
+        AnswerText* word = pieces.last();
+        // Its real height is known now; the end moved with it.
+        area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum());
+        QVERIFY(card->width() <= area.viewport()->width());
+        QVERIFY(word->width() < card->width());
+        const int line = word->fontMetrics().lineSpacing();
+        QTRY_VERIFY(word->height() > 5 * line);
     }
 
     void summaryAndWarnings()
@@ -381,7 +440,7 @@ private slots:
         QCOMPARE(got, segments);
     }
 
-    // A fenced block of a finished answer is shown as code: its own label, in
+    // A fenced block of a finished answer is shown as code: its own piece, in
     // a fixed-width font, the text as written (never Markdown or HTML).
     void codeBlockShownAsCode()
     {
@@ -390,37 +449,64 @@ private slots:
         r.end = AiTurnEnd::Completed;
         r.rounds.append(AiTurnRound{QStringLiteral("Run **this**:\n\n```bash\necho <b>hi</b>\n  ls -l\n```\n\nDone."), {}});
         card.setRecord(r);
-        const QList<QLabel*> labels = card.findChildren<QLabel*>(QStringLiteral("TurnAnswer"));
-        QCOMPARE(labels.size(), 3);
-        QLabel* code = labels.at(1);
+        const QList<AnswerText*> pieces = card.answerPiecesForTesting();
+        QCOMPARE(pieces.size(), 3);
+        AnswerText* code = pieces.at(1);
+        QCOMPARE(code->kind(), AnswerText::Kind::Code);
         QVERIFY(code->property("tvCode").toBool());
-        QVERIFY(!labels.at(0)->property("tvCode").toBool());
-        QCOMPARE(code->textFormat(), Qt::PlainText);
-        QCOMPARE(code->text(), QStringLiteral("echo <b>hi</b>\n  ls -l"));
+        QVERIFY(!pieces.at(0)->property("tvCode").toBool());
+        QCOMPARE(code->source(), QStringLiteral("echo <b>hi</b>\n  ls -l"));
+        QVERIFY(!code->htmlForTesting().contains(QStringLiteral("<b>hi")));
+        QVERIFY(code->htmlForTesting().contains(QStringLiteral("&lt;b&gt;hi")));
         QVERIFY(QFontInfo(code->font()).fixedPitch());
-        QVERIFY(labels.at(0)->text().contains(QStringLiteral("font-weight")));
-        QCOMPARE(labels.at(2)->property("rawText").toString(), QStringLiteral("Done."));
+        QVERIFY(pieces.at(0)->htmlForTesting().contains(QStringLiteral("font-weight")));
+        QCOMPARE(pieces.at(2)->source(), QStringLiteral("Done."));
     }
 
-    // A finished answer is cut at its rules, one label per piece with a rule
-    // between; the rendering keeps every outside text inert.
+    // A finished answer is cut at its rules, one piece per part with a rule
+    // between; the rendering keeps its Markdown look (bold, tables, links).
     void renderedAnswer()
     {
         TurnCard card;
         AiTurnRecord r;
         r.end = AiTurnEnd::Completed;
-        r.rounds.append(AiTurnRound{QStringLiteral("**one**\n\n---\n\n| a | b |\n|---|---|\n| 1 | 2 |"), {}});
+        r.rounds.append(AiTurnRound{QStringLiteral("**one** [site](https://example.com/a)\n\n---\n\n| a | b |\n|---|---|\n| 1 | 2 |"), {}});
         card.setRecord(r);
-        const QList<QLabel*> labels = card.findChildren<QLabel*>(QStringLiteral("TurnAnswer"));
-        QCOMPARE(labels.size(), 2);
+        const QList<AnswerText*> pieces = card.answerPiecesForTesting();
+        QCOMPARE(pieces.size(), 2);
         QCOMPARE(card.findChildren<QFrame*>(QStringLiteral("TurnRule")).size(), 1);
-        for (QLabel* l : labels) {
-            QVERIFY(!l->openExternalLinks());
-            QVERIFY(l->textInteractionFlags() & Qt::LinksAccessibleByMouse);
-        }
-        QCOMPARE(labels.at(0)->property("rawText").toString(), QStringLiteral("**one**"));
-        QVERIFY(labels.at(0)->text().contains(QStringLiteral("font-weight")));
-        QVERIFY(labels.at(1)->text().contains(QStringLiteral("<table")));
+        QCOMPARE(pieces.at(0)->source(), QStringLiteral("**one** [site](https://example.com/a)"));
+        QVERIFY(pieces.at(0)->htmlForTesting().contains(QStringLiteral("font-weight")));
+        QVERIFY(pieces.at(0)->htmlForTesting().contains(QStringLiteral("href=\"https://example.com/a\"")));
+        QVERIFY(pieces.at(1)->htmlForTesting().contains(QStringLiteral("<table")));
+    }
+
+    // Text of an answer is selected and copied as the user sees it; a link
+    // asks before it opens and a click that selects opens nothing.
+    void answerSelectionAndLinks()
+    {
+        TurnCard card;
+        card.resize(600, 300);
+        AiTurnRecord r;
+        r.end = AiTurnEnd::Completed;
+        r.rounds.append(AiTurnRound{QStringLiteral("[go](https://example.com/x) and **more** text"), {}});
+        card.setRecord(r);
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        AnswerText* piece = card.answerPiecesForTesting().value(0);
+        QVERIFY(piece);
+        QTRY_VERIFY(piece->isBuiltForTesting());
+        // The confirmation is tested on its own (linkConfirmation); here only
+        // whether the click asks for it.
+        disconnect(piece, &AnswerText::linkActivated, piece, nullptr);
+        QSignalSpy links(piece, &AnswerText::linkActivated);
+        // Clicking the link's first letters: one activation, after the click.
+        const QPoint onLink = piece->contentsRect().topLeft() + QPoint(4, piece->fontMetrics().height() / 2);
+        QTest::mouseClick(piece, Qt::LeftButton, Qt::NoModifier, onLink);
+        QTRY_COMPARE(links.size(), 1);
+        QCOMPARE(links.at(0).at(0).toString(), QStringLiteral("https://example.com/x"));
+        piece->selectAll();
+        QCOMPARE(piece->selectedText(), QStringLiteral("go and more text"));
     }
 
     // Answers come from a remote model: raw HTML stays text, images become
@@ -927,6 +1013,53 @@ private slots:
             if (b.startsWith(QLatin1String("TurnAct:")))
                 older << b;
         QCOMPARE(card.noticeButtonsForTesting(), older);
+    }
+
+    // A failed turn shows what failed and the service's words; what the
+    // service sent comes only behind the toggle, and the copy takes both.
+    void failureShowsWordsWithRawBehindToggle()
+    {
+        TurnCard card;
+        card.setUserText(QStringLiteral("q"));
+        AiTurnRecord r;
+        r.end = AiTurnEnd::Error;
+        r.rounds.append(AiTurnRound{QStringLiteral("partial"), {}});
+        r.error = QStringLiteral("AI 请求失败 · Bad Request (HTTP 400)\nThe model `gpt-9` does not exist");
+        r.errorDetail = QStringLiteral("event: error\ndata: {\"error\":{\"message\":\"The model `gpt-9` does not exist\"}}");
+        card.setRecord(r);
+        QCOMPARE(card.noticeTextForTesting(), r.error);
+        QCOMPARE(card.errorDetailForTesting(), QString());
+        QVERIFY(card.noticeButtonsForTesting().contains(QStringLiteral("TurnDetailToggle:显示原始内容")));
+        card.clickNoticeButtonForTesting(QStringLiteral("显示原始内容"));
+        QCOMPARE(card.errorDetailForTesting(), r.errorDetail);
+        QVERIFY(card.noticeButtonsForTesting().contains(QStringLiteral("TurnDetailToggle:收起原始内容")));
+        card.clickNoticeButtonForTesting(QStringLiteral("复制错误"));
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), r.error + QStringLiteral("\n\n") + r.errorDetail);
+        card.clickNoticeButtonForTesting(QStringLiteral("收起原始内容"));
+        QCOMPARE(card.errorDetailForTesting(), QString());
+        // The detail is kept with the turn.
+        const std::optional<AiTurnRecord> back = AiTurnRecord::fromJsonString(card.record().toJsonString());
+        QVERIFY(back);
+        QCOMPARE(back->errorDetail, r.errorDetail);
+        // Without a detail there is nothing to toggle.
+        r.errorDetail.clear();
+        card.setRecord(r);
+        QVERIFY(!card.noticeButtonsForTesting().join(QLatin1Char(' ')).contains(QStringLiteral("TurnDetailToggle")));
+    }
+
+    // While the transport waits to retry, the running card says how long and
+    // why; the note goes once text arrives.
+    void retryWaitShown()
+    {
+        TurnCard card;
+        card.start(QStringLiteral("m"));
+        card.beginRound(1);
+        card.noteRetryWait(7000, 429, true);
+        QCOMPARE(card.noticeTextForTesting(), QStringLiteral("服务暂时不能应答（HTTP 429），按它的要求 7 秒后重试…"));
+        card.noteRetryWait(1000, 0, false);
+        QCOMPARE(card.noticeTextForTesting(), QStringLiteral("服务暂时不能应答（连接失败），1 秒后自动重试…"));
+        card.appendText(QStringLiteral("好"));
+        QCOMPARE(card.noticeTextForTesting(), QString());
     }
 
     void noticeActions()

@@ -210,7 +210,8 @@ void TestMcpPanel::guidanceDialogStates()
     QCOMPARE(dlg.stateBadge()->text(), QStringLiteral("✓ 已是最新"));
     QCOMPARE(dlg.writeButton()->text(), QStringLiteral("写入"));
     snapshot(&dlg, QStringLiteral("rules-current"));
-    QVERIFY(dlg.currentView()->toPlainText().contains(QStringLiteral("<!-- TESSARY:GUIDANCE:BEGIN v4 -->")));
+    QVERIFY(dlg.currentView()->toPlainText().contains(
+        QStringLiteral("<!-- TESSARY:GUIDANCE:BEGIN v%1 -->").arg(g::kBlockVersion)));
 
     // A second write backs up the first and says so.
     boxes = closingModals([&] { QTest::mouseClick(dlg.writeButton(), Qt::LeftButton); });

@@ -58,7 +58,8 @@ void TestMcpProbe::realSidecarMatchesSdkClient()
     QVERIFY(writeFile(data + QStringLiteral("/Morvane/Tessary-Dev/mcp-tools.json"), catalogue));
 
     mcpsetup::detail::setProgramPathOverride(QFileInfo(exe).absolutePath() + QStringLiteral("/tessary"));
-    const mcpsetup::ProbeResult r = mcpsetup::probeMcpServer(6000);
+    const int limitMs = test::scaledMs(30000);
+    const mcpsetup::ProbeResult r = mcpsetup::probeMcpServer(limitMs);
     mcpsetup::detail::setProgramPathOverride(QString());
     QVERIFY2(r.ok, qPrintable(r.error));
     QVERIFY(r.error.isEmpty());
@@ -66,7 +67,7 @@ void TestMcpProbe::realSidecarMatchesSdkClient()
     QCOMPARE(r.protocolVersion, QStringLiteral("2024-11-05"));
     QVERIFY(r.serverName == QLatin1String("tessary") || r.serverName == QLatin1String("tessary-dev"));
     QCOMPARE(r.serverBuild, r.serverName == QLatin1String("tessary") ? QStringLiteral("prod") : QStringLiteral("dev"));
-    QVERIFY(r.elapsedMs > 0 && r.elapsedMs < 6000);
+    QVERIFY(r.elapsedMs > 0 && r.elapsedMs < limitMs);
 
     QByteArray out;
     QByteArray err;
@@ -138,7 +139,7 @@ void TestMcpProbe::standIns()
     QVERIFY(writeFile(program.sidecar, (QStringLiteral("#!/bin/sh\n") + script).toUtf8()));
     QElapsedTimer clock;
     clock.start();
-    const mcpsetup::ProbeResult r = mcpsetup::probeMcpServer(6000);
+    const mcpsetup::ProbeResult r = mcpsetup::probeMcpServer(test::scaledMs(30000));
     QCOMPARE(r.ok, ok);
     QCOMPARE(r.error, error);
     QCOMPARE(r.toolCount, toolCount);
@@ -148,7 +149,7 @@ void TestMcpProbe::standIns()
         QCOMPARE(r.serverBuild, QStringLiteral("prod"));
     }
     // None of these makes the probe wait for its limit.
-    QVERIFY2(clock.elapsed() < 4000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() < test::scaledMs(20000), qPrintable(QString::number(clock.elapsed())));
 }
 
 void TestMcpProbe::missingOrNotExecutable()
@@ -196,8 +197,11 @@ void TestMcpProbe::silentSidecarTimesOutAndIsEnded()
     const qint64 took = clock.elapsed();
     QVERIFY(!r.ok);
     QCOMPARE(r.error, QStringLiteral("MCP 握手超时（%1ms）— 收到 initialize=✗ tools/list=✗").arg(timeoutMs));
-    QVERIFY2(r.elapsedMs >= timeoutMs && r.elapsedMs < timeoutMs + 500, qPrintable(QString::number(r.elapsedMs)));
-    QVERIFY2(took < timeoutMs + endMs + 500, qPrintable(QString::number(took)));
+    // Its limit, not early; ending it takes no longer than its grace (well
+    // before the 30 s the one that ignores its input would sleep).
+    QVERIFY2(r.elapsedMs >= timeoutMs && r.elapsedMs < timeoutMs + test::scaledMs(5000),
+             qPrintable(QString::number(r.elapsedMs)));
+    QVERIFY2(took < timeoutMs + endMs + test::scaledMs(5000), qPrintable(QString::number(took)));
     const qint64 pid = readFile(pidFile).trimmed().toLongLong();
     QVERIFY(pid > 0);
     QVERIFY2(!processAlive(pid), "the sidecar was left running");

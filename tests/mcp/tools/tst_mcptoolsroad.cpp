@@ -764,8 +764,8 @@ void TestMcpToolsRoad::windowToolsOnThisDesktop()
         QVERIFY2(c.isError, qPrintable(c.name + ": " + t));
         QVERIFY2(t.startsWith(c.name + QStringLiteral(" is not supported on this desktop: Tessary cannot ")),
                  qPrintable(c.name + ": " + t));
-        // At once: no wait, no timeout.
-        QVERIFY2(c.ms < 3000, qPrintable(c.name + QStringLiteral(" took %1 ms").arg(c.ms)));
+        // At once: no wait (the shortest of the tools' is 3 s), no timeout.
+        QVERIFY2(c.ms < test::scaledMs(2900), qPrintable(c.name + QStringLiteral(" took %1 ms").arg(c.ms)));
     }
     // A tool that cannot read the selection here is a failure in the audit too.
     QCOMPARE(sqlite(QStringLiteral("SELECT verdict FROM mcp_audit WHERE tool = 'get_selected_text' ORDER BY id DESC LIMIT 1")),

@@ -1168,7 +1168,8 @@ void TestMcpWindowActions::platformAnswersAtOnce()
         if (start == QLatin1String(c.tool))
             start += QLatin1String(c.tool) == QLatin1String("type_text") ? keys : elements;
         QVERIFY2(text.startsWith(start), qPrintable(QStringLiteral("%1: %2").arg(c.tool, text)));
-        QVERIFY2(t.elapsed() < 1500, c.tool);
+        // Without a wait: the shortest of the tools' waits is 3 s.
+        QVERIFY2(t.elapsed() < test::scaledMs(2500), c.tool);
     }
     // A still window settles.
     const QJsonObject idle = call(QStringLiteral("wait_for_ui_idle"), with({}));

@@ -356,7 +356,8 @@ void TestMcpWindowTools::unservedToolsAnswerAtOnce()
         const QJsonObject r = call(QString::fromLatin1(n), {{"text", "x"}, {"path", "/tmp/a"}, {"id", "el_1"}, {"index", 1}});
         QVERIFY(isError(r));
         QVERIFY2(!firstText(r).contains(" is not built yet"), qPrintable(firstText(r)));
-        QVERIFY(t.elapsed() < 1000);
+        // Without a wait: the shortest of the tools' waits is 3 s.
+        QVERIFY2(t.elapsed() < test::scaledMs(2500), n);
     }
 }
 

@@ -1,0 +1,400 @@
+#include "ocr/engine/screenmask.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+
+namespace tessary::ocrengine {
+
+namespace {
+
+// Marks whose greys span less than this are the chrome of widgets: text
+// this faint against its ground cannot be read.
+constexpr int kChromeStep = 64;
+// The rings and squares of indicators are drawn fainter than this, and
+// fainter than the labels beside them.
+constexpr int kIndicatorStep = 100;
+// The faint edges a dark theme draws its indicators with.
+constexpr int kFaintStep = 8;
+// Straight edges at least this long are panel, button and table borders.
+constexpr int kRuleLength = 48;
+// Edges between two flat regions count from this length.
+constexpr int kEdgeLength = 12;
+
+}  // namespace
+
+Mask contrastMask(const Gray& g, int step)
+{
+    Mask m;
+    m.width = g.width;
+    m.height = g.height;
+    m.on.assign(size_t(g.width) * size_t(g.height), 0);
+    if (g.width < 3 || g.height < 3)
+        return m;
+    std::vector<uint8_t> hmax(m.on.size()), hmin(m.on.size());
+    for (int y = 0; y < g.height; ++y) {
+        const uint8_t* s = g.pixels.data() + size_t(y) * size_t(g.width);
+        uint8_t* mx = hmax.data() + size_t(y) * size_t(g.width);
+        uint8_t* mn = hmin.data() + size_t(y) * size_t(g.width);
+        for (int x = 0; x < g.width; ++x) {
+            const uint8_t a = s[std::max(0, x - 1)], b = s[x], c = s[std::min(g.width - 1, x + 1)];
+            mx[x] = std::max({a, b, c});
+            mn[x] = std::min({a, b, c});
+        }
+    }
+    for (int y = 0; y < g.height; ++y) {
+        const size_t up = size_t(std::max(0, y - 1)) * size_t(g.width);
+        const size_t mid = size_t(y) * size_t(g.width);
+        const size_t down = size_t(std::min(g.height - 1, y + 1)) * size_t(g.width);
+        uint8_t* out = m.row(y);
+        for (int x = 0; x < g.width; ++x) {
+            const int hi = std::max({hmax[up + size_t(x)], hmax[mid + size_t(x)], hmax[down + size_t(x)]});
+            const int lo = std::min({hmin[up + size_t(x)], hmin[mid + size_t(x)], hmin[down + size_t(x)]});
+            out[x] = hi - lo >= step ? 1 : 0;
+        }
+    }
+    return m;
+}
+
+// Removes straight edges that are not text: long thin runs with nothing
+// beside them (rules, underlines, borders), and shorter runs that part two
+// flat regions of different grey (the sides of buttons and panels). A stroke
+// of text has the same ground on both sides, and more text near it.
+// `rules` receives the removed pixels: 1 in horizontal runs, 2 in vertical.
+void removeRules(Mask& m, const Gray& g, std::vector<uint8_t>* rules)
+{
+    const int w = m.width, h = m.height;
+    // The pixels `d` away on both sides of a run, each side flat, differ
+    // by an edge's step. Along a long edge (a selected row's highlight, a
+    // filled panel) text may come near one side: four fifths of each side
+    // flat will do.
+    const auto parts = [&](bool horizontal, int line, int from, int to) {
+        const long n = to - from + 1;
+        const bool lenient = n >= kRuleLength;
+        std::vector<uint8_t> sideA(static_cast<size_t>(n)), sideB(static_cast<size_t>(n));
+        for (int d : {2, 3}) {
+            bool inside = true;
+            for (int i = from; i <= to; ++i) {
+                const int ax = horizontal ? i : line - d, ay = horizontal ? line - d : i;
+                const int bx = horizontal ? i : line + d, by = horizontal ? line + d : i;
+                if (ax < 0 || ay < 0 || bx >= w || by >= h) {
+                    inside = false;
+                    break;
+                }
+                sideA[size_t(i - from)] = g.at(ax, ay);
+                sideB[size_t(i - from)] = g.at(bx, by);
+            }
+            if (!inside)
+                continue;
+            // Each side's usual grey, and how much of the side keeps to it.
+            const auto flatAt = [&](std::vector<uint8_t> side, int* usual) {
+                std::nth_element(side.begin(), side.begin() + long(side.size() / 2), side.end());
+                *usual = side[side.size() / 2];
+                const auto near = std::count_if(side.begin(), side.end(),
+                                                [&](uint8_t v) { return std::abs(v - *usual) < kEdgeStep / 4; });
+                const auto within = std::count_if(side.begin(), side.end(),
+                                                  [&](uint8_t v) { return std::abs(v - *usual) < kEdgeStep / 2; });
+                return lenient ? near * 5 >= long(side.size()) * 4 : within == long(side.size());
+            };
+            int a = 0, b = 0;
+            if (flatAt(sideA, &a) && flatAt(sideB, &b) && std::abs(a - b) >= kEdgeStep)
+                return true;
+        }
+        return false;
+    };
+    const auto clearAround = [&](bool horizontal, int line, int from, int to) {
+        int hits = 0;
+        for (int d : {-3, 3}) {
+            const int l = line + d;
+            if (l < 0 || l >= (horizontal ? h : w))
+                continue;
+            for (int i = from; i <= to; ++i)
+                hits += horizontal ? m.row(l)[i] : m.row(i)[l];
+        }
+        return hits * 100 < (to - from + 1) * 2 * 15;
+    };
+    const auto isRule = [&](bool horizontal, int line, int from, int to) {
+        const int len = to - from + 1;
+        return (len >= kRuleLength && clearAround(horizontal, line, from, to)) ||
+               (len >= kEdgeLength && parts(horizontal, line, from, to));
+    };
+    std::vector<std::array<int, 3>> erase, eraseV;  // line, from, to
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* r = m.row(y);
+        int x = 0;
+        while (x < w) {
+            if (!r[x]) {
+                ++x;
+                continue;
+            }
+            const int x0 = x;
+            while (x < w && r[x])
+                ++x;
+            if (isRule(true, y, x0, x - 1))
+                erase.push_back({y, x0, x - 1});
+        }
+    }
+    // The sides of a box whose top and bottom are rules: a text field's or
+    // a button's frame on a ground of nearly its own grey, which the test
+    // of two flat sides misses. A stroke of text ends in no rule.
+    std::vector<uint8_t> top(size_t(w) * size_t(h), 0);
+    for (const auto& e : erase)
+        std::fill(top.begin() + long(size_t(e[0]) * size_t(w) + size_t(e[1])),
+                  top.begin() + long(size_t(e[0]) * size_t(w) + size_t(e[2]) + 1), uint8_t(1));
+    const auto nearRule = [&](int x, int y) {
+        for (int dy = -2; dy <= 2; ++dy) {
+            for (int dx = -2; dx <= 2; ++dx) {
+                const int nx = x + dx, ny = y + dy;
+                if (nx >= 0 && ny >= 0 && nx < w && ny < h && top[size_t(ny) * size_t(w) + size_t(nx)])
+                    return true;
+            }
+        }
+        return false;
+    };
+    for (int x = 0; x < w; ++x) {
+        int y = 0;
+        while (y < h) {
+            if (!m.row(y)[x]) {
+                ++y;
+                continue;
+            }
+            const int y0 = y;
+            while (y < h && m.row(y)[x])
+                ++y;
+            const bool side = y - y0 >= kEdgeLength && nearRule(x, y0) && nearRule(x, y - 1);
+            if (side || isRule(false, x, y0, y - 1))
+                eraseV.push_back({x, y0, y - 1});
+        }
+    }
+    if (rules)
+        rules->assign(m.on.size(), 0);
+    for (const auto& e : erase) {
+        std::fill(m.row(e[0]) + e[1], m.row(e[0]) + e[2] + 1, uint8_t(0));
+        if (rules)
+            std::fill(rules->begin() + long(size_t(e[0]) * size_t(w) + size_t(e[1])),
+                      rules->begin() + long(size_t(e[0]) * size_t(w) + size_t(e[2]) + 1), uint8_t(1));
+    }
+    for (const auto& e : eraseV) {
+        for (int y = e[1]; y <= e[2]; ++y) {
+            m.row(y)[e[0]] = 0;
+            if (rules)
+                (*rules)[size_t(y) * size_t(w) + size_t(e[0])] = 2;
+        }
+    }
+}
+
+namespace {
+
+// The connected parts of a mask (eight neighbours), with the greys under
+// them; `pixels` receives their pixels, part after part.
+struct Part {
+    Box box;
+    int lo = 255, hi = 0;
+    int edgeLo = 255, edgeHi = 0;  // of the pixels along its box's sides
+    size_t first = 0, count = 0;   // in `pixels`
+};
+
+std::vector<Part> partsOf(const Mask& m, const Gray& g, std::vector<size_t>* pixels)
+{
+    const int w = m.width, h = m.height;
+    std::vector<uint8_t> seen(m.on.size(), 0);
+    std::vector<size_t> stack;
+    std::vector<Part> parts;
+    for (size_t start = 0; start < m.on.size(); ++start) {
+        if (!m.on[start] || seen[start])
+            continue;
+        Part part;
+        part.first = pixels->size();
+        const int x0 = int(start % size_t(w)), y0 = int(start / size_t(w));
+        part.box = Box{x0, y0, x0, y0};
+        seen[start] = 1;
+        stack.push_back(start);
+        while (!stack.empty()) {
+            const size_t at = stack.back();
+            stack.pop_back();
+            pixels->push_back(at);
+            const int x = int(at % size_t(w)), y = int(at / size_t(w));
+            part.box.left = std::min(part.box.left, x);
+            part.box.right = std::max(part.box.right, x);
+            part.box.top = std::min(part.box.top, y);
+            part.box.bottom = std::max(part.box.bottom, y);
+            part.lo = std::min<int>(part.lo, g.pixels[at]);
+            part.hi = std::max<int>(part.hi, g.pixels[at]);
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = x + dx, ny = y + dy;
+                    if (nx < 0 || ny < 0 || nx >= w || ny >= h)
+                        continue;
+                    const size_t n = size_t(ny) * size_t(w) + size_t(nx);
+                    if (m.on[n] && !seen[n]) {
+                        seen[n] = 1;
+                        stack.push_back(n);
+                    }
+                }
+            }
+        }
+        part.count = pixels->size() - part.first;
+        for (size_t k = part.first; k < pixels->size(); ++k) {
+            const size_t at = (*pixels)[k];
+            const int x = int(at % size_t(w)), y = int(at / size_t(w));
+            if (x - part.box.left < 2 || part.box.right - x < 2 || y - part.box.top < 2 || part.box.bottom - y < 2) {
+                part.edgeLo = std::min<int>(part.edgeLo, g.pixels[at]);
+                part.edgeHi = std::max<int>(part.edgeHi, g.pixels[at]);
+            }
+        }
+        parts.push_back(part);
+    }
+    return parts;
+}
+
+bool squarish(const Box& b)
+{
+    const int bw = b.width(), bh = b.height();
+    return bh >= 8 && bh <= kMaxLineHeight / 2 && bw * 10 >= bh * 6 && bw * 10 <= bh * 16;
+}
+
+// Which parts are the rings and squares of indicators: about square, along
+// all four sides of their boxes (as the digits and letters beside them are
+// not), drawn fainter than the label beside them (a glyph's sides are its
+// strokes). In a mask of faint edges, where the light outer strokes of a
+// small glyph pass that test too, they must hold nothing or a mark much
+// stronger than themselves.
+std::vector<bool> indicators(const std::vector<Part>& parts, const std::vector<size_t>& pixels, const Gray& g,
+                             bool faintEdges)
+{
+    const int w = g.width;
+    const auto pixelGrey = [&](size_t at) { return g.pixels[at]; };
+    const auto closed = [&](const Part& p) {
+        const Box& b = p.box;
+        const int bw = b.width(), bh = b.height();
+        std::vector<uint8_t> top(size_t(bw), 0), bottom(size_t(bw), 0), left(size_t(bh), 0), right(size_t(bh), 0);
+        for (size_t k = p.first; k < p.first + p.count; ++k) {
+            const int x = int(pixels[k] % size_t(w)) - b.left, y = int(pixels[k] / size_t(w)) - b.top;
+            top[size_t(x)] |= y <= 3;
+            bottom[size_t(x)] |= bh - 1 - y <= 3;
+            left[size_t(y)] |= x <= 3;
+            right[size_t(y)] |= bw - 1 - x <= 3;
+        }
+        const auto covered = [](const std::vector<uint8_t>& side) {
+            const size_t from = side.size() / 4, to = side.size() - side.size() / 4;
+            size_t n = 0;
+            for (size_t i = from; i < to; ++i)
+                n += side[i];
+            return n * 10 >= (to - from) * 8;
+        };
+        return covered(top) && covered(bottom) && covered(left) && covered(right);
+    };
+    // Parts by their left edge, to find a part's neighbours on its row.
+    std::vector<size_t> byLeft(parts.size());
+    for (size_t i = 0; i < parts.size(); ++i)
+        byLeft[i] = i;
+    std::sort(byLeft.begin(), byLeft.end(), [&](size_t a, size_t b) { return parts[a].box.left < parts[b].box.left; });
+    // The strongest contrast of the marks beside a part on its row.
+    const auto rowContrast = [&](const Part& p) {
+        const int reach = 4 * p.box.height();
+        const auto from = std::lower_bound(byLeft.begin(), byLeft.end(), p.box.left - reach - 200,
+                                           [&](size_t i, int x) { return parts[i].box.left < x; });
+        int best = 0;
+        for (auto it = from; it != byLeft.end() && parts[*it].box.left <= p.box.right + reach; ++it) {
+            const Part& q = parts[*it];
+            if (&q == &p || q.box.right < p.box.left - reach)
+                continue;
+            const int down = std::min(p.box.bottom, q.box.bottom) - std::max(p.box.top, q.box.top) + 1;
+            if (down * 2 >= p.box.height())
+                best = std::max(best, q.hi - q.lo);
+        }
+        return best;
+    };
+    // What it holds: nothing, or a mark (a check, a dot) drawn much
+    // stronger than itself; a glyph's inner strokes are as strong as its
+    // outer ones.
+    const auto holdsNoStroke = [&](const Part& p, int edge) {
+        const Box& b = p.box;
+        const int dx = b.width() / 4, dy = b.height() / 4;
+        int lo = 255, hi = 0;
+        for (size_t k = p.first; k < p.first + p.count; ++k) {
+            const int x = int(pixels[k] % size_t(w)), y = int(pixels[k] / size_t(w));
+            if (x >= b.left + dx && x <= b.right - dx && y >= b.top + dy && y <= b.bottom - dy) {
+                lo = std::min<int>(lo, pixelGrey(pixels[k]));
+                hi = std::max<int>(hi, pixelGrey(pixels[k]));
+            }
+        }
+        return hi < lo || hi - lo >= 2 * edge;
+    };
+    std::vector<bool> out(parts.size(), false);
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const Part& p = parts[i];
+        const int edge = p.edgeHi - p.edgeLo;
+        out[i] = squarish(p.box) && edge < kIndicatorStep && edge * 10 < rowContrast(p) * 6 && closed(p) &&
+                 (!faintEdges || holdsNoStroke(p, edge));
+    }
+    return out;
+}
+
+}  // namespace
+
+// Removes the chrome of widgets drawn in greys near their ground: the
+// frames of fields and boxes, the rings of radio buttons and the squares of
+// check boxes, which screens draw faintly and text never is (text that
+// faint cannot be read). What a small square or ring frames, a check mark
+// or a dot, goes with it. A dark theme draws its indicators fainter than
+// the mask sees: they are looked for in a mask of faint edges too.
+void removeChrome(Mask& m, const Gray& g, Gray* cleaned)
+{
+    const int w = m.width, h = m.height;
+    std::vector<size_t> pixels;
+    const std::vector<Part> parts = partsOf(m, g, &pixels);
+    const std::vector<bool> marked = indicators(parts, pixels, g, false);
+    std::vector<Box> frames;
+    std::vector<bool> chrome(parts.size(), false);
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const Part& p = parts[i];
+        // Small marks (a dot, a comma) are drawn lighter than strokes, as
+        // the screen's pixels only half cover them: they are never chrome.
+        const bool faint = p.hi - p.lo < kChromeStep && p.box.width() >= 8 && p.box.height() >= 8;
+        if (!faint && !marked[i])
+            continue;
+        chrome[i] = true;
+        if (squarish(p.box))
+            frames.push_back(p.box);
+    }
+    {
+        std::vector<size_t> faintPixels;
+        const std::vector<Part> faintParts = partsOf(contrastMask(g, kFaintStep), g, &faintPixels);
+        const std::vector<bool> faintMarked = indicators(faintParts, faintPixels, g, true);
+        for (size_t i = 0; i < faintParts.size(); ++i) {
+            if (faintMarked[i])
+                frames.push_back(faintParts[i].box);
+        }
+    }
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const Box& b = parts[i].box;
+        for (const Box& f : frames) {
+            if (b.left >= f.left && b.right <= f.right && b.top >= f.top && b.bottom <= f.bottom)
+                chrome[i] = true;
+        }
+    }
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (!chrome[i])
+            continue;
+        for (size_t k = parts[i].first; k < parts[i].first + parts[i].count; ++k)
+            m.on[pixels[k]] = 0;
+    }
+    // The indicators go from the picture too, which the lines beside them
+    // are read from: their boxes take the grey around them.
+    if (!cleaned)
+        return;
+    for (const Box& f : frames) {
+        std::array<int, 256> hist{};
+        for (int x = std::max(0, f.left - 1); x <= std::min(w - 1, f.right + 1); ++x) {
+            ++hist[g.at(x, std::max(0, f.top - 1))];
+            ++hist[g.at(x, std::min(h - 1, f.bottom + 1))];
+        }
+        const uint8_t around = uint8_t(std::max_element(hist.begin(), hist.end()) - hist.begin());
+        for (int y = f.top; y <= f.bottom; ++y)
+            std::fill(cleaned->pixels.begin() + long(size_t(y) * size_t(w) + size_t(f.left)),
+                      cleaned->pixels.begin() + long(size_t(y) * size_t(w) + size_t(f.right) + 1), around);
+    }
+}
+
+}  // namespace tessary::ocrengine
