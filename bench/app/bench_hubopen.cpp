@@ -1,4 +1,6 @@
-// The hub's opening in the real program: tessary starts in the tray, and once
+// The hub's opening in the real program: tessary starts in the tray on a
+// history of 1,000 captures (seeded once by this program through the
+// history's own store, then copied into each round's fresh home), and once
 // it says it is ready, "tessary --hub" is timed until the hub window is on the
 // screen; then the hub is closed and, 1.5 s later, opened again (while the
 // rest of the hub is still being built). Meanwhile, for the 5 s after the
@@ -6,7 +8,8 @@
 // thread) goes out every 50 ms: the longest wait for its answer is the
 // longest stall of the GUI thread then (bound: 50 ms), leaving out the calls
 // that overlap the reopening, whose own showing of the window is timed as
-// the reopening. The median answer is printed as the floor.
+// the reopening (the longest of all calls is printed beside it). The median
+// answer is printed as the floor.
 // Then the clicks: in rounds of their own, a long page (history, workflow,
 // MCP, record, settings) is clicked in the navigation column (the real
 // pointer, through XTest) as soon as the hub's first painting is on the
@@ -20,16 +23,22 @@
 // alternate with this build's under the same load, and the ratios of the
 // first openings and of the clicks are printed too. Run inside a desktop,
 // pinned to cores of its own on a shared machine:
-//   taskset -c 8-11 tests/support/session.sh build/bench/app/bench_hubopen [rounds] [peer]
+//   taskset -c 8-11 tests/support/session.sh <build>/bench/app/bench_hubopen [rounds] [peer] [rows]
+// Both programs must come from build folders that make neither a developer
+// instance (no "/build/" in the path), so that both keep their data where
+// the seeded history is put.
 
+#include "core/application.h"
+#include "history/storageservice.h"
 #include "mcp/mcpbridgeclient.h"
 #include "mcp/mcpbridgelines.h"
 #include "platform/automationservice.h"
 #include "platform/winquery.h"
+#include "bench/app/seedhistory.h"
 #include "bench/support/benchsupport.h"
 
-#include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QMap>
@@ -102,6 +111,7 @@ struct Opening {
     double again = -1;
     double longestStall = -1;
     qint64 longestAt = -1;  // ms after the first opening
+    double longestOfAll = -1;  // the calls over the reopening too
     double medianAnswer = -1;
     int unanswered = 0;
 };
@@ -114,7 +124,7 @@ std::atomic<qint64> g_reopenFrom{-1}, g_reopenTo{-1};
 void probeStalls(const QElapsedTimer* window, int windowMs, Opening* out)
 {
     const QByteArray line = mcprpc::bridgeRequestLine(QStringLiteral("count_shots"), {}, QString());
-    double worst = 0;
+    double worst = 0, worstOfAll = 0;
     std::vector<double> answers;
     qint64 next = 0;
     while (window->elapsed() < windowMs) {
@@ -130,6 +140,7 @@ void probeStalls(const QElapsedTimer* window, int windowMs, Opening* out)
             ++out->unanswered;
         } else {
             answers.push_back(ms);
+            worstOfAll = std::max(worstOfAll, ms);
             if (!duringReopen && ms > worst) {
                 worst = ms;
                 out->longestAt = from;
@@ -143,7 +154,27 @@ void probeStalls(const QElapsedTimer* window, int windowMs, Opening* out)
             next = now;
     }
     out->longestStall = worst;
+    out->longestOfAll = worstOfAll;
     out->medianAnswer = median(answers);
+}
+
+// The seeded history and settings (this process's own data folder), copied
+// into each round's home at the same place. The database goes through
+// sqlite3's own backup, whole with what its write-ahead log holds.
+QString g_seededData;
+
+bool seedRoundHome(const QString& roundHome)
+{
+    const QString data = roundHome + g_seededData.mid(bench::home().size());
+    if (!QDir().mkpath(data))
+        return false;
+    QFile::setPermissions(data, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString config = QDir(g_seededData).filePath(QStringLiteral("config.ini"));
+    if (QFile::exists(config) && !QFile::copy(config, QDir(data).filePath(QStringLiteral("config.ini"))))
+        return false;
+    const QString db = QDir(data).filePath(QStringLiteral("history.db"));
+    return QProcess::execute(QStringLiteral("sqlite3"),
+                             {StorageService::instance().dbPath(), QStringLiteral(".backup '%1'").arg(db)}) == 0;
 }
 
 // A program of its own in a fresh home, its log kept.
@@ -152,6 +183,8 @@ public:
     Tray(const QString& exe, const QString& roundHome) : m_exe(exe)
     {
         QDir().mkpath(roundHome);
+        if (!seedRoundHome(roundHome))
+            std::fprintf(stderr, "%s: the history was not copied\n", qPrintable(roundHome));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const auto& [name, sub] : {std::pair{"HOME", ""}, std::pair{"XDG_DATA_HOME", "/.local/share"},
                                         std::pair{"XDG_CONFIG_HOME", "/.config"},
@@ -351,7 +384,7 @@ void clickRound(const QString& exe, const QString& roundHome, const char* first,
 }
 
 struct Figures {
-    std::vector<double> first, later, stall, answer;
+    std::vector<double> first, later, stall, stallOfAll, answer;
     void add(const Opening& o)
     {
         if (o.first >= 0)
@@ -360,6 +393,8 @@ struct Figures {
             later.push_back(o.again);
         if (o.longestStall >= 0)
             stall.push_back(o.longestStall);
+        if (o.longestOfAll >= 0)
+            stallOfAll.push_back(o.longestOfAll);
         if (o.medianAnswer >= 0)
             answer.push_back(o.medianAnswer);
     }
@@ -370,6 +405,7 @@ struct Figures {
         std::printf("  first  %8.1f ms\n  reopened 1.5 s after closing %8.1f ms\n", f, l);
         std::printf("  longest GUI stall in the 5 s after the first opening %8.1f ms (at most 50; worst round %.1f)\n",
                     median(stall), stall.empty() ? 0.0 : *std::max_element(stall.begin(), stall.end()));
+        std::printf("  the same with the calls over the reopening  %8.1f ms\n", median(stallOfAll));
         std::printf("  a bridge call's usual answer (the floor)   %8.1f ms\n", median(answer));
     }
 };
@@ -386,23 +422,33 @@ void printClicks(const Clicks& c)
 int main(int argc, char** argv)
 {
     const QString home = bench::isolateUserFolders();
-    QApplication app(argc, argv);
+    Application app(argc, argv);
+    app.initialize();
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
     const QString peer = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    const int rows = argc > 3 ? std::max(0, atoi(argv[3])) : 1000;
+    StorageService::instance().initialize();
+    bench::seedHistory(rows, 1920, 1080);
+    g_seededData = Application::dataPath();
+    if (!g_seededData.startsWith(home)) {
+        std::fprintf(stderr, "the data folder %s is not in the private home\n", qPrintable(g_seededData));
+        return 1;
+    }
+    std::printf("history of %d captures\n", StorageService::instance().totalCount());
     Figures built, peered;
     for (int r = 0; r < rounds; ++r) {
         // A fresh home per round: nothing from the last program is reused.
         const Opening o = runRound(kBuiltExe, QDir(home).filePath(QStringLiteral("round%1").arg(r)));
         built.add(o);
-        std::printf("round %d: first %.0f ms, reopened %.0f ms, longest stall %.0f ms at %lld ms (%d calls "
-                    "unanswered)\n",
-                    r, o.first, o.again, o.longestStall, (long long)o.longestAt, o.unanswered);
+        std::printf("round %d: first %.0f ms, reopened %.0f ms, longest stall %.0f ms at %lld ms (%.0f with the "
+                    "reopening; %d calls unanswered)\n",
+                    r, o.first, o.again, o.longestStall, (long long)o.longestAt, o.longestOfAll, o.unanswered);
         if (!peer.isEmpty()) {
             const Opening p = runRound(peer, QDir(home).filePath(QStringLiteral("peer%1").arg(r)));
             peered.add(p);
-            std::printf("round %d, peer: first %.0f ms, reopened %.0f ms, longest stall %.0f ms at %lld ms (%d calls "
-                        "unanswered)\n",
-                        r, p.first, p.again, p.longestStall, (long long)p.longestAt, p.unanswered);
+            std::printf("round %d, peer: first %.0f ms, reopened %.0f ms, longest stall %.0f ms at %lld ms (%.0f with "
+                        "the reopening; %d calls unanswered)\n",
+                        r, p.first, p.again, p.longestStall, (long long)p.longestAt, p.longestOfAll, p.unanswered);
         }
         std::fflush(stdout);
     }
@@ -432,6 +478,10 @@ int main(int argc, char** argv)
             printClicks(peerClicks);
         const double b = median(built.first), p = median(peered.first);
         std::printf("  first opening, this build / peer: %.2f\n", p > 0 ? b / p : 0.0);
+        const double ra = median(built.later), rp = median(peered.later);
+        std::printf("  reopened 1.5 s after closing, this build / peer: %.2f\n", rp > 0 ? ra / rp : 0.0);
+        const double sa = median(built.stall), sp = median(peered.stall);
+        std::printf("  longest GUI stall, this build / peer: %.2f\n", sp > 0 ? sa / sp : 0.0);
         if (navigation) {
             std::printf("  clicks, this build / peer:            right after opening   after 5 s\n");
             for (const char* key : kLongPages) {

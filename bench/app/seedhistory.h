@@ -1,8 +1,12 @@
 #pragma once
 
 // The hub benchmarks' history: `rows` captures over twenty pictures of
-// width × height in the private home's "shots" folder.
+// width × height in the private home's "shots" folder. The history's
+// capacity is raised to hold them all (it keeps 100 by default) and saved
+// with the settings, so a program started on a copy of this data keeps them
+// too.
 
+#include "core/configmanager.h"
 #include "history/storageservice.h"
 #include "bench/support/benchsupport.h"
 
@@ -11,10 +15,15 @@
 #include <QImage>
 #include <QPixmap>
 
+#include <algorithm>
+
 namespace tessary::bench {
 
 inline void seedHistory(int rows, int width, int height)
 {
+    ConfigManager& config = ConfigManager::instance();
+    config.setHistoryCapacity(std::max(config.historyCapacity(), rows));
+    config.save();
     StorageService& store = StorageService::instance();
     const QString dir = QDir(home()).filePath(QStringLiteral("shots"));
     QDir().mkpath(dir);

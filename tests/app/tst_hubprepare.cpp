@@ -22,8 +22,15 @@
 #include "tests/support/testenv.h"
 #include "workflow/workflowpanel.h"
 
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSpinBox>
 
 #include <functional>
 #include <memory>
@@ -68,6 +75,31 @@ bool whole(ControlCenter* hub, Page page)
 {
     ui::HubPage* panel = panelOf(hub, page);
     return panel && panel->isBuilt() && guarded(page) == panel;
+}
+
+// Every widget of a page, in the order it was made: its class, names, and
+// for a control the value it shows and whether it takes input.
+QStringList fingerprint(QWidget* root)
+{
+    QStringList out;
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        QString value;
+        if (auto* button = qobject_cast<QAbstractButton*>(w); button && button->isCheckable())
+            value = button->isChecked() ? QStringLiteral("on") : QStringLiteral("off");
+        else if (auto* combo = qobject_cast<QComboBox*>(w))
+            value = QString::number(combo->currentIndex()) + QLatin1Char(' ') + combo->currentText();
+        else if (auto* spin = qobject_cast<QAbstractSpinBox*>(w))
+            value = spin->text();
+        else if (auto* line = qobject_cast<QLineEdit*>(w))
+            value = line->text();
+        else if (auto* slider = qobject_cast<QAbstractSlider*>(w))
+            value = QString::number(slider->value());
+        out << QStringLiteral("%1#%2[%3]=%4 %5%6")
+                   .arg(QLatin1String(w->metaObject()->className()), w->objectName(), w->accessibleName(), value,
+                        w->isEnabled() ? QStringLiteral("enabled") : QStringLiteral("disabled"),
+                        w->isHidden() ? QStringLiteral(" hidden") : QString());
+    }
+    return out;
 }
 
 QPushButton* navButton(ControlCenter* hub, Page page)
@@ -291,8 +323,11 @@ private Q_SLOTS:
     }
 
     // A page built in parts, once every part has run, is the page built at
-    // once: the same widgets (and, for the settings page, the same rows for
-    // the search).
+    // once: the same widgets in the same order, each control showing the
+    // same value, enabled alike (and, for the settings page, the same rows
+    // for the search). Settings away from their defaults show that both
+    // read the stored values: the settings page's controls hold what is
+    // stored and no edit is pending.
     void partsMakeTheWholePage_data()
     {
         QTest::addColumn<MakePage>("make");
@@ -306,9 +341,19 @@ private Q_SLOTS:
     void partsMakeTheWholePage()
     {
         QFETCH(MakePage, make);
+        ConfigManager& config = ConfigManager::instance();
+        const int capacity = config.historyCapacity();
+        const QString closeAction = config.closeAction();
+        config.setHistoryCapacity(777);
+        config.setCloseAction(QStringLiteral("quit"));
+        const auto restore = qScopeGuard([&] {
+            config.setHistoryCapacity(capacity);
+            config.setCloseAction(closeAction);
+        });
+
         std::unique_ptr<ui::HubPage> whole(make(ui::Build::Whole));
         QVERIFY(whole->isBuilt());
-        const auto widgets = whole->findChildren<QWidget*>().size();
+        const QStringList widgets = fingerprint(whole.get());
         const auto* wholeSettings = qobject_cast<SettingsPanel*>(whole.get());
         const auto rows = wholeSettings ? wholeSettings->searchEntries().size() : 0;
         whole.reset();
@@ -320,10 +365,17 @@ private Q_SLOTS:
             ++turns;
         QVERIFY(turns > 1);
         QVERIFY(parts->isBuilt());
-        QCOMPARE(parts->findChildren<QWidget*>().size(), widgets);
-        if (const auto* settings = qobject_cast<SettingsPanel*>(parts.get())) {
+        QCOMPARE(fingerprint(parts.get()), widgets);
+        if (auto* settings = qobject_cast<SettingsPanel*>(parts.get())) {
             QCOMPARE(settings->searchEntries().size(), rows);
             QCOMPARE(settings->currentTab(), int(SettingsPanel::TabGeneral));
+            QVERIFY(!settings->hasUnsavedEdits());
+            QSpinBox* shown = nullptr;
+            for (QSpinBox* spin : settings->findChildren<QSpinBox*>())
+                if (spin->accessibleName() == QLatin1String("history-capacity"))
+                    shown = spin;
+            QVERIFY(shown);
+            QCOMPARE(shown->value(), 777);
         }
     }
 
