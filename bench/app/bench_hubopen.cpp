@@ -39,6 +39,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QMap>
@@ -180,7 +181,7 @@ bool seedRoundHome(const QString& roundHome)
 // A program of its own in a fresh home, its log kept.
 class Tray {
 public:
-    Tray(const QString& exe, const QString& roundHome) : m_exe(exe)
+    Tray(const QString& exe, const QString& roundHome) : m_exe(exe), m_home(roundHome)
     {
         QDir().mkpath(roundHome);
         if (!seedRoundHome(roundHome))
@@ -209,6 +210,15 @@ public:
         if (!m_p.waitForFinished(10000)) {
             m_p.kill();
             m_p.waitForFinished(3000);
+        }
+        // TESSARY_BENCH_LOGS=<folder> keeps each round's log (the slices'
+        // times are in it), named after the round.
+        if (const QString logs = qEnvironmentVariable("TESSARY_BENCH_LOGS"); !logs.isEmpty()) {
+            read();
+            QDir().mkpath(logs);
+            QFile out(QDir(logs).filePath(QFileInfo(m_home).fileName() + QStringLiteral(".log")));
+            if (out.open(QIODevice::WriteOnly))
+                out.write(m_log);
         }
     }
     bool ready() const { return m_ready; }
@@ -240,6 +250,7 @@ private:
         m_log += m_p.readAllStandardError();
     }
     QString m_exe;
+    QString m_home;
     QProcess m_p;
     QByteArray m_log;
     bool m_ready = false;

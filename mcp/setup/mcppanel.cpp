@@ -97,16 +97,21 @@ McpPanel::McpPanel(QWidget* parent, Build build)
     // made. Built in parts: a card each, then what fills and follows them.
     setRestyle([this] { applyTheme(); });
     QVBoxLayout* column = this->column();
-    const std::function<QWidget*()> cards[] = {
-        [this] { return buildStatusCard(); }, [this] { return buildClientSection(); },
-        [this] { return buildDiagCard(); },   [this] { return buildGateCard(); },
-        [this] { return buildAutomationCard(); }, [this] { return buildAuditCard(); },
-    };
-    for (const std::function<QWidget*()>& card : cards)
-        addBuildPart([column, card] {
+    const auto addCard = [this, column](std::function<QWidget*()> card) {
+        addBuildPart([column, card = std::move(card)] {
             if (QWidget* part = card())
                 column->addWidget(part);
         });
+    };
+    addCard([this] { return buildStatusCard(); });
+    addCard([this] { return buildClientSection(); });
+    // The clients' cards come a part each: together they are the page's
+    // longest run of widgets.
+    addRepeatingPart([this] { return addNextClientCard(); });
+    addCard([this] { return buildDiagCard(); });
+    addCard([this] { return buildGateCard(); });
+    addCard([this] { return buildAutomationCard(); });
+    addCard([this] { return buildAuditCard(); });
     addBuildPart([this, column] {
         column->addStretch(1);
         followStores();

@@ -87,7 +87,10 @@ private:
     // last of its parts.
     void followStores();
     ui::Card* buildStatusCard();
+    // The section's head and its empty grid; the cards join it one a call,
+    // in the clients' order (true while more are to come).
     QWidget* buildClientSection();
+    bool addNextClientCard();
     ui::Card* makeClientCard(const mcpsetup::McpClient& client);
     void installWithDialog(const QString& clientName, const QList<mcpsetup::ClaudeCodeTarget>& targets,
                            mcpsetup::ClientFormat format, const std::function<void()>& onDone);
