@@ -21,7 +21,8 @@
 // first and the later openings, of the longest stall and of each page's
 // clicks. Given a second program (another build of tessary), its rounds
 // alternate with this build's under the same load, and the ratios of the
-// first openings and of the clicks are printed too. Run inside a desktop,
+// first openings, the reopenings, the longest stalls and the clicks are
+// printed too. Run inside a desktop,
 // pinned to cores of its own on a shared machine:
 //   taskset -c 8-11 tests/support/session.sh <build>/bench/app/bench_hubopen [rounds] [peer] [rows]
 // Both programs must come from build folders that make neither a developer
