@@ -670,9 +670,17 @@ void finishHub()
 
 void prepareNextStepInIdle();
 
+// The preparation under way: a step still queued from one that was stopped
+// (its hub deleted, a new one begun) finds a newer one and does nothing, so
+// that two never run side by side, each taking its own turns.
+int g_preparation = 0;
+
 void scheduleIdleStep(int delayMs = 0)
 {
-    QTimer::singleShot(delayMs, QCoreApplication::instance(), &prepareNextStepInIdle);
+    QTimer::singleShot(delayMs, QCoreApplication::instance(), [preparation = g_preparation] {
+        if (preparation == g_preparation)
+            prepareNextStepInIdle();
+    });
 }
 
 // The style sheets resolved, the layout sized and the native window made,
@@ -889,6 +897,7 @@ void prepareHubInIdle()
         return;
     g_preparingInIdle = true;
     g_pagesWaitForOpening = false;
+    ++g_preparation;
     scheduleIdleStep();
 }
 
