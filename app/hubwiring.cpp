@@ -396,7 +396,6 @@ void attachPinsPage(ControlCenter* hub)
     QObject::connect(pinsPage, &PinsPanel::autoRestoreToggled, hub,
                      [](bool on) { ConfigManager::instance().setPinRestoreOnStart(on); });
     QObject::connect(pinsPage, &PinsPanel::openHistoryRequested, hub, [] { showHubPage(CC::Page::History); });
-    QObject::connect(pinsPage, &PinsPanel::pinSettingsRequested, hub, [] { openSettings(SettingsPanel::TabPin); });
     hub->setPageWidget(CC::Page::Pins, pinsPage);
     whenWhole(pinsPage, &main::hubPinsPanel, [] { refreshPinsPage(); });
 }
@@ -406,8 +405,6 @@ void attachRecordPage(ControlCenter* hub)
     using CC = ControlCenter;
     auto* record = makePanel<RecordPanel>(hub, ui::HubPage::Build::InParts);
     QObject::connect(record, &RecordPanel::openHistoryRequested, hub, [] { showHubPage(CC::Page::History); });
-    QObject::connect(record, &RecordPanel::openOutputDirRequested, &TrayService::instance(),
-                     &TrayService::openSaveDirRequested);
     followSummary(hub, record, CC::Page::Record);
     hub->setPageWidget(CC::Page::Record, record);
     whenWhole(record, &main::hubRecordPanel, [hub, record] { wireRecordPage(hub, record); });

@@ -254,7 +254,6 @@ private:
     QString m_recordingHotkey;
 
     // Start page.
-    QList<RecentItem> m_recentItems;
     bool m_mcpConnected = false;
     QString m_mcpDetail;
     bool m_sandboxRunning = false;

@@ -43,8 +43,8 @@
         <translation>config.ini is not a settings file (%1). It was kept as %2 and Tessary started with the default settings.</translation>
     </message>
     <message>
-        <source>Tessary · 有文件被移到一边</source>
-        <translation>Tessary · Files set aside</translation>
+        <source>Tessary · 启动时的文件检查</source>
+        <translation>Tessary · Files checked at start</translation>
     </message>
     <message>
         <source>（无内容）</source>
@@ -389,10 +389,6 @@ After a click or a scroll, first call `wait_for_ui_idle` until the interface is 
     <message>
         <source>写入失败： %1</source>
         <translation>Write failed: %1</translation>
-    </message>
-    <message>
-        <source>提交写入失败： %1</source>
-        <translation>Failed to commit the write: %1</translation>
     </message>
     <message>
         <source>未安装</source>
@@ -1830,6 +1826,53 @@ Answer in English from the very first sentence.
     </message>
 </context>
 <context>
+    <name>tessary::BeautifyBar</name>
+    <message>
+        <source>出图美化</source>
+        <translation>Export styling</translation>
+    </message>
+    <message>
+        <source>已开启</source>
+        <translation>On</translation>
+    </message>
+    <message>
+        <source>已关闭</source>
+        <translation>Off</translation>
+    </message>
+    <message>
+        <source>圆角</source>
+        <translation>Rounded corners</translation>
+    </message>
+    <message>
+        <source>半径</source>
+        <translation>Radius</translation>
+    </message>
+    <message>
+        <source>边框</source>
+        <translation>Border</translation>
+    </message>
+    <message>
+        <source>颜色</source>
+        <translation>Color</translation>
+    </message>
+    <message>
+        <source>选择边框颜色</source>
+        <translation>Choose border color</translation>
+    </message>
+    <message>
+        <source>边框宽度</source>
+        <translation>Border width</translation>
+    </message>
+    <message>
+        <source>阴影</source>
+        <translation>Shadow</translation>
+    </message>
+    <message>
+        <source>强度</source>
+        <translation>Strength</translation>
+    </message>
+</context>
+<context>
     <name>tessary::CaptureManager</name>
     <message>
         <source>Tessary · 保存失败</source>
@@ -1952,50 +1995,6 @@ Answer in English from the very first sentence.
     <message>
         <source>已复制 %1</source>
         <translation>Copied %1</translation>
-    </message>
-    <message>
-        <source>出图美化</source>
-        <translation>Export styling</translation>
-    </message>
-    <message>
-        <source>圆角</source>
-        <translation>Rounded corners</translation>
-    </message>
-    <message>
-        <source>半径</source>
-        <translation>Radius</translation>
-    </message>
-    <message>
-        <source>边框</source>
-        <translation>Border</translation>
-    </message>
-    <message>
-        <source>颜色</source>
-        <translation>Color</translation>
-    </message>
-    <message>
-        <source>边框宽度</source>
-        <translation>Border width</translation>
-    </message>
-    <message>
-        <source>阴影</source>
-        <translation>Shadow</translation>
-    </message>
-    <message>
-        <source>强度</source>
-        <translation>Strength</translation>
-    </message>
-    <message>
-        <source>已开启</source>
-        <translation>On</translation>
-    </message>
-    <message>
-        <source>已关闭</source>
-        <translation>Off</translation>
-    </message>
-    <message>
-        <source>选择边框颜色</source>
-        <translation>Choose border color</translation>
     </message>
     <message>
         <source>取消</source>
@@ -9054,8 +9053,8 @@ This cannot be undone. Type DELETE to confirm:</translation>
         <translation>Update manifest missing &quot;version&quot; field</translation>
     </message>
     <message>
-        <source>无法写入临时文件：%1</source>
-        <translation>Cannot write temporary file: %1</translation>
+        <source>无法写入临时文件：%1（%2）</source>
+        <translation>Cannot write temporary file: %1 (%2)</translation>
     </message>
     <message>
         <source>内容超过 %1 KB，不是更新清单</source>

@@ -8,6 +8,7 @@
 #include "history/historysettings.h"
 #include "history/storageservice.h"
 #include "tests/history/historytest.h"
+#include "tests/support/smalltmpfs.h"
 #include "ui/banner.h"
 #include "ui/controlid.h"
 #include "ui/empty.h"
@@ -556,6 +557,28 @@ void TestHistoryPanel::failedExportKeepsTarget()
     panel.onExportCurrent();
     QCOMPARE(fileBytes(other), QByteArray("the old file"));
     QVERIFY2(toastText().contains(QStringLiteral("Tessary · 导出失败|existing.xyz")), qPrintable(toastText()));
+
+    // A full disk: neither the copy nor a new encoding replaces the old
+    // file, and no temporary file stays.
+    if (::geteuid() == 0) {
+        test::SmallTmpfs disk;
+        QVERIFY(disk.mount(64));
+        for (const char* name : {"full.png", "full.jpg"}) {
+            const QString onDisk = disk.filePath(QLatin1String(name));
+            QFile f(onDisk);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("the old file");
+        }
+        disk.fill();
+        for (const char* name : {"full.png", "full.jpg"}) {
+            target = disk.filePath(QLatin1String(name));
+            panel.onExportCurrent();
+            QCOMPARE(fileBytes(target), QByteArray("the old file"));
+            QVERIFY2(toastText().contains(QStringLiteral("Tessary · 导出失败|%1").arg(QLatin1String(name))),
+                     qPrintable(toastText()));
+        }
+        QCOMPARE(disk.files(), (QStringList{QStringLiteral("full.jpg"), QStringLiteral("full.png")}));
+    }
 
     // The source is gone: the copy fails, the old file stays.
     QVERIFY(QFile::remove(src));
