@@ -66,7 +66,7 @@ int HistoryPanel::liveInstanceCount()
     return g_liveCount.load();
 }
 
-HistoryPanel::HistoryPanel(QWidget* parent)
+HistoryPanel::HistoryPanel(QWidget* parent, Build build)
     : ui::HubPage(ui::HubPage::Options::selfScrolling(QStringLiteral("HistoryPanel")), parent)
 {
     const int live = ++g_liveCount;
@@ -82,6 +82,9 @@ HistoryPanel::HistoryPanel(QWidget* parent)
     setMinimumSize(kMinWidth, kMinHeight);
     setFocusPolicy(Qt::StrongFocus);
 
+    // The page's sheet before its panes: they are styled once, as they are
+    // made, not again when a sheet comes after them.
+    setStyleSheet(panelStyleSheet());
     // The list and the table scroll themselves; the panes around them stay put.
     QVBoxLayout* root = pageLayout();
     root->addWidget(buildTitleBar());
@@ -94,7 +97,35 @@ HistoryPanel::HistoryPanel(QWidget* parent)
     auto* left = new QVBoxLayout;
     left->setContentsMargins(0, 0, 0, 0);
     left->setSpacing(0);
+    body->addLayout(left, 1);
+    root->addLayout(body, 1);
+    // Built in parts: the grid, the table, the details, then the status bar
+    // with the first listing.
+    addBuildPart([this, left] {
+        buildGroupHeader(left);
+        left->addWidget(buildLeftGrid(), 1);
+    });
+    addBuildPart([this, left] {
+        left->addWidget(buildLeftTable(), 1);
+        m_table->hide();
+        buildStates(left);
+    });
+    addBuildPart([body, this] { body->addWidget(buildRightDetail(), 0); });
+    addBuildPart([this, root] {
+        root->addWidget(buildStatusBar());
+        setRestyle([this] { applyTheme(); });
+        connect(&StorageService::instance(), &StorageService::shotAdded, this, [this] { m_addSeen = true; });
+        connect(&StorageService::instance(), &StorageService::historyChanged, this,
+                &HistoryPanel::onHistoryChanged);
+        // After a reset or wipe the banner's setting and count changed too.
+        connect(&ConfigManager::instance(), &ConfigManager::localDataReset, this, &HistoryPanel::onHistoryChanged);
+        reload();
+    });
+    completeUnlessInParts(build);
+}
 
+void HistoryPanel::buildGroupHeader(QVBoxLayout* left)
+{
     m_groupHeader = new QWidget(this);
     auto* header = new QHBoxLayout(m_groupHeader);
     header->setContentsMargins(16, 0, 16, 8);
@@ -108,10 +139,10 @@ HistoryPanel::HistoryPanel(QWidget* parent)
     header->addWidget(hint);
     header->addStretch();
     left->addWidget(m_groupHeader);
-    left->addWidget(buildLeftGrid(), 1);
-    left->addWidget(buildLeftTable(), 1);
-    m_table->hide();
+}
 
+void HistoryPanel::buildStates(QVBoxLayout* left)
+{
     m_empty = new ui::Empty(this);
     m_empty->setIcon(IconFactory::Kind::Search);
     m_empty->hide();
@@ -132,18 +163,6 @@ HistoryPanel::HistoryPanel(QWidget* parent)
     m_failBanner->hide();
     left->addWidget(m_failBanner);
     refreshGroupHeader();
-
-    body->addLayout(left, 1);
-    body->addWidget(buildRightDetail(), 0);
-    root->addLayout(body, 1);
-    root->addWidget(buildStatusBar());
-
-    setRestyle([this] { applyTheme(); });
-    connect(&StorageService::instance(), &StorageService::shotAdded, this, [this] { m_addSeen = true; });
-    connect(&StorageService::instance(), &StorageService::historyChanged, this, &HistoryPanel::onHistoryChanged);
-    // After a reset or wipe the banner's setting and count changed too.
-    connect(&ConfigManager::instance(), &ConfigManager::localDataReset, this, &HistoryPanel::onHistoryChanged);
-    reload();
 }
 
 HistoryPanel::~HistoryPanel()
@@ -821,8 +840,11 @@ void HistoryPanel::refreshCapacityBanner()
 
 void HistoryPanel::applyTheme()
 {
-    setStyleSheet(panelStyleSheet());
-    repolish(this);
+    // The same sheet again would only style every widget once more.
+    if (const QString sheet = panelStyleSheet(); styleSheet() != sheet) {
+        setStyleSheet(sheet);
+        repolish(this);
+    }
     refreshViewToggleIcons();
     refreshVectorIcons();
     refreshChipIcons();

@@ -65,8 +65,22 @@ void polishPageCard(QWidget* w)
 
 }  // namespace
 
-PinsPanel::PinsPanel(QWidget* parent)
+PinsPanel::PinsPanel(QWidget* parent, Build build)
     : HubPage({QStringLiteral("PinsPanelRoot"), QStringLiteral("PinsScroll")}, parent)
+{
+    // The page's sheet before its widgets: they are styled once, as they
+    // are made. Built in parts: the list, then the session card.
+    setStyleSheet(panelStyleSheet());
+    addBuildPart([this] { buildList(); });
+    addBuildPart([this] {
+        buildSessionCard();
+        setRestyle([this] { refreshTheme(); });
+        setSessionInfo(m_session);
+    });
+    completeUnlessInParts(build);
+}
+
+void PinsPanel::buildList()
 {
     QWidget* content = this->content();
     QVBoxLayout* column = this->column();
@@ -133,7 +147,12 @@ PinsPanel::PinsPanel(QWidget* parent)
     m_empty->addAction(emptyPaste);
     m_empty->addAction(fromHistory);
     column->addWidget(m_empty);
+}
 
+void PinsPanel::buildSessionCard()
+{
+    QWidget* content = this->content();
+    QVBoxLayout* column = this->column();
     m_sessionCard = new ui::Card(content);
     m_sessionCard->setHeader(tr("钉图会话"), tr("关掉 Tessary 甚至重启电脑，桌面上这几张图还在原位"));
     QVBoxLayout* body = m_sessionCard->body();
@@ -199,9 +218,6 @@ PinsPanel::PinsPanel(QWidget* parent)
     body->addLayout(buttons);
     column->addWidget(m_sessionCard);
     column->addStretch();
-
-    setRestyle([this] { refreshTheme(); });
-    setSessionInfo(m_session);
 }
 
 PinsPanel::~PinsPanel() = default;
@@ -458,7 +474,9 @@ void PinsPanel::resizeEvent(QResizeEvent* event)
 
 void PinsPanel::refreshTheme()
 {
-    setStyleSheet(panelStyleSheet());
+    // The same sheet again would only style every widget once more.
+    if (const QString sheet = panelStyleSheet(); styleSheet() != sheet)
+        setStyleSheet(sheet);
     m_banner->refreshTheme();
     m_sessionCard->refreshTheme();
     m_empty->refreshTheme();

@@ -83,7 +83,7 @@ public:
         QPixmap thumb;
     };
 
-    explicit RecordPanel(QWidget* parent = nullptr);
+    explicit RecordPanel(QWidget* parent = nullptr, Build build = Build::Whole);
     ~RecordPanel() override;
 
     void setOptions(const Options& options);
@@ -118,6 +118,8 @@ public:
 
     void refreshTheme();
     QString panelStyleSheet() const;
+    // The page's own sheet with the shared scroll bar and combo arrows.
+    QString composedStyleSheet() const;
     void refreshIcons();
 
     // Read back, for the owner and the tests.

@@ -192,11 +192,18 @@ void AboutTab::refreshGifskiVersion()
     proc->start(exe, {QStringLiteral("--version")});
 }
 
-AboutTab::AboutTab(QWidget* parent) : SettingsTab(parent)
+AboutTab::AboutTab(QWidget* parent, ui::Build build) : SettingsTab(parent)
 {
     QVBoxLayout* col = tabColumn(this, 12);
     col->setAlignment(Qt::AlignTop);
+    addBuildPart([this, col] { buildIntro(col); });
+    addBuildPart([this, col] { buildLinks(col); });
+    addBuildPart([this, col] { buildComponents(col); });
+    completeUnlessInParts(build);
+}
 
+void AboutTab::buildIntro(QVBoxLayout* col)
+{
     // Header.
     QVBoxLayout* body = nullptr;
     col->addWidget(makeCard({}, &body));
@@ -284,8 +291,12 @@ AboutTab::AboutTab(QWidget* parent) : SettingsTab(parent)
     connect(&updates, &UpdateService::noUpdate, this, [this] { refreshUpdateBanner(); });
     connect(&updates, &UpdateService::checkFailed, this, [this] { refreshUpdateBanner(); });
     refreshUpdateBanner();
+}
 
+void AboutTab::buildLinks(QVBoxLayout* col)
+{
     // Links: an address the build left empty has no button.
+    QVBoxLayout* body = nullptr;
     col->addWidget(makeCard(tr("相关链接"), &body, tr("速查表和 MCP 接入是应用内的页面。")));
     auto* linkBox = new QWidget;
     auto* flow = new ui::FlowLayout(linkBox, 0, 8, 8);
@@ -317,8 +328,12 @@ AboutTab::AboutTab(QWidget* parent) : SettingsTab(parent)
                 }
             });
     body->addWidget(linkBox);
+}
 
+void AboutTab::buildComponents(QVBoxLayout* col)
+{
     // Components.
+    QVBoxLayout* body = nullptr;
     const QList<Component> comps = components();
     QFrame* compCard = makeCard(
         tr("开源依赖"), &body,

@@ -14,18 +14,24 @@
 
 namespace tessary {
 
-AiTab::AiTab(QWidget* parent) : SettingsTab(parent)
+AiTab::AiTab(QWidget* parent, ui::Build build) : SettingsTab(parent)
 {
     QVBoxLayout* col = tabColumn(this, 12);
-
-    m_services = new aiaccess::AiServicesCard(this);
-    connect(m_services, &aiaccess::AiServicesCard::notice, this, [this](int kind, const QString& text) {
-        // The card's kinds: 1 success, 2 warning, 3 error, anything else information.
-        const int type = kind == 1 ? Success : kind == 2 ? Warning : kind == 3 ? Error : Info;
-        Q_EMIT notice(text, type);
+    addBuildPart([this, col] {
+        m_services = new aiaccess::AiServicesCard(this);
+        connect(m_services, &aiaccess::AiServicesCard::notice, this, [this](int kind, const QString& text) {
+            // The card's kinds: 1 success, 2 warning, 3 error, anything else information.
+            const int type = kind == 1 ? Success : kind == 2 ? Warning : kind == 3 ? Error : Info;
+            Q_EMIT notice(text, type);
+        });
+        col->addWidget(m_services);
     });
-    col->addWidget(m_services);
+    addBuildPart([this, col] { buildAdvanced(col); });
+    completeUnlessInParts(build);
+}
 
+void AiTab::buildAdvanced(QVBoxLayout* col)
+{
     auto* advanced = new ui::Card(this);
     advanced->setHeader(tr("高级"), tr("只影响 OpenAI 兼容协议的服务。"), ui::Card::HeadNote::Below);
     m_responses = makeSwitch("ai-responses");

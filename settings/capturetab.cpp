@@ -84,28 +84,39 @@ bool CaptureTab::normalizeSaveDir(const QString& text, QString* out)
     return true;
 }
 
-CaptureTab::CaptureTab(QWidget* parent) : SettingsTab(parent)
+CaptureTab::CaptureTab(QWidget* parent, ui::Build build) : SettingsTab(parent)
 {
     QVBoxLayout* col = tabColumn(this, 14);
-    buildFlowStrip(col);
-    buildOutput(col);
-    buildWatermark(col);
-    buildBehaviour(col);
-    m_upload = new UploadCard;
-    m_recording = new RecordingCard;
-    m_ocr = new OcrCard;
-    col->addWidget(m_upload);
-    col->addWidget(m_recording);
-    col->addWidget(m_ocr);
-    col->addStretch(1);
+    addBuildPart([this, col] {
+        buildFlowStrip(col);
+        buildOutput(col);
+    });
+    addBuildPart([this, col] {
+        buildWatermark(col);
+        buildBehaviour(col);
+    });
+    addBuildPart([this, col] {
+        m_upload = new UploadCard(this);
+        col->addWidget(m_upload);
+    });
+    addBuildPart([this, col] {
+        m_recording = new RecordingCard(this);
+        col->addWidget(m_recording);
+    });
+    addBuildPart([this, col] {
+        m_ocr = new OcrCard(this);
+        col->addWidget(m_ocr);
+        col->addStretch(1);
 
-    for (ui::Switch* s : {m_copyAfter, m_saveAfter, m_watermarkEnabled})
-        connect(s, &ui::Switch::toggled, this, &CaptureTab::refreshFlowSummary);
-    connect(m_watermarkText, &QLineEdit::textChanged, this, &CaptureTab::refreshFlowSummary);
-    connect(m_nameTemplate, &QLineEdit::textChanged, this, &CaptureTab::refreshFlowSummary);
-    connect(m_format, &ui::Segment::currentIndexChanged, this, &CaptureTab::refreshFlowSummary);
-    connect(m_upload, &UploadCard::uploadsToggled, this, &CaptureTab::refreshFlowSummary);
-    trackColor(&m_watermarkColor, [this] { refreshWatermarkColorButton(); });
+        for (ui::Switch* s : {m_copyAfter, m_saveAfter, m_watermarkEnabled})
+            connect(s, &ui::Switch::toggled, this, &CaptureTab::refreshFlowSummary);
+        connect(m_watermarkText, &QLineEdit::textChanged, this, &CaptureTab::refreshFlowSummary);
+        connect(m_nameTemplate, &QLineEdit::textChanged, this, &CaptureTab::refreshFlowSummary);
+        connect(m_format, &ui::Segment::currentIndexChanged, this, &CaptureTab::refreshFlowSummary);
+        connect(m_upload, &UploadCard::uploadsToggled, this, &CaptureTab::refreshFlowSummary);
+        trackColor(&m_watermarkColor, [this] { refreshWatermarkColorButton(); });
+    });
+    completeUnlessInParts(build);
 }
 
 void CaptureTab::buildFlowStrip(QVBoxLayout* col)
@@ -411,6 +422,8 @@ void CaptureTab::chooseSaveDir()
 
 void CaptureTab::refreshWatermarkColorButton()
 {
+    if (!m_watermarkColorButton)
+        return;  // a tab still being built; its watermark card shows the colour as it is made
     if (!m_watermarkColor.isValid())
         m_watermarkColor = ConfigManager::instance().watermarkColor();
     const QColor c = m_watermarkColor;

@@ -20,13 +20,23 @@
 
 namespace tessary {
 
-GeneralTab::GeneralTab(QWidget* parent) : SettingsTab(parent)
+GeneralTab::GeneralTab(QWidget* parent, ui::Build build) : SettingsTab(parent)
 {
     QVBoxLayout* col = tabColumn(this, 14);
-    buildAppearance(col);
-    buildStartup(col);
-    buildAssociation(col);
+    addBuildPart([this, col] {
+        buildAppearance(col);
+        buildStartup(col);
+    });
+    addBuildPart([this, col] {
+        buildAssociation(col);
+        buildTray(col);
+        col->addStretch(1);
+    });
+    completeUnlessInParts(build);
+}
 
+void GeneralTab::buildTray(QVBoxLayout* col)
+{
     // Tray and closing.
     QVBoxLayout* body = nullptr;
     col->addWidget(makeCard(tr("托盘与关闭"), &body));
@@ -39,8 +49,6 @@ GeneralTab::GeneralTab(QWidget* parent) : SettingsTab(parent)
     m_trayRecording = makeSwitch("general-tray-recording");
     addRow(body, tr("托盘图标显示录制状态"),
            tr("录制时托盘图标带一个红点 —— 全屏录制时这是唯一还看得见的提示。"), m_trayRecording, true);
-
-    col->addStretch(1);
 }
 
 void GeneralTab::buildAppearance(QVBoxLayout* col)

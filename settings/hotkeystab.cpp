@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <iterator>
 
 namespace tessary {
 
@@ -134,11 +135,22 @@ const QStringList& HotkeysTab::keys()
     return keys;
 }
 
-HotkeysTab::HotkeysTab(QWidget* parent) : SettingsTab(parent)
+HotkeysTab::HotkeysTab(QWidget* parent, ui::Build build) : SettingsTab(parent)
 {
     QVBoxLayout* col = tabColumn(this, 8);
-    buildTable(col);
+    // The table's rows in two parts.
+    constexpr int kRows = int(std::size(kSpecs));
+    addBuildPart([this, col] {
+        buildTable(col);
+        addTableRows(0, kRows / 2);
+    });
+    addBuildPart([this] { addTableRows(kRows / 2, kRows); });
+    addBuildPart([this, col] { buildWorkflowsAndNotes(col); });
+    completeUnlessInParts(build);
+}
 
+void HotkeysTab::buildWorkflowsAndNotes(QVBoxLayout* col)
+{
     m_conflictBanner = new QLabel;
     m_conflictBanner->setObjectName(QStringLiteral("ConflictBanner"));
     m_conflictBanner->setTextFormat(Qt::PlainText);
@@ -175,10 +187,17 @@ void HotkeysTab::buildTable(QVBoxLayout* col)
                                "是否真的注册上了。")));
     auto* table = new QFrame;
     table->setObjectName(QStringLiteral("HotkeyTable"));
-    auto* rows = new QVBoxLayout(table);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(0);
-    for (const Spec& spec : kSpecs) {
+    m_tableRows = new QVBoxLayout(table);
+    m_tableRows->setContentsMargins(0, 0, 0, 0);
+    m_tableRows->setSpacing(0);
+    body->addWidget(table);
+}
+
+void HotkeysTab::addTableRows(int from, int to)
+{
+    QVBoxLayout* rows = m_tableRows;
+    for (int i = from; i < to; ++i) {
+        const Spec& spec = kSpecs[i];
         const QString key = QLatin1String(spec.key);
         if (!m_rows.isEmpty()) {
             auto* sep = new QFrame;
@@ -251,7 +270,6 @@ void HotkeysTab::buildTable(QVBoxLayout* col)
         r.hotkeyId = spec.id;
         m_rows.insert(key, r);
     }
-    body->addWidget(table);
 }
 
 void HotkeysTab::refillWorkflowCard()

@@ -57,17 +57,22 @@ void loadPercent(QSlider* slider, int value)
 
 }  // namespace
 
-PinTab::PinTab(QWidget* parent) : SettingsTab(parent)
+PinTab::PinTab(QWidget* parent, ui::Build build) : SettingsTab(parent)
 {
     QVBoxLayout* col = tabColumn(this, 12);
-    col->addWidget(makeSectionSub(tr("每一项都存在 config.ini 的 [pin] 段，对之后新钉出来的图生效；桌面上已有的钉图不变 —— "
-                                     "「交互」一组除外，已有的钉图也立刻跟着变。")));
-    buildLook(col);
-    buildBehaviour(col);
-    buildSessions(col);
-    buildRecognition(col);
-    col->addStretch(1);
-    trackColor(&m_borderColor, [this] { refreshBorderColorButton(); });
+    addBuildPart([this, col] {
+        col->addWidget(makeSectionSub(tr("每一项都存在 config.ini 的 [pin] 段，对之后新钉出来的图生效；桌面上已有的钉图不变 —— "
+                                         "「交互」一组除外，已有的钉图也立刻跟着变。")));
+        buildLook(col);
+    });
+    addBuildPart([this, col] { buildBehaviour(col); });
+    addBuildPart([this, col] {
+        buildSessions(col);
+        buildRecognition(col);
+        col->addStretch(1);
+        trackColor(&m_borderColor, [this] { refreshBorderColorButton(); });
+    });
+    completeUnlessInParts(build);
 }
 
 void PinTab::buildLook(QVBoxLayout* col)
@@ -293,6 +298,8 @@ bool PinTab::write()
 
 void PinTab::refreshBorderColorButton()
 {
+    if (!m_borderColorButton)
+        return;  // a tab still being built; its look card shows the colour as it is made
     const QColor color = m_borderColor.isValid() ? m_borderColor : defaultPinBorderColor();
     const double lum = 0.2126 * color.redF() + 0.7152 * color.greenF() + 0.0722 * color.blueF();
     const QColor text = ui::c(lum > 0.5 ? ui::Role::SurfaceCanvas : ui::Role::TextPrimary);

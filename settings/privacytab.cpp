@@ -70,18 +70,23 @@ QStringList locationPaths()
 
 }  // namespace
 
-PrivacyTab::PrivacyTab(QWidget* parent) : SettingsTab(parent)
+PrivacyTab::PrivacyTab(QWidget* parent, ui::Build build) : SettingsTab(parent)
 {
     QVBoxLayout* col = tabColumn(this, 12);
-    col->addWidget(makeSectionSub(tr("你的东西存在哪、留多久、什么时候会离开这台机器 —— 这一页把这三件事说完。")));
-    buildLocations(col);
-    buildCapacity(col);
-    buildDataActions(col);
-    buildNetwork(col);
-    buildAudit(col);
-    col->addStretch(1);
-    // The counts follow what they count, whoever changed it.
-    connect(&StorageService::instance(), &StorageService::historyChanged, this, &PrivacyTab::refreshHistoryStat);
+    addBuildPart([this, col] {
+        col->addWidget(makeSectionSub(tr("你的东西存在哪、留多久、什么时候会离开这台机器 —— 这一页把这三件事说完。")));
+        buildLocations(col);
+        buildCapacity(col);
+    });
+    addBuildPart([this, col] { buildDataActions(col); });
+    addBuildPart([this, col] { buildNetwork(col); });
+    addBuildPart([this, col] {
+        buildAudit(col);
+        col->addStretch(1);
+        // The counts follow what they count, whoever changed it.
+        connect(&StorageService::instance(), &StorageService::historyChanged, this, &PrivacyTab::refreshHistoryStat);
+    });
+    completeUnlessInParts(build);
 }
 
 void PrivacyTab::buildLocations(QVBoxLayout* col)

@@ -84,8 +84,9 @@ int SettingsPanel::liveInstanceCount()
 // Construction ------------------------------------------------------------
 
 // The page's own column holds the tab strip, the tabs' stack and the bottom
-// bar; each tab scrolls on its own.
-SettingsPanel::SettingsPanel(QWidget* parent)
+// bar; each tab scrolls on its own. Built in parts, the frame comes first,
+// then a tab a part, then what joins the tabs together.
+SettingsPanel::SettingsPanel(QWidget* parent, Build build)
     : ui::HubPage(ui::HubPage::Options::tabbed(QStringLiteral("SettingsPanel")), parent)
 {
     ++g_liveInstances;
@@ -113,9 +114,46 @@ SettingsPanel::SettingsPanel(QWidget* parent)
     // The page's style sheet first: the widgets built below are polished as
     // they join the page, not once more for a sheet set afterwards.
     setRestyle([this] { refreshTheme(); });
-    buildTabs(root);
+    buildTabStrip(root);
     buildBottomBar(root);
     buildHead();
+    // A tab is made in its area, built a part a turn, and placed whole.
+    for (const TabSpec& spec : tabSpecs())
+        addRepeatingPart([this, id = int(spec.id)] {
+            if (m_tabs.size() <= id)
+                makeTab(Tab(id));
+            m_tabs.at(id)->buildNextPart();
+            if (!m_tabs.at(id)->isBuilt())
+                return true;
+            placeTab(m_tabs.at(id));
+            return false;
+        });
+    addBuildPart([this] { joinTabs(); });
+    completeUnlessInParts(build);
+}
+
+void SettingsPanel::joinTabs()
+{
+    connect(m_hotkeys, &HotkeysTab::hotkeysStored, this, &SettingsPanel::hotkeysChanged);
+    connect(m_hotkeys, &HotkeysTab::workflowPageRequested, this, &SettingsPanel::workflowPageRequested);
+    connect(m_hotkeys, &HotkeysTab::workflowRunRequested, this, &SettingsPanel::workflowRunRequested);
+    connect(m_pins, &PinTab::pinsPageRequested, this, &SettingsPanel::pinsPageRequested);
+    connect(m_ai, &AiTab::aiChatRequested, this, &SettingsPanel::aiChatRequested);
+    connect(m_privacy, &PrivacyTab::historyPageRequested, this, &SettingsPanel::historyPageRequested);
+    connect(m_privacy, &PrivacyTab::aiTabRequested, this, [this] { showTab(TabAI); });
+    connect(m_privacy, &PrivacyTab::captureTabRequested, this, [this] { showTab(TabCapture); });
+    connect(m_privacy, &PrivacyTab::wipeRequested, this, &SettingsPanel::onWipeLocalData);
+    connect(m_about, &AboutTab::cheatsheetRequested, this, &SettingsPanel::cheatsheetRequested);
+    connect(m_about, &AboutTab::mcpPageRequested, this, &SettingsPanel::mcpPageRequested);
+    // The general and the privacy tab carry the same switch; the two never
+    // disagree. Not with signals blocked: a switch moves its knob on its own
+    // toggled signal. Setting the state a switch already has emits nothing,
+    // so the pair cannot loop.
+    ui::Switch* general = m_general->checkUpdateSwitch();
+    ui::Switch* privacy = m_privacy->checkUpdateSwitch();
+    privacy->setEnabled(general->isEnabled());
+    connect(general, &ui::Switch::toggled, privacy, &ui::Switch::setChecked);
+    connect(privacy, &ui::Switch::toggled, general, &ui::Switch::setChecked);
 
     loadFromConfig();
     // Settings the tray and other windows change while the page is in view.
@@ -131,7 +169,7 @@ SettingsPanel::SettingsPanel(QWidget* parent)
     connect(&config, &ConfigManager::globalMouseEnabledChanged, this, follow);
     connect(&config, &ConfigManager::networkProxyChanged, this, follow);
     buildSearchIndex();
-    showTab(TabGeneral);
+    onCategoryChanged(TabGeneral);
 }
 
 SettingsPanel::~SettingsPanel()
@@ -141,7 +179,7 @@ SettingsPanel::~SettingsPanel()
     --g_liveInstances;
 }
 
-void SettingsPanel::buildTabs(QVBoxLayout* root)
+void SettingsPanel::buildTabStrip(QVBoxLayout* root)
 {
     auto* strip = new QFrame(this);
     strip->setObjectName(QStringLiteral("SettingsTabs"));
@@ -169,59 +207,45 @@ void SettingsPanel::buildTabs(QVBoxLayout* root)
     m_stack = new QStackedWidget(this);
     root->addWidget(m_stack, 1);
     m_inlineNotice->setAnchor(m_stack);
-
-    // In Tab order.
-    m_general = new GeneralTab;
-    m_hotkeys = new HotkeysTab;
-    m_capture = new CaptureTab;
-    m_pins = new PinTab;
-    m_ai = new AiTab;
-    m_privacy = new PrivacyTab;
-    m_about = new AboutTab;
-    for (SettingsTab* tab : std::initializer_list<SettingsTab*>{m_general, m_hotkeys, m_capture, m_pins, m_ai,
-                                                                m_privacy, m_about})
-        addTab(tab);
-
-    connect(m_hotkeys, &HotkeysTab::hotkeysStored, this, &SettingsPanel::hotkeysChanged);
-    connect(m_hotkeys, &HotkeysTab::workflowPageRequested, this, &SettingsPanel::workflowPageRequested);
-    connect(m_hotkeys, &HotkeysTab::workflowRunRequested, this, &SettingsPanel::workflowRunRequested);
-    connect(m_pins, &PinTab::pinsPageRequested, this, &SettingsPanel::pinsPageRequested);
-    connect(m_ai, &AiTab::aiChatRequested, this, &SettingsPanel::aiChatRequested);
-    connect(m_privacy, &PrivacyTab::historyPageRequested, this, &SettingsPanel::historyPageRequested);
-    connect(m_privacy, &PrivacyTab::aiTabRequested, this, [this] { showTab(TabAI); });
-    connect(m_privacy, &PrivacyTab::captureTabRequested, this, [this] { showTab(TabCapture); });
-    connect(m_privacy, &PrivacyTab::wipeRequested, this, &SettingsPanel::onWipeLocalData);
-    connect(m_about, &AboutTab::cheatsheetRequested, this, &SettingsPanel::cheatsheetRequested);
-    connect(m_about, &AboutTab::mcpPageRequested, this, &SettingsPanel::mcpPageRequested);
-    // The general and the privacy tab carry the same switch; the two never
-    // disagree. Not with signals blocked: a switch moves its knob on its own
-    // toggled signal. Setting the state a switch already has emits nothing,
-    // so the pair cannot loop.
-    ui::Switch* general = m_general->checkUpdateSwitch();
-    ui::Switch* privacy = m_privacy->checkUpdateSwitch();
-    privacy->setEnabled(general->isEnabled());
-    connect(general, &ui::Switch::toggled, privacy, &ui::Switch::setChecked);
-    connect(privacy, &ui::Switch::toggled, general, &ui::Switch::setChecked);
 }
 
-void SettingsPanel::addTab(SettingsTab* tab)
+void SettingsPanel::makeTab(Tab id)
 {
-    m_tabs << tab;
-    // The area is styled and in place before it takes the tab: the tab's
-    // widgets then join a styled page once, not once per step.
+    // The area is styled and in place before the tab is made in it: the
+    // tab's widgets are styled once, as they are made, not again when it
+    // moves into a styled page.
     QScrollArea* area = makeScrollArea(QStringLiteral("SettingsTabScroll"), nullptr);
     area->setStyleSheet(scrollAreaStyle());
     m_stack->addWidget(area);
+    QWidget* host = area->viewport();
+    constexpr ui::Build parts = ui::Build::InParts;
+    SettingsTab* tab = nullptr;
+    switch (id) {
+    case TabGeneral: tab = m_general = new GeneralTab(host, parts); break;
+    case TabHotkeys: tab = m_hotkeys = new HotkeysTab(host, parts); break;
+    case TabCapture: tab = m_capture = new CaptureTab(host, parts); break;
+    case TabPin: tab = m_pins = new PinTab(host, parts); break;
+    case TabAI: tab = m_ai = new AiTab(host, parts); break;
+    case TabPrivacy: tab = m_privacy = new PrivacyTab(host, parts); break;
+    case TabAbout: tab = m_about = new AboutTab(host, parts); break;
+    }
+    m_tabs << tab;
     tab->setAttribute(Qt::WA_StyledBackground, true);
-    area->setWidget(tab);
-    // Reading the page with the wheel never changes a setting, focused or not.
-    ui::guardWheel(tab, ui::WheelPolicy::PageAlwaysScrolls);
     connect(tab, &SettingsTab::notice, this,
             [this](const QString& text, int kind) { showInlineToast(text, InlineToastType(kind)); });
     connect(tab, &SettingsTab::searchRowsChanged, this, [this] {
         if (m_searchModel)
             buildSearchIndex();
     });
+}
+
+void SettingsPanel::placeTab(SettingsTab* tab)
+{
+    // Its area takes it whole, sized to it as a tab made at once.
+    auto* area = qobject_cast<QScrollArea*>(m_stack->widget(int(m_tabs.indexOf(tab))));
+    area->setWidget(tab);
+    // Reading the page with the wheel never changes a setting, focused or not.
+    ui::guardWheel(tab, ui::WheelPolicy::PageAlwaysScrolls);
 }
 
 void SettingsPanel::leaveTabs()
@@ -333,7 +357,14 @@ void SettingsPanel::buildHead()
 
 void SettingsPanel::showTab(Tab tab)
 {
-    onCategoryChanged(int(tab));
+    showTab(int(tab));
+}
+
+void SettingsPanel::showTab(int tab)
+{
+    // A tab asked for is there, whatever idle time had built so far.
+    finishBuild();
+    onCategoryChanged(tab);
 }
 
 void SettingsPanel::onCategoryChanged(int row)

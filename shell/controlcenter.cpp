@@ -124,9 +124,9 @@ ControlCenter::ControlCenter(QWidget* parent) : QWidget(parent, Qt::Window | Qt:
     // 2. One slot per page.
     const int n = int(navSpecs().size());
     m_attached.resize(n);
-    m_pageSummaries.resize(n);
     m_builtIn.resize(n, nullptr);
     m_subtitleOverride.resize(n);
+    m_pageSummary.resize(n);
     m_headWidget.resize(n);
     m_headHome.resize(n);
 
@@ -364,6 +364,20 @@ QWidget* ControlCenter::pageWidget(Page page) const
     return i < 0 ? nullptr : m_attached[size_t(i)].data();
 }
 
+void ControlCenter::finishPage(Page page)
+{
+    const int i = rowOf(page);
+    if (i < 0)
+        return;
+    auto* staged = qobject_cast<ui::HubPage*>(m_attached[size_t(i)].data());
+    if (!m_attached[size_t(i)] || (staged && !staged->isBuilt()))
+        Q_EMIT pageAttachRequested(page);
+    // A page shown is whole: what idle time had not built of it yet is
+    // built now, before it appears.
+    if (auto* panel = qobject_cast<ui::HubPage*>(m_attached[size_t(i)].data()))
+        panel->finishBuild();
+}
+
 bool ControlCenter::hasPageWidget(Page page) const
 {
     return pageWidget(page) != nullptr;
@@ -391,9 +405,8 @@ void ControlCenter::showPage(Page page)
     if (i < 0)
         return;
     m_current = page;
-    if (!m_attached[size_t(i)])
-        Q_EMIT pageAttachRequested(page);
-    setPanelSummary(m_pageSummaries[size_t(i)]);
+    finishPage(page);
+    setPanelSummary(m_pageSummary[size_t(i)]);
     // The pins page tells its own count of pins in the middle, in full: the
     // pin line on the right would say it a second time.
     m_pinStatus->setVisible(page != Page::Pins);
@@ -401,6 +414,7 @@ void ControlCenter::showPage(Page page)
     refreshNavSelection();
     updateHead(page);
     queueGrow();
+    qCDebug(txUi).noquote() << "hub page shown ·" << navSpecs().at(i).key;
 }
 
 void ControlCenter::setPageWidget(Page page, QWidget* panel)
@@ -483,12 +497,12 @@ void ControlCenter::setPanelSummary(const QString& text)
     m_panelStatus->setText(text);
 }
 
-void ControlCenter::setPanelSummary(Page page, const QString& text)
+void ControlCenter::setPageSummary(Page page, const QString& text)
 {
     const int i = rowOf(page);
     if (i < 0)
         return;
-    m_pageSummaries[size_t(i)] = text;
+    m_pageSummary[size_t(i)] = text;
     if (page == m_current)
         setPanelSummary(text);
 }
@@ -514,9 +528,7 @@ void ControlCenter::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     raise();
     activateWindow();
-    const int i = rowOf(m_current);
-    if (i >= 0 && !m_attached[size_t(i)])
-        Q_EMIT pageAttachRequested(m_current);
+    finishPage(m_current);
     queueGrow();
 }
 

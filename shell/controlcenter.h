@@ -110,12 +110,12 @@ public:
     void setNavBadge(Page page, const QString& text);
     void addTitleBarTrailing(QWidget* widget);
     void setHotkeySummary(const QString& text);
-    // The middle of the status bar: what the current page says of itself.
-    // A page's own line is kept for it and shown while it is the current
-    // page only (pages built in the background report too); the one-argument
-    // form writes the line until the next page shows.
+    // The middle of the status bar: the line written until the next page shows.
     void setPanelSummary(const QString& text);
-    void setPanelSummary(Page page, const QString& text);
+    // A page's own line for the middle of the status bar: kept for the page
+    // and shown while it is the current one (pages built or changing out of
+    // sight do not write over the page in view).
+    void setPageSummary(Page page, const QString& text);
     void setPinSummary(const QString& text);
     void setCloseAction(CloseAction action) { m_closeAction = action; }
     CloseAction closeAction() const { return m_closeAction; }
@@ -168,6 +168,8 @@ Q_SIGNALS:
     void workflowHelpRequested();
     void quitRequested();
     void pageForwardRequested(tessary::ControlCenter::Page p);
+    // A page is about to show with no panel, or with one still being built
+    // in parts (ui::HubPage): the receiver attaches or finishes it now.
     void pageAttachRequested(tessary::ControlCenter::Page p);
 
 protected:
@@ -187,6 +189,9 @@ private:
     QWidget* makeBlankSlot();
     QWidget* makePlaceholder(Page page);
     void queueGrow();
+    // Asks for a page's panel when it has none, and has the panel finish
+    // the parts it has not built yet.
+    void finishPage(Page page);
     void onPanelDestroyed(int row, QObject* panel);
 
     // Sizing and placement (controlcenter_sizing.cpp).
@@ -224,9 +229,9 @@ private:
 
     // Per page, indexed by table row.
     std::vector<QPointer<QWidget>> m_attached;
-    std::vector<QString> m_pageSummaries;
     std::vector<QWidget*> m_builtIn;
     std::vector<QString> m_subtitleOverride;
+    std::vector<QString> m_pageSummary;
     std::vector<QPointer<QWidget>> m_headWidget;
     std::vector<QPointer<QWidget>> m_headHome;
 

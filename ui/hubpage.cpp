@@ -87,11 +87,11 @@ void HubPage::setHeading(const QString& title, const QString& subtitle)
     m_subtitle->setVisible(!subtitle.isEmpty());
 }
 
-void HubPage::setRestyle(std::function<void()> restyle)
+void HubPage::setRestyle(std::function<void()> restyle, bool runNow)
 {
     const bool first = !m_restyle;
     m_restyle = std::move(restyle);
-    if (m_restyle)
+    if (m_restyle && runNow)
         m_restyle();
     if (first)
         subscribeTheme(this, [this] {

@@ -65,7 +65,7 @@ QString WorkflowPanel::principleText()
               "点 Tessary 自己的界面同样不记。");
 }
 
-WorkflowPanel::WorkflowPanel(QWidget* parent)
+WorkflowPanel::WorkflowPanel(QWidget* parent, Build build)
     : ui::HubPage(ui::HubPage::Options::selfScrolling(QStringLiteral("WorkflowPanel")), parent)
 {
     ++g_liveInstances;
@@ -86,17 +86,30 @@ WorkflowPanel::WorkflowPanel(QWidget* parent)
     root->addWidget(m_titleBar);
     root->addWidget(m_recCard);
     root->addWidget(m_banner);
-    auto* middle = new QHBoxLayout;
-    middle->setContentsMargins(0, 0, 0, 0);
-    middle->setSpacing(0);
-    buildLeftList();
-    buildRightDetail();
-    middle->addWidget(findChild<QFrame*>(QStringLiteral("WfListPane")));
-    middle->addWidget(findChild<QFrame*>(QStringLiteral("WfDetailPane")), 1);
-    root->addLayout(middle, 1);
-    buildActionBar();
-    root->addWidget(findChild<QFrame*>(QStringLiteral("WfActionBar")));
+    // The page's sheet before the rest of it: what follows is styled once,
+    // as it is made. Built in parts: the panes, then the action bar with
+    // what follows the store, the player and the recorder.
+    setRestyle([this] { applyTheme(); });
+    addBuildPart([this, root] {
+        auto* middle = new QHBoxLayout;
+        middle->setContentsMargins(0, 0, 0, 0);
+        middle->setSpacing(0);
+        buildLeftList();
+        buildRightDetail();
+        middle->addWidget(findChild<QFrame*>(QStringLiteral("WfListPane")));
+        middle->addWidget(findChild<QFrame*>(QStringLiteral("WfDetailPane")), 1);
+        root->addLayout(middle, 1);
+    });
+    addBuildPart([this, root] {
+        buildActionBar();
+        root->addWidget(findChild<QFrame*>(QStringLiteral("WfActionBar")));
+        followServices();
+    });
+    completeUnlessInParts(build);
+}
 
+void WorkflowPanel::followServices()
+{
     auto& store = WorkflowStore::instance();
     auto& player = WorkflowPlayer::instance();
     auto& recorder = WorkflowRecorder::instance();
@@ -122,7 +135,6 @@ WorkflowPanel::WorkflowPanel(QWidget* parent)
     });
     connect(&recorder, &WorkflowRecorder::recordingChanged, this, [this](bool) { updateRecordUi(); });
     connect(&recorder, &WorkflowRecorder::stepRecorded, this, [this](int) { updateRecordUi(); });
-    setRestyle([this] { applyTheme(); });
     updateRecordUi();
     reload();
 }
@@ -456,7 +468,9 @@ void WorkflowPanel::applyTheme()
                .arg(col(Role::SurfaceBase), col(Role::Border), col(Role::TextPrimary),
                     col(Role::SurfaceOverlay), col(Role::BrandPrimary), ui::onBrandText().name(),
                     col(Role::SurfaceRaised), col(Role::TextDisabled), col(Role::TextSecondary));
-    setStyleSheet(qss);
+    // The same sheet again would only style every widget once more.
+    if (styleSheet() != qss)
+        setStyleSheet(qss);
     m_recHint->ensurePolished();
     // At least two lines: the card takes its height from the button
     // otherwise, and a wrapped second line would be cut through the middle.

@@ -33,6 +33,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace tessary {
 
 namespace mcppanel {
@@ -87,21 +89,38 @@ void Dot::paintEvent(QPaintEvent*)
 
 using namespace mcppanel;
 
-McpPanel::McpPanel(QWidget* parent)
+McpPanel::McpPanel(QWidget* parent, Build build)
     : HubPage({QStringLiteral("McpPanelRoot"), QStringLiteral("McpScroll"), QMargins(16, 16, 16, 16), 12, true},
               parent)
 {
-    QVBoxLayout* column = this->column();
-    for (QWidget* part : {static_cast<QWidget*>(buildStatusCard()), buildClientSection(),
-                          static_cast<QWidget*>(buildDiagCard()), static_cast<QWidget*>(buildGateCard()),
-                          static_cast<QWidget*>(buildAutomationCard()), static_cast<QWidget*>(buildAuditCard())}) {
-        if (part)
-            column->addWidget(part);
-    }
-    column->addStretch(1);
-
+    // The page's sheet before its cards: they are styled once, as they are
+    // made. Built in parts: a card each, then what fills and follows them.
     setRestyle([this] { applyTheme(); });
+    QVBoxLayout* column = this->column();
+    const auto addCard = [this, column](std::function<QWidget*()> card) {
+        addBuildPart([column, card = std::move(card)] {
+            if (QWidget* part = card())
+                column->addWidget(part);
+        });
+    };
+    addCard([this] { return buildStatusCard(); });
+    addCard([this] { return buildClientSection(); });
+    // The clients' cards come a part each: together they are the page's
+    // longest run of widgets.
+    addRepeatingPart([this] { return addNextClientCard(); });
+    addCard([this] { return buildDiagCard(); });
+    addCard([this] { return buildGateCard(); });
+    addCard([this] { return buildAutomationCard(); });
+    addCard([this] { return buildAuditCard(); });
+    addBuildPart([this, column] {
+        column->addStretch(1);
+        followStores();
+    });
+    completeUnlessInParts(build);
+}
 
+void McpPanel::followStores()
+{
     refreshClients();
     refreshAudit();
     refreshArmState();

@@ -46,7 +46,7 @@ class McpPanel : public ui::HubPage {
 public:
     enum class ToastKind { Success = 0, Warning = 1, Error = 2, Info = 3 };
 
-    explicit McpPanel(QWidget* parent = nullptr);
+    explicit McpPanel(QWidget* parent = nullptr, Build build = Build::Whole);
     ~McpPanel() override;
 
     void refreshClients();
@@ -82,8 +82,14 @@ protected:
 private:
     void applyTheme();
     QHBoxLayout* addCardHead(ui::Card* card, const QString& title, const QString& note);
+    // The page's lists filled, and following the stores and the arming: the
+    // last of its parts.
+    void followStores();
     ui::Card* buildStatusCard();
+    // The section's head and its empty grid; the cards join it one a call,
+    // in the clients' order (true while more are to come).
     QWidget* buildClientSection();
+    bool addNextClientCard();
     ui::Card* makeClientCard(const mcpsetup::McpClient& client);
     void installWithDialog(const QString& clientName, const QList<mcpsetup::ClaudeCodeTarget>& targets,
                            mcpsetup::ClientFormat format, const std::function<void()>& onDone);

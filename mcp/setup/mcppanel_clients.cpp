@@ -92,11 +92,17 @@ QWidget* McpPanel::buildClientSection()
     m_clientGrid->setVerticalSpacing(12);
     m_clientGrid->setColumnStretch(0, 1);
     m_clientGrid->setColumnStretch(1, 1);
-    const QList<mcpsetup::McpClient> clients = mcpsetup::knownClients();
-    for (int i = 0; i < clients.size(); ++i)
-        m_clientGrid->addWidget(makeClientCard(clients[i]), i / 2, i % 2);
     column->addLayout(m_clientGrid);
     return section;
+}
+
+bool McpPanel::addNextClientCard()
+{
+    const QList<mcpsetup::McpClient> clients = mcpsetup::knownClients();
+    const int i = m_clientGrid->count();
+    if (i < clients.size())
+        m_clientGrid->addWidget(makeClientCard(clients[i]), i / 2, i % 2);
+    return i + 1 < clients.size();
 }
 
 ui::Card* McpPanel::makeClientCard(const mcpsetup::McpClient& client)
