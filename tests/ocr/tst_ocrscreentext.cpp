@@ -103,8 +103,9 @@ private Q_SLOTS:
     }
 
     // A line of large text (headings, a title bar, a picture of a number)
-    // is one line whatever its size: its glyphs stand far apart and its
-    // strokes are thick, and neither parts it into columns or rows.
+    // is one line whatever its size, and all of it: its glyphs stand far
+    // apart and its strokes are thick, and neither parts it into columns or
+    // rows nor makes a glyph (an 8, a 0) look like an indicator.
     void largeTextIsOneLine_data()
     {
         QTest::addColumn<QString>("text");
@@ -119,7 +120,7 @@ private Q_SLOTS:
             QTest::addRow("Settings 2048, %d px", px) << QStringLiteral("Settings 2048") << sans << px << false;
             QTest::addRow("heading, %d px", px) << QStringLiteral("截图历史 History 12") << cjk << px << false;
             QTest::addRow("serif, %d px, dark", px) << QStringLiteral("第 2 章 安装与配置") << serif << px << true;
-            QTest::addRow("digits, %d px, dark", px) << QStringLiteral("v1.0 2048 x 1536") << mono << px << true;
+            QTest::addRow("digits, %d px, dark", px) << QStringLiteral("v1.0 2048 x 1536 8 0 6 9 B") << mono << px << true;
         }
     }
     void largeTextIsOneLine()
@@ -140,7 +141,12 @@ private Q_SLOTS:
             p.setPen(dark ? QColor(0xd4d4d4) : QColor(0x1f2328));
             p.drawText(image.rect(), Qt::AlignCenter, text);
         }
-        const std::vector<TextLine> lines = findLines(grey(image));
+        const Gray picture = grey(image);
+        Gray cleaned;
+        const std::vector<TextLine> lines = findLines(picture, &cleaned);
+        // No glyph is taken for a check box's square or a radio button's
+        // ring and painted out.
+        QVERIFY(cleaned.pixels == picture.pixels);
         QStringList boxes;
         for (const TextLine& l : lines)
             boxes << QStringLiteral("%1,%2-%3,%4").arg(l.box.left).arg(l.box.top).arg(l.box.right).arg(l.box.bottom);
