@@ -36,8 +36,9 @@ mapfile -t TESSARY_TEXT_PACKAGES < <(sed -e 's/#.*//' "$(dirname "${BASH_SOURCE[
   awk '{ for (i = 2; i <= NF; i++) print $i }' | sort -u)
 TESSARY_TEST_PACKAGES+=("${TESSARY_TEXT_PACKAGES[@]}")
 
-# The fuzz targets (fuzz/run.sh): clang with libFuzzer and the sanitizers.
-TESSARY_FUZZ_PACKAGES=(clang libclang-rt-dev)
+# The fuzz targets (fuzz/run.sh): clang with libFuzzer and the sanitizers; SQLite's
+# own header for the targets that put a history file back between inputs.
+TESSARY_FUZZ_PACKAGES=(clang libclang-rt-dev libsqlite3-dev)
 
 tessary_install_deps() {
   local wanted=("${TESSARY_RUN_PACKAGES[@]}")
