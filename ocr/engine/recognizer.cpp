@@ -454,7 +454,9 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
             if (i >= lines.size())
                 return;
             double scale = 1;
-            const Gray prepared = prepareLine(cleaned, lines[i].box, &scale);
+            Gray prepared = prepareLine(cleaned, lines[i].box, &scale);
+            closeGaps(&prepared);
+            const Underscores underscores = strengthenUnderscores(&prepared);
             // The line's picture tells its script, so a line of Latin text
             // costs the Chinese model nothing when English reads it well.
             const bool chineseFirst = w->chinese && (!w->english || looksIdeographic(prepared));
@@ -505,7 +507,8 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
                 if (take && !other.text.isEmpty())
                     best = other;
             }
-            out[i] = {best.text, lines[i].box, std::clamp(best.confidence / 100.0, 0.0, 1.0)};
+            out[i] = {underscoresFromPicture(best.text, underscores.count, underscores.joined), lines[i].box,
+                      std::clamp(best.confidence / 100.0, 0.0, 1.0)};
         }
     };
     std::vector<std::thread> threads;
