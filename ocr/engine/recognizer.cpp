@@ -494,11 +494,17 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
             // A line with no column crossing four strokes that English
             // reads fairly well is no Chinese (a small Chinese label, whose
             // strokes run together, is read poorly): the Chinese model is not
-            // asked to read it again.
+            // asked to read it again. Unless English found no small letter
+            // in it: a small Chinese label ("执行：") has few strokes across
+            // and, as tall as capitals, reads as capitals and marks ("PUT :").
+            const auto lowercase = [](const QString& t) {
+                return std::any_of(t.begin(), t.end(), [](QChar c) { return c.isLower(); });
+            };
             const bool tryOther =
                 second && (chineseFirst ? !cjk
                                         : best.confidence < kSureConfidence &&
-                                              (best.confidence < kFairConfidence || denseColumns(prepared) > 0));
+                                              (best.confidence < kFairConfidence || !lowercase(best.text) ||
+                                               denseColumns(prepared) > 0));
             if (tryOther) {
                 const Reading other = readLine(second, chineseFirst ? nullptr : first);
                 const bool otherCjk = containsIdeographs(other.text);
