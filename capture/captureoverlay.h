@@ -218,6 +218,7 @@ public:
     // Where the size label is drawn: above the selection's top-left, inside
     // it where there is no room above or the toolbar lies there.
     QRect selectionLabelRect(const QFontMetrics& fm) const;
+    QFont selectionLabelFont() const;
     ColorFormat colorFormat() const { return ColorFormat(m_colorFormat); }
     void showHudToast(const QString& text);
     QString hudText() const { return m_hudText; }

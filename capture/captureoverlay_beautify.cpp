@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 
 namespace tessary {
 
@@ -314,20 +315,43 @@ void CaptureOverlay::positionBeautifyBar()
     const int W = width();
     const int H = height();
     const QRect& s = m_selection;
-    int x = s.right() + 8 + bw < W - 3 ? s.right() + 8 : s.left() - bw - 8;
-    x = std::max(4, std::min(x, W - bw - 4));
-    int y = (s.top() + s.bottom()) / 2 - bh / 2;
-    y = std::max(4, std::min(y, H - bh - 4));
-    if (m_toolbar && m_toolbar->isVisible() && m_toolbar->geometry().intersects(QRect(x, y, bw, bh))) {
-        const int above = s.top() - bh - 8;
-        if (above > 3) {
-            x = std::max(4, std::min(s.right() - bw, W - bw - 4));
-            y = above;
-        } else {
-            y = std::max(4, m_toolbar->geometry().top() - bh - 8);
+    // Never over the toolbar's buttons or the size label (near a screen's
+    // bottom the toolbar is above the selection, where the bar went before),
+    // over the selection only when nothing else is free.
+    const QRect toolbar = m_toolbar && m_toolbar->isVisible() ? m_toolbar->geometry() : QRect();
+    const QRect label = selectionLabelRect(QFontMetrics(selectionLabelFont()));
+    auto clampX = [&](int x) { return std::max(4, std::min(x, W - bw - 4)); };
+    auto clampY = [&](int y) { return std::max(4, std::min(y, H - bh - 4)); };
+    // In order of preference: beside the selection, above it, then beside
+    // or at the end of the toolbar, above it before below it.
+    QList<int> sideX;
+    for (int x : {s.right() + 8, s.left() - bw - 8}) {
+        if (x >= 4 && x + bw <= W - 4)
+            sideX << x;
+    }
+    QList<QRect> candidates;
+    for (int x : sideX) {
+        for (int y : {(s.top() + s.bottom()) / 2 - bh / 2, s.top(), s.bottom() - bh})
+            candidates << QRect(x, clampY(y), bw, bh);
+    }
+    candidates << QRect(clampX(s.right() - bw), clampY(s.top() - bh - 8), bw, bh);
+    if (!toolbar.isNull()) {
+        for (int y : {toolbar.top() - bh - 8, toolbar.bottom() + 8}) {
+            for (int x : sideX)
+                candidates << QRect(x, clampY(y), bw, bh);
+            candidates << QRect(clampX(toolbar.right() - bw), clampY(y), bw, bh);
         }
     }
-    m_beautifyBar->move(x, y);
+    auto firstClear = [&](bool avoidSelection) -> std::optional<QRect> {
+        for (const QRect& r : candidates) {
+            if (r.intersects(toolbar) || r.intersects(label) || (avoidSelection && r.intersects(s)))
+                continue;
+            return r;
+        }
+        return std::nullopt;
+    };
+    const QRect place = firstClear(true).value_or(firstClear(false).value_or(candidates.first()));
+    m_beautifyBar->move(place.topLeft());
     m_beautifyBar->raise();
     m_beautifyBar->show();
 }

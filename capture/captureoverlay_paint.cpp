@@ -84,6 +84,15 @@ QRect CaptureOverlay::selectionLabelRect(const QFontMetrics& fm) const
     return box;
 }
 
+QFont CaptureOverlay::selectionLabelFont() const
+{
+    QFont f = font();
+    f.setFamily(QStringLiteral("Segoe UI"));
+    f.setPixelSize(12);
+    f.setWeight(QFont::Bold);
+    return f;
+}
+
 void CaptureOverlay::updatePointerArea()
 {
     const QRect shown = magnifierActive() ? magnifierRect() : QRect();
@@ -168,10 +177,7 @@ void CaptureOverlay::paintEvent(QPaintEvent* event)
             }
         }
 
-        QFont font = p.font();
-        font.setFamily(QStringLiteral("Segoe UI"));
-        font.setPixelSize(12);
-        font.setWeight(QFont::Bold);
+        const QFont font = selectionLabelFont();
         const QFontMetrics fm(font);
         drawLabelPill(p, selectionLabelRect(fm), font, selectionLabel());
         drawBeautifyPreview(p);

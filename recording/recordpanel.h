@@ -106,6 +106,10 @@ public:
     // stored choices stay as they are.
     void setInputEffectsSupported(bool ok);
     bool inputEffectsSupported() const { return m_inputEffectsSupported; }
+    // Why the click rings and the key labels cannot be turned on where the
+    // recorder sees no clicks or keys; the settings' recording card says the same.
+    static QString clicksUnavailableText();
+    static QString keysUnavailableText();
     void setFormatDefaultFps(int gifFps, int mp4Fps);
 
     static QStringList splitHotkey(const QString& text);

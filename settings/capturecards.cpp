@@ -7,6 +7,7 @@
 #include "ocr/localocrengine.h"
 #include "ocr/ocrengineinstaller.h"
 #include "recording/mediaplatform.h"
+#include "recording/recordpanel.h"
 #include "settings/editbaseline.h"
 #include "settings/settingsbuilders.h"
 #include "ui/banner.h"
@@ -263,22 +264,32 @@ RecordingCard::RecordingCard(QWidget* parent) : QFrame(parent)
                                 "系统级排除。系统级排除对远程桌面 / 投屏同样隐身 —— 远程操作这台机器时会「点了录制却找不到"
                                 "控制条」，那正是这一项的取舍所在。")));
 
-    auto* banner = new ui::Banner(ui::Banner::Kind::Warning);
-    banner->setIcon(IconFactory::Kind::Eye);
-    banner->setTitle(tr("下面两项会把你的操作画进成片里"));
-    banner->setText(tr("点击波纹暴露你点了屏幕上的哪个位置；按键提示会把你按下的键逐个渲染进画面 —— "
-                       "录制期间在别的窗口输入的内容同样会被画上去。录教程时它们很有用，录报错窗口 / 后台管理页时建议关掉。"
-                       "关掉之后连采集这一步都不会发生，不是采集了却不画出来。"));
-    body->addWidget(banner);
+    // Where the recorder sees no clicks or keys, both rows show off, cannot
+    // be turned on and say why, the warning about what they draw goes, and
+    // the stored choices stay (a disabled box is never edited, so never written).
+    const bool effects = inputEffectsSupported();
+    if (effects) {
+        auto* banner = new ui::Banner(ui::Banner::Kind::Warning);
+        banner->setIcon(IconFactory::Kind::Eye);
+        banner->setTitle(tr("下面两项会把你的操作画进成片里"));
+        banner->setText(tr("点击波纹暴露你点了屏幕上的哪个位置；按键提示会把你按下的键逐个渲染进画面 —— "
+                           "录制期间在别的窗口输入的内容同样会被画上去。录教程时它们很有用，录报错窗口 / 后台管理页时建议关掉。"
+                           "关掉之后连采集这一步都不会发生，不是采集了却不画出来。"));
+        body->addWidget(banner);
+    }
     m_clicks = new QCheckBox(tr("鼠标点击时画一圈波纹"));
     m_clicks->setObjectName(QStringLiteral("RowCheck"));
     m_clicks->setAccessibleName(QStringLiteral("rec-show-clicks"));
-    body->addWidget(makeCheckRow(m_clicks, tr("每次左键单击在落点画一圈 1.2 秒的扩散波纹，方便观众跟上你点了哪里")));
+    m_clicks->setEnabled(effects);
+    body->addWidget(makeCheckRow(m_clicks, effects ? tr("每次左键单击在落点画一圈 1.2 秒的扩散波纹，方便观众跟上你点了哪里")
+                                                   : RecordPanel::clicksUnavailableText()));
     m_keys = new QCheckBox(tr("在画面底部显示最近按下的键"));
     m_keys->setObjectName(QStringLiteral("RowCheck"));
     m_keys->setAccessibleName(QStringLiteral("rec-show-keys"));
-    body->addWidget(makeCheckRow(m_keys, tr("底部居中显示最近 4 个按键（含 Ctrl / Alt 组合），每个停留 1.8 秒。"
-                                            "⚠ 它扫的是全键盘，不区分你当时在哪个窗口打字")));
+    m_keys->setEnabled(effects);
+    body->addWidget(makeCheckRow(m_keys, effects ? tr("底部居中显示最近 4 个按键（含 Ctrl / Alt 组合），每个停留 1.8 秒。"
+                                                      "⚠ 它扫的是全键盘，不区分你当时在哪个窗口打字")
+                                                 : RecordPanel::keysUnavailableText()));
 
     connect(m_audio, &QComboBox::currentIndexChanged, this, &RecordingCard::refreshAudioDeviceLine);
     refreshAudioDeviceLine();
@@ -312,8 +323,8 @@ void RecordingCard::fill()
     selectByData(m_gain, config.recordingGain());
     m_gifMaxWidth->setValue(config.gifMaxWidth());
     selectByData(m_bar, config.recordingBarCaptureMode());
-    m_clicks->setChecked(config.recordingShowClicks());
-    m_keys->setChecked(config.recordingShowKeys());
+    m_clicks->setChecked(m_clicks->isEnabled() && config.recordingShowClicks());
+    m_keys->setChecked(m_keys->isEnabled() && config.recordingShowKeys());
     refreshAudioDeviceLine();
 }
 

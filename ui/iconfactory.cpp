@@ -3,6 +3,7 @@
 #include "ui/icondrawing.h"
 
 #include "core/application.h"
+#include "core/ownfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -232,7 +233,8 @@ QString cacheDir()
     const QString dir = data + QStringLiteral("/cache/icons");
     static QString sMade;
     if (sMade != dir || !QFileInfo::exists(dir)) {
-        QDir().mkpath(dir);
+        // Owner-only as the rest of the data folder, whatever the umask.
+        ownfiles::makeFoldersPrivate(dir);
         // Earlier versions kept these in the data folder itself, where they
         // outlived a wipe of the user's data.
         QDir root(data);

@@ -43,8 +43,8 @@
         <translation>config.ini is not a settings file (%1). It was kept as %2 and Tessary started with the default settings.</translation>
     </message>
     <message>
-        <source>Tessary · 有文件被移到一边</source>
-        <translation>Tessary · Files set aside</translation>
+        <source>Tessary · 启动时的文件检查</source>
+        <translation>Tessary · Files checked at start</translation>
     </message>
     <message>
         <source>（无内容）</source>
