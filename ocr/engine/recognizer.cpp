@@ -454,7 +454,9 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
             if (i >= lines.size())
                 return;
             double scale = 1;
-            const Gray prepared = prepareLine(cleaned, lines[i].box, &scale);
+            Gray prepared = prepareLine(cleaned, lines[i].box, &scale);
+            closeGaps(&prepared);
+            const Underscores underscores = strengthenUnderscores(&prepared);
             // The line's picture tells its script, so a line of Latin text
             // costs the Chinese model nothing when English reads it well.
             const bool chineseFirst = w->chinese && (!w->english || looksIdeographic(prepared));
@@ -492,11 +494,17 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
             // A line with no column crossing four strokes that English
             // reads fairly well is no Chinese (a small Chinese label, whose
             // strokes run together, is read poorly): the Chinese model is not
-            // asked to read it again.
+            // asked to read it again. Unless English found no small letter
+            // in it: a small Chinese label ("执行：") has few strokes across
+            // and, as tall as capitals, reads as capitals and marks ("PUT :").
+            const auto lowercase = [](const QString& t) {
+                return std::any_of(t.begin(), t.end(), [](QChar c) { return c.isLower(); });
+            };
             const bool tryOther =
                 second && (chineseFirst ? !cjk
                                         : best.confidence < kSureConfidence &&
-                                              (best.confidence < kFairConfidence || denseColumns(prepared) > 0));
+                                              (best.confidence < kFairConfidence || !lowercase(best.text) ||
+                                               denseColumns(prepared) > 0));
             if (tryOther) {
                 const Reading other = readLine(second, chineseFirst ? nullptr : first);
                 const bool otherCjk = containsIdeographs(other.text);
@@ -505,7 +513,8 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
                 if (take && !other.text.isEmpty())
                     best = other;
             }
-            out[i] = {best.text, lines[i].box, std::clamp(best.confidence / 100.0, 0.0, 1.0)};
+            out[i] = {underscoresFromPicture(best.text, underscores.count, underscores.joined), lines[i].box,
+                      std::clamp(best.confidence / 100.0, 0.0, 1.0)};
         }
     };
     std::vector<std::thread> threads;

@@ -380,12 +380,44 @@ std::vector<bool> indicators(const std::vector<Part>& parts, const std::vector<s
         }
         return hi < lo || hi - lo >= 2 * edge;
     };
+    // How strong the part's outer strokes are: along the middle half of
+    // each side, the greatest step from the grey outside its box within
+    // the outer quarter of the box, the median of those. An indicator's
+    // frame is faint there; a large glyph's faint fringe, which the pixels
+    // nearest the box hold, is followed by its strong stroke.
+    const auto sideStrength = [&](const Part& p) {
+        const Box& b = p.box;
+        std::vector<int> steps;
+        const auto along = [&](bool vertical, bool fromEnd) {
+            const int n = vertical ? b.height() : b.width(), depth = std::max(2, (vertical ? b.width() : b.height()) / 4);
+            for (int i = n / 4; i < n - n / 4; ++i) {
+                int best = 0;
+                const int outsideX = vertical ? (fromEnd ? std::min(w - 1, b.right + 1) : std::max(0, b.left - 1)) : b.left + i;
+                const int outsideY = vertical ? b.top + i : (fromEnd ? std::min(g.height - 1, b.bottom + 1) : std::max(0, b.top - 1));
+                const int outside = g.at(outsideX, outsideY);
+                for (int k = 0; k < depth; ++k) {
+                    const int x = vertical ? (fromEnd ? b.right - k : b.left + k) : b.left + i;
+                    const int y = vertical ? b.top + i : (fromEnd ? b.bottom - k : b.top + k);
+                    best = std::max(best, std::abs(g.at(x, y) - outside));
+                }
+                steps.push_back(best);
+            }
+        };
+        along(true, false);
+        along(true, true);
+        along(false, false);
+        along(false, true);
+        if (steps.empty())
+            return 0;
+        std::nth_element(steps.begin(), steps.begin() + long(steps.size() / 2), steps.end());
+        return steps[steps.size() / 2];
+    };
     std::vector<bool> out(parts.size(), false);
     for (size_t i = 0; i < parts.size(); ++i) {
         const Part& p = parts[i];
         const int edge = p.edgeHi - p.edgeLo;
         out[i] = squarish(p.box) && edge < kIndicatorStep && edge * 10 < rowContrast(p) * 6 && closed(p) &&
-                 (!faintEdges || holdsNoStroke(p, edge));
+                 (!faintEdges || (holdsNoStroke(p, edge) && sideStrength(p) * 10 < rowContrast(p) * 6));
     }
     return out;
 }

@@ -659,6 +659,215 @@ Gray darkened(const Gray& line)
     return out;
 }
 
+void closeGaps(Gray* line)
+{
+    const int w = line->width, h = line->height;
+    std::vector<bool> blank(size_t(w), true);
+    int first = -1, last = -1;
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* r = line->pixels.data() + size_t(y) * size_t(w);
+        bool any = false;
+        for (int x = 0; x < w; ++x) {
+            if (r[x] < 192) {
+                blank[size_t(x)] = false;
+                any = true;
+            }
+        }
+        if (any) {
+            if (first < 0)
+                first = y;
+            last = y;
+        }
+    }
+    if (first < 0)
+        return;
+    const int em = last - first + 1;
+    const int widest = em * 5 / 4, kept = em * 3 / 4;
+    std::vector<int> columns;  // the columns kept, left to right
+    columns.reserve(size_t(w));
+    int left = 0;
+    while (left < w && blank[size_t(left)])
+        columns.push_back(left++);
+    for (int x = left; x < w;) {
+        if (!blank[size_t(x)]) {
+            columns.push_back(x++);
+            continue;
+        }
+        int end = x;
+        while (end < w && blank[size_t(end)])
+            ++end;
+        // The margin after the last ink stays as it is.
+        const bool inner = end < w;
+        const int run = end - x;
+        const int keep = inner && run > widest ? kept : run;
+        for (int k = 0; k < keep; ++k)
+            columns.push_back(x + k);
+        x = end;
+    }
+    if (int(columns.size()) == w)
+        return;
+    Gray out;
+    out.width = int(columns.size());
+    out.height = h;
+    out.pixels.resize(size_t(out.width) * size_t(h));
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* r = line->pixels.data() + size_t(y) * size_t(w);
+        uint8_t* o = out.pixels.data() + size_t(y) * size_t(out.width);
+        for (size_t k = 0; k < columns.size(); ++k)
+            o[k] = r[columns[k]];
+    }
+    *line = std::move(out);
+}
+
+Underscores strengthenUnderscores(Gray* line)
+{
+    Underscores found;
+    const int w = line->width, h = line->height;
+    const auto inked = [&](int x, int y) { return line->at(x, y) < 200; };
+    int first = -1, last = -1;
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* r = line->pixels.data() + size_t(y) * size_t(w);
+        if (std::any_of(r, r + w, [](uint8_t v) { return v < 128; })) {
+            if (first < 0)
+                first = y;
+            last = y;
+        }
+    }
+    const int inkHeight = last - first + 1;
+    if (first < 0 || inkHeight < 8)
+        return found;
+    // The thickness of the line's vertical strokes: the usual run of inked
+    // pixels across a row in the middle of the ink.
+    std::vector<int> runs;
+    for (int y = first + inkHeight / 3; y <= first + inkHeight * 2 / 3; ++y) {
+        int run = 0;
+        for (int x = 0; x <= w; ++x) {
+            if (x < w && line->at(x, y) < 128) {
+                ++run;
+            } else {
+                if (run > 0)
+                    runs.push_back(run);
+                run = 0;
+            }
+        }
+    }
+    if (runs.empty())
+        return found;
+    std::nth_element(runs.begin(), runs.begin() + long(runs.size() / 2), runs.end());
+    const int stroke = std::max(2, runs[runs.size() / 2]);
+    // The line's pitch: the most common distance between the middles of
+    // neighbouring runs of inked columns (glyphs), which is the cell of a
+    // monospace face and about a letter's advance in others.
+    std::vector<int> middles;
+    for (int x = 0, start = -1; x <= w; ++x) {
+        bool any = false;
+        for (int y = first; x < w && y <= last && !any; ++y)
+            any = line->at(x, y) < 128;
+        if (any && start < 0)
+            start = x;
+        if (!any && start >= 0) {
+            middles.push_back(start + x - 1);  // twice the middle
+            start = -1;
+        }
+    }
+    std::vector<int> counts(size_t(inkHeight) + 1, 0);
+    for (size_t i = 1; i < middles.size(); ++i) {
+        const int d = (middles[i] - middles[i - 1]) / 2;
+        if (d * 10 >= inkHeight * 3 && d * 10 <= inkHeight * 8)
+            ++counts[size_t(d)];
+    }
+    int pitch = 0;
+    for (int d = 1; d <= inkHeight; ++d) {
+        // Neighbouring distances together: a pitch of 10.5 pixels comes
+        // as 10 and 11.
+        const int here = counts[size_t(d)] + (d > 1 ? counts[size_t(d - 1)] : 0);
+        const int best = pitch ? counts[size_t(pitch)] + counts[size_t(pitch - 1)] : 0;
+        if (here > best)
+            pitch = d;
+    }
+    // Connected parts of the inked pixels (four neighbours) that lie in
+    // the bottom part of the ink.
+    std::vector<int> label(size_t(w) * size_t(h), -1);
+    std::vector<size_t> stack, pixels;
+    const int zoneTop = last - inkHeight * 2 / 5;
+    for (int y0 = zoneTop; y0 <= last; ++y0) {
+        for (int x0 = 0; x0 < w; ++x0) {
+            const size_t start = size_t(y0) * size_t(w) + size_t(x0);
+            if (!inked(x0, y0) || label[start] >= 0)
+                continue;
+            pixels.clear();
+            stack.push_back(start);
+            label[start] = 0;
+            Box b{x0, y0, x0, y0};
+            while (!stack.empty()) {
+                const size_t at = stack.back();
+                stack.pop_back();
+                pixels.push_back(at);
+                const int x = int(at % size_t(w)), y = int(at / size_t(w));
+                b.left = std::min(b.left, x);
+                b.right = std::max(b.right, x);
+                b.top = std::min(b.top, y);
+                b.bottom = std::max(b.bottom, y);
+                const std::array<std::array<int, 2>, 4> steps{{{1, 0}, {-1, 0}, {0, 1}, {0, -1}}};
+                for (const auto& [dx, dy] : steps) {
+                    const int nx = x + dx, ny = y + dy;
+                    if (nx < 0 || ny < 0 || nx >= w || ny >= h || !inked(nx, ny))
+                        continue;
+                    const size_t n = size_t(ny) * size_t(w) + size_t(nx);
+                    if (label[n] < 0) {
+                        label[n] = 0;
+                        stack.push_back(n);
+                    }
+                }
+            }
+            // A bar: flat, long, wholly in the bottom part, and with no ink
+            // above most of it (an underline has the letters it underlines
+            // above it; an underscore stands in a place of its own).
+            // Its rows of full ink no more than a stroke is thick (the
+            // half-covered rows beside them count for little).
+            int core = 0;
+            for (int y = b.top; y <= b.bottom; ++y) {
+                const uint8_t* r = line->pixels.data() + size_t(y) * size_t(w);
+                core += std::any_of(r + b.left, r + b.right + 1, [](uint8_t v) { return v < 128; });
+            }
+            const bool flatBar = b.top >= zoneTop && core <= stroke + 1 && b.height() <= stroke + 3 &&
+                                 b.width() >= std::max(3 * b.height(), inkHeight * 3 / 10);
+            if (!flatBar)
+                continue;
+            int open = 0;
+            for (int x = b.left; x <= b.right; ++x) {
+                bool above = false;
+                for (int y = first; y < b.top - 1 && !above; ++y)
+                    above = line->at(x, y) < 128;
+                open += !above;
+            }
+            if (open * 10 < b.width() * 6)
+                continue;
+            // Full ink, as thick as the strokes, growing upwards.
+            const int top = std::max(0, std::min(b.top, b.bottom - stroke + 1));
+            for (int y = top; y <= b.bottom; ++y)
+                std::fill(line->pixels.begin() + long(size_t(y) * size_t(w) + size_t(b.left)),
+                          line->pixels.begin() + long(size_t(y) * size_t(w) + size_t(b.right) + 1), uint8_t(0));
+            // Underscores side by side make one bar, which the models read
+            // as one and a space: a bar of several pitches is parted at
+            // each.
+            const int n = pitch > 0 ? std::max(1, int(std::lround(double(b.width()) / pitch))) : 1;
+            found.count += n;
+            found.joined = found.joined || n > 1;
+            for (int k = 1; k < n; ++k) {
+                const int x = b.left + b.width() * k / n;
+                const int gapw = std::max(2, pitch * 3 / 10);
+                for (int y = top; y <= b.bottom; ++y) {
+                    for (int g = -gapw / 2; g < gapw - gapw / 2; ++g)
+                        if (x + g >= b.left && x + g <= b.right)
+                            line->pixels[size_t(y) * size_t(w) + size_t(x + g)] = 255;
+                }
+            }
+        }
+    }
+    return found;
+}
+
 Gray binarised(const Gray& line)
 {
     // 60 % of the way from ink to ground: the thin strokes of light grey

@@ -55,6 +55,25 @@ Gray prepareLine(const Gray& image, const Box& box, double* scale);
 // over when they are light.
 Gray darkened(const Gray& line);
 
+// A prepared line with the blank gaps inside it wider than a quarter more
+// than its ink is tall narrowed to three quarters of that: the Chinese model
+// reads a wide gap (between a label and its field, between the items of a
+// row of radio buttons) as quotes or a full stop, where a space's width
+// reads as a space. A space between words, even in a line of capitals and
+// digits alone, is narrower than that.
+void closeGaps(Gray* line);
+
+// Underscores of a prepared line drawn at full ink and as thick as the
+// line's strokes: screens draw them a pixel thin and half covered, and the
+// models pass over them. A bar at the bottom of the ink with no ink above
+// most of it is one (an underline has its letters above it); several side
+// by side, which make one bar, are parted at the line's pitch.
+struct Underscores {
+    int count = 0;
+    bool joined = false;  // some side by side
+};
+Underscores strengthenUnderscores(Gray* line);
+
 // A prepared line in black and white: ink where it is darker than 60 % of
 // the way from the ink's black to the ground's white.
 Gray binarised(const Gray& line);

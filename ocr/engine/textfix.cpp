@@ -188,6 +188,23 @@ bool containsCjk(const QString& text)
     return false;
 }
 
+QString underscoresFromPicture(const QString& line, int underscores, bool joined)
+{
+    QString out = line;
+    // Underscores read apart where the picture had them side by side.
+    if (joined)
+        out.replace(QRegularExpression(QStringLiteral("_ (?=_)")), QStringLiteral("_"));
+    int missing = underscores - int(out.count(QLatin1Char('_')));
+    for (int i = 0; i + 2 < out.size() && missing > 0; ++i) {
+        const QChar next = out.at(i + 2);
+        if (out.at(i) == QLatin1Char('_') && out.at(i + 1) == QLatin1Char(' ') && (next.isLetterOrNumber() || next == QLatin1Char('_'))) {
+            out[i + 1] = QLatin1Char('_');
+            --missing;
+        }
+    }
+    return out;
+}
+
 QString joinCjk(const QString& line)
 {
     const QString s = keyChords(capitalI(hexOnes(promptAt(straightQuotes(fullWidthMarks(fullWidthBrackets(line.trimmed())))))));

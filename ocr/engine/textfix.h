@@ -34,4 +34,11 @@ bool containsIdeographs(const QString& text);
 // joined again.
 QString joinCjk(const QString& line);
 
+// A line whose picture holds `underscores` underscores, `joined` when some
+// of them stand side by side: the models read two side by side ("__init")
+// as one and a space, or as two and a space. Spaces between underscores go
+// when the picture had them joined, and each "_ " before a word's letter,
+// left to right, becomes "__" while the reading is short of underscores.
+QString underscoresFromPicture(const QString& line, int underscores, bool joined);
+
 }  // namespace tessary::ocrengine

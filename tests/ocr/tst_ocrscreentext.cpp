@@ -21,6 +21,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 using namespace tessary::ocrengine;
 
 namespace {
@@ -103,8 +105,9 @@ private Q_SLOTS:
     }
 
     // A line of large text (headings, a title bar, a picture of a number)
-    // is one line whatever its size: its glyphs stand far apart and its
-    // strokes are thick, and neither parts it into columns or rows.
+    // is one line whatever its size, and all of it: its glyphs stand far
+    // apart and its strokes are thick, and neither parts it into columns or
+    // rows nor makes a glyph (an 8, a 0) look like an indicator.
     void largeTextIsOneLine_data()
     {
         QTest::addColumn<QString>("text");
@@ -119,7 +122,7 @@ private Q_SLOTS:
             QTest::addRow("Settings 2048, %d px", px) << QStringLiteral("Settings 2048") << sans << px << false;
             QTest::addRow("heading, %d px", px) << QStringLiteral("截图历史 History 12") << cjk << px << false;
             QTest::addRow("serif, %d px, dark", px) << QStringLiteral("第 2 章 安装与配置") << serif << px << true;
-            QTest::addRow("digits, %d px, dark", px) << QStringLiteral("v1.0 2048 x 1536") << mono << px << true;
+            QTest::addRow("digits, %d px, dark", px) << QStringLiteral("v1.0 2048 x 1536 8 0 6 9 B") << mono << px << true;
         }
     }
     void largeTextIsOneLine()
@@ -140,7 +143,12 @@ private Q_SLOTS:
             p.setPen(dark ? QColor(0xd4d4d4) : QColor(0x1f2328));
             p.drawText(image.rect(), Qt::AlignCenter, text);
         }
-        const std::vector<TextLine> lines = findLines(grey(image));
+        const Gray picture = grey(image);
+        Gray cleaned;
+        const std::vector<TextLine> lines = findLines(picture, &cleaned);
+        // No glyph is taken for a check box's square or a radio button's
+        // ring and painted out.
+        QVERIFY(cleaned.pixels == picture.pixels);
         QStringList boxes;
         for (const TextLine& l : lines)
             boxes << QStringLiteral("%1,%2-%3,%4").arg(l.box.left).arg(l.box.top).arg(l.box.right).arg(l.box.bottom);
@@ -148,6 +156,62 @@ private Q_SLOTS:
         // The whole text in it, not a part.
         const QRect ink = QFontMetrics(font).boundingRect(image.rect(), Qt::AlignCenter, text);
         QVERIFY2(lines.front().box.width() * 10 >= ink.width() * 9, qPrintable(boxes.join(QLatin1Char(' '))));
+    }
+
+    // Inside a prepared line, a gap wider than the ink is tall (a label and
+    // its field, the items of a row of radio buttons) is narrowed, and the
+    // spaces between words and the cells of a terminal keep their width.
+    void wideGapsNarrowed_data()
+    {
+        QTest::addColumn<QString>("left");
+        QTest::addColumn<QString>("right");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<double>("spaces");  // in spaces of the face between the two parts
+        QTest::addColumn<bool>("narrowed");
+        const QString label = QStringLiteral("显示行号：");
+        QTest::newRow("label and field, 18 px") << label << QStringLiteral("等级") << 18 << 3.0 << true;
+        QTest::newRow("label and field, 13 px") << label << QStringLiteral("等级") << 13 << 3.0 << true;
+        QTest::newRow("columns of ls, 16 px") << QStringLiteral("deltas.h") << QStringLiteral("unexpand") << 16 << 2.0 << true;
+        QTest::newRow("a space, 16 px") << QStringLiteral("Jan") << QStringLiteral("11") << 16 << 1.0 << false;
+        QTest::newRow("a space between capitals, 11 px") << QStringLiteral("JAN") << QStringLiteral("11") << 11 << 1.0 << false;
+        QTest::newRow("a space, 20 px") << QStringLiteral("Jan") << QStringLiteral("11") << 20 << 1.0 << false;
+    }
+    void wideGapsNarrowed()
+    {
+        QFETCH(QString, left);
+        QFETCH(QString, right);
+        QFETCH(int, px);
+        QFETCH(double, spaces);
+        QFETCH(bool, narrowed);
+        QFont font(QStringLiteral("DejaVu Sans Mono"));
+        font.setPixelSize(px);
+        const QFontMetrics fm(font);
+        const int gap = int(std::lround(spaces * fm.horizontalAdvance(QLatin1Char(' '))));
+        const int leftWidth = fm.horizontalAdvance(left);
+        QImage image(leftWidth + gap + fm.horizontalAdvance(right) + 40, px * 3, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter p(&image);
+            p.setFont(font);
+            p.setPen(QColor(0x1f2328));
+            p.drawText(QPoint(20, px * 2), left);
+            p.drawText(QPoint(20 + leftWidth + gap, px * 2), right);
+        }
+        const Gray picture = grey(image);
+        const std::vector<TextLine> lines = findLines(picture);
+        QCOMPARE(lines.size(), size_t(1));
+        double scale = 0;
+        Gray line = prepareLine(picture, lines.front().box, &scale);
+        const int before = line.width;
+        closeGaps(&line);
+        QCOMPARE(line.height, prepareLine(picture, lines.front().box, &scale).height);
+        if (narrowed) {
+            QVERIFY2(line.width < before, qPrintable(QString::number(before)));
+            // Narrowed to no less than a wide space.
+            QVERIFY(line.width >= before - int(gap * scale));
+        } else {
+            QCOMPARE(line.width, before);
+        }
     }
 
     // Rows of a terminal set as tight as xterm sets them: an underscore at

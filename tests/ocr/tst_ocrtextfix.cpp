@@ -56,6 +56,33 @@ private Q_SLOTS:
         QCOMPARE(tessary::ocrengine::joinCjk(read), line);
     }
 
+    // Underscores side by side in the picture ("__init__"), which the
+    // models read as one and a space, or apart: the reading is mended as
+    // far as the picture's count of them allows, and no further.
+    void underscoresFromPicture_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<int>("underscores");
+        QTest::addColumn<bool>("joined");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("two read as one and a space") << QStringLiteral("def _ init_ _(self):") << 4 << true
+                                                     << QStringLiteral("def __init__(self):");
+        QTest::newRow("read apart") << QStringLiteral("if _ _name_ _ == 1") << 4 << true << QStringLiteral("if __name__ == 1");
+        QTest::newRow("as many as the picture") << QStringLiteral("snake_case_name") << 2 << false << QStringLiteral("snake_case_name");
+        QTest::newRow("a space before a word stays when none is missing")
+            << QStringLiteral("a_ b") << 1 << false << QStringLiteral("a_ b");
+        QTest::newRow("lone underscores apart stay apart") << QStringLiteral("_ _") << 2 << false << QStringLiteral("_ _");
+        QTest::newRow("no underscores") << QStringLiteral("ls -l") << 0 << false << QStringLiteral("ls -l");
+    }
+    void underscoresFromPicture()
+    {
+        QFETCH(QString, read);
+        QFETCH(int, underscores);
+        QFETCH(bool, joined);
+        QFETCH(QString, line);
+        QCOMPARE(tessary::ocrengine::underscoresFromPicture(read, underscores, joined), line);
+    }
+
     void ideographsAreNotMarks_data()
     {
         QTest::addColumn<QString>("text");

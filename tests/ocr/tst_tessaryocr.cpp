@@ -183,7 +183,7 @@ private Q_SLOTS:
         QTest::addColumn<double>("maxCer");
         // 287 characters: one wrong is 0.35 %.
         QTest::newRow("a little of each page") << QStringLiteral("small.page") << 0.005;
-        // 55 characters: one wrong is 1.8 %.
+        // 61 characters: one wrong is 1.6 %.
         QTest::newRow("hints and capitals") << QStringLiteral("labels.page") << 0.0;
         // 67 characters: one wrong is 1.5 %. Where the model gives no mark
         // at all for a dot there is none to mend: two of the page's eleven.
