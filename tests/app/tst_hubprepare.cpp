@@ -20,6 +20,7 @@
 #include "recording/recordpanel.h"
 #include "settings/settingspanel.h"
 #include "tests/support/testenv.h"
+#include "ui/controlid.h"
 #include "workflow/workflowpanel.h"
 
 #include <QAbstractButton>
@@ -370,10 +371,7 @@ private Q_SLOTS:
             QCOMPARE(settings->searchEntries().size(), rows);
             QCOMPARE(settings->currentTab(), int(SettingsPanel::TabGeneral));
             QVERIFY(!settings->hasUnsavedEdits());
-            QSpinBox* shown = nullptr;
-            for (QSpinBox* spin : settings->findChildren<QSpinBox*>())
-                if (spin->accessibleName() == QLatin1String("history-capacity"))
-                    shown = spin;
+            auto* shown = ui::findByControlId<QSpinBox>(settings, QStringLiteral("history-capacity"));
             QVERIFY(shown);
             QCOMPARE(shown->value(), 777);
         }
