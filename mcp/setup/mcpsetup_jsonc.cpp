@@ -94,7 +94,7 @@ public:
             Member m;
             m.keyStart = p;
             const qsizetype keyEnd = skipString(m_t, p);
-            const QJsonArray key = QJsonDocument::fromJson('[' + m_t.mid(p, keyEnd - p) + ']').array();
+            const QJsonArray key = QJsonDocument::fromJson('[' + jsonEscapeBoms(m_t.mid(p, keyEnd - p)) + ']').array();
             m.name = key.isEmpty() ? QString() : key.first().toString();
             p = skipSpace(m_t, keyEnd);
             if (p >= m_t.size() || m_t[p] != ':')

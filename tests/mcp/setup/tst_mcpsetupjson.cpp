@@ -548,6 +548,35 @@ private slots:
         QCOMPARE(jsonNumbersSurvive(json, &first), lost.isEmpty());
         QCOMPARE(first, lost);
     }
+
+    // A name or a value of the user's that begins with U+FEFF (Qt's reader
+    // drops it there, and sorted the name by what it dropped) is written back
+    // as it was, and a second write changes nothing.
+    void leadingByteOrderMarksStay_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::newRow("mcpServers") << int(ClientFormat::JsonMcpServers);
+        QTest::newRow("Zed") << int(ClientFormat::JsonZed);
+        QTest::newRow("OpenCode") << int(ClientFormat::JsonOpenCode);
+    }
+    void leadingByteOrderMarksStay()
+    {
+        QFETCH(int, format);
+        const auto fmt = ClientFormat(format);
+        ProgramFolder prog;
+        QTemporaryDir dir;
+        const QString path = dir.path() + "/client.json";
+        const QByteArray bom("\xEF\xBB\xBF");
+        QVERIFY(writeFile(path, "{\"a\": 1, \"" + bom + "name\": \"" + bom + "value\", \"" + bom + "\": [\"" + bom + "\"]}\n"));
+        QVERIFY(installToFile(path, fmt).ok);
+        const QByteArray written = readFile(path);
+        for (const QByteArray& kept : {"\"" + bom + "name\"", "\"" + bom + "value\"", "\"" + bom + "\""})
+            QVERIFY2(written.contains(kept), written.constData());
+        QCOMPARE(written.count(bom), 4);
+        QVERIFY(installToFile(path, fmt).ok);
+        QCOMPARE(readFile(path), written);
+        QCOMPARE(checkIntegration(path, fmt).status, IntegrationStatus::Installed);
+    }
 };
 
 TESSARY_TEST_MAIN(TestMcpSetupJson)
