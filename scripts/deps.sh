@@ -30,9 +30,15 @@ TESSARY_TEST_PACKAGES=(
   python3-pyatspi at-spi2-core
   xserver-xorg-core xserver-xorg-video-dummy xcvt
 )
+# The packages whose man pages, catalogs and headers the generated OCR pages
+# are written from, listed by source in tests/support/ocrcorpus.sources.
+mapfile -t TESSARY_TEXT_PACKAGES < <(sed -e 's/#.*//' "$(dirname "${BASH_SOURCE[0]}")/../tests/support/ocrcorpus.sources" |
+  awk '{ for (i = 2; i <= NF; i++) print $i }' | sort -u)
+TESSARY_TEST_PACKAGES+=("${TESSARY_TEXT_PACKAGES[@]}")
 
-# The fuzz targets (fuzz/run.sh): clang with libFuzzer and the sanitizers.
-TESSARY_FUZZ_PACKAGES=(clang libclang-rt-dev)
+# The fuzz targets (fuzz/run.sh): clang with libFuzzer and the sanitizers; SQLite's
+# own header for the targets that put a history file back between inputs.
+TESSARY_FUZZ_PACKAGES=(clang libclang-rt-dev libsqlite3-dev)
 
 tessary_install_deps() {
   local wanted=("${TESSARY_RUN_PACKAGES[@]}")

@@ -20,6 +20,9 @@ constexpr int kFaintStep = 8;
 constexpr int kRuleLength = 48;
 // Edges between two flat regions count from this length.
 constexpr int kEdgeLength = 12;
+// The thickest strokes of screen text (a bold heading's): a flat region no
+// wider than this between two of the same ground is a stroke.
+constexpr int kThickestStroke = 14;
 
 }  // namespace
 
@@ -68,6 +71,31 @@ void removeRules(Mask& m, const Gray& g, std::vector<uint8_t>* rules)
     // by an edge's step. Along a long edge (a selected row's highlight, a
     // filled panel) text may come near one side: four fifths of each side
     // flat will do.
+    // Whether the flat region on one side of a run, of grey `a` (side -1)
+    // or `b` (side +1) at distance `d`, ends a little further out in the
+    // other side's grey along most of the run (a crossbar may join it to the next stroke): the thick stroke of a
+    // large glyph (straight or curved), which has the same ground on both
+    // sides, not a panel's side.
+    const auto stroke = [&](bool horizontal, int line, int from, int to, int d, int a, int b) {
+        for (const int side : {-1, 1}) {
+            const int other = side < 0 ? b : a;
+            int back = 0;
+            for (int i = from; i <= to; ++i) {
+                for (int far = d + 1; far <= kThickestStroke + 2; ++far) {
+                    const int l = line + side * far;
+                    if (l < 0 || l >= (horizontal ? h : w))
+                        break;
+                    if (std::abs((horizontal ? g.at(i, l) : g.at(l, i)) - other) < kEdgeStep / 2) {
+                        ++back;
+                        break;
+                    }
+                }
+            }
+            if (back * 5 >= (to - from + 1) * 4)
+                return true;
+        }
+        return false;
+    };
     const auto parts = [&](bool horizontal, int line, int from, int to) {
         const long n = to - from + 1;
         const bool lenient = n >= kRuleLength;
@@ -98,7 +126,7 @@ void removeRules(Mask& m, const Gray& g, std::vector<uint8_t>* rules)
             };
             int a = 0, b = 0;
             if (flatAt(sideA, &a) && flatAt(sideB, &b) && std::abs(a - b) >= kEdgeStep)
-                return true;
+                return !stroke(horizontal, line, from, to, d, a, b);
         }
         return false;
     };
@@ -113,9 +141,40 @@ void removeRules(Mask& m, const Gray& g, std::vector<uint8_t>* rules)
         }
         return hits * 100 < (to - from + 1) * 2 * 15;
     };
+    // Whether a long run is the side of a solid stroke that a glyph could
+    // have: the grey two pixels in differs from the grey two pixels out, and
+    // the stroke is thick for its length (a large heading's stem, where a
+    // rule or a tab's underline is long and thin).
+    const auto glyphStroke = [&](bool horizontal, int line, int from, int to) {
+        const auto grey = [&](int i, int l) { return int(horizontal ? g.at(i, l) : g.at(l, i)); };
+        const int extent = horizontal ? h : w;
+        if (line - 2 < 0 || line + 2 >= extent)
+            return false;
+        const int len = to - from + 1;
+        for (const int side : {-1, 1}) {
+            std::vector<int> thickness;
+            for (int i = from; i <= to; ++i) {
+                const int ground = grey(i, line - 2 * side);
+                if (std::abs(grey(i, line + 2 * side) - ground) < kEdgeStep)
+                    continue;
+                int far = 3;
+                while (far <= kThickestStroke + 2 && line + side * far >= 0 && line + side * far < extent &&
+                       std::abs(grey(i, line + side * far) - ground) >= kEdgeStep / 2)
+                    ++far;
+                if (far <= kThickestStroke + 2 && line + side * far >= 0 && line + side * far < extent)
+                    thickness.push_back(far);
+            }
+            if (thickness.size() * 5 < size_t(len) * 4)
+                continue;
+            std::nth_element(thickness.begin(), thickness.begin() + long(thickness.size() / 2), thickness.end());
+            if (len <= 12 * thickness[thickness.size() / 2])
+                return true;
+        }
+        return false;
+    };
     const auto isRule = [&](bool horizontal, int line, int from, int to) {
         const int len = to - from + 1;
-        return (len >= kRuleLength && clearAround(horizontal, line, from, to)) ||
+        return (len >= kRuleLength && clearAround(horizontal, line, from, to) && !glyphStroke(horizontal, line, from, to)) ||
                (len >= kEdgeLength && parts(horizontal, line, from, to));
     };
     std::vector<std::array<int, 3>> erase, eraseV;  // line, from, to

@@ -102,6 +102,54 @@ private Q_SLOTS:
         QCOMPARE(looksIdeographic(prepared), ideographic);
     }
 
+    // A line of large text (headings, a title bar, a picture of a number)
+    // is one line whatever its size: its glyphs stand far apart and its
+    // strokes are thick, and neither parts it into columns or rows.
+    void largeTextIsOneLine_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<bool>("dark");
+        const QString sans = QStringLiteral("DejaVu Sans");
+        const QString cjk = QStringLiteral("Noto Sans CJK SC");
+        const QString serif = QStringLiteral("Noto Serif CJK SC");
+        const QString mono = QStringLiteral("DejaVu Sans Mono");
+        for (const int px : {11, 14, 20, 24, 28, 32, 36, 40, 44, 48, 56}) {
+            QTest::addRow("Settings 2048, %d px", px) << QStringLiteral("Settings 2048") << sans << px << false;
+            QTest::addRow("heading, %d px", px) << QStringLiteral("截图历史 History 12") << cjk << px << false;
+            QTest::addRow("serif, %d px, dark", px) << QStringLiteral("第 2 章 安装与配置") << serif << px << true;
+            QTest::addRow("digits, %d px, dark", px) << QStringLiteral("v1.0 2048 x 1536") << mono << px << true;
+        }
+    }
+    void largeTextIsOneLine()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(bool, dark);
+        QFont font(family);
+        font.setPixelSize(px);
+        const QSize size = QFontMetrics(font).size(0, text) + QSize(2 * px + 40, px + 40);
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(dark ? QColor(0x1e1e1e) : QColor(0xffffff));
+        {
+            QPainter p(&image);
+            p.setRenderHint(QPainter::TextAntialiasing, true);
+            p.setFont(font);
+            p.setPen(dark ? QColor(0xd4d4d4) : QColor(0x1f2328));
+            p.drawText(image.rect(), Qt::AlignCenter, text);
+        }
+        const std::vector<TextLine> lines = findLines(grey(image));
+        QStringList boxes;
+        for (const TextLine& l : lines)
+            boxes << QStringLiteral("%1,%2-%3,%4").arg(l.box.left).arg(l.box.top).arg(l.box.right).arg(l.box.bottom);
+        QVERIFY2(lines.size() == 1, qPrintable(boxes.join(QLatin1Char(' '))));
+        // The whole text in it, not a part.
+        const QRect ink = QFontMetrics(font).boundingRect(image.rect(), Qt::AlignCenter, text);
+        QVERIFY2(lines.front().box.width() * 10 >= ink.width() * 9, qPrintable(boxes.join(QLatin1Char(' '))));
+    }
+
     // Rows of a terminal set as tight as xterm sets them: an underscore at
     // the bottom of one row touches the tops of the next row's Chinese, and
     // the gap between other rows is a single pixel. Each row is a line of

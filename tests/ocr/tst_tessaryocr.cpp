@@ -220,21 +220,28 @@ private Q_SLOTS:
         QTest::addColumn<int>("kind");
         QTest::addColumn<bool>("chinese");
         QTest::addColumn<double>("maxCer");
+        // The hash of the page's text: the bound holds for that page, drawn
+        // from the packages ocrcorpus.sources names, and for no other.
+        QTest::addColumn<QString>("text");
         // 11 px text, whose 0 and 6, l and L the models tell apart worst.
-        QTest::newRow("terminal") << int(Kind::Terminal) << true << 0.11;
-        QTest::newRow("widgets") << int(Kind::Ui) << true << 0.06;
-        QTest::newRow("code") << int(Kind::Code) << false << 0.02;
+        QTest::newRow("terminal") << int(Kind::Terminal) << true << 0.11 << QStringLiteral("fc030ba9ff9c288a");
+        QTest::newRow("widgets") << int(Kind::Ui) << true << 0.06 << QStringLiteral("f625552a1458f7a0");
+        QTest::newRow("code") << int(Kind::Code) << false << 0.02 << QStringLiteral("5ba4e32f0532d858");
     }
     void readsAHeldOutScreen()
     {
         QFETCH(int, kind);
         QFETCH(bool, chinese);
         QFETCH(double, maxCer);
+        QFETCH(QString, text);
         const quint32 seed = std::end(test::ocrcorpus::kHeldOutSeeds)[-1];
         QString error;
         const auto painted = test::ocrcorpus::generate({test::ocrcorpus::Kind(kind), chinese, seed, QSize(960, 540)}, &error);
         QVERIFY2(painted, qPrintable(error));
-        QVERIFY2(painted->lines.size() >= 5, qPrintable(painted->style));
+        QVERIFY2(test::ocrcorpus::textHash(*painted) == text,
+                 qPrintable(QStringLiteral("%1: not the page the bound was set on (its text hashes to %2, not %3); its text "
+                                           "comes from %4")
+                                .arg(painted->style, test::ocrcorpus::textHash(*painted), text, test::ocrcorpus::textPackages())));
         QList<test::ocrcorpus::Line> read;
         QVERIFY(readBack(painted->image, &read));
         QList<test::ocrcorpus::Mismatch> wrong;

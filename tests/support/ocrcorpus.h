@@ -7,8 +7,9 @@
 // painted with Qt, or generated from a seed: a terminal (a real xterm where
 // an X display and xterm are at hand), a window of Qt widgets, a web-like
 // article or a code editor, in Chinese or English, in one of several fonts,
-// sizes and themes, with text drawn from the machine's own man pages,
-// message catalogs and headers (ocrcorpus_text.h).
+// sizes and themes, with text drawn from the man pages, message catalogs and
+// headers of the Debian packages that ocrcorpus.sources names
+// (ocrcorpus_text.h).
 //
 // Page files, one directive a line ("#" starts a comment line):
 //   page W H #rrggbb              canvas size and background
@@ -69,8 +70,17 @@ inline constexpr quint32 kHeldOutSeeds[] = {1001, 1002, 1003, 1004, 1005, 1006, 
 // Draws a generated page. A terminal is a real xterm when an X display and
 // xterm are there (so the calling program needs a QGuiApplication on that
 // display), otherwise it is painted cell by cell; the widgets need a
-// QApplication. Fails when the machine lacks the text to draw from.
+// QApplication. Fails when a package or file the text is read from is
+// missing, naming it.
 std::optional<Page> generate(const Rendering& r, QString* error = nullptr);
+
+// The packages the generated pages' text is read from, with their versions.
+QString textPackages();
+
+// A short hash of a page's text (its reading text) and of its picture, to
+// tell whether two machines drew the same page.
+QString textHash(const Page& page);
+QString imageHash(const Page& page);
 
 // The page's text in reading order, the same for painted and read lines
 // whatever order they come in: lines grouped into rows by their vertical
