@@ -276,6 +276,7 @@ private slots:
             << QByteArrayList{"\"http://x//y\"", "\"/* no */\""};
         QTest::newRow("empty servers") << QByteArray("{\n  \"context_servers\": {} // none yet\n}\n") << false
                                        << QByteArrayList{"// none yet"};
+        QTest::newRow("an indented brace") << QByteArray("\t{\n\t}\n") << false << QByteArrayList{"\t{\n"};
     }
     void zedKeepsCommentsAndLayout()
     {
@@ -317,6 +318,9 @@ private slots:
         QCOMPARE(written.count("\r\n") == written.count('\n'), crlf);
         const IntegrationCheck check = checkIntegration(path, ClientFormat::JsonZed);
         QCOMPARE(int(check.status), int(IntegrationStatus::Installed));
+        // A second write finds our entry in place and changes nothing.
+        QVERIFY(installToFile(path, ClientFormat::JsonZed).ok);
+        QCOMPARE(readFile(path), written);
 
         const InstallResult rm = removeFromFile(path, ClientFormat::JsonZed);
         QVERIFY2(rm.ok, qPrintable(rm.error));
