@@ -127,8 +127,9 @@ void connectRecording(CaptureManager* capture)
 }
 
 // A history database or settings file that failed its check was kept under
-// a new name and replaced; the user learns what happened and where it is.
-// Says what start-up had to set aside, with the start-up notice folded in:
+// a new name and replaced, a data folder not the user's own was not used, or
+// an interrupted write's leftovers were removed; the user learns what
+// happened and where. Says what start-up found, with the start-up notice folded in:
 // one toast replaces the one before, so two in a row would hide the first.
 // Returns false when nothing was set aside and the notice is still to show.
 bool tellFilesSetAside(const StartupNotice& notice)
@@ -149,7 +150,7 @@ bool tellFilesSetAside(const StartupNotice& notice)
         return false;
     if (!notice.title.isEmpty())
         lines << notice.text;
-    ToastNotification::notify(QObject::tr("Tessary · 有文件被移到一边"), lines.join(QLatin1Char('\n')), 15000);
+    ToastNotification::notify(QObject::tr("Tessary · 启动时的文件检查"), lines.join(QLatin1Char('\n')), 15000);
     return true;
 }
 
@@ -482,8 +483,13 @@ QStringList bringUpTray(const StartupOptions& options, SingleInstance& lock)
                        << startup::stopwatch().elapsed() << "ms";
 
     // 36. No handle-count monitor: this platform has no handle limit. The hub
-    // is put together in idle time from here on, so its first opening is quick.
-    prepareHubInIdle();
+    // is put together in idle time, so its first opening is quick; it starts
+    // once the tray icon shows its picture, as the frame alone is a long run
+    // that would keep the host's slot grey (about 100 ms) behind it.
+    if (tray.isIconShown())
+        prepareHubInIdle();
+    else
+        QObject::connect(&tray, &TrayService::iconShown, app, &prepareHubInIdle, Qt::SingleShotConnection);
 
     // 37. The update check, when enabled.
     scheduleStartupUpdateCheck(&update);

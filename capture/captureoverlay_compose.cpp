@@ -142,7 +142,7 @@ QPixmap CaptureOverlay::composeSelection()
     }
 
     const QPixmap* layers[] = {&m_committedLayer, &m_strokeLayer};
-    const bool objects = !m_textItems.isEmpty() || !m_counterItems.isEmpty() || !m_calloutItems.isEmpty();
+    const bool objects = !m_objects.isEmpty();
     auto drawLayers = [&](QPainter& p, const QRect& local, const QRectF& target) {
         // The layers are at the screens' device resolution: at a part of that
         // resolution they land pixel for pixel, with nothing stretched.
@@ -162,7 +162,7 @@ QPixmap CaptureOverlay::composeSelection()
         p.translate(target.topLeft());
         p.scale(target.width() / local.width(), target.height() / local.height());
         p.translate(-local.topLeft());
-        paintObjects(p, false);
+        m_objects.paint(p, false);
         p.restore();
     };
 

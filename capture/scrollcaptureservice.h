@@ -171,10 +171,14 @@ private:
     int m_height = 0;
     QList<int> m_frameHeights;
     // Per stitched frame (from the second on): the canvas rows its merge
-    // overwrote and where they began, so an undo restores them exactly.
+    // changed, with their old bytes, so an undo restores them exactly. Most
+    // rows it writes are the matched overlap written again as they were, so
+    // only the few that differ (noise, the old footer) and the rows beyond
+    // the new height are kept: a long capture holds no second copy of its
+    // seams.
     struct OverwrittenRows {
-        int top = 0;
-        QImage rows;
+        QList<int> rows;
+        QByteArray bytes;  // a whole canvas line per row, in that order
     };
     QList<OverwrittenRows> m_overwritten;
     int m_header = 0;

@@ -133,14 +133,7 @@ void ScrollCaptureSession::onRegionPicked(const QRect& region)
     m_finishPending = false;
     m_region = region;
 
-    for (const auto& m : std::as_const(m_masks)) {
-        if (m) {
-            m->hide();
-            m->deleteLater();
-        }
-    }
-    m_masks.clear();
-    unregisterSessionHotkeys();
+    closeMasks();
 
     for (QScreen* screen : QGuiApplication::screens()) {
         auto* mask = new ScrollCaptureMaskOverlay(screen->geometry(), region, nullptr);
@@ -328,10 +321,8 @@ void ScrollCaptureSession::onHotkey(int id)
     }
 }
 
-void ScrollCaptureSession::teardown()
+void ScrollCaptureSession::closeMasks()
 {
-    if (m_hud)
-        m_hud->hide();
     for (const auto& m : std::as_const(m_masks)) {
         if (m) {
             m->hide();
@@ -340,6 +331,13 @@ void ScrollCaptureSession::teardown()
     }
     m_masks.clear();
     unregisterSessionHotkeys();
+}
+
+void ScrollCaptureSession::teardown()
+{
+    if (m_hud)
+        m_hud->hide();
+    closeMasks();
     if (m_preview) {
         m_preview->hide();
         m_preview->deleteLater();

@@ -61,6 +61,8 @@ private:
     void onFinished(const QPixmap& result);
     void onCancelled();
     void teardown();
+    // The masks over the screens go, and the session's keys with them.
+    void closeMasks();
     void destroyWidgets();
     // Whether the panel or the preview would show up inside the grabbed region.
     bool widgetsCoverRegion() const;

@@ -200,6 +200,11 @@ bool AtomicFile::write(const QByteArray& bytes, QString* error)
     return false;
 }
 
+QString AtomicFile::writeFailure() const
+{
+    return m_device && m_device->writeErrno() ? writeErrorText(m_device->writeErrno()) : QString();
+}
+
 bool AtomicFile::commit(QString* error)
 {
     if (!m_device)
@@ -241,6 +246,29 @@ bool writeFile(const QString& target, const QByteArray& bytes, QString* error,
 {
     AtomicFile file(target, permissions);
     return file.open(error) && file.write(bytes, error) && file.commit(error);
+}
+
+bool copyFrom(QIODevice& source, const QString& target, QString* error, QFileDevice::Permissions permissions)
+{
+    constexpr qint64 kChunk = 1 << 20;
+    AtomicFile file(target, permissions);
+    if (!file.open(error))
+        return false;
+    QByteArray chunk(kChunk, Qt::Uninitialized);
+    for (;;) {
+        // -1 is a failed read (a folder, an I/O error), 0 the end.
+        const qint64 n = source.read(chunk.data(), kChunk);
+        if (n < 0) {
+            if (error)
+                *error = source.errorString();
+            return false;
+        }
+        if (n == 0)
+            break;
+        if (!file.write(QByteArray::fromRawData(chunk.constData(), n), error))
+            return false;
+    }
+    return file.commit(error);
 }
 
 }  // namespace tessary::atomicfile

@@ -48,6 +48,8 @@ public:
     // Flushes, syncs and renames over the target. On failure the target is
     // untouched and the temporary file removed.
     bool commit(QString* error = nullptr);
+    // Why a write into device() failed ("磁盘已满"); empty when none did.
+    QString writeFailure() const;
     void cancel();
 
     const QString& target() const { return m_target; }
@@ -67,5 +69,10 @@ private:
 // The whole file in one go, as above.
 bool writeFile(const QString& target, const QByteArray& bytes, QString* error = nullptr,
                QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+// All that the file `source` (open for reading) has left, as above, a megabyte at a
+// time; a failed read leaves the target as it was, too.
+bool copyFrom(QIODevice& source, const QString& target, QString* error = nullptr,
+              QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
 }  // namespace tessary::atomicfile

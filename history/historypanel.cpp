@@ -12,6 +12,7 @@
 #include "ui/button.h"
 #include "ui/controlid.h"
 #include "ui/empty.h"
+#include "ui/halvesrow.h"
 #include "ui/iconfactory.h"
 #include "ui/palette.h"
 #include "ui/plaintext.h"
@@ -284,10 +285,13 @@ QWidget* HistoryPanel::buildToolbar()
 {
     auto* bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("HistoryToolbar"));
-    bar->setFixedHeight(54);
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(16, 0, 16, 0);
-    row->setSpacing(12);
+    // Search and chips, then the view, type, order and refresh controls: on
+    // one line while they fit, else the second group under the first (in
+    // English the one line needs more than the hub's narrowest page has).
+    bar->setMinimumHeight(54);
+    const ui::HalvesRow halves = ui::splitInHalves(bar, 12, Qt::AlignLeft);
+    bar->layout()->setContentsMargins(16, 10, 16, 10);
+    QHBoxLayout* row = halves.firstRow;
 
     m_search = new QLineEdit(bar);
     m_search->setObjectName(QStringLiteral("SearchEdit"));
@@ -327,7 +331,7 @@ QWidget* HistoryPanel::buildToolbar()
         m_chips << chip;
         row->addWidget(chip);
     }
-    row->addStretch();
+    row = halves.secondRow;
 
     auto* toggle = new QFrame(bar);
     toggle->setObjectName(QStringLiteral("ViewToggle"));

@@ -45,8 +45,7 @@ const char kPinColumns[] =
 // that its edges are whole numbers too.
 constexpr int kMaxPinExtent = (1 << 24) - 1;
 
-template <typename Session>
-void readPinGeometry(const QSqlQuery& q, Session* s)
+void readPinGeometry(const QSqlQuery& q, StorageService::PinSessionRaw* s)
 {
     s->id = q.value(0).toLongLong();
     const auto position = [&q](int i) { return std::clamp(q.value(i).toInt(), -kMaxPinExtent, kMaxPinExtent); };
@@ -326,23 +325,10 @@ QList<StorageService::PinSessionRaw> StorageService::listPinSessionsRaw() const
 QList<StorageService::PinSession> StorageService::listPinSessions() const
 {
     QList<PinSession> rows;
-    if (!m_ready)
-        return rows;
-    QSqlQuery q(db());
-    q.setForwardOnly(true);
-    if (!q.exec(QLatin1String(kPinColumns))) {
-        qCWarning(txService).noquote() << "listPinSessions failed:" << errorText(q);
-        return rows;
-    }
-    while (q.next()) {
-        const QByteArray bytes = q.value(1).toByteArray();
-        if (bytes.isEmpty())
-            continue;
-        PinSession s;
-        if (!s.pixmap.loadFromData(bytes, "PNG"))
-            continue;
-        readPinGeometry(q, &s);
-        rows.append(s);
+    for (const PinSessionRaw& raw : listPinSessionsRaw()) {
+        PinSession s{raw.id, QPixmap(), raw.geometry, raw.zoom, raw.opacity, raw.onTop, raw.border};
+        if (s.pixmap.loadFromData(raw.pngBytes, "PNG"))
+            rows.append(s);
     }
     return rows;
 }

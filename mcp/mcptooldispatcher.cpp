@@ -25,28 +25,36 @@ namespace tessary {
 
 namespace mcptools {
 
+namespace {
+
+// One record of each kind for the process, made on first use.
+template <class Hooks>
+Hooks& hookRecord()
+{
+    static Hooks hooks;
+    return hooks;
+}
+
+}  // namespace
+
 McpToolDispatcher::BackgroundHooks& backgroundHooks()
 {
-    static McpToolDispatcher::BackgroundHooks hooks;
-    return hooks;
+    return hookRecord<McpToolDispatcher::BackgroundHooks>();
 }
 
 McpToolDispatcher::OcrHook& ocrHook()
 {
-    static McpToolDispatcher::OcrHook hook;
-    return hook;
+    return hookRecord<McpToolDispatcher::OcrHook>();
 }
 
 McpToolDispatcher::ActionOverlayHooks& actionOverlayHooks()
 {
-    static McpToolDispatcher::ActionOverlayHooks hooks;
-    return hooks;
+    return hookRecord<McpToolDispatcher::ActionOverlayHooks>();
 }
 
 McpToolDispatcher::RecordingHooks& recordingHooks()
 {
-    static McpToolDispatcher::RecordingHooks hooks;
-    return hooks;
+    return hookRecord<McpToolDispatcher::RecordingHooks>();
 }
 
 }  // namespace mcptools

@@ -68,7 +68,6 @@ Q_SIGNALS:
     void clearSessionsRequested();
     void autoRestoreToggled(bool on);
     void openHistoryRequested();
-    void pinSettingsRequested();
     void summaryChanged(const QString& text);
 
 protected:

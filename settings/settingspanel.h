@@ -96,13 +96,8 @@ public:
     static const QList<TabSpec>& tabSpecs();
     static QString baseStyleSheet();
 
-    GeneralTab* generalTab() const { return m_general; }
     HotkeysTab* hotkeysTab() const { return m_hotkeys; }
-    CaptureTab* captureTab() const { return m_capture; }
-    PinTab* pinTab() const { return m_pins; }
-    AiTab* aiTab() const { return m_ai; }
     PrivacyTab* privacyTab() const { return m_privacy; }
-    AboutTab* aboutTab() const { return m_about; }
 
     // Fills every tab from the store; writes what every tab had edited.
     // False when a value was refused (its tab said why).

@@ -386,7 +386,6 @@ QWidget* ControlCenter::makeThumbCard(const RecentItem& item)
 
 void ControlCenter::setRecentItems(const QList<RecentItem>& items)
 {
-    m_recentItems = items;
     auto* grid = qobject_cast<QGridLayout*>(m_recentGrid->layout());
     clearLayout(grid);
     if (!items.isEmpty()) {

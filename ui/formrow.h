@@ -29,7 +29,6 @@ public:
     void addControl(QWidget* widget);
     void addTextExtra(QWidget* widget);
     void setLayoutMode(Layout mode);
-    Layout layoutMode() const { return m_mode; }
     void setDivider(bool on);
     bool divider() const { return m_divider; }
     void setHighlighted(bool on);

@@ -21,7 +21,6 @@ public:
     static bool rowKeyMuted(const QAction* row);
 
     // The gap between a muted key and the row's right edge (the item's right padding).
-    void setKeyInset(int inset) { m_keyInset = inset; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -142,7 +142,7 @@ QPixmap glyphPixmap(TessaryMessageBox::Kind kind)
 TessaryMessageBox::TessaryMessageBox(QWidget* parent, Kind kind, const QString& title,
                                      const QString& text, const QString& okText,
                                      const QString& cancelText, Format format)
-    : FramelessDialog(parent, messageBoxOptions()), m_kind(kind)
+    : FramelessDialog(parent, messageBoxOptions())
 {
     setObjectName(QStringLiteral("TessaryMessageBox"));
     setModal(true);

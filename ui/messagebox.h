@@ -43,8 +43,6 @@ public:
 private:
     static void show_(QWidget* parent, Kind kind, const QString& title, const QString& text,
                       Format format);
-
-    Kind m_kind;
 };
 
 }  // namespace tessary

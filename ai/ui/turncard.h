@@ -116,7 +116,6 @@ public:
     const AiTurnRecord& record() const { return m_record; }
     bool isRunning() const { return m_record.end == AiTurnEnd::Running && m_started; }
     bool isLatest() const { return m_latest; }
-    bool isLegacy() const { return m_legacy; }
     bool isProcessOpen() const { return m_processOpen; }
     QString statusText() const;
     QString processSummary() const;

@@ -1,13 +1,15 @@
 #include "mcp/setup/mcpguidance.h"
 
 #include "mcp/setup/mcpsetup.h"
+#include "mcp/setup/mcpsetup_p.h"
+
+#include "core/atomicfile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QObject>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -263,12 +265,7 @@ bool apply(const QString& path, const QString& body, QString* errorOut, bool* ba
         *backupMade = false;
 
     // A symbolic link is written through: the file it names is the rules file.
-    QString target = path;
-    const QFileInfo info(path);
-    if (info.isSymLink()) {
-        const QString resolved = info.canonicalFilePath();
-        target = resolved.isEmpty() ? info.symLinkTarget() : resolved;
-    }
+    const QString target = mcpsetup::resolveWriteTarget(path);
     const QFileInfo targetInfo(target);
     const QString folder = targetInfo.absolutePath();
     if (!QDir(folder).exists() && !QDir().mkpath(folder))
@@ -278,43 +275,31 @@ bool apply(const QString& path, const QString& body, QString* errorOut, bool* ba
     // lines, and the byte-order mark is kept apart and written back.
     Decoded existing;
     existing.ok = true;
-    const bool exists = targetInfo.exists();
-    QFile::Permissions mode;
-    if (exists) {
+    if (targetInfo.exists()) {
         QFile in(target);
         if (!in.open(QIODevice::ReadOnly))
             return fail(QObject::tr("读取失败： %1").arg(in.errorString()));
         const QByteArray bytes = in.readAll();
         in.close();
-        mode = in.permissions();
         existing = decodeRulesFile(bytes);
         if (!existing.ok)
             return fail(QObject::tr("读取失败： %1").arg(QObject::tr("文件不是有效的 UTF-8 文本，未作改动")));
         if (!bytes.isEmpty()) {
-            const QString backup = backupPathFor(path);
-            QSaveFile bak(backup);
-            bak.setDirectWriteFallback(false);
-            if (!bak.open(QIODevice::WriteOnly) || bak.write(bytes) != bytes.size() || !bak.commit())
-                return fail(QObject::tr("备份失败，未写入： %1").arg(bak.errorString()));
+            // The copy has the original's mode, never wider.
+            QString why;
+            if (!atomicfile::writeFile(backupPathFor(path), bytes, &why, targetInfo.permissions()))
+                return fail(QObject::tr("备份失败，未写入： %1").arg(why));
             if (backupMade)
                 *backupMade = true;
         }
     }
 
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        return fail(QObject::tr("写入失败： %1").arg(out.errorString()));
     QByteArray bytes = merge(existing.text, body).toUtf8();
     if (existing.bom)
         bytes.prepend(kBom);
-    if (out.write(bytes) != bytes.size()) {
-        out.cancelWriting();
-        return fail(QObject::tr("写入失败： %1").arg(out.errorString()));
-    }
-    if (!out.commit())
-        return fail(QObject::tr("提交写入失败： %1").arg(out.errorString()));
-    if (exists)
-        QFile::setPermissions(target, mode);
+    QString why;
+    if (!mcpsetup::writeFileAtomically(target, bytes, &why))
+        return fail(QObject::tr("写入失败： %1").arg(why));
     return true;
 }
 

@@ -68,7 +68,6 @@ public:
 
     QString summaryText() const { return m_summary; }
     const mcpsetup::ProbeResult& lastProbe() const { return m_lastProbe; }
-    bool probed() const { return m_probed; }
 
     // Where CSV exports go when set (tests, the page pictures): no file dialog.
     static void setExportPathOverride(const QString& path);

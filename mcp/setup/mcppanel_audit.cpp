@@ -1,6 +1,7 @@
 // The MCP page's call audit card.
 #include "mcp/setup/mcppanel.h"
 
+#include "core/atomicfile.h"
 #include "core/pathdisplay.h"
 #include "history/storageservice.h"
 #include "ui/button.h"
@@ -19,7 +20,6 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QProxyStyle>
-#include <QSaveFile>
 #include <QSet>
 #include <QStyleOptionHeader>
 #include <QTimer>
@@ -272,11 +272,6 @@ void McpPanel::exportAuditCsv()
             tr("CSV 文件 (*.csv)"));
     if (path.isEmpty())
         return;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        showToast(tr("写不了这个文件：%1").arg(file.errorString()), ToastKind::Error);
-        return;
-    }
     QByteArray bytes("\xEF\xBB\xBF");
     // The header is part of the file format: the same in every interface language.
     bytes += QStringLiteral("时间,工具,参数摘要,结果,判定,发起方").toUtf8() + '\n';
@@ -288,8 +283,10 @@ void McpPanel::exportAuditCsv()
             quoted << csvField(f);
         bytes += quoted.join(QLatin1Char(',')).toUtf8() + '\n';
     }
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        showToast(tr("写不了这个文件：%1").arg(file.errorString()), ToastKind::Error);
+    // Written whole: a full disk leaves an older file of that name as it was.
+    QString reason;
+    if (!atomicfile::writeFile(path, bytes, &reason)) {
+        showToast(tr("写不了这个文件：%1").arg(reason), ToastKind::Error);
         return;
     }
     showToast(tr("已导出到 %1").arg(pathdisplay::forDisplay(path)), ToastKind::Success);

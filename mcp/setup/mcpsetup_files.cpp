@@ -3,13 +3,14 @@
 
 #include "mcp/setup/mcpsetup_p.h"
 
+#include "core/atomicfile.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <cmath>
@@ -75,39 +76,41 @@ bool writeBackup(const QString& original, const QByteArray& bytes, const QString
     return out.error() == QFileDevice::NoError;
 }
 
+// The mode a new file gets from a plain create under this process's umask.
+QFile::Permissions createdFileMode()
+{
+    int umask = 022;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const int value = line.mid(6).trimmed().toInt(&ok, 8);
+                if (ok)
+                    umask = value;
+            }
+        }
+    }
+    const int mode = 0666 & ~umask;
+    QFile::Permissions p;
+    const std::pair<int, QFile::Permission> bits[] = {
+        {0400, QFile::ReadOwner}, {0200, QFile::WriteOwner}, {0040, QFile::ReadGroup},
+        {0020, QFile::WriteGroup}, {0004, QFile::ReadOther}, {0002, QFile::WriteOther}};
+    for (const auto& [bit, permission] : bits) {
+        if (mode & bit)
+            p |= permission;
+    }
+    return p;
+}
+
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error)
 {
+    // The client's file keeps its mode; a new one gets what creating it
+    // would give. Written whole: a write that the disk cuts short leaves the
+    // file as it was.
     const QString target = resolveWriteTarget(path);
     const QFileInfo before(target);
-    const bool existed = before.exists();
-    const QFile::Permissions mode = before.permissions();
-
-    QSaveFile out(target);
-    // Unbuffered: a write that the disk (or a size limit) cuts short must
-    // fail here. Through Qt's buffer the short write surfaced only at commit,
-    // which then still renamed the truncated file into place.
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        if (error)
-            *error = out.errorString();
-        return false;
-    }
-    if (existed)
-        out.setPermissions(mode);
-    const qint64 written = out.write(bytes);
-    if (written != bytes.size() || out.error() != QFileDevice::NoError) {
-        if (error)
-            *error = QStringLiteral("short write (%1 of %2 bytes): %3").arg(written).arg(bytes.size()).arg(out.errorString());
-        out.cancelWriting();
-        return false;
-    }
-    if (!out.commit()) {
-        if (error)
-            *error = out.errorString();
-        return false;
-    }
-    if (existed && QFileInfo(target).permissions() != mode)
-        QFile::setPermissions(target, mode);
-    return true;
+    return atomicfile::writeFile(target, bytes, error, before.exists() ? before.permissions() : createdFileMode());
 }
 
 QByteArray jsonEscapeBoms(const QByteArray& json)

@@ -69,8 +69,8 @@ QString resolveWriteTarget(const QString& path);
 // Copies bytes into a new file at backupPath with the mode of original.
 bool writeBackup(const QString& original, const QByteArray& bytes, const QString& backupPath);
 
-// Replaces path atomically (through its link target when it is a link),
-// keeping the mode of the file it replaces.
+// Replaces path whole (through its link target when it is a link), keeping
+// the mode of the file it replaces; a full disk leaves the file as it was.
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error);
 
 // The JSON text with every U+FEFF inside a string written as an escape:

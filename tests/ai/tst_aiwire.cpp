@@ -6,6 +6,7 @@
 #include "ai/aiprovider.h"
 #include "core/configmanager.h"
 #include "tests/ai/aiserverfixture.h"
+#include "tests/support/logcatcher.h"
 #include "tests/support/testenv.h"
 
 #include <QElapsedTimer>
@@ -25,16 +26,6 @@ using namespace tessary;
 using tessary::test::AiServerFixture;
 
 namespace {
-
-// Every log line of the run, to check what the transport writes.
-QStringList g_log;
-QtMessageHandler g_previousHandler = nullptr;
-void captureLog(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    g_log << text;
-    if (g_previousHandler)
-        g_previousHandler(type, context, text);
-}
 
 struct WireOutcome {
     QString text;
@@ -180,7 +171,7 @@ private:
 private slots:
     void initTestCase()
     {
-        g_previousHandler = qInstallMessageHandler(captureLog);
+        test::keepCatching();
         QString error;
         QVERIFY2(m_server.start(&error), qPrintable(error));
     }
@@ -621,7 +612,7 @@ private slots:
         if (ending == QLatin1String("close_delimited"))
             answer.insert("close_delimited", true);
         m_server.script(answer);
-        g_log.clear();
+        test::g_messages.clear();
         const WireOutcome out = run(request(protocol));
         QVERIFY(!out.timedOut);
         QCOMPARE(out.text, QStringLiteral("The stream breaks "));
@@ -630,7 +621,7 @@ private slots:
         QVERIFY2(out.errors.first().startsWith(
                      QStringLiteral("AI 请求失败 · 连接在回答完成前关闭,回答不完整 (HTTP 200)")),
                  qPrintable(out.errors.first()));
-        QCOMPARE(g_log.filter(QStringLiteral("closed before the answer's end event")).size(), 1);
+        QCOMPARE(test::g_messages.filter(QStringLiteral("closed before the answer's end event")).size(), 1);
         QCOMPARE(m_server.log().size(), 1);  // not sent again: text had arrived
     }
 
@@ -852,10 +843,10 @@ private slots:
         AiRequest r = request(QStringLiteral("anthropic"));
         r.endpoint = QStringLiteral("http://user:pw-secret@127.0.0.1:%1/v1/messages?key=q-secret#")
                          .arg(m_server.port());
-        g_log.clear();
+        test::g_messages.clear();
         const WireOutcome out = run(r);
-        QVERIFY(!g_log.isEmpty());
-        QCOMPARE(g_log.filter(QStringLiteral("secret")), QStringList());
+        QVERIFY(!test::g_messages.isEmpty());
+        QCOMPARE(test::g_messages.filter(QStringLiteral("secret")), QStringList());
         QCOMPARE(out.errors.size(), 1);
         QVERIFY2(!out.errors.first().contains(QLatin1String("secret")), qPrintable(out.errors.first()));
         QVERIFY2(out.errors.first().contains(QLatin1String("bad gateway")), qPrintable(out.errors.first()));
@@ -969,7 +960,7 @@ private slots:
             [out](const QString& e) { out->errors << e; });
         QVERIFY(reply);
         QTRY_COMPARE(m_server.log().size(), 1);
-        g_log.clear();
+        test::g_messages.clear();
         reply->abort();
         bool finished = false;
         connect(&AiApiService::instance(), &AiApiService::requestFinished, &loop,
@@ -980,7 +971,7 @@ private slots:
         QVERIFY(finished);
         QCOMPARE(out->errors.size(), 1);
         QVERIFY(out->errors.first().startsWith(QStringLiteral("AI 请求失败 · ")));
-        QCOMPARE(g_log.filter(QStringLiteral("指数退避")), QStringList());
+        QCOMPARE(test::g_messages.filter(QStringLiteral("指数退避")), QStringList());
         QCOMPARE(m_server.log().size(), 1);
         m_server.release();
     }
@@ -1133,14 +1124,14 @@ private slots:
     void dropAfterSuccessIsNoFailure()
     {
         m_server.script(fixture(QStringLiteral("anthropic_text.sse")));
-        g_log.clear();
+        test::g_messages.clear();
         const WireOutcome out = run(request(QStringLiteral("anthropic")), [](const AiChunk& c, QNetworkReply* reply) {
             if (c.done && reply)
                 reply->abort();
         });
         QCOMPARE(out.finals, 1);
         QCOMPARE(out.errors, QStringList());
-        QCOMPARE(g_log.filter(QStringLiteral("AI request failed")), QStringList());
+        QCOMPARE(test::g_messages.filter(QStringLiteral("AI request failed")), QStringList());
     }
 
     // A service that drips a byte at a time never completes a line: that is
@@ -1214,12 +1205,12 @@ private slots:
         }
         r.endpoint = QStringLiteral("http://127.0.0.1:%1/v1").arg(port);
         r.noRetry = true;
-        g_log.clear();
+        test::g_messages.clear();
         const WireOutcome out = run(r);
         QCOMPARE(out.errors.size(), 1);
         QVERIFY2(out.errors.first().contains(QLatin1String("(HTTP 0)")), qPrintable(out.errors.first()));
-        QCOMPARE(g_log.filter(QStringLiteral("AI request · provider =")).size(), 1);
-        QCOMPARE(g_log.filter(QStringLiteral("指数退避")).size(), 0);
+        QCOMPARE(test::g_messages.filter(QStringLiteral("AI request · provider =")).size(), 1);
+        QCOMPARE(test::g_messages.filter(QStringLiteral("指数退避")).size(), 0);
     }
 };
 

@@ -30,42 +30,13 @@
 #include "ui/toastnotification.h"
 
 using namespace tessary;
+using test::closeToasts;
+using test::currentToast;
 
 namespace {
 
 const QColor kColors[] = {QColor(200, 40, 40), QColor(40, 200, 40), QColor(40, 40, 200), QColor(200, 200, 40),
                           QColor(40, 200, 200)};
-
-struct ToastText {
-    QString title;
-    QString text;
-};
-
-ToastText currentToast()
-{
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        auto* t = qobject_cast<ToastNotification*>(w);
-        if (!t || !t->isVisible())
-            continue;
-        ToastText out;
-        for (QLabel* l : t->findChildren<QLabel*>()) {
-            if (l->text().startsWith(QStringLiteral("Tessary · ")))
-                out.title = l->text();
-            else if (!l->text().isEmpty() && l->pixmap().isNull())
-                out.text = l->text();
-        }
-        return out;
-    }
-    return {};
-}
-
-void closeToasts()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (qobject_cast<ToastNotification*>(w))
-            w->close();
-    QCoreApplication::processEvents();
-}
 
 int run(const QString& program, const QStringList& args, QByteArray* out = nullptr)
 {

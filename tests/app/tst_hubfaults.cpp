@@ -10,6 +10,7 @@
 #include "history/storageservice.h"
 #include "pins/pinmanager.h"
 #include "shell/controlcenter.h"
+#include "tests/support/apptest.h"
 #include "tests/support/fifoprobe.h"
 #include "tests/support/historydb.h"
 #include "tests/support/testbounds.h"
@@ -46,10 +47,7 @@ class TestHubFaults : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        m_app = std::make_unique<Application>(m_argc, m_argv);
-        m_app->initialize();
-        StorageService::instance().initialize();
-        QVERIFY(StorageService::instance().isReady());
+        QVERIFY(test::startApplication(m_app, m_argc, m_argv));
         m_pins = new PinManager(m_app.get());
         HubServices services;
         services.pins = m_pins;

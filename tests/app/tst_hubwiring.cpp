@@ -23,6 +23,7 @@
 #include "shell/trayservice.h"
 #include "ui/toastnotification.h"
 #include "ui/plaintext.h"
+#include "tests/support/apptest.h"
 #include "tests/support/testenv.h"
 
 #include <QAction>
@@ -43,27 +44,6 @@ using Page = ControlCenter::Page;
 using CloseAction = ControlCenter::CloseAction;
 
 namespace {
-
-QStringList toastTexts()
-{
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w->objectName() != QLatin1String("ToastNotification") || !w->isVisible())
-            continue;
-        QStringList texts;
-        for (QLabel* label : w->findChildren<QLabel*>()) {
-            if (label->text().size() > 1)
-                texts << label->text();
-        }
-        return texts;
-    }
-    return {};
-}
-
-bool toastSays(const QString& title, const QString& text)
-{
-    const QStringList texts = toastTexts();
-    return texts.contains(title) && texts.contains(text);
-}
 
 winquery::WindowInfo window(quint64 id, const QString& title, const QString& process = {},
                             bool minimized = false)
@@ -131,10 +111,7 @@ class TestHubWiring : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        m_app = std::make_unique<Application>(m_argc, m_argv);
-        m_app->initialize();
-        StorageService::instance().initialize();
-        QVERIFY(StorageService::instance().isReady());
+        QVERIFY(test::startApplication(m_app, m_argc, m_argv));
         m_pins = new PinManager(m_app.get());
         HubServices services;
         services.pins = m_pins;
@@ -554,7 +531,7 @@ private Q_SLOTS:
         // Single windows cannot be grabbed here: every choice ends in the toast.
         entries(menu)[1]->trigger();
         QCOMPARE(grabs, 1);
-        QVERIFY(toastSays(QStringLiteral("Tessary · 窗口截图"),
+        QVERIFY(test::toastSays(QStringLiteral("Tessary · 窗口截图"),
                           QStringLiteral("这个桌面平台不支持单独截取一个窗口 —— 请改用区域截图框选它")));
         menu->close();
     }
@@ -565,7 +542,7 @@ private Q_SLOTS:
         QWidget parent;
         showWindowCapturePicker(&parent);
         QVERIFY(!parent.findChild<QMenu*>());
-        QVERIFY(toastSays(QStringLiteral("Tessary · 窗口截图"), QStringLiteral("没有找到可截的窗口")));
+        QVERIFY(test::toastSays(QStringLiteral("Tessary · 窗口截图"), QStringLiteral("没有找到可截的窗口")));
     }
 
     // Pins page and the other actions ---------------------------------------
@@ -623,9 +600,9 @@ private Q_SLOTS:
     {
         m_pins->closeAll(true);
         Q_EMIT main::hubPinsPanel->saveLayoutRequested();
-        QVERIFY(toastSays(QStringLiteral("Tessary · 钉图会话"), QStringLiteral("桌面上没有钉图可保存")));
+        QVERIFY(test::toastSays(QStringLiteral("Tessary · 钉图会话"), QStringLiteral("桌面上没有钉图可保存")));
         Q_EMIT main::hubPinsPanel->restoreSessionRequested();
-        QVERIFY(toastSays(QStringLiteral("Tessary · 钉图会话"), QStringLiteral("上次会话里没有钉图")));
+        QVERIFY(test::toastSays(QStringLiteral("Tessary · 钉图会话"), QStringLiteral("上次会话里没有钉图")));
     }
 
     void trayAndPageForwards()
@@ -676,13 +653,13 @@ private Q_SLOTS:
         ToastNotification::notify(QStringLiteral("marker"), QStringLiteral("marker text"), 60000);
         Q_EMIT main::hubSandboxPanel->saveImageRequested(QImage(), QStringLiteral("nothing"));
         QCOMPARE(store.totalCount(), before);
-        QVERIFY(toastSays(QStringLiteral("marker"), QStringLiteral("marker text")));  // no toast either
+        QVERIFY(test::toastSays(QStringLiteral("marker"), QStringLiteral("marker text")));  // no toast either
 
         QImage img(64, 48, QImage::Format_RGB32);
         img.fill(Qt::magenta);
         Q_EMIT main::hubSandboxPanel->saveImageRequested(img, QStringLiteral("notes.png"));
         QCOMPARE(store.totalCount(), before + 1);
-        QVERIFY(toastSays(QStringLiteral("Tessary · 隔离桌面"), QStringLiteral("「notes.png」已存进历史")));
+        QVERIFY(test::toastSays(QStringLiteral("Tessary · 隔离桌面"), QStringLiteral("「notes.png」已存进历史")));
         HistoryFilter newest;
         newest.limit = 1;
         const QList<ShotRecord> rows = store.listShots(newest);

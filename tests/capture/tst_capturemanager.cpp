@@ -3,10 +3,10 @@
 // saves under the name template (reserved names, the folder check, failures
 // told after the write), the history rows as sqlite3 sees them, the clipboard,
 // Save As, the delayed capture and background work at quit.
+#include "capture/capturefiles.h"
 #include "capture/capturemanager.h"
 #include "capture/captureoverlay.h"
 #include "capture/floatingtoolbar.h"
-#include "capture/producedimage.h"
 #include "core/configmanager.h"
 #include "history/historymanager.h"
 #include "history/storageservice.h"
@@ -34,6 +34,8 @@
 
 using namespace tessary;
 using test::closeToasts;
+using test::currentToast;
+using test::ToastText;
 using test::filesIn;
 using test::picturesRoot;
 using test::sqlite;
@@ -75,30 +77,6 @@ QString folderOf(const char* category)
 int historyRows()
 {
     return sqlite(QStringLiteral("SELECT count(*) FROM shots")).toInt();
-}
-
-struct ToastText {
-    QString title;
-    QString text;
-};
-
-// The toast on screen now (titles and texts are labels of their own).
-ToastText currentToast()
-{
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        auto* t = qobject_cast<ToastNotification*>(w);
-        if (!t || !t->isVisible())
-            continue;
-        ToastText out;
-        for (QLabel* l : t->findChildren<QLabel*>()) {
-            if (l->text().startsWith(QStringLiteral("Tessary · ")))
-                out.title = l->text();
-            else if (!l->text().isEmpty() && l->pixmap().isNull())
-                out.text = l->text();
-        }
-        return out;
-    }
-    return {};
 }
 
 void moveWithButton(QWidget* w, const QPoint& p)
@@ -248,26 +226,14 @@ private Q_SLOTS:
 
 void TestCaptureManager::initTestCase()
 {
-    ConfigManager::instance().load();
-    CaptureOverlay::setWindowSource([] { return QList<ScreenCaptureService::VisibleWindow>(); });
-    m_history = new HistoryManager(qApp);
-    m_history->initialize();
-    QVERIFY(StorageService::instance().isReady());
+    m_history = test::openCaptureHistory();
+    QVERIFY(m_history);
 }
 
 void TestCaptureManager::init()
 {
-    ConfigManager& cfg = ConfigManager::instance();
-    cfg.setDefaultDir(picturesRoot());
-    cfg.setCopyAfterCapture(true);
-    cfg.setSaveAfterCapture(true);
-    cfg.setNameTemplate(QString());
-    cfg.setDefaultFormat(QStringLiteral("png"));
-    cfg.setJpgQuality(90);
-    cfg.setWatermarkEnabled(false);
-    cfg.setWatermarkText(QString());
-    cfg.setHidePinsBeforeCapture(true);
-    QDir(picturesRoot()).removeRecursively();
+    test::resetCaptureSettings();
+    ConfigManager::instance().setHidePinsBeforeCapture(true);
     QGuiApplication::clipboard()->clear();
     m_pinLog = PinLog();
     m_trayMessages.clear();

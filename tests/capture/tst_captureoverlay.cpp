@@ -161,7 +161,7 @@ private Q_SLOTS:
         QVERIFY(o->toolbar()->isHidden());
         QVERIFY(o->selection().isNull());
         QCOMPARE(o->state(), Mode::Idle);
-        QCOMPARE(o->snapRects(), QList<QRect>{QRect(0, 0, kW, kH)});
+        QCOMPARE(o->hover().snapRects(), QList<QRect>{QRect(0, 0, kW, kH)});
         delete o;
     }
 
@@ -180,14 +180,14 @@ private Q_SLOTS:
         QFETCH(QRect, local);
         QPointer<CaptureOverlay> o = makeOverlay({{7, native}});
         if (local.isNull()) {
-            QVERIFY(o->windows().isEmpty());
+            QVERIFY(o->hover().windows().isEmpty());
         } else {
-            QCOMPARE(o->windows().size(), 1);
-            QCOMPARE(o->windows().first().first, quint64(7));
-            QCOMPARE(o->windows().first().second, local);
-            QCOMPARE(o->snapRects().first(), local);
+            QCOMPARE(o->hover().windows().size(), 1);
+            QCOMPARE(o->hover().windows().first().first, quint64(7));
+            QCOMPARE(o->hover().windows().first().second, local);
+            QCOMPARE(o->hover().snapRects().first(), local);
         }
-        QCOMPARE(o->snapRects().last(), QRect(0, 0, kW, kH));
+        QCOMPARE(o->hover().snapRects().last(), QRect(0, 0, kW, kH));
         delete o;
     }
 
@@ -341,12 +341,12 @@ private Q_SLOTS:
         QPointer<CaptureOverlay> o =
             makeOverlay({{1, QRect(100, 100, 100, 100)}, {2, QRect(50, 50, 400, 400)}});
         drive(*o, "h 150,150");
-        QCOMPARE(o->hoverRect(), QRect(QPoint(102, 101), QPoint(197, 197)));
+        QCOMPARE(o->hover().rect(), QRect(QPoint(102, 101), QPoint(197, 197)));
         drive(*o, "h 60,60");
-        QCOMPARE(o->hoverRect(), QRect(QPoint(52, 51), QPoint(447, 447)));
+        QCOMPARE(o->hover().rect(), QRect(QPoint(52, 51), QPoint(447, 447)));
         // Outside every window the screen is offered.
         drive(*o, "h 700,550");
-        QCOMPARE(o->hoverRect(), QRect(0, 0, kW, kH));
+        QCOMPARE(o->hover().rect(), QRect(0, 0, kW, kH));
         delete o;
     }
 
@@ -357,24 +357,24 @@ private Q_SLOTS:
         QPointer<CaptureOverlay> o = makeOverlay({{5, QRect(100, 100, 600, 400)}});
         drive(*o, "h 250,250");
         const QRect window(QPoint(102, 101), QPoint(697, 497));
-        QCOMPARE(o->hoverRect(), window);
+        QCOMPARE(o->hover().rect(), window);
         const QList<QRect> elements = {QRect(200, 200, 150, 150), QRect(150, 150, 400, 300), QRect(10, 10, 50, 50)};
         QVERIFY(QMetaObject::invokeMethod(o.data(), "onWindowElementsReady", Q_ARG(quint64, 5),
                                           Q_ARG(QList<QRect>, elements)));
-        QCOMPARE(o->hoverChain(), (QList<QRect>{QRect(200, 200, 150, 150), QRect(150, 150, 400, 300), window}));
-        QCOMPARE(o->hoverRect(), window);
+        QCOMPARE(o->hover().chain(), (QList<QRect>{QRect(200, 200, 150, 150), QRect(150, 150, 400, 300), window}));
+        QCOMPARE(o->hover().rect(), window);
         auto wheel = [&](int dy) {
             QWheelEvent ev(QPointF(250, 250), o->mapToGlobal(QPointF(250, 250)), QPoint(), QPoint(0, dy),
                            Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
             QApplication::sendEvent(o.data(), &ev);
         };
         wheel(120);
-        QCOMPARE(o->hoverRect(), window);
+        QCOMPARE(o->hover().rect(), window);
         wheel(-120);
-        QCOMPARE(o->hoverRect(), QRect(150, 150, 400, 300));
+        QCOMPARE(o->hover().rect(), QRect(150, 150, 400, 300));
         wheel(-120);
         wheel(-120);
-        QCOMPARE(o->hoverRect(), QRect(200, 200, 150, 150));
+        QCOMPARE(o->hover().rect(), QRect(200, 200, 150, 150));
         // The wheel's choice survives moves within the window; a click takes it.
         drive(*o, "h 260,260; p 260,260; r 260,260");
         QCOMPARE(o->selection(), QRect(200, 200, 150, 150));

@@ -155,11 +155,11 @@ private Q_SLOTS:
         QVERIFY(upper.intersects(lower));
         const QPoint inBoth = upper.intersected(lower).center();
         xdotoolAsync({"mousemove", QString::number(inBoth.x()), QString::number(inBoth.y())});
-        QTRY_COMPARE(o->hoverRect(), upper.adjusted(2, 1, -2, -2));
+        QTRY_COMPARE(o->hover().rect(), upper.adjusted(2, 1, -2, -2));
         shot(QStringLiteral("1-hover-upper"));
         const QPoint lowerOnly = lower.topLeft() + QPoint(40, 40);
         xdotoolAsync({"mousemove", QString::number(lowerOnly.x()), QString::number(lowerOnly.y())});
-        QTRY_COMPARE(o->hoverRect(), lower.adjusted(2, 1, -2, -2));
+        QTRY_COMPARE(o->hover().rect(), lower.adjusted(2, 1, -2, -2));
         shot(QStringLiteral("2-hover-lower"));
 
         // A drag in open space gives exactly the dragged rectangle.

@@ -132,23 +132,13 @@ private Q_SLOTS:
 
 void TestScrollCaptureSession::initTestCase()
 {
-    ConfigManager::instance().load();
-    CaptureOverlay::setWindowSource([] { return QList<ScreenCaptureService::VisibleWindow>(); });
-    m_history = new HistoryManager(qApp);
-    m_history->initialize();
-    QVERIFY(StorageService::instance().isReady());
+    m_history = test::openCaptureHistory();
+    QVERIFY(m_history);
 }
 
 void TestScrollCaptureSession::init()
 {
-    ConfigManager& cfg = ConfigManager::instance();
-    cfg.setDefaultDir(picturesRoot());
-    cfg.setCopyAfterCapture(true);
-    cfg.setSaveAfterCapture(true);
-    cfg.setNameTemplate(QString());
-    cfg.setDefaultFormat(QStringLiteral("png"));
-    cfg.setWatermarkEnabled(false);
-    QDir(picturesRoot()).removeRecursively();
+    test::resetCaptureSettings();
     m_capture = std::make_unique<CaptureManager>(CaptureManager::PinHooks{}, m_history);
     m_capture->setTrayMessage([](const QString&, const QString&) {});
     session().install(m_capture.get());

@@ -8,6 +8,7 @@
 #include "history/historysettings.h"
 #include "history/storageservice.h"
 #include "tests/history/historytest.h"
+#include "tests/support/smalltmpfs.h"
 #include "ui/banner.h"
 #include "ui/controlid.h"
 #include "ui/empty.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <algorithm>
 #include <QClipboard>
+#include <QComboBox>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -130,6 +132,8 @@ private Q_SLOTS:
     void shortHash();
     void plainTextOutsideNames();
     void longNameKeepsItsEnds();
+    void toolbarWholeAtEveryWidth_data();
+    void toolbarWholeAtEveryWidth();
 };
 
 void TestHistoryPanel::initTestCase()
@@ -557,6 +561,28 @@ void TestHistoryPanel::failedExportKeepsTarget()
     QCOMPARE(fileBytes(other), QByteArray("the old file"));
     QVERIFY2(toastText().contains(QStringLiteral("Tessary · 导出失败|existing.xyz")), qPrintable(toastText()));
 
+    // A full disk: neither the copy nor a new encoding replaces the old
+    // file, and no temporary file stays.
+    if (::geteuid() == 0) {
+        test::SmallTmpfs disk;
+        QVERIFY(disk.mount(64));
+        for (const char* name : {"full.png", "full.jpg"}) {
+            const QString onDisk = disk.filePath(QLatin1String(name));
+            QFile f(onDisk);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("the old file");
+        }
+        disk.fill();
+        for (const char* name : {"full.png", "full.jpg"}) {
+            target = disk.filePath(QLatin1String(name));
+            panel.onExportCurrent();
+            QCOMPARE(fileBytes(target), QByteArray("the old file"));
+            QVERIFY2(toastText().contains(QStringLiteral("Tessary · 导出失败|%1").arg(QLatin1String(name))),
+                     qPrintable(toastText()));
+        }
+        QCOMPARE(disk.files(), (QStringList{QStringLiteral("full.jpg"), QStringLiteral("full.png")}));
+    }
+
     // The source is gone: the copy fails, the old file stays.
     QVERIFY(QFile::remove(src));
     target = existing;
@@ -906,6 +932,54 @@ void TestHistoryPanel::longNameKeepsItsEnds()
     QVERIFY(shown->text().endsWith(QStringLiteral("_0959.png")));
     QVERIFY(shown->text().contains(QChar(0x2026)));
     QVERIFY(shown->toolTip().contains(name));
+}
+
+void TestHistoryPanel::toolbarWholeAtEveryWidth_data()
+{
+    // The page's width in the hub; whether the toolbar keeps one row.
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("oneRow");
+    QTest::newRow("wide") << 1500 << true;
+    QTest::newRow("as narrow as the hub goes") << 640 << false;
+}
+
+void TestHistoryPanel::toolbarWholeAtEveryWidth()
+{
+    QFETCH(int, width);
+    QFETCH(bool, oneRow);
+    HistoryPanel panel;
+    panel.setEmbedded(true);
+    panel.resize(width, 700);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    auto* bar = panel.findChild<QFrame*>(QStringLiteral("HistoryToolbar"));
+    QVERIFY(bar);
+    auto* search = panel.findChild<QLineEdit*>(QStringLiteral("SearchEdit"));
+    auto* refresh = ui::findByControlId<QPushButton>(bar, QStringLiteral("history-refresh"));
+    QVERIFY(search && refresh);
+    // Every control as wide as its text needs, and inside the bar.
+    QTRY_VERIFY(bar->width() == panel.width());
+    QCoreApplication::processEvents();
+    for (QWidget* w : bar->findChildren<QWidget*>()) {
+        // (The search field's own icon buttons are the field's.)
+        if (!w->isVisible() || !(qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w)) ||
+            qobject_cast<QLineEdit*>(w->parentWidget()))
+            continue;
+        const QString what = QLatin1String(w->metaObject()->className()) + QLatin1Char(' ') +
+                             (qobject_cast<QAbstractButton*>(w) ? qobject_cast<QAbstractButton*>(w)->text() : QString());
+        QVERIFY2(w->width() >= w->sizeHint().width(), qPrintable(what));
+        const QRect inBar(w->mapTo(bar, QPoint(0, 0)), w->size());
+        QVERIFY2(bar->rect().contains(inBar), qPrintable(what));
+    }
+    QVERIFY(search->width() >= search->minimumSizeHint().width());
+    const int searchRow = search->mapTo(bar, search->rect().center()).y();
+    const int refreshRow = refresh->mapTo(bar, refresh->rect().center()).y();
+    if (oneRow) {
+        QCOMPARE(bar->height(), 54);
+        QVERIFY(qAbs(searchRow - refreshRow) <= 2);
+    } else {
+        QVERIFY(refreshRow > searchRow + search->height() / 2);
+    }
 }
 
 TESSARY_TEST_MAIN(TestHistoryPanel)

@@ -3,6 +3,7 @@
 // botocore; failures against stand-ins that stall, redirect or fail.
 #include "history/s3uploader.h"
 #include "tests/history/s3fixture.h"
+#include "tests/support/logcatcher.h"
 #include "tests/support/testenv.h"
 
 #include <QCoreApplication>
@@ -16,16 +17,6 @@ using namespace tessary;
 using tessary::s3test::Server;
 
 namespace {
-
-QStringList g_log;
-QtMessageHandler g_previous = nullptr;
-
-void catchLog(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    g_log << text;
-    if (g_previous)
-        g_previous(type, context, text);
-}
 
 S3Config localConfig(const Server& s3, bool pathStyle = true)
 {
@@ -78,7 +69,7 @@ class TestS3Uploader : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { g_previous = qInstallMessageHandler(catchLog); }
+    void initTestCase() { test::keepCatching(); }
     void cleanup() { S3Uploader::setTransferTimeoutMsForTests(0); }
 
     void objectKey_data()
@@ -359,14 +350,14 @@ private Q_SLOTS:
         c.accessKeyId = access;
         c.secretKey = secret;
         c.bucket = bucket;
-        g_log.clear();
+        test::g_messages.clear();
         const Outcome out = runUpload(c, QStringLiteral("x.png"), QByteArray("png bytes"));
         QVERIFY(!out.ok);
         QCOMPARE(out.text, message);
         // The warning names status and message; the secret appears nowhere.
-        QVERIFY(std::any_of(g_log.cbegin(), g_log.cend(),
+        QVERIFY(std::any_of(test::g_messages.cbegin(), test::g_messages.cend(),
                             [](const QString& m) { return m.startsWith(QStringLiteral("S3 上传失败 · HTTP ")); }));
-        for (const QString& line : g_log)
+        for (const QString& line : test::g_messages)
             QVERIFY2(!line.contains(secret) || secret == QLatin1String("S3RVER"), qPrintable(line));
     }
 

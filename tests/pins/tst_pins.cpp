@@ -17,6 +17,7 @@
 #include "tests/support/testenv.h"
 
 #include <QAction>
+#include <QBackingStore>
 #include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
@@ -37,6 +38,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+
+#include <X11/Xlib.h>
 
 using namespace tessary;
 using test::rowCount;
@@ -94,6 +97,8 @@ private Q_SLOTS:
     void rotationKeepsCentre();
     void idlePictureComesBackExact_data();
     void idlePictureComesBackExact();
+    void idleWindowGivesBackItsBuffer_data();
+    void idleWindowGivesBackItsBuffer();
     void shadowMarginAndPinAt();
     void keys();
     void doubleClickAction_data();
@@ -608,6 +613,55 @@ void TestPins::idlePictureComesBackExact()
 
     // Left alone, the pin lets its unpacked picture go by itself.
     QTRY_VERIFY_WITH_TIMEOUT(!pin->hasUnpackedPicture(), 20000);
+}
+
+// An idle pin gives back its window's buffer, one more whole copy of the
+// picture (1.9 MB for 800 × 600): the screen goes on showing the pin, and
+// when the X server asks for its content again (here after wiping it to
+// magenta, as a server without stored window contents leaves an uncovered
+// window), the pin is painted anew from its packed picture, which stays exact.
+void TestPins::idleWindowGivesBackItsBuffer_data()
+{
+    QTest::addColumn<bool>("shadow");
+    QTest::newRow("plain") << false;
+    QTest::newRow("with its shadow") << true;
+}
+
+void TestPins::idleWindowGivesBackItsBuffer()
+{
+    QFETCH(bool, shadow);
+    ConfigManager::instance().setPinShadow(shadow);
+    const QPixmap given = pattern(320, 200);
+    PinWindow* pin = m_manager->createPinAt(given, QPoint(200, 150));
+    const QRect inside = pin->contentRect().adjusted(14, 14, -14, -26);
+    const QImage painted = pin->grab().toImage().copy(inside).convertToFormat(QImage::Format_RGB32);
+    auto onScreen = [pin, inside] {
+        const QPoint at = pin->mapToGlobal(inside.topLeft());
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(0, at.x(), at.y(), inside.width(), inside.height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    QTRY_COMPARE(onScreen(), painted);
+
+    QTRY_VERIFY(pin->releaseUnpackedPicture());
+    const QBackingStore* store = pin->backingStore();
+    QVERIFY(store);
+    QVERIFY2(store->size().width() * store->size().height() <= 4,
+             qPrintable(QStringLiteral("the idle window keeps a buffer of %1 × %2")
+                            .arg(store->size().width())
+                            .arg(store->size().height())));
+    QCOMPARE(onScreen(), painted);
+
+    Display* dpy = XOpenDisplay(nullptr);
+    QVERIFY(dpy);
+    const auto closeDisplay = qScopeGuard([dpy] { XCloseDisplay(dpy); });
+    XSetWindowBackground(dpy, pin->winId(), 0xff00ff);
+    XClearArea(dpy, pin->winId(), 0, 0, 0, 0, True);
+    XFlush(dpy);
+    QTRY_COMPARE(onScreen(), painted);
+    QCOMPARE(store->size(), pin->size());
+    QCOMPARE(pin->pixmap().toImage(), given.toImage());
 }
 
 void TestPins::shadowMarginAndPinAt()

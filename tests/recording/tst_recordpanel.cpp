@@ -15,6 +15,7 @@
 #include "ui/pill.h"
 #include "ui/plaintext.h"
 #include "ui/switch.h"
+#include "tests/support/logcatcher.h"
 #include "tests/support/testenv.h"
 
 #include <QComboBox>
@@ -34,16 +35,6 @@ using Clip = RecordPanel::Clip;
 Q_DECLARE_METATYPE(RecordPanel::AudioDevices)
 
 namespace {
-
-QStringList g_log;
-QtMessageHandler g_previous = nullptr;
-
-void catchLog(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    g_log << text;
-    if (g_previous)
-        g_previous(type, context, text);
-}
 
 template <typename T>
 T* named(QWidget* root, const QString& name)
@@ -124,7 +115,7 @@ private slots:
     void initTestCase()
     {
         qRegisterMetaType<RecordPanel::Options>();
-        g_previous = qInstallMessageHandler(catchLog);
+        test::keepCatching();
     }
 
     // Records -----------------------------------------------------------------
@@ -593,13 +584,13 @@ private slots:
         auto* page = new RecordPanel(&window);
         page->resize(900, 700);
         QSignalSpy spy(page, &RecordPanel::inputMonitorRequested);
-        g_log.clear();
+        test::g_messages.clear();
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCOMPARE(spy.count(), 1);
         QCOMPARE(spy.at(0).at(0).toBool(), true);
         QCOMPARE(spy.at(0).at(1).toBool(), true);
-        QVERIFY(!g_log.filter(QStringLiteral("RecordPanel · 试麦请求 = true · onScreen = true")).isEmpty());
+        QVERIFY(!test::g_messages.filter(QStringLiteral("RecordPanel · 试麦请求 = true · onScreen = true")).isEmpty());
 
         page->setMonitoring(true);
         page->setRecordingState(true);
@@ -626,7 +617,7 @@ private slots:
         window.showMinimized();
         QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 6, 2500);
         QCOMPARE(spy.at(5).at(0).toBool(), false);
-        QVERIFY(!g_log.filter(QStringLiteral("minimized = true")).isEmpty());
+        QVERIFY(!test::g_messages.filter(QStringLiteral("minimized = true")).isEmpty());
         window.showNormal();
         QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 7, 2500);
         QCOMPARE(spy.at(6).at(0).toBool(), true);

@@ -17,6 +17,7 @@
 #include "shell/updateservice.h"
 #include "ui/banner.h"
 #include "tests/settings/settingstest.h"
+#include "tests/support/apptest.h"
 #include "tests/support/testenv.h"
 
 #include <QAbstractButton>
@@ -69,9 +70,7 @@ private Q_SLOTS:
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv("PATH", (m_bin.path() + QLatin1Char(':') + qEnvironmentVariable("PATH")).toLocal8Bit());
 
-        m_app = std::make_unique<Application>(m_argc, m_argv);
-        m_app->initialize();
-        StorageService::instance().initialize();
+        QVERIFY(test::startApplication(m_app, m_argc, m_argv));
 
         QVERIFY(m_files.isValid());
         m_server.setProgram(QStringLiteral("python3"));

@@ -19,6 +19,7 @@
 #include "ui/qsstemplate.h"
 #include "workflow/workflowstore.h"
 #include "tests/settings/settingstest.h"
+#include "tests/support/apptest.h"
 #include "tests/support/testenv.h"
 
 #include <QCryptographicHash>
@@ -212,10 +213,7 @@ class TestSettingsData : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        m_app = std::make_unique<Application>(m_argc, m_argv);
-        m_app->initialize();
-        StorageService::instance().initialize();
-        QVERIFY(StorageService::instance().isReady());
+        QVERIFY(test::startApplication(m_app, m_argc, m_argv));
         QVERIFY(WorkflowStore::instance().initialize());
         QVERIFY(m_out.isValid());
         // For a look with the archive tools afterwards.

@@ -15,11 +15,14 @@
 #include "history/storageservice.h"
 #include "ocr/localocrengine.h"
 #include "ocr/ocrengineinstaller.h"
+#include "recording/mediaplatform.h"
+#include "recording/recordpanel.h"
 #include "settings/settingsdata.h"
 #include "ui/pill.h"
 #include "ui/switch.h"
 #include "tests/ocr/ocrtestenv.h"
 #include "tests/settings/settingstest.h"
+#include "tests/support/apptest.h"
 #include "tests/support/testenv.h"
 
 #include <QApplication>
@@ -43,6 +46,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 using namespace tessary;
@@ -120,10 +124,7 @@ class TestSettingsTabs : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        m_app = std::make_unique<Application>(m_argc, m_argv);
-        m_app->initialize();
-        StorageService::instance().initialize();
-        QVERIFY(StorageService::instance().isReady());
+        QVERIFY(test::startApplication(m_app, m_argc, m_argv));
     }
 
     void cleanupTestCase() { settingstest::dropPage(); }
@@ -226,7 +227,6 @@ private Q_SLOTS:
             named<QComboBox>(&p, QStringLiteral("watermark-anchor"))->setCurrentIndex(4);
             named<ui::Switch>(&p, QStringLiteral("capture-copy-after"))->setChecked(false);
             named<ui::Switch>(&p, QStringLiteral("capture-hide-pins"))->setChecked(true);
-            named<QCheckBox>(&p, QStringLiteral("rec-show-keys"))->setChecked(false);
             named<ui::Switch>(&p, QStringLiteral("ocr-autocopy"))->setChecked(false);
             QVERIFY(p.writeToConfig());
         }
@@ -237,7 +237,6 @@ private Q_SLOTS:
         QCOMPARE(fileValue("capture/watermarkAnchor").toString(), QStringLiteral("Center"));
         QCOMPARE(fileValue("capture/copyAfter").toBool(), false);
         QCOMPARE(fileValue("capture/hidePinsBeforeCapture").toBool(), true);
-        QCOMPARE(fileValue("recording/showKeys").toBool(), false);
         QCOMPARE(fileValue("ocr/autoCopy").toBool(), false);
         SettingsPanel& again = page();
         QCOMPARE(named<QSlider>(&again, QStringLiteral("capture-jpg-quality"))->value(), 77);
@@ -461,6 +460,35 @@ private Q_SLOTS:
         QCOMPARE(width->value(), 160);
         width->setValue(99999);
         QCOMPARE(width->value(), 7680);
+    }
+
+    // The recorder sees no clicks or keys here: the card promises no rings
+    // or key labels (both boxes off and disabled, each saying why, no warning
+    // about what they would draw), and an Apply keeps the stored choices.
+    void recordingEffectsOffHere()
+    {
+        if (inputEffectsSupported())
+            QSKIP("this build draws click rings and key labels");
+        ConfigManager& c = ConfigManager::instance();
+        c.setRecordingShowClicks(true);
+        c.setRecordingShowKeys(true);
+        SettingsPanel& p = page();
+        p.loadFromConfig();
+        const QList<QLabel*> labels = p.findChildren<QLabel*>();
+        const auto shows = [&](const QString& text) {
+            return std::any_of(labels.begin(), labels.end(), [&](const QLabel* l) { return l->text() == text; });
+        };
+        for (const auto& [name, why] : {std::pair{"rec-show-clicks", RecordPanel::clicksUnavailableText()},
+                                        std::pair{"rec-show-keys", RecordPanel::keysUnavailableText()}}) {
+            auto* box = named<QCheckBox>(&p, QString::fromLatin1(name));
+            QVERIFY2(box && !box->isEnabled() && !box->isChecked(), name);
+            QVERIFY2(shows(why), name);
+        }
+        QVERIFY(std::none_of(labels.begin(), labels.end(),
+                             [](const QLabel* l) { return l->text().contains(QStringLiteral("画进成片")); }));
+        QVERIFY(p.writeToConfig());
+        QCOMPARE(fileValue("recording/showClicks").toBool(), true);
+        QCOMPARE(fileValue("recording/showKeys").toBool(), true);
     }
 
     void ocrRowsIdle()

@@ -332,6 +332,26 @@ private Q_SLOTS:
         QCOMPARE(forward.at(0).at(0).value<Page>(), page);
     }
 
+    void pinCountSaidOnceOnThePinsPage()
+    {
+        ControlCenter& hub = *m_hub;
+        const QList<QLabel*> lines = labelsNamed(&hub, QStringLiteral("HubStatusText"));
+        QLabel* pinLine = lines.at(2);
+        hub.setPinSummary(QStringLiteral("桌面上没有钉图"));
+        hub.showPage(Page::History);
+        QVERIFY(!pinLine->isHidden());
+        // The pins page says it in the middle itself.
+        hub.showPage(Page::Pins);
+        hub.setPanelSummary(QStringLiteral("桌面上没有钉图"));
+        QVERIFY(pinLine->isHidden());
+        int saying = 0;
+        for (QLabel* line : lines)
+            saying += !line->isHidden() && line->text() == QStringLiteral("桌面上没有钉图");
+        QCOMPARE(saying, 1);
+        hub.showPage(Page::Start);
+        QVERIFY(!pinLine->isHidden());
+    }
+
     void showPageAsksForMissingPanels()
     {
         ControlCenter& hub = *m_hub;

@@ -8,6 +8,7 @@
 #include "platform/hotkeyservice.h"
 #include "tests/platform/platformtest.h"
 #include "tests/support/testenv.h"
+#include "tests/support/trayicon.h"
 #include "ui/iconfactory.h"
 #include "ui/kbd.h"
 #include "ui/keymenu.h"
@@ -126,6 +127,25 @@ private Q_SLOTS:
     }
     void cleanup() { m_tray.reset(); }
     void cleanupTestCase() { m_app.reset(); }
+
+    // The icon counts as shown once its picture is in the host's slot, not
+    // as it docks (the slot is grey until the icon's first paint). First of
+    // the icons of this program: once one has gone, the host shrinks and
+    // grows its panel again for the next, which may be painted once where it
+    // docked and once more where the panel puts it.
+    void iconShownWithItsPicture()
+    {
+        QSignalSpy shown(m_tray.get(), &TrayService::iconShown);
+        QImage atSignal;
+        connect(m_tray.get(), &TrayService::iconShown, this, [&atSignal] { atSignal = test::trayIconOnScreen(); });
+        m_tray->initialize();
+        QVERIFY(!m_tray->isIconShown());
+        QVERIFY(shown.wait(TrayService::kIconShownWaitMs + 5000));
+        QVERIFY2(test::colouredPixels(atSignal) >= 100,
+                 qPrintable(QStringLiteral("%1 coloured pixels in the slot").arg(test::colouredPixels(atSignal))));
+        QVERIFY(m_tray->isIconShown());
+        QCOMPARE(shown.count(), 1);
+    }
 
     void iconAndTooltip_data()
     {

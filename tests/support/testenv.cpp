@@ -290,6 +290,16 @@ bool isShownToast(const QWidget* w)
     return w->inherits("tessary::ToastNotification") && w->isVisible();
 }
 
+// The first toast on screen, in the order of the top-level windows.
+QWidget* firstShownToast()
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (isShownToast(w))
+            return w;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 QStringList toastTexts()
@@ -310,6 +320,46 @@ void hideToasts()
     for (QWidget* w : QApplication::topLevelWidgets())
         if (isShownToast(w))
             w->hide();
+}
+
+void closeToasts()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->inherits("tessary::ToastNotification"))
+            w->close();
+    QCoreApplication::processEvents();
+}
+
+QStringList firstToastTexts()
+{
+    QStringList texts;
+    if (QWidget* toast = firstShownToast()) {
+        for (QLabel* label : toast->findChildren<QLabel*>()) {
+            if (label->text().size() > 1)
+                texts << label->text();
+        }
+    }
+    return texts;
+}
+
+bool toastSays(const QString& title, const QString& text)
+{
+    const QStringList texts = firstToastTexts();
+    return texts.contains(title) && (text.isEmpty() || texts.contains(text));
+}
+
+ToastText currentToast()
+{
+    ToastText out;
+    if (QWidget* toast = firstShownToast()) {
+        for (QLabel* l : toast->findChildren<QLabel*>()) {
+            if (l->text().startsWith(QStringLiteral("Tessary · ")))
+                out.title = l->text();
+            else if (!l->text().isEmpty() && l->pixmap().isNull())
+                out.text = l->text();
+        }
+    }
+    return out;
 }
 
 }  // namespace tessary::test

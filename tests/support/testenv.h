@@ -90,6 +90,24 @@ QStringList toastTexts();
 // Hides every toast, so that a step does not read one an earlier step left up.
 void hideToasts();
 
+// Closes every toast, shown or not, and lets the closing through.
+void closeToasts();
+
+// The texts of the first toast on screen, its title first, without its
+// one-letter close button; empty when none is shown.
+QStringList firstToastTexts();
+// Whether the first toast on screen has this title and text (any text when
+// `text` is empty).
+bool toastSays(const QString& title, const QString& text = {});
+
+// The first toast on screen: its title (the label "Tessary · …") and its text
+// (the other label with words, not the thumbnail); empty when none is shown.
+struct ToastText {
+    QString title;
+    QString text;
+};
+ToastText currentToast();
+
 // The tests of one folder build into one program (tests_<folder>), so that a
 // build compiles, scans and links one program per area rather than one per
 // test. Each test registers its entry under its source file's name

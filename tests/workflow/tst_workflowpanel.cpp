@@ -703,7 +703,7 @@ void TestWorkflowPanel::exportFailures()
     QCOMPARE(old.readAll(), QByteArray("old"));
     old.close();
     // No temporary file is left behind either.
-    QStringList left = QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot);
+    QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
     left.removeAll(QStringLiteral("fill"));
     QCOMPARE(left, QStringList{QStringLiteral("old.workflow.json")});
 }

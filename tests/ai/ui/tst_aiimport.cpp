@@ -12,6 +12,7 @@
 #include "platform/clipboardservice.h"
 #include "tests/support/testenv.h"
 #include "ui/button.h"
+#include "ui/controlid.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -78,7 +79,7 @@ QPushButton* fetchButton(const QWidget* w)
 {
     for (QPushButton* b : w->findChildren<QPushButton*>()) {
         // A replaced preview waits for its deletion hidden.
-        if (b->accessibleName() == "ai-import-fetch" && b->isVisibleTo(w))
+        if (ui::controlId(b) == QLatin1String("ai-import-fetch") && b->isVisibleTo(w))
             return b;
     }
     return nullptr;

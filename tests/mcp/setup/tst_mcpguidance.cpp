@@ -5,11 +5,13 @@
 
 #include "mcp/setup/mcpguidance.h"
 #include "mcpsetuptest.h"
+#include "tests/support/smalltmpfs.h"
 
 #include <QRegularExpression>
 #include <QTranslator>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tessary;
 using namespace mcpsetuptest;
@@ -75,6 +77,8 @@ private Q_SLOTS:
     void applyFixtures();
     void applyRefusesAndKeeps();
     void applyCreatesAndBacksUp();
+    void applyOnFullDiskKeepsFile_data();
+    void applyOnFullDiskKeepsFile();
     void discoveryAndAllowedPaths();
 };
 
@@ -353,6 +357,38 @@ void TestMcpGuidance::applyCreatesAndBacksUp()
     QVERIFY(writeFile(dir.path() + QStringLiteral("/file"), "x"));
     QVERIFY(!g::apply(dir.path() + QStringLiteral("/file/sub/CLAUDE.md"), QStringLiteral("b"), &error));
     QVERIFY2(error.startsWith(QStringLiteral("创建目录失败")), qPrintable(error));
+}
+
+void TestMcpGuidance::applyOnFullDiskKeepsFile_data()
+{
+    QTest::addColumn<QByteArray>("before");  // empty: no rules file yet
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("the user's rules") << QByteArray("mine\n") << QStringLiteral("备份失败，未写入： 磁盘已满");
+    QTest::newRow("no file yet") << QByteArray() << QStringLiteral("写入失败： 磁盘已满");
+}
+
+// A disk with no room left: the rules file stays as it was (or absent), and
+// no backup or temporary file is left half-written.
+void TestMcpGuidance::applyOnFullDiskKeepsFile()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QString, reason);
+    if (::geteuid() != 0)
+        QSKIP("a small file system of its own needs root to mount");
+    test::SmallTmpfs disk;
+    QVERIFY(disk.mount(64));
+    const QString path = disk.filePath(QStringLiteral("CLAUDE.md"));
+    if (!before.isEmpty())
+        QVERIFY(writeFile(path, before));
+    disk.fill();
+    QString error;
+    bool backedUp = true;
+    QVERIFY(!g::apply(path, g::suggestedBody(g::Kind::ClaudeCode), &error, &backedUp));
+    QVERIFY(!backedUp);
+    QCOMPARE(error, reason);
+    QCOMPARE(QFile::exists(path), !before.isEmpty());
+    QCOMPARE(readFile(path), before);
+    QCOMPARE(disk.files(), before.isEmpty() ? QStringList() : QStringList{QStringLiteral("CLAUDE.md")});
 }
 
 void TestMcpGuidance::discoveryAndAllowedPaths()

@@ -6,7 +6,9 @@
 // (sqlite3, xclip, ImageMagick).
 
 #include "core/configmanager.h"
+#include "history/storageservice.h"
 #include "mcp/mcptooldispatcher.h"
+#include "mcp/tools/mcptools_families.h"
 #include "tests/mcp/mcptest.h"
 #include "tests/support/testenv.h"
 
@@ -81,6 +83,17 @@ inline void userAway()
 }
 
 // Automation and screenshots allowed, always, and armed for the next hour.
+// The settings loaded, the history store open and every built-in tool
+// registered, as the program starts them; false when the store did not open.
+inline bool startTools()
+{
+    ConfigManager::instance().load();
+    StorageService::instance().initialize();
+    mcptools::installBuiltinToolFamilies();
+    McpToolDispatcher::instance().registerBuiltinTools();
+    return StorageService::instance().isReady();
+}
+
 inline void armAutomation()
 {
     ConfigManager& c = ConfigManager::instance();

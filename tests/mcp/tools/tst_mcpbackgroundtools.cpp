@@ -186,11 +186,7 @@ private:
 
 void TestMcpBackgroundTools::initTestCase()
 {
-    ConfigManager::instance().load();
-    StorageService::instance().initialize();
-    QVERIFY(StorageService::instance().isReady());
-    mcptools::installBuiltinToolFamilies();
-    Dispatcher::instance().registerBuiltinTools();
+    QVERIFY(startTools());
     writeRawKeyAndSettle(QStringLiteral("ai/mcpAllowAutomation"), true);
     writeRawKeyAndSettle(QStringLiteral("ai/mcpAutomationAlwaysAllow"), true);
     writeRawKeyAndSettle(QStringLiteral("ai/mcpShowActionOverlay"), false);

@@ -192,11 +192,7 @@ void TestMcpCaptureTools::initTestCase()
 {
     g_previousHandler = qInstallMessageHandler(catchMessage);
     QLoggingCategory::setFilterRules(QStringLiteral("tessary.service.info=true"));
-    ConfigManager::instance().load();
-    StorageService::instance().initialize();
-    QVERIFY(StorageService::instance().isReady());
-    mcptools::installBuiltinToolFamilies();
-    McpToolDispatcher::instance().registerBuiltinTools();
+    QVERIFY(startTools());
     m_window.setGeometry(100, 120, 640, 400);
     m_window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&m_window));

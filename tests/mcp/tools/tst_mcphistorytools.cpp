@@ -253,19 +253,9 @@ void TestMcpHistoryTools::schemasThroughAjv()
         }
     }
     QCOMPARE(order, mine);
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("catalogue.json"));
-    QFile f(file);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(QJsonDocument(catalogue).toJson());
-    f.close();
-    QByteArray out;
-    QByteArray err;
-    const int rc = test::runProgram(QStringLiteral("node"), {QStringLiteral(MCP_AJV_SCRIPT), file}, &out, &err,
-                                    60000, {QStringLiteral("NODE_PATH=" MCP_AJV_NODE_MODULES)});
-    const QString output = QString::fromUtf8(out + err).trimmed();
-    QVERIFY2(rc == 0, qPrintable(output));
-    QVERIFY2(output.endsWith(QStringLiteral("13 tools checked, 0 faults")), qPrintable(output));
+    const mcptest::SchemaCheck run = mcptest::checkSchemas(catalogue);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.output));
+    QVERIFY2(run.output.endsWith(QStringLiteral("13 tools checked, 0 faults")), qPrintable(run.output));
 }
 
 void TestMcpHistoryTools::listClamps_data()

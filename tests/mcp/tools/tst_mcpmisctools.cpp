@@ -168,11 +168,7 @@ private:
 
 void TestMcpMiscTools::initTestCase()
 {
-    ConfigManager::instance().load();
-    StorageService::instance().initialize();
-    QVERIFY(StorageService::instance().isReady());
-    mcptools::installBuiltinToolFamilies();
-    Dispatcher::instance().registerBuiltinTools();
+    QVERIFY(startTools());
     writeRawKeyAndSettle(QStringLiteral("ai/mcpAllowAutomation"), true);
     writeRawKeyAndSettle(QStringLiteral("ai/mcpAutomationAlwaysAllow"), true);
     writeRawKeyAndSettle(QStringLiteral("ai/mcpShowActionOverlay"), false);

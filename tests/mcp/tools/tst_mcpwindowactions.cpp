@@ -289,10 +289,7 @@ private:
 void TestMcpWindowActions::initTestCase()
 {
     keepCatching();
-    ConfigManager::instance().load();
-    StorageService::instance().initialize();
-    mcptools::installBuiltinToolFamilies();
-    McpToolDispatcher::instance().registerBuiltinTools();
+    QVERIFY(startTools());
     userAway();
     armAutomation();
 }

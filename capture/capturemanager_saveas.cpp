@@ -1,9 +1,10 @@
-// Save As of a capture and the synchronous savePixmap, with the file-dialog
-// filter of the image formats the writer supports.
+// Capture manager: Save As of a capture and the synchronous savePixmap, with
+// the file-dialog filter of the image formats the writer supports.
+#include "capture/capturefiles.h"
 #include "capture/capturemanager.h"
-#include "capture/producedimage.h"
 #include "core/configmanager.h"
 #include "core/desktopintegration.h"
+#include "core/filetypes.h"
 #include "core/logging.h"
 #include "platform/clipboardservice.h"
 #include "ui/stacking.h"
@@ -12,30 +13,12 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageWriter>
-#include <QSet>
 #include <QThreadPool>
 #include <QtConcurrent>
 
 namespace tessary {
 
 namespace {
-
-struct FilterRow {
-    const char* format;
-    const char* alternative;  // nullptr: none
-    const char* label;
-    const char* patterns;
-};
-
-constexpr FilterRow kFilterRows[] = {
-    {"png", nullptr, "PNG", "*.png"},
-    {"jpg", "jpeg", "JPEG", "*.jpg *.jpeg"},
-    {"webp", nullptr, "WebP", "*.webp"},
-    {"bmp", nullptr, "BMP", "*.bmp"},
-    {"tiff", "tif", "TIFF", "*.tif *.tiff"},
-    {"gif", nullptr, "GIF", "*.gif"},
-};
 
 constexpr int kSavedToastMs = 5000;
 constexpr int kFailedToastMs = 3500;
@@ -52,19 +35,7 @@ void showSavedToast(const QString& path)
 
 QString CaptureManager::imageSaveFilter()
 {
-    QSet<QString> writable;
-    for (const QByteArray& f : QImageWriter::supportedImageFormats())
-        writable.insert(QString::fromLatin1(f).toLower());
-    QStringList entries;
-    for (const FilterRow& row : kFilterRows) {
-        const bool used = writable.contains(QLatin1String(row.format)) ||
-                          (row.alternative && writable.contains(QLatin1String(row.alternative)));
-        if (used)
-            entries << QStringLiteral("%1 (%2)").arg(QLatin1String(row.label), QLatin1String(row.patterns));
-    }
-    if (entries.isEmpty())
-        entries << QStringLiteral("PNG (*.png)");
-    return entries.join(QStringLiteral(";;"));
+    return tessary::imageSaveFilter();
 }
 
 QString CaptureManager::askSaveFileName(const QString& suggested)
@@ -105,17 +76,11 @@ void CaptureManager::startSaveAs(const QPixmap& shot)
 
 void CaptureManager::finishSaveAs(QFutureWatcher<SaveImageResult>* watcher)
 {
-    int index = -1;
-    for (int i = 0; i < m_saveWatchers.size(); ++i) {
-        if (m_saveWatchers.at(i).watcher == watcher)
-            index = i;
-    }
-    if (index < 0)
+    const auto done = takeFinished(m_saveWatchers, watcher);
+    if (!done)
         return;  // already answered by finishBackgroundWork
-    const QPixmap shot = m_saveWatchers.takeAt(index).shot;
-    const SaveImageResult r = watcher->result();
-    watcher->disconnect(this);
-    watcher->deleteLater();
+    const QPixmap shot = done->first.shot;
+    const SaveImageResult& r = done->second;
 
     if (r.ok) {
         qCInfo(txCapture).noquote() << "Saved asynchronously to" << r.path;

@@ -1,8 +1,6 @@
-// Capture overlay: the window or element under the pointer before any
-// selection, and the chain of nested rectangles the wheel steps through.
-#include "capture/captureoverlay.h"
-#include "capture/captureoverlay_p.h"
+#include "capture/hoverchain.h"
 
+#include "capture/captureoverlay_p.h"
 #include "platform/uiaregionservice.h"
 
 #include <algorithm>
@@ -12,19 +10,25 @@ namespace tessary {
 
 using overlay::area;
 
-// ---- hover ----
+HoverChain::HoverChain(QList<Window> windows, QList<QRect> screens)
+    : m_windows(std::move(windows)), m_screens(std::move(screens))
+{
+    for (const Window& w : m_windows)
+        m_snapRects.append(w.second);
+    m_snapRects += m_screens;
+}
 
-qint64 CaptureOverlay::hoverSizeLimit() const
+qint64 HoverChain::sizeLimit() const
 {
     qint64 limit = 0;
-    for (const ScreenSnapshot& s : m_screens)
-        limit = std::max(limit, qint64(double(s.geometry.width()) * s.geometry.height() * 0.8));
+    for (const QRect& s : m_screens)
+        limit = std::max(limit, qint64(double(s.width()) * s.height() * 0.8));
     return limit;
 }
 
-QRect CaptureOverlay::detectHoveredWindow(const QPoint& pos) const
+QRect HoverChain::windowAt(const QPoint& pos) const
 {
-    const qint64 limit = hoverSizeLimit();
+    const qint64 limit = sizeLimit();
     for (const QRect& r : m_snapRects) {
         if (r.contains(pos) && area(r) < limit)
             return r;
@@ -32,12 +36,12 @@ QRect CaptureOverlay::detectHoveredWindow(const QPoint& pos) const
     return QRect();
 }
 
-void CaptureOverlay::rebuildHoverChain(const QPoint& pos, bool keepCurrent)
+void HoverChain::rebuild(const QPoint& pos, bool keepCurrent)
 {
-    const QRect prev = m_hoverRect;
-    m_lastHoverPos = pos;
-    const qint64 limit = hoverSizeLimit();
-    const quint64 prevWindow = m_hoverWindow;
+    const QRect prev = m_rect;
+    m_lastPos = pos;
+    const qint64 limit = sizeLimit();
+    const quint64 prevWindow = m_hoveredWindow;
     QList<QRect> candidates;
 
     // The window list runs topmost first, so the first window holding the
@@ -50,17 +54,17 @@ void CaptureOverlay::rebuildHoverChain(const QPoint& pos, bool keepCurrent)
         }
     }
     if (hovered) {
-        m_hoverWindow = hovered->first;
-        if (m_hoverWindow != prevWindow)
-            m_hoverChainWheeled = false;
-        if (m_hoverWindow != 0) {
+        m_hoveredWindow = hovered->first;
+        if (m_hoveredWindow != prevWindow)
+            m_wheeled = false;
+        if (m_hoveredWindow != 0) {
             const QRect w = hovered->second;
-            const auto it = m_windowElements.constFind(m_hoverWindow);
-            if (it == m_windowElements.constEnd())
-                UiaRegionService::instance().requestWindow(m_hoverWindow);
+            const auto it = m_elements.constFind(m_hoveredWindow);
+            if (it == m_elements.constEnd())
+                UiaRegionService::instance().requestWindow(m_hoveredWindow);
             QRect best = w;
             qint64 bestArea = -1;
-            if (it != m_windowElements.constEnd()) {
+            if (it != m_elements.constEnd()) {
                 for (const QRect& e : *it) {
                     if (!e.contains(pos))
                         continue;
@@ -84,18 +88,22 @@ void CaptureOverlay::rebuildHoverChain(const QPoint& pos, bool keepCurrent)
                 candidates.append(best);
         }
     } else {
-        m_hoverWindow = 0;
+        m_hoveredWindow = 0;
         if (prevWindow != 0)
-            m_hoverChainWheeled = false;
+            m_wheeled = false;
     }
     if (candidates.isEmpty()) {
-        const QRect r = detectHoveredWindow(pos);
+        const QRect r = windowAt(pos);
         if (!r.isNull())
             candidates.append(r);
     }
     if (candidates.isEmpty()) {
-        if (const ScreenSnapshot* s = screenForWidgetPoint(pos))
-            candidates.append(s->geometry);
+        for (const QRect& s : m_screens) {
+            if (s.contains(pos)) {
+                candidates.append(s);
+                break;
+            }
+        }
     }
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const QRect& a, const QRect& b) { return area(a) < area(b); });
@@ -103,19 +111,19 @@ void CaptureOverlay::rebuildHoverChain(const QPoint& pos, bool keepCurrent)
     for (const QRect& c : candidates) {
         const bool dup = std::any_of(chain.begin(), chain.end(), [&c](const QRect& k) {
             return std::abs(k.left() - c.left()) <= 2 && std::abs(k.top() - c.top()) <= 2
-                   && std::abs(k.right() - c.right()) <= 2 && std::abs(k.bottom() - c.bottom()) <= 2;
+                && std::abs(k.right() - c.right()) <= 2 && std::abs(k.bottom() - c.bottom()) <= 2;
         });
         if (!dup)
             chain.append(c);
     }
-    m_hoverChain = chain;
+    m_chain = chain;
     const int n = chain.size();
     if (!keepCurrent || prev.isNull()) {
         int idx = std::max(n - 1, 0);
-        if (m_hoverChainWheeled)
-            idx = std::max(0, std::min(m_hoverChainIndex, idx));
-        m_hoverChainIndex = idx;
-        m_hoverRect = n > 0 ? chain.at(idx) : QRect();
+        if (m_wheeled)
+            idx = std::max(0, std::min(m_index, idx));
+        m_index = idx;
+        m_rect = n > 0 ? chain.at(idx) : QRect();
         return;
     }
     int bestIdx = -1;
@@ -132,35 +140,50 @@ void CaptureOverlay::rebuildHoverChain(const QPoint& pos, bool keepCurrent)
         }
     }
     if (bestIdx >= 0) {
-        m_hoverChainIndex = bestIdx;
-        m_hoverRect = chain.at(bestIdx);
+        m_index = bestIdx;
+        m_rect = chain.at(bestIdx);
         return;
     }
     int at = 0;
-    while (at < m_hoverChain.size() && area(m_hoverChain.at(at)) < area(prev))
+    while (at < m_chain.size() && area(m_chain.at(at)) < area(prev))
         ++at;
-    m_hoverChain.insert(at, prev);
-    m_hoverChainIndex = at;
-    m_hoverRect = prev;
+    m_chain.insert(at, prev);
+    m_index = at;
+    m_rect = prev;
 }
 
-void CaptureOverlay::onWindowElementsReady(quint64 hwnd, const QList<QRect>& physicalRects)
+bool HoverChain::wheel(int dy)
 {
-    const bool ours = std::any_of(m_windows.begin(), m_windows.end(),
-                                  [hwnd](const QPair<quint64, QRect>& w) { return w.first == hwnd; });
+    if (m_chain.size() < 2 || dy == 0)
+        return false;
+    if (dy > 0)
+        m_index = std::min(m_index + 1, int(m_chain.size()) - 1);
+    else
+        m_index = std::max(m_index - 1, 0);
+    m_wheeled = true;
+    m_rect = m_chain.at(m_index);
+    return true;
+}
+
+void HoverChain::clear()
+{
+    m_rect = QRect();
+    m_chain.clear();
+}
+
+bool HoverChain::addElements(quint64 window, const QList<QRect>& local)
+{
+    const bool ours =
+        std::any_of(m_windows.begin(), m_windows.end(), [window](const Window& w) { return w.first == window; });
     if (!ours)
-        return;
+        return false;
     QList<QRect> kept;
-    for (const QRect& r : physicalRects) {
-        const QRect local = physicalRectToWidgetLocal(r);
-        if (std::min(local.width(), local.height()) >= 100)
-            kept.append(local);
+    for (const QRect& r : local) {
+        if (std::min(r.width(), r.height()) >= 100)
+            kept.append(r);
     }
-    m_windowElements.insert(hwnd, kept);
-    if (m_mouseInside && m_selection.isNull() && hwnd == m_hoverWindow && m_state == DragMode::Idle) {
-        rebuildHoverChain(m_cursorPos, true);
-        update();
-    }
+    m_elements.insert(window, kept);
+    return true;
 }
 
 }  // namespace tessary

@@ -1,149 +1,19 @@
-#include "capture/producedimage.h"
-
+// Capture manager: the produced-image handling of a capture (watermark,
+// clipboard, the automatic save and history on the thread pool, the notice).
+#include "capture/capturefiles.h"
 #include "capture/capturemanager.h"
 #include "core/desktopintegration.h"
-#include "core/filetypes.h"
 #include "core/logging.h"
-#include "core/nametemplate.h"
 #include "core/watermark.h"
 #include "history/historymanager.h"
 #include "platform/clipboardservice.h"
-#include "platform/winquery.h"
 #include "ui/toastnotification.h"
 
-#include <QDateTime>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QImageWriter>
 #include <QThreadPool>
 #include <QtConcurrent>
 
 namespace tessary {
-
-namespace capturefiles {
-
-namespace {
-
-constexpr int kLastNumberedName = 999;
-
-QString stripExe(QString program)
-{
-    if (program.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive))
-        program.chop(4);
-    return program;
-}
-
-QString nameSource(const QString& label)
-{
-    if (label.isEmpty())
-        return label;
-    return label.left(1).toUpper() + label.mid(1);
-}
-
-// The first free name of the template in the category folder; with create,
-// the file is made exclusively so nobody else can take it meanwhile.
-QString findFreePath(const QString& sourceLabel, const QString& extension, bool create,
-                     QString* error)
-{
-    NameContext ctx;
-    ctx.time = QDateTime::currentDateTime();
-    ctx.source = nameSource(sourceLabel);
-    ctx.seq = nextNameSequence();
-    const winquery::WindowInfo fg = winquery::foregroundWindow();
-    ctx.title = fg.title;
-    ctx.app = stripExe(fg.process);
-
-    QString tmpl = ConfigManager::instance().nameTemplate().trimmed();
-    if (tmpl.isEmpty())
-        tmpl = QString::fromLatin1(kDefaultNameTemplate);
-
-    const QString folder =
-        ConfigManager::instance().saveDirFor(categoryForSourceLabel(sourceLabel));
-    const QString base = expandNameTemplate(tmpl, ctx);
-
-    for (int n = 1; n <= kLastNumberedName; ++n) {
-        const QString path = n == 1
-                                 ? QStringLiteral("%1/%2.%3").arg(folder, base, extension)
-                                 : QStringLiteral("%1/%2_%3.%4").arg(folder, base).arg(n).arg(extension);
-        // Whatever the template and the window title made of the name, the
-        // file lands in the category folder or nowhere.
-        if (!isDirectlyInside(path, folder)) {
-            if (error)
-                *error = QStringLiteral("file name leaves the save folder: %1").arg(path);
-            return QString();
-        }
-        if (QFileInfo::exists(path))
-            continue;
-        if (!create)
-            return path;
-        QFile f(path);
-        // Owner-only from the start, whatever the umask: a capture is as
-        // private as the history that records it.
-        if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-            f.close();
-            return path;
-        }
-        if (QFileInfo::exists(path))
-            continue;  // someone took it between the check and the create
-        if (error)
-            *error = QStringLiteral("cannot create %1: %2").arg(path, f.errorString());
-        return QString();
-    }
-    if (error)
-        *error = QStringLiteral("no free file name for %1 in %2").arg(base, folder);
-    return QString();
-}
-
-}  // namespace
-
-ConfigManager::SaveCategory categoryForSourceLabel(const QString& label)
-{
-    const QString l = label.toLower();
-    if (l == QLatin1String("editor"))
-        return ConfigManager::Annotated;
-    if (l == QLatin1String("ocr") || l == QLatin1String("tray-ocr") ||
-        l == QLatin1String("translate"))
-        return ConfigManager::Recognition;
-    return ConfigManager::Screenshot;
-}
-
-QString buildSavePath(const QString& sourceLabel, const QString& extension, QString* error)
-{
-    return findFreePath(sourceLabel, extension, false, error);
-}
-
-QString reserveSavePath(const QString& sourceLabel, const QString& extension, QString* error)
-{
-    return findFreePath(sourceLabel, extension, true, error);
-}
-
-bool isDirectlyInside(const QString& path, const QString& folder)
-{
-    const QFileInfo file(path);
-    if (file.fileName().isEmpty() || file.fileName() == QLatin1String(".") ||
-        file.fileName() == QLatin1String(".."))
-        return false;
-    return QDir::cleanPath(file.absolutePath()) == QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
-}
-
-int qualityForFileName(const QString& path)
-{
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg"))
-        return ConfigManager::instance().jpgQuality();
-    return -1;
-}
-
-bool writeImageFile(const QImage& image, const QString& path, int quality, QString* error)
-{
-    // Whole or not at all, with the true reason of a failure.
-    return writeImageWhole(image, path, quality, error);
-}
-
-}  // namespace capturefiles
-
-// ---- produced-image handling ------------------------------------------------
 
 void CaptureManager::publishCapturedPixmap(const QPixmap& shot, const QString& sourceLabel, const QString& note)
 {
@@ -250,17 +120,11 @@ void CaptureManager::handleProducedPixmap(const QPixmap& pixmap, const char* sou
 
 void CaptureManager::finishProduced(QFutureWatcher<PostProcessResult>* watcher)
 {
-    int index = -1;
-    for (int i = 0; i < m_produceWatchers.size(); ++i) {
-        if (m_produceWatchers.at(i).watcher == watcher)
-            index = i;
-    }
-    if (index < 0)
+    const auto done = takeFinished(m_produceWatchers, watcher);
+    if (!done)
         return;  // already answered by finishBackgroundWork
-    const ProducedNotice notice = m_produceWatchers.takeAt(index).notice;
-    const PostProcessResult r = watcher->result();
-    watcher->disconnect(this);
-    watcher->deleteLater();
+    const ProducedNotice notice = done->first.notice;
+    const PostProcessResult& r = done->second;
 
     // A capture that could not be prepared is committed too: the store
     // then tells why it has no history entry.

@@ -5,39 +5,11 @@
 // that it stays in the category folder, and the write itself.
 
 #include "core/configmanager.h"
-#include "history/shotrecord.h"
 
 #include <QImage>
-#include <QSize>
 #include <QString>
 
 namespace tessary {
-
-// The result of one automatic save's background half.
-struct PostProcessResult {
-    bool saved = false;
-    QString error;
-    PreparedShot prepared;
-};
-
-// What the GUI thread needs to tell the user once that half has run.
-struct ProducedNotice {
-    QString savePath;      // reserved file; empty when not saving or no name was free
-    bool wantSave = false;
-    QString reserveError;  // why no name could be reserved
-    bool announce = false;
-    bool copied = false;
-    QString title;
-    QSize size;
-    quint64 number = 0;    // the capture manager's number of this image
-};
-
-// The result of one Save As write.
-struct SaveImageResult {
-    bool ok = false;
-    QString path;
-    QString error;
-};
 
 namespace capturefiles {
 
