@@ -15,6 +15,7 @@
 #include <QSemaphore>
 #include <QStringList>
 #include <QThreadPool>
+#include <QtEndian>
 
 #include <algorithm>
 
@@ -183,6 +184,37 @@ QSize gifCanvas(QImageReader& reader)
     return QSize(le16(6), le16(8));
 }
 
+// Whether a PNG ends inside one of its chunks: the decoder sets aside what
+// a chunk declares before it reads it, so a few hundred bytes declaring a
+// text of 2 GB have it reserve 2 GB. Such a file is cut short, and the
+// decode would fail on it anyway.
+static bool pngEndsInsideAChunk(QImageReader& reader)
+{
+    QIODevice* device = reader.device();
+    if (!device || device->isSequential())
+        return false;
+    const qint64 at = device->pos();
+    const qint64 size = device->size();
+    bool inside = false;
+    if (device->seek(0) && device->read(8) == QByteArray("\x89PNG\r\n\x1a\n", 8)) {
+        for (qint64 p = 8; p + 8 <= size && device->seek(p);) {
+            const QByteArray head = device->read(8);
+            if (head.size() < 8)
+                break;
+            const qint64 length = qFromBigEndian<quint32>(head.constData());
+            if (p + 12 + length > size) {
+                inside = true;
+                break;
+            }
+            if (head.mid(4) == "IEND")
+                break;
+            p += 12 + length;
+        }
+    }
+    device->seek(at);
+    return inside;
+}
+
 QString problem(QImageReader& reader, qint64 sourceBytes)
 {
     QSize size = reader.size();
@@ -202,6 +234,9 @@ QString problem(QImageReader& reader, qint64 sourceBytes)
     if (density > 0 && sourceBytes >= 0 && pixels > density * std::max<qint64>(sourceBytes, 1))
         return trText(QT_TRANSLATE_NOOP("tessary::ImageBounds", "图片数据不完整：%1 的数据不可能画出声明的 %2 像素"))
             .arg(bytesize::forDisplay(sourceBytes), sizeText(size));
+    if (reader.format() == "png" && pngEndsInsideAChunk(reader))
+        return trText(QT_TRANSLATE_NOOP("tessary::ImageBounds", "图片数据不完整：%1 的文件在它声明的数据结束之前就断了"))
+            .arg(bytesize::forDisplay(sourceBytes));
     if (reader.supportsAnimation()) {
         const int frames = reader.imageCount();
         if (frames > 1 && pixels > kMaxAnimationPixels)

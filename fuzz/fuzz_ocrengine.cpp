@@ -20,6 +20,10 @@
 #include <QFile>
 #include <QJsonDocument>
 
+#include <cstdlib>
+
+#include <unistd.h>
+
 using namespace tessary;
 using namespace tessary::ocrengine;
 
@@ -38,9 +42,14 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     fuzz::setMaxLen(argc, argv, fuzz::kLargeInputBytes);
     fuzz::quietQt();
+    // The engine's own setting: Tesseract's threads slow a page down, and on
+    // a busy machine they wait for each other for seconds. The runtime reads
+    // its limit when it loads, so, as the engine does, set it and start again.
+    if (!std::getenv("OMP_THREAD_LIMIT")) {
+        ::setenv("OMP_THREAD_LIMIT", "1", 1);
+        ::execv("/proc/self/exe", *argv);
+    }
     fuzz::privateHome();
-    // The engine's own setting: Tesseract's threads slow a page down.
-    qputenv("OMP_THREAD_LIMIT", "1");
     g_recognizer = new Recognizer;
     const QStringList languages{QStringLiteral("chi_sim"), QStringLiteral("eng")};
     if (!g_recognizer->init(QString::fromLatin1(kTessdata), languages, 1))

@@ -4,6 +4,7 @@
 #
 #   fuzz/run.sh                      every target, 5 s each
 #   fuzz/run.sh 600                  every target, 10 minutes each
+#   FUZZ_JOBS=6 fuzz/run.sh 600      the same, at most 6 at once
 #   fuzz/run.sh 600 fuzz_sidecar     one target
 #
 # FUZZ_BUILD_DIR picks the build folder; FUZZ_JOBS how many run at once
@@ -60,15 +61,18 @@ done
 wait
 
 passed=0 failed=0
-printf '%-24s %12s %10s %8s  %s\n' target runs exec/s cov result
+printf '%-24s %12s %10s %8s %8s %8s  %s\n' target runs exec/s cov ft rss_mb result
 for t in "${targets[@]}"; do
   log="$build/logs/$t.log"
-  # (A target that stopped early may have printed none of these.)
+  # The final stats, and cov and ft from the last status line (a target
+  # that stopped early may have printed none of these).
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" 2>/dev/null | tail -1 || true)
   speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" 2>/dev/null | tail -1 || true)
+  rss=$(sed -n 's/^stat::peak_rss_mb: *//p' "$log" 2>/dev/null | tail -1 || true)
   cov=$( (grep -o 'cov: [0-9]*' "$log" 2>/dev/null || true) | tail -1 | cut -d' ' -f2)
+  ft=$( (grep -o 'ft: [0-9]*' "$log" 2>/dev/null || true) | tail -1 | cut -d' ' -f2)
   status=$(cat "$scratch/$t.status" 2>/dev/null || echo failed)
-  printf '%-24s %12s %10s %8s  %s\n' "$t" "${runs:-?}" "${speed:-?}" "${cov:-?}" "$status"
+  printf '%-24s %12s %10s %8s %8s %8s  %s\n' "$t" "${runs:-?}" "${speed:-?}" "${cov:-?}" "${ft:-?}" "${rss:-?}" "$status"
   if [ "$status" = ok ]; then
     passed=$((passed + 1))
   else

@@ -22,6 +22,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace tessary {
 
 namespace workflowpage {
@@ -39,7 +41,8 @@ QString targetText(const QJsonObject& args)
     if (args.contains(QStringLiteral("x")) && args.contains(QStringLiteral("y"))) {
         auto whole = [](const QJsonValue& v) {
             const double d = v.toDouble();
-            return v.isDouble() && d == double(qint64(d)) ? qint64(d) : qint64(0);
+            // In range before the conversion: beyond 64 bits it is undefined.
+            return v.isDouble() && std::abs(d) < 9.0e18 && d == std::floor(d) ? qint64(d) : qint64(0);
         };
         return QStringLiteral("(%1, %2)").arg(whole(args.value(QStringLiteral("x"))))
             .arg(whole(args.value(QStringLiteral("y"))));

@@ -113,6 +113,33 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* 
     return atomicfile::writeFile(target, bytes, error, before.exists() ? before.permissions() : createdFileMode());
 }
 
+QByteArray jsonEscapeBoms(const QByteArray& json)
+{
+    static const QByteArray kBom("\xEF\xBB\xBF");
+    if (!json.contains(kBom))
+        return json;
+    QByteArray out;
+    out.reserve(json.size() + 16);
+    bool inString = false;
+    for (qsizetype i = 0; i < json.size(); ++i) {
+        const char c = json.at(i);
+        if (inString && c == '\\' && i + 1 < json.size()) {
+            out += c;
+            out += json.at(++i);
+            continue;
+        }
+        if (c == '"')
+            inString = !inString;
+        if (inString && c == kBom.at(0) && json.mid(i, 3) == kBom) {
+            out += "\\ufeff";
+            i += 2;
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
 bool jsonNumbersSurvive(const QByteArray& json, QString* firstLost)
 {
     // Qt keeps integers that fit into 64 bits exactly and everything else as

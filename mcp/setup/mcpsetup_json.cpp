@@ -76,7 +76,7 @@ ConfigFileRead readConfigObject(const QString& path, bool commented)
         return r;
     }
     QJsonParseError err;
-    const QJsonDocument doc = QJsonDocument::fromJson(commented ? jsoncStrict(r.bytes) : r.bytes, &err);
+    const QJsonDocument doc = QJsonDocument::fromJson(jsonEscapeBoms(commented ? jsoncStrict(r.bytes) : r.bytes), &err);
     if (err.error != QJsonParseError::NoError) {
         r.error = err.errorString();
         return r;
@@ -138,7 +138,7 @@ InstallResult installToFile(const QString& path, ClientFormat format)
             res.backupPath = backup;
 
             QJsonParseError err;
-            const QJsonDocument doc = QJsonDocument::fromJson(commented ? jsoncStrict(bytes) : bytes, &err);
+            const QJsonDocument doc = QJsonDocument::fromJson(jsonEscapeBoms(commented ? jsoncStrict(bytes) : bytes), &err);
             QString parseProblem;
             if (err.error != QJsonParseError::NoError)
                 parseProblem = err.errorString();

@@ -94,7 +94,7 @@ public:
             Member m;
             m.keyStart = p;
             const qsizetype keyEnd = skipString(m_t, p);
-            const QJsonArray key = QJsonDocument::fromJson('[' + m_t.mid(p, keyEnd - p) + ']').array();
+            const QJsonArray key = QJsonDocument::fromJson('[' + jsonEscapeBoms(m_t.mid(p, keyEnd - p)) + ']').array();
             m.name = key.isEmpty() ? QString() : key.first().toString();
             p = skipSpace(m_t, keyEnd);
             if (p >= m_t.size() || m_t[p] != ':')
@@ -135,12 +135,26 @@ std::optional<QByteArray> indentBefore(const QByteArray& t, qsizetype p)
     return t.mid(start, p - start);
 }
 
-// How the file indents one level: the root's first member's indent, else two
-// spaces, Zed's own.
+// The white space at the start of the line `p` is on.
+QByteArray lineIndent(const QByteArray& t, qsizetype p)
+{
+    const qsizetype start = lineStart(t, p);
+    qsizetype first = start;
+    while (first < p && (t[first] == ' ' || t[first] == '\t'))
+        ++first;
+    return t.mid(start, first - start);
+}
+
+// How the file indents one level: what the root's first member's line has
+// beyond the line that opens the root (which may be indented itself), else
+// two spaces, Zed's own.
 QByteArray indentUnit(const QByteArray& t, const ObjectSpan& root)
 {
     if (!root.members.isEmpty()) {
         const std::optional<QByteArray> indent = indentBefore(t, root.members.first().keyStart);
+        const QByteArray base = lineIndent(t, root.open);
+        if (indent && indent->size() > base.size() && indent->startsWith(base))
+            return indent->mid(base.size());
         if (indent && !indent->isEmpty())
             return *indent;
     }
@@ -216,16 +230,6 @@ const Member* find(const ObjectSpan& object, const QString& name, int* index = n
         }
     }
     return nullptr;
-}
-
-// The white space at the start of the line `p` is on.
-QByteArray lineIndent(const QByteArray& t, qsizetype p)
-{
-    const qsizetype start = lineStart(t, p);
-    qsizetype first = start;
-    while (first < p && (t[first] == ' ' || t[first] == '\t'))
-        ++first;
-    return t.mid(start, first - start);
 }
 
 // Adds a member at the end of the object, indented as its members are, or

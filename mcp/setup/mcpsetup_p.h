@@ -73,6 +73,12 @@ bool writeBackup(const QString& original, const QByteArray& bytes, const QString
 // the mode of the file it replaces; a full disk leaves the file as it was.
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error);
 
+// The JSON text with every U+FEFF inside a string written as an escape:
+// Qt's reader decodes each string as UTF-8 text, whose leading byte-order
+// mark it drops, so a name or value of the user's that begins with one
+// would come back changed (and a name out of its object's order).
+QByteArray jsonEscapeBoms(const QByteArray& json);
+
 // Whether every number in a (valid) JSON text survives a round trip through
 // Qt's JSON values with its meaning; names the first one that does not.
 bool jsonNumbersSurvive(const QByteArray& json, QString* firstLost);

@@ -4279,6 +4279,10 @@ Continue?</translation>
         <source>剪贴板里的图片读不出来（%1）</source>
         <translation>The picture on the clipboard cannot be read (%1)</translation>
     </message>
+    <message>
+        <source>图片数据不完整：%1 的文件在它声明的数据结束之前就断了</source>
+        <translation>The picture is incomplete: the %1 file breaks off before the data it declares</translation>
+    </message>
 </context>
 <context>
     <name>tessary::ImagePreviewWindow</name>

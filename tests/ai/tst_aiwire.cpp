@@ -1186,8 +1186,9 @@ private slots:
         QVERIFY2(out.errors.first().contains(QStringLiteral("个字符的上限")), qPrintable(out.errors.first()));
         QVERIFY(out.text.size() >= AiApiService::kMaxReplyChars);
         QVERIFY(out.text.size() < AiApiService::kMaxReplyChars + 100);
-        // The text kept (8 MiB as UTF-16) and little else.
-        QVERIFY2(peak - before < qint64(160) * 1024 * 1024,
+        // The text kept (8 MiB as UTF-16) and little else (besides what a
+        // sanitizer build holds of the freed buffers the flood went through).
+        QVERIFY2(peak - before < qint64(160) * 1024 * 1024 + test::freedHeldBytes(),
                  qPrintable(QStringLiteral("%1 MiB").arg((peak - before) >> 20)));
         QTRY_VERIFY(m_server.log().at(0).toObject().value("closed").toBool());
     }

@@ -82,6 +82,15 @@ QByteArray pngDeclaring(const QSize& size)
     return out;
 }
 
+QByteArray pngCutInsideAHugeChunk()
+{
+    QByteArray out = pngDeclaring(QSize(4, 1));
+    out.chop(12);  // IEND
+    put32be(&out, 0x70000025u);
+    out += "tEXtdate:create";
+    return out;
+}
+
 QByteArray gifDeclaring(const QSize& canvas, int frames)
 {
     QByteArray out("GIF89a");

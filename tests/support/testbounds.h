@@ -13,4 +13,10 @@ int slowFactor();
 // A bound in milliseconds, stretched by slowFactor().
 inline int scaledMs(int ms) { return ms * slowFactor(); }
 
+// What a build keeps resident of memory the program has already freed, for
+// a bound on resident memory: 0 for a plain build; AddressSanitizer holds
+// freed blocks back from reuse to catch a use after free (its quarantine,
+// 256 MiB unless ASAN_OPTIONS sets quarantine_size_mb).
+long long freedHeldBytes();
+
 }  // namespace tessary::test

@@ -276,6 +276,7 @@ private slots:
             << QByteArrayList{"\"http://x//y\"", "\"/* no */\""};
         QTest::newRow("empty servers") << QByteArray("{\n  \"context_servers\": {} // none yet\n}\n") << false
                                        << QByteArrayList{"// none yet"};
+        QTest::newRow("an indented brace") << QByteArray("\t{\n\t}\n") << false << QByteArrayList{"\t{\n"};
     }
     void zedKeepsCommentsAndLayout()
     {
@@ -317,6 +318,9 @@ private slots:
         QCOMPARE(written.count("\r\n") == written.count('\n'), crlf);
         const IntegrationCheck check = checkIntegration(path, ClientFormat::JsonZed);
         QCOMPARE(int(check.status), int(IntegrationStatus::Installed));
+        // A second write finds our entry in place and changes nothing.
+        QVERIFY(installToFile(path, ClientFormat::JsonZed).ok);
+        QCOMPARE(readFile(path), written);
 
         const InstallResult rm = removeFromFile(path, ClientFormat::JsonZed);
         QVERIFY2(rm.ok, qPrintable(rm.error));
@@ -547,6 +551,35 @@ private slots:
         QString first;
         QCOMPARE(jsonNumbersSurvive(json, &first), lost.isEmpty());
         QCOMPARE(first, lost);
+    }
+
+    // A name or a value of the user's that begins with U+FEFF (Qt's reader
+    // drops it there, and sorted the name by what it dropped) is written back
+    // as it was, and a second write changes nothing.
+    void leadingByteOrderMarksStay_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::newRow("mcpServers") << int(ClientFormat::JsonMcpServers);
+        QTest::newRow("Zed") << int(ClientFormat::JsonZed);
+        QTest::newRow("OpenCode") << int(ClientFormat::JsonOpenCode);
+    }
+    void leadingByteOrderMarksStay()
+    {
+        QFETCH(int, format);
+        const auto fmt = ClientFormat(format);
+        ProgramFolder prog;
+        QTemporaryDir dir;
+        const QString path = dir.path() + "/client.json";
+        const QByteArray bom("\xEF\xBB\xBF");
+        QVERIFY(writeFile(path, "{\"a\": 1, \"" + bom + "name\": \"" + bom + "value\", \"" + bom + "\": [\"" + bom + "\"]}\n"));
+        QVERIFY(installToFile(path, fmt).ok);
+        const QByteArray written = readFile(path);
+        for (const QByteArray& kept : {"\"" + bom + "name\"", "\"" + bom + "value\"", "\"" + bom + "\""})
+            QVERIFY2(written.contains(kept), written.constData());
+        QCOMPARE(written.count(bom), 4);
+        QVERIFY(installToFile(path, fmt).ok);
+        QCOMPARE(readFile(path), written);
+        QCOMPARE(checkIntegration(path, fmt).status, IntegrationStatus::Installed);
     }
 };
 
