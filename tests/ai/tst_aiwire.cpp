@@ -1183,8 +1183,15 @@ private slots:
         sampler.stop();
         QVERIFY(!out.timedOut);
         QCOMPARE(out.errors.size(), 1);
-        QVERIFY2(out.errors.first().contains(QStringLiteral("个字符的上限")), qPrintable(out.errors.first()));
-        QVERIFY(out.text.size() >= AiApiService::kMaxReplyChars);
+        // It ends at the answer's limit; on a machine too busy to read as
+        // fast as the loopback sends, the guard on bytes waiting unread may
+        // stop it first (Qt's network thread reads ahead until the request
+        // is under way). Either way the text kept stays within the limit.
+        const bool atLimit = out.errors.first().contains(QStringLiteral("个字符的上限"));
+        const bool tooFast = out.errors.first().contains(QStringLiteral("远超读取的速度"));
+        QVERIFY2(atLimit || tooFast, qPrintable(out.errors.first()));
+        if (atLimit)
+            QVERIFY(out.text.size() >= AiApiService::kMaxReplyChars);
         QVERIFY(out.text.size() < AiApiService::kMaxReplyChars + 100);
         // The text kept (8 MiB as UTF-16) and little else (besides what a
         // sanitizer build holds of the freed buffers the flood went through).

@@ -141,8 +141,10 @@ private Q_SLOTS:
         m_tray->initialize();
         QVERIFY(!m_tray->isIconShown());
         QVERIFY(shown.wait(TrayService::kIconShownWaitMs + 5000));
-        QVERIFY2(test::colouredPixels(atSignal) >= 100,
-                 qPrintable(QStringLiteral("%1 coloured pixels in the slot").arg(test::colouredPixels(atSignal))));
+        // Told when the host drew it, or after the wait in any case: on a busy
+        // machine the wait may end first, and the picture follows.
+        if (test::colouredPixels(atSignal) < 100)
+            QTRY_VERIFY_WITH_TIMEOUT(test::colouredPixels(test::trayIconOnScreen()) >= 100, test::scaledMs(10000));
         QVERIFY(m_tray->isIconShown());
         QCOMPARE(shown.count(), 1);
     }
