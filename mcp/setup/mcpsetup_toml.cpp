@@ -574,15 +574,6 @@ QString otherDefinition(const TomlDoc& doc, const QString& name)
     return QString();
 }
 
-bool readWhole(const QString& path, QByteArray* bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    *bytes = file.readAll();
-    return file.error() == QFileDevice::NoError;
-}
-
 QString joinLines(const QStringList& lines, const QString& eol)
 {
     return lines.join(eol) + eol;
@@ -641,32 +632,13 @@ InstallResult tomlInstall(const QString& path)
     res.path = path;
     const QString name = serverEntryName();
 
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir(folder).exists() && !QDir().mkpath(folder)) {
-        res.error = QObject::tr("无法创建目录：%1").arg(folder);
+    QByteArray bytes;
+    if (!prepareInstall(path, res, &bytes))
         return res;
-    }
-
     QString text;
-    const QFileInfo info(path);
-    if (info.exists() && info.size() > 0) {
-        QByteArray bytes;
-        if (!readWhole(path, &bytes)) {
-            res.error = QObject::tr("无法读取：%1").arg(pathdisplay::forDisplay(path));
-            return res;
-        }
-        if (!bytes.isEmpty()) {
-            const QString backup = uniqueBackupPath(path);
-            if (!writeBackup(path, bytes, backup)) {
-                res.error = QObject::tr("备份失败：%1").arg(backup);
-                return res;
-            }
-            res.backupPath = backup;
-            if (!decodeUtf8Strict(bytes, &text)) {
-                res.error = QObject::tr("原文件不是有效的 UTF-8 文本（已备份到 %1，未修改原文件）").arg(backup);
-                return res;
-            }
-        }
+    if (!bytes.isEmpty() && !decodeUtf8Strict(bytes, &text)) {
+        res.error = QObject::tr("原文件不是有效的 UTF-8 文本（已备份到 %1，未修改原文件）").arg(res.backupPath);
+        return res;
     }
 
     QStringList out;
