@@ -25,41 +25,25 @@
 
 namespace tessary {
 
-const char storagedb::kShotSelect[] =
-    "SELECT id, filename, path, width, height, size_bytes, format, sha256, ocr_text, "
-    "created_at, pinned, category, duration_ms, fps FROM ";
-
-ShotRecord storagedb::readShot(const QSqlQuery& q)
-{
-    ShotRecord r;
-    r.id = q.value(0).toLongLong();
-    r.filename = q.value(1).toString();
-    r.path = q.value(2).toString();
-    r.width = q.value(3).toInt();
-    r.height = q.value(4).toInt();
-    r.sizeBytes = q.value(5).toLongLong();
-    r.format = q.value(6).toString();
-    r.sha256 = q.value(7).toString();
-    r.ocrText = q.value(8).toString();
-    r.createdAt = storagedb::readTime(q.value(9));
-    r.pinned = q.value(10).toLongLong() != 0;
-    r.category = q.value(11).toString();
-    r.durationMs = q.value(12).toInt();
-    r.fps = q.value(13).toInt();
-    return r;
-}
-
 namespace {
 
 using storagedb::db;
 using storagedb::errorText;
-using storagedb::kShotSelect;
-using storagedb::readShot;
 
 // The category tokens in save-category order; a filter's type is the index
 // plus one.
 const char* const kCategoryTokens[] = {"screenshot", "annotated", "recording", "ai",
                                        "recognition"};
+
+}  // namespace
+
+const char storagedb::kShotSelect[] =
+    "SELECT id, filename, path, width, height, size_bytes, format, sha256, ocr_text, "
+    "created_at, pinned, category, duration_ms, fps FROM ";
+
+namespace {
+
+using storagedb::kShotSelect;
 
 // Tags are read for many entries at once; this many ids per statement keeps
 // the text far below SQLite's statement limits.
@@ -293,6 +277,32 @@ bool storedTimesDescend(const QVariantList& times)
     }
     return true;
 }
+
+}  // namespace
+
+ShotRecord storagedb::readShot(const QSqlQuery& q)
+{
+    ShotRecord r;
+    r.id = q.value(0).toLongLong();
+    r.filename = q.value(1).toString();
+    r.path = q.value(2).toString();
+    r.width = q.value(3).toInt();
+    r.height = q.value(4).toInt();
+    r.sizeBytes = q.value(5).toLongLong();
+    r.format = q.value(6).toString();
+    r.sha256 = q.value(7).toString();
+    r.ocrText = q.value(8).toString();
+    r.createdAt = storagedb::readTime(q.value(9));
+    r.pinned = q.value(10).toLongLong() != 0;
+    r.category = q.value(11).toString();
+    r.durationMs = q.value(12).toInt();
+    r.fps = q.value(13).toInt();
+    return r;
+}
+
+namespace {
+
+using storagedb::readShot;
 
 // Removes the entry's copy in the internal-copy folder; the user's own file
 // outside it is never touched here.
