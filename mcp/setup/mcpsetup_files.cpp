@@ -4,6 +4,7 @@
 #include "mcp/setup/mcpsetup_p.h"
 
 #include "core/atomicfile.h"
+#include "core/logging.h"
 #include "core/pathdisplay.h"
 
 #include <QDateTime>
@@ -65,6 +66,16 @@ bool prepareInstall(const QString& path, InstallResult& res, QByteArray* bytes)
     }
     res.backupPath = backup;
     return true;
+}
+
+bool writeClientFile(const QString& path, const QByteArray& bytes, const char* what, InstallResult& res)
+{
+    QString writeError;
+    if (writeFileAtomically(path, bytes, &writeError))
+        return true;
+    res.error = QObject::tr("无法写入：%1").arg(pathdisplay::forDisplay(path));
+    qCWarning(txService).noquote() << QStringLiteral("%1 · path=%2 · %3").arg(QLatin1String(what), path, writeError);
+    return false;
 }
 
 QString normalizePath(const QString& path)

@@ -168,12 +168,8 @@ InstallResult installToFile(const QString& path, ClientFormat format)
                         .arg(notObjectText(QString()), res.backupPath);
         return res;
     }
-    QString writeError;
-    if (!writeFileAtomically(path, written, &writeError)) {
-        res.error = QObject::tr("无法写入：%1").arg(pathdisplay::forDisplay(path));
-        qCWarning(txService).noquote() << QStringLiteral("MCP install write failed · path=%1 · %2").arg(path, writeError);
+    if (!writeClientFile(path, written, "MCP install write failed", res))
         return res;
-    }
     res.ok = true;
     qCInfo(txService).noquote()
         << QStringLiteral("MCP install OK · key=%1 · entry=%2 · path=%3 · replaced=%4 · staleRemoved=%5 · backup=%6")
@@ -229,12 +225,8 @@ InstallResult removeFromFile(const QString& path, ClientFormat format)
         res.error = QObject::tr("原文件 JSON 解析失败，未改动");
         return res;
     }
-    QString writeError;
-    if (!writeFileAtomically(path, written, &writeError)) {
-        res.error = QObject::tr("无法写入：%1").arg(pathdisplay::forDisplay(path));
-        qCWarning(txService).noquote() << QStringLiteral("MCP remove write failed · path=%1 · %2").arg(path, writeError);
+    if (!writeClientFile(path, written, "MCP remove write failed", res))
         return res;
-    }
     res.ok = true;
     res.replaced = true;
     qCInfo(txService).noquote() << QStringLiteral("MCP remove OK · key=%1 · entry=%2 · path=%3 · backup=%4")

@@ -124,6 +124,10 @@ bool readWhole(const QString& path, QByteArray* bytes);
 // missing or empty file.
 bool prepareInstall(const QString& path, InstallResult& res, QByteArray* bytes);
 
+// Replaces the client's file whole; false with res.error set, and the fault
+// logged as `what`, when that fails.
+bool writeClientFile(const QString& path, const QByteArray& bytes, const char* what, InstallResult& res);
+
 InstallResult tomlInstall(const QString& path);
 InstallResult tomlRemove(const QString& path);
 IntegrationCheck tomlCheck(const QString& path);
