@@ -183,8 +183,8 @@ QStringList bringUpTray(const StartupOptions& options, SingleInstance& lock)
     ColorPickerDialog::setScreenGrabber(
         [](const QRect& r) { return ScreenCaptureService::instance().grabRect(r); });
 
-    // 1. The tray. Keys are shown muted wherever the desktop has no global hotkeys.
-    ui::setGlobalHotkeysAvailable(HotkeyService::isAvailable());
+    // 1. The tray. A global key is shown only where the hotkey service holds it.
+    ui::setGlobalKeyQuery([](const QKeySequence& keys) { return HotkeyService::instance().holds(keys); });
     tray.initialize();
     startup::mark("Tray initialized");
 

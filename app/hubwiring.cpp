@@ -304,7 +304,7 @@ void attachHistoryPage(ControlCenter* hub)
         if (g_openVideoPlayer)
             g_openVideoPlayer(path, fps);
     });
-    QObject::connect(history, &HistoryPanel::summaryChanged, hub, [hub](const QString& text) { hub->setPanelSummary(text); });
+    QObject::connect(history, &HistoryPanel::summaryChanged, hub, [hub](const QString& text) { hub->setPanelSummary(ControlCenter::Page::History, text); });
     QObject::connect(history, &HistoryPanel::capacitySettingsRequested, hub,
                      [] { openSettings(SettingsPanel::TabPrivacy); });
     history->setEmbedded(true);
@@ -331,7 +331,7 @@ void attachMcpPage(ControlCenter* hub)
     auto* mcp = makePanel<McpPanel>(hub);
     main::hubMcpPanel = mcp;
     hub->setPageWidget(CC::Page::Mcp, mcp);
-    QObject::connect(mcp, &McpPanel::summaryChanged, hub, [hub](const QString& text) { hub->setPanelSummary(text); });
+    QObject::connect(mcp, &McpPanel::summaryChanged, hub, [hub](const QString& text) { hub->setPanelSummary(ControlCenter::Page::Mcp, text); });
     QObject::connect(hub, &CC::mcpSelfTestRequested, mcp, &McpPanel::runSelfTest);
 }
 
@@ -340,7 +340,7 @@ void attachSandboxPage(ControlCenter* hub)
     using CC = ControlCenter;
     auto* sandbox = makePanel<SandboxPanel>(hub);
     main::hubSandboxPanel = sandbox;
-    QObject::connect(sandbox, &SandboxPanel::summaryChanged, hub, [hub](const QString& text) { hub->setPanelSummary(text); });
+    QObject::connect(sandbox, &SandboxPanel::summaryChanged, hub, [hub](const QString& text) { hub->setPanelSummary(ControlCenter::Page::Sandbox, text); });
     QObject::connect(sandbox, &SandboxPanel::mcpPageRequested, hub, [] { showHubPage(CC::Page::Mcp); });
     QObject::connect(sandbox, &SandboxPanel::saveImageRequested, hub, &saveSandboxImage);
     hub->setPageWidget(CC::Page::Sandbox, sandbox);
@@ -362,7 +362,7 @@ void attachPinsPage(ControlCenter* hub)
         QObject::connect(pinsPage, &PinsPanel::showAllRequested, pins, &PinManager::restoreAll);
         QObject::connect(pinsPage, &PinsPanel::hideAllRequested, pins, &PinManager::hideAll);
     }
-    QObject::connect(pinsPage, &PinsPanel::summaryChanged, hub, [hub](const QString& text) { hub->setPanelSummary(text); });
+    QObject::connect(pinsPage, &PinsPanel::summaryChanged, hub, [hub](const QString& text) { hub->setPanelSummary(ControlCenter::Page::Pins, text); });
     QObject::connect(pinsPage, &PinsPanel::closeAllRequested, hub, &closeAllPinsAsked);
     QObject::connect(pinsPage, &PinsPanel::pasteFromClipboardRequested, hub, &pinFromAnywhere);
     QObject::connect(pinsPage, &PinsPanel::pinActionRequested, hub, &pinAction);
@@ -382,7 +382,7 @@ void attachRecordPage(ControlCenter* hub)
     auto* record = makePanel<RecordPanel>(hub);
     main::hubRecordPanel = record;
     QObject::connect(record, &RecordPanel::openHistoryRequested, hub, [] { showHubPage(CC::Page::History); });
-    QObject::connect(record, &RecordPanel::summaryChanged, hub, [hub](const QString& text) { hub->setPanelSummary(text); });
+    QObject::connect(record, &RecordPanel::summaryChanged, hub, [hub](const QString& text) { hub->setPanelSummary(ControlCenter::Page::Record, text); });
     wireRecordPage(hub, record);
     hub->setPageWidget(CC::Page::Record, record);
 }

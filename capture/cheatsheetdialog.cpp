@@ -42,7 +42,7 @@ void addRow(QGridLayout* grid, const QString& keys, const QString& description,
     const int row = grid->rowCount();
     auto* k = new QLabel(keys);
     k->setObjectName(QStringLiteral("CheatKbd"));
-    if (ui::keyMuted(reach)) {
+    if (ui::keyMuted(reach, keys)) {
         k->setProperty("muted", true);
         k->setToolTip(ui::mutedKeyNote(keys, QCoreApplication::translate("tessary::CheatsheetDialog",
                                                                          "用托盘菜单里的同名一行")));

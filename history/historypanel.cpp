@@ -5,6 +5,7 @@
 
 #include "core/configmanager.h"
 #include "core/displayformats.h"
+#include "core/filetypes.h"
 #include "core/logging.h"
 #include "core/pathdisplay.h"
 #include "history/storageservice.h"
@@ -12,6 +13,7 @@
 #include "ui/button.h"
 #include "ui/controlid.h"
 #include "ui/empty.h"
+#include "ui/halvesrow.h"
 #include "ui/iconfactory.h"
 #include "ui/palette.h"
 #include "ui/plaintext.h"
@@ -19,6 +21,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHash>
@@ -284,10 +287,13 @@ QWidget* HistoryPanel::buildToolbar()
 {
     auto* bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("HistoryToolbar"));
-    bar->setFixedHeight(54);
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(16, 0, 16, 0);
-    row->setSpacing(12);
+    // Search and chips, then the view, type, order and refresh controls: on
+    // one line while they fit, else the second group under the first (in
+    // English the one line needs more than the hub's narrowest page has).
+    bar->setMinimumHeight(54);
+    const ui::HalvesRow halves = ui::splitInHalves(bar, 12, Qt::AlignLeft);
+    bar->layout()->setContentsMargins(16, 10, 16, 10);
+    QHBoxLayout* row = halves.firstRow;
 
     m_search = new QLineEdit(bar);
     m_search->setObjectName(QStringLiteral("SearchEdit"));
@@ -327,7 +333,7 @@ QWidget* HistoryPanel::buildToolbar()
         m_chips << chip;
         row->addWidget(chip);
     }
-    row->addStretch();
+    row = halves.secondRow;
 
     auto* toggle = new QFrame(bar);
     toggle->setObjectName(QStringLiteral("ViewToggle"));
@@ -703,11 +709,22 @@ void HistoryPanel::refreshStates()
     if (failed > 0) {
         // The banner takes rich text; the path is the user's and shown as it is.
         const QString shown = pathdisplay::forDisplay(firstPath).toHtmlEscaped();
+        // Something that is there but no regular file (a FIFO, a device) was
+        // not moved: it is refused, and the banner says why in the words
+        // every refusal of such a file uses.
+        QString why;
+        const bool notRegular = QFileInfo::exists(firstPath) && !isRegularFile(firstPath, &why);
+        why = why.toHtmlEscaped();
         m_failBanner->setTitle(tr("%n 张缩略图打不开", nullptr, failed));
-        m_failBanner->setText(
-            failed == 1 ? tr("%1 读不出来 —— 源文件可能被移走或删掉了。记录还在库里，右键「定位原文件」可以确认。").arg(shown)
-                        : tr("其中一张是 %1。源文件被移走 / 删掉 / 写盘中断都会这样；记录还在库里，右键「定位原文件」可以逐个确认。")
-                              .arg(shown));
+        if (failed == 1)
+            m_failBanner->setText(
+                notRegular ? tr("%1。记录还在库里，右键「定位原文件」可以确认。").arg(why)
+                           : tr("%1 读不出来 —— 源文件可能被移走或删掉了。记录还在库里，右键「定位原文件」可以确认。").arg(shown));
+        else
+            m_failBanner->setText(
+                notRegular ? tr("其中一张：%1。记录还在库里，右键「定位原文件」可以逐个确认。").arg(why)
+                           : tr("其中一张是 %1。源文件被移走 / 删掉 / 写盘中断都会这样；记录还在库里，右键「定位原文件」可以逐个确认。")
+                                 .arg(shown));
     }
 }
 
@@ -790,7 +807,11 @@ void HistoryPanel::refreshCapacityBanner()
         m_capacityBanner->hide();
         return;
     }
-    m_capacityBanner->setTitle(tr("历史容量上限 %1 张 —— 超出会自动删掉最旧的一张").arg(config.historyCapacity()));
+    // As the store trims: pictures an AI client saved go first, then the
+    // user's own, oldest first within each.
+    m_capacityBanner->setTitle(
+        tr("历史容量上限 %1 张 —— 超出时先自动删掉最旧的 AI 截图，没有了才删你自己截的最旧的一张")
+            .arg(config.historyCapacity()));
     m_capacityBanner->setText(tr("收藏过的不参与这个滚动删除 —— 想长期留着的图先点一下收藏。当前库里共 %n 张。", nullptr,
                                  int(StorageService::instance().totalCount())));
     m_capacityBanner->show();

@@ -49,15 +49,13 @@ struct McpBridge::Connection {
     QTimer* idle = nullptr;
 };
 
-namespace {
-
-QString busyText()
+QString McpBridge::busyText()
 {
-    return QStringLiteral("[busy] Tessary 同时打开的 MCP 连接已达上限(%1 个),这次请求没有被读取 —— 请稍后重试。")
-        .arg(McpBridge::kMaxConnections);
+    // The marker stays as it is for clients that look for it; the words
+    // follow the interface language, as the tools' refusals do.
+    return QStringLiteral("[busy] ") +
+           tr("Tessary 同时打开的 MCP 连接已达上限(%1 个),这次请求没有被读取 —— 请稍后重试。").arg(kMaxConnections);
 }
-
-}  // namespace
 
 McpBridge::McpBridge() : m_savePool(new QThreadPool(this)) {}
 

@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+
 namespace tessary {
 
 HotkeyService::HotkeyService()
@@ -26,6 +28,11 @@ bool HotkeyService::registerHotkey(int id, const QKeySequence& keys)
     Q_UNUSED(keys)
     qCWarning(txService) << "Global hotkey not implemented on this platform yet";
     return false;
+}
+
+bool HotkeyService::holds(const QKeySequence& keys) const
+{
+    return !keys.isEmpty() && std::find(m_registered.cbegin(), m_registered.cend(), keys) != m_registered.cend();
 }
 
 void HotkeyService::unregisterHotkey(int id)

@@ -24,9 +24,6 @@ public:
     HotkeyService();
     ~HotkeyService() override;
 
-    // Whether this desktop gives the program global hotkeys at all; not on
-    // this platform, so nothing shows a key as if it worked from anywhere.
-    static bool isAvailable() { return false; }
     // Takes the combination under id; false (with a warning) on this platform.
     bool registerHotkey(int id, const QKeySequence& keys);
     // Gives an id back; an id that is not held is ignored silently.
@@ -34,6 +31,8 @@ public:
     void unregisterAll();
     int registeredCount() const { return int(m_registered.size()); }
     bool isRegistered(int id) const { return m_registered.contains(id); }
+    // Whether some id holds this combination now.
+    bool holds(const QKeySequence& keys) const;
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 

@@ -11,6 +11,7 @@
 #include "shell/updateservice.h"
 #include "ui/banner.h"
 #include "ui/button.h"
+#include "ui/controlid.h"
 #include "ui/flowlayout.h"
 #include "ui/iconfactory.h"
 #include "ui/markdown.h"
@@ -204,7 +205,7 @@ AboutTab::AboutTab(QWidget* parent) : SettingsTab(parent)
     head->setSpacing(16);
     m_logoLabel = new QLabel;
     m_logoLabel->setFixedSize(64, 64);
-    m_logoLabel->setAccessibleName(QStringLiteral("about-logo"));
+    ui::setControlId(m_logoLabel, QStringLiteral("about-logo"));
     head->addWidget(m_logoLabel, 0, Qt::AlignTop);
     auto redrawLogo = [this] {
         if (m_logoLabel)
@@ -265,7 +266,7 @@ AboutTab::AboutTab(QWidget* parent) : SettingsTab(parent)
                             tr("检查更新只发一次 GET 请求读 update.json，请求头 User-Agent 里只有程序名和版本号，"
                                "不带 cookie，也不带任何本机信息。")));
     auto* banner = new ui::Banner(ui::Banner::Kind::Success);
-    banner->setAccessibleName(QStringLiteral("about-update-banner"));
+    ui::setControlId(banner, QStringLiteral("about-update-banner"));
     auto* check = new ui::Button(tr("检查更新"), ui::Button::Variant::Default);
     check->setSizeVariant(ui::Button::SizeVariant::Small);
     check->setLeadingIcon(IconFactory::Kind::Refresh);
@@ -342,7 +343,7 @@ AboutTab::AboutTab(QWidget* parent) : SettingsTab(parent)
         const Qt::Alignment cell = Qt::AlignLeft | Qt::AlignTop;
         grid->addWidget(metaLabel(comp.name, "DepName"), r, 0, cell);
         QLabel* ver = metaLabel(comp.version.isEmpty() ? QStringLiteral("—") : comp.version, "DepVer");
-        ver->setAccessibleName(QStringLiteral("dep-version-") + comp.name);
+        ui::setControlId(ver, QStringLiteral("dep-version-") + comp.name);
         if (comp.version.isEmpty())
             ver->setToolTip(tr("这一项没有可信的版本出处：Lucide 是逐个存进仓库的图标路径，不经过构建系统，"
                                "填一个数字就是编的。"));
@@ -375,7 +376,7 @@ AboutTab::AboutTab(QWidget* parent) : SettingsTab(parent)
     auto* footer = new QHBoxLayout;
     footer->setContentsMargins(0, 0, 0, 0);
     QLabel* count = metaLabel(tr("共 %1 个第三方组件 · 许可证类型见上表").arg(comps.size()), "DepFooter");
-    count->setAccessibleName(QStringLiteral("dep-footer"));
+    ui::setControlId(count, QStringLiteral("dep-footer"));
     footer->addWidget(count);
     footer->addStretch(1);
     auto* notice = new ui::Button(tr("开源软件声明"), ui::Button::Variant::Default);

@@ -5,6 +5,7 @@
 #include "core/configmanager.h"
 #include "settings/settingsbuilders.h"
 #include "ui/card.h"
+#include "ui/controlid.h"
 #include "ui/switch.h"
 
 #include <QHBoxLayout>
@@ -42,7 +43,7 @@ AiTab::AiTab(QWidget* parent) : SettingsTab(parent)
     row->addStretch(1);
     auto* chat = new QPushButton(tr("打开 AI 对话页…"));
     chat->setObjectName(QStringLiteral("PrimaryButton"));
-    chat->setAccessibleName(QStringLiteral("ai-open-chat"));
+    ui::setControlId(chat, QStringLiteral("ai-open-chat"));
     chat->setCursor(Qt::PointingHandCursor);
     chat->setToolTip(tr("立即打开 AI 对话页测试当前配置"));
     connect(chat, &QPushButton::clicked, this, &AiTab::aiChatRequested);

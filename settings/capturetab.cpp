@@ -6,6 +6,7 @@
 #include "settings/capturecards.h"
 #include "settings/settingsbuilders.h"
 #include "ui/colorpickerdialog.h"
+#include "ui/controlid.h"
 #include "ui/formrow.h"
 #include "ui/iconfactory.h"
 #include "ui/palette.h"
@@ -155,7 +156,7 @@ void CaptureTab::buildFlowStrip(QVBoxLayout* col)
     steps->addWidget(note, 1);
     strip->addLayout(steps);
     m_flowSummary = makeHint();
-    m_flowSummary->setAccessibleName(QStringLiteral("capture-flow-summary"));
+    ui::setControlId(m_flowSummary, QStringLiteral("capture-flow-summary"));
     m_flowSummary->setTextInteractionFlags(Qt::TextSelectableByMouse);
     strip->addWidget(m_flowSummary);
     col->addWidget(flowStrip);
@@ -182,7 +183,7 @@ void CaptureTab::buildOutput(QVBoxLayout* col)
     formatCell->addWidget(formatHint);
     grid->addLayout(formatCell, 0, 0, Qt::AlignTop);
     m_format = new ui::Segment;
-    m_format->setAccessibleName(QStringLiteral("capture-format"));
+    ui::setControlId(m_format, QStringLiteral("capture-format"));
     const std::pair<const char*, const char*> formats[] = {
         {"PNG", "capture-format-png"}, {"JPG", "capture-format-jpg"}, {"BMP", "capture-format-bmp"}};
     for (const auto& [text, name] : formats) {
@@ -191,6 +192,7 @@ void CaptureTab::buildOutput(QVBoxLayout* col)
     }
     m_format->setCurrentIndex(0);
     grid->addWidget(m_format, 0, 1, Qt::AlignLeft | Qt::AlignTop);
+    nameByRow(m_format, tr("默认格式"), formatHint->text());
 
     grid->addWidget(makeFormLabel(tr("JPG 质量")), 1, 0);
     auto* quality = new QWidget;
@@ -199,7 +201,7 @@ void CaptureTab::buildOutput(QVBoxLayout* col)
     qrow->setContentsMargins(0, 0, 0, 0);
     m_jpgQuality = new QSlider(Qt::Horizontal);
     m_jpgQuality->setRange(10, 100);
-    m_jpgQuality->setAccessibleName(QStringLiteral("capture-jpg-quality"));
+    ui::setControlId(m_jpgQuality, QStringLiteral("capture-jpg-quality"));
     m_jpgQualityLabel = makeHint(QStringLiteral("10"), false);
     m_jpgQualityLabel->setFixedWidth(36);
     connect(m_jpgQuality, &QSlider::valueChanged, m_jpgQualityLabel,
@@ -207,6 +209,7 @@ void CaptureTab::buildOutput(QVBoxLayout* col)
     qrow->addWidget(m_jpgQuality, 1);
     qrow->addWidget(m_jpgQualityLabel);
     grid->addWidget(quality, 1, 1, Qt::AlignLeft);
+    nameByRow(m_jpgQuality, tr("JPG 质量"));
 
     grid->addWidget(makeFormLabel(tr("文件命名")), 2, 0, Qt::AlignTop);
     auto* nameBox = new QWidget;
@@ -215,7 +218,7 @@ void CaptureTab::buildOutput(QVBoxLayout* col)
     ncol->setContentsMargins(0, 0, 0, 0);
     ncol->setSpacing(4);
     m_nameTemplate = new QLineEdit;
-    m_nameTemplate->setAccessibleName(QStringLiteral("capture-name-template"));
+    ui::setControlId(m_nameTemplate, QStringLiteral("capture-name-template"));
     m_nameTemplate->setMinimumWidth(360);
     m_nameTemplate->setMaximumWidth(500);
     m_nameTemplate->setPlaceholderText(QLatin1String(kDefaultNameTemplate));
@@ -227,11 +230,12 @@ void CaptureTab::buildOutput(QVBoxLayout* col)
                                            tr("非法字符会被自动去掉；重名自动加序号。")}
                                    .join(QLatin1Char('\n')));
     m_namePreview = makeHint({}, false);
-    m_namePreview->setAccessibleName(QStringLiteral("capture-name-preview"));
+    ui::setControlId(m_namePreview, QStringLiteral("capture-name-preview"));
     m_namePreview->setTextInteractionFlags(Qt::TextSelectableByMouse);
     ncol->addWidget(m_nameTemplate);
     ncol->addWidget(m_namePreview);
     grid->addWidget(nameBox, 2, 1, Qt::AlignLeft);
+    nameByRow(m_nameTemplate, tr("文件命名"), tr("文件名模板，可用 %date% 等变量；下方是按它起出的名字"));
 
     grid->addWidget(makeFormLabel(tr("默认保存目录")), 3, 0);
     auto* dirBox = new QWidget;
@@ -240,17 +244,19 @@ void CaptureTab::buildOutput(QVBoxLayout* col)
     drow->setContentsMargins(0, 0, 0, 0);
     drow->setSpacing(8);
     m_saveDir = new QLineEdit;
-    m_saveDir->setAccessibleName(QStringLiteral("capture-save-dir"));
+    ui::setControlId(m_saveDir, QStringLiteral("capture-save-dir"));
     m_saveDir->setPlaceholderText(tr("空 = ~/图片/Tessary/"));
     auto* browse = new QPushButton(tr("选择..."));
     browse->setObjectName(QStringLiteral("NeutralButton"));
-    browse->setAccessibleName(QStringLiteral("capture-save-dir-browse"));
+    ui::setControlId(browse, QStringLiteral("capture-save-dir-browse"));
     browse->setCursor(Qt::PointingHandCursor);
     connect(browse, &QPushButton::clicked, this, &CaptureTab::chooseSaveDir);
     drow->addWidget(m_saveDir, 1);
     drow->addWidget(browse);
     // As wide as the column the naming field sets, so the placeholder shows whole.
     grid->addWidget(dirBox, 3, 1);
+    nameByRow(m_saveDir, tr("默认保存目录"), m_saveDir->placeholderText());
+    browse->setAccessibleDescription(tr("选一个文件夹作默认保存目录"));
 
     connect(m_nameTemplate, &QLineEdit::textChanged, this, &CaptureTab::refreshNamePreview);
     connect(m_format, &ui::Segment::currentIndexChanged, this, &CaptureTab::refreshNamePreview);
@@ -269,7 +275,7 @@ void CaptureTab::buildWatermark(QVBoxLayout* col)
     m_watermarkText = new QLineEdit;
     m_watermarkText->setMinimumWidth(240);
     m_watermarkText->setPlaceholderText(tr("水印文字"));
-    m_watermarkText->setAccessibleName(QStringLiteral("watermark-text"));
+    ui::setControlId(m_watermarkText, QStringLiteral("watermark-text"));
     addRow(body, tr("水印文字"), tr("支持与文件命名同一套变量（%date% 等），展开规则见上面那张卡的说明。"),
            m_watermarkText, true);
     QList<QPair<QString, QString>> anchors;
@@ -284,18 +290,18 @@ void CaptureTab::buildWatermark(QVBoxLayout* col)
     m_watermarkOpacity->setRange(5, 100);
     m_watermarkOpacity->setSuffix(QStringLiteral(" %"));
     m_watermarkOpacity->setMaximumWidth(110);
-    m_watermarkOpacity->setAccessibleName(QStringLiteral("watermark-opacity"));
+    ui::setControlId(m_watermarkOpacity, QStringLiteral("watermark-opacity"));
     addRow(body, tr("不透明度"), tr("低于 20% 在浅色截图上基本看不见。"), m_watermarkOpacity, true);
     m_watermarkFontSize = new QSpinBox;
     m_watermarkFontSize->setRange(8, 200);
     m_watermarkFontSize->setSuffix(QStringLiteral(" px"));
     m_watermarkFontSize->setMaximumWidth(110);
-    m_watermarkFontSize->setAccessibleName(QStringLiteral("watermark-font-size"));
+    ui::setControlId(m_watermarkFontSize, QStringLiteral("watermark-font-size"));
     addRow(body, tr("字号"), tr("逻辑像素。高 DPI 屏上会按 DPR 放大绘制，不会糊。"), m_watermarkFontSize, true);
     m_watermarkColorButton = new QPushButton;
     m_watermarkColorButton->setFixedWidth(96);
     m_watermarkColorButton->setCursor(Qt::PointingHandCursor);
-    m_watermarkColorButton->setAccessibleName(QStringLiteral("watermark-color"));
+    ui::setControlId(m_watermarkColorButton, QStringLiteral("watermark-color"));
     addRow(body, tr("颜色"),
            tr("带一层同色描边保证在深浅两种底上都读得出。它不是设计令牌 —— 水印是烙进你图片的内容，不随亮/暗主题翻。"),
            m_watermarkColorButton, true);

@@ -6,6 +6,7 @@
 #include "platform/hotkeytable.h"
 #include "settings/settingsbuilders.h"
 #include "ui/banner.h"
+#include "ui/controlid.h"
 #include "ui/formrow.h"
 #include "ui/kbd.h"
 
@@ -142,7 +143,8 @@ HotkeysTab::HotkeysTab(QWidget* parent) : SettingsTab(parent)
     m_conflictBanner->setObjectName(QStringLiteral("ConflictBanner"));
     m_conflictBanner->setTextFormat(Qt::PlainText);
     m_conflictBanner->setWordWrap(true);
-    m_conflictBanner->setAccessibleName(QStringLiteral("hotkey-conflict"));
+    ui::setControlId(m_conflictBanner, QStringLiteral("hotkey-conflict"));
+    m_conflictBanner->setAccessibleName(tr("热键冲突"));
     m_conflictBanner->hide();
     col->addWidget(m_conflictBanner);
 
@@ -206,7 +208,7 @@ void HotkeysTab::buildTable(QVBoxLayout* col)
         auto* status = new QLabel;
         status->setFixedWidth(kStatusMinWidth);
         status->setWordWrap(true);
-        status->setAccessibleName(QStringLiteral("hotkey-status-") + key);
+        ui::setControlId(status, QStringLiteral("hotkey-status-") + key);
         line->addWidget(status);
 
         auto* button = new QPushButton(QStringLiteral("…"));
@@ -214,7 +216,10 @@ void HotkeysTab::buildTable(QVBoxLayout* col)
         button->setFixedHeight(32);
         button->setMinimumWidth(132);
         button->setProperty("hotkeyKey", key);
-        button->setAccessibleName(QStringLiteral("hotkey-") + key);
+        ui::setControlId(button, QStringLiteral("hotkey-") + key);
+        // Its text is the key: the action it starts is said beside it.
+        button->setAccessibleName(tr("%1 的热键").arg(tr(spec.label)));
+        button->setAccessibleDescription(tr("点一下，再按下想用的组合键"));
         button->setCursor(Qt::PointingHandCursor);
         connect(button, &QPushButton::clicked, this, &HotkeysTab::beginCapture);
         line->addWidget(button);
@@ -227,9 +232,11 @@ void HotkeysTab::buildTable(QVBoxLayout* col)
             b->setCursor(Qt::PointingHandCursor);
         }
         clear->setToolTip(tr("清空这条热键（也可以在录制时按 Backspace）"));
-        clear->setAccessibleName(QStringLiteral("hotkey-clear-") + key);
+        ui::setControlId(clear, QStringLiteral("hotkey-clear-") + key);
+        clear->setAccessibleName(tr("清空 %1 的热键").arg(tr(spec.label)));
         reset->setToolTip(tr("恢复这条的出厂键位：%1").arg(QLatin1String(spec.factory)));
-        reset->setAccessibleName(QStringLiteral("hotkey-reset-") + key);
+        ui::setControlId(reset, QStringLiteral("hotkey-reset-") + key);
+        reset->setAccessibleName(tr("恢复 %1 的出厂热键").arg(tr(spec.label)));
         const QString factory = QLatin1String(spec.factory);
         connect(clear, &QPushButton::clicked, this, [this, key] { clearRow(key); });
         connect(reset, &QPushButton::clicked, this, [this, key, factory] { restoreRow(key, factory); });
@@ -269,7 +276,8 @@ void HotkeysTab::refillWorkflowCard()
         auto* runButton = new QPushButton(tr("运行"));
         runButton->setCursor(Qt::PointingHandCursor);
         runButton->setObjectName(QStringLiteral("NeutralButton"));
-        runButton->setAccessibleName(QStringLiteral("flow-run-%1").arg(flow.id));
+        ui::setControlId(runButton, QStringLiteral("flow-run-%1").arg(flow.id));
+        runButton->setAccessibleName(tr("运行操作流 %1").arg(flow.name));
         const qint64 id = flow.id;
         connect(runButton, &QPushButton::clicked, this, [this, id] { Q_EMIT workflowRunRequested(id); });
         auto* key = new ui::Kbd(hotkey);
@@ -289,7 +297,7 @@ void HotkeysTab::refillWorkflowCard()
     else
         hint->setText(tr("还有 %n 条操作流没有绑定热键。", nullptr, int(flows.size()) - bound));
     auto* manage = new QPushButton(tr("管理操作流 →"));
-    manage->setAccessibleName(QStringLiteral("flow-manage"));
+    ui::setControlId(manage, QStringLiteral("flow-manage"));
     manage->setCursor(Qt::PointingHandCursor);
     manage->setObjectName(QStringLiteral("NeutralButton"));
     connect(manage, &QPushButton::clicked, this, &HotkeysTab::workflowPageRequested);

@@ -4,6 +4,7 @@
 #include "history/storageservice.h"
 #include "settings/settingsbuilders.h"
 #include "ui/colorpickerdialog.h"
+#include "ui/controlid.h"
 #include "ui/formrow.h"
 #include "ui/messagebox.h"
 #include "ui/palette.h"
@@ -32,7 +33,7 @@ QWidget* makePercentSlider(QSlider** out, int min, int max, const char* accessib
     auto* slider = new QSlider(Qt::Horizontal);
     slider->setFixedWidth(140);
     slider->setRange(min, max);
-    slider->setAccessibleName(QLatin1String(accessibleName));
+    ui::setControlId(slider, QLatin1String(accessibleName));
     auto* label = new QLabel;
     label->setObjectName(QStringLiteral("HintLabel"));
     label->setMinimumWidth(44);
@@ -90,7 +91,7 @@ void PinTab::buildLook(QVBoxLayout* col)
     m_borderColorButton = new QPushButton;
     m_borderColorButton->setFixedWidth(96);
     m_borderColorButton->setCursor(Qt::PointingHandCursor);
-    m_borderColorButton->setAccessibleName(QStringLiteral("pin-border-color"));
+    ui::setControlId(m_borderColorButton, QStringLiteral("pin-border-color"));
     ui::FormRow* border =
         addRow(body, tr("边框"),
                tr("不开边框时浅色截图会和浅色桌面糊在一起，分不清哪儿是图。出厂色取设计令牌里的品牌橙，点开可自选。"),
@@ -169,21 +170,21 @@ void PinTab::buildSessions(QVBoxLayout* col)
     m_restoreLimit->setRange(1, 100);
     m_restoreLimit->setSuffix(tr(" 张"));
     m_restoreLimit->setMaximumWidth(110);
-    m_restoreLimit->setAccessibleName(QStringLiteral("pin-restore-limit"));
+    ui::setControlId(m_restoreLimit, QStringLiteral("pin-restore-limit"));
     addRow(body, tr("恢复上限"), tr("超过这个数量只恢复「最近的」几张，避免开机瞬间弹出几十个浮窗。"), m_restoreLimit,
            true);
     auto* statLine = new QHBoxLayout;
     statLine->setContentsMargins(0, 6, 0, 0);
     statLine->setSpacing(8);
     m_sessionStat = makeHint();
-    m_sessionStat->setAccessibleName(QStringLiteral("pin-session-stat"));
+    ui::setControlId(m_sessionStat, QStringLiteral("pin-session-stat"));
     auto* openPins = new QPushButton(tr("查看钉图"));
     openPins->setObjectName(QStringLiteral("NeutralButton"));
-    openPins->setAccessibleName(QStringLiteral("pin-open-pins-page"));
+    ui::setControlId(openPins, QStringLiteral("pin-open-pins-page"));
     openPins->setCursor(Qt::PointingHandCursor);
     auto* clearSessions = new QPushButton(tr("清空已保存会话"));
     clearSessions->setObjectName(QStringLiteral("DangerButton"));
-    clearSessions->setAccessibleName(QStringLiteral("pin-clear-sessions"));
+    ui::setControlId(clearSessions, QStringLiteral("pin-clear-sessions"));
     clearSessions->setCursor(Qt::PointingHandCursor);
     statLine->addWidget(m_sessionStat, 1);
     statLine->addWidget(openPins);

@@ -3,6 +3,7 @@
 #include "settings/promo.h"
 
 #include "core/application.h"
+#include "ui/controlid.h"
 #include "ui/palette.h"
 #include "ui/qsstemplate.h"
 #include "ui/scrollbody.h"
@@ -314,7 +315,7 @@ QWidget* buildSection(QWidget* parent)
         card->setObjectName(QStringLiteral("PromoCard"));
         card->setAttribute(Qt::WA_Hover, true);
         card->setCursor(Qt::PointingHandCursor);
-        card->setAccessibleName(QStringLiteral("promo-") + entry.iconKey);
+        ui::setControlId(card, QStringLiteral("promo-") + entry.iconKey);
         auto* row = new QHBoxLayout(card);
         row->setContentsMargins(10, 9, 12, 9);
         row->setSpacing(11);

@@ -1,10 +1,12 @@
 #include "settings/settingsbuilders.h"
 
+#include "ui/controlid.h"
 #include "ui/formrow.h"
 #include "ui/iconfactory.h"
 #include "ui/palette.h"
 #include "ui/switch.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -32,11 +34,36 @@ ui::FormRow* addRow(QVBoxLayout* layout, const QString& label, const QString& hi
 {
     auto* row = new ui::FormRow(label, hint);
     row->setDivider(divider);
-    if (control)
+    if (control) {
+        nameByRow(control, label, hint);
         row->addControl(control);
+    }
     if (layout)
         layout->addWidget(row);
     return row;
+}
+
+void nameByRow(QWidget* control, const QString& label, const QString& hint)
+{
+    if (!control)
+        return;
+    // A screen reader names the control by its row, as the eye does; a name
+    // or description the caller gave stays.
+    if (control->accessibleName().isEmpty())
+        control->setAccessibleName(label);
+    if (control->accessibleDescription().isEmpty())
+        control->setAccessibleDescription(hint);
+    // A control in a holder (a slider with its value, a field with its
+    // button): the parts that take the focus and say nothing of themselves.
+    if (control->focusPolicy() != Qt::NoFocus)
+        return;
+    for (QWidget* part : control->findChildren<QWidget*>()) {
+        if (part->focusPolicy() == Qt::NoFocus || !part->accessibleName().isEmpty())
+            continue;
+        auto* button = qobject_cast<QAbstractButton*>(part);
+        if (!button || button->text().trimmed().isEmpty())
+            part->setAccessibleName(label);
+    }
 }
 
 QFrame* makeCard(const QString& title, QVBoxLayout** body, const QString& subtitle)
@@ -107,21 +134,21 @@ QLabel* makeFormLabel(const QString& text)
     return l;
 }
 
-QComboBox* makeChoiceCombo(const char* accessibleName, const QList<QPair<QString, QString>>& items)
+QComboBox* makeChoiceCombo(const char* id, const QList<QPair<QString, QString>>& items)
 {
     auto* box = new QComboBox;
     box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     box->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    box->setAccessibleName(QLatin1String(accessibleName));
+    ui::setControlId(box, QLatin1String(id));
     for (const auto& [text, value] : items)
         box->addItem(text, value);
     return box;
 }
 
-ui::Switch* makeSwitch(const char* accessibleName)
+ui::Switch* makeSwitch(const char* id)
 {
     auto* s = new ui::Switch;
-    s->setAccessibleName(QLatin1String(accessibleName));
+    ui::setControlId(s, QLatin1String(id));
     return s;
 }
 

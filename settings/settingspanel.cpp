@@ -11,6 +11,7 @@
 #include "core/logging.h"
 #include "shell/updateservice.h"
 #include "ui/button.h"
+#include "ui/controlid.h"
 #include "ui/floatingnotice.h"
 #include "ui/formrow.h"
 #include "ui/iconfactory.h"
@@ -153,7 +154,7 @@ void SettingsPanel::buildTabs(QVBoxLayout* root)
         auto* b = new QPushButton(tr(spec.title).replace(QLatin1Char('&'), QStringLiteral("&&")), strip);
         b->setFlat(true);
         b->setObjectName(QStringLiteral("SettingsTab"));
-        b->setAccessibleName(QStringLiteral("settings-tab-") + QLatin1String(spec.key));
+        ui::setControlId(b, QStringLiteral("settings-tab-") + QLatin1String(spec.key));
         b->setFixedHeight(28);
         b->setCursor(Qt::PointingHandCursor);
         b->setFocusPolicy(Qt::NoFocus);
@@ -240,7 +241,7 @@ void SettingsPanel::buildBottomBar(QVBoxLayout* root)
 
     auto* reset = new ui::Button(tr("恢复默认"), ui::Button::Variant::Ghost, bar);
     reset->setLeadingIcon(IconFactory::Kind::RotateCw);
-    reset->setAccessibleName(QStringLiteral("settings-reset"));
+    ui::setControlId(reset, QStringLiteral("settings-reset"));
     reset->setToolTip(tr("把全部设置项恢复成全新安装时的样子，执行前会先列出清单问你一次。上传设置连同它的密钥也会恢复；"
                          "界面语言、AI 配置档、各档 API Key、网络代理和 MCP 权限开关保持不变。"));
     connect(reset, &QPushButton::clicked, this, &SettingsPanel::onResetDefaultsClicked);
@@ -265,7 +266,7 @@ void SettingsPanel::buildBottomBar(QVBoxLayout* root)
     for (const Spec& s : specs) {
         auto* b = new QPushButton(tr(s.text), bar);
         b->setObjectName(QLatin1String(s.object));
-        b->setAccessibleName(QLatin1String(s.name));
+        ui::setControlId(b, QLatin1String(s.name));
         b->setToolTip(tr(s.tip));
         b->setCursor(Qt::PointingHandCursor);
         connect(b, &QPushButton::clicked, this, s.slot);
@@ -365,7 +366,7 @@ void SettingsPanel::refreshTabSelection()
         QPushButton* b = m_tabButtons.at(i);
         const bool current = i == m_currentTab;
         b->setStyleSheet(current ? selected : QString());
-        b->setAccessibleDescription(current ? QStringLiteral("selected") : QStringLiteral("normal"));
+        b->setAccessibleDescription(current ? tr("当前显示的设置页") : tr("切换到这一页设置"));
     }
 }
 

@@ -124,6 +124,7 @@ ControlCenter::ControlCenter(QWidget* parent) : QWidget(parent, Qt::Window | Qt:
     // 2. One slot per page.
     const int n = int(navSpecs().size());
     m_attached.resize(n);
+    m_pageSummaries.resize(n);
     m_builtIn.resize(n, nullptr);
     m_subtitleOverride.resize(n);
     m_headWidget.resize(n);
@@ -392,7 +393,10 @@ void ControlCenter::showPage(Page page)
     m_current = page;
     if (!m_attached[size_t(i)])
         Q_EMIT pageAttachRequested(page);
-    setPanelSummary(QString());
+    setPanelSummary(m_pageSummaries[size_t(i)]);
+    // The pins page tells its own count of pins in the middle, in full: the
+    // pin line on the right would say it a second time.
+    m_pinStatus->setVisible(page != Page::Pins);
     m_stack->setCurrentIndex(i);
     refreshNavSelection();
     updateHead(page);
@@ -477,6 +481,16 @@ void ControlCenter::setHotkeySummary(const QString& text)
 void ControlCenter::setPanelSummary(const QString& text)
 {
     m_panelStatus->setText(text);
+}
+
+void ControlCenter::setPanelSummary(Page page, const QString& text)
+{
+    const int i = rowOf(page);
+    if (i < 0)
+        return;
+    m_pageSummaries[size_t(i)] = text;
+    if (page == m_current)
+        setPanelSummary(text);
 }
 
 void ControlCenter::setPinSummary(const QString& text)

@@ -110,7 +110,12 @@ public:
     void setNavBadge(Page page, const QString& text);
     void addTitleBarTrailing(QWidget* widget);
     void setHotkeySummary(const QString& text);
+    // The middle of the status bar: what the current page says of itself.
+    // A page's own line is kept for it and shown while it is the current
+    // page only (pages built in the background report too); the one-argument
+    // form writes the line until the next page shows.
     void setPanelSummary(const QString& text);
+    void setPanelSummary(Page page, const QString& text);
     void setPinSummary(const QString& text);
     void setCloseAction(CloseAction action) { m_closeAction = action; }
     CloseAction closeAction() const { return m_closeAction; }
@@ -219,6 +224,7 @@ private:
 
     // Per page, indexed by table row.
     std::vector<QPointer<QWidget>> m_attached;
+    std::vector<QString> m_pageSummaries;
     std::vector<QWidget*> m_builtIn;
     std::vector<QString> m_subtitleOverride;
     std::vector<QPointer<QWidget>> m_headWidget;

@@ -247,8 +247,7 @@ void TrayService::updateBaseTooltip()
 {
     // The region key is named only where it works outside the program.
     const QString keys = ConfigManager::instance().captureRegionHotkey().toString(QKeySequence::PortableText);
-    m_baseTooltip = ui::globalHotkeysAvailable() ? tr("Tessary · %1 截图").arg(keys)
-                                                 : tr("Tessary · 右键点图标截图");
+    m_baseTooltip = ui::globalKeyHeld(keys) ? tr("Tessary · %1 截图").arg(keys) : tr("Tessary · 右键点图标截图");
     if (shell::isDevBuild())
         m_baseTooltip.prepend(QStringLiteral("[DEV] "));
 }

@@ -6,6 +6,7 @@
 
 #include "platform/hotkeytable.h"
 #include "ui/button.h"
+#include "ui/halvesrow.h"
 #include "ui/plaintext.h"
 #include "workflow/workflowstore.h"
 
@@ -121,8 +122,10 @@ void WorkflowPanel::buildRightDetail()
     m_stepTable->viewport()->installEventFilter(this);
     col->addWidget(m_stepTable, 1);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
+    // The step buttons, then saving: on one line while they fit, else
+    // saving under them (the hub's narrowest pane is too narrow in English).
+    auto* buttonLine = new QWidget(pane);
+    const ui::HalvesRow buttons = ui::splitInHalves(buttonLine, 8, Qt::AlignRight);
     auto small = [pane](const QString& text, ui::Button::Variant v) {
         auto* b = new ui::Button(text, v, pane);
         b->setSizeVariant(ui::Button::SizeVariant::Small);
@@ -136,12 +139,11 @@ void WorkflowPanel::buildRightDetail()
     connect(m_downBtn, &QPushButton::clicked, this, [this] { onMoveStep(1); });
     connect(m_deleteStepBtn, &QPushButton::clicked, this, &WorkflowPanel::onDeleteStep);
     connect(m_saveBtn, &QPushButton::clicked, this, &WorkflowPanel::saveClicked);
-    buttons->addWidget(m_upBtn);
-    buttons->addWidget(m_downBtn);
-    buttons->addWidget(m_deleteStepBtn);
-    buttons->addStretch(1);
-    buttons->addWidget(m_saveBtn);
-    col->addLayout(buttons);
+    buttons.firstRow->addWidget(m_upBtn);
+    buttons.firstRow->addWidget(m_downBtn);
+    buttons.firstRow->addWidget(m_deleteStepBtn);
+    buttons.secondRow->addWidget(m_saveBtn);
+    col->addWidget(buttonLine);
 }
 
 void WorkflowPanel::onHotkeyChanged()

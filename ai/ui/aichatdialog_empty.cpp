@@ -5,6 +5,7 @@
 #include "ai/ui/aichatdialog.h"
 
 #include "ai/ui/turncard.h"
+#include "ui/controlid.h"
 #include "ui/iconfactory.h"
 #include "ui/palette.h"
 
@@ -116,7 +117,8 @@ void AiChatDialog::renderEmptyState()
     b->addWidget(text, 1);
     auto* go = new QPushButton(tr("去配置"), banner);
     go->setObjectName(QStringLiteral("PermAllow"));
-    go->setAccessibleName(QStringLiteral("ai-key-hint-go"));
+    ui::setControlId(go, QStringLiteral("ai-key-hint-go"));
+    go->setAccessibleDescription(tr("打开 AI 设置，填上服务的 API Key"));
     go->setCursor(Qt::PointingHandCursor);
     connect(go, &QPushButton::clicked, this, &AiChatDialog::aiConfigRequested);
     b->addWidget(go);

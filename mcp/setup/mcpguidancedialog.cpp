@@ -1,6 +1,7 @@
 #include "mcp/setup/mcpguidancedialog.h"
 
 #include "core/pathdisplay.h"
+#include "ui/button.h"
 #include "ui/markdown.h"
 #include "ui/messagebox.h"
 #include "ui/palette.h"
@@ -44,14 +45,20 @@ QPlainTextEdit* makeCodeView(bool readOnly)
 }  // namespace
 
 McpGuidanceDialog::McpGuidanceDialog(mcpguidance::Kind kind, const QString& preselectPath, QWidget* parent)
-    : QDialog(parent), m_kind(kind)
+    : ui::FramelessDialog(parent), m_kind(kind)
 {
-    setWindowTitle(kind == mcpguidance::Kind::Codex ? tr("写入 AI 使用规则 · Codex (AGENTS.md)")
-                                                    : tr("写入 AI 使用规则 · Claude Code (CLAUDE.md)"));
-    resize(940, 620);
+    setObjectName(QStringLiteral("McpGuidanceDialog"));
+    const QString title = kind == mcpguidance::Kind::Codex ? tr("写入 AI 使用规则 · Codex (AGENTS.md)")
+                                                           : tr("写入 AI 使用规则 · Claude Code (CLAUDE.md)");
+    setWindowTitle(title);
+    addTitleBar(title);
+    resize(940, 660);
     m_suggested = mcpguidance::suggestedBody(kind);
 
-    auto* root = new QVBoxLayout(this);
+    auto* body = new QWidget(this);
+    body->setObjectName(QStringLiteral("GuidanceBody"));
+    rootLayout()->addWidget(body, 1);
+    auto* root = new QVBoxLayout(body);
     root->setContentsMargins(16, 14, 16, 14);
     root->setSpacing(10);
     root->addWidget(makeHint(
@@ -69,7 +76,7 @@ McpGuidanceDialog::McpGuidanceDialog(mcpguidance::Kind kind, const QString& pres
     m_badge = new QLabel(this);
     m_badge->setObjectName(QStringLiteral("GuidanceBadge"));
     row->addWidget(m_badge);
-    m_redetect = new QPushButton(tr("重新检测"), this);
+    m_redetect = new ui::Button(tr("重新检测"), ui::Button::Variant::Default, this);
     row->addWidget(m_redetect);
     root->addLayout(row);
 
@@ -120,10 +127,9 @@ McpGuidanceDialog::McpGuidanceDialog(mcpguidance::Kind kind, const QString& pres
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    m_copy = new QPushButton(tr("复制规则"), this);
-    auto* cancel = new QPushButton(tr("取消"), this);
-    m_write = new QPushButton(tr("写入"), this);
-    m_write->setObjectName(QStringLiteral("PrimaryButton"));
+    m_copy = new ui::Button(tr("复制规则"), ui::Button::Variant::Default, this);
+    auto* cancel = new ui::Button(tr("取消"), ui::Button::Variant::Default, this);
+    m_write = new ui::Button(tr("写入"), ui::Button::Variant::Primary, this);
     buttons->addWidget(m_copy);
     buttons->addWidget(cancel);
     buttons->addWidget(m_write);
@@ -139,9 +145,8 @@ McpGuidanceDialog::McpGuidanceDialog(mcpguidance::Kind kind, const QString& pres
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_write, &QPushButton::clicked, this, [this] { doApply(); });
 
-    applyTheme();
+    setRestyle([this] { applyTheme(); });
     reloadTargets(preselectPath);
-    ui::subscribeTheme(this, [this] { applyTheme(); });
 }
 
 McpGuidanceDialog::~McpGuidanceDialog() = default;
@@ -260,7 +265,8 @@ void McpGuidanceDialog::doApply()
 QString McpGuidanceDialog::qss()
 {
     ui::QssTemplate sheet(
-        "QDialog{background:@surfaceBase@;}"
+        "QDialog#McpGuidanceDialog{background:@surfaceBase@;border:1px solid @border@;}"
+        "QWidget#GuidanceBody{background:transparent;}"
         "QLabel{color:@textPrimary@;}"
         "QLabel#GuidanceHint{color:@textSecondary@;font-size:@fontCaption@px;border:none;background:transparent;}"
         "QLabel#GuidanceBadge{border:none;background:transparent;font-size:@fontCaption@px;}"

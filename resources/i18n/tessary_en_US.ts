@@ -5,7 +5,7 @@
     <name>PngDumpSink</name>
     <message>
         <source>磁盘已满：录制帧写不进临时文件夹 %1，录制已停止。</source>
-        <translation>The disk is full: the recording's frames no longer fit in the temporary folder %1. The recording has stopped.</translation>
+        <translation>The disk is full: the recording&apos;s frames no longer fit in the temporary folder %1. The recording has stopped.</translation>
     </message>
 </context>
 <context>
@@ -1293,6 +1293,14 @@ Check that the address and the provider in &quot;Settings · AI&quot; match this
         <source>已停止</source>
         <translation>Stopped</translation>
     </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>关闭这个 AI 气泡</source>
+        <translation>Close this AI bubble</translation>
+    </message>
 </context>
 <context>
     <name>tessary::AiChatDialog</name>
@@ -1656,6 +1664,54 @@ Answer in English from the very first sentence.
     <message>
         <source>给 AI 的消息</source>
         <translation>Message to the AI</translation>
+    </message>
+    <message>
+        <source>打开 AI 设置，填上服务的 API Key</source>
+        <translation>Opens the AI settings to enter the service&apos;s API key</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>AI 服务配置档</source>
+        <translation>AI service profile</translation>
+    </message>
+    <message>
+        <source>这次对话用哪个模型回答</source>
+        <translation>The model that answers in this conversation</translation>
+    </message>
+    <message>
+        <source>打开设置里的 AI 页</source>
+        <translation>Opens the AI tab of the settings</translation>
+    </message>
+    <message>
+        <source>下一条消息不带这张截图</source>
+        <translation>The next message goes without this screenshot</translation>
+    </message>
+    <message>
+        <source>Enter 发送，Shift+Enter 换行</source>
+        <translation>Enter sends, Shift+Enter starts a new line</translation>
+    </message>
+    <message>
+        <source>发送</source>
+        <translation>Send</translation>
+    </message>
+    <message>
+        <source>把消息发给 AI（Enter）</source>
+        <translation>Sends the message to the AI (Enter)</translation>
+    </message>
+    <message>
+        <source>不再接收 AI 正在写的回答</source>
+        <translation>Stops receiving the answer the AI is writing</translation>
+    </message>
+    <message>
+        <source>搜索历史对话</source>
+        <translation>Search past conversations</translation>
+    </message>
+    <message>
+        <source>在本对话里搜索</source>
+        <translation>Search this conversation</translation>
     </message>
 </context>
 <context>
@@ -2282,6 +2338,14 @@ Answer in English from the very first sentence.
     <message>
         <source>默认保存目录要写完整路径（以 / 或 ~/ 开头），这一项没有保存</source>
         <translation>The default save folder needs a full path (starting with / or ~/); this setting was not saved</translation>
+    </message>
+    <message>
+        <source>文件名模板，可用 %date% 等变量；下方是按它起出的名字</source>
+        <translation>The file name template, with variables such as %date%; below it, a name made from it</translation>
+    </message>
+    <message>
+        <source>选一个文件夹作默认保存目录</source>
+        <translation>Choose a folder as the default save folder</translation>
     </message>
 </context>
 <context>
@@ -3479,6 +3543,10 @@ Continue?</translation>
         <source>写入桌面关联设置失败 —— 关联未改变</source>
         <translation>Could not write the desktop&apos;s association settings — associations unchanged</translation>
     </message>
+    <message>
+        <source>把 %1 图片关联到 Tessary</source>
+        <translation>Opens %1 pictures with Tessary</translation>
+    </message>
 </context>
 <context>
     <name>tessary::GestureManager</name>
@@ -3626,6 +3694,14 @@ Continue?</translation>
         <translation>%1 cannot be read — the source file may have been moved or deleted. The record is still in the library; right-click and choose “Locate Source File” to check.</translation>
     </message>
     <message>
+        <source>%1。记录还在库里，右键「定位原文件」可以确认。</source>
+        <translation>%1. The record is still in the library; right-click and choose “Locate Source File” to check.</translation>
+    </message>
+    <message>
+        <source>其中一张：%1。记录还在库里，右键「定位原文件」可以逐个确认。</source>
+        <translation>One of them: %1. The records are still in the library, and “Locate Source File” in the right-click menu checks them one by one.</translation>
+    </message>
+    <message>
         <source>其中一张是 %1。源文件被移走 / 删掉 / 写盘中断都会这样；记录还在库里，右键「定位原文件」可以逐个确认。</source>
         <translation>One of them is %1. A moved or deleted source file or an interrupted write all cause this; the records are still in the library, and “Locate Source File” in the right-click menu checks them one by one.</translation>
     </message>
@@ -3654,8 +3730,8 @@ Continue?</translation>
         <translation>Got it, don&apos;t mention the capacity limit again</translation>
     </message>
     <message>
-        <source>历史容量上限 %1 张 —— 超出会自动删掉最旧的一张</source>
-        <translation>The history holds at most %1 captures — beyond that the oldest one is deleted automatically</translation>
+        <source>历史容量上限 %1 张 —— 超出时先自动删掉最旧的 AI 截图，没有了才删你自己截的最旧的一张</source>
+        <translation>The history holds at most %1 captures — beyond that the oldest AI-saved shot is deleted first, your own oldest capture only when none is left</translation>
     </message>
     <message>
         <source>Tessary · 未选中</source>
@@ -4156,6 +4232,30 @@ Continue?</translation>
         <source>快捷键 %1 被多个动作占用：%2</source>
         <translation>Shortcut %1 is used by multiple actions: %2</translation>
     </message>
+    <message>
+        <source>%1 的热键</source>
+        <translation>Hotkey for %1</translation>
+    </message>
+    <message>
+        <source>点一下，再按下想用的组合键</source>
+        <translation>Click, then press the key combination to use</translation>
+    </message>
+    <message>
+        <source>清空 %1 的热键</source>
+        <translation>Clear the hotkey for %1</translation>
+    </message>
+    <message>
+        <source>恢复 %1 的出厂热键</source>
+        <translation>Restore the default hotkey for %1</translation>
+    </message>
+    <message>
+        <source>运行操作流 %1</source>
+        <translation>Run workflow %1</translation>
+    </message>
+    <message>
+        <source>热键冲突</source>
+        <translation>Hotkey conflict</translation>
+    </message>
 </context>
 <context>
     <name>tessary::ImageBounds</name>
@@ -4329,6 +4429,13 @@ Continue?</translation>
     <message>
         <source>开源软件声明</source>
         <translation>Open Source Software Notice</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::McpBridge</name>
+    <message>
+        <source>Tessary 同时打开的 MCP 连接已达上限(%1 个),这次请求没有被读取 —— 请稍后重试。</source>
+        <translation>Tessary already has the most MCP connections it keeps open at once (%1); this request was not read. Please try again shortly.</translation>
     </message>
 </context>
 <context>
@@ -7176,10 +7283,6 @@ Tessary&apos;s own internal copy is removed with it; copies you saved elsewhere 
         <translation>A GIF is first written as PNG frames; on stop a trim dialog opens where you can cut the ends or keep several parts before assembly. Off: stopping gives the finished file at once, without interruption.</translation>
     </message>
     <message>
-        <source>点上面的「开始录制」</source>
-        <translation>click “Start recording” above</translation>
-    </message>
-    <message>
         <source>这个桌面平台上录屏收不到你的鼠标点击（没有全局输入钩子），画不出点击波纹，所以这一项关着、开不了。</source>
         <translation>On this desktop platform the recorder does not receive your mouse clicks (there is no global input hook), so it cannot draw click ripples; this stays off and cannot be turned on.</translation>
     </message>
@@ -8207,6 +8310,14 @@ The original files in the save folder are not touched.
 
 This cannot be undone. Type DELETE to confirm:</translation>
     </message>
+    <message>
+        <source>当前显示的设置页</source>
+        <translation>The settings tab shown now</translation>
+    </message>
+    <message>
+        <source>切换到这一页设置</source>
+        <translation>Shows this settings tab</translation>
+    </message>
 </context>
 <context>
     <name>tessary::SingleInstance</name>
@@ -8919,6 +9030,10 @@ This cannot be undone. Type DELETE to confirm:</translation>
         <source>全选</source>
         <translation>Select all</translation>
     </message>
+    <message>
+        <source>AI 控制鼠标键盘不再限时，直到你在 MCP 页关掉</source>
+        <translation>The AI may control the mouse and keyboard with no time limit, until you turn it off on the MCP page</translation>
+    </message>
 </context>
 <context>
     <name>tessary::UpdateBadge</name>
@@ -9438,7 +9553,7 @@ What you do yourself with mouse and keyboard is **not** recorded — whatever pr
     </message>
     <message>
         <source>流程名（唯一，AI 按它调用）</source>
-        <translation>Workflow name (unique — the AI calls it by this)</translation>
+        <translation>Unique name — the AI calls it by this</translation>
     </message>
     <message>
         <source>名称</source>
@@ -9502,7 +9617,7 @@ What you do yourself with mouse and keyboard is **not** recorded — whatever pr
     </message>
     <message>
         <source>点这里，按下想用的组合键</source>
-        <translation>Click here, then press the combination you want</translation>
+        <translation>Click, then press the keys</translation>
     </message>
     <message>
         <source>从未</source>
@@ -10196,6 +10311,10 @@ Select any of them on the left and press the combination you want in the &quot;H
             <numerusform>✓ %n configs found, all will be imported</numerusform>
         </translation>
     </message>
+    <message>
+        <source>获取模型列表</source>
+        <translation>Fetch the model list</translation>
+    </message>
 </context>
 <context>
     <name>tessary::aiaccess::AiProxyCard</name>
@@ -10802,6 +10921,10 @@ Anyone who gets text with the key can use this service right away and spend your
         <source>✓ 已导入 %1 条模型服务</source>
         <translation>✓ Imported %1 model services</translation>
     </message>
+    <message>
+        <source>粘贴别处复制来的服务配置，一次导入</source>
+        <translation>Paste service settings copied elsewhere and import them at once</translation>
+    </message>
 </context>
 <context>
     <name>tessary::aiaccess::ConnectionTester</name>
@@ -11202,6 +11325,109 @@ Anyone who gets text with the key can use this service right away and spend your
     <message>
         <source>填写兼容 OpenAI 语音接口的服务地址。</source>
         <translation>Enter the address of a service compatible with the OpenAI speech API.</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::mcpproto</name>
+    <message>
+        <source>**注意:你正连接的是 Tessary 开发实例**(TESSARY_DEV 世界)— 行为可能与生产版有差异;若用户报怪现象,先请他们尝试切到正式安装版。</source>
+        <translation>**Note: you are connected to a Tessary developer instance** (the TESSARY_DEV world) — it may behave differently from the released program; if the user reports something odd, first ask them to try the installed release.</translation>
+    </message>
+    <message>
+        <source># Tessary MCP — 用户本机的截屏 + 标注 + 历史助手
+
+Tessary 是用户本机的桌面截屏程序。通过这些工具,你可以替用户截屏、浏览截图历史、标注、OCR 识别文字、贴图,以及在用户允许时控制鼠标键盘。每一次调用都要经过本机的门控开关,并记入审计日志;你拿不到任何凭据(用户的 AI 服务密钥加密保存在本机)。
+
+## 什么时候主动用工具
+
+用户这样说时,不必等他开口要工具,直接调用:
+- &quot;看看我的屏幕/桌面&quot; → `screenshot_fullscreen`
+- &quot;这个窗口&quot;&quot;当前程序&quot; → `screenshot_active_window`
+- &quot;屏幕的这一块&quot; → `screenshot_region`(x、y、w、h 为逻辑像素)
+- &quot;刚才那张&quot;&quot;最近 N 张&quot; → 先 `list_recent_shots`,再 `get_shot`
+- &quot;找之前截过的某张图&quot; → `search_shots`(按文件名和 OCR 文字搜索)
+- &quot;标一下&quot;&quot;框出来&quot;&quot;加箭头&quot;&quot;打码&quot; → `annotate_image`
+- &quot;图上写了什么&quot; → `get_shot_ocr_text`(没有存过文字的图,它会用本机 OCR 当场识别)
+- &quot;复制一下,我要粘贴&quot; → `copy_shot_to_clipboard`
+- &quot;钉在屏幕上&quot;&quot;浮在最上面&quot; → `pin_shot`
+- &quot;现在开着哪些窗口&quot; → `list_visible_windows`
+- &quot;截某一个窗口&quot; → `screenshot_window`(传 `hwnd` 或 `title_contains`;它从屏幕上截取窗口所在的区域,所以窗口要在屏幕上,挡在它前面的东西也会截进去)
+- &quot;有几块屏幕&quot;&quot;分辨率多少&quot; → `get_screen_info`
+- &quot;录一段屏幕&quot; → `recording_start`,做完操作后 `recording_stop`;以前的录屏用 `list_recordings` / `get_recording`。录屏默认关闭:第一次调用通常会被拒绝,拒绝文字里会写出开关名 `mcpAllowRecording`,把它原样转告用户,不要重试。由你发起的录屏一律没有声音,而且有时长上限(到时自动停止,录好的文件照样保存);要录声音,请用户自己在录屏页操作。
+
+## 推荐的工作顺序
+
+1. 不确定该截什么时,先用 `list_visible_windows` 列出窗口,问用户。
+2. 有多块屏幕时,先调用 `get_screen_info` 看每块屏的位置:`screenshot_fullscreen` 不带参数,截鼠标所在的那块屏;要截别的屏,用 `screenshot_region` 传那块屏的 x、y、w、h。
+3. 你截的图会带紫色 AI 角标进入用户的截图历史(除非用户在%1页关掉了这个开关)。每个 `screenshot_*` 或 `annotate_image` 的结果最后都有一段文字,写着新图的 shot id,后面的步骤直接用这个 id;开关关着时,这段文字会说明图片没有进入历史,基于 id 的工具就用不了它。
+4. 标注直接用这个 id;只有想先看一眼时才用 `get_shot` 取图。
+5. 删除、贴图、复制都按 id 来,绝不要用猜出来的路径。
+6. 操作某个程序的界面时:做完一个动作、截图之前先 `wait_for_ui_idle`;要找按钮、标签或报错文字,用 `find_ocr_text`(它用本机 OCR 在窗口里找字,给出可以直接点的坐标),点它用 `click_ocr_text`;找不到文字时才按截图上读出的坐标用 `click`。在这台桌面上读不到其他程序的界面元素,也不能替用户打字、按键、拖动或调整窗口:需要这些时请用户自己来,长文本可以先用 `clipboard_set` 放进剪贴板让用户粘贴。
+7. 想要结果可靠:操作之后用 `wait_for_change` 等界面出现变化(它会返回变化后的窗口图),或者前后各截一张,再用 `compare_screenshots` 比较。
+
+## 失败文字的含义和对策
+
+- 含 &quot;via AI is disabled&quot;:%1页上的某个开关关着。把文字里写的开关名告诉用户,不要重试。
+- 含 &quot;Automation is not armed&quot;:鼠标键盘自动化没有有效的授权(限时授权已过期或从未授予)。请用户在%1页点%2,或打开%3;在此之前不要重试。
+- 以 &quot;Refused:&quot; 开头:某项防护拒绝了这次操作。照文字说的做。
+- 含 &quot;[need_gui]&quot;:Tessary 主程序没有运行。请用户先打开 Tessary(它会常驻托盘),然后重试;不要一遍又一遍地重发同一个调用。
+- 含 &quot;[timeout]&quot;:Tessary 没有及时回应。稍等片刻,重试一次。
+- 其他失败文字会写明下一步该怎么做,照做即可。
+
+## 鼠标键盘自动化
+
+`mouse_move`、`click`、`scroll` 等会真的移动鼠标、点击和滚动,风险高。它们要先过两道门:%1页上的自动化开关,以及一份限时授权(默认 5 分钟,到期须由用户续期)——除非用户自己打开了%3开关。用户随时可以在%1页撤销授权或关掉开关。做这类调用之前,先读 `cursor_position` 和 `get_screen_info`,告诉用户你要点哪里,等他回复 OK 再动手。
+
+## 你的任务
+
+替用户自己截图、找图、标注、复制粘贴。绝不要让用户自己去截图,也不要让用户手动去 Tessary 里翻找。</source>
+        <translation># Tessary MCP — screenshots, annotation and history on the user&apos;s own computer
+
+Tessary is the desktop screenshot program on the user&apos;s computer. With these tools you can take screenshots for the user, browse the screenshot history, annotate, read text with OCR, pin images, and, when the user allows it, control the mouse and keyboard. Every call passes the gate switches on this computer and is written to the audit log; you get no credentials (the user&apos;s AI service keys are stored encrypted on this computer).
+
+## When to use the tools on your own
+
+When the user says things like these, call the tool directly without waiting to be asked for it:
+- &quot;look at my screen/desktop&quot; → `screenshot_fullscreen`
+- &quot;this window&quot;, &quot;the current program&quot; → `screenshot_active_window`
+- &quot;this part of the screen&quot; → `screenshot_region` (x, y, w, h in logical pixels)
+- &quot;the one just now&quot;, &quot;the last N&quot; → first `list_recent_shots`, then `get_shot`
+- &quot;find a screenshot I took earlier&quot; → `search_shots` (searches file names and OCR text)
+- &quot;mark it&quot;, &quot;box it&quot;, &quot;add an arrow&quot;, &quot;blur it&quot; → `annotate_image`
+- &quot;what does the picture say&quot; → `get_shot_ocr_text` (for a picture with no stored text it reads the text with the local OCR on the spot)
+- &quot;copy it, I want to paste it&quot; → `copy_shot_to_clipboard`
+- &quot;pin it on the screen&quot;, &quot;keep it on top&quot; → `pin_shot`
+- &quot;which windows are open&quot; → `list_visible_windows`
+- &quot;capture one window&quot; → `screenshot_window` (pass `hwnd` or `title_contains`; it captures the window&apos;s area from the screen, so the window must be on screen, and whatever covers it is captured too)
+- &quot;how many screens&quot;, &quot;what resolution&quot; → `get_screen_info`
+- &quot;record the screen&quot; → `recording_start`, then `recording_stop` when done; earlier recordings with `list_recordings` / `get_recording`. Recording is off by default: the first call is usually refused, and the refusal names the switch `mcpAllowRecording`; pass it on to the user as it is and do not retry. Recordings you start never have sound and have a length limit (they stop on their own at the limit, and the file is still saved); for sound, ask the user to record on the Record page.
+
+## Recommended order of work
+
+1. When unsure what to capture, first list the windows with `list_visible_windows` and ask the user.
+2. With several screens, first call `get_screen_info` to see where each screen is: `screenshot_fullscreen` without arguments captures the screen the mouse is on; for another screen, pass that screen&apos;s x, y, w, h to `screenshot_region`.
+3. Your screenshots enter the user&apos;s screenshot history with a purple AI badge (unless the user turned that switch off on the %1 page). The result of every `screenshot_*` or `annotate_image` ends with a text giving the new picture&apos;s shot id; use that id in the next steps. When the switch is off, that text says the picture did not enter the history, and the tools that take an id cannot use it.
+4. Annotate with that id directly; fetch the picture with `get_shot` only when you want to look at it first.
+5. Delete, pin and copy by id, never by a guessed path.
+6. When working in a program&apos;s interface: after an action and before a screenshot, call `wait_for_ui_idle`; to find a button, a label or an error text, use `find_ocr_text` (it finds text in the window with the local OCR and gives coordinates you can click), and click it with `click_ocr_text`; only when the text cannot be found, use `click` at coordinates read from the screenshot. On this desktop the interface elements of other programs cannot be read, and you cannot type, press keys, drag or arrange windows for the user: when that is needed, ask the user to do it; a long text can be put on the clipboard with `clipboard_set` for the user to paste.
+7. For reliable results: after an action, wait with `wait_for_change` until the interface changes (it returns the window&apos;s picture after the change), or take a screenshot before and after and compare them with `compare_screenshots`.
+
+## What failure texts mean and what to do
+
+- Contains &quot;via AI is disabled&quot;: a switch on the %1 page is off. Tell the user the switch named in the text; do not retry.
+- Contains &quot;Automation is not armed&quot;: mouse and keyboard automation has no valid grant (the time-limited grant has expired or was never given). Ask the user to click %2 on the %1 page or to turn on %3; do not retry until then.
+- Starts with &quot;Refused:&quot;: a safeguard refused the operation. Do what the text says.
+- Contains &quot;[need_gui]&quot;: the Tessary program is not running. Ask the user to start Tessary first (it stays in the tray), then retry; do not send the same call again and again.
+- Contains &quot;[timeout]&quot;: Tessary did not answer in time. Wait a moment and retry once.
+- Other failure texts say what to do next; do that.
+
+## Mouse and keyboard automation
+
+`mouse_move`, `click`, `scroll` and the like really move the mouse, click and scroll, which is risky. They pass two gates first: the automation switch on the %1 page, and a time-limited grant (5 minutes by default; the user renews it when it runs out) — unless the user has turned on the %3 switch. The user can revoke the grant or turn the switch off on the %1 page at any time. Before such a call, read `cursor_position` and `get_screen_info`, tell the user where you are going to click, and wait for their OK before acting.
+
+## Your task
+
+Take screenshots, find pictures, annotate, copy and paste for the user. Never ask the user to take a screenshot themselves or to search through Tessary by hand.</translation>
     </message>
 </context>
 <context>

@@ -13,6 +13,7 @@
 #include "pins/pinmanager.h"
 #include "shell/controlcenter.h"
 #include "tests/support/testenv.h"
+#include "ui/controlid.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -114,7 +115,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(m_dlg));
         QPushButton* full = nullptr;
         for (QPushButton* b : m_dlg->findChildren<QPushButton*>())
-            if (b->accessibleName() == QLatin1String("ai-attach-fullscreen"))
+            if (ui::controlId(b) == QLatin1String("ai-attach-fullscreen"))
                 full = b;
         QVERIFY(full);
         QSignalSpy attached(m_capture, &CaptureManager::aiAttachRequested);

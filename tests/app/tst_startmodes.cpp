@@ -162,6 +162,7 @@ class TestStartModes : public QObject {
 private Q_SLOTS:
     void secondStartHandsOverAndQuitEnds();
     void aFifoToEditIsRefusedAndTheTrayAnswers();
+    void helpAndUnknownOptionsLeaveTheInstanceAlone();
     void secondStartRightAfterEscapeOpensAgain_data();
     void secondStartRightAfterEscapeOpensAgain();
     void killedInstanceLeavesARecoverableSocket();
@@ -266,6 +267,36 @@ void TestStartModes::aFifoToEditIsRefusedAndTheTrayAnswers()
     QVERIFY(first.process().waitForFinished(15000));
     QCOMPARE(first.process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(first.process().exitCode(), 0);
+}
+
+// "--help" and a mistyped option end at once, neither handing the running
+// instance the capture a bare second start asks for.
+void TestStartModes::helpAndUnknownOptionsLeaveTheInstanceAlone()
+{
+    Instance first;
+    QVERIFY2(first.waitFor(kOwner), qPrintable(first.log()));
+    const struct {
+        QStringList args;
+        int code;
+        const char* out;
+        const char* err;
+    } cases[] = {
+        {{"--help"}, 0, "Usage: tessary", ""},
+        {{"-h"}, 0, "--run-workflow NAME", ""},
+        {{"--frobnicate"}, 2, "", "tessary: unknown option '--frobnicate'"},
+        {{"--settings", "2", "-x"}, 2, "", "unknown option '-x'"},
+    };
+    for (const auto& c : cases) {
+        QByteArray out, err;
+        QCOMPARE(run(c.args, &out, &err), c.code);
+        QVERIFY2(out.contains(c.out), out.constData());
+        QVERIFY2(err.contains(c.err), err.constData());
+        QVERIFY2(!err.contains("forwarded command"), err.constData());
+    }
+    // The "--quit" is the first request the instance gets.
+    QCOMPARE(run({QStringLiteral("--quit")}), 0);
+    QVERIFY(first.process().waitForFinished(15000));
+    QVERIFY2(!first.log().contains(QStringLiteral("Region capture")), qPrintable(first.log()));
 }
 
 void TestStartModes::secondStartRightAfterEscapeOpensAgain_data()

@@ -79,10 +79,19 @@ void TestStartupOptions::parsing_data()
     row("run-workflow trimmed", {"--run-workflow", "  daily "}, {"runWorkflow=daily"});
     row("run-workflow without a value", {"--run-workflow"}, {"runWorkflow="});
     row("dump probe with folder", {"--dump-softs", "/tmp/x"}, {"dumpSofts=/tmp/x"});
-    row("dump probe without folder", {"--dump-softs"}, {"dumpSofts="});
+    row("dump probe without folder", {"--dump-softs"}, {"dumpSofts=", "unknownOption="});
     row("edit kept as written", {"--edit", "rel/a.png"}, {"imageToOpen=rel/a.png"});
-    row("unknown option ignored", {"--frobnicate", "--quit"}, {"quit=1"});
-    row("options are case-sensitive", {"--QUIT"}, {"quit=0"});
+    row("unknown option noted, the rest still read", {"--frobnicate", "--quit", "--bogus"},
+        {"quit=1", "unknownOption=--frobnicate"});
+    row("options are case-sensitive", {"--QUIT"}, {"quit=0", "unknownOption=--QUIT"});
+    row("help", {"--help"}, {"help=1", "unknownOption="});
+    row("short help", {"-h"}, {"help=1"});
+    row("a known option without its value is no unknown one", {"--screenshot"}, {"unknownOption="});
+    row("Qt's session option and its value", {"-session", "1a2b", "--quit"},
+        {"quit=1", "unknownOption=", "imageToOpen="});
+    row("Qt's style option with two dashes", {"--style", "fusion"}, {"unknownOption="});
+    row("Qt's flag", {"-reverse"}, {"unknownOption="});
+    row("a value that looks like an option is a value", {"--run-workflow", "-x"}, {"runWorkflow=-x", "unknownOption="});
     row("bare image", {m_png}, {QStringLiteral("imageToOpen=") + m_png});
     row("bare image, upper-case suffix", {m_jpgUpper}, {QStringLiteral("imageToOpen=") + m_jpgUpper});
     row("bare text file ignored", {m_txt}, {"imageToOpen="});
@@ -113,6 +122,8 @@ void TestStartupOptions::parsing()
         {"aiChat", QString::number(o.aiChat)},
         {"runWorkflow", o.runWorkflow},
         {"dumpSofts", o.dumpSofts},
+        {"help", QString::number(o.help)},
+        {"unknownOption", o.unknownOption},
     };
     for (const QString& fact : facts) {
         const QString key = fact.section(QLatin1Char('='), 0, 0);

@@ -50,6 +50,7 @@
 #include "workflow/workflowpanel.h"
 #include "workflow/workflowrecorder.h"
 #include "ui/banner.h"
+#include "ui/controlid.h"
 #include "ui/kbd.h"
 #include "ui/titlebar.h"
 
@@ -79,6 +80,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTabBar>
+#include <QStyleOptionFrame>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextEdit>
@@ -389,6 +391,24 @@ QStringList cutOff(QWidget* root, const QString& area)
             if (need > have + 1)
                 out << QStringLiteral("%1 > %2 \"%3\" needs %4 px, has %5")
                            .arg(area, name, label->text().left(60))
+                           .arg(need)
+                           .arg(have);
+        } else if (auto* field = qobject_cast<QLineEdit*>(w)) {
+            // An empty field's hint, which Qt shortens with "…".
+            if (!field->text().isEmpty() || field->placeholderText().isEmpty())
+                continue;
+            QStyleOptionFrame option;
+            option.initFrom(field);
+            const QRect inside = field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field)
+                                     .marginsRemoved(field->textMargins());
+            int have = inside.width() - 4;
+            for (QWidget* icon : field->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+                if (icon->isVisible() && qobject_cast<QAbstractButton*>(icon))
+                    have -= icon->width();
+            const int need = field->fontMetrics().horizontalAdvance(field->placeholderText());
+            if (need > have)
+                out << QStringLiteral("%1 > %2 hint \"%3\" needs %4 px, has %5")
+                           .arg(area, name, field->placeholderText().left(60))
                            .arg(need)
                            .arg(have);
         } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
@@ -761,7 +781,7 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         auto* banner = hub->findChild<ui::Banner*>();
         for (ui::Banner* b : hub->findChildren<ui::Banner*>())
-            if (b->accessibleName() == QLatin1String("about-update-banner"))
+            if (ui::controlId(b) == QLatin1String("about-update-banner"))
                 banner = b;
         QVERIFY(banner);
         QString bannerText;
@@ -813,6 +833,20 @@ private Q_SLOTS:
             }
         WorkflowRecorder::instance().cancel();
         QTRY_VERIFY(!WorkflowRecorder::instance().isRecording());
+        // At that width, the workflow's detail pane and the history toolbar
+        // keep their texts whole too.
+        QCoreApplication::processEvents();
+        cut += cutOff(main::hubWorkflowPanel->findChild<QWidget*>(QStringLiteral("WfDetailPane")),
+                      QStringLiteral("narrowest:workflow detail"));
+        saveShots(hub, QStringLiteral("workflow_narrowest"));
+        hub->showPage(Page::History);
+        QCoreApplication::processEvents();
+        QTRY_VERIFY(hub->findChild<QWidget*>(QStringLiteral("HistoryToolbar")) &&
+                    hub->findChild<QWidget*>(QStringLiteral("HistoryToolbar"))->isVisible());
+        walker.walk(hub, QStringLiteral("history:narrowest"));
+        cut += cutOff(hub->findChild<QWidget*>(QStringLiteral("HistoryToolbar")),
+                      QStringLiteral("narrowest:history toolbar"));
+        saveShots(hub, QStringLiteral("history_narrowest"));
         hub->resize(hubSize);
 
         const QList<Seen> chinese = walker.chinese();
@@ -974,14 +1008,14 @@ private:
         auto* combo = static_cast<QComboBox*>(nullptr);
         if (!combo) {
             for (QComboBox* c : settings->findChildren<QComboBox*>())
-                if (c->accessibleName() == QLatin1String("general-language"))
+                if (ui::controlId(c) == QLatin1String("general-language"))
                     combo = c;
         }
         QVERIFY(combo);
         combo->setCurrentIndex(combo->findData(language));
         QPushButton* apply = nullptr;
         for (QPushButton* b : settings->findChildren<QPushButton*>())
-            if (b->accessibleName() == QLatin1String("settings-apply"))
+            if (ui::controlId(b) == QLatin1String("settings-apply"))
                 apply = b;
         QVERIFY(apply);
         apply->click();

@@ -5,6 +5,7 @@
 #include "history/historypanel.h"
 
 #include "core/configmanager.h"
+#include "core/filetypes.h"
 #include "history/historysettings.h"
 #include "history/storageservice.h"
 #include "tests/history/historytest.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <algorithm>
 #include <QClipboard>
+#include <QComboBox>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -31,6 +33,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeWidget>
+
+#include <sys/stat.h>
 
 using namespace tessary;
 using namespace tessary::historytest;
@@ -125,12 +129,15 @@ private Q_SLOTS:
     void rowWidgetsOnlyWhileTheTableShows();
     void capturesListedByOneReloadAfterward();
     void capacityBanner();
+    void failedThumbnailOfAFifoSaysWhy();
     void shortWindowKeepsActionsWhole();
     void summaryOnlyWhenEmbedded();
     void shortHash_data();
     void shortHash();
     void plainTextOutsideNames();
     void longNameKeepsItsEnds();
+    void toolbarWholeAtEveryWidth_data();
+    void toolbarWholeAtEveryWidth();
 };
 
 void TestHistoryPanel::initTestCase()
@@ -330,6 +337,42 @@ void TestHistoryPanel::failedThumbnailBannerAndRetry()
     QVERIFY(!banner->isVisible());
     for (int i = 0; i < table->topLevelItemCount(); ++i)
         QCOMPARE(table->topLevelItem(i)->text(HistoryPanel::ColThumb), QString());
+}
+
+// A FIFO where the picture was is no moved file: the banner and the row's
+// tooltip say it is no regular file, in the words every refusal of one uses.
+void TestHistoryPanel::failedThumbnailOfAFifoSaysWhy()
+{
+    const qint64 id = shotWithFile(QStringLiteral("piped.png"), 30, 20);
+    const QString path = StorageService::instance().findShot(id).path;
+    QVERIFY(QFile::remove(path));
+    QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+
+    HistoryPanel panel;
+    panel.show();
+    QVERIFY(waitDecodes(panel));
+    QVERIFY(panel.failedThumbs().contains(id));
+    QString why;
+    QVERIFY(!isRegularFile(path, &why));
+    QStringList texts;
+    for (ui::Banner* b : panel.findChildren<ui::Banner*>()) {
+        if (b->kind() == ui::Banner::Kind::Danger && b->isVisible()) {
+            for (QLabel* l : b->findChildren<QLabel*>())
+                texts << l->text();
+        }
+    }
+    const QString all = texts.join(QLatin1Char('|'));
+    QVERIFY2(all.contains(why.toHtmlEscaped()), qPrintable(all));
+    QVERIFY2(!all.contains(QStringLiteral("移走")), qPrintable(all));
+    auto* table = panel.findChild<QTreeWidget*>(QStringLiteral("HistoryTable"));
+    bool rowSaysWhy = false;
+    for (int i = 0; i < table->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = table->topLevelItem(i);
+        if (row->data(HistoryPanel::ColIndex, HistoryPanel::kIdRole).toLongLong() == id)
+            rowSaysWhy = row->toolTip(HistoryPanel::ColThumb).contains(QStringLiteral("FIFO"));
+    }
+    QVERIFY(rowSaysWhy);
+    QVERIFY(QFile::remove(path));
 }
 
 void TestHistoryPanel::badges()
@@ -849,6 +892,11 @@ void TestHistoryPanel::capacityBanner()
                 banner = b;
         }
         QVERIFY(banner && banner->isVisible());
+        // It tells the order the store trims in: AI-saved pictures first.
+        QStringList texts;
+        for (QLabel* l : banner->findChildren<QLabel*>())
+            texts << l->text();
+        QVERIFY2(texts.filter(QStringLiteral("最旧的 AI 截图")).size() == 1, qPrintable(texts.join('|')));
         QSignalSpy settings(&panel, &HistoryPanel::capacitySettingsRequested);
         for (QPushButton* b : banner->findChildren<QPushButton*>()) {
             if (b->accessibleName() == QStringLiteral("打开容量设置"))
@@ -929,6 +977,54 @@ void TestHistoryPanel::longNameKeepsItsEnds()
     QVERIFY(shown->text().endsWith(QStringLiteral("_0959.png")));
     QVERIFY(shown->text().contains(QChar(0x2026)));
     QVERIFY(shown->toolTip().contains(name));
+}
+
+void TestHistoryPanel::toolbarWholeAtEveryWidth_data()
+{
+    // The page's width in the hub; whether the toolbar keeps one row.
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("oneRow");
+    QTest::newRow("wide") << 1500 << true;
+    QTest::newRow("as narrow as the hub goes") << 640 << false;
+}
+
+void TestHistoryPanel::toolbarWholeAtEveryWidth()
+{
+    QFETCH(int, width);
+    QFETCH(bool, oneRow);
+    HistoryPanel panel;
+    panel.setEmbedded(true);
+    panel.resize(width, 700);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    auto* bar = panel.findChild<QFrame*>(QStringLiteral("HistoryToolbar"));
+    QVERIFY(bar);
+    auto* search = panel.findChild<QLineEdit*>(QStringLiteral("SearchEdit"));
+    auto* refresh = ui::findByControlId<QPushButton>(bar, QStringLiteral("history-refresh"));
+    QVERIFY(search && refresh);
+    // Every control as wide as its text needs, and inside the bar.
+    QTRY_VERIFY(bar->width() == panel.width());
+    QCoreApplication::processEvents();
+    for (QWidget* w : bar->findChildren<QWidget*>()) {
+        // (The search field's own icon buttons are the field's.)
+        if (!w->isVisible() || !(qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w)) ||
+            qobject_cast<QLineEdit*>(w->parentWidget()))
+            continue;
+        const QString what = QLatin1String(w->metaObject()->className()) + QLatin1Char(' ') +
+                             (qobject_cast<QAbstractButton*>(w) ? qobject_cast<QAbstractButton*>(w)->text() : QString());
+        QVERIFY2(w->width() >= w->sizeHint().width(), qPrintable(what));
+        const QRect inBar(w->mapTo(bar, QPoint(0, 0)), w->size());
+        QVERIFY2(bar->rect().contains(inBar), qPrintable(what));
+    }
+    QVERIFY(search->width() >= search->minimumSizeHint().width());
+    const int searchRow = search->mapTo(bar, search->rect().center()).y();
+    const int refreshRow = refresh->mapTo(bar, refresh->rect().center()).y();
+    if (oneRow) {
+        QCOMPARE(bar->height(), 54);
+        QVERIFY(qAbs(searchRow - refreshRow) <= 2);
+    } else {
+        QVERIFY(refreshRow > searchRow + search->height() / 2);
+    }
 }
 
 TESSARY_TEST_MAIN(TestHistoryPanel)

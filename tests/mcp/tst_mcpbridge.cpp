@@ -40,6 +40,7 @@
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTranslator>
 #include <QThread>
 #include <QTimer>
 #include <QtTest>
@@ -154,6 +155,8 @@ private Q_SLOTS:
     void oversizedLines();
     void boundedBuffersAndConnections();
     void refusedClientsReadTheirLine();
+    void busyLineFollowsTheInterfaceLanguage_data();
+    void busyLineFollowsTheInterfaceLanguage();
     void waitingToolHoldsNoOneElse();
     void secondListenerForStrippedClients();
     void staleAndLiveNames();
@@ -716,6 +719,34 @@ input()
     QTRY_COMPARE(bridge.connectionCount(), 0);
     watch.stop();
     QCOMPARE(socat(R"(printf '{"name":"echo","arguments":{"n":12}}\n')"), QStringList{R"(T:{"n":12})"});
+}
+
+void TestMcpBridge::busyLineFollowsTheInterfaceLanguage_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("Chinese") << false << QStringLiteral("连接已达上限");
+    QTest::newRow("English") << true << QStringLiteral("most MCP connections");
+}
+
+void TestMcpBridge::busyLineFollowsTheInterfaceLanguage()
+{
+    QFETCH(bool, english);
+    QFETCH(QString, words);
+    QTranslator translator;
+    if (english) {
+        QVERIFY(translator.load(QStringLiteral(":/i18n/tessary_en_US.qm")));
+        QCoreApplication::installTranslator(&translator);
+    }
+    const QString line = McpBridge::busyText();
+    if (english)
+        QCoreApplication::removeTranslator(&translator);
+    // The marker clients look for, then the words in the language shown.
+    QVERIFY2(line.startsWith(QStringLiteral("[busy] ")), qPrintable(line));
+    QVERIFY2(line.contains(words), qPrintable(line));
+    QVERIFY2(line.contains(QString::number(McpBridge::kMaxConnections)), qPrintable(line));
+    static const QRegularExpression han(QStringLiteral("\\p{Han}"));
+    QCOMPARE(line.contains(han), !english);
 }
 
 void TestMcpBridge::waitingToolHoldsNoOneElse()

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -475,18 +476,24 @@ private slots:
                     out << w;
             return out;
         };
-        QCOMPARE(lineWidgets().size(), 1);
-        QCOMPARE(lineWidgets().first()->findChildren<ui::Kbd*>().size(), 3);
-        // Global keys do nothing on this desktop: shown muted, each saying so
-        // for the whole key and where recording is started instead.
-        for (ui::Kbd* chip : lineWidgets().first()->findChildren<ui::Kbd*>()) {
-            QVERIFY(chip->isMuted());
-            QVERIFY(chip->toolTip().contains(QStringLiteral("Ctrl+Alt+R")));
-            QVERIFY(chip->toolTip().contains(QStringLiteral("开始录制")));
-        }
-        // The hint says how a recording is stopped here, not that the keys do it.
+        // The hotkey service holds no key here: no keys are shown as if they
+        // worked, and the hint says how a recording is stopped, not that the
+        // keys do it.
+        QVERIFY(lines->isHidden());
+        QVERIFY(lineWidgets().isEmpty());
         QVERIFY(!hint->text().isEmpty());
         QVERIFY(!hint->text().contains(QStringLiteral("同一组键停止")));
+
+        // Where the service holds the key, it is shown, one chip per part.
+        ui::setGlobalKeyQuery([](const QKeySequence&) { return true; });
+        const auto restore = qScopeGuard([] { ui::setGlobalKeyQuery({}); });
+        page.setHotkey(QStringLiteral("Ctrl+Alt+R"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!lines->isHidden());
+        QCOMPARE(lineWidgets().size(), 1);
+        QCOMPARE(lineWidgets().first()->findChildren<ui::Kbd*>().size(), 3);
+        for (ui::Kbd* chip : lineWidgets().first()->findChildren<ui::Kbd*>())
+            QVERIFY(!chip->isHidden());
 
         page.setHotkey(QStringLiteral("Ctrl+Shift+Alt+Meta+PgDown"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

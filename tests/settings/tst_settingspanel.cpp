@@ -15,6 +15,7 @@
 #include "ui/palette.h"
 #include "ui/switch.h"
 #include "tests/settings/settingstest.h"
+#include "tests/support/accessiblenames.h"
 #include "tests/support/testbounds.h"
 #include "tests/support/testenv.h"
 
@@ -118,8 +119,8 @@ private Q_SLOTS:
         auto* general = named<QPushButton>(&p, QStringLiteral("settings-tab-general"));
         auto* hotkeys = named<QPushButton>(&p, QStringLiteral("settings-tab-hotkeys"));
         QVERIFY(general && hotkeys);
-        QCOMPARE(general->accessibleDescription(), QStringLiteral("selected"));
-        QCOMPARE(hotkeys->accessibleDescription(), QStringLiteral("normal"));
+        QCOMPARE(general->accessibleDescription(), QStringLiteral("当前显示的设置页"));
+        QCOMPARE(hotkeys->accessibleDescription(), QStringLiteral("切换到这一页设置"));
         QVERIFY(general->styleSheet().contains(QStringLiteral("font-weight:bold")));
         QVERIFY(hotkeys->styleSheet().isEmpty());
         QCOMPARE(SettingsPanel::tabSpecs().size(), 7);
@@ -127,6 +128,25 @@ private Q_SLOTS:
             QVERIFY2(named<QPushButton>(&p, QLatin1String(name)), name);
         // The bottom bar offers the reset to factory values.
         QVERIFY(!named<QPushButton>(&p, QStringLiteral("settings-reset"))->isHidden());
+    }
+
+    // What a screen reader reads on every tab: a name for each control that
+    // takes the focus, and words, not the ids code finds them by.
+    void everyControlNamedForPeople()
+    {
+        SettingsPanel& p = page();
+        p.resize(1100, 800);
+        p.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&p));
+        QStringList faults;
+        for (int tab = 0; tab < SettingsPanel::tabSpecs().size(); ++tab) {
+            p.showTab(SettingsPanel::Tab(tab));
+            QCoreApplication::processEvents();
+            for (const QString& fault : test::accessibleNameFaults(&p))
+                faults << QStringLiteral("tab %1: ").arg(tab) + fault;
+        }
+        p.hide();
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
     }
 
     void tabSwitch_data()

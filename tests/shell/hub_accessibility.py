@@ -6,9 +6,10 @@ path and a language ("en_US" or "zh_CN"): the script writes that language
 into a fresh settings file, starts the program with accessibility on, opens
 each page of the hub in turn ("tessary --hub PAGE" to the running instance)
 and walks the tree the program offers to assistive technology. Every control
-that can take the keyboard focus must have a name, and its description, when
-it has one, must be words for a person, not an id meant for code
-("hub-capture-region", "rec.scope.window"). Exits 1 listing what is wrong.
+that can take the keyboard focus must have a name, and its name and its
+description, when it has one, must be words for a person, not an id meant
+for code ("hub-capture-region", "rec.scope.window", "settings-apply"). The
+settings page is walked on each of its tabs. Exits 1 listing what is wrong.
 """
 
 import os
@@ -21,6 +22,9 @@ import pyatspi
 
 PROGRAM, LANGUAGE = sys.argv[1], sys.argv[2]
 PAGES = ["start", "history", "record", "pins", "ai", "workflow", "sandbox", "mcp", "settings"]
+# Then every tab of the settings page ("tessary --settings N"); the chat
+# window is the "ai" page's.
+SETTINGS_TABS = 7
 # An id: lower-case ASCII words joined by ".", "-" or "_", and nothing else.
 ID = re.compile(r"^[a-z0-9]+(?:[._-][a-z0-9]+)+$")
 # What can take the focus and is worked by a person.
@@ -123,10 +127,12 @@ def main():
     proc = subprocess.Popen([PROGRAM, "--hub", "start"], env=env, stdout=log, stderr=log)
     problems = []
     counted = 0
+    views = [(page, ["--hub", page]) for page in PAGES]
+    views += [("settings:%d" % tab, ["--settings", str(tab)]) for tab in range(SETTINGS_TABS)]
     try:
-        for page in PAGES:
+        for page, command in views:
             if page != "start":
-                subprocess.run([PROGRAM, "--hub", page], env=env, stdout=log, stderr=log, timeout=60)
+                subprocess.run([PROGRAM] + command, env=env, stdout=log, stderr=log, timeout=60)
             # The page is there once its controls stop changing.
             found, last, steady, start = [], -1, 0, time.time()
             while time.time() - start < DEADLINE:
@@ -147,6 +153,10 @@ def main():
                 description = (n.description or "").strip()
                 if not name:
                     problems.append("%s: no name: %s" % (page, where(n)))
+                # (A combo box's name is its current value here, as Qt gives
+                # it on Linux: a model's own name may look like an id.)
+                elif ID.match(name) and n.getRole() != pyatspi.ROLE_COMBO_BOX:
+                    problems.append("%s: name is an id (%s): %s" % (page, name, where(n)))
                 if description and ID.match(description):
                     problems.append("%s: description is an id (%s): %s" % (page, description, where(n)))
             print("%-9s %3d controls" % (page, len(found)), flush=True)
@@ -156,7 +166,7 @@ def main():
             proc.wait(timeout=30)
         except subprocess.TimeoutExpired:
             proc.kill()
-    print("%d controls on %d pages (%s), %d problems" % (counted, len(PAGES), LANGUAGE, len(problems)))
+    print("%d controls on %d views (%s), %d problems" % (counted, len(views), LANGUAGE, len(problems)))
     for p in problems:
         print("FAIL " + p)
     return 1 if problems else 0

@@ -332,6 +332,26 @@ private Q_SLOTS:
         QCOMPARE(forward.at(0).at(0).value<Page>(), page);
     }
 
+    void pinCountSaidOnceOnThePinsPage()
+    {
+        ControlCenter& hub = *m_hub;
+        const QList<QLabel*> lines = labelsNamed(&hub, QStringLiteral("HubStatusText"));
+        QLabel* pinLine = lines.at(2);
+        hub.setPinSummary(QStringLiteral("桌面上没有钉图"));
+        hub.showPage(Page::History);
+        QVERIFY(!pinLine->isHidden());
+        // The pins page says it in the middle itself.
+        hub.showPage(Page::Pins);
+        hub.setPanelSummary(QStringLiteral("桌面上没有钉图"));
+        QVERIFY(pinLine->isHidden());
+        int saying = 0;
+        for (QLabel* line : lines)
+            saying += !line->isHidden() && line->text() == QStringLiteral("桌面上没有钉图");
+        QCOMPARE(saying, 1);
+        hub.showPage(Page::Start);
+        QVERIFY(!pinLine->isHidden());
+    }
+
     void showPageAsksForMissingPanels()
     {
         ControlCenter& hub = *m_hub;
@@ -902,10 +922,12 @@ private Q_SLOTS:
         QStringList texts;
         for (QLabel* l : card->findChildren<QLabel*>())
             texts << l->text();
-        // A global hotkey is a muted key chip, and the card says it does nothing here.
+        // A global hotkey not held is no chip on the card, and the card says it
+        // does nothing here.
         for (ui::Kbd* key : card->findChildren<ui::Kbd*>()) {
             texts << key->text();
             QVERIFY(key->isMuted());
+            QVERIFY(key->isHidden());
             QVERIFY(key->toolTip().contains(key->text()));
             QVERIFY(card->toolTip().contains(QStringLiteral("不可用")));
         }

@@ -155,7 +155,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("tooltip");
         QTest::newRow("release") << false << true << "F6" << "Tessary · F6 截图";
         QTest::newRow("developer build") << true << true << "F6" << "[DEV] Tessary · F6 截图";
-        QTest::newRow("cleared key") << false << true << "" << "Tessary ·  截图";
+        QTest::newRow("cleared key") << false << true << "" << "Tessary · 右键点图标截图";
         // A key that does nothing outside the program is not offered.
         QTest::newRow("no global hotkeys") << false << false << "F6" << "Tessary · 右键点图标截图";
         QTest::newRow("no global hotkeys, developer build") << true << false << "F6" << "[DEV] Tessary · 右键点图标截图";
@@ -168,8 +168,9 @@ private Q_SLOTS:
         QFETCH(QString, tooltip);
         if (dev)
             qputenv("TESSARY_DEV", "1");
-        ui::setGlobalHotkeysAvailable(globalKeys);
-        const auto restore = qScopeGuard([] { ui::setGlobalHotkeysAvailable(HotkeyService::isAvailable()); });
+        // As the hotkey service would answer with every key held, or none.
+        ui::setGlobalKeyQuery([globalKeys](const QKeySequence&) { return globalKeys; });
+        const auto restore = qScopeGuard([] { ui::setGlobalKeyQuery({}); });
         ConfigManager::instance().setCaptureRegionHotkey(QKeySequence(regionKeys));
         m_tray->initialize();
         ConfigManager::instance().setCaptureRegionHotkey(QKeySequence(QStringLiteral("F6")));
@@ -346,11 +347,12 @@ private Q_SLOTS:
         m_tray->initialize();
         QMenu* menu = m_tray->menu();
         QCOMPARE(rowByPath(menu, "区域截图")->shortcut(), QKeySequence(QStringLiteral("F6")));
-        // No global hotkeys on this desktop: the key is shown, muted, and the
-        // row's tooltip says so and that the row itself is the way in.
-        QVERIFY(!HotkeyService::isAvailable());
+        // The hotkey service holds no key on this desktop: the key is left out
+        // of the row, and the row's tooltip says so and that the row itself is
+        // the way in.
+        QCOMPARE(HotkeyService::instance().registeredCount(), 0);
         QAction* region = rowByPath(menu, "区域截图");
-        QVERIFY(region->isShortcutVisibleInContextMenu());
+        QVERIFY(!region->isShortcutVisibleInContextMenu());
         QVERIFY(ui::KeyMenu::rowKeyMuted(region));
         QVERIFY(region->toolTip().contains(QStringLiteral("F6")));
         QVERIFY(region->toolTip().contains(QStringLiteral("不可用")));

@@ -10,6 +10,7 @@
 #include "tests/ai/aiserverfixture.h"
 #include "tests/ocr/aitestprofile.h"
 #include "tests/support/testenv.h"
+#include "ui/controlid.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -38,10 +39,10 @@ QPixmap picture()
     return QPixmap::fromImage(image);
 }
 
-QPushButton* buttonNamed(QWidget* w, const QString& accessible)
+QPushButton* buttonNamed(QWidget* w, const QString& id)
 {
     for (QPushButton* b : w->findChildren<QPushButton*>())
-        if (b->accessibleName() == accessible)
+        if (ui::controlId(b) == id)
             return b;
     return nullptr;
 }

@@ -20,6 +20,7 @@
 #include "mcp/tools/mcptools_families.h"
 #include "platform/automationarmer.h"
 #include "tests/ai/aiserverfixture.h"
+#include "tests/support/accessiblenames.h"
 #include "tests/support/testbounds.h"
 #include "tests/support/testenv.h"
 
@@ -170,6 +171,25 @@ private slots:
         QTest::keyClicks(m_dlg->inputField(), QStringLiteral("half"));
         delete m_dlg;
         QCOMPARE(AiChatDialog::liveInstanceCount(), 0);
+    }
+
+    // What a screen reader reads in the chat window, empty and with an
+    // answer and a picture waiting: every control that takes the focus is
+    // named in words, none by the id code finds it by.
+    void everyControlNamedForPeople()
+    {
+        m_dlg->present();
+        QVERIFY(QTest::qWaitForWindowExposed(m_dlg));
+        QStringList faults = test::accessibleNameFaults(m_dlg);
+        QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("empty: ") + faults.join('\n')));
+        scenario({{"name", "text"}, {"text", QStringLiteral("好的。")}});
+        m_dlg->setPendingAttachment(QPixmap(32, 16));
+        typeAndEnter(QStringLiteral("你好"));
+        QTRY_VERIFY(!m_dlg->stopButton()->isVisible());
+        m_dlg->setPendingAttachment(QPixmap(32, 16));
+        QCoreApplication::processEvents();
+        faults = test::accessibleNameFaults(m_dlg);
+        QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("answered: ") + faults.join('\n')));
     }
 
     void blankInputSendsNothing()

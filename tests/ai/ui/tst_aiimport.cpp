@@ -13,6 +13,7 @@
 #include "tests/support/apphost.h"
 #include "tests/support/testenv.h"
 #include "ui/button.h"
+#include "ui/controlid.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -79,7 +80,7 @@ QPushButton* fetchButton(const QWidget* w)
 {
     for (QPushButton* b : w->findChildren<QPushButton*>()) {
         // A replaced preview waits for its deletion hidden.
-        if (b->accessibleName() == "ai-import-fetch" && b->isVisibleTo(w))
+        if (ui::controlId(b) == QLatin1String("ai-import-fetch") && b->isVisibleTo(w))
             return b;
     }
     return nullptr;
