@@ -35,10 +35,15 @@ using storagedb::errorText;
 const char* const kCategoryTokens[] = {"screenshot", "annotated", "recording", "ai",
                                        "recognition"};
 
-// The columns of a record, in readShot's order, up to the table they come from.
-const char kShotSelect[] =
+}  // namespace
+
+const char storagedb::kShotSelect[] =
     "SELECT id, filename, path, width, height, size_bytes, format, sha256, ocr_text, "
     "created_at, pinned, category, duration_ms, fps FROM ";
+
+namespace {
+
+using storagedb::kShotSelect;
 
 // Tags are read for many entries at once; this many ids per statement keeps
 // the text far below SQLite's statement limits.
@@ -273,7 +278,9 @@ bool storedTimesDescend(const QVariantList& times)
     return true;
 }
 
-ShotRecord readShot(const QSqlQuery& q)
+}  // namespace
+
+ShotRecord storagedb::readShot(const QSqlQuery& q)
 {
     ShotRecord r;
     r.id = q.value(0).toLongLong();
@@ -292,6 +299,10 @@ ShotRecord readShot(const QSqlQuery& q)
     r.fps = q.value(13).toInt();
     return r;
 }
+
+namespace {
+
+using storagedb::readShot;
 
 // Removes the entry's copy in the internal-copy folder; the user's own file
 // outside it is never touched here.

@@ -4,6 +4,8 @@
 #include "mcp/setup/mcpsetup_p.h"
 
 #include "core/atomicfile.h"
+#include "core/logging.h"
+#include "core/pathdisplay.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -11,6 +13,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QObject>
 #include <QStringDecoder>
 
 #include <cmath>
@@ -28,6 +31,51 @@ QString uniqueBackupPath(const QString& path)
         if (!QFileInfo::exists(candidate) && !QFileInfo(candidate).isSymLink())
             return candidate;
     }
+}
+
+bool readWhole(const QString& path, QByteArray* bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    *bytes = file.readAll();
+    return file.error() == QFileDevice::NoError;
+}
+
+bool prepareInstall(const QString& path, InstallResult& res, QByteArray* bytes)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir(folder).exists() && !QDir().mkpath(folder)) {
+        res.error = QObject::tr("无法创建目录：%1").arg(folder);
+        return false;
+    }
+    bytes->clear();
+    const QFileInfo info(path);
+    if (!info.exists() || info.size() == 0)
+        return true;
+    if (!readWhole(path, bytes)) {
+        res.error = QObject::tr("无法读取：%1").arg(pathdisplay::forDisplay(path));
+        return false;
+    }
+    if (bytes->isEmpty())
+        return true;
+    const QString backup = uniqueBackupPath(path);
+    if (!writeBackup(path, *bytes, backup)) {
+        res.error = QObject::tr("备份失败：%1").arg(backup);
+        return false;
+    }
+    res.backupPath = backup;
+    return true;
+}
+
+bool writeClientFile(const QString& path, const QByteArray& bytes, const char* what, InstallResult& res)
+{
+    QString writeError;
+    if (writeFileAtomically(path, bytes, &writeError))
+        return true;
+    res.error = QObject::tr("无法写入：%1").arg(pathdisplay::forDisplay(path));
+    qCWarning(txService).noquote() << QStringLiteral("%1 · path=%2 · %3").arg(QLatin1String(what), path, writeError);
+    return false;
 }
 
 QString normalizePath(const QString& path)

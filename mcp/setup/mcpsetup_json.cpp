@@ -105,61 +105,38 @@ InstallResult installToFile(const QString& path, ClientFormat format)
     if (format == ClientFormat::TomlCodex)
         return tomlInstall(path);
 
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir(folder).exists() && !QDir().mkpath(folder)) {
-        res.error = QObject::tr("无法创建目录：%1").arg(folder);
-        return res;
-    }
-
     const QString key = jsonTopKey(format);
     const QString entryName = serverEntryName();
     const bool commented = writesComments(format);
     QJsonObject root;
     QByteArray original;
-    const QFileInfo info(path);
-    if (info.exists() && info.size() > 0) {
-        QFile file(path);
-        QByteArray bytes;
-        bool readOk = file.open(QIODevice::ReadOnly);
-        if (readOk) {
-            bytes = file.readAll();
-            readOk = file.error() == QFileDevice::NoError;
-        }
-        if (!readOk) {
-            res.error = QObject::tr("无法读取：%1").arg(pathdisplay::forDisplay(path));
+    QByteArray bytes;
+    if (!prepareInstall(path, res, &bytes))
+        return res;
+    if (!bytes.isEmpty()) {
+        const QString& backup = res.backupPath;
+        QJsonParseError err;
+        const QJsonDocument doc = QJsonDocument::fromJson(jsonEscapeBoms(commented ? jsoncStrict(bytes) : bytes), &err);
+        QString parseProblem;
+        if (err.error != QJsonParseError::NoError)
+            parseProblem = err.errorString();
+        else if (!doc.isObject())
+            parseProblem = notObjectText(QString());
+        else if (!doc.object().contains(key) || doc.object().value(key).isObject())
+            root = doc.object();
+        else
+            parseProblem = notObjectText(key);
+        if (!parseProblem.isEmpty()) {
+            res.error = QObject::tr("原文件 JSON 解析失败：%1（已备份到 %2，未修改原文件）").arg(parseProblem, backup);
             return res;
         }
-        if (!bytes.isEmpty()) {
-            const QString backup = uniqueBackupPath(path);
-            if (!writeBackup(path, bytes, backup)) {
-                res.error = QObject::tr("备份失败：%1").arg(backup);
-                return res;
-            }
-            res.backupPath = backup;
-
-            QJsonParseError err;
-            const QJsonDocument doc = QJsonDocument::fromJson(jsonEscapeBoms(commented ? jsoncStrict(bytes) : bytes), &err);
-            QString parseProblem;
-            if (err.error != QJsonParseError::NoError)
-                parseProblem = err.errorString();
-            else if (!doc.isObject())
-                parseProblem = notObjectText(QString());
-            else if (!doc.object().contains(key) || doc.object().value(key).isObject())
-                root = doc.object();
-            else
-                parseProblem = notObjectText(key);
-            if (!parseProblem.isEmpty()) {
-                res.error = QObject::tr("原文件 JSON 解析失败：%1（已备份到 %2，未修改原文件）").arg(parseProblem, backup);
-                return res;
-            }
-            // A file edited in place keeps its numbers as written.
-            QString lost;
-            if (!commented && !jsonNumbersSurvive(bytes, &lost)) {
-                res.error = QObject::tr("原文件含有无法原样保留的数值 %1（已备份到 %2，未修改原文件）").arg(lost, backup);
-                return res;
-            }
-            original = bytes;
+        // A file edited in place keeps its numbers as written.
+        QString lost;
+        if (!commented && !jsonNumbersSurvive(bytes, &lost)) {
+            res.error = QObject::tr("原文件含有无法原样保留的数值 %1（已备份到 %2，未修改原文件）").arg(lost, backup);
+            return res;
         }
+        original = bytes;
     }
 
     QJsonObject servers;
@@ -191,12 +168,8 @@ InstallResult installToFile(const QString& path, ClientFormat format)
                         .arg(notObjectText(QString()), res.backupPath);
         return res;
     }
-    QString writeError;
-    if (!writeFileAtomically(path, written, &writeError)) {
-        res.error = QObject::tr("无法写入：%1").arg(pathdisplay::forDisplay(path));
-        qCWarning(txService).noquote() << QStringLiteral("MCP install write failed · path=%1 · %2").arg(path, writeError);
+    if (!writeClientFile(path, written, "MCP install write failed", res))
         return res;
-    }
     res.ok = true;
     qCInfo(txService).noquote()
         << QStringLiteral("MCP install OK · key=%1 · entry=%2 · path=%3 · replaced=%4 · staleRemoved=%5 · backup=%6")
@@ -252,12 +225,8 @@ InstallResult removeFromFile(const QString& path, ClientFormat format)
         res.error = QObject::tr("原文件 JSON 解析失败，未改动");
         return res;
     }
-    QString writeError;
-    if (!writeFileAtomically(path, written, &writeError)) {
-        res.error = QObject::tr("无法写入：%1").arg(pathdisplay::forDisplay(path));
-        qCWarning(txService).noquote() << QStringLiteral("MCP remove write failed · path=%1 · %2").arg(path, writeError);
+    if (!writeClientFile(path, written, "MCP remove write failed", res))
         return res;
-    }
     res.ok = true;
     res.replaced = true;
     qCInfo(txService).noquote() << QStringLiteral("MCP remove OK · key=%1 · entry=%2 · path=%3 · backup=%4")

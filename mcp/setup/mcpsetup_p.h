@@ -122,6 +122,18 @@ QString tomlReadStringValue(const QString& valueText);
 // Decodes UTF-8 strictly; false for any invalid sequence.
 bool decodeUtf8Strict(const QByteArray& bytes, QString* text);
 
+// Reads the whole file; false when it cannot be read.
+bool readWhole(const QString& path, QByteArray* bytes);
+// The first steps of an install: makes the file's folder, reads what the file
+// holds and, when it holds anything, backs that up beside it (res.backupPath).
+// False with res.error set when any of that fails; bytes stay empty for a
+// missing or empty file.
+bool prepareInstall(const QString& path, InstallResult& res, QByteArray* bytes);
+
+// Replaces the client's file whole; false with res.error set, and the fault
+// logged as `what`, when that fails.
+bool writeClientFile(const QString& path, const QByteArray& bytes, const char* what, InstallResult& res);
+
 InstallResult tomlInstall(const QString& path);
 InstallResult tomlRemove(const QString& path);
 IntegrationCheck tomlCheck(const QString& path);

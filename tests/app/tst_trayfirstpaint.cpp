@@ -14,6 +14,7 @@
 #include "shell/trayservice.h"
 #include "tests/support/testbounds.h"
 #include "tests/support/testenv.h"
+#include "tests/support/trayhost.h"
 #include "tests/support/trayicon.h"
 
 #include <QTest>
@@ -51,28 +52,22 @@ class TestTrayFirstPaint : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        m_app = std::make_unique<Application>(m_argc, m_argv);
-        m_app->initialize();
-        ConfigManager::instance().setMinimizeToTrayOnStart(true);
-        m_lock = std::make_unique<SingleInstance>();
-        QVERIFY(m_lock->tryAcquire(QString()));
+        QVERIFY(m_host.start());
     }
     void cleanupTestCase()
     {
         delete main::hubGuard.data();
-        m_app.reset();
+        m_host.stop();
     }
 
     void iconPaintedBeforeTheHubIsPrepared()
     {
-        StartupOptions options;
-        options.silent = true;
         HubStartWatch watch;
-        m_app->installEventFilter(&watch);
-        bringUpTray(options, *m_lock);
+        m_host.app()->installEventFilter(&watch);
+        m_host.bringUp();
         QVERIFY2(!watch.seen, "the hub is prepared in idle time, not during the bring-up");
         QTRY_VERIFY_WITH_TIMEOUT(hubWaitsForFirstOpening(), TrayService::kIconShownWaitMs + test::scaledMs(30000));
-        m_app->removeEventFilter(&watch);
+        m_host.app()->removeEventFilter(&watch);
         QVERIFY(watch.seen);
         QVERIFY2(watch.iconWindow, "the session's tray host embeds the icon's window");
         QVERIFY2(watch.colouredAtHubStart >= 100,
@@ -82,11 +77,7 @@ private Q_SLOTS:
     }
 
 private:
-    int m_argc = 1;
-    char m_arg0[24] = "tst_trayfirstpaint";
-    char* m_argv[2] = {m_arg0, nullptr};
-    std::unique_ptr<Application> m_app;
-    std::unique_ptr<SingleInstance> m_lock;
+    test::TrayHost m_host{"tst_trayfirstpaint"};
 };
 
 TESSARY_TEST_MAIN_NOAPP(TestTrayFirstPaint)

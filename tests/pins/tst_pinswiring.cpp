@@ -19,6 +19,7 @@
 #include "shell/trayservice.h"
 #include "tests/pins/pinstest.h"
 #include "tests/support/testenv.h"
+#include "tests/support/trayhost.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -54,16 +55,10 @@ class TestPinsWiring : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        m_app = std::make_unique<Application>(m_argc, m_argv);
-        m_app->initialize();
-        ConfigManager::instance().setMinimizeToTrayOnStart(true);
-        m_lock = std::make_unique<SingleInstance>();
-        QVERIFY(m_lock->tryAcquire(QString()));
-        StartupOptions options;
-        options.silent = true;
-        bringUpTray(options, *m_lock);
-        m_pins = m_app->findChild<PinManager*>();
-        m_capture = m_app->findChild<CaptureManager*>();
+        QVERIFY(m_host.start());
+        m_host.bringUp();
+        m_pins = m_host.app()->findChild<PinManager*>();
+        m_capture = m_host.app()->findChild<CaptureManager*>();
         QVERIFY(m_pins);
         QVERIFY(m_capture);
         QVERIFY(StorageService::instance().isReady());
@@ -216,11 +211,7 @@ private Q_SLOTS:
     }
 
 private:
-    int m_argc = 1;
-    char m_arg0[20] = "tst_pinswiring";
-    char* m_argv[2] = {m_arg0, nullptr};
-    std::unique_ptr<Application> m_app;
-    std::unique_ptr<SingleInstance> m_lock;
+    test::TrayHost m_host{"tst_pinswiring"};
     PinManager* m_pins = nullptr;
     CaptureManager* m_capture = nullptr;
 };

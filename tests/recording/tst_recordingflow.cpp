@@ -13,6 +13,7 @@
 #include "recording/recordingservice.h"
 #include "tests/recording/gifpeers.h"
 #include "tests/recording/recordingtest.h"
+#include "tests/support/apphost.h"
 #include "tests/support/testenv.h"
 
 #include <QClipboard>
@@ -99,9 +100,7 @@ class TestRecordingFlow : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        m_app = std::make_unique<Application>(m_argc, m_argv);
-        m_app->initialize();
-        ConfigManager::instance().setLanguage(QStringLiteral("zh_CN"));
+        m_appHost.start(QStringLiteral("zh_CN"));
         test::rec::originalPath();
         const QString tmp = test::testHome() + QStringLiteral("/tmp");
         QDir().mkpath(tmp);
@@ -149,7 +148,7 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         recording::setDesktopOpener({});
-        m_app.reset();
+        m_appHost.stop();
     }
 
     void pureRules_data()
@@ -533,10 +532,7 @@ private Q_SLOTS:
     }
 
 private:
-    int m_argc = 1;
-    char m_arg0[24] = "tst_recordingflow";
-    char* m_argv[2] = {m_arg0, nullptr};
-    std::unique_ptr<Application> m_app;
+    test::AppHost m_appHost{"tst_recordingflow"};
     QObject* m_context = nullptr;
     QList<bool> m_tray;
     QList<QUrl> m_opened;

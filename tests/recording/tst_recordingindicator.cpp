@@ -7,6 +7,7 @@
 #include "recording/recordingframe.h"
 #include "recording/recordingindicator.h"
 #include "tests/platform/platformtest.h"
+#include "tests/support/apphost.h"
 #include "tests/support/testenv.h"
 
 #include <QFile>
@@ -55,11 +56,9 @@ class TestRecordingIndicator : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        m_app = std::make_unique<Application>(m_argc, m_argv);
-        m_app->initialize();
-        ConfigManager::instance().setLanguage(QStringLiteral("zh_CN"));
+        m_appHost.start(QStringLiteral("zh_CN"));
     }
-    void cleanupTestCase() { m_app.reset(); }
+    void cleanupTestCase() { m_appHost.stop(); }
 
     void placement_data()
     {
@@ -278,10 +277,7 @@ private Q_SLOTS:
     }
 
 private:
-    int m_argc = 1;
-    char m_arg0[24] = "tst_recordingindicator";
-    char* m_argv[2] = {m_arg0, nullptr};
-    std::unique_ptr<Application> m_app;
+    test::AppHost m_appHost{"tst_recordingindicator"};
 };
 
 TESSARY_TEST_ENTRY(argc, argv)

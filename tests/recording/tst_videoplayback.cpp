@@ -9,6 +9,7 @@
 #include "recording/videoplayback.h"
 #include "recording/videoplayerwindow.h"
 #include "tests/recording/gifpeers.h"
+#include "tests/support/apphost.h"
 #include "tests/support/testenv.h"
 
 #include <QBuffer>
@@ -78,9 +79,7 @@ class TestVideoPlayback : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        m_app = std::make_unique<Application>(m_argc, m_argv);
-        m_app->initialize();
-        ConfigManager::instance().setLanguage(QStringLiteral("zh_CN"));
+        m_appHost.start(QStringLiteral("zh_CN"));
         recording::setDesktopOpener([this](const QUrl& url) {
             m_opened.append(url);
             return m_openerAnswers;
@@ -89,7 +88,7 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         recording::setDesktopOpener({});
-        m_app.reset();
+        m_appHost.stop();
     }
 
     void pngFolderInNameOrder()
@@ -430,10 +429,7 @@ private Q_SLOTS:
     }
 
 private:
-    int m_argc = 1;
-    char m_arg0[24] = "tst_videoplayback";
-    char* m_argv[2] = {m_arg0, nullptr};
-    std::unique_ptr<Application> m_app;
+    test::AppHost m_appHost{"tst_videoplayback"};
     QList<QUrl> m_opened;
     bool m_openerAnswers = true;
 };

@@ -9,6 +9,7 @@
 #include "ai/ui/providerpicker.h"
 #include "core/application.h"
 #include "core/configmanager.h"
+#include "tests/support/apphost.h"
 #include "tests/support/testenv.h"
 #include "ui/button.h"
 #include "ui/formrow.h"
@@ -53,9 +54,7 @@ class TestAiAccess : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        m_app = std::make_unique<Application>(m_argc, m_argv);
-        m_app->initialize();
-        ConfigManager::instance().setLanguage(QStringLiteral("zh_CN"));
+        m_appHost.start(QStringLiteral("zh_CN"));
         QVERIFY2(aiprofile::Spec::instance().error.isEmpty(), qPrintable(aiprofile::Spec::instance().error));
     }
 
@@ -445,10 +444,7 @@ private Q_SLOTS:
     }
 
 private:
-    int m_argc = 1;
-    char m_arg0[16] = "tst_aiaccess";
-    char* m_argv[2] = {m_arg0, nullptr};
-    std::unique_ptr<Application> m_app;
+    test::AppHost m_appHost{"tst_aiaccess"};
 };
 
 TESSARY_TEST_MAIN_NOAPP(TestAiAccess)

@@ -10,6 +10,7 @@
 #include "core/application.h"
 #include "core/configmanager.h"
 #include "platform/clipboardservice.h"
+#include "tests/support/apphost.h"
 #include "tests/support/testenv.h"
 #include "ui/button.h"
 #include "ui/controlid.h"
@@ -108,11 +109,9 @@ class TestAiImport : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        m_app = std::make_unique<Application>(m_argc, m_argv);
-        m_app->initialize();
-        ConfigManager::instance().setLanguage(QStringLiteral("zh_CN"));
+        m_appHost.start(QStringLiteral("zh_CN"));
         ConfigManager::instance().setTheme(qEnvironmentVariable("TESSARY_SHOT_THEME", QStringLiteral("light")));
-        m_app->applyTheme();
+        m_appHost.app()->applyTheme();
         m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_server.start("python3", {QStringLiteral(TESSARY_SOURCE_DIR "/tests/support/aisettingsserver.py"),
                                    QDir(test::testHome()).filePath("aisettingsserver.log")});
@@ -574,10 +573,7 @@ private:
         m_server.waitForBytesWritten(2000);
     }
 
-    int m_argc = 1;
-    char m_arg0[16] = "tst_aiimport";
-    char* m_argv[2] = {m_arg0, nullptr};
-    std::unique_ptr<Application> m_app;
+    test::AppHost m_appHost{"tst_aiimport"};
     QProcess m_server;
     QString m_host;
 };

@@ -15,6 +15,7 @@
 #include "core/configmanager.h"
 #include "core/keyring.h"
 #include "platform/clipboardservice.h"
+#include "tests/support/apphost.h"
 #include "tests/support/testenv.h"
 #include "ui/banner.h"
 #include "ui/button.h"
@@ -98,11 +99,9 @@ class TestAiSettings : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        m_app = std::make_unique<Application>(m_argc, m_argv);
-        m_app->initialize();
-        ConfigManager::instance().setLanguage(QStringLiteral("zh_CN"));
+        m_appHost.start(QStringLiteral("zh_CN"));
         ConfigManager::instance().setTheme(qEnvironmentVariable("TESSARY_SHOT_THEME", QStringLiteral("light")));
-        m_app->applyTheme();
+        m_appHost.app()->applyTheme();
         m_logPath = QDir(test::testHome()).filePath("aisettingsserver.log");
         m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_server.start("python3", {QStringLiteral(TESSARY_SOURCE_DIR "/tests/support/aisettingsserver.py"), m_logPath});
@@ -1077,10 +1076,7 @@ private:
         w.grab().save(dir + "/" + qEnvironmentVariable("TESSARY_SHOT_THEME", "light") + "-" + name + ".png");
     }
 
-    int m_argc = 1;
-    char m_arg0[16] = "tst_aisettings";
-    char* m_argv[2] = {m_arg0, nullptr};
-    std::unique_ptr<Application> m_app;
+    test::AppHost m_appHost{"tst_aisettings"};
     QProcess m_server;
     QString m_logPath;
     QString m_host;

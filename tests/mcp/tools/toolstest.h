@@ -19,7 +19,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPixmap>
+#include <QRect>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTest>
 #include <QVariant>
@@ -122,6 +124,49 @@ inline QString run(const QString& program, const QStringList& args, int* rc = nu
     if (code != 0 && !rc)
         qWarning() << program << args << "failed" << code << err;
     return QString::fromUtf8(out + err).trimmed();
+}
+
+// Splits the session's one X screen into the monitors <prefix>Left (960 wide)
+// and <prefix>Right (800 wide, from x 1120), 160 pixels apart. Returns what
+// xrandr lists then; empty, with its listing in *why, when it showed no
+// output to split.
+inline QString splitMonitorsWithGap(const QString& prefix, QString* why)
+{
+    const QString outputs = run(QStringLiteral("xrandr"), {QStringLiteral("--listmonitors")});
+    static const QRegularExpression outRe(QStringLiteral("\\s(\\S+)\\s*$"));
+    const QString output = outRe.match(outputs).captured(1);
+    if (output.isEmpty()) {
+        *why = outputs;
+        return QString();
+    }
+    run(QStringLiteral("xrandr"), {QStringLiteral("--setmonitor"), prefix + QStringLiteral("Left"),
+                                   QStringLiteral("960/254x1080/286+0+0"), output});
+    run(QStringLiteral("xrandr"), {QStringLiteral("--setmonitor"), prefix + QStringLiteral("Right"),
+                                   QStringLiteral("800/212x1080/286+1120+0"), QStringLiteral("none")});
+    return run(QStringLiteral("xrandr"), {QStringLiteral("--listmonitors")});
+}
+
+// The monitors of an `xrandr --listmonitors` listing, and the screens of a
+// get_screen_info layout, as rectangles in the order given.
+inline QList<QRect> listedMonitors(const QString& listing)
+{
+    static const QRegularExpression monRe(QStringLiteral("(\\d+)/\\d+x(\\d+)/\\d+\\+(-?\\d+)\\+(-?\\d+)"));
+    QList<QRect> listed;
+    for (QRegularExpressionMatchIterator it = monRe.globalMatch(listing); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        listed << QRect(m.captured(3).toInt(), m.captured(4).toInt(), m.captured(1).toInt(), m.captured(2).toInt());
+    }
+    return listed;
+}
+
+inline QList<QRect> reportedScreens(const QJsonArray& screens)
+{
+    QList<QRect> reported;
+    for (const QJsonValue& v : screens) {
+        const QJsonObject s = v.toObject();
+        reported << QRect(s.value("x").toInt(), s.value("y").toInt(), s.value("w").toInt(), s.value("h").toInt());
+    }
+    return reported;
 }
 
 // xclip keeps serving the selection until another owner takes it.

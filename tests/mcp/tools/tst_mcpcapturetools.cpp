@@ -748,15 +748,9 @@ void TestMcpCaptureTools::twoMonitorsWithGap()
     m_window.move(850, 150);
     QTRY_COMPARE(m_window.pos(), QPoint(850, 150));
     QTest::qWait(300);
-    const QString outputs = run(QStringLiteral("xrandr"), {QStringLiteral("--listmonitors")});
-    static const QRegularExpression outRe(QStringLiteral("\\s(\\S+)\\s*$"));
-    const QString output = outRe.match(outputs).captured(1);
-    QVERIFY2(!output.isEmpty(), qPrintable(outputs));
-    run(QStringLiteral("xrandr"), {QStringLiteral("--setmonitor"), QStringLiteral("TxLeft"),
-                                   QStringLiteral("960/254x1080/286+0+0"), output});
-    run(QStringLiteral("xrandr"), {QStringLiteral("--setmonitor"), QStringLiteral("TxRight"),
-                                   QStringLiteral("800/212x1080/286+1120+0"), QStringLiteral("none")});
-    const QString monitors = run(QStringLiteral("xrandr"), {QStringLiteral("--listmonitors")});
+    QString noOutput;
+    const QString monitors = splitMonitorsWithGap(QStringLiteral("Tx"), &noOutput);
+    QVERIFY2(!monitors.isEmpty(), qPrintable(noOutput));
     QVERIFY2(monitors.startsWith(QStringLiteral("Monitors: 2")), qPrintable(monitors));
 
     const ChildRun child = runChild(QRect(900, 200, 300, 100));
@@ -765,18 +759,7 @@ void TestMcpCaptureTools::twoMonitorsWithGap()
     // get_screen_info as xrandr lists the monitors.
     const QJsonArray screens = child.screenInfo.value(QStringLiteral("screens")).toArray();
     QCOMPARE(screens.size(), 2);
-    static const QRegularExpression monRe(QStringLiteral("(\\d+)/\\d+x(\\d+)/\\d+\\+(-?\\d+)\\+(-?\\d+)"));
-    QList<QRect> listed;
-    for (QRegularExpressionMatchIterator it = monRe.globalMatch(monitors); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        listed << QRect(m.captured(3).toInt(), m.captured(4).toInt(), m.captured(1).toInt(), m.captured(2).toInt());
-    }
-    QList<QRect> reported;
-    for (const QJsonValue& v : screens) {
-        const QJsonObject s = v.toObject();
-        reported << QRect(s.value("x").toInt(), s.value("y").toInt(), s.value("w").toInt(), s.value("h").toInt());
-    }
-    QCOMPARE(reported, listed);
+    QCOMPARE(reportedScreens(screens), listedMonitors(monitors));
     QCOMPARE(child.screenInfo.value(QStringLiteral("screenCount")).toInt(), 2);
 
     // Columns 0-59 of the image are the left monitor, 60-219 the gap

@@ -80,6 +80,27 @@ int listedRows(const QString& text)
     return int(text.count(QStringLiteral("\n  id=")));
 }
 
+// A shot's id with an annotation, for the tools that read its picture.
+QJsonObject shotArgs(qint64 id)
+{
+    return {{"id", id}, {"annotations", QJsonArray{QJsonObject{{"type", "line"}, {"x", 1}, {"y", 1}, {"w", 3}}}}};
+}
+
+// Each tool that reads the shot's picture answers that its file cannot be
+// read (and why, when given), with no picture.
+void expectShotFileUnreadable(qint64 id, const QString& path, const QString& why = QString())
+{
+    for (const char* tool : {"get_shot", "copy_shot_to_clipboard", "annotate_image"}) {
+        const QJsonObject r = call(tool, shotArgs(id));
+        QVERIFY2(isError(r), tool);
+        QVERIFY2(firstText(r).startsWith(QStringLiteral("Cannot read shot file: ") + path + QStringLiteral(" (")),
+                 qPrintable(firstText(r)));
+        if (!why.isEmpty())
+            QVERIFY2(firstText(r).contains(why), qPrintable(firstText(r)));
+        QVERIFY(imageOf(r).isNull());
+    }
+}
+
 }  // namespace
 
 class TestMcpHistoryTools : public QObject {
@@ -476,15 +497,10 @@ void TestMcpHistoryTools::movedFile()
     QVERIFY(QFile::rename(path, path + QStringLiteral(".moved")));
     // The store's internal copy is no stand-in for the user's file.
     QVERIFY(QFile::exists(StorageService::internalCopyPath(StorageService::instance().findShot(id).filename)));
-    const QJsonObject args{{"id", id},
-                           {"annotations", QJsonArray{QJsonObject{{"type", "line"}, {"x", 1}, {"y", 1}, {"w", 3}}}}};
-    for (const char* tool : {"get_shot", "copy_shot_to_clipboard", "annotate_image"}) {
-        const QJsonObject r = call(tool, args);
-        QVERIFY2(isError(r), tool);
-        QVERIFY2(firstText(r).startsWith(QStringLiteral("Cannot read shot file: ") + path + QStringLiteral(" (")),
-                 qPrintable(firstText(r)));
-    }
-    QCOMPARE(firstText(call("get_shot_ocr_text", args)), QStringLiteral("still here"));
+    expectShotFileUnreadable(id, path);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(firstText(call("get_shot_ocr_text", shotArgs(id))), QStringLiteral("still here"));
 }
 
 // A shot whose file became something no picture can be read from: the tools
@@ -535,17 +551,9 @@ void TestMcpHistoryTools::fileNoPicture()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(png);
     }
-    const QJsonObject args{{"id", id},
-                           {"annotations", QJsonArray{QJsonObject{{"type", "line"}, {"x", 1}, {"y", 1}, {"w", 3}}}}};
-    for (const char* tool : {"get_shot", "copy_shot_to_clipboard", "annotate_image"}) {
-        const QJsonObject r = call(tool, args);
-        QVERIFY2(isError(r), tool);
-        QVERIFY2(firstText(r).startsWith(QStringLiteral("Cannot read shot file: ") + path + QStringLiteral(" (")),
-                 qPrintable(firstText(r)));
-        if (!why.isEmpty())
-            QVERIFY2(firstText(r).contains(why), qPrintable(firstText(r)));
-        QVERIFY(imageOf(r).isNull());
-    }
+    expectShotFileUnreadable(id, path, why);
+    if (QTest::currentTestFailed())
+        return;
     const QJsonObject compared = call("compare_screenshots", QJsonObject{{"before_id", id}, {"after_id", id}});
     QVERIFY2(firstText(compared).startsWith(QStringLiteral("Cannot read shot file(s): ")), qPrintable(firstText(compared)));
     if (kind == QLatin1String("folder"))

@@ -14,6 +14,7 @@
 #include "pins/pinmanager.h"
 #include "pins/pinwindow.h"
 #include "tests/support/testenv.h"
+#include "tests/support/trayhost.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -53,11 +54,7 @@ class TestMcpPinWiring : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        m_app = std::make_unique<Application>(m_argc, m_argv);
-        m_app->initialize();
-        ConfigManager::instance().setMinimizeToTrayOnStart(true);
-        m_lock = std::make_unique<SingleInstance>();
-        QVERIFY(m_lock->tryAcquire(QString()));
+        QVERIFY(m_host.start());
     }
 
     void beforeBringUp()
@@ -71,10 +68,8 @@ private Q_SLOTS:
 
     void pinShotOpensAPin()
     {
-        StartupOptions options;
-        options.silent = true;
-        bringUpTray(options, *m_lock);
-        PinManager* pins = m_app->findChild<PinManager*>();
+        m_host.bringUp();
+        PinManager* pins = m_host.app()->findChild<PinManager*>();
         QVERIFY(pins);
         QVERIFY(McpToolDispatcher::instance().pinShotConnected());
 
@@ -100,11 +95,7 @@ private Q_SLOTS:
     }
 
 private:
-    int m_argc = 1;
-    char m_arg0[20] = "tst_mcppinwiring";
-    char* m_argv[2] = {m_arg0, nullptr};
-    std::unique_ptr<Application> m_app;
-    std::unique_ptr<SingleInstance> m_lock;
+    test::TrayHost m_host{"tst_mcppinwiring"};
 };
 
 TESSARY_TEST_MAIN_NOAPP(TestMcpPinWiring)

@@ -952,15 +952,9 @@ void TestMcpToolsRoad::twoMonitorsWithGap()
 {
     // Two monitors on the one X screen with 160 pixels between them; the
     // program starts after them, so it sees both.
-    const QString outputs = run(QStringLiteral("xrandr"), {QStringLiteral("--listmonitors")});
-    static const QRegularExpression outRe(QStringLiteral("\\s(\\S+)\\s*$"));
-    const QString output = outRe.match(outputs).captured(1);
-    QVERIFY2(!output.isEmpty(), qPrintable(outputs));
-    run(QStringLiteral("xrandr"), {QStringLiteral("--setmonitor"), QStringLiteral("RoadLeft"),
-                                   QStringLiteral("960/254x1080/286+0+0"), output});
-    run(QStringLiteral("xrandr"), {QStringLiteral("--setmonitor"), QStringLiteral("RoadRight"),
-                                   QStringLiteral("800/212x1080/286+1120+0"), QStringLiteral("none")});
-    const QString monitors = run(QStringLiteral("xrandr"), {QStringLiteral("--listmonitors")});
+    QString noOutput;
+    const QString monitors = splitMonitorsWithGap(QStringLiteral("Road"), &noOutput);
+    QVERIFY2(!monitors.isEmpty(), qPrintable(noOutput));
     QVERIFY2(monitors.startsWith(QStringLiteral("Monitors: 2")), qPrintable(monitors));
     m_pattern.setGeometry(850, 150, 400, 300);
     QTRY_COMPARE(m_pattern.pos(), QPoint(850, 150));
@@ -980,18 +974,7 @@ void TestMcpToolsRoad::twoMonitorsWithGap()
     QVERIFY2(info.startsWith(QStringLiteral("2 screen(s).")), qPrintable(info));
     const QJsonObject layout =
         QJsonDocument::fromJson(info.mid(info.indexOf(QStringLiteral("JSON:\n")) + 6).toUtf8()).object();
-    static const QRegularExpression monRe(QStringLiteral("(\\d+)/\\d+x(\\d+)/\\d+\\+(-?\\d+)\\+(-?\\d+)"));
-    QList<QRect> listed;
-    for (QRegularExpressionMatchIterator it = monRe.globalMatch(monitors); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        listed << QRect(m.captured(3).toInt(), m.captured(4).toInt(), m.captured(1).toInt(), m.captured(2).toInt());
-    }
-    QList<QRect> reported;
-    for (const QJsonValue& v : layout.value("screens").toArray()) {
-        const QJsonObject s = v.toObject();
-        reported << QRect(s.value("x").toInt(), s.value("y").toInt(), s.value("w").toInt(), s.value("h").toInt());
-    }
-    QCOMPARE(reported, listed);
+    QCOMPARE(reportedScreens(layout.value("screens").toArray()), listedMonitors(monitors));
 
     // The region across the gap: black where no monitor is (columns 60 to
     // 219), the root window's pixels as import reads them elsewhere.
