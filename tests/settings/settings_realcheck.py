@@ -23,6 +23,9 @@ import time
 
 import pyatspi
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from atspi import app_node, walk  # noqa: E402
+
 PROGRAM = sys.argv[1]
 SHOTS = os.environ.get("SETTINGS_SHOTS", "/tmp/settings-shots")
 os.makedirs(SHOTS, exist_ok=True)
@@ -49,31 +52,6 @@ def start(tab):
             return proc
         time.sleep(0.3)
     raise SystemExit("the settings page never showed up over AT-SPI")
-
-
-def app_node():
-    desktop = pyatspi.Registry.getDesktop(0)
-    for i in range(desktop.childCount):
-        a = desktop.getChildAtIndex(i)
-        if a is not None and a.name and a.name.lower().startswith("tessary"):
-            return a
-    return None
-
-
-def walk(node, depth=0):
-    if node is None or depth > 60:
-        return
-    yield node
-    try:
-        n = node.childCount
-    except Exception:
-        return
-    for i in range(n):
-        try:
-            child = node.getChildAtIndex(i)
-        except Exception:
-            continue
-        yield from walk(child, depth + 1)
 
 
 # What the script calls a control by (the control id the code uses) and the

@@ -20,6 +20,9 @@ import time
 
 import pyatspi
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from atspi import app_node, walk  # noqa: E402
+
 PROGRAM, LANGUAGE = sys.argv[1], sys.argv[2]
 PAGES = ["start", "history", "record", "pins", "ai", "workflow", "sandbox", "mcp", "settings"]
 # Then every tab of the settings page ("tessary --settings N"); the chat
@@ -40,34 +43,6 @@ DEADLINE = float(os.environ.get("TESSARY_A11Y_WAIT", "60"))
 def data_dir():
     base = os.environ.get("XDG_DATA_HOME") or os.path.join(os.environ["HOME"], ".local", "share")
     return os.path.join(base, "Morvane", "Tessary")
-
-
-def app_node():
-    desktop = pyatspi.Registry.getDesktop(0)
-    for i in range(desktop.childCount):
-        try:
-            a = desktop.getChildAtIndex(i)
-        except Exception:
-            continue
-        if a is not None and a.name and a.name.lower().startswith("tessary"):
-            return a
-    return None
-
-
-def walk(node, depth=0):
-    if node is None or depth > 80:
-        return
-    yield node
-    try:
-        n = node.childCount
-    except Exception:
-        return
-    for i in range(n):
-        try:
-            child = node.getChildAtIndex(i)
-        except Exception:
-            continue
-        yield from walk(child, depth + 1)
 
 
 def hub_window(app):
