@@ -153,6 +153,8 @@ private Q_SLOTS:
     void init()
     {
         LocalOcrEngine::instance().shutdown();
+        // What it installs is the real engine.
+        test::allowSlowStart(LocalOcrEngine::instance());
         m_app = std::make_unique<OcrAppDir>();
         LocalOcrEngine::instance().refresh();
         QDir(m_serverRoot.path() + "/site").removeRecursively();

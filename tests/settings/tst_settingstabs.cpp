@@ -512,7 +512,7 @@ private Q_SLOTS:
     {
         test::OcrAppDir appDir;
         QVERIFY2(QFileInfo::exists(test::realEngine()), qPrintable(test::realEngine()));
-        QVERIFY(!appDir.place(QStringLiteral("tessary-ocr"), test::realEngine()).isEmpty());
+        QVERIFY(!appDir.placeRealEngine().isEmpty());
         LocalOcrEngine::instance().refresh();
         {
             SettingsPanel& p = page();
