@@ -31,3 +31,31 @@ def walk(node, depth=0, deepest=80):
         except Exception:
             continue
         yield from walk(child, depth + 1, deepest)
+
+
+def walk_visible(node, depth=0, deepest=80):
+    """(node, states) for every visible node under `node`, itself first.
+
+    A node that is not visible is not entered: nothing under a hidden widget
+    is visible either, and the pages of a stack that are not shown hold most
+    of a window's nodes, so this reads a fraction of the tree, with one
+    round trip for the states of each node it does read."""
+    if node is None or depth > deepest:
+        return
+    try:
+        states = node.getState()
+    except Exception:
+        return
+    if not states.contains(pyatspi.STATE_VISIBLE):
+        return
+    yield node, states
+    try:
+        n = node.childCount
+    except Exception:
+        return
+    for i in range(n):
+        try:
+            child = node.getChildAtIndex(i)
+        except Exception:
+            continue
+        yield from walk_visible(child, depth + 1, deepest)
