@@ -3,6 +3,7 @@
 #include "pins/pinspanel.h"
 
 #include "core/displayformats.h"
+#include "core/hotkeysettings.h"
 #include "core/pathdisplay.h"
 #include "ui/banner.h"
 #include "ui/button.h"
@@ -56,6 +57,14 @@ QLabel* pageLabel(const QString& text, const char* name, QWidget* parent)
     return label;
 }
 
+// The button's chip shows the keys set for the hotkey, and follows them.
+void showHotkey(ui::Button* button, const char* hotkey)
+{
+    hotkeysettings::follow(hotkey, button, [button](const QString& keys) {
+        button->setKbd(keys, ui::KeyReach::Global, PinsPanel::tr("点这个按钮"));
+    });
+}
+
 void polishPageCard(QWidget* w)
 {
     w->ensurePolished();
@@ -96,11 +105,11 @@ void PinsPanel::buildList()
     actions->setContentsMargins(0, 0, 0, 0);
     actions->setSpacing(8);
     m_showAllBtn = new ui::Button(tr("全部显示"), ui::Button::Variant::Default, content);
-    m_showAllBtn->setKbd(QStringLiteral("F9"), ui::KeyReach::Global, tr("点这个按钮"));
+    showHotkey(m_showAllBtn, "restorePins");
     m_showAllBtn->setAccessibleName(tr("全部显示钉图"));
     connect(m_showAllBtn, &QPushButton::clicked, this, &PinsPanel::showAllRequested);
     m_hideAllBtn = new ui::Button(tr("全部隐藏"), ui::Button::Variant::Default, content);
-    m_hideAllBtn->setKbd(QStringLiteral("F8"), ui::KeyReach::Global, tr("点这个按钮"));
+    showHotkey(m_hideAllBtn, "hidePins");
     m_hideAllBtn->setAccessibleName(tr("全部隐藏钉图"));
     connect(m_hideAllBtn, &QPushButton::clicked, this, &PinsPanel::hideAllRequested);
     m_closeAllBtn = new ui::Button(tr("清空所有"), ui::Button::Variant::Danger, content);
@@ -112,7 +121,7 @@ void PinsPanel::buildList()
     m_filter->addItems({tr("全部"), tr("显示中"), tr("已隐藏"), tr("点击穿透")});
     connect(m_filter, &QComboBox::currentIndexChanged, this, [this](int) { rebuild(); });
     m_pasteBtn = new ui::Button(tr("从剪贴板钉图"), ui::Button::Variant::Primary, content);
-    m_pasteBtn->setKbd(QStringLiteral("F7"), ui::KeyReach::Global, tr("点这个按钮"));
+    showHotkey(m_pasteBtn, "pasteAsPin");
     m_pasteBtn->setAccessibleName(tr("从剪贴板钉图"));
     connect(m_pasteBtn, &QPushButton::clicked, this, &PinsPanel::pasteFromClipboardRequested);
     actions->addWidget(m_showAllBtn);
@@ -137,7 +146,7 @@ void PinsPanel::buildList()
                         "或者复制一张图后点下面的「从剪贴板钉图」。"));
     auto* emptyPaste = new ui::Button(tr("从剪贴板钉图"), ui::Button::Variant::Primary, m_empty);
     emptyPaste->setSizeVariant(ui::Button::SizeVariant::Small);
-    emptyPaste->setKbd(QStringLiteral("F7"), ui::KeyReach::Global, tr("点这个按钮"));
+    showHotkey(emptyPaste, "pasteAsPin");
     emptyPaste->setAccessibleName(tr("从剪贴板钉图（空态）"));
     connect(emptyPaste, &QPushButton::clicked, this, &PinsPanel::pasteFromClipboardRequested);
     auto* fromHistory = new ui::Button(tr("从历史里挑一张"), ui::Button::Variant::Default, m_empty);

@@ -2790,10 +2790,6 @@ Answer in English from the very first sentence.
         <translation>Hotkeys, save folder, AI, privacy</translation>
     </message>
     <message>
-        <source>快捷键速查表 F1</source>
-        <translation>Shortcut cheat sheet F1</translation>
-    </message>
-    <message>
         <source>怎么用</source>
         <translation>How to use</translation>
     </message>
@@ -2986,10 +2982,6 @@ Answer in English from the very first sentence.
         <translation>Settings is a window of its own — it is a QDialog that relies on its own modality and accept/reject life cycle; as a child widget “OK / Cancel” would stop working, so it stays a separate window.</translation>
     </message>
     <message>
-        <source>F7 从剪贴板钉图 · F8 全部隐藏 · F9 全部显示 —— 在 设置 · 快捷键 里改</source>
-        <translation>F7 pins the clipboard · F8 hides all · F9 shows all — change them in Settings · Hotkeys</translation>
-    </message>
-    <message>
         <source>把这台电脑的截屏与操作能力，以受控的方式交给外部 AI —— 每一次调用都留痕</source>
         <translation>Outside AI gets controlled use of this screen and input — every call leaves a trace</translation>
     </message>
@@ -3019,6 +3011,30 @@ Answer in English from the very first sentence.
     <message>
         <source>快捷键 %1</source>
         <translation>Hotkey %1</translation>
+    </message>
+    <message>
+        <source>%1 —— 在 设置 · 快捷键 里改</source>
+        <translation>%1 — change them in Settings · Hotkeys</translation>
+    </message>
+    <message>
+        <source>%1 从剪贴板钉图</source>
+        <translation>%1 pins the clipboard</translation>
+    </message>
+    <message>
+        <source>%1 全部隐藏</source>
+        <translation>%1 hides all</translation>
+    </message>
+    <message>
+        <source>%1 全部显示</source>
+        <translation>%1 shows all</translation>
+    </message>
+    <message>
+        <source>快捷键速查表</source>
+        <translation>Shortcut cheat sheet</translation>
+    </message>
+    <message>
+        <source>快捷键速查表 %1</source>
+        <translation>Shortcut cheat sheet %1</translation>
     </message>
 </context>
 <context>
