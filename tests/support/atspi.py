@@ -16,20 +16,25 @@ def app_node():
     return None
 
 
-def walk(node, depth=0, deepest=80):
-    """Every node under `node`, itself first; nodes that vanish are skipped."""
-    if node is None or depth > deepest:
-        return
-    yield node
+def children(node):
+    """The children of `node`; those that vanish as they are read are skipped."""
     try:
         n = node.childCount
     except Exception:
         return
     for i in range(n):
         try:
-            child = node.getChildAtIndex(i)
+            yield node.getChildAtIndex(i)
         except Exception:
             continue
+
+
+def walk(node, depth=0, deepest=80):
+    """Every node under `node`, itself first; nodes that vanish are skipped."""
+    if node is None or depth > deepest:
+        return
+    yield node
+    for child in children(node):
         yield from walk(child, depth + 1, deepest)
 
 
@@ -49,13 +54,5 @@ def walk_visible(node, depth=0, deepest=80):
     if not states.contains(pyatspi.STATE_VISIBLE):
         return
     yield node, states
-    try:
-        n = node.childCount
-    except Exception:
-        return
-    for i in range(n):
-        try:
-            child = node.getChildAtIndex(i)
-        except Exception:
-            continue
+    for child in children(node):
         yield from walk_visible(child, depth + 1, deepest)
