@@ -11,6 +11,7 @@
 #include "ui/empty.h"
 #include "ui/flowlayout.h"
 #include "ui/formrow.h"
+#include "ui/halvesrow.h"
 #include "ui/iconfactory.h"
 #include "ui/palette.h"
 #include "ui/plaintext.h"
@@ -20,6 +21,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -101,9 +103,13 @@ void PinsPanel::buildList()
                          "开了点击穿透、鼠标点不着的那张也能在这里召回。"));
     column->addWidget(m_banner);
 
-    auto* actions = new QHBoxLayout;
-    actions->setContentsMargins(0, 0, 0, 0);
-    actions->setSpacing(8);
+    // The actions for every pin, then the filter and the paste button: on
+    // one line while they fit, else the second group under the first (in
+    // English the one line needs more than the hub's narrowest page has).
+    auto* bar = new QWidget(content);
+    const ui::HalvesRow halves = ui::splitInHalves(bar, 8, Qt::AlignRight);
+    QHBoxLayout* actions = halves.firstRow;
+    QHBoxLayout* trailing = halves.secondRow;
     m_showAllBtn = new ui::Button(tr("全部显示"), ui::Button::Variant::Default, content);
     showHotkey(m_showAllBtn, "restorePins");
     m_showAllBtn->setAccessibleName(tr("全部显示钉图"));
@@ -127,10 +133,9 @@ void PinsPanel::buildList()
     actions->addWidget(m_showAllBtn);
     actions->addWidget(m_hideAllBtn);
     actions->addWidget(m_closeAllBtn);
-    actions->addStretch();
-    actions->addWidget(m_filter);
-    actions->addWidget(m_pasteBtn);
-    column->addLayout(actions);
+    trailing->addWidget(m_filter);
+    trailing->addWidget(m_pasteBtn);
+    column->addWidget(bar);
 
     m_grid = new QWidget(content);
     m_grid->setObjectName(QStringLiteral("PinGrid"));
@@ -174,24 +179,24 @@ void PinsPanel::buildSessionCard()
     hint->setObjectName(QStringLiteral("PinRowHint"));
     hint->setWordWrap(true);
     body->addWidget(hint);
-    auto* rows = new QVBoxLayout;
+    // Keys in a column as wide as the longest (at least 72 px), values beside.
+    auto* rows = new QGridLayout;
     rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(4);
+    rows->setHorizontalSpacing(8);
+    rows->setVerticalSpacing(4);
+    rows->setColumnMinimumWidth(0, 72);
+    rows->setColumnStretch(1, 1);
     auto addRow = [this, rows](const QString& key, const QString& value, const char* valueName) {
-        auto* line = new QHBoxLayout;
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(8);
+        const int row = rows->rowCount();
         auto* k = new QLabel(key, m_sessionCard);
         k->setObjectName(QStringLiteral("PinSessionKey"));
-        k->setFixedWidth(72);
         auto* v = new QLabel(value, m_sessionCard);
         v->setObjectName(QLatin1String(valueName));
         v->setTextFormat(Qt::PlainText);
         v->setWordWrap(true);
         v->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        line->addWidget(k);
-        line->addWidget(v, 1);
-        rows->addLayout(line);
+        rows->addWidget(k, row, 0, Qt::AlignLeft | Qt::AlignTop);
+        rows->addWidget(v, row, 1);
         return v;
     };
     m_lastSavedLabel = addRow(tr("上次保存"), QStringLiteral("—"), "PinSessionVal");
@@ -210,9 +215,10 @@ void PinsPanel::buildSessionCard()
     connect(m_autoRestoreSwitch, &QPushButton::clicked, this, [this](bool on) { Q_EMIT autoRestoreToggled(on); });
     body->addWidget(form);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->setContentsMargins(0, 8, 0, 0);
-    buttons->setSpacing(8);
+    // Restore and save, then clear: the same two groups as the actions.
+    auto* buttonsBar = new QWidget(m_sessionCard);
+    const ui::HalvesRow buttonHalves = ui::splitInHalves(buttonsBar, 8, Qt::AlignRight);
+    buttonsBar->layout()->setContentsMargins(0, 8, 0, 0);
     m_restoreBtn = new ui::Button(tr("恢复上次会话"), ui::Button::Variant::Primary, m_sessionCard);
     m_restoreBtn->setAccessibleName(tr("恢复上次会话"));
     connect(m_restoreBtn, &QPushButton::clicked, this, &PinsPanel::restoreSessionRequested);
@@ -220,11 +226,10 @@ void PinsPanel::buildSessionCard()
     connect(m_saveLayoutBtn, &QPushButton::clicked, this, &PinsPanel::saveLayoutRequested);
     m_clearSessionsBtn = new ui::Button(tr("清空会话记录"), ui::Button::Variant::Danger, m_sessionCard);
     connect(m_clearSessionsBtn, &QPushButton::clicked, this, &PinsPanel::clearSessionsRequested);
-    buttons->addWidget(m_restoreBtn);
-    buttons->addWidget(m_saveLayoutBtn);
-    buttons->addStretch();
-    buttons->addWidget(m_clearSessionsBtn);
-    body->addLayout(buttons);
+    buttonHalves.firstRow->addWidget(m_restoreBtn);
+    buttonHalves.firstRow->addWidget(m_saveLayoutBtn);
+    buttonHalves.secondRow->addWidget(m_clearSessionsBtn);
+    body->addWidget(buttonsBar);
     column->addWidget(m_sessionCard);
     column->addStretch();
 }
