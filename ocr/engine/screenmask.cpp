@@ -422,6 +422,81 @@ std::vector<bool> indicators(const std::vector<Part>& parts, const std::vector<s
     return out;
 }
 
+// Whether a part is the arrow of a spin box, a combo box or a tree's
+// branch: a small filled triangle, its rows (or columns) of ink each one
+// run, centred on one another and narrowing steadily to a point. Letters
+// have strokes with ground between them (v, A, T's stem under a wide bar
+// fails the steady narrowing); dots and dashes do not narrow.
+bool isArrow(const Part& p, const Gray& g)
+{
+    const Box& b = p.box;
+    if (b.width() > 24 || b.height() > 24 || b.width() < 4 || b.height() < 4)
+        return false;
+    // The ground is the grey along the box's sides; ink is what lies more
+    // than half way from it to the part's farthest grey.
+    std::vector<int> border;
+    for (int x = b.left; x <= b.right; ++x) {
+        border.push_back(g.at(x, b.top));
+        border.push_back(g.at(x, b.bottom));
+    }
+    for (int y = b.top; y <= b.bottom; ++y) {
+        border.push_back(g.at(b.left, y));
+        border.push_back(g.at(b.right, y));
+    }
+    std::nth_element(border.begin(), border.begin() + long(border.size() / 2), border.end());
+    const int ground = border[border.size() / 2];
+    int far = 0;
+    for (int y = b.top; y <= b.bottom; ++y)
+        for (int x = b.left; x <= b.right; ++x)
+            far = std::max(far, std::abs(g.at(x, y) - ground));
+    if (far < kChromeStep)
+        return false;
+    const auto ink = [&](int x, int y) { return 2 * std::abs(g.at(x, y) - ground) > far; };
+    // Along one axis: each line across it (a row for up and down arrows)
+    // holds one run of ink or none; the runs come one after another.
+    const auto triangle = [&](bool rows) {
+        const int n = rows ? b.height() : b.width(), m = rows ? b.width() : b.height();
+        std::vector<int> widths, middles2;
+        bool ended = false;
+        for (int i = 0; i < n; ++i) {
+            int first = -1, last = -1, count = 0;
+            for (int j = 0; j < m; ++j) {
+                const bool on = rows ? ink(b.left + j, b.top + i) : ink(b.left + i, b.top + j);
+                if (!on)
+                    continue;
+                if (first < 0)
+                    first = j;
+                last = j;
+                ++count;
+            }
+            if (count == 0) {
+                ended = !widths.empty();
+                continue;
+            }
+            if (ended)
+                return false;  // one triangle a part
+            if (count != last - first + 1)
+                return false;  // ground inside: strokes, not a filled shape
+            widths.push_back(count);
+            middles2.push_back(first + last);
+        }
+        if (widths.size() < 3)
+            return false;
+        if (widths.front() < widths.back())
+            std::reverse(widths.begin(), widths.end());
+        if (widths.front() < 5 || widths.back() > 3 || int(widths.size()) > widths.front())
+            return false;
+        for (size_t i = 1; i < widths.size(); ++i) {
+            const int step = widths[i - 1] - widths[i];
+            if (step < 0 || step > 4)
+                return false;
+        }
+        const auto [lo, hi] = std::minmax_element(middles2.begin(), middles2.end());
+        return *hi - *lo <= 2 && widths.front() - widths.back() >= int(widths.size()) - 1;
+    };
+    return triangle(true) || triangle(false);
+}
+
 }  // namespace
 
 // Removes the chrome of widgets drawn in greys near their ground: the
@@ -443,10 +518,11 @@ void removeChrome(Mask& m, const Gray& g, Gray* cleaned)
         // Small marks (a dot, a comma) are drawn lighter than strokes, as
         // the screen's pixels only half cover them: they are never chrome.
         const bool faint = p.hi - p.lo < kChromeStep && p.box.width() >= 8 && p.box.height() >= 8;
-        if (!faint && !marked[i])
+        const bool arrow = !faint && !marked[i] && isArrow(p, g);
+        if (!faint && !marked[i] && !arrow)
             continue;
         chrome[i] = true;
-        if (squarish(p.box))
+        if (squarish(p.box) || arrow)
             frames.push_back(p.box);
     }
     {

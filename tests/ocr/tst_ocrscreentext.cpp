@@ -4,20 +4,25 @@
 // the English model into noise before the Chinese one is asked, and a Latin
 // line taken for Chinese costs the slow model a reading; the rows of a
 // terminal set tight, touching through an underscore, are lines of their
-// own; the indicators of check boxes and radio buttons are no text.
+// own; the indicators of check boxes and radio buttons, and the arrows of
+// spin boxes and combo boxes, are no text.
 
 #include "ocr/engine/screentext.h"
 #include "tests/support/testenv.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFont>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionSpinBox>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -315,6 +320,70 @@ private Q_SLOTS:
             const int textLeft = buttons[int(i)]->mapTo(&window, fusion->subElementRect(label, &option, buttons[int(i)]).topLeft()).x();
             QVERIFY2(lines[i].box.left >= textLeft,
                      qPrintable(QStringLiteral("line %1 begins at %2, its label at %3").arg(i).arg(lines[i].box.left).arg(textLeft)));
+        }
+        delete fusion;
+    }
+    // The arrows of spin boxes and combo boxes, small filled triangles, are
+    // no text: each field's one line ends before its buttons.
+    void arrowsAreNoText_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<int>("px");
+        QTest::newRow("light, 13 px") << false << 13;
+        QTest::newRow("light, 17 px") << false << 17;
+        QTest::newRow("dark, 15 px") << true << 15;
+    }
+    void arrowsAreNoText()
+    {
+        QFETCH(bool, dark);
+        QFETCH(int, px);
+        QWidget window;
+        window.setAttribute(Qt::WA_DontShowOnScreen);
+        QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"));
+        QPalette palette;
+        palette.setColor(QPalette::Window, dark ? QColor(0x2b2b2b) : QColor(0xefefef));
+        palette.setColor(QPalette::WindowText, dark ? QColor(0xe6e6e6) : QColor(0x1a1a1a));
+        palette.setColor(QPalette::Base, dark ? QColor(0x1e1e1e) : QColor(0xffffff));
+        palette.setColor(QPalette::Text, dark ? QColor(0xe6e6e6) : QColor(0x1a1a1a));
+        palette.setColor(QPalette::Button, dark ? QColor(0x3a3a3a) : QColor(0xe0e0e0));
+        palette.setColor(QPalette::ButtonText, dark ? QColor(0xe6e6e6) : QColor(0x1a1a1a));
+        window.setPalette(palette);
+        window.setAutoFillBackground(true);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(px);
+        window.setFont(font);
+        auto* layout = new QVBoxLayout(&window);
+        auto* spin = new QSpinBox;
+        spin->setRange(0, 5000);
+        spin->setValue(1738);
+        spin->setSuffix(QStringLiteral(" ms"));
+        auto* combo = new QComboBox;
+        combo->addItem(QStringLiteral("Mounted on"));
+        for (QWidget* w : {static_cast<QWidget*>(spin), static_cast<QWidget*>(combo)}) {
+            w->setStyle(fusion);
+            w->setFixedWidth(24 * px);
+            layout->addWidget(w);
+        }
+        window.setStyle(fusion);
+        window.resize(30 * px, 8 * px);
+        window.show();
+        const std::vector<TextLine> lines = findLines(grey(window.grab().toImage()));
+        QCOMPARE(lines.size(), size_t(2));
+        QStyleOptionSpinBox spinOption;
+        spinOption.initFrom(spin);
+        spinOption.subControls = QStyle::SC_All;
+        spinOption.buttonSymbols = spin->buttonSymbols();
+        const int spinButtons = spin->mapTo(&window, fusion->subControlRect(QStyle::CC_SpinBox, &spinOption,
+                                                                             QStyle::SC_SpinBoxUp, spin).topLeft()).x();
+        QStyleOptionComboBox comboOption;
+        comboOption.initFrom(combo);
+        comboOption.subControls = QStyle::SC_All;
+        const int comboArrow = combo->mapTo(&window, fusion->subControlRect(QStyle::CC_ComboBox, &comboOption,
+                                                                             QStyle::SC_ComboBoxArrow, combo).topLeft()).x();
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const int end = i == 0 ? spinButtons : comboArrow;
+            QVERIFY2(lines[i].box.right < end,
+                     qPrintable(QStringLiteral("line %1 ends at %2, the buttons begin at %3").arg(i).arg(lines[i].box.right).arg(end)));
         }
         delete fusion;
     }
