@@ -271,6 +271,42 @@ private Q_SLOTS:
         QVERIFY(lines[0].box.bottom >= 10 + QFontMetrics(latin).ascent() + 1);
     }
 
+    // An ellipsis that a Chinese font sets at the middle of the letters is
+    // told from three full stops on the baseline; in a Latin font the two
+    // look alike and both count as on the baseline.
+    void ellipsesByHeight_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<QList<bool>>("raised");
+        const QString cjk = QStringLiteral("WenQuanYi Micro Hei");
+        const QString sans = QStringLiteral("DejaVu Sans");
+        QTest::newRow("Chinese font, 13 px") << QStringLiteral("Browse\u2026") << cjk << 13 << QList<bool>{true};
+        QTest::newRow("Chinese font, 18 px") << QStringLiteral("Open file\u2026 now") << cjk << 18 << QList<bool>{true};
+        QTest::newRow("full stops, Chinese font") << QStringLiteral("Loading...") << cjk << 15 << QList<bool>{false};
+        QTest::newRow("Latin font") << QStringLiteral("Browse\u2026") << sans << 14 << QList<bool>{false};
+        QTest::newRow("Chinese font, Latin ellipsis") << QStringLiteral("Browse\u2026") << QStringLiteral("Noto Sans CJK SC") << 14
+                                                      << QList<bool>{false};
+        QTest::newRow("full stops between brackets") << QStringLiteral("[ arg... ]:") << QStringLiteral("Liberation Sans") << 15
+                                                     << QList<bool>{false};
+        QTest::newRow("full stops after a descender, Chinese font") << QStringLiteral("[ping...]") << cjk << 14 << QList<bool>{false};
+        QTest::newRow("both") << QStringLiteral("a...b Save\u2026") << cjk << 16 << QList<bool>{false, true};
+    }
+    void ellipsesByHeight()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(QList<bool>, raised);
+        const Gray g = paintLine(text, family, px, QColor(0x1a1a1a), QColor(0xffffff));
+        const std::vector<TextLine> lines = findLines(g);
+        QCOMPARE(lines.size(), size_t(1));
+        double scale = 1;
+        const std::vector<bool> found = ellipses(prepareLine(g, lines[0].box, &scale));
+        QCOMPARE(QList<bool>(found.begin(), found.end()), raised);
+    }
+
     // A window of widgets: a check box's square and a radio button's ring
     // (with the mark or dot they hold) are no text, and the line of each
     // label begins after them.
