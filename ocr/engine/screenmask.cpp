@@ -422,47 +422,22 @@ std::vector<bool> indicators(const std::vector<Part>& parts, const std::vector<s
     return out;
 }
 
-// Whether a part is the arrow of a spin box, a combo box or a tree's
-// branch: a small filled triangle, its rows (or columns) of ink each one
-// run, centred on one another and narrowing steadily to a point. Letters
-// have strokes with ground between them (v, A, T's stem under a wide bar
-// fails the steady narrowing); dots and dashes do not narrow.
-bool isArrow(const Part& p, const Gray& g)
+// Whether a patch of ink (`ink`, w by h, row by row) is a small filled
+// triangle, the arrow of a spin box, a combo box or a tree's branch: its
+// rows (or columns) of ink each one run, centred on one another and
+// narrowing steadily to a point. Letters have strokes with ground between
+// them (v, A), or narrow at once (T's stem under its bar); dots and dashes
+// do not narrow.
+bool isTriangle(const std::vector<uint8_t>& ink, int w, int h)
 {
-    const Box& b = p.box;
-    if (b.width() > 24 || b.height() > 24 || b.width() < 4 || b.height() < 4)
-        return false;
-    // The ground is the grey along the box's sides; ink is what lies more
-    // than half way from it to the part's farthest grey.
-    std::vector<int> border;
-    for (int x = b.left; x <= b.right; ++x) {
-        border.push_back(g.at(x, b.top));
-        border.push_back(g.at(x, b.bottom));
-    }
-    for (int y = b.top; y <= b.bottom; ++y) {
-        border.push_back(g.at(b.left, y));
-        border.push_back(g.at(b.right, y));
-    }
-    std::nth_element(border.begin(), border.begin() + long(border.size() / 2), border.end());
-    const int ground = border[border.size() / 2];
-    int far = 0;
-    for (int y = b.top; y <= b.bottom; ++y)
-        for (int x = b.left; x <= b.right; ++x)
-            far = std::max(far, std::abs(g.at(x, y) - ground));
-    if (far < kChromeStep)
-        return false;
-    const auto ink = [&](int x, int y) { return 2 * std::abs(g.at(x, y) - ground) > far; };
-    // Along one axis: each line across it (a row for up and down arrows)
-    // holds one run of ink or none; the runs come one after another.
-    const auto triangle = [&](bool rows) {
-        const int n = rows ? b.height() : b.width(), m = rows ? b.width() : b.height();
+    const auto along = [&](bool rows) {
+        const int n = rows ? h : w, m = rows ? w : h;
         std::vector<int> widths, middles2;
         bool ended = false;
         for (int i = 0; i < n; ++i) {
             int first = -1, last = -1, count = 0;
             for (int j = 0; j < m; ++j) {
-                const bool on = rows ? ink(b.left + j, b.top + i) : ink(b.left + i, b.top + j);
-                if (!on)
+                if (!(rows ? ink[size_t(i) * size_t(w) + size_t(j)] : ink[size_t(j) * size_t(w) + size_t(i)]))
                     continue;
                 if (first < 0)
                     first = j;
@@ -474,7 +449,7 @@ bool isArrow(const Part& p, const Gray& g)
                 continue;
             }
             if (ended)
-                return false;  // one triangle a part
+                return false;  // one triangle a patch
             if (count != last - first + 1)
                 return false;  // ground inside: strokes, not a filled shape
             widths.push_back(count);
@@ -494,7 +469,88 @@ bool isArrow(const Part& p, const Gray& g)
         const auto [lo, hi] = std::minmax_element(middles2.begin(), middles2.end());
         return *hi - *lo <= 2 && widths.front() - widths.back() >= int(widths.size()) - 1;
     };
-    return triangle(true) || triangle(false);
+    return along(true) || along(false);
+}
+
+// Whether a part is chrome with arrows: a small arrow alone, or the frame
+// of a spin box's or a combo box's button (what touches the sides of the
+// part's box) holding arrows and nothing else. Ink is what lies more than
+// half way from the box's ground to the grey farthest from it.
+bool isArrow(const Part& p, const Gray& g)
+{
+    const Box& b = p.box;
+    const int w = b.width(), h = b.height();
+    if (w > 40 || h > 40 || w < 4 || h < 4)
+        return false;
+    std::array<int, 256> hist{};
+    for (int y = b.top; y <= b.bottom; ++y)
+        for (int x = b.left; x <= b.right; ++x)
+            ++hist[g.at(x, y)];
+    // Counted over a few greys around each: a button's gradient spreads its
+    // ground over several.
+    int ground = 0;
+    long bestNear = -1;
+    for (int v = 0; v < 256; ++v) {
+        long near = 0;
+        for (int u = std::max(0, v - kEdgeStep / 4); u <= std::min(255, v + kEdgeStep / 4); ++u)
+            near += hist[size_t(u)];
+        if (near > bestNear) {
+            bestNear = near;
+            ground = v;
+        }
+    }
+    int far = 0;
+    for (int y = b.top + 1; y < b.bottom; ++y)
+        for (int x = b.left + 1; x < b.right; ++x)
+            far = std::max(far, std::abs(g.at(x, y) - ground));
+    if (far < kChromeStep)
+        return false;
+    std::vector<uint8_t> ink(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            ink[size_t(y) * size_t(w) + size_t(x)] = 2 * std::abs(g.at(b.left + x, b.top + y) - ground) > far;
+    // The patches of ink, four neighbours: those touching the box's sides
+    // are a frame; each of the others must be an arrow.
+    std::vector<int> label(ink.size(), 0);
+    std::vector<size_t> stack, members;
+    int arrows = 0;
+    for (size_t start = 0; start < ink.size(); ++start) {
+        if (!ink[start] || label[start])
+            continue;
+        members.clear();
+        bool side = false;
+        int x0 = w, y0 = h, x1 = -1, y1 = -1;
+        label[start] = 1;
+        stack.push_back(start);
+        while (!stack.empty()) {
+            const size_t at = stack.back();
+            stack.pop_back();
+            members.push_back(at);
+            const int x = int(at % size_t(w)), y = int(at / size_t(w));
+            side = side || x == 0 || y == 0 || x == w - 1 || y == h - 1;
+            x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+            const int nx[4] = {x - 1, x + 1, x, x}, ny[4] = {y, y, y - 1, y + 1};
+            for (int k = 0; k < 4; ++k) {
+                if (nx[k] < 0 || ny[k] < 0 || nx[k] >= w || ny[k] >= h)
+                    continue;
+                const size_t n = size_t(ny[k]) * size_t(w) + size_t(nx[k]);
+                if (ink[n] && !label[n]) {
+                    label[n] = 1;
+                    stack.push_back(n);
+                }
+            }
+        }
+        if (side && (w > 24 || h > 24))
+            continue;
+        const int pw = x1 - x0 + 1, ph = y1 - y0 + 1;
+        std::vector<uint8_t> patch(size_t(pw) * size_t(ph), 0);
+        for (size_t at : members)
+            patch[size_t(int(at / size_t(w)) - y0) * size_t(pw) + size_t(int(at % size_t(w)) - x0)] = 1;
+        if (pw > 24 || ph > 24 || !isTriangle(patch, pw, ph))
+            return false;
+        ++arrows;
+    }
+    return arrows > 0 && arrows <= 2;
 }
 
 }  // namespace

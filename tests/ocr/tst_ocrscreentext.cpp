@@ -359,6 +359,58 @@ private Q_SLOTS:
         }
         delete fusion;
     }
+    // A dark theme's spin box buttons, as a screen showed them (16 by 26
+    // pixels, the field's edge at the left): the bevels join the arrows to
+    // the button's frame, and all of it is no text beside the label that
+    // follows.
+    void arrowsInTheirFrameAreNoText()
+    {
+        static const uint8_t buttons[26][16] = {
+            {28, 31, 103, 103, 103, 103, 103, 103, 103, 103, 103, 103, 103, 94, 51, 39},
+            {30, 31, 82, 82, 82, 82, 82, 82, 82, 82, 82, 82, 82, 96, 93, 38},
+            {30, 31, 82, 82, 82, 82, 82, 82, 82, 82, 82, 82, 82, 82, 102, 31},
+            {30, 31, 81, 81, 81, 81, 81, 81, 81, 81, 81, 81, 81, 81, 101, 31},
+            {30, 31, 81, 81, 81, 81, 81, 81, 81, 81, 81, 81, 81, 81, 101, 31},
+            {30, 31, 80, 80, 80, 80, 80, 127, 127, 80, 80, 80, 80, 80, 101, 31},
+            {30, 31, 79, 79, 79, 79, 126, 173, 173, 126, 79, 79, 79, 79, 100, 31},
+            {30, 31, 79, 79, 79, 126, 173, 173, 173, 173, 126, 79, 79, 79, 100, 31},
+            {30, 31, 78, 78, 126, 173, 173, 173, 173, 173, 173, 126, 78, 78, 99, 31},
+            {30, 31, 78, 78, 78, 78, 78, 78, 78, 78, 78, 78, 78, 78, 99, 31},
+            {30, 31, 77, 77, 77, 77, 77, 77, 77, 77, 77, 77, 77, 77, 98, 31},
+            {30, 31, 77, 77, 77, 77, 77, 77, 77, 77, 77, 77, 77, 77, 98, 31},
+            {30, 31, 76, 76, 76, 76, 76, 76, 76, 76, 76, 76, 76, 76, 97, 31},
+            {30, 31, 75, 75, 75, 75, 75, 75, 75, 75, 75, 75, 75, 75, 96, 31},
+            {30, 31, 75, 75, 75, 75, 75, 75, 75, 75, 75, 75, 75, 75, 96, 31},
+            {30, 31, 74, 74, 74, 74, 74, 74, 74, 74, 74, 74, 74, 74, 95, 31},
+            {30, 31, 74, 74, 123, 172, 172, 172, 172, 172, 172, 123, 74, 74, 95, 31},
+            {30, 31, 73, 73, 73, 122, 171, 171, 171, 171, 122, 73, 73, 73, 94, 31},
+            {30, 31, 73, 73, 73, 73, 122, 171, 171, 122, 73, 73, 73, 73, 94, 31},
+            {30, 31, 72, 72, 72, 72, 72, 121, 121, 72, 72, 72, 72, 72, 94, 31},
+            {30, 31, 72, 72, 72, 72, 72, 72, 72, 72, 72, 72, 72, 72, 94, 31},
+            {30, 31, 71, 71, 71, 71, 71, 71, 71, 71, 71, 71, 71, 71, 93, 31},
+            {30, 31, 70, 70, 70, 70, 70, 70, 70, 70, 70, 70, 70, 70, 91, 31},
+            {30, 31, 70, 70, 70, 70, 70, 70, 70, 70, 70, 70, 70, 86, 82, 36},
+            {30, 31, 91, 91, 91, 91, 91, 91, 91, 91, 91, 91, 90, 81, 45, 38},
+            {31, 31, 31, 31, 31, 31, 31, 31, 31, 31, 31, 31, 31, 36, 38, 42},
+        };
+        QImage image(320, 40, QImage::Format_RGB32);
+        image.fill(QColor(43, 43, 43));
+        {
+            QPainter p(&image);
+            QFont font(QStringLiteral("WenQuanYi Micro Hei"));
+            font.setPixelSize(17);
+            p.setFont(font);
+            p.setPen(QColor(0xe6e6e6));
+            p.drawText(QRect(40, 8, 260, 26), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Uid differs:"));
+        }
+        Gray g = grey(image);
+        for (int y = 0; y < 26; ++y)
+            std::copy_n(buttons[y], 16, g.pixels.data() + size_t(y + 7) * size_t(g.width) + 10);
+        const std::vector<TextLine> lines = findLines(g);
+        QCOMPARE(lines.size(), size_t(1));
+        QVERIFY2(lines[0].box.left >= 38, qPrintable(QStringLiteral("the line begins at %1").arg(lines[0].box.left)));
+    }
+
     // The arrows of spin boxes and combo boxes, small filled triangles, are
     // no text: each field's one line ends before its buttons.
     void arrowsAreNoText_data()
