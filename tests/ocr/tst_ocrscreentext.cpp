@@ -62,6 +62,23 @@ Gray paintLine(const QString& text, const QString& family, int px, QColor ink, Q
     return grey(image);
 }
 
+// A window of widgets in a light or a dark theme, in a face and size, off
+// the screen.
+void dress(QWidget* window, bool dark, const QString& family, int px)
+{
+    window->setAttribute(Qt::WA_DontShowOnScreen);
+    QPalette palette;
+    palette.setColor(QPalette::Window, dark ? QColor(0x2b2b2b) : QColor(0xefefef));
+    palette.setColor(QPalette::WindowText, dark ? QColor(0xe6e6e6) : QColor(0x1a1a1a));
+    palette.setColor(QPalette::Base, dark ? QColor(0x1e1e1e) : QColor(0xffffff));
+    palette.setColor(QPalette::Text, dark ? QColor(0xe6e6e6) : QColor(0x1a1a1a));
+    window->setPalette(palette);
+    window->setAutoFillBackground(true);
+    QFont font(family);
+    font.setPixelSize(px);
+    window->setFont(font);
+}
+
 }  // namespace
 
 class TestOcrScreenText : public QObject {
@@ -320,18 +337,8 @@ private Q_SLOTS:
     {
         QFETCH(bool, dark);
         QWidget window;
-        window.setAttribute(Qt::WA_DontShowOnScreen);
+        dress(&window, dark, QStringLiteral("Noto Sans CJK SC"), 15);
         QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"));
-        QPalette palette;
-        palette.setColor(QPalette::Window, dark ? QColor(0x2b2b2b) : QColor(0xefefef));
-        palette.setColor(QPalette::WindowText, dark ? QColor(0xe6e6e6) : QColor(0x1a1a1a));
-        palette.setColor(QPalette::Base, dark ? QColor(0x1e1e1e) : QColor(0xffffff));
-        palette.setColor(QPalette::Text, dark ? QColor(0xe6e6e6) : QColor(0x1a1a1a));
-        window.setPalette(palette);
-        window.setAutoFillBackground(true);
-        QFont font(QStringLiteral("Noto Sans CJK SC"));
-        font.setPixelSize(15);
-        window.setFont(font);
         auto* layout = new QVBoxLayout(&window);
         QList<QAbstractButton*> buttons;
         buttons << new QCheckBox(QStringLiteral("显示隐藏文件")) << new QCheckBox(QStringLiteral("Show line numbers"))
@@ -426,20 +433,12 @@ private Q_SLOTS:
         QFETCH(bool, dark);
         QFETCH(int, px);
         QWidget window;
-        window.setAttribute(Qt::WA_DontShowOnScreen);
-        QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"));
-        QPalette palette;
-        palette.setColor(QPalette::Window, dark ? QColor(0x2b2b2b) : QColor(0xefefef));
-        palette.setColor(QPalette::WindowText, dark ? QColor(0xe6e6e6) : QColor(0x1a1a1a));
-        palette.setColor(QPalette::Base, dark ? QColor(0x1e1e1e) : QColor(0xffffff));
-        palette.setColor(QPalette::Text, dark ? QColor(0xe6e6e6) : QColor(0x1a1a1a));
+        dress(&window, dark, QStringLiteral("DejaVu Sans"), px);
+        QPalette palette = window.palette();
         palette.setColor(QPalette::Button, dark ? QColor(0x3a3a3a) : QColor(0xe0e0e0));
         palette.setColor(QPalette::ButtonText, dark ? QColor(0xe6e6e6) : QColor(0x1a1a1a));
         window.setPalette(palette);
-        window.setAutoFillBackground(true);
-        QFont font(QStringLiteral("DejaVu Sans"));
-        font.setPixelSize(px);
-        window.setFont(font);
+        QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"));
         auto* layout = new QVBoxLayout(&window);
         auto* spin = new QSpinBox;
         spin->setRange(0, 5000);
