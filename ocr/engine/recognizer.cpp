@@ -168,14 +168,36 @@ struct Recognizer::Worker {
 
     // Marks that Chinese text sets full width and Latin text (and many a
     // Chinese manual) half width, which the Chinese model reads alike:
-    // "，" and ","; "：" and ":"; "；" and ";".
+    // "，" and ","; "：" and ":"; "；" and ";"; "（" and "("; "）" and ")".
+    // Their index: the half-width ones first, then the full-width ones.
+    static const QString& halfMarks()
+    {
+        static const QString marks = QStringLiteral(",:;()");
+        return marks;
+    }
+    static const QString& fullMarks()
+    {
+        static const QString marks = QStringLiteral("\uFF0C\uFF1A\uFF1B\uFF08\uFF09");
+        return marks;
+    }
     static int markIndex(QChar c)
     {
-        static const QString marks = QStringLiteral(",:;\uFF0C\uFF1A\uFF1B");
-        return int(marks.indexOf(c));
+        const int half = int(halfMarks().indexOf(c));
+        return half >= 0 ? half : int(fullMarks().indexOf(c)) < 0 ? -1 : int(fullMarks().indexOf(c)) + 5;
+    }
+    // Whether the mark at `i` of `text` is one whose width is told: one
+    // after an ideograph.
+    static bool toldMark(const QString& text, int i)
+    {
+        if (markIndex(text.at(i)) < 0)
+            return false;
+        int j = i - 1;
+        while (j >= 0 && text.at(j) == QLatin1Char(' '))
+            --j;
+        return j >= 0 && containsIdeographs(text.at(j));
     }
 
-    // Whether each such mark after an ideograph (in reading order) is full
+    // Whether each such mark after an ideograph, in reading order, is full
     // width on the screen: 1 full, 0 half, -1 not told. A full-width mark
     // takes a whole character's square, a half-width one half of it or less
     // (a terminal's narrow cell, a proportional face's narrow advance): the
@@ -213,15 +235,17 @@ struct Recognizer::Worker {
             return {};
         struct Blob {
             int x0, x1, room;  // room: the blank between its neighbours
-            bool used;
+            bool bracket, used;
         };
         std::vector<Blob> blobs;
         for (size_t q = 1; q + 1 < runs.size(); ++q) {
             const auto& [x0, x1, t, b] = runs[q];
             const bool narrow = (x1 - x0 + 1) * 10 <= em * 3;
             const bool low = (t - top) * 10 >= em * 3 && (bottom - b) * 5 <= em;
-            if (narrow && low)
-                blobs.push_back({x0, x1, runs[q + 1][0] - runs[q - 1][1] - 1, false});
+            // A bracket: thin, and as tall as the ideographs or more.
+            const bool tall = (x1 - x0 + 1) * 10 <= em * 4 && (b - t + 1) * 10 >= em * 9;
+            if ((narrow && low) || tall)
+                blobs.push_back({x0, x1, runs[q + 1][0] - runs[q - 1][1] - 1, tall, false});
         }
         // The advance of the line's ideographs and the blank between two of
         // them, on neighbouring runs as wide as an ideograph.
@@ -243,15 +267,18 @@ struct Recognizer::Worker {
         std::vector<int> wide;
         for (size_t k = 0; k < symbols.size(); ++k) {
             const Symbol& sym = symbols[k];
-            if (sym.text.size() != 1 || markIndex(sym.text.front()) < 0 || k == 0 ||
-                !containsIdeographs(symbols[k - 1].text))
+            if (sym.text.size() != 1 || markIndex(sym.text.front()) < 0)
+                continue;
+            const bool bracket = markIndex(sym.text.front()) % 5 >= 3;
+            if (k == 0 || !containsIdeographs(symbols[k - 1].text))
                 continue;
             int told = -1;
             Blob* nearest = nullptr;
             const int centre2 = sym.l + sym.r;
             for (Blob& blob : blobs) {
                 const int d = std::abs(blob.x0 + blob.x1 - centre2);
-                if (!blob.used && d <= em * 3 && (!nearest || d < std::abs(nearest->x0 + nearest->x1 - centre2)))
+                if (!blob.used && blob.bracket == bracket && d <= em * 3 &&
+                    (!nearest || d < std::abs(nearest->x0 + nearest->x1 - centre2)))
                     nearest = &blob;
             }
             if (nearest) {
@@ -263,43 +290,60 @@ struct Recognizer::Worker {
         return wide;
     }
 
-    // Sets the marks markWidths told to their width in the finished line;
-    // left alone when the line's marks no longer match. A full-width mark
-    // carries its own blank: no space beside it.
+    // Sets the marks markWidths told to their width in the finished line,
+    // and a bracket closing a told one that was not told itself to the
+    // width of its opening; left alone when the line's marks no longer
+    // match. A full-width mark carries its own blank: no space beside it.
     static void putMarkWidths(const std::vector<int>& wide, QString* text)
     {
         std::vector<int> at;
         for (int i = 0; i < text->size(); ++i) {
-            int before = i - 1;
-            while (before >= 0 && text->at(before) == QLatin1Char(' '))
-                --before;
-            if (markIndex(text->at(i)) >= 0 && before >= 0 && containsIdeographs(text->at(before)))
+            if (toldMark(*text, i))
                 at.push_back(i);
         }
         if (at.size() != wide.size())
             return;
-        QString out;
-        int copied = 0;
+        QString& t = *text;
+        std::vector<int> set(size_t(t.size()), -1);
+        const auto setWidth = [&](int i, int w) {
+            const int m = markIndex(t.at(i)) % 5;
+            t[i] = (w ? fullMarks() : halfMarks()).at(m);
+            set[size_t(i)] = w;
+        };
         for (size_t k = 0; k < at.size(); ++k) {
-            const int i = at[k];
-            const int m = markIndex(text->at(i)) % 3;
-            out += text->mid(copied, i - copied);
-            copied = i + 1;
-            if (wide[k] < 0) {
-                out += text->at(i);
-                continue;
-            }
-            if (wide[k] == 0) {
-                out += QStringLiteral(",:;").at(m);
-                continue;
-            }
-            while (!out.isEmpty() && out.back() == QLatin1Char(' '))
-                out.chop(1);
-            out += QStringLiteral("\uFF0C\uFF1A\uFF1B").at(m);
-            while (copied < text->size() && text->at(copied) == QLatin1Char(' '))
-                ++copied;
+            if (wide[k] >= 0)
+                setWidth(at[k], wide[k]);
         }
-        *text = out + text->mid(copied);
+        for (int i = 0; i < t.size(); ++i) {
+            if (set[size_t(i)] < 0 || markIndex(t.at(i)) % 5 != 3)
+                continue;
+            for (int j = i + 1; j < t.size(); ++j) {
+                const int m = markIndex(t.at(j));
+                if (m % 5 == 3)
+                    break;
+                if (m >= 0 && m % 5 == 4) {
+                    if (set[size_t(j)] < 0)
+                        setWidth(j, set[size_t(i)]);
+                    break;
+                }
+            }
+        }
+        QString out;
+        for (int i = 0; i < t.size(); ++i) {
+            const bool full = set[size_t(i)] == 1;
+            if (full && markIndex(t.at(i)) % 5 != 4) {
+                // Spaces before it go, unless it opens after Latin text.
+                while (!out.isEmpty() && out.back() == QLatin1Char(' ') && (markIndex(t.at(i)) % 5 != 3 ||
+                       (out.size() >= 2 && isCjk(out.at(out.size() - 2)))))
+                    out.chop(1);
+            }
+            out += t.at(i);
+            if (full && markIndex(t.at(i)) % 5 != 3) {
+                while (i + 1 < t.size() && t.at(i + 1) == QLatin1Char(' '))
+                    ++i;
+            }
+        }
+        t = out;
     }
 
     // Marks that the models confuse with a middle dot, and the dot itself;
