@@ -48,6 +48,11 @@ public:
     // Flushes, syncs and renames over the target. On failure the target is
     // untouched and the temporary file removed.
     bool commit(QString* error = nullptr);
+    // From then on a write that fails, and every write after it, is taken
+    // as written and dropped; commit() still fails with the first error.
+    // For encoders that cannot unwind from a failed write: libpng jumps out
+    // of Qt's PNG writer and loses its row buffer.
+    void setDropsWritesAfterFailure();
     // Why a write into device() failed ("磁盘已满"); empty when none did.
     QString writeFailure() const;
     void cancel();

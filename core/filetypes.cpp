@@ -268,13 +268,18 @@ bool writeImageWhole(const QImage& image, const QString& path, int quality, QStr
     atomicfile::AtomicFile file(path);
     if (!file.open(error))
         return false;
+    file.setDropsWritesAfterFailure();
     QImageWriter writer(file.device(), format ? QByteArray(format) : QFileInfo(path).suffix().toLower().toLatin1());
     writer.setQuality(quality);
-    if (!writer.write(image)) {
-        if (error) {
-            const QString disk = file.writeFailure();
-            *error = disk.isEmpty() ? writer.errorString() : disk;
-        }
+    const bool written = writer.write(image);
+    if (const QString disk = file.writeFailure(); !disk.isEmpty()) {
+        if (error)
+            *error = disk;
+        return false;
+    }
+    if (!written) {
+        if (error)
+            *error = writer.errorString();
         return false;
     }
     return file.commit(error);
