@@ -82,17 +82,268 @@ struct Recognizer::Worker {
         }
         {
             const MiddleDots dots = containsIdeographs(raw) ? middleDots(api, line) : MiddleDots{};
+            const std::vector<int> widths = containsIdeographs(raw) ? markWidths(api, line) : std::vector<int>{};
             if (containsCjk(raw))
                 spaceByGaps(api, &raw);
             if (latin && containsCjk(raw))
                 rereadLatinRuns(api, latin, latinLine ? *latinLine : line, scale, &raw);
             r.text = joinCjk(raw);
+            putMarkWidths(widths, &r.text);
             if (!dots.dots.empty())
                 putMiddleDots(dots, &r.text);
             r.confidence = r.text.isEmpty() ? -1 : api->MeanTextConf();
         }
         api->Clear();
         return r;
+    }
+
+    // Runs of inked columns of a prepared line, left to right: x0, x1 and
+    // the top and bottom of their ink. Each is a glyph or a mark, or several
+    // that touch.
+    static std::vector<std::array<int, 4>> inkRuns(const Gray& line)
+    {
+        std::vector<int> inkTop(size_t(line.width), INT_MAX), inkBottom(size_t(line.width), INT_MIN);
+        for (int y = 0; y < line.height; ++y) {
+            for (int x = 0; x < line.width; ++x) {
+                if (line.at(x, y) < 128) {
+                    inkTop[size_t(x)] = std::min(inkTop[size_t(x)], y);
+                    inkBottom[size_t(x)] = std::max(inkBottom[size_t(x)], y);
+                }
+            }
+        }
+        std::vector<std::array<int, 4>> runs;
+        for (int x = 0; x < line.width;) {
+            if (inkTop[size_t(x)] == INT_MAX) {
+                ++x;
+                continue;
+            }
+            std::array<int, 4> r{x, x, INT_MAX, INT_MIN};
+            for (; x < line.width && inkTop[size_t(x)] != INT_MAX; ++x) {
+                r[1] = x;
+                r[2] = std::min(r[2], inkTop[size_t(x)]);
+                r[3] = std::max(r[3], inkBottom[size_t(x)]);
+            }
+            runs.push_back(r);
+        }
+        return runs;
+    }
+
+    static int medianOf(std::vector<int> v)
+    {
+        std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    }
+
+    struct Symbol {
+        QString text;
+        int l, t, r, b;
+    };
+    // The recognised symbols with their boxes, and the median top and
+    // bottom of the ideographs among them (INT_MIN when fewer than two).
+    static std::vector<Symbol> symbolsOf(tesseract::TessBaseAPI* api, int* top, int* bottom)
+    {
+        std::vector<Symbol> symbols;
+        std::vector<int> tops, bottoms;
+        *top = *bottom = INT_MIN;
+        std::unique_ptr<tesseract::ResultIterator> it(api->GetIterator());
+        if (!it)
+            return symbols;
+        do {
+            std::unique_ptr<char[]> c(it->GetUTF8Text(tesseract::RIL_SYMBOL));
+            Symbol sym{c ? QString::fromUtf8(c.get()) : QString(), 0, 0, 0, 0};
+            if (sym.text.isEmpty() || !it->BoundingBox(tesseract::RIL_SYMBOL, &sym.l, &sym.t, &sym.r, &sym.b))
+                continue;
+            if (containsIdeographs(sym.text)) {
+                tops.push_back(sym.t);
+                bottoms.push_back(sym.b);
+            }
+            symbols.push_back(sym);
+        } while (it->Next(tesseract::RIL_SYMBOL));
+        if (tops.size() < 2)
+            return symbols;
+        *top = medianOf(tops);
+        *bottom = medianOf(bottoms);
+        return symbols;
+    }
+
+    // Marks that Chinese text sets full width and Latin text (and many a
+    // Chinese manual) half width, which the Chinese model reads alike:
+    // "，" and ","; "：" and ":"; "；" and ";"; "（" and "("; "）" and ")".
+    // Their index: the half-width ones first, then the full-width ones.
+    static const QString& halfMarks()
+    {
+        static const QString marks = QStringLiteral(",:;()");
+        return marks;
+    }
+    static const QString& fullMarks()
+    {
+        static const QString marks = QStringLiteral("\uFF0C\uFF1A\uFF1B\uFF08\uFF09");
+        return marks;
+    }
+    static int markIndex(QChar c)
+    {
+        const int half = int(halfMarks().indexOf(c));
+        return half >= 0 ? half : int(fullMarks().indexOf(c)) < 0 ? -1 : int(fullMarks().indexOf(c)) + 5;
+    }
+    // Whether the mark at `i` of `text` is one whose width is told: one
+    // after an ideograph.
+    static bool toldMark(const QString& text, int i)
+    {
+        if (markIndex(text.at(i)) < 0)
+            return false;
+        int j = i - 1;
+        while (j >= 0 && text.at(j) == QLatin1Char(' '))
+            --j;
+        return j >= 0 && containsIdeographs(text.at(j));
+    }
+
+    // Whether each such mark after an ideograph, in reading order, is full
+    // width on the screen: 1 full, 0 half, -1 not told. A full-width mark
+    // takes a whole character's square, a half-width one half of it or less
+    // (a terminal's narrow cell, a proportional face's narrow advance): the
+    // blank between the glyphs either side of the mark, less the blank
+    // between two ideographs, is about one advance of the line's ideographs
+    // or about half. Told only after an ideograph: after a Latin word a
+    // terminal's space takes as much room. The recogniser's boxes lag
+    // behind the glyphs, so the mark is the nearest small ink on the
+    // baseline.
+    static std::vector<int> markWidths(tesseract::TessBaseAPI* api, const Gray& line)
+    {
+        int unusedTop = 0, unusedBottom = 0;
+        const std::vector<Symbol> symbols = symbolsOf(api, &unusedTop, &unusedBottom);
+        // The ideographs' size on the ink, which the symbols' boxes
+        // overstate: runs about as wide as tall, most of the line's height.
+        const std::vector<std::array<int, 4>> runs = inkRuns(line);
+        int inkTop = INT_MAX, inkBottom = INT_MIN;
+        for (const auto& r : runs) {
+            inkTop = std::min(inkTop, r[2]);
+            inkBottom = std::max(inkBottom, r[3]);
+        }
+        std::vector<int> tops, bottoms, lefts;
+        for (const auto& [x0, x1, t, b] : runs) {
+            const int w = x1 - x0 + 1, h = b - t + 1;
+            if (w * 10 >= h * 7 && w * 10 <= h * 13 && h * 10 >= (inkBottom - inkTop + 1) * 6) {
+                tops.push_back(t);
+                bottoms.push_back(b);
+            }
+        }
+        if (tops.size() < 3)
+            return {};
+        const int top = medianOf(tops), bottom = medianOf(bottoms);
+        const int em = bottom - top + 1;
+        if (em < 6)
+            return {};
+        struct Blob {
+            int x0, x1, room;  // room: the blank between its neighbours
+            bool bracket, used;
+        };
+        std::vector<Blob> blobs;
+        for (size_t q = 1; q + 1 < runs.size(); ++q) {
+            const auto& [x0, x1, t, b] = runs[q];
+            const bool narrow = (x1 - x0 + 1) * 10 <= em * 3;
+            const bool low = (t - top) * 10 >= em * 3 && (bottom - b) * 5 <= em;
+            // A bracket: thin, and as tall as the ideographs or more.
+            const bool tall = (x1 - x0 + 1) * 10 <= em * 4 && (b - t + 1) * 10 >= em * 9;
+            if ((narrow && low) || tall)
+                blobs.push_back({x0, x1, runs[q + 1][0] - runs[q - 1][1] - 1, tall, false});
+        }
+        // The advance of the line's ideographs and the blank between two of
+        // them, on neighbouring runs as wide as an ideograph.
+        std::vector<int> pitches, blanks;
+        const auto ideographWide = [&](const std::array<int, 4>& r) {
+            const int w = r[1] - r[0] + 1;
+            return w * 10 >= em * 7 && w * 10 <= em * 13;
+        };
+        for (size_t q = 0; q + 1 < runs.size(); ++q) {
+            const int d = runs[q + 1][0] - runs[q][0];
+            if (ideographWide(runs[q]) && ideographWide(runs[q + 1]) && d * 10 >= em * 8 && d * 10 <= em * 16) {
+                pitches.push_back(d);
+                blanks.push_back(runs[q + 1][0] - runs[q][1] - 1);
+            }
+        }
+        if (pitches.size() < 2)
+            return {};
+        const int pitch = medianOf(pitches), blank = medianOf(blanks);
+        std::vector<int> wide;
+        for (size_t k = 0; k < symbols.size(); ++k) {
+            const Symbol& sym = symbols[k];
+            if (sym.text.size() != 1 || markIndex(sym.text.front()) < 0)
+                continue;
+            const bool bracket = markIndex(sym.text.front()) % 5 >= 3;
+            if (k == 0 || !containsIdeographs(symbols[k - 1].text))
+                continue;
+            int told = -1;
+            Blob* nearest = nullptr;
+            const int centre2 = sym.l + sym.r;
+            for (Blob& blob : blobs) {
+                const int d = std::abs(blob.x0 + blob.x1 - centre2);
+                if (!blob.used && blob.bracket == bracket && d <= em * 3 &&
+                    (!nearest || d < std::abs(nearest->x0 + nearest->x1 - centre2)))
+                    nearest = &blob;
+            }
+            if (nearest) {
+                nearest->used = true;
+                told = (nearest->room - blank) * 10 >= pitch * 7 ? 1 : 0;
+            }
+            wide.push_back(told);
+        }
+        return wide;
+    }
+
+    // Sets the marks markWidths told to their width in the finished line,
+    // and a bracket closing a told one that was not told itself to the
+    // width of its opening; left alone when the line's marks no longer
+    // match. A full-width mark carries its own blank: no space beside it.
+    static void putMarkWidths(const std::vector<int>& wide, QString* text)
+    {
+        std::vector<int> at;
+        for (int i = 0; i < text->size(); ++i) {
+            if (toldMark(*text, i))
+                at.push_back(i);
+        }
+        if (at.size() != wide.size())
+            return;
+        QString& t = *text;
+        std::vector<int> set(size_t(t.size()), -1);
+        const auto setWidth = [&](int i, int w) {
+            const int m = markIndex(t.at(i)) % 5;
+            t[i] = (w ? fullMarks() : halfMarks()).at(m);
+            set[size_t(i)] = w;
+        };
+        for (size_t k = 0; k < at.size(); ++k) {
+            if (wide[k] >= 0)
+                setWidth(at[k], wide[k]);
+        }
+        for (int i = 0; i < t.size(); ++i) {
+            if (set[size_t(i)] < 0 || markIndex(t.at(i)) % 5 != 3)
+                continue;
+            for (int j = i + 1; j < t.size(); ++j) {
+                const int m = markIndex(t.at(j));
+                if (m % 5 == 3)
+                    break;
+                if (m >= 0 && m % 5 == 4) {
+                    if (set[size_t(j)] < 0)
+                        setWidth(j, set[size_t(i)]);
+                    break;
+                }
+            }
+        }
+        QString out;
+        for (int i = 0; i < t.size(); ++i) {
+            const bool full = set[size_t(i)] == 1;
+            if (full && markIndex(t.at(i)) % 5 != 4) {
+                // Spaces before it go, unless it opens after Latin text.
+                while (!out.isEmpty() && out.back() == QLatin1Char(' ') && (markIndex(t.at(i)) % 5 != 3 ||
+                       (out.size() >= 2 && isCjk(out.at(out.size() - 2)))))
+                    out.chop(1);
+            }
+            out += t.at(i);
+            if (full && markIndex(t.at(i)) % 5 != 3) {
+                while (i + 1 < t.size() && t.at(i + 1) == QLatin1Char(' '))
+                    ++i;
+            }
+        }
+        t = out;
     }
 
     // Marks that the models confuse with a middle dot, and the dot itself;
@@ -126,33 +377,10 @@ struct Recognizer::Worker {
     // the marks, since later steps change the text around it.
     static MiddleDots middleDots(tesseract::TessBaseAPI* api, const Gray& line)
     {
-        struct Symbol {
-            QString text;
-            int l, t, r, b;
-        };
-        std::vector<Symbol> symbols;
-        std::vector<int> tops, bottoms;
-        std::unique_ptr<tesseract::ResultIterator> it(api->GetIterator());
-        if (!it)
+        int top = 0, bottom = 0;
+        const std::vector<Symbol> symbols = symbolsOf(api, &top, &bottom);
+        if (top == INT_MIN)
             return {};
-        do {
-            std::unique_ptr<char[]> c(it->GetUTF8Text(tesseract::RIL_SYMBOL));
-            Symbol sym{c ? QString::fromUtf8(c.get()) : QString(), 0, 0, 0, 0};
-            if (sym.text.isEmpty() || !it->BoundingBox(tesseract::RIL_SYMBOL, &sym.l, &sym.t, &sym.r, &sym.b))
-                continue;
-            if (containsIdeographs(sym.text)) {
-                tops.push_back(sym.t);
-                bottoms.push_back(sym.b);
-            }
-            symbols.push_back(sym);
-        } while (it->Next(tesseract::RIL_SYMBOL));
-        if (tops.size() < 2)
-            return {};
-        const auto median = [](std::vector<int> v) {
-            std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
-            return v[v.size() / 2];
-        };
-        const int top = median(tops), bottom = median(bottoms);
         const int em = bottom - top;
         if (em < 6)
             return {};
@@ -165,29 +393,7 @@ struct Recognizer::Worker {
             int x0, x1, gapBefore, gapAfter;
             bool used;
         };
-        std::vector<int> inkTop(size_t(line.width), INT_MAX), inkBottom(size_t(line.width), INT_MIN);
-        for (int y = 0; y < line.height; ++y) {
-            for (int x = 0; x < line.width; ++x) {
-                if (line.at(x, y) < 128) {
-                    inkTop[size_t(x)] = std::min(inkTop[size_t(x)], y);
-                    inkBottom[size_t(x)] = std::max(inkBottom[size_t(x)], y);
-                }
-            }
-        }
-        std::vector<std::array<int, 4>> runs;  // x0, x1, top, bottom
-        for (int x = 0; x < line.width;) {
-            if (inkTop[size_t(x)] == INT_MAX) {
-                ++x;
-                continue;
-            }
-            std::array<int, 4> r{x, x, INT_MAX, INT_MIN};
-            for (; x < line.width && inkTop[size_t(x)] != INT_MAX; ++x) {
-                r[1] = x;
-                r[2] = std::min(r[2], inkTop[size_t(x)]);
-                r[3] = std::max(r[3], inkBottom[size_t(x)]);
-            }
-            runs.push_back(r);
-        }
+        const std::vector<std::array<int, 4>> runs = inkRuns(line);
         std::vector<Blob> blobs;
         for (size_t q = 0; q < runs.size(); ++q) {
             const auto& [x0, x1, t, b] = runs[q];

@@ -177,7 +177,9 @@ private Q_SLOTS:
     // buttons, Chinese with Latin runs, monospace code; small light hints
     // whose last character the Chinese model dropped or mistook while it
     // read them in grey, labels whose "AI" it read as "Al"; middle dots in
-    // small grey text, which it reads as quotes, commas or apostrophes.
+    // small grey text, which it reads as quotes, commas or apostrophes;
+    // commas, colons, semicolons and brackets after Chinese set half and
+    // full width.
     void readsTheCorpusPage_data()
     {
         QTest::addColumn<QString>("page");
@@ -189,6 +191,9 @@ private Q_SLOTS:
         // 67 characters: one wrong is 1.5 %. Where the model gives no mark
         // at all for a dot there is none to mend: two of the page's eleven.
         QTest::newRow("middle dots") << QStringLiteral("dots.page") << 0.03;
+        // 112 characters: one wrong is 0.9 %. Half-width marks after
+        // Chinese were all read full width.
+        QTest::newRow("mark widths") << QStringLiteral("marks.page") << 0.01;
     }
     void readsTheCorpusPage()
     {
