@@ -97,37 +97,6 @@ struct Recognizer::Worker {
         return r;
     }
 
-    // Runs of inked columns of a prepared line, left to right: x0, x1 and
-    // the top and bottom of their ink. Each is a glyph or a mark, or several
-    // that touch.
-    static std::vector<std::array<int, 4>> inkRuns(const Gray& line)
-    {
-        std::vector<int> inkTop(size_t(line.width), INT_MAX), inkBottom(size_t(line.width), INT_MIN);
-        for (int y = 0; y < line.height; ++y) {
-            for (int x = 0; x < line.width; ++x) {
-                if (line.at(x, y) < 128) {
-                    inkTop[size_t(x)] = std::min(inkTop[size_t(x)], y);
-                    inkBottom[size_t(x)] = std::max(inkBottom[size_t(x)], y);
-                }
-            }
-        }
-        std::vector<std::array<int, 4>> runs;
-        for (int x = 0; x < line.width;) {
-            if (inkTop[size_t(x)] == INT_MAX) {
-                ++x;
-                continue;
-            }
-            std::array<int, 4> r{x, x, INT_MAX, INT_MIN};
-            for (; x < line.width && inkTop[size_t(x)] != INT_MAX; ++x) {
-                r[1] = x;
-                r[2] = std::min(r[2], inkTop[size_t(x)]);
-                r[3] = std::max(r[3], inkBottom[size_t(x)]);
-            }
-            runs.push_back(r);
-        }
-        return runs;
-    }
-
     static int medianOf(std::vector<int> v)
     {
         std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());

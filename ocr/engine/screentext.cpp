@@ -869,34 +869,43 @@ Underscores strengthenUnderscores(Gray* line)
     return found;
 }
 
+std::vector<std::array<int, 4>> inkRuns(const Gray& line)
+{
+    std::vector<int> inkTop(size_t(line.width), INT_MAX), inkBottom(size_t(line.width), INT_MIN);
+    for (int y = 0; y < line.height; ++y) {
+        for (int x = 0; x < line.width; ++x) {
+            if (line.at(x, y) < 128) {
+                inkTop[size_t(x)] = std::min(inkTop[size_t(x)], y);
+                inkBottom[size_t(x)] = std::max(inkBottom[size_t(x)], y);
+            }
+        }
+    }
+    std::vector<std::array<int, 4>> runs;
+    for (int x = 0; x < line.width;) {
+        if (inkTop[size_t(x)] == INT_MAX) {
+            ++x;
+            continue;
+        }
+        std::array<int, 4> r{x, x, INT_MAX, INT_MIN};
+        for (; x < line.width && inkTop[size_t(x)] != INT_MAX; ++x) {
+            r[1] = x;
+            r[2] = std::min(r[2], inkTop[size_t(x)]);
+            r[3] = std::max(r[3], inkBottom[size_t(x)]);
+        }
+        runs.push_back(r);
+    }
+    return runs;
+}
+
 std::vector<bool> ellipses(const Gray& line)
 {
-    // Runs of inked columns: a dot is one run, a letter one or a few.
+    // A dot is one run, a letter one or a few.
     struct Run {
         int x0, x1, top, bottom;
     };
     std::vector<Run> runs;
-    for (int x = 0; x < line.width;) {
-        int top = INT_MAX, bottom = INT_MIN;
-        const int x0 = x;
-        for (; x < line.width; ++x) {
-            int t = INT_MAX, b = INT_MIN;
-            for (int y = 0; y < line.height; ++y) {
-                if (line.at(x, y) < 128) {
-                    t = std::min(t, y);
-                    b = std::max(b, y);
-                }
-            }
-            if (t == INT_MAX)
-                break;
-            top = std::min(top, t);
-            bottom = std::max(bottom, b);
-        }
-        if (top != INT_MAX)
-            runs.push_back({x0, x - 1, top, bottom});
-        if (x == x0)
-            ++x;
-    }
+    for (const auto& [x0, x1, top, bottom] : inkRuns(line))
+        runs.push_back({x0, x1, top, bottom});
     if (runs.size() < 4)
         return {};
     int tall = 0;

@@ -15,6 +15,7 @@
 // rows touch through an underscore or a descender, are cut where the
 // fewest strokes cross.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -74,6 +75,10 @@ struct Underscores {
 };
 Underscores strengthenUnderscores(Gray* line);
 
+// Runs of inked columns of a prepared line, left to right: x0, x1 and the
+// top and bottom of their ink. Each is a glyph or a mark, or several that
+// touch.
+std::vector<std::array<int, 4>> inkRuns(const Gray& line);
 // The ellipses of a prepared line, left to right: runs of three small dots
 // side by side, each true when the dots sit at the middle of the letters
 // (the "…" of Chinese fonts) rather than on their baseline, where an
