@@ -391,6 +391,32 @@ private Q_SLOTS:
         QCOMPARE(main::hubSettingsPanel->currentTab(), int(SettingsPanel::TabPrivacy));
     }
 
+    // In a hub made as narrow as it goes, the settings page is whole:
+    // its Apply and OK are inside the window, where a user can reach them.
+    void settingsReachableAtNarrowestHub()
+    {
+        g_openHubAtPage(QStringLiteral("start"));
+        ControlCenter* hub = main::hubGuard;
+        QVERIFY(hub);
+        QVERIFY(QTest::qWaitForWindowExposed(hub));
+        const QSize before = hub->size();
+        const auto restore = qScopeGuard([&] { hub->resize(before); });
+        hub->resize(hub->minimumWidth(), hub->height());
+        QTRY_COMPARE(hub->width(), hub->minimumWidth());
+        g_openHubAtPage(QStringLiteral("settings"));
+        QTRY_VERIFY(main::hubSettingsPanel && main::hubSettingsPanel->isVisible());
+        QCoreApplication::processEvents();
+        for (const char* id : {"settings-apply", "settings-ok"}) {
+            auto* button = ui::findByControlId<QPushButton>(main::hubSettingsPanel, QLatin1String(id));
+            QVERIFY2(button && button->isVisible(), id);
+            const QRect at(button->mapTo(hub, QPoint(0, 0)), button->size());
+            QVERIFY2(hub->rect().contains(at),
+                     qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 in a window %6 px wide")
+                                    .arg(QLatin1String(id)).arg(at.x()).arg(at.y()).arg(at.width())
+                                    .arg(at.height()).arg(hub->width())));
+        }
+    }
+
     void toggleHistory()
     {
         ControlCenter* hub = main::hubGuard;
