@@ -8,6 +8,7 @@
 #include "app/aichathost.h"
 #include "app/recordpagewiring.h"
 #include "app/workflowwiring.h"
+#include "core/hotkeysettings.h"
 #include "workflow/workflowpanel.h"
 #include "workflow/workflowstore.h"
 #include "platform/hiddendesktopservice.h"
@@ -187,7 +188,9 @@ void pinFromAnywhere()
         return;
     if (pins && pins->pinLatestFromHistory())
         return;
-    toast(QObject::tr("Tessary · 钉图"), QObject::tr("还没有任何截图记录，先截一张再按 F7 吧"));
+    const QString keys = hotkeysettings::text("pasteAsPin");
+    toast(QObject::tr("Tessary · 钉图"), keys.isEmpty() ? QObject::tr("还没有任何截图记录，先截一张再钉图吧")
+                                                        : QObject::tr("还没有任何截图记录，先截一张再按 %1 吧").arg(keys));
 }
 
 void pinAction(quint64 id, PinAction action)
@@ -939,11 +942,24 @@ void openHub()
 
 void showCheatsheet()
 {
-    // One sheet for the whole run: closing only hides it, so its hotkey rows
-    // keep the keys of the moment it was built.
+    // One sheet for the whole run: closing only hides it. A changed shortcut
+    // has it built again (shown again if it was), so it names the keys set.
     if (!main::cheatGuard) {
         CheatsheetDialog::setMp4Support([] { return mp4RecordingSupported(); });
         main::cheatGuard = new CheatsheetDialog(nullptr);
+        hotkeysettings::followAll(main::cheatGuard, [] {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [] {
+                    if (!main::cheatGuard)
+                        return;
+                    const bool shown = main::cheatGuard->isVisible();
+                    delete main::cheatGuard.data();
+                    if (shown)
+                        showCheatsheet();
+                },
+                Qt::QueuedConnection);
+        });
     }
     main::cheatGuard->show();
     main::cheatGuard->raise();

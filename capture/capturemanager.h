@@ -32,6 +32,12 @@ class HistoryManager;
 class CaptureManager : public Manager {
     Q_OBJECT
 public:
+    // Where the pins of tryPinClipboardAtOrigin and pinLastShot say they
+    // came from, the paste-as-pin keys in place of "%1" (the pin list reads
+    // them back in the user's language).
+    static const char* const kPinOriginInPlace;
+    static const char* const kPinOriginLastShot;
+
     enum CaptureMode : int {
         Region = 0,
         Ocr = 1,

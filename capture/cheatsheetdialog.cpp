@@ -116,7 +116,12 @@ CheatsheetDialog::CheatsheetDialog(QWidget* parent) : FramelessDialog(parent)
     addRow(global, keyText(config.captureFullscreenHotkey()), tr("全屏截图（光标所在屏）"), ui::KeyReach::Global);
     addRow(global, keyText(config.toggleHistoryHotkey()), tr("打开历史面板"), ui::KeyReach::Global);
     addRow(global, keyText(config.recordingHotkey()), mp4 ? tr("录屏（GIF / MP4）") : tr("录屏（GIF）"), ui::KeyReach::Global);
-    addRow(global, keyText(config.pasteAsPinHotkey()), tr("钉图 （F6 截图后按 F7 钉到桌面原位）"), ui::KeyReach::Global);
+    const QString region = keyText(config.captureRegionHotkey());
+    const QString pin = keyText(config.pasteAsPinHotkey());
+    addRow(global, pin,
+           region.isEmpty() || pin.isEmpty() ? tr("钉图 （截图后钉到桌面原位）")
+                                             : tr("钉图 （%1 截图后按 %2 钉到桌面原位）").arg(region, pin),
+           ui::KeyReach::Global);
     addRow(global, keyText(config.hidePinsHotkey()), tr("隐藏所有钉图"), ui::KeyReach::Global);
     addRow(global, keyText(config.restorePinsHotkey()), tr("恢复所有钉图"), ui::KeyReach::Global);
     if (!config.cheatsheetHotkey().isEmpty())

@@ -55,4 +55,35 @@ bool follow(const char* id, QObject* context, std::function<void(const QString&)
     return true;
 }
 
+void followAll(QObject* context, const std::function<void()>& changed)
+{
+    if (!context || !changed)
+        return;
+    for (const Setting& s : kSettings)
+        QObject::connect(&ConfigManager::instance(), s.changed, context, [changed](const QKeySequence&) { changed(); });
+}
+
+QString fill(const char* source, const char* id)
+{
+    return QString::fromUtf8(source).arg(text(id)).simplified();
+}
+
+std::optional<QString> keysIn(const QString& filled, const char* source)
+{
+    const QString whole = QString::fromUtf8(source);
+    const qsizetype at = whole.indexOf(QLatin1String("%1"));
+    if (at < 0)
+        return std::nullopt;
+    const QString before = whole.left(at).trimmed();
+    const QString after = whole.mid(at + 2).trimmed();
+    if (filled.size() < before.size() + after.size() || !filled.startsWith(before) || !filled.endsWith(after))
+        return std::nullopt;
+    const QString keys = filled.mid(before.size(), filled.size() - before.size() - after.size()).trimmed();
+    // Only keys as a view shows them: "剪贴板钉图 F7（原位）" is not the
+    // plain clipboard text with keys "F7（原位）".
+    if (!keys.isEmpty() && shown(QKeySequence::fromString(keys, QKeySequence::PortableText)) != keys)
+        return std::nullopt;
+    return keys;
+}
+
 }  // namespace tessary::hotkeysettings

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QObject;
 
@@ -33,6 +34,16 @@ QString text(const char* id);
 // setting, for as long as `context` lives. False, and no call, for a name
 // that is none.
 bool follow(const char* id, QObject* context, std::function<void(const QString&)> show);
+// Calls `changed` after every change of any of the settings, for as long as
+// `context` lives.
+void followAll(QObject* context, const std::function<void()>& changed);
+
+// A text that names a hotkey's keys where `source` has "%1" ("剪贴板钉图 %1"),
+// with the keys bound now; without them (and the space before) when none is.
+QString fill(const char* source, const char* id);
+// The keys in `filled` when it is `source` filled in (maybe with other keys,
+// or none); nullopt when it is not.
+std::optional<QString> keysIn(const QString& filled, const char* source);
 
 }  // namespace hotkeysettings
 }  // namespace tessary

@@ -1,6 +1,7 @@
 #include "settings/pintab.h"
 
 #include "core/configmanager.h"
+#include "core/hotkeysettings.h"
 #include "history/storageservice.h"
 #include "settings/settingsbuilders.h"
 #include "ui/colorpickerdialog.h"
@@ -132,9 +133,15 @@ void PinTab::buildBehaviour(QVBoxLayout* col)
     m_onTop = makeSwitch("pin-default-ontop");
     addRow(body, tr("默认置顶"), tr("关掉后钉图会被别的窗口盖住 —— 一般只有拿它当「桌面便签」时才关。"), m_onTop, true);
     m_clickThrough = makeSwitch("pin-default-clickthrough");
-    addRow(body, tr("默认点击穿透"),
-           tr("开启后点击会落到钉图下面的窗口上；穿透中的钉图用 F9 或控制中心的「钉图」页叫回来。"), m_clickThrough,
-           true);
+    ui::FormRow* clickThroughRow = addRow(body, tr("默认点击穿透"), QString(), m_clickThrough, true);
+    // The hint names the keys that bring pins back as the user has set them.
+    hotkeysettings::follow("restorePins", clickThroughRow, [this, clickThroughRow](const QString& keys) {
+        const QString hint =
+            keys.isEmpty() ? tr("开启后点击会落到钉图下面的窗口上；穿透中的钉图用控制中心的「钉图」页叫回来。")
+                           : tr("开启后点击会落到钉图下面的窗口上；穿透中的钉图用 %1 或控制中心的「钉图」页叫回来。").arg(keys);
+        clickThroughRow->setHint(hint);
+        nameByRow(m_clickThrough, clickThroughRow->labelText(), hint);
+    });
     m_doubleClick = makeChoiceCombo("pin-doubleclick",
                                     {{tr("关闭这张钉图"), QStringLiteral("close")},
                                      {tr("复制到剪贴板"), QStringLiteral("copy")},

@@ -447,6 +447,7 @@ void ControlCenter::setPageWidget(Page page, QWidget* panel)
     } else {
         m_stack->insertWidget(i, builtIn);
     }
+    fitMinimumWidth();
     // The window grows to fit a page when the page shows (showPage): asking
     // a hidden page for its size here would have it styled and laid out at
     // once, which a page attached in idle time is not to cost.
@@ -469,6 +470,7 @@ void ControlCenter::onPanelDestroyed(int row, QObject* panel)
         if (rowOf(m_current) == row)
             m_stack->setCurrentIndex(row);
     }
+    fitMinimumWidth();
 }
 
 void ControlCenter::setNavBadge(Page page, const QString& text)

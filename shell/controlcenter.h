@@ -207,6 +207,9 @@ private:
     // The column as wide as its longest label in the selected item's bold
     // weight needs, and never narrower than its own width.
     void fitNavigation();
+    // The window's narrowest: its own, or the navigation beside the page
+    // that asks the most room of all attached, so no page runs past the edge.
+    void fitMinimumWidth();
     void refreshNavIcons();
     void refreshPageIcons();
     void refreshDots();

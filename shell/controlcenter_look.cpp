@@ -14,6 +14,7 @@
 #include <QLayout>
 #include <QPainter>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QStyle>
 
 #include <algorithm>
@@ -185,9 +186,22 @@ void ControlCenter::fitNavigation()
     const int needed = widest + kIconAndGap + 2 * kItemPadding + margins.left() + margins.right();
     const int width = std::max(kNavWidth, needed);
     m_nav->setFixedWidth(width);
+    fitMinimumWidth();
+}
+
+void ControlCenter::fitMinimumWidth()
+{
+    if (!m_nav || !m_stack)
+        return;
     // What the column takes more comes on top of the window's narrowest, so
     // the pages keep the room they had.
-    setMinimumWidth(kMinimumWidth + width - kNavWidth);
+    const int navWidth = m_nav->minimumWidth();
+    int widestPage = 0;
+    for (int i = 0; i < m_stack->count(); ++i)
+        widestPage = std::max(widestPage, m_stack->widget(i)->minimumWidth());
+    // A window narrower than a page's own minimum would cut off its right
+    // side (buttons out of reach); the window stops there instead.
+    setMinimumWidth(std::max(kMinimumWidth + navWidth - kNavWidth, navWidth + widestPage));
 }
 
 void ControlCenter::refreshNavIcons()

@@ -388,7 +388,7 @@ void TrayService::buildMenu()
             admin->setEnabled(false);
         } else {
             admin = m_menu->addAction(tr("以管理员身份重启"));
-            admin->setToolTip(tr("提权后，F6 等全局快捷键在以管理员运行的窗口（某些 IDE/终端等）上也能生效"));
+            admin->setToolTip(tr("提权后，全局快捷键在以管理员运行的窗口（某些 IDE/终端等）上也能生效"));
             connect(admin, &QAction::triggered, this, &TrayService::restartAsAdminRequested);
         }
         setIconKind(admin, Kind::Shield);

@@ -14,6 +14,7 @@
 #include "history/storageservice.h"
 #include "platform/automationarmer.h"
 #include "ui/controlid.h"
+#include "ui/elidedlabel.h"
 #include "ui/iconfactory.h"
 #include "ui/messagebox.h"
 #include "ui/palette.h"
@@ -56,7 +57,7 @@ QFrame* AiChatDialog::buildThumbnailBar()
     bar->setFixedHeight(56);
     auto* layout = new QHBoxLayout(bar);
     layout->setContentsMargins(16, 8, 16, 8);
-    layout->setSpacing(12);
+    layout->setSpacing(8);
 
     m_thumbLabel = new QLabel(bar);
     m_thumbLabel->setObjectName(QStringLiteral("ThumbPlaceholder"));
@@ -69,9 +70,11 @@ QFrame* AiChatDialog::buildThumbnailBar()
     auto* infoLayout = new QVBoxLayout(info);
     infoLayout->setContentsMargins(0, 0, 0, 0);
     infoLayout->setSpacing(2);
-    auto* name = new QLabel(info);
+    // Both lines shorten with "…" in a narrow chat column, so the buttons
+    // beside them stay in the window.
+    auto* name = new ui::ElidedLabel(info);
     name->setObjectName(QStringLiteral("ThumbName"));
-    m_thumbInfoLabel = new QLabel(info);
+    m_thumbInfoLabel = new ui::ElidedLabel(info);
     m_thumbInfoLabel->setObjectName(QStringLiteral("ThumbMeta"));
     infoLayout->addWidget(name);
     infoLayout->addWidget(m_thumbInfoLabel);
@@ -98,6 +101,8 @@ QFrame* AiChatDialog::buildThumbnailBar()
         if (menu.exec(m_attachButton->mapToGlobal(pos)) == pick)
             pickAttachmentFromHistory();
     });
+    // The buttons keep their whole texts; the lines beside them give way.
+    m_attachButton->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     layout->addWidget(m_attachButton);
 
     m_innerSearch = new QLineEdit(bar);
@@ -105,7 +110,10 @@ QFrame* AiChatDialog::buildThumbnailBar()
     m_innerSearch->setPlaceholderText(tr("搜本对话"));
     m_innerSearch->setAccessibleName(tr("在本对话里搜索"));
     m_innerSearch->setClearButtonEnabled(true);
-    m_innerSearch->setFixedWidth(160);
+    // Narrower in a narrow column, never below what shows its hint whole.
+    m_innerSearch->setMaximumWidth(160);
+    m_innerSearch->setMinimumWidth(
+        std::min(160, m_innerSearch->fontMetrics().horizontalAdvance(m_innerSearch->placeholderText()) + 24));
     connect(m_innerSearch, &QLineEdit::textChanged, this, &AiChatDialog::applyInnerSearch);
     layout->addWidget(m_innerSearch);
 
@@ -115,6 +123,7 @@ QFrame* AiChatDialog::buildThumbnailBar()
     collapse->setToolTip(tr("把对话里每张回复卡片的执行过程都收起来"));
     collapse->setCursor(Qt::PointingHandCursor);
     connect(collapse, &QToolButton::clicked, this, &AiChatDialog::collapseAllProcesses);
+    collapse->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     layout->addWidget(collapse);
 
     resetThumbnailBar();

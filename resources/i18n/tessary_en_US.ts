@@ -253,8 +253,12 @@
         <translation>Tessary · Pin</translation>
     </message>
     <message>
-        <source>还没有任何截图记录，先截一张再按 F7 吧</source>
-        <translation>No captures yet — take one first, then press F7</translation>
+        <source>还没有任何截图记录，先截一张再按 %1 吧</source>
+        <translation>No captures yet — take one first, then press %1</translation>
+    </message>
+    <message>
+        <source>还没有任何截图记录，先截一张再钉图吧</source>
+        <translation>No captures yet — take one first, then pin it</translation>
     </message>
     <message>
         <source>取消</source>
@@ -2383,8 +2387,12 @@ Answer in English from the very first sentence.
         <translation>Screen recording (GIF)</translation>
     </message>
     <message>
-        <source>钉图 （F6 截图后按 F7 钉到桌面原位）</source>
-        <translation>Pin image (after capturing with F6, press F7 to pin in place)</translation>
+        <source>钉图 （%1 截图后按 %2 钉到桌面原位）</source>
+        <translation>Pin image (after capturing with %1, press %2 to pin in place)</translation>
+    </message>
+    <message>
+        <source>钉图 （截图后钉到桌面原位）</source>
+        <translation>Pin image (pins the last capture in place)</translation>
     </message>
     <message>
         <source>隐藏所有钉图</source>
@@ -5542,8 +5550,8 @@ After extracting, pick the folder that **contains both RapidOCR-json and the mod
         <translation>Restored from last session</translation>
     </message>
     <message>
-        <source>剪贴板钉图 F7</source>
-        <translation>Clipboard pin F7</translation>
+        <source>剪贴板钉图 %1</source>
+        <translation>Clipboard pin %1</translation>
     </message>
     <message>
         <source>历史 #%1</source>
@@ -5554,12 +5562,12 @@ After extracting, pick the folder that **contains both RapidOCR-json and the mod
         <translation>Region capture (in place)</translation>
     </message>
     <message>
-        <source>剪贴板钉图 F7（原位）</source>
-        <translation>Clipboard pin F7 (in place)</translation>
+        <source>剪贴板钉图 %1（原位）</source>
+        <translation>Clipboard pin %1 (in place)</translation>
     </message>
     <message>
-        <source>本会话最近截图 F7</source>
-        <translation>Latest capture of this session F7</translation>
+        <source>本会话最近截图 %1</source>
+        <translation>Latest capture of this session %1</translation>
     </message>
     <message>
         <source>编辑器</source>
@@ -5689,8 +5697,12 @@ After extracting, pick the folder that **contains both RapidOCR-json and the mod
         <translation>Click-through by default</translation>
     </message>
     <message>
-        <source>开启后点击会落到钉图下面的窗口上；穿透中的钉图用 F9 或控制中心的「钉图」页叫回来。</source>
-        <translation>Clicks then fall through to the window below; bring a click-through pin back with F9 or the control center&apos;s Pins page.</translation>
+        <source>开启后点击会落到钉图下面的窗口上；穿透中的钉图用 %1 或控制中心的「钉图」页叫回来。</source>
+        <translation>Clicks then fall through to the window below; bring a click-through pin back with %1 or the control center&apos;s Pins page.</translation>
+    </message>
+    <message>
+        <source>开启后点击会落到钉图下面的窗口上；穿透中的钉图用控制中心的「钉图」页叫回来。</source>
+        <translation>Clicks then fall through to the window below; bring a click-through pin back with the control center&apos;s Pins page.</translation>
     </message>
     <message>
         <source>关闭这张钉图</source>
@@ -8627,8 +8639,8 @@ This cannot be undone. Type DELETE to confirm:</translation>
         <translation>Restart as administrator</translation>
     </message>
     <message>
-        <source>提权后，F6 等全局快捷键在以管理员运行的窗口（某些 IDE/终端等）上也能生效</source>
-        <translation>When elevated, global shortcuts such as F6 also work over windows that run as administrator (some IDEs and terminals)</translation>
+        <source>提权后，全局快捷键在以管理员运行的窗口（某些 IDE/终端等）上也能生效</source>
+        <translation>When elevated, global shortcuts also work over windows that run as administrator (some IDEs and terminals)</translation>
     </message>
     <message>
         <source>退出</source>

@@ -26,11 +26,14 @@
 #include "ui/button.h"
 #include "ui/controlid.h"
 #include "ui/kbd.h"
+#include "ui/formrow.h"
+#include "pins/pinwindow.h"
 #include "tests/support/apptest.h"
 #include "tests/support/testenv.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -391,6 +394,32 @@ private Q_SLOTS:
         QCOMPARE(main::hubSettingsPanel->currentTab(), int(SettingsPanel::TabPrivacy));
     }
 
+    // In a hub made as narrow as it goes, the settings page is whole:
+    // its Apply and OK are inside the window, where a user can reach them.
+    void settingsReachableAtNarrowestHub()
+    {
+        g_openHubAtPage(QStringLiteral("start"));
+        ControlCenter* hub = main::hubGuard;
+        QVERIFY(hub);
+        QVERIFY(QTest::qWaitForWindowExposed(hub));
+        const QSize before = hub->size();
+        const auto restore = qScopeGuard([&] { hub->resize(before); });
+        hub->resize(hub->minimumWidth(), hub->height());
+        QTRY_COMPARE(hub->width(), hub->minimumWidth());
+        g_openHubAtPage(QStringLiteral("settings"));
+        QTRY_VERIFY(main::hubSettingsPanel && main::hubSettingsPanel->isVisible());
+        QCoreApplication::processEvents();
+        for (const char* id : {"settings-apply", "settings-ok"}) {
+            auto* button = ui::findByControlId<QPushButton>(main::hubSettingsPanel, QLatin1String(id));
+            QVERIFY2(button && button->isVisible(), id);
+            const QRect at(button->mapTo(hub, QPoint(0, 0)), button->size());
+            QVERIFY2(hub->rect().contains(at),
+                     qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 in a window %6 px wide")
+                                    .arg(QLatin1String(id)).arg(at.x()).arg(at.y()).arg(at.width())
+                                    .arg(at.height()).arg(hub->width())));
+        }
+    }
+
     void toggleHistory()
     {
         ControlCenter* hub = main::hubGuard;
@@ -722,6 +751,21 @@ private Q_SLOTS:
                                             << "";
         QTest::newRow("start recording") << "recording" << int(Qt::Key_F12) << ctrl << "start:开始录制"
                                          << "Ctrl+F12";
+        // Texts that name keys in their words say the keys set, or do
+        // without them once none is.
+        QTest::newRow("clipboard pin origin") << "pasteAsPin" << int(Qt::Key_F11) << 0 << "origin:"
+                                              << "剪贴板钉图 F11";
+        QTest::newRow("clipboard pin origin, cleared") << "pasteAsPin" << int(Qt::Key_Delete) << 0 << "origin:"
+                                                       << "剪贴板钉图";
+        QTest::newRow("cheat sheet pin line") << "captureRegion" << int(Qt::Key_F10) << ctrl << "cheat:钉图 （"
+                                              << "钉图 （Ctrl+F10 截图后按 F7 钉到桌面原位）";
+        QTest::newRow("cheat sheet pin line, cleared") << "pasteAsPin" << int(Qt::Key_Delete) << 0
+                                                       << "cheat:钉图 （" << "钉图 （截图后钉到桌面原位）";
+        QTest::newRow("click-through hint") << "restorePins" << int(Qt::Key_F11) << shift << "pintab:默认点击穿透"
+                                            << "开启后点击会落到钉图下面的窗口上；穿透中的钉图用 Shift+F11 或控制中心的「钉图」页叫回来。";
+        QTest::newRow("click-through hint, cleared")
+            << "restorePins" << int(Qt::Key_Delete) << 0 << "pintab:默认点击穿透"
+            << "开启后点击会落到钉图下面的窗口上；穿透中的钉图用控制中心的「钉图」页叫回来。";
     }
     void keysFollowTheShortcutSettings()
     {
@@ -752,6 +796,46 @@ private Q_SLOTS:
 
         const QString kind = where.section(QLatin1Char(':'), 0, 0);
         const QString name = where.section(QLatin1Char(':'), -1);
+        if (kind == QLatin1String("origin")) {
+            QImage picture(40, 30, QImage::Format_RGB32);
+            picture.fill(Qt::darkCyan);
+            QGuiApplication::clipboard()->setImage(picture);
+            const int before = m_pins->pinCount();
+            QVERIFY(m_pins->pasteFromClipboard(nullptr));
+            QCOMPARE(m_pins->pinCount(), before + 1);
+            PinWindow* pin = m_pins->pins().last();
+            const auto close = qScopeGuard([pin] { pin->close(); });
+            QCOMPARE(pin->origin(), shown);
+            QCOMPARE(PinManager::originForDisplay(pin->origin()), shown);
+            return;
+        }
+        if (kind == QLatin1String("cheat")) {
+            showCheatsheet();
+            // A change of keys builds the sheet again, after the change.
+            QTRY_VERIFY(main::cheatGuard && main::cheatGuard->isVisible());
+            QString line;
+            QTRY_VERIFY([&] {
+                line.clear();
+                if (main::cheatGuard)
+                    for (QLabel* l : main::cheatGuard->findChildren<QLabel*>())
+                        if (l->text().startsWith(name))
+                            line = l->text();
+                return line == shown;
+            }());
+            main::cheatGuard->hide();
+            return;
+        }
+        if (kind == QLatin1String("pintab")) {
+            g_openHubAtPage(QStringLiteral("settings"));
+            settings->showTab(SettingsPanel::TabPin);
+            ui::FormRow* row = nullptr;
+            for (ui::FormRow* r : settings->findChildren<ui::FormRow*>())
+                if (r->labelText() == name)
+                    row = r;
+            QVERIFY(row);
+            QCOMPARE(row->hintText(), shown);
+            return;
+        }
         if (kind == QLatin1String("card")) {
             auto* card = ui::findByControlId<QPushButton>(hub->builtInPage(Page::Start), name);
             QVERIFY(card);

@@ -862,6 +862,30 @@ private Q_SLOTS:
         if (const int sideways = pinsScroll->horizontalScrollBar()->maximum(); sideways > 0)
             cut << QStringLiteral("narrowest:pins scrolls sideways by %1 px").arg(sideways);
         saveShots(hub, QStringLiteral("pins_narrowest"));
+        // The AI chat page at that width: its suggestion cards, the key
+        // notice and the bar over the messages stay inside the window.
+        hub->showPage(Page::Ai);
+        QTRY_VERIFY(hub->pageStack()->currentWidget() && hub->pageStack()->currentWidget()->isVisible());
+        QCoreApplication::processEvents();
+        {
+            QWidget* chat = hub->pageStack()->currentWidget();
+            walker.walk(chat, QStringLiteral("ai:narrowest"));
+            cut += cutOff(chat, QStringLiteral("narrowest:ai"));
+            for (QWidget* w : chat->findChildren<QWidget*>()) {
+                if (!w->isVisible() || w->isWindow())
+                    continue;
+                const QRect at(w->mapTo(hub, QPoint(0, 0)), w->size());
+                // What a scroll area holds may run past its viewport; the
+                // area itself may not run past the window.
+                if (w->parentWidget() && w->parentWidget()->objectName() == QLatin1String("qt_scrollarea_viewport"))
+                    continue;
+                if (at.right() > hub->rect().right())
+                    cut << QStringLiteral("narrowest:ai %1#%2 runs %3 px past the window")
+                               .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName())
+                               .arg(at.right() - hub->rect().right());
+            }
+        }
+        saveShots(hub, QStringLiteral("ai_narrowest"));
         hub->resize(hubSize);
 
         const QList<Seen> chinese = walker.chinese();
