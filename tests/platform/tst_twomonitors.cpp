@@ -4,6 +4,7 @@
 // at those places, and a window on the second monitor must be on the second
 // screen, its picture taken there. With TESSARY_SESSION_MONITORS=hidpi: one
 // 3840x2160 monitor that Qt scales by 2.
+#include "tests/support/testbounds.h"
 #include "tests/support/testenv.h"
 
 #include <QGuiApplication>
@@ -80,7 +81,7 @@ void TestTwoMonitors::windowOnTheLastMonitor()
     Filled w(QColor(200, 30, 60));
     w.setGeometry(QRect(last.geometry.topLeft() + QPoint(300, 200), QSize(240, 160)));
     w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(QTest::qWaitForWindowExposed(&w, test::scaledMs(test::kWindowWaitMs)));
     QScreen* screen = QGuiApplication::screens().last();
     QTRY_COMPARE(w.screen(), screen);
     const QPoint local = w.geometry().center() - screen->geometry().topLeft();
