@@ -27,8 +27,11 @@ namespace tessary {
 
 namespace {
 
-// The status column's narrowest width; it grows to its longest status.
+// The status column's narrowest width; it grows to its longest status, up
+// to the widest that keeps a row inside the page at its narrowest (a longer
+// status wraps).
 constexpr int kStatusMinWidth = 96;
+constexpr int kStatusMaxWidth = 190;
 
 using KeyGetter = QKeySequence (ConfigManager::*)() const;
 using KeySetter = bool (ConfigManager::*)(const QKeySequence&);
@@ -442,11 +445,12 @@ void HotkeysTab::refreshStatus()
         repolish(row.status);
     }
     // The status column is as wide as its longest status in the language
-    // shown (the English ones run much longer), so each reads on one line
-    // and the key buttons stay in one column.
+    // shown (the English ones run much longer), so the key buttons stay in
+    // one column; past kStatusMaxWidth a status wraps onto a second line.
     int widest = kStatusMinWidth;
     for (const Row& row : std::as_const(m_rows))
         widest = std::max(widest, row.status->fontMetrics().horizontalAdvance(row.status->text()) + 4);
+    widest = std::min(widest, kStatusMaxWidth);
     for (const Row& row : std::as_const(m_rows))
         row.status->setFixedWidth(widest);
 }

@@ -886,6 +886,20 @@ private Q_SLOTS:
             }
         }
         saveShots(hub, QStringLiteral("ai_narrowest"));
+        // Settings · Shortcuts at that width: the English statuses, much
+        // longer than the Chinese, wrap rather than push the rows past the
+        // page.
+        hub->showPage(Page::Settings);
+        QVERIFY(main::hubSettingsPanel);
+        main::hubSettingsPanel->showTab(SettingsPanel::TabHotkeys);
+        QCoreApplication::processEvents();
+        for (QScrollArea* area : main::hubSettingsPanel->findChildren<QScrollArea*>()) {
+            if (!area->isVisible())
+                continue;
+            if (const int sideways = area->horizontalScrollBar()->maximum(); sideways > 0)
+                cut << QStringLiteral("narrowest:settings shortcuts scroll sideways by %1 px").arg(sideways);
+        }
+        saveShots(hub, QStringLiteral("shortcuts_narrowest"));
         hub->resize(hubSize);
 
         const QList<Seen> chinese = walker.chinese();
