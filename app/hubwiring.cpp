@@ -932,7 +932,6 @@ void openHub()
                                                      audioCaptureSupported(),
                                                      !RecordingService::findGifski().isEmpty(),
                                                      config.recordingOpenTrim()));
-    hub->setRecordingHotkey(config.recordingHotkey().toString(QKeySequence::PortableText));
     hub->setHotkeySummary(hubtext::hotkeySummary(HotkeyService::instance().registeredCount(),
                                                  int(allHotkeySpecs(config).size())));
     hub->bringToFront();

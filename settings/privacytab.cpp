@@ -146,18 +146,18 @@ void PrivacyTab::buildCapacity(QVBoxLayout* col)
 {
     QVBoxLayout* body = nullptr;
     col->addWidget(makeCard(tr("历史容量"), &body,
-                            tr("历史面板保留多少张。超出后自动裁掉最旧的，为磁盘和启动速度兜底。")));
+                            tr("未收藏的记录最多留多少张。超出时先删 AI 客户端存下的，没有了才删你自己截的，都从最旧的删起。")));
     m_capacity = new QSpinBox;
     m_capacity->setRange(20, 100000);
     m_capacity->setSingleStep(50);
     m_capacity->setSuffix(tr(" 张", "history capacity"));
     ui::setControlId(m_capacity, QStringLiteral("history-capacity"));
-    addRow(body, tr("保留最近"),
+    addRow(body, tr("最多保留"),
            tr("早期版本里这个上限是写死的数字，既不能改也不提示。调小时不会立刻删，下一次截图入库时才按新上限裁剪一次；"
               "会删掉截图时，应用之前先告诉你删几张、问你一次。"),
            m_capacity, false);
     auto* always = new ui::Badge(tr("始终生效"), ui::Tone::Success);
-    always->setToolTip(tr("裁剪只在未收藏的记录里挑最旧的删，这条没有开关可关。"));
+    always->setToolTip(tr("裁剪从不删收藏的记录，这条没有开关可关。"));
     addRow(body, tr("收藏的不计入上限"),
            tr("打了星的记录永远不会被自动裁掉，也不占用上面这个额度 —— 想长期留着的图记得点一下星，这是唯一保险。"),
            always, true);

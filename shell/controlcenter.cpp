@@ -152,6 +152,7 @@ ControlCenter::ControlCenter(QWidget* parent) : QWidget(parent, Qt::Window | Qt:
     column->addLayout(row, 1);
     buildNavigation(row);
     buildMain(row);
+    followHeadHotkeys();
 
     // 4. The look, now and on every theme change.
     applyTheme();

@@ -14,6 +14,7 @@
 
 #include "ui/iconfactory.h"
 
+#include <QHash>
 #include <QList>
 #include <QPixmap>
 #include <QPointer>
@@ -215,13 +216,15 @@ private:
     void updateHead(Page page);
     void returnHeadWidget(QWidget* widget, QWidget* home);
     void orderHeadFocus();
+    // The head's keys follow the hotkey settings.
+    void followHeadHotkeys();
 
     // Start page (controlcenter_start.cpp).
     QWidget* buildStartPage();
     QWidget* makeSectionHeading(const QString& title, QWidget* trailing, const QString& link,
                                 std::function<void()> onLink);
     QPushButton* makeActionCard(IconFactory::Kind kind, const QString& title, const QString& hint,
-                                bool primary, bool isNew, const char* id, bool hintIsKey = false);
+                                bool primary, bool isNew, const char* id, const char* hotkey = nullptr);
     QWidget* makeStatusCard(const QString& title, const QString& detail, bool ok);
     QWidget* makeThumbCard(const RecentItem& item);
     void openDelayMenu(QWidget* card);
@@ -253,6 +256,7 @@ private:
     ui::ElidedLabel* m_panelStatus = nullptr;
     ui::ElidedLabel* m_pinStatus = nullptr;
     QString m_recordingHotkey;
+    QHash<QString, QString> m_headHotkeys;  // hotkey setting name → its keys as shown
 
     // Start page.
     bool m_mcpConnected = false;

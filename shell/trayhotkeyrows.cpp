@@ -5,7 +5,7 @@
 
 #include "shell/trayservice.h"
 
-#include "core/configmanager.h"
+#include "core/hotkeysettings.h"
 #include "core/logging.h"
 #include "ui/keymenu.h"
 
@@ -21,27 +21,22 @@ namespace {
 
 struct HotkeyRow {
     const char* id;  // the key in the settings group "hotkey"
-    QKeySequence (ConfigManager::*getter)() const;
-    void (ConfigManager::*changed)(const QKeySequence&);
     bool inTray;
     const char* skipReason;  // UTF-8, never translated
 };
 
 const HotkeyRow kHotkeyRows[] = {
-    {"captureRegion", &ConfigManager::captureRegionHotkey, &ConfigManager::captureRegionHotkeyChanged, true, ""},
-    {"captureFullscreen", &ConfigManager::captureFullscreenHotkey,
-     &ConfigManager::captureFullscreenHotkeyChanged, true, ""},
-    {"toggleHistory", &ConfigManager::toggleHistoryHotkey, &ConfigManager::toggleHistoryHotkeyChanged, true, ""},
-    {"recording", &ConfigManager::recordingHotkey, &ConfigManager::recordingHotkeyChanged, true, ""},
-    {"pasteAsPin", &ConfigManager::pasteAsPinHotkey, &ConfigManager::pasteAsPinHotkeyChanged, true, ""},
-    {"hidePins", &ConfigManager::hidePinsHotkey, &ConfigManager::hidePinsHotkeyChanged, true, ""},
-    {"restorePins", &ConfigManager::restorePinsHotkey, &ConfigManager::restorePinsHotkeyChanged, true, ""},
-    {"aiChat", &ConfigManager::aiChatHotkey, &ConfigManager::aiChatHotkeyChanged, true, ""},
-    {"killSwitch", &ConfigManager::killSwitchHotkey, &ConfigManager::killSwitchHotkeyChanged, false,
-     "自动化急停:要在 AI 正控鼠键时一秒内按下,绕开鼠标才有意义,放托盘等于入口失效"},
-    {"cheatsheet", &ConfigManager::cheatsheetHotkey, &ConfigManager::cheatsheetHotkeyChanged, true, ""},
-    {"screenAnnotate", &ConfigManager::screenAnnotateHotkey, &ConfigManager::screenAnnotateHotkeyChanged, true,
-     ""},
+    {"captureRegion", true, ""},
+    {"captureFullscreen", true, ""},
+    {"toggleHistory", true, ""},
+    {"recording", true, ""},
+    {"pasteAsPin", true, ""},
+    {"hidePins", true, ""},
+    {"restorePins", true, ""},
+    {"aiChat", true, ""},
+    {"killSwitch", false, "自动化急停:要在 AI 正控鼠键时一秒内按下,绕开鼠标才有意义,放托盘等于入口失效"},
+    {"cheatsheet", true, ""},
+    {"screenAnnotate", true, ""},
 };
 
 const HotkeyRow* findRow(const char* id)
@@ -53,9 +48,9 @@ const HotkeyRow* findRow(const char* id)
     return nullptr;
 }
 
-void showKeys(QAction* action, const QKeySequence& keys)
+void showKeys(QAction* action, const QString& keys)
 {
-    ui::KeyMenu::setRowKey(action, keys, ui::KeyReach::Global,
+    ui::KeyMenu::setRowKey(action, QKeySequence::fromString(keys, QKeySequence::PortableText), ui::KeyReach::Global,
                            QCoreApplication::translate("tessary::TrayService", "点托盘菜单里的这一行"));
 }
 
@@ -66,16 +61,11 @@ QAction* TrayService::addMenuRow(QMenu* menu, const QString& text, const char* h
     QAction* action = menu->addAction(text);
     if (!hotkeyId)
         return action;
-    const HotkeyRow* row = findRow(hotkeyId);
-    if (!row) {
+    if (!findRow(hotkeyId) ||
+        !hotkeysettings::follow(hotkeyId, action, [action](const QString& keys) { showKeys(action, keys); })) {
         qCWarning(txService).noquote() << "托盘菜单引用了未登记的热键 id ·" << QString::fromLatin1(hotkeyId);
         return action;
     }
-    ConfigManager& config = ConfigManager::instance();
-    showKeys(action, (config.*row->getter)());
-    const auto getter = row->getter;
-    connect(&config, row->changed, action,
-            [action, getter](const QKeySequence&) { showKeys(action, (ConfigManager::instance().*getter)()); });
     m_menuHotkeyIds << QString::fromLatin1(hotkeyId);
     return action;
 }

@@ -719,7 +719,9 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
                 if (take && !other.text.isEmpty())
                     best = other;
             }
-            out[i] = {underscoresFromPicture(best.text, underscores.count, underscores.joined), lines[i].box,
+            out[i] = {ellipsesFromPicture(underscoresFromPicture(best.text, underscores.count, underscores.joined),
+                                          ellipses(prepared)),
+                      lines[i].box,
                       std::clamp(best.confidence / 100.0, 0.0, 1.0)};
         }
     };

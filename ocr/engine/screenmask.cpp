@@ -422,6 +422,137 @@ std::vector<bool> indicators(const std::vector<Part>& parts, const std::vector<s
     return out;
 }
 
+// Whether a patch of ink (`ink`, w by h, row by row) is a small filled
+// triangle, the arrow of a spin box, a combo box or a tree's branch: its
+// rows (or columns) of ink each one run, centred on one another and
+// narrowing steadily to a point. Letters have strokes with ground between
+// them (v, A), or narrow at once (T's stem under its bar); dots and dashes
+// do not narrow.
+bool isTriangle(const std::vector<uint8_t>& ink, int w, int h)
+{
+    const auto along = [&](bool rows) {
+        const int n = rows ? h : w, m = rows ? w : h;
+        std::vector<int> widths, middles2;
+        bool ended = false;
+        for (int i = 0; i < n; ++i) {
+            int first = -1, last = -1, count = 0;
+            for (int j = 0; j < m; ++j) {
+                if (!(rows ? ink[size_t(i) * size_t(w) + size_t(j)] : ink[size_t(j) * size_t(w) + size_t(i)]))
+                    continue;
+                if (first < 0)
+                    first = j;
+                last = j;
+                ++count;
+            }
+            if (count == 0) {
+                ended = !widths.empty();
+                continue;
+            }
+            if (ended)
+                return false;  // one triangle a patch
+            if (count != last - first + 1)
+                return false;  // ground inside: strokes, not a filled shape
+            widths.push_back(count);
+            middles2.push_back(first + last);
+        }
+        if (widths.size() < 3)
+            return false;
+        if (widths.front() < widths.back())
+            std::reverse(widths.begin(), widths.end());
+        if (widths.front() < 5 || widths.back() > 3 || int(widths.size()) > widths.front())
+            return false;
+        for (size_t i = 1; i < widths.size(); ++i) {
+            const int step = widths[i - 1] - widths[i];
+            if (step < 0 || step > 4)
+                return false;
+        }
+        const auto [lo, hi] = std::minmax_element(middles2.begin(), middles2.end());
+        return *hi - *lo <= 2 && widths.front() - widths.back() >= int(widths.size()) - 1;
+    };
+    return along(true) || along(false);
+}
+
+// Whether a part is chrome with arrows: a small arrow alone, or the frame
+// of a spin box's or a combo box's button (what touches the sides of the
+// part's box) holding arrows and nothing else. Ink is what lies more than
+// half way from the box's ground to the grey farthest from it.
+bool isArrow(const Part& p, const Gray& g)
+{
+    const Box& b = p.box;
+    const int w = b.width(), h = b.height();
+    if (w > 40 || h > 40 || w < 4 || h < 4)
+        return false;
+    std::array<int, 256> hist{};
+    for (int y = b.top; y <= b.bottom; ++y)
+        for (int x = b.left; x <= b.right; ++x)
+            ++hist[g.at(x, y)];
+    // Counted over a few greys around each: a button's gradient spreads its
+    // ground over several.
+    int ground = 0;
+    long bestNear = -1;
+    for (int v = 0; v < 256; ++v) {
+        long near = 0;
+        for (int u = std::max(0, v - kEdgeStep / 4); u <= std::min(255, v + kEdgeStep / 4); ++u)
+            near += hist[size_t(u)];
+        if (near > bestNear) {
+            bestNear = near;
+            ground = v;
+        }
+    }
+    int far = 0;
+    for (int y = b.top + 1; y < b.bottom; ++y)
+        for (int x = b.left + 1; x < b.right; ++x)
+            far = std::max(far, std::abs(g.at(x, y) - ground));
+    if (far < kChromeStep)
+        return false;
+    std::vector<uint8_t> ink(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            ink[size_t(y) * size_t(w) + size_t(x)] = 2 * std::abs(g.at(b.left + x, b.top + y) - ground) > far;
+    // The patches of ink, four neighbours: those touching the box's sides
+    // are a frame; each of the others must be an arrow.
+    std::vector<int> label(ink.size(), 0);
+    std::vector<size_t> stack, members;
+    int arrows = 0;
+    for (size_t start = 0; start < ink.size(); ++start) {
+        if (!ink[start] || label[start])
+            continue;
+        members.clear();
+        bool side = false;
+        int x0 = w, y0 = h, x1 = -1, y1 = -1;
+        label[start] = 1;
+        stack.push_back(start);
+        while (!stack.empty()) {
+            const size_t at = stack.back();
+            stack.pop_back();
+            members.push_back(at);
+            const int x = int(at % size_t(w)), y = int(at / size_t(w));
+            side = side || x == 0 || y == 0 || x == w - 1 || y == h - 1;
+            x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+            const int nx[4] = {x - 1, x + 1, x, x}, ny[4] = {y, y, y - 1, y + 1};
+            for (int k = 0; k < 4; ++k) {
+                if (nx[k] < 0 || ny[k] < 0 || nx[k] >= w || ny[k] >= h)
+                    continue;
+                const size_t n = size_t(ny[k]) * size_t(w) + size_t(nx[k]);
+                if (ink[n] && !label[n]) {
+                    label[n] = 1;
+                    stack.push_back(n);
+                }
+            }
+        }
+        if (side && (w > 24 || h > 24))
+            continue;
+        const int pw = x1 - x0 + 1, ph = y1 - y0 + 1;
+        std::vector<uint8_t> patch(size_t(pw) * size_t(ph), 0);
+        for (size_t at : members)
+            patch[size_t(int(at / size_t(w)) - y0) * size_t(pw) + size_t(int(at % size_t(w)) - x0)] = 1;
+        if (pw > 24 || ph > 24 || !isTriangle(patch, pw, ph))
+            return false;
+        ++arrows;
+    }
+    return arrows > 0 && arrows <= 2;
+}
+
 }  // namespace
 
 // Removes the chrome of widgets drawn in greys near their ground: the
@@ -443,10 +574,11 @@ void removeChrome(Mask& m, const Gray& g, Gray* cleaned)
         // Small marks (a dot, a comma) are drawn lighter than strokes, as
         // the screen's pixels only half cover them: they are never chrome.
         const bool faint = p.hi - p.lo < kChromeStep && p.box.width() >= 8 && p.box.height() >= 8;
-        if (!faint && !marked[i])
+        const bool arrow = !faint && !marked[i] && isArrow(p, g);
+        if (!faint && !marked[i] && !arrow)
             continue;
         chrome[i] = true;
-        if (squarish(p.box))
+        if (squarish(p.box) || arrow)
             frames.push_back(p.box);
     }
     {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -864,6 +865,81 @@ Underscores strengthenUnderscores(Gray* line)
                 }
             }
         }
+    }
+    return found;
+}
+
+std::vector<bool> ellipses(const Gray& line)
+{
+    // Runs of inked columns: a dot is one run, a letter one or a few.
+    struct Run {
+        int x0, x1, top, bottom;
+    };
+    std::vector<Run> runs;
+    for (int x = 0; x < line.width;) {
+        int top = INT_MAX, bottom = INT_MIN;
+        const int x0 = x;
+        for (; x < line.width; ++x) {
+            int t = INT_MAX, b = INT_MIN;
+            for (int y = 0; y < line.height; ++y) {
+                if (line.at(x, y) < 128) {
+                    t = std::min(t, y);
+                    b = std::max(b, y);
+                }
+            }
+            if (t == INT_MAX)
+                break;
+            top = std::min(top, t);
+            bottom = std::max(bottom, b);
+        }
+        if (top != INT_MAX)
+            runs.push_back({x0, x - 1, top, bottom});
+        if (x == x0)
+            ++x;
+    }
+    if (runs.size() < 4)
+        return {};
+    int tall = 0;
+    for (const Run& r : runs)
+        tall = std::max(tall, r.bottom - r.top + 1);
+    // The letters' bottoms, and their median: the baseline, or below it
+    // where descenders and brackets are many.
+    std::vector<int> bottoms;
+    for (const Run& r : runs) {
+        if ((r.bottom - r.top + 1) * 3 > tall)
+            bottoms.push_back(r.bottom);
+    }
+    if (bottoms.size() < 2)
+        return {};
+    std::vector<int> sorted = bottoms;
+    std::nth_element(sorted.begin(), sorted.begin() + long(sorted.size() / 2), sorted.end());
+    const int median = sorted[sorted.size() / 2];
+    const auto dot = [&](const Run& r) {
+        const int w = r.x1 - r.x0 + 1, h = r.bottom - r.top + 1;
+        return w * 4 <= tall && h * 4 <= tall && w <= 2 * h + 1 && h <= 2 * w + 1;
+    };
+    std::vector<bool> found;
+    for (size_t i = 0; i + 2 < runs.size();) {
+        const Run &a = runs[i], &b = runs[i + 1], &c = runs[i + 2];
+        const int gap1 = b.x0 - a.x1 - 1, gap2 = c.x0 - b.x1 - 1;
+        const int w = a.x1 - a.x0 + 1;
+        // Three dots evenly set, nearer than a letter's width, and no fourth.
+        const bool three = dot(a) && dot(b) && dot(c) && gap1 > 0 && gap2 > 0 && std::abs(gap1 - gap2) <= 1 + w / 2 &&
+                           gap1 <= 3 * w + 2 && (i + 3 >= runs.size() || !dot(runs[i + 3]));
+        if (!three) {
+            ++i;
+            continue;
+        }
+        const int h = a.bottom - a.top + 1;
+        // Raised: a gap under the dots at least their own height, and few
+        // letters ending where they end (full stops end with the letters
+        // that sit on the baseline).
+        const int under = std::max({a.bottom, b.bottom, c.bottom});
+        const auto level = std::count_if(bottoms.begin(), bottoms.end(),
+                                         [&](int y) { return std::abs(y - under) <= std::max(1, h / 2); });
+        const bool raised = median - under >= std::max(2, h) && size_t(level) * 4 < bottoms.size();
+        found.push_back(raised);
+        i += 3;
     }
     return found;
 }

@@ -74,6 +74,11 @@ struct Underscores {
 };
 Underscores strengthenUnderscores(Gray* line);
 
+// The ellipses of a prepared line, left to right: runs of three small dots
+// side by side, each true when the dots sit at the middle of the letters
+// (the "…" of Chinese fonts) rather than on their baseline, where an
+// ellipsis and three full stops look alike.
+std::vector<bool> ellipses(const Gray& line);
 // A prepared line in black and white: ink where it is darker than 60 % of
 // the way from the ink's black to the ground's white.
 Gray binarised(const Gray& line);

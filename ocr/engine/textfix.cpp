@@ -230,6 +230,26 @@ QString underscoresFromPicture(const QString& line, int underscores, bool joined
     return out;
 }
 
+QString ellipsesFromPicture(const QString& line, const std::vector<bool>& raised)
+{
+    if (std::find(raised.begin(), raised.end(), true) == raised.end())
+        return line;
+    // Three dots, or colons where the model took the raised dots for them.
+    static const QRegularExpression run(QStringLiteral("(?<![.:])([.:]{3}|\u2026)(?![.:])"));
+    std::vector<QRegularExpressionMatch> found;
+    QRegularExpressionMatchIterator it = run.globalMatch(line);
+    while (it.hasNext())
+        found.push_back(it.next());
+    if (found.size() != raised.size())
+        return line;
+    QString out = line;
+    for (size_t k = found.size(); k-- > 0;) {
+        if (raised[k])
+            out.replace(found[k].capturedStart(), found[k].capturedLength(), QStringLiteral("\u2026"));
+    }
+    return out;
+}
+
 QString joinCjk(const QString& line)
 {
     const QString s =

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <vector>
+
 namespace tessary::ocrengine {
 
 // Code points of scripts written without spaces (CJK, kana, full-width forms).
@@ -42,5 +44,12 @@ QString joinCjk(const QString& line);
 // when the picture had them joined, and each "_ " before a word's letter,
 // left to right, becomes "__" while the reading is short of underscores.
 QString underscoresFromPicture(const QString& line, int underscores, bool joined);
+
+// A line whose picture holds the ellipses `raised` tells, left to right,
+// true for one drawn at the middle of the letters: the models read that
+// "…" of Chinese fonts as three full stops or colons. When the reading
+// holds as many runs of three dots (or colons) or ellipses as the picture,
+// each raised one is "…".
+QString ellipsesFromPicture(const QString& line, const std::vector<bool>& raised);
 
 }  // namespace tessary::ocrengine

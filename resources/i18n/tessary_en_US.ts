@@ -2790,10 +2790,6 @@ Answer in English from the very first sentence.
         <translation>Hotkeys, save folder, AI, privacy</translation>
     </message>
     <message>
-        <source>快捷键速查表 F1</source>
-        <translation>Shortcut cheat sheet F1</translation>
-    </message>
-    <message>
         <source>怎么用</source>
         <translation>How to use</translation>
     </message>
@@ -2986,10 +2982,6 @@ Answer in English from the very first sentence.
         <translation>Settings is a window of its own — it is a QDialog that relies on its own modality and accept/reject life cycle; as a child widget “OK / Cancel” would stop working, so it stays a separate window.</translation>
     </message>
     <message>
-        <source>F7 从剪贴板钉图 · F8 全部隐藏 · F9 全部显示 —— 在 设置 · 快捷键 里改</source>
-        <translation>F7 pins the clipboard · F8 hides all · F9 shows all — change them in Settings · Hotkeys</translation>
-    </message>
-    <message>
         <source>把这台电脑的截屏与操作能力，以受控的方式交给外部 AI —— 每一次调用都留痕</source>
         <translation>Outside AI gets controlled use of this screen and input — every call leaves a trace</translation>
     </message>
@@ -3019,6 +3011,30 @@ Answer in English from the very first sentence.
     <message>
         <source>快捷键 %1</source>
         <translation>Hotkey %1</translation>
+    </message>
+    <message>
+        <source>%1 —— 在 设置 · 快捷键 里改</source>
+        <translation>%1 — change them in Settings · Hotkeys</translation>
+    </message>
+    <message>
+        <source>%1 从剪贴板钉图</source>
+        <translation>%1 pins the clipboard</translation>
+    </message>
+    <message>
+        <source>%1 全部隐藏</source>
+        <translation>%1 hides all</translation>
+    </message>
+    <message>
+        <source>%1 全部显示</source>
+        <translation>%1 shows all</translation>
+    </message>
+    <message>
+        <source>快捷键速查表</source>
+        <translation>Shortcut cheat sheet</translation>
+    </message>
+    <message>
+        <source>快捷键速查表 %1</source>
+        <translation>Shortcut cheat sheet %1</translation>
     </message>
 </context>
 <context>
@@ -6433,17 +6449,9 @@ Pins open on the desktop now are not affected, but they won&apos;t come back at 
         <translation>History capacity</translation>
     </message>
     <message>
-        <source>历史面板保留多少张。超出后自动裁掉最旧的，为磁盘和启动速度兜底。</source>
-        <translation>How many captures the history keeps. Beyond that the oldest are trimmed automatically, protecting disk space and start-up time.</translation>
-    </message>
-    <message>
         <source> 张</source>
         <comment>history capacity</comment>
         <translation> captures</translation>
-    </message>
-    <message>
-        <source>保留最近</source>
-        <translation>Keep the latest</translation>
     </message>
     <message>
         <source>早期版本里这个上限是写死的数字，既不能改也不提示。调小时不会立刻删，下一次截图入库时才按新上限裁剪一次；会删掉截图时，应用之前先告诉你删几张、问你一次。</source>
@@ -6452,10 +6460,6 @@ Pins open on the desktop now are not affected, but they won&apos;t come back at 
     <message>
         <source>始终生效</source>
         <translation>Always on</translation>
-    </message>
-    <message>
-        <source>裁剪只在未收藏的记录里挑最旧的删，这条没有开关可关。</source>
-        <translation>Trimming only picks the oldest records among those not starred; there is no switch for this.</translation>
     </message>
     <message>
         <source>收藏的不计入上限</source>
@@ -6749,6 +6753,18 @@ Once installed, recognition is fully offline; not a single byte leaves the machi
             <numerusform>Removed %n entry older than %1</numerusform>
             <numerusform>Removed %n entries older than %1</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>未收藏的记录最多留多少张。超出时先删 AI 客户端存下的，没有了才删你自己截的，都从最旧的删起。</source>
+        <translation>How many records that are not favourites the history keeps. Beyond that, those AI clients saved go first, then your own captures, oldest first.</translation>
+    </message>
+    <message>
+        <source>最多保留</source>
+        <translation>Keep at most</translation>
+    </message>
+    <message>
+        <source>裁剪从不删收藏的记录，这条没有开关可关。</source>
+        <translation>Trimming never deletes a favourite; there is no switch for this.</translation>
     </message>
 </context>
 <context>
@@ -8054,13 +8070,6 @@ Make sure there is nothing sensitive in it before sending it to anyone. Export a
         <source>历史容量要从 %1 张降到 %2 张。</source>
         <translation>The history capacity would go down from %1 to %2 captures. </translation>
     </message>
-    <message numerus="yes">
-        <source>下一次截图入库时，会按新上限删掉最旧的 %n 张截图，连同它们的标签和识别出的文字（收藏的不受影响）。</source>
-        <translation>
-            <numerusform>The next capture added would delete the oldest %n capture to meet the new limit, with its tags and recognized text (favourites are never deleted).</numerusform>
-            <numerusform>The next capture added would delete the oldest %n captures to meet the new limit, with their tags and recognized text (favourites are never deleted).</numerusform>
-        </translation>
-    </message>
     <message>
         <source>要降低容量吗？不降就保留 %1 张的上限，什么都不删。</source>
         <translation>Lower the capacity? If not, the limit stays at %1 and nothing is deleted.</translation>
@@ -8120,6 +8129,13 @@ Make sure there is nothing sensitive in it before sending it to anyone. Export a
     <message>
         <source>设置已恢复出厂</source>
         <translation>Settings returned to factory values</translation>
+    </message>
+    <message numerus="yes">
+        <source>下一次截图入库时，会按新上限删掉 %n 张截图，连同它们的标签和识别出的文字：先删 AI 客户端存下的，再删你自己截的，都从最旧的删起（收藏的不受影响）。</source>
+        <translation>
+            <numerusform>The next capture added would delete %n capture to meet the new limit, with its tags and recognized text: those AI clients saved go first, then your own captures, oldest first (favourites are never deleted).</numerusform>
+            <numerusform>The next capture added would delete %n captures to meet the new limit, with their tags and recognized text: those AI clients saved go first, then your own captures, oldest first (favourites are never deleted).</numerusform>
+        </translation>
     </message>
 </context>
 <context>

@@ -23,6 +23,9 @@
 #include "shell/trayservice.h"
 #include "ui/toastnotification.h"
 #include "ui/plaintext.h"
+#include "ui/button.h"
+#include "ui/controlid.h"
+#include "ui/kbd.h"
 #include "tests/support/apptest.h"
 #include "tests/support/testenv.h"
 
@@ -32,6 +35,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -682,6 +686,102 @@ private Q_SLOTS:
         QCOMPARE(main::cheatGuard.data(), first.data());
         QVERIFY(first->isVisible());
         first->hide();
+    }
+
+    // A shortcut changed in Settings · Shortcuts shows at once where the hub
+    // names it: the Start page's cards and head, the Pins page's buttons and
+    // head, the Record page's start button.
+    void keysFollowTheShortcutSettings_data()
+    {
+        QTest::addColumn<QString>("hotkey");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("mods");
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("shown");
+        const int ctrl = int(Qt::ControlModifier);
+        const int shift = int(Qt::ShiftModifier);
+        QTest::newRow("region card") << "captureRegion" << int(Qt::Key_F10) << 0 << "card:hub-capture-region"
+                                     << "F10";
+        QTest::newRow("full-screen card") << "captureFullscreen" << int(Qt::Key_F10) << ctrl
+                                          << "card:hub-capture-fullscreen" << "Ctrl+F10";
+        QTest::newRow("annotate card") << "screenAnnotate" << int(Qt::Key_F10) << shift
+                                       << "card:hub-capture-annotate" << "Shift+F10";
+        QTest::newRow("cheat sheet head") << "cheatsheet" << int(Qt::Key_F12) << 0 << "head:start:快捷键" << "F12";
+        QTest::newRow("pin button") << "pasteAsPin" << int(Qt::Key_F11) << 0 << "pins:从剪贴板钉图" << "F11";
+        QTest::newRow("pin button, empty page") << "pasteAsPin" << int(Qt::Key_F11) << 0
+                                                << "pins:从剪贴板钉图（空态）" << "F11";
+        QTest::newRow("hide button") << "hidePins" << int(Qt::Key_F11) << ctrl << "pins:全部隐藏钉图"
+                                     << "Ctrl+F11";
+        QTest::newRow("show button") << "restorePins" << int(Qt::Key_F11) << shift << "pins:全部显示钉图"
+                                     << "Shift+F11";
+        QTest::newRow("pins head") << "hidePins" << int(Qt::Key_F11) << ctrl << "head:pins:钉图热键"
+                                   << "F7 / Ctrl+F11 / F9";
+        QTest::newRow("pins head, one cleared") << "pasteAsPin" << int(Qt::Key_Delete) << 0
+                                                << "head:pins:钉图热键" << "F8 / F9";
+        QTest::newRow("pin button cleared") << "pasteAsPin" << int(Qt::Key_Delete) << 0 << "pins:从剪贴板钉图"
+                                            << "";
+        QTest::newRow("start recording") << "recording" << int(Qt::Key_F12) << ctrl << "start:开始录制"
+                                         << "Ctrl+F12";
+    }
+    void keysFollowTheShortcutSettings()
+    {
+        QFETCH(QString, hotkey);
+        QFETCH(int, key);
+        QFETCH(int, mods);
+        QFETCH(QString, where);
+        QFETCH(QString, shown);
+        g_openHubAtPage(QStringLiteral("settings"));
+        ControlCenter* hub = main::hubGuard;
+        SettingsPanel* settings = main::hubSettingsPanel;
+        QVERIFY(hub && settings && main::hubPinsPanel);
+        QVERIFY(QTest::qWaitForWindowExposed(hub));
+        settings->showTab(SettingsPanel::TabHotkeys);
+        auto* apply = ui::findByControlId<QPushButton>(settings, QStringLiteral("settings-apply"));
+        auto* row = ui::findByControlId<QPushButton>(settings, QStringLiteral("hotkey-") + hotkey);
+        QVERIFY(apply && row);
+        // Back to the key of a fresh install, however the row ends.
+        const auto restore = qScopeGuard([&] {
+            g_openHubAtPage(QStringLiteral("settings"));
+            settings->showTab(SettingsPanel::TabHotkeys);
+            ui::findByControlId<QPushButton>(settings, QStringLiteral("hotkey-reset-") + hotkey)->click();
+            apply->click();
+        });
+        row->click();
+        QTest::keyClick(row, Qt::Key(key), Qt::KeyboardModifiers(mods));
+        apply->click();
+
+        const QString kind = where.section(QLatin1Char(':'), 0, 0);
+        const QString name = where.section(QLatin1Char(':'), -1);
+        if (kind == QLatin1String("card")) {
+            auto* card = ui::findByControlId<QPushButton>(hub->builtInPage(Page::Start), name);
+            QVERIFY(card);
+            auto* chip = card->findChild<ui::Kbd*>();
+            QVERIFY(chip);
+            QCOMPARE(chip->text(), shown);
+            // What a screen reader says of the card names the new key.
+            QVERIFY2(card->accessibleDescription().contains(shown), qPrintable(card->accessibleDescription()));
+            return;
+        }
+        const bool head = kind == QLatin1String("head");
+        if (head)
+            g_openHubAtPage(where.section(QLatin1Char(':'), 1, 1));
+        QWidget* root = kind == QLatin1String("pins")  ? static_cast<QWidget*>(main::hubPinsPanel.data())
+                        : kind == QLatin1String("start") ? hub->builtInPage(Page::Start)
+                                                         : hub->findChild<QWidget*>(QStringLiteral("HubHead"));
+        QVERIFY(root);
+        ui::Button* button = nullptr;
+        for (ui::Button* b : root->findChildren<ui::Button*>()) {
+            // The head's buttons by their text, the last made (those of a
+            // page left are on their way out); a page's by the name a screen
+            // reader says, less the key after it.
+            if ((head ? b->text() : b->accessibleName().section(QLatin1Char(' '), 0, 0)) == name)
+                button = b;
+        }
+        QVERIFY2(button, qPrintable(where));
+        QCOMPARE(button->kbd(), shown);
+        // The note of a key this desktop does not give names the new key too.
+        if (!shown.isEmpty())
+            QVERIFY2(button->shownToolTip().contains(shown), qPrintable(button->shownToolTip()));
     }
 
 private:

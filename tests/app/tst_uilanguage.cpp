@@ -34,6 +34,7 @@
 #include "mcp/setup/mcppanel.h"
 #include "ocr/localocrengine.h"
 #include "pins/pinmanager.h"
+#include "pins/pinspanel.h"
 #include "pins/pintoolbar.h"
 #include "pins/pinwindow.h"
 #include "recording/recordingtrimdialog.h"
@@ -75,6 +76,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyleOptionComboBox>
 #include <QTableView>
@@ -847,6 +849,19 @@ private Q_SLOTS:
         cut += cutOff(hub->findChild<QWidget*>(QStringLiteral("HistoryToolbar")),
                       QStringLiteral("narrowest:history toolbar"));
         saveShots(hub, QStringLiteral("history_narrowest"));
+        // The pins page at that width: its rows of buttons wrap rather than
+        // have the page scroll sideways.
+        hub->showPage(Page::Pins);
+        QVERIFY(main::hubPinsPanel);
+        QScrollArea* pinsScroll = main::hubPinsPanel->scrollArea();
+        QVERIFY(pinsScroll);
+        QTRY_VERIFY(pinsScroll->isVisible());
+        QCoreApplication::processEvents();
+        walker.walk(main::hubPinsPanel, QStringLiteral("pins:narrowest"));
+        cut += cutOff(main::hubPinsPanel, QStringLiteral("narrowest:pins"));
+        if (const int sideways = pinsScroll->horizontalScrollBar()->maximum(); sideways > 0)
+            cut << QStringLiteral("narrowest:pins scrolls sideways by %1 px").arg(sideways);
+        saveShots(hub, QStringLiteral("pins_narrowest"));
         hub->resize(hubSize);
 
         const QList<Seen> chinese = walker.chinese();

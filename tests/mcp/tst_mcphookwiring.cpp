@@ -228,7 +228,7 @@ private Q_SLOTS:
         QVERIFY2(QFileInfo(test::realEngine()).isExecutable(), "tessary-ocr is built beside tessary");
         LocalOcrEngine::instance().shutdown();
         m_app = std::make_unique<OcrAppDir>();
-        QVERIFY(!m_app->place("tessary-ocr", test::realEngine()).isEmpty());
+        QVERIFY(!m_app->placeRealEngine().isEmpty());
         LocalOcrEngine::instance().refresh();
         QImage img(640, 120, QImage::Format_RGB32);
         img.fill(Qt::white);

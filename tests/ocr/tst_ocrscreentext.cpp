@@ -4,20 +4,25 @@
 // the English model into noise before the Chinese one is asked, and a Latin
 // line taken for Chinese costs the slow model a reading; the rows of a
 // terminal set tight, touching through an underscore, are lines of their
-// own; the indicators of check boxes and radio buttons are no text.
+// own; the indicators of check boxes and radio buttons, and the arrows of
+// spin boxes and combo boxes, are no text.
 
 #include "ocr/engine/screentext.h"
 #include "tests/support/testenv.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFont>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionSpinBox>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -55,6 +60,23 @@ Gray paintLine(const QString& text, const QString& family, int px, QColor ink, Q
         p.drawText(QRect(20, px, 960, px * 2), Qt::AlignLeft | Qt::AlignTop, text);
     }
     return grey(image);
+}
+
+// A window of widgets in a light or a dark theme, in a face and size, off
+// the screen.
+void dress(QWidget* window, bool dark, const QString& family, int px)
+{
+    window->setAttribute(Qt::WA_DontShowOnScreen);
+    QPalette palette;
+    palette.setColor(QPalette::Window, dark ? QColor(0x2b2b2b) : QColor(0xefefef));
+    palette.setColor(QPalette::WindowText, dark ? QColor(0xe6e6e6) : QColor(0x1a1a1a));
+    palette.setColor(QPalette::Base, dark ? QColor(0x1e1e1e) : QColor(0xffffff));
+    palette.setColor(QPalette::Text, dark ? QColor(0xe6e6e6) : QColor(0x1a1a1a));
+    window->setPalette(palette);
+    window->setAutoFillBackground(true);
+    QFont font(family);
+    font.setPixelSize(px);
+    window->setFont(font);
 }
 
 }  // namespace
@@ -266,6 +288,42 @@ private Q_SLOTS:
         QVERIFY(lines[0].box.bottom >= 10 + QFontMetrics(latin).ascent() + 1);
     }
 
+    // An ellipsis that a Chinese font sets at the middle of the letters is
+    // told from three full stops on the baseline; in a Latin font the two
+    // look alike and both count as on the baseline.
+    void ellipsesByHeight_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<QList<bool>>("raised");
+        const QString cjk = QStringLiteral("WenQuanYi Micro Hei");
+        const QString sans = QStringLiteral("DejaVu Sans");
+        QTest::newRow("Chinese font, 13 px") << QStringLiteral("Browse\u2026") << cjk << 13 << QList<bool>{true};
+        QTest::newRow("Chinese font, 18 px") << QStringLiteral("Open file\u2026 now") << cjk << 18 << QList<bool>{true};
+        QTest::newRow("full stops, Chinese font") << QStringLiteral("Loading...") << cjk << 15 << QList<bool>{false};
+        QTest::newRow("Latin font") << QStringLiteral("Browse\u2026") << sans << 14 << QList<bool>{false};
+        QTest::newRow("Chinese font, Latin ellipsis") << QStringLiteral("Browse\u2026") << QStringLiteral("Noto Sans CJK SC") << 14
+                                                      << QList<bool>{false};
+        QTest::newRow("full stops between brackets") << QStringLiteral("[ arg... ]:") << QStringLiteral("Liberation Sans") << 15
+                                                     << QList<bool>{false};
+        QTest::newRow("full stops after a descender, Chinese font") << QStringLiteral("[ping...]") << cjk << 14 << QList<bool>{false};
+        QTest::newRow("both") << QStringLiteral("a...b Save\u2026") << cjk << 16 << QList<bool>{false, true};
+    }
+    void ellipsesByHeight()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(QList<bool>, raised);
+        const Gray g = paintLine(text, family, px, QColor(0x1a1a1a), QColor(0xffffff));
+        const std::vector<TextLine> lines = findLines(g);
+        QCOMPARE(lines.size(), size_t(1));
+        double scale = 1;
+        const std::vector<bool> found = ellipses(prepareLine(g, lines[0].box, &scale));
+        QCOMPARE(QList<bool>(found.begin(), found.end()), raised);
+    }
+
     // A window of widgets: a check box's square and a radio button's ring
     // (with the mark or dot they hold) are no text, and the line of each
     // label begins after them.
@@ -279,18 +337,8 @@ private Q_SLOTS:
     {
         QFETCH(bool, dark);
         QWidget window;
-        window.setAttribute(Qt::WA_DontShowOnScreen);
+        dress(&window, dark, QStringLiteral("Noto Sans CJK SC"), 15);
         QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"));
-        QPalette palette;
-        palette.setColor(QPalette::Window, dark ? QColor(0x2b2b2b) : QColor(0xefefef));
-        palette.setColor(QPalette::WindowText, dark ? QColor(0xe6e6e6) : QColor(0x1a1a1a));
-        palette.setColor(QPalette::Base, dark ? QColor(0x1e1e1e) : QColor(0xffffff));
-        palette.setColor(QPalette::Text, dark ? QColor(0xe6e6e6) : QColor(0x1a1a1a));
-        window.setPalette(palette);
-        window.setAutoFillBackground(true);
-        QFont font(QStringLiteral("Noto Sans CJK SC"));
-        font.setPixelSize(15);
-        window.setFont(font);
         auto* layout = new QVBoxLayout(&window);
         QList<QAbstractButton*> buttons;
         buttons << new QCheckBox(QStringLiteral("显示隐藏文件")) << new QCheckBox(QStringLiteral("Show line numbers"))
@@ -315,6 +363,114 @@ private Q_SLOTS:
             const int textLeft = buttons[int(i)]->mapTo(&window, fusion->subElementRect(label, &option, buttons[int(i)]).topLeft()).x();
             QVERIFY2(lines[i].box.left >= textLeft,
                      qPrintable(QStringLiteral("line %1 begins at %2, its label at %3").arg(i).arg(lines[i].box.left).arg(textLeft)));
+        }
+        delete fusion;
+    }
+    // A dark theme's spin box buttons, as a screen showed them (16 by 26
+    // pixels, the field's edge at the left): the bevels join the arrows to
+    // the button's frame, and all of it is no text beside the label that
+    // follows.
+    void arrowsInTheirFrameAreNoText()
+    {
+        static const uint8_t buttons[26][16] = {
+            {28, 31, 103, 103, 103, 103, 103, 103, 103, 103, 103, 103, 103, 94, 51, 39},
+            {30, 31, 82, 82, 82, 82, 82, 82, 82, 82, 82, 82, 82, 96, 93, 38},
+            {30, 31, 82, 82, 82, 82, 82, 82, 82, 82, 82, 82, 82, 82, 102, 31},
+            {30, 31, 81, 81, 81, 81, 81, 81, 81, 81, 81, 81, 81, 81, 101, 31},
+            {30, 31, 81, 81, 81, 81, 81, 81, 81, 81, 81, 81, 81, 81, 101, 31},
+            {30, 31, 80, 80, 80, 80, 80, 127, 127, 80, 80, 80, 80, 80, 101, 31},
+            {30, 31, 79, 79, 79, 79, 126, 173, 173, 126, 79, 79, 79, 79, 100, 31},
+            {30, 31, 79, 79, 79, 126, 173, 173, 173, 173, 126, 79, 79, 79, 100, 31},
+            {30, 31, 78, 78, 126, 173, 173, 173, 173, 173, 173, 126, 78, 78, 99, 31},
+            {30, 31, 78, 78, 78, 78, 78, 78, 78, 78, 78, 78, 78, 78, 99, 31},
+            {30, 31, 77, 77, 77, 77, 77, 77, 77, 77, 77, 77, 77, 77, 98, 31},
+            {30, 31, 77, 77, 77, 77, 77, 77, 77, 77, 77, 77, 77, 77, 98, 31},
+            {30, 31, 76, 76, 76, 76, 76, 76, 76, 76, 76, 76, 76, 76, 97, 31},
+            {30, 31, 75, 75, 75, 75, 75, 75, 75, 75, 75, 75, 75, 75, 96, 31},
+            {30, 31, 75, 75, 75, 75, 75, 75, 75, 75, 75, 75, 75, 75, 96, 31},
+            {30, 31, 74, 74, 74, 74, 74, 74, 74, 74, 74, 74, 74, 74, 95, 31},
+            {30, 31, 74, 74, 123, 172, 172, 172, 172, 172, 172, 123, 74, 74, 95, 31},
+            {30, 31, 73, 73, 73, 122, 171, 171, 171, 171, 122, 73, 73, 73, 94, 31},
+            {30, 31, 73, 73, 73, 73, 122, 171, 171, 122, 73, 73, 73, 73, 94, 31},
+            {30, 31, 72, 72, 72, 72, 72, 121, 121, 72, 72, 72, 72, 72, 94, 31},
+            {30, 31, 72, 72, 72, 72, 72, 72, 72, 72, 72, 72, 72, 72, 94, 31},
+            {30, 31, 71, 71, 71, 71, 71, 71, 71, 71, 71, 71, 71, 71, 93, 31},
+            {30, 31, 70, 70, 70, 70, 70, 70, 70, 70, 70, 70, 70, 70, 91, 31},
+            {30, 31, 70, 70, 70, 70, 70, 70, 70, 70, 70, 70, 70, 86, 82, 36},
+            {30, 31, 91, 91, 91, 91, 91, 91, 91, 91, 91, 91, 90, 81, 45, 38},
+            {31, 31, 31, 31, 31, 31, 31, 31, 31, 31, 31, 31, 31, 36, 38, 42},
+        };
+        QImage image(320, 40, QImage::Format_RGB32);
+        image.fill(QColor(43, 43, 43));
+        {
+            QPainter p(&image);
+            QFont font(QStringLiteral("WenQuanYi Micro Hei"));
+            font.setPixelSize(17);
+            p.setFont(font);
+            p.setPen(QColor(0xe6e6e6));
+            p.drawText(QRect(40, 8, 260, 26), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Uid differs:"));
+        }
+        Gray g = grey(image);
+        for (int y = 0; y < 26; ++y)
+            std::copy_n(buttons[y], 16, g.pixels.data() + size_t(y + 7) * size_t(g.width) + 10);
+        const std::vector<TextLine> lines = findLines(g);
+        QCOMPARE(lines.size(), size_t(1));
+        QVERIFY2(lines[0].box.left >= 38, qPrintable(QStringLiteral("the line begins at %1").arg(lines[0].box.left)));
+    }
+
+    // The arrows of spin boxes and combo boxes, small filled triangles, are
+    // no text: each field's one line ends before its buttons.
+    void arrowsAreNoText_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<int>("px");
+        QTest::newRow("light, 13 px") << false << 13;
+        QTest::newRow("light, 17 px") << false << 17;
+        QTest::newRow("dark, 15 px") << true << 15;
+    }
+    void arrowsAreNoText()
+    {
+        QFETCH(bool, dark);
+        QFETCH(int, px);
+        QWidget window;
+        dress(&window, dark, QStringLiteral("DejaVu Sans"), px);
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Button, dark ? QColor(0x3a3a3a) : QColor(0xe0e0e0));
+        palette.setColor(QPalette::ButtonText, dark ? QColor(0xe6e6e6) : QColor(0x1a1a1a));
+        window.setPalette(palette);
+        QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"));
+        auto* layout = new QVBoxLayout(&window);
+        auto* spin = new QSpinBox;
+        spin->setRange(0, 5000);
+        spin->setValue(1738);
+        spin->setSuffix(QStringLiteral(" ms"));
+        auto* combo = new QComboBox;
+        combo->addItem(QStringLiteral("Mounted on"));
+        for (QWidget* w : {static_cast<QWidget*>(spin), static_cast<QWidget*>(combo)}) {
+            w->setStyle(fusion);
+            w->setFixedWidth(24 * px);
+            layout->addWidget(w);
+        }
+        window.setStyle(fusion);
+        window.resize(30 * px, 8 * px);
+        window.show();
+        const std::vector<TextLine> lines = findLines(grey(window.grab().toImage()));
+        QCOMPARE(lines.size(), size_t(2));
+        QStyleOptionSpinBox spinOption;
+        spinOption.initFrom(spin);
+        spinOption.subControls = QStyle::SC_All;
+        spinOption.buttonSymbols = spin->buttonSymbols();
+        const int spinButtons = spin->mapTo(&window, fusion->subControlRect(QStyle::CC_SpinBox, &spinOption,
+                                                                             QStyle::SC_SpinBoxUp, spin).topLeft()).x();
+        QStyleOptionComboBox comboOption;
+        comboOption.initFrom(combo);
+        comboOption.subControls = QStyle::SC_All;
+        const int comboArrow = combo->mapTo(&window, fusion->subControlRect(QStyle::CC_ComboBox, &comboOption,
+                                                                             QStyle::SC_ComboBoxArrow, combo).topLeft()).x();
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const int end = i == 0 ? spinButtons : comboArrow;
+            QVERIFY2(lines[i].box.right < end,
+                     qPrintable(QStringLiteral("line %1 ends at %2, the buttons begin at %3").arg(i).arg(lines[i].box.right).arg(end)));
         }
         delete fusion;
     }

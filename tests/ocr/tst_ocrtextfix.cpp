@@ -90,6 +90,31 @@ private Q_SLOTS:
         QCOMPARE(tessary::ocrengine::underscoresFromPicture(read, underscores, joined), line);
     }
 
+    void ellipsesFromPicture_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QList<bool>>("raised");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("a Chinese font's ellipsis") << QStringLiteral("Browse...") << QList<bool>{true} << QStringLiteral("Browse\u2026");
+        QTest::newRow("three full stops") << QStringLiteral("Loading...") << QList<bool>{false} << QStringLiteral("Loading...");
+        QTest::newRow("each in its place") << QStringLiteral("git diff a...b Open...") << QList<bool>{false, true}
+                                           << QStringLiteral("git diff a...b Open\u2026");
+        QTest::newRow("read as one already") << QStringLiteral("\u6d4f\u89c8\u2026 Save...") << QList<bool>{true, true}
+                                             << QStringLiteral("\u6d4f\u89c8\u2026 Save\u2026");
+        QTest::newRow("more dots than the picture") << QStringLiteral("a... b...") << QList<bool>{true}
+                                                    << QStringLiteral("a... b...");
+        QTest::newRow("raised dots read as colons") << QStringLiteral("Browse:::") << QList<bool>{true} << QStringLiteral("Browse\u2026");
+        QTest::newRow("colons on the baseline stay") << QStringLiteral("a:::b") << QList<bool>{false} << QStringLiteral("a:::b");
+        QTest::newRow("four dots are no ellipsis") << QStringLiteral("wait....") << QList<bool>{true} << QStringLiteral("wait....");
+    }
+    void ellipsesFromPicture()
+    {
+        QFETCH(QString, read);
+        QFETCH(QList<bool>, raised);
+        QFETCH(QString, line);
+        QCOMPARE(tessary::ocrengine::ellipsesFromPicture(read, std::vector<bool>(raised.begin(), raised.end())), line);
+    }
+
     void ideographsAreNotMarks_data()
     {
         QTest::addColumn<QString>("text");

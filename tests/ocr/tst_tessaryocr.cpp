@@ -128,6 +128,7 @@ private Q_SLOTS:
         m_app = std::make_unique<OcrAppDir>();
         QVERIFY(!m_app->place("tessary-ocr", test::realEngine()).isEmpty());
         m_engine = std::make_unique<LocalOcrEngine>();
+        test::allowSlowStart(*m_engine);
         QVERIFY(m_engine->isAvailable());
         QCOMPARE(m_engine->enginePath(), m_app->path() + "/tessary-ocr");
     }

@@ -512,7 +512,7 @@ private Q_SLOTS:
     {
         test::OcrAppDir appDir;
         QVERIFY2(QFileInfo::exists(test::realEngine()), qPrintable(test::realEngine()));
-        QVERIFY(!appDir.place(QStringLiteral("tessary-ocr"), test::realEngine()).isEmpty());
+        QVERIFY(!appDir.placeRealEngine().isEmpty());
         LocalOcrEngine::instance().refresh();
         {
             SettingsPanel& p = page();
@@ -672,7 +672,7 @@ private Q_SLOTS:
         SettingsData::setDialogsForTests({});
         QCOMPARE(questions.size(), asked > 0 ? 1 : 0);
         if (asked > 0)
-            QVERIFY2(questions.first().contains(QStringLiteral("最旧的 %1 张").arg(asked)), qPrintable(questions.first()));
+            QVERIFY2(questions.first().contains(QStringLiteral("删掉 %1 张").arg(asked)), qPrintable(questions.first()));
         const int kept = asked > 0 && !agree ? from : to;
         QCOMPARE(c.historyCapacity(), kept);
         QCOMPARE(spin->value(), kept);

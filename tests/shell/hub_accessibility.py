@@ -9,7 +9,11 @@ and walks the tree the program offers to assistive technology. Every control
 that can take the keyboard focus must have a name, and its name and its
 description, when it has one, must be words for a person, not an id meant
 for code ("hub-capture-region", "rec.scope.window", "settings-apply"). The
-settings page is walked on each of its tabs. Exits 1 listing what is wrong.
+settings page is walked on each of its tabs. A view is walked once, as soon
+as the program says it showed the page ("hub page shown · PAGE" on its
+standard error, with the debug lines of tessary.ui on): by the time it answers
+over D-Bus the page is whole, since its accessibility objects are served by
+the same thread that showed it. Exits 1 listing what is wrong.
 """
 
 import os
@@ -21,7 +25,7 @@ import time
 import pyatspi
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from atspi import app_node, walk  # noqa: E402
+from atspi import app_node, walk_visible  # noqa: E402
 
 PROGRAM, LANGUAGE = sys.argv[1], sys.argv[2]
 PAGES = ["start", "history", "record", "pins", "ai", "workflow", "sandbox", "mcp", "settings"]
@@ -50,12 +54,9 @@ def hub_window(app):
     for i in range(app.childCount):
         try:
             w = app.getChildAtIndex(i)
-            states = w.getState()
         except Exception:
             continue
-        if not states.contains(pyatspi.STATE_VISIBLE):
-            continue
-        for n in walk(w):
+        for n, _ in walk_visible(w):
             try:
                 if n.getRole() == pyatspi.ROLE_PUSH_BUTTON and n.name and "MCP" in n.name:
                     return w
@@ -65,20 +66,50 @@ def hub_window(app):
 
 
 def controls(window):
+    # Only a focusable node can be a control: its role is asked for then alone.
     out = []
-    for n in walk(window):
+    for n, states in walk_visible(window):
+        if not (states.contains(pyatspi.STATE_FOCUSABLE) and states.contains(pyatspi.STATE_SHOWING)):
+            continue
         try:
-            role = n.getRole()
-            states = n.getState()
+            if n.getRole() in CONTROLS:
+                out.append(n)
         except Exception:
             continue
-        if role not in CONTROLS:
-            continue
-        if not (states.contains(pyatspi.STATE_FOCUSABLE) and states.contains(pyatspi.STATE_VISIBLE)
-                and states.contains(pyatspi.STATE_SHOWING)):
-            continue
-        out.append(n)
     return out
+
+
+class Log:
+    """The program's standard error, read for the lines it writes as it goes."""
+
+    def __init__(self, path):
+        self.path = path
+
+    def end(self):
+        return os.path.getsize(self.path)
+
+    def wait_for(self, line, since):
+        """True once `line` stands whole in the log after offset `since`."""
+        start = time.time()
+        while time.time() - start < DEADLINE:
+            with open(self.path, encoding="utf-8", errors="replace") as f:
+                f.seek(since)
+                if line + "\n" in f.read():
+                    return True
+            time.sleep(0.1)
+        return False
+
+
+def hub_now():
+    """The hub's window over AT-SPI, once the program is on the bus with it."""
+    start = time.time()
+    while time.time() - start < DEADLINE:
+        app = app_node()
+        window = hub_window(app) if app is not None else None
+        if window is not None:
+            return window
+        time.sleep(0.2)
+    return None
 
 
 def where(n):
@@ -97,8 +128,12 @@ def main():
     os.makedirs(data_dir(), exist_ok=True)
     with open(os.path.join(data_dir(), "config.ini"), "w") as f:
         f.write("[ui]\nlanguage=%s\n[startup]\ncheckUpdate=false\n" % LANGUAGE)
-    env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1")
-    log = open(os.path.join(os.environ.get("TMPDIR", "/tmp"), "hub-a11y-%s.log" % LANGUAGE), "w")
+    # The debug lines of the interface say which page the hub showed.
+    env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1",
+               QT_LOGGING_RULES="tessary.ui.debug=true")
+    log_path = os.path.join(os.environ.get("TMPDIR", "/tmp"), "hub-a11y-%s.log" % LANGUAGE)
+    log = open(log_path, "w")
+    shown = Log(log_path)
     proc = subprocess.Popen([PROGRAM, "--hub", "start"], env=env, stdout=log, stderr=log)
     problems = []
     counted = 0
@@ -106,19 +141,15 @@ def main():
     views += [("settings:%d" % tab, ["--settings", str(tab)]) for tab in range(SETTINGS_TABS)]
     try:
         for page, command in views:
+            since = 0
             if page != "start":
+                since = shown.end()
                 subprocess.run([PROGRAM] + command, env=env, stdout=log, stderr=log, timeout=60)
-            # The page is there once its controls stop changing.
-            found, last, steady, start = [], -1, 0, time.time()
-            while time.time() - start < DEADLINE:
-                app = app_node()
-                window = hub_window(app) if app is not None else None
-                found = controls(window) if window is not None else []
-                steady = steady + 1 if found and len(found) == last else 0
-                last = len(found)
-                if steady >= 3:
-                    break
-                time.sleep(0.5)
+            if not shown.wait_for("hub page shown · " + page.split(":")[0], since):
+                problems.append("%s: the hub never said it showed the page" % page)
+                continue
+            window = hub_now()
+            found = controls(window) if window is not None else []
             if not found:
                 problems.append("%s: the page showed no control over AT-SPI" % page)
                 continue

@@ -562,7 +562,9 @@ private Q_SLOTS:
     void recordingHotkeyTexts()
     {
         ControlCenter& hub = *m_hub;
-        auto* start = byAccessibleName<ui::Button>(hub.builtInPage(Page::Start), QStringLiteral("开始录制"));
+        // Made with the key of the settings (here as installed).
+        auto* start =
+            byAccessibleName<ui::Button>(hub.builtInPage(Page::Start), QStringLiteral("开始录制 Ctrl+Alt+R"));
         QVERIFY(start);
         hub.setRecordingHotkey(QStringLiteral("Ctrl+Alt+R"));
         QCOMPARE(start->kbd(), QStringLiteral("Ctrl+Alt+R"));
@@ -1034,11 +1036,11 @@ private Q_SLOTS:
         QSignalSpy settings(&hub, &ControlCenter::settingsRequested);
         QSignalSpy recording(&hub, &ControlCenter::recordingRequested);
         byAccessibleName(start, QStringLiteral("录制设置"))->click();
-        byAccessibleName(start, QStringLiteral("开始录制"))->click();
+        byAccessibleName(start, QStringLiteral("开始录制 Ctrl+Alt+R"))->click();
         QCOMPARE(settings.size(), 1);
         QCOMPARE(settings.at(0).at(0).toInt(), 2);
         QCOMPARE(recording.size(), 1);
-        QCOMPARE(byAccessibleName<ui::Button>(start, QStringLiteral("开始录制"))->variant(),
+        QCOMPARE(byAccessibleName<ui::Button>(start, QStringLiteral("开始录制 Ctrl+Alt+R"))->variant(),
                  ui::Button::Variant::DangerSolid);
     }
 

@@ -61,7 +61,7 @@ private:
 void TestMcpOcrRoad::initTestCase()
 {
     m_app = std::make_unique<test::OcrAppDir>();
-    QVERIFY(!m_app->place(QStringLiteral("tessary-ocr"), test::realEngine()).isEmpty());
+    QVERIFY(!m_app->placeRealEngine().isEmpty());
     ConfigManager& c = ConfigManager::instance();
     c.load();
     StorageService::instance().initialize();
