@@ -66,6 +66,31 @@ QString fullWidthMarks(const QString& s)
     return out;
 }
 
+// A full-width comma, colon or semicolon that the Chinese model gives
+// between two Latin words ("-b， --binary", "char *s， int n"): Chinese text
+// sets its own marks after its own words; between Latin words (lists of
+// options, arguments, fields) the mark is the Latin one.
+QString latinMarks(const QString& s)
+{
+    static const QString wide = QStringLiteral("\uFF0C\uFF1A\uFF1B");
+    static const QString ascii = QStringLiteral(",:;");
+    const auto latin = [](QChar c) { return c.unicode() < 0x80 && !c.isSpace(); };
+    QString out = s;
+    for (int i = 1; i < out.size(); ++i) {
+        const int k = wide.indexOf(out.at(i));
+        if (k < 0)
+            continue;
+        int before = i - 1, after = i + 1;
+        while (before > 0 && out.at(before) == QLatin1Char(' '))
+            --before;
+        while (after < out.size() && out.at(after) == QLatin1Char(' '))
+            ++after;
+        if (after < out.size() && out.at(before).isLetterOrNumber() && latin(out.at(before)) && latin(out.at(after)))
+            out[i] = ascii.at(k);
+    }
+    return out;
+}
+
 // One style of double quotes a line: where one straight quote was read, the
 // curly ones beside it were straight too.
 QString straightQuotes(const QString& s)
@@ -227,7 +252,8 @@ QString ellipsesFromPicture(const QString& line, const std::vector<bool>& raised
 
 QString joinCjk(const QString& line)
 {
-    const QString s = keyChords(capitalI(hexOnes(promptAt(straightQuotes(fullWidthMarks(fullWidthBrackets(line.trimmed())))))));
+    const QString s =
+        keyChords(capitalI(hexOnes(promptAt(straightQuotes(latinMarks(fullWidthMarks(fullWidthBrackets(line.trimmed()))))))));
     QString out;
     out.reserve(s.size());
     for (int i = 0; i < s.size(); ++i) {

@@ -30,7 +30,9 @@ bool containsIdeographs(const QString& text);
 // model reads a straight quote beside Chinese as a curly one, and a screen
 // line does not mix the two. A shell prompt's "@" between a Chinese user and
 // host name that was read as a letter or digit is put back; a hexadecimal
-// word of seven or more symbols read with an "l" gets its "1"s. Beside
+// word of seven or more symbols read with an "l" gets its "1"s. A
+// full-width comma, colon or semicolon between a Latin letter or digit and
+// more Latin text is the ASCII one. Beside
 // Chinese, a word of capitals read with an "l" gets its "I" ("AI"); the
 // "Ctrl" and "Alt" of a key chord read apart or in the wrong case are
 // joined again.

@@ -47,6 +47,13 @@ private Q_SLOTS:
         // A full-width mark's own blank, read as a space after an ASCII one.
         QTest::newRow("label's colon before a path") << QStringLiteral("保存位置: ~/图片") << QStringLiteral("保存位置：~/图片");
         QTest::newRow("question before an answer") << QStringLiteral("确定要删除吗? (y/N)") << QStringLiteral("确定要删除吗？(y/N)");
+        QTest::newRow("comma between options") << QStringLiteral("-b， --binary 以二进制模式读取")
+                                               << QStringLiteral("-b, --binary 以二进制模式读取");
+        QTest::newRow("comma between arguments") << QStringLiteral("定义/a.h:9:int f(char *s，int n)")
+                                                 << QStringLiteral("定义/a.h:9:int f(char *s,int n)");
+        QTest::newRow("a full-width comma before Chinese stays") << QStringLiteral("请使用 apt-cdrom，通过它")
+                                                                 << QStringLiteral("请使用 apt-cdrom，通过它");
+        QTest::newRow("a full-width comma at the end stays") << QStringLiteral("支持 Linux，") << QStringLiteral("支持 Linux，");
         QTest::newRow("a prompt's colon stays") << QStringLiteral("张伟@开发机:/etc# ls") << QStringLiteral("张伟@开发机:/etc# ls");
     }
     void joinCjk()
