@@ -698,6 +698,10 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
                 if (take && !other.text.isEmpty())
                     best = other;
             }
+            // Chinese lines have their middle dots found by the Chinese
+            // model's symbols already.
+            if (!containsIdeographs(best.text))
+                best.text = midDotsFromPicture(best.text, midDots(prepared));
             out[i] = {ellipsesFromPicture(underscoresFromPicture(best.text, underscores.count, underscores.joined),
                                           ellipses(prepared)),
                       lines[i].box,

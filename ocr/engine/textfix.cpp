@@ -246,6 +246,26 @@ QString underscoresFromPicture(const QString& line, int underscores, bool joined
     return out;
 }
 
+QString midDotsFromPicture(const QString& line, const std::vector<bool>& dots)
+{
+    if (std::find(dots.begin(), dots.end(), true) == dots.end())
+        return line;
+    static const QRegularExpression mark(QStringLiteral("(?<=\\s)[-*+\u2022\u00B7\u2013\u2014](?=\\s)"));
+    std::vector<int> at;
+    QRegularExpressionMatchIterator it = mark.globalMatch(line);
+    while (it.hasNext())
+        at.push_back(int(it.next().capturedStart()));
+    if (at.size() != dots.size())
+        return line;
+    QString out = line;
+    for (size_t k = 0; k < at.size(); ++k) {
+        // A bullet read as one is a bullet.
+        if (dots[k] && out.at(at[k]) != QChar(0x2022))
+            out[at[k]] = QChar(0x00B7);
+    }
+    return out;
+}
+
 QString ellipsesFromPicture(const QString& line, const std::vector<bool>& raised)
 {
     if (std::find(raised.begin(), raised.end(), true) == raised.end())

@@ -52,6 +52,12 @@ QString joinCjk(const QString& line);
 // left to right, becomes "__" while the reading is short of underscores.
 QString underscoresFromPicture(const QString& line, int underscores, bool joined);
 
+// A line whose picture holds the marks standing alone between words that
+// `dots` tells, left to right, true for a middle dot: when the reading holds
+// as many marks alone between spaces of those a dot is read as ("-", "*",
+// "+", "•", "·") or of dashes, each dot not read as a bullet is "·".
+QString midDotsFromPicture(const QString& line, const std::vector<bool>& dots);
+
 // A line whose picture holds the ellipses `raised` tells, left to right,
 // true for one drawn at the middle of the letters: the models read that
 // "…" of Chinese fonts as three full stops or colons. When the reading

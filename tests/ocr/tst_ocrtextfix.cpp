@@ -115,6 +115,32 @@ private Q_SLOTS:
         QCOMPARE(tessary::ocrengine::ellipsesFromPicture(read, std::vector<bool>(raised.begin(), raised.end())), line);
     }
 
+    void midDotsFromPicture_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QList<bool>>("dots");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("dots read as hyphens") << QStringLiteral("2023-11-15 - itself - 8 min read") << QList<bool>{true, true}
+                                              << QStringLiteral("2023-11-15 \u00B7 itself \u00B7 8 min read");
+        QTest::newRow("read as stars and pluses") << QStringLiteral("a * b + c") << QList<bool>{true, true}
+                                                  << QStringLiteral("a \u00B7 b \u00B7 c");
+        QTest::newRow("a hyphen and a dot") << QStringLiteral("md5sum - compute - now") << QList<bool>{false, true}
+                                            << QStringLiteral("md5sum - compute \u00B7 now");
+        QTest::newRow("hyphens alone") << QStringLiteral("a - b") << QList<bool>{false} << QStringLiteral("a - b");
+        QTest::newRow("marks that do not match the picture") << QStringLiteral("a - b - c") << QList<bool>{true}
+                                                             << QStringLiteral("a - b - c");
+        QTest::newRow("a bullet stays") << QStringLiteral("a \u2022 b") << QList<bool>{true} << QStringLiteral("a \u2022 b");
+        QTest::newRow("hyphens inside words stay") << QStringLiteral("x-y - z") << QList<bool>{true}
+                                                   << QStringLiteral("x-y \u00B7 z");
+    }
+    void midDotsFromPicture()
+    {
+        QFETCH(QString, read);
+        QFETCH(QList<bool>, dots);
+        QFETCH(QString, line);
+        QCOMPARE(tessary::ocrengine::midDotsFromPicture(read, std::vector<bool>(dots.begin(), dots.end())), line);
+    }
+
     void strayIdeographs_data()
     {
         QTest::addColumn<QString>("read");
