@@ -2,8 +2,8 @@
 
 #include "core/configmanager.h"
 #include "core/desktopintegration.h"
+#include "core/hotkeysettings.h"
 #include "platform/hotkeyservice.h"
-#include "platform/hotkeytable.h"
 #include "settings/settingsbuilders.h"
 #include "ui/banner.h"
 #include "ui/controlid.h"
@@ -21,7 +21,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <iterator>
 
 namespace tessary {
 
@@ -33,55 +32,7 @@ namespace {
 constexpr int kStatusMinWidth = 96;
 constexpr int kStatusMaxWidth = 190;
 
-using KeyGetter = QKeySequence (ConfigManager::*)() const;
-using KeySetter = bool (ConfigManager::*)(const QKeySequence&);
-
-// The table's rows, in the order they are shown and written.
-struct Spec {
-    const char* key;
-    const char* label;
-    const char* desc;
-    const char* factory;
-    int id;
-    KeyGetter get;
-    KeySetter set;
-};
-
-const Spec kSpecs[] = {
-    {"captureRegion", QT_TRANSLATE_NOOP("tessary::HotkeysTab", "区域截图"),
-     QT_TRANSLATE_NOOP("tessary::HotkeysTab", "拖框选择区域"), "F6", hotkeyid::CaptureRegion,
-     &ConfigManager::captureRegionHotkey, &ConfigManager::setCaptureRegionHotkey},
-    {"captureFullscreen", QT_TRANSLATE_NOOP("tessary::HotkeysTab", "全屏截图"),
-     QT_TRANSLATE_NOOP("tessary::HotkeysTab", "截当前光标所在屏"), "Ctrl+F6", hotkeyid::CaptureFullscreen,
-     &ConfigManager::captureFullscreenHotkey, &ConfigManager::setCaptureFullscreenHotkey},
-    {"toggleHistory", QT_TRANSLATE_NOOP("tessary::HotkeysTab", "打开历史"),
-     QT_TRANSLATE_NOOP("tessary::HotkeysTab", "弹出历史面板"), "Ctrl+Alt+H", hotkeyid::ToggleHistory,
-     &ConfigManager::toggleHistoryHotkey, &ConfigManager::setToggleHistoryHotkey},
-    {"recording", QT_TRANSLATE_NOOP("tessary::HotkeysTab", "录屏"),
-     QT_TRANSLATE_NOOP("tessary::HotkeysTab", "录制屏幕为 GIF"), "Ctrl+Alt+R", hotkeyid::Recording,
-     &ConfigManager::recordingHotkey, &ConfigManager::setRecordingHotkey},
-    {"pasteAsPin", QT_TRANSLATE_NOOP("tessary::HotkeysTab", "粘贴为钉图"),
-     QT_TRANSLATE_NOOP("tessary::HotkeysTab", "剪贴板图片钉到桌面"), "F7", hotkeyid::PasteAsPin,
-     &ConfigManager::pasteAsPinHotkey, &ConfigManager::setPasteAsPinHotkey},
-    {"hidePins", QT_TRANSLATE_NOOP("tessary::HotkeysTab", "隐藏钉图"),
-     QT_TRANSLATE_NOOP("tessary::HotkeysTab", "隐藏所有钉图浮窗"), "F8", hotkeyid::HidePins,
-     &ConfigManager::hidePinsHotkey, &ConfigManager::setHidePinsHotkey},
-    {"restorePins", QT_TRANSLATE_NOOP("tessary::HotkeysTab", "恢复钉图"),
-     QT_TRANSLATE_NOOP("tessary::HotkeysTab", "重新显示已隐藏的钉图"), "F9", hotkeyid::RestorePins,
-     &ConfigManager::restorePinsHotkey, &ConfigManager::setRestorePinsHotkey},
-    {"aiChat", QT_TRANSLATE_NOOP("tessary::HotkeysTab", "AI 对话"),
-     QT_TRANSLATE_NOOP("tessary::HotkeysTab", "唤起 AI 对话页提问"), "Ctrl+Alt+A", hotkeyid::AiChat,
-     &ConfigManager::aiChatHotkey, &ConfigManager::setAiChatHotkey},
-    {"killSwitch", QT_TRANSLATE_NOOP("tessary::HotkeysTab", "自动化急停"),
-     QT_TRANSLATE_NOOP("tessary::HotkeysTab", "立刻中断 AI 鼠键控制"), "Ctrl+Alt+Esc", hotkeyid::KillSwitch,
-     &ConfigManager::killSwitchHotkey, &ConfigManager::setKillSwitchHotkey},
-    {"cheatsheet", QT_TRANSLATE_NOOP("tessary::HotkeysTab", "快捷键速查"),
-     QT_TRANSLATE_NOOP("tessary::HotkeysTab", "打开快捷键速查表"), "F1", hotkeyid::Cheatsheet,
-     &ConfigManager::cheatsheetHotkey, &ConfigManager::setCheatsheetHotkey},
-    {"screenAnnotate", QT_TRANSLATE_NOOP("tessary::HotkeysTab", "屏幕批注"),
-     QT_TRANSLATE_NOOP("tessary::HotkeysTab", "桌面透明画布批注 / 穿透"), "Ctrl+F7", hotkeyid::ScreenAnnotate,
-     &ConfigManager::screenAnnotateHotkey, &ConfigManager::setScreenAnnotateHotkey},
-};
+using hotkeysettings::Setting;
 
 // The form in which sequences are shown, stored and compared.
 QString portable(const QKeySequence& seq)
@@ -131,8 +82,8 @@ const QStringList& HotkeysTab::keys()
 {
     static const QStringList keys = [] {
         QStringList k;
-        for (const Spec& spec : kSpecs)
-            k << QLatin1String(spec.key);
+        for (const Setting* row : hotkeysettings::all())
+            k << QLatin1String(row->id);
         return k;
     }();
     return keys;
@@ -142,12 +93,12 @@ HotkeysTab::HotkeysTab(QWidget* parent, ui::Build build) : SettingsTab(parent)
 {
     QVBoxLayout* col = tabColumn(this, 8);
     // The table's rows in two parts.
-    constexpr int kRows = int(std::size(kSpecs));
-    addBuildPart([this, col] {
+    const int rows = int(hotkeysettings::all().size());
+    addBuildPart([this, col, rows] {
         buildTable(col);
-        addTableRows(0, kRows / 2);
+        addTableRows(0, rows / 2);
     });
-    addBuildPart([this] { addTableRows(kRows / 2, kRows); });
+    addBuildPart([this, rows] { addTableRows(rows / 2, rows); });
     addBuildPart([this, col] { buildWorkflowsAndNotes(col); });
     completeUnlessInParts(build);
 }
@@ -200,8 +151,8 @@ void HotkeysTab::addTableRows(int from, int to)
 {
     QVBoxLayout* rows = m_tableRows;
     for (int i = from; i < to; ++i) {
-        const Spec& spec = kSpecs[i];
-        const QString key = QLatin1String(spec.key);
+        const Setting& spec = *hotkeysettings::all().at(i);
+        const QString key = QLatin1String(spec.id);
         if (!m_rows.isEmpty()) {
             auto* sep = new QFrame;
             sep->setObjectName(QStringLiteral("HotkeyRowSep"));
@@ -270,7 +221,7 @@ void HotkeysTab::addTableRows(int from, int to)
         Row r;
         r.button = button;
         r.status = status;
-        r.hotkeyId = spec.id;
+        r.hotkeyId = spec.hotkeyId;
         m_rows.insert(key, r);
     }
 }
@@ -340,11 +291,11 @@ void HotkeysTab::showEvent(QShowEvent* event)
 void HotkeysTab::fill()
 {
     const ConfigManager& config = ConfigManager::instance();
-    for (const Spec& spec : kSpecs) {
-        Row& row = m_rows[QLatin1String(spec.key)];
+    for (const Setting* spec : hotkeysettings::all()) {
+        Row& row = m_rows[QLatin1String(spec->id)];
         row.pending = QKeySequence();
         row.cleared = false;
-        setRowSequence(row, (config.*spec.get)());
+        setRowSequence(row, (config.*spec->getter)());
     }
     m_conflictBanner->hide();
     refreshStatus();
@@ -357,18 +308,18 @@ bool HotkeysTab::write()
     // button's text. The host registers them all again afterwards.
     ConfigManager& config = ConfigManager::instance();
     bool stored = false;
-    for (const Spec& spec : kSpecs) {
-        const QString key = QLatin1String(spec.key);
+    for (const Setting* spec : hotkeysettings::all()) {
+        const QString key = QLatin1String(spec->id);
         Row& row = m_rows[key];
         if (key == m_capturingKey)
             continue;  // the capture goes on; the stored hotkey stays
         if (row.cleared) {
-            (config.*spec.set)(QKeySequence());
+            (config.*spec->setter)(QKeySequence());
             stored = true;
             continue;
         }
         if (!row.pending.isEmpty())
-            (config.*spec.set)(row.pending);
+            (config.*spec->setter)(row.pending);
         if (!row.pending.isEmpty() || !row.current.isEmpty())
             stored = true;
     }
@@ -586,8 +537,8 @@ bool HotkeysTab::detectConflicts(QString* message) const
             order << text;
         owners[text] << owner;
     };
-    for (const Spec& spec : kSpecs)
-        own(portable(rowSequence(QLatin1String(spec.key))), QLatin1String(spec.key));
+    for (const Setting* spec : hotkeysettings::all())
+        own(portable(rowSequence(QLatin1String(spec->id))), QLatin1String(spec->id));
     for (const WorkflowEntry& flow : storedWorkflows())
         own(normalised(flow.hotkey), tr("操作流「%1」").arg(flow.name));
     for (const QString& text : std::as_const(order)) {
