@@ -4,6 +4,7 @@
 #include "core/desktopintegration.h"
 #include "core/hotkeysettings.h"
 #include "platform/hotkeyservice.h"
+#include "platform/keylevel.h"
 #include "settings/settingsbuilders.h"
 #include "ui/banner.h"
 #include "ui/controlid.h"
@@ -34,10 +35,18 @@ constexpr int kStatusMaxWidth = 190;
 
 using hotkeysettings::Setting;
 
-// The form in which sequences are shown, stored and compared.
+// The form in which sequences are shown and stored.
 QString portable(const QKeySequence& seq)
 {
     return seq.toString(QKeySequence::PortableText);
+}
+
+// Keys as the conflict check compares them: a symbol typed with Shift as its
+// key, so a stored "Ctrl+Shift+!" and a captured "Ctrl+Shift+1" are the same
+// keys.
+QString compared(const QKeySequence& seq)
+{
+    return portable(keylevel::unshifted(seq));
 }
 
 // A hotkey text as the conflict check compares it: the portable text of the
@@ -47,8 +56,7 @@ QString normalised(const QString& text)
     const QString t = text.trimmed();
     if (t.isEmpty())
         return {};
-    const QKeySequence seq = QKeySequence::fromString(t, QKeySequence::PortableText);
-    const QString p = portable(seq);
+    const QString p = compared(QKeySequence::fromString(t, QKeySequence::PortableText));
     return p.isEmpty() ? t : p;
 }
 
@@ -432,7 +440,7 @@ bool HotkeysTab::eventFilter(QObject* watched, QEvent* event)
         if (b && b->property("hotkeyKey").toString() == m_capturingKey) {
             if (event->type() == QEvent::KeyPress) {
                 auto* key = static_cast<QKeyEvent*>(event);
-                finishCapture(key->key(), key->modifiers());
+                finishCapture(key->key(), key->modifiers(), key->nativeScanCode());
             }
             event->accept();
             return true;
@@ -458,7 +466,7 @@ void HotkeysTab::endCapture()
     m_captureSavedText.clear();
 }
 
-void HotkeysTab::finishCapture(int key, Qt::KeyboardModifiers mods)
+void HotkeysTab::finishCapture(int key, Qt::KeyboardModifiers mods, quint32 keycode)
 {
     if (key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Meta || key == Qt::Key_Alt ||
         key == Qt::Key_AltGr || key == Qt::Key_unknown || key == 0)
@@ -485,7 +493,8 @@ void HotkeysTab::finishCapture(int key, Qt::KeyboardModifiers mods)
         return;
     }
     const Qt::KeyboardModifiers held = mods & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-    const QKeySequence seq(QKeyCombination(held, Qt::Key(key)));
+    // A symbol typed with Shift is written as its key: Ctrl+Shift+1, not Ctrl+Shift+!.
+    const QKeySequence seq(keylevel::unshifted(QKeyCombination(held, Qt::Key(key)), keycode));
     if (seq.isEmpty() || portable(seq).isEmpty()) {
         b->setText(saved);
         return;
@@ -538,7 +547,7 @@ bool HotkeysTab::detectConflicts(QString* message) const
         owners[text] << owner;
     };
     for (const Setting* spec : hotkeysettings::all())
-        own(portable(rowSequence(QLatin1String(spec->id))), QLatin1String(spec->id));
+        own(compared(rowSequence(QLatin1String(spec->id))), QLatin1String(spec->id));
     for (const WorkflowEntry& flow : storedWorkflows())
         own(normalised(flow.hotkey), tr("操作流「%1」").arg(flow.name));
     for (const QString& text : std::as_const(order)) {
