@@ -615,17 +615,23 @@ private Q_SLOTS:
 
     void workflowConflicts_data()
     {
+        QTest::addColumn<QString>("annotate");  // what the screen annotation row holds
         QTest::addColumn<QString>("hotkey");
         QTest::addColumn<bool>("conflict");
-        QTest::newRow("lower case collides") << "ctrl+f7" << true;
-        QTest::newRow("padded collides") << "  Ctrl+F7 " << true;
-        QTest::newRow("free key") << "Ctrl+Shift+F12" << false;
-        QTest::newRow("no hotkey") << "" << false;
+        QTest::newRow("lower case collides") << "Ctrl+F7" << "ctrl+f7" << true;
+        QTest::newRow("padded collides") << "Ctrl+F7" << "  Ctrl+F7 " << true;
+        QTest::newRow("free key") << "Ctrl+F7" << "Ctrl+Shift+F12" << false;
+        QTest::newRow("no hotkey") << "Ctrl+F7" << "" << false;
+        // The workflow page writes Ctrl+Shift+1 as such; a row may hold the
+        // same keys as the symbol they type (US layout).
+        QTest::newRow("symbol on the row collides") << "Ctrl+Shift+!" << "Ctrl+Shift+1" << true;
     }
     void workflowConflicts()
     {
+        QFETCH(QString, annotate);
         QFETCH(QString, hotkey);
         QFETCH(bool, conflict);
+        ConfigManager::instance().setScreenAnnotateHotkey(QKeySequence::fromString(annotate, QKeySequence::PortableText));
         SettingsPanel::WorkflowEntry r;
         r.id = 7;
         r.name = QStringLiteral("日报");
@@ -637,7 +643,9 @@ private Q_SLOTS:
         QString message;
         QCOMPARE(!p.hotkeysTab()->detectConflicts(&message), conflict);
         if (conflict)
-            QCOMPARE(message, QStringLiteral("快捷键 Ctrl+F7 被多个动作占用：screenAnnotate, 操作流「日报」"));
+            QCOMPARE(message, QStringLiteral("快捷键 %1 被多个动作占用：screenAnnotate, 操作流「日报」")
+                                  .arg(QKeySequence::fromString(hotkey.trimmed(), QKeySequence::PortableText)
+                                           .toString(QKeySequence::PortableText)));
         // The workflow card lists the bound workflow with its run button.
         auto* run = named<QPushButton>(&p, QStringLiteral("flow-run-%1").arg(r.id));
         QCOMPARE(run != nullptr, !hotkey.trimmed().isEmpty());
