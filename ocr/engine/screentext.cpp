@@ -514,6 +514,40 @@ private:
     int m_lineHeight = 0;
 };
 
+// Marks the lines that are the labels of push buttons: the nearest removed
+// rules around the line's middle make a frame (a side each way, a top and
+// a bottom) no taller than three of its lines, no other line stands in it,
+// and the blank left and right of the label inside it is about the same.
+void markButtons(std::vector<TextLine>* lines, const std::vector<uint8_t>& rules, int width, int height)
+{
+    const auto rule = [&](int x, int y) { return rules[size_t(y) * size_t(width) + size_t(x)]; };
+    for (TextLine& line : *lines) {
+        const Box& b = line.box;
+        const int h = b.height(), midX = (b.left + b.right) / 2, midY = (b.top + b.bottom) / 2;
+        const int reachAcross = std::max(24, 4 * h), reachDown = std::max(6, h);
+        int left = b.left - 1, right = b.right + 1, top = b.top - 1, bottom = b.bottom + 1;
+        while (left >= 0 && b.left - left <= reachAcross && rule(left, midY) != 2)
+            --left;
+        while (right < width && right - b.right <= reachAcross && rule(right, midY) != 2)
+            ++right;
+        while (top >= 0 && b.top - top <= reachDown && rule(midX, top) != 1)
+            --top;
+        while (bottom < height && bottom - b.bottom <= reachDown && rule(midX, bottom) != 1)
+            ++bottom;
+        if (left < 0 || right >= width || top < 0 || bottom >= height || rule(left, midY) != 2 ||
+            rule(right, midY) != 2 || rule(midX, top) != 1 || rule(midX, bottom) != 1)
+            continue;
+        const int before = b.left - left, after = right - b.right;
+        if (std::abs(before - after) > std::max(3, (right - left) / 16))
+            continue;
+        const bool alone = std::none_of(lines->begin(), lines->end(), [&](const TextLine& other) {
+            const Box& o = other.box;
+            return &other != &line && o.right > left && o.left < right && o.bottom > top && o.top < bottom;
+        });
+        line.button = alone;
+    }
+}
+
 }  // namespace
 
 std::vector<TextLine> findLines(const Gray& image, Gray* cleaned)
@@ -530,6 +564,7 @@ std::vector<TextLine> findLines(const Gray& image, Gray* cleaned)
     Cutter cutter(mask, image, rules);
     cutter.cut(Box{0, 0, image.width - 1, image.height - 1}, &lines);
     cutter.finish(&lines);
+    markButtons(&lines, rules, image.width, image.height);
     return lines;
 }
 

@@ -14,6 +14,10 @@
 #include <QComboBox>
 #include <QFont>
 #include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QImage>
 #include <QPainter>
 #include <QRadioButton>
@@ -26,6 +30,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace tessary::ocrengine;
@@ -366,6 +371,49 @@ private Q_SLOTS:
         }
         delete fusion;
     }
+    // A push button's label is told from the text of a field and a label
+    // beside it: alone in its frame, and centred across it.
+    void buttonsAreTold_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::newRow("light, 14 px") << false << QStringLiteral("DejaVu Sans") << 14;
+        QTest::newRow("dark, 17 px") << true << QStringLiteral("Liberation Sans") << 17;
+        QTest::newRow("light, 12 px") << false << QStringLiteral("Noto Sans CJK SC") << 12;
+    }
+    void buttonsAreTold()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QWidget window;
+        dress(&window, dark, family, px);
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Button, dark ? QColor(0x3a3a3a) : QColor(0xf6f6f6));
+        palette.setColor(QPalette::ButtonText, dark ? QColor(0xe6e6e6) : QColor(0x1a1a1a));
+        window.setPalette(palette);
+        QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"));
+        auto* row = new QHBoxLayout(&window);
+        auto* label = new QLabel(QStringLiteral("Output folder:"));
+        auto* field = new QLineEdit(QStringLiteral("~/Pictures"));
+        auto* button = new QPushButton(QStringLiteral("Browse\u2026"));
+        for (QWidget* w : {static_cast<QWidget*>(label), static_cast<QWidget*>(field), static_cast<QWidget*>(button)}) {
+            w->setStyle(fusion);
+            row->addWidget(w);
+        }
+        window.setStyle(fusion);
+        window.resize(40 * px, 4 * px);
+        window.show();
+        const std::vector<TextLine> lines = findLines(grey(window.grab().toImage()));
+        QVERIFY(lines.size() >= 2);
+        const int buttonLeft = button->mapTo(&window, QPoint(0, 0)).x();
+        for (const TextLine& l : lines)
+            QVERIFY2(l.button == (l.box.left >= buttonLeft), qPrintable(QStringLiteral("line at %1").arg(l.box.left)));
+        QVERIFY(std::any_of(lines.begin(), lines.end(), [](const TextLine& l) { return l.button; }));
+        delete fusion;
+    }
+
     // A dark theme's spin box buttons, as a screen showed them (16 by 26
     // pixels, the field's edge at the left): the bevels join the arrows to
     // the button's frame, and all of it is no text beside the label that
