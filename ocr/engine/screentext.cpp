@@ -160,7 +160,7 @@ private:
             const uint8_t* row = m_rules.data() + size_t(y) * size_t(m_gray.width);
             n += std::find(row + a + 1, row + b, uint8_t(2)) != row + b;
         }
-        if (n * 2 >= r.height())
+        if (n * 2 >= r.height() || faintRuleBetween(a, b, r))
             return true;
         // Panels hold several lines; the columns looked at stand clear of
         // the glyphs' faint edges.
@@ -168,6 +168,26 @@ private:
             return false;
         const auto columnGround = [&](int x) { return ground(Box{x, r.top, x, r.bottom}); };
         return std::abs(columnGround(a + 3) - columnGround(b - 3)) >= kPanelStep;
+    }
+
+    // Whether a faint line stands in the gap along most of the region: the
+    // frame of a group box, drawn a few greys off the ground, too faint for
+    // the mask. A column of the gap, clear of the glyphs' faint edges, is
+    // one where it is darker (or lighter) than the ground two pixels to
+    // either side.
+    bool faintRuleBetween(int a, int b, const Box& r) const
+    {
+        constexpr int faint = kPanelStep;
+        for (int x = a + 3; x <= b - 3; ++x) {
+            int n = 0;
+            for (int y = r.top; y <= r.bottom; ++y) {
+                const int v = m_gray.at(x, y), before = m_gray.at(x - 2, y), after = m_gray.at(x + 2, y);
+                n += (v <= before - faint && v <= after - faint) || (v >= before + faint && v >= after + faint);
+            }
+            if (n * 2 >= r.height())
+                return true;
+        }
+        return false;
     }
 
     // The page's usual height of a line: bands of rows in narrow strips of

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QFont>
 #include <QFontMetrics>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -411,6 +412,57 @@ private Q_SLOTS:
         for (const TextLine& l : lines)
             QVERIFY2(l.button == (l.box.left >= buttonLeft), qPrintable(QStringLiteral("line at %1").arg(l.box.left)));
         QVERIFY(std::any_of(lines.begin(), lines.end(), [](const TextLine& l) { return l.button; }));
+        delete fusion;
+    }
+
+    // Group boxes side by side, their frames drawn a few greys off the
+    // window and the gap between them narrower than the gutter of two
+    // columns of text: their lines, at different heights, stay each in its
+    // own box.
+    void groupBoxesPartColumns_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<int>("px");
+        QTest::newRow("light, 18 px") << false << 18;
+        QTest::newRow("dark, 17 px") << true << 17;
+    }
+    void groupBoxesPartColumns()
+    {
+        QFETCH(bool, dark);
+        QFETCH(int, px);
+        QWidget window;
+        dress(&window, dark, QStringLiteral("Liberation Sans"), px);
+        QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"));
+        auto* columns = new QHBoxLayout(&window);
+        std::vector<QGroupBox*> groups;
+        for (int g = 0; g < 2; ++g) {
+            auto* group = new QGroupBox(g == 0 ? QStringLiteral("value is given this type") : QStringLiteral("record too large"));
+            auto* rows = new QVBoxLayout(group);
+            // The rows of the two boxes drift apart.
+            rows->setSpacing(g == 0 ? 2 : px);
+            for (int i = 0; i < 6; ++i)
+                rows->addWidget(new QLabel(g == 0 ? QStringLiteral("named subdirectory: ~/pinky %1").arg(i)
+                                                  : QStringLiteral("Aborting %1").arg(i)));
+            rows->addStretch();
+            group->setStyle(fusion);
+            for (QWidget* w : group->findChildren<QWidget*>())
+                w->setStyle(fusion);
+            columns->addWidget(group, 0, Qt::AlignTop);
+            groups.push_back(group);
+        }
+        columns->addStretch();
+        window.setStyle(fusion);
+        window.resize(40 * px, 16 * px);
+        window.show();
+        const std::vector<TextLine> lines = findLines(grey(window.grab().toImage()));
+        const QRect left = groups[0]->geometry(), right = groups[1]->geometry();
+        QVERIFY(lines.size() >= 12);
+        for (const TextLine& l : lines) {
+            const QRect box(QPoint(l.box.left, l.box.top), QPoint(l.box.right, l.box.bottom));
+            QVERIFY2(box.right() < right.left() || box.left() > left.right(),
+                     qPrintable(QStringLiteral("line %1,%2-%3,%4 crosses from one box to the other")
+                                    .arg(l.box.left).arg(l.box.top).arg(l.box.right).arg(l.box.bottom)));
+        }
         delete fusion;
     }
 
