@@ -12,6 +12,7 @@
 #include "capture/floatingtoolbar.h"
 #include "tests/capture/overlaytest.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -451,7 +452,7 @@ private Q_SLOTS:
     {
         ConfigManager::instance().load();
         QPointer<CaptureOverlay> o = makeOverlay();
-        QVERIFY(QTest::qWaitForWindowExposed(o));
+        QVERIFY(test::waitExposed(o));
         drive(*o, "p 100,100; m 300,300; r 300,300");
         QTest::keyClick(o, Qt::Key_F1);
         CheatsheetDialog* sheet = o->findChild<CheatsheetDialog*>();
