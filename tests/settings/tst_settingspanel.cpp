@@ -18,6 +18,7 @@
 #include "tests/support/accessiblenames.h"
 #include "tests/support/testbounds.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -137,7 +138,7 @@ private Q_SLOTS:
         SettingsPanel& p = page();
         p.resize(1100, 800);
         p.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&p));
+        QVERIFY(test::waitExposed(&p));
         QStringList faults;
         for (int tab = 0; tab < SettingsPanel::tabSpecs().size(); ++tab) {
             p.showTab(SettingsPanel::Tab(tab));
@@ -241,7 +242,7 @@ private Q_SLOTS:
         SettingsPanel& p = page();
         p.resize(900, 400);
         p.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&p));
+        QVERIFY(test::waitExposed(&p));
         p.showTab(SettingsPanel::TabPin);
         auto* combo = named<QComboBox>(&p, QStringLiteral("pin-doubleclick"));
         auto* area = qobject_cast<QScrollArea*>(p.findChild<QStackedWidget*>()->currentWidget());
@@ -456,7 +457,7 @@ private Q_SLOTS:
         ConfigManager::instance().setCaptureRegionHotkey(QKeySequence::fromString(region, QKeySequence::PortableText));
         SettingsPanel& p = page();
         p.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&p));
+        QVERIFY(test::waitExposed(&p));
         p.showTab(SettingsPanel::TabHotkeys);
         QCOMPARE(hotkeyButton(p, QStringLiteral("captureRegion"))->text(), region);
         QPushButton* b = hotkeyButton(p, row);
@@ -572,7 +573,7 @@ private Q_SLOTS:
     {
         SettingsPanel& p = page();
         p.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&p));
+        QVERIFY(test::waitExposed(&p));
         QPushButton* b = hotkeyButton(p, QStringLiteral("recording"));
         b->click();
         p.onApplyClicked();
@@ -596,7 +597,7 @@ private Q_SLOTS:
         QFETCH(int, how);
         SettingsPanel& p = page();
         p.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&p));
+        QVERIFY(test::waitExposed(&p));
         p.showTab(SettingsPanel::TabHotkeys);
         QPushButton* b = hotkeyButton(p, QStringLiteral("pasteAsPin"));
         b->click();
@@ -685,7 +686,7 @@ private Q_SLOTS:
     {
         SettingsPanel& p = page();
         p.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&p));
+        QVERIFY(test::waitExposed(&p));
         QVERIFY(!named<QPushButton>(&p, QStringLiteral("flow-run-7")));
         g_workflows = {{7, QStringLiteral("日报"), QStringLiteral("Ctrl+Alt+9"), 3, 0}};
         p.showTab(SettingsPanel::TabHotkeys);
@@ -710,7 +711,7 @@ private Q_SLOTS:
         g_workflows = {{7, QStringLiteral("日报"), QStringLiteral("Ctrl+Alt+9"), 3, 0}};
         SettingsPanel& p = page();
         p.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&p));
+        QVERIFY(test::waitExposed(&p));
         int index = -1;
         for (int i = 0; i < p.searchEntries().size(); ++i)
             if (p.searchEntries().at(i).label == QStringLiteral("日报"))
@@ -856,7 +857,7 @@ private Q_SLOTS:
         SettingsPanel& p = page();
         p.resize(900, 500);
         p.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&p));
+        QVERIFY(test::waitExposed(&p));
         int opacity = -1, zoom = -1;
         for (int i = 0; i < p.searchEntries().size(); ++i) {
             if (p.searchEntries().at(i).label == QStringLiteral("默认透明度"))
