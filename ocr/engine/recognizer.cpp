@@ -478,6 +478,19 @@ struct Recognizer::Worker {
         *text = out + text->mid(cursor);
     }
 
+    // Whether the English reading of a run's rectangle is the run, not more:
+    // the Chinese model's word boxes at times reach over the next word (an
+    // underscore's bar between them), and the rectangle's reading then
+    // holds that word too, which the line already has.
+    static bool sameRun(const QString& run, const QString& again)
+    {
+        const auto ink = [](const QString& t) {
+            return int(std::count_if(t.begin(), t.end(), [](QChar c) { return !c.isSpace(); }));
+        };
+        const int n = ink(run);
+        return ink(again) <= n + 1 + n / 5;
+    }
+
     // The Chinese model reads Latin words, numbers and the marks of code in
     // a Chinese line with its own Latin, which confuses l and L, d and 4, 0
     // and 6, * and #: each run of them is read again by the English model,
@@ -575,9 +588,9 @@ struct Recognizer::Worker {
             }
             const bool ascii = std::all_of(again.begin(), again.end(),
                                            [](QChar c) { return c.unicode() < 0x80 || isCurlyQuote(c); });
-            if (!again.isEmpty() && ascii && confidence >= runConfidence) {
-                const int from = at[i];
-                const int to = at[j - 1] + int(words[j - 1].text.size());
+            const int from = at[i];
+            const int to = at[j - 1] + int(words[j - 1].text.size());
+            if (!again.isEmpty() && ascii && confidence >= runConfidence && sameRun(text->mid(from, to - from), again)) {
                 out += text->mid(copied, from - copied) + again;
                 copied = to;
             }
@@ -672,6 +685,10 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
             // asked to read it again. Unless English found no small letter
             // in it: a small Chinese label ("执行：") has few strokes across
             // and, as tall as capitals, reads as capitals and marks ("PUT :").
+            // Nor when glyphs of the line are shaped as ideographs: small
+            // ones, whose strokes run together, and those of few strokes
+            // ("文件") have no dense column either.
+            const bool shaped = !chineseFirst && squareGlyphs(prepared) >= 2;
             const auto lowercase = [](const QString& t) {
                 return std::any_of(t.begin(), t.end(), [](QChar c) { return c.isLower(); });
             };
@@ -679,12 +696,16 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
                 second && (chineseFirst ? !cjk
                                         : best.confidence < kSureConfidence &&
                                               (best.confidence < kFairConfidence || !lowercase(best.text) ||
-                                               denseColumns(prepared) > 0));
+                                               denseColumns(prepared) > 0 || shaped));
             if (tryOther) {
                 const Reading other = readLine(second, chineseFirst ? nullptr : first);
                 const bool otherCjk = containsIdeographs(other.text);
+                // Where glyphs are shaped as ideographs, a Chinese reading
+                // nearly as sure as the English one is the better: English
+                // reads ideographs as letters and marks of its own.
                 const bool take = chineseFirst ? (!otherCjk && other.confidence >= best.confidence - 10)
-                                               : other.confidence > best.confidence;
+                                               : other.confidence > best.confidence ||
+                                                     (shaped && otherCjk && other.confidence >= best.confidence - 10);
                 if (take && !other.text.isEmpty())
                     best = other;
             }
