@@ -18,6 +18,7 @@
 #include "tests/support/accessiblenames.h"
 #include "tests/support/testbounds.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -137,7 +138,7 @@ private Q_SLOTS:
         SettingsPanel& p = page();
         p.resize(1100, 800);
         p.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&p));
+        QVERIFY(test::waitExposed(&p));
         QStringList faults;
         for (int tab = 0; tab < SettingsPanel::tabSpecs().size(); ++tab) {
             p.showTab(SettingsPanel::Tab(tab));
@@ -241,7 +242,7 @@ private Q_SLOTS:
         SettingsPanel& p = page();
         p.resize(900, 400);
         p.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&p));
+        QVERIFY(test::waitExposed(&p));
         p.showTab(SettingsPanel::TabPin);
         auto* combo = named<QComboBox>(&p, QStringLiteral("pin-doubleclick"));
         auto* area = qobject_cast<QScrollArea*>(p.findChild<QStackedWidget*>()->currentWidget());
@@ -413,35 +414,52 @@ private Q_SLOTS:
 
     void capture_data()
     {
+        QTest::addColumn<QString>("region");  // what the region capture row holds before
         QTest::addColumn<QString>("row");
         QTest::addColumn<KeyPresses>("keys");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<bool>("stillCapturing");
         QTest::addColumn<QString>("stored");  // after Apply; "-" when Apply is refused
         using K = QList<QPair<int, int>>;
-        QTest::newRow("ctrl alt j") << "toggleHistory" << K{{Qt::Key_J, int(Qt::ControlModifier | Qt::AltModifier)}}
-                                    << "Ctrl+Alt+J" << false << "Ctrl+Alt+J";
-        QTest::newRow("plain key") << "aiChat" << K{{Qt::Key_F10, 0}} << "F10" << false << "F10";
-        QTest::newRow("control alone") << "aiChat" << K{{Qt::Key_Control, int(Qt::ControlModifier)}}
+        const int ctrlShift = int(Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::newRow("ctrl alt j") << "F6" << "toggleHistory"
+                                    << K{{Qt::Key_J, int(Qt::ControlModifier | Qt::AltModifier)}} << "Ctrl+Alt+J"
+                                    << false << "Ctrl+Alt+J";
+        QTest::newRow("plain key") << "F6" << "aiChat" << K{{Qt::Key_F10, 0}} << "F10" << false << "F10";
+        QTest::newRow("control alone") << "F6" << "aiChat" << K{{Qt::Key_Control, int(Qt::ControlModifier)}}
                                        << "按下组合键…（Esc 取消）" << true << "Ctrl+Alt+A";
-        QTest::newRow("escape") << "aiChat" << K{{Qt::Key_Escape, 0}} << "Ctrl+Alt+A" << false << "Ctrl+Alt+A";
-        QTest::newRow("ctrl escape") << "aiChat" << K{{Qt::Key_Escape, int(Qt::ControlModifier)}} << "Ctrl+Alt+A"
-                                     << false << "Ctrl+Alt+A";
-        QTest::newRow("delete") << "aiChat" << K{{Qt::Key_Delete, 0}} << "未设置" << false << "";
-        QTest::newRow("backspace") << "aiChat" << K{{Qt::Key_Backspace, 0}} << "未设置" << false << "";
-        QTest::newRow("conflict") << "captureFullscreen" << K{{Qt::Key_F6, 0}} << "F6" << false << "-";
+        QTest::newRow("escape") << "F6" << "aiChat" << K{{Qt::Key_Escape, 0}} << "Ctrl+Alt+A" << false
+                                << "Ctrl+Alt+A";
+        QTest::newRow("ctrl escape") << "F6" << "aiChat" << K{{Qt::Key_Escape, int(Qt::ControlModifier)}}
+                                     << "Ctrl+Alt+A" << false << "Ctrl+Alt+A";
+        QTest::newRow("delete") << "F6" << "aiChat" << K{{Qt::Key_Delete, 0}} << "未设置" << false << "";
+        QTest::newRow("backspace") << "F6" << "aiChat" << K{{Qt::Key_Backspace, 0}} << "未设置" << false << "";
+        QTest::newRow("conflict") << "F6" << "captureFullscreen" << K{{Qt::Key_F6, 0}} << "F6" << false << "-";
+        // Ctrl+Shift+1 arrives as the symbol the shifted level types (US
+        // layout): the row writes the key, as other programs do.
+        QTest::newRow("ctrl shift 1") << "F6" << "toggleHistory" << K{{Qt::Key_Exclam, ctrlShift}}
+                                      << "Ctrl+Shift+1" << false << "Ctrl+Shift+1";
+        QTest::newRow("ctrl shift =") << "F6" << "aiChat" << K{{Qt::Key_Plus, ctrlShift}} << "Ctrl+Shift+="
+                                      << false << "Ctrl+Shift+=";
+        // Stored as the symbol before: shown so still, and the same keys.
+        QTest::newRow("stored symbol, same keys") << "Ctrl+Shift+!" << "captureFullscreen"
+                                                  << K{{Qt::Key_Exclam, ctrlShift}} << "Ctrl+Shift+1" << false
+                                                  << "-";
     }
     void capture()
     {
+        QFETCH(QString, region);
         QFETCH(QString, row);
         QFETCH(KeyPresses, keys);
         QFETCH(QString, shown);
         QFETCH(bool, stillCapturing);
         QFETCH(QString, stored);
+        ConfigManager::instance().setCaptureRegionHotkey(QKeySequence::fromString(region, QKeySequence::PortableText));
         SettingsPanel& p = page();
         p.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&p));
+        QVERIFY(test::waitExposed(&p));
         p.showTab(SettingsPanel::TabHotkeys);
+        QCOMPARE(hotkeyButton(p, QStringLiteral("captureRegion"))->text(), region);
         QPushButton* b = hotkeyButton(p, row);
         b->click();
         QVERIFY(p.hotkeysTab()->isCapturing());
@@ -457,8 +475,8 @@ private Q_SLOTS:
         auto* banner = p.findChild<QLabel*>(QStringLiteral("ConflictBanner"));
         if (stored == QLatin1String("-")) {
             QVERIFY(!banner->isHidden());
-            QVERIFY(banner->text().contains(QStringLiteral("F6")));
-            QVERIFY(banner->text().contains(QStringLiteral("captureRegion, captureFullscreen")));
+            QVERIFY2(banner->text().contains(shown), qPrintable(banner->text()));
+            QVERIFY2(banner->text().contains(QStringLiteral("captureRegion, ") + row), qPrintable(banner->text()));
             QCOMPARE(configHash(), before);
             QCOMPARE(p.currentTab(), int(SettingsPanel::TabHotkeys));
         } else {
@@ -555,7 +573,7 @@ private Q_SLOTS:
     {
         SettingsPanel& p = page();
         p.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&p));
+        QVERIFY(test::waitExposed(&p));
         QPushButton* b = hotkeyButton(p, QStringLiteral("recording"));
         b->click();
         p.onApplyClicked();
@@ -579,7 +597,7 @@ private Q_SLOTS:
         QFETCH(int, how);
         SettingsPanel& p = page();
         p.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&p));
+        QVERIFY(test::waitExposed(&p));
         p.showTab(SettingsPanel::TabHotkeys);
         QPushButton* b = hotkeyButton(p, QStringLiteral("pasteAsPin"));
         b->click();
@@ -660,7 +678,7 @@ private Q_SLOTS:
     {
         SettingsPanel& p = page();
         p.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&p));
+        QVERIFY(test::waitExposed(&p));
         QVERIFY(!named<QPushButton>(&p, QStringLiteral("flow-run-7")));
         g_workflows = {{7, QStringLiteral("日报"), QStringLiteral("Ctrl+Alt+9"), 3, 0}};
         p.showTab(SettingsPanel::TabHotkeys);
@@ -685,7 +703,7 @@ private Q_SLOTS:
         g_workflows = {{7, QStringLiteral("日报"), QStringLiteral("Ctrl+Alt+9"), 3, 0}};
         SettingsPanel& p = page();
         p.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&p));
+        QVERIFY(test::waitExposed(&p));
         int index = -1;
         for (int i = 0; i < p.searchEntries().size(); ++i)
             if (p.searchEntries().at(i).label == QStringLiteral("日报"))
@@ -831,7 +849,7 @@ private Q_SLOTS:
         SettingsPanel& p = page();
         p.resize(900, 500);
         p.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&p));
+        QVERIFY(test::waitExposed(&p));
         int opacity = -1, zoom = -1;
         for (int i = 0; i < p.searchEntries().size(); ++i) {
             if (p.searchEntries().at(i).label == QStringLiteral("默认透明度"))

@@ -2,6 +2,7 @@
 // controls shown only when present, inline and stacked arrangement, extras
 // between label and hint, the fixed text column, and the empty state's parts.
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 #include "tests/ui/kitfixture.h"
 #include "ui/empty.h"
 #include "ui/formrow.h"
@@ -101,7 +102,7 @@ void TestFormRow::controlsShownWhenPresent()
         test::KitApp::setDark(dark);
         FormRow row(QStringLiteral("声音"), QString());
         row.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&row));
+        QVERIFY(test::waitExposed(&row));
         QWidget* controls = controlsOf(row);
         QVERIFY(controls);
         QVERIFY(!controls->isVisible());
@@ -121,7 +122,7 @@ void TestFormRow::inlineAndStacked()
     row.addControl(button);
     row.resize(900, 120);
     row.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&row));
+    QVERIFY(test::waitExposed(&row));
     auto* label = row.findChild<QLabel*>(QStringLiteral("TvFormRowLabel"));
     QWidget* controls = button->parentWidget();
     const auto inlineCheck = [&] {
@@ -182,7 +183,7 @@ void TestFormRow::fixedTextColumn()
         row.addControl(new QCheckBox);
         row.resize(width, 200);
         row.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&row));
+        QVERIFY(test::waitExposed(&row));
         auto* label = row.findChild<QLabel*>(QStringLiteral("TvFormRowLabel"));
         QTRY_COMPARE(label->width(), w);
         QCOMPARE(label->font().pixelSize(), 13);
@@ -196,7 +197,7 @@ void TestFormRow::hintHidesWhenEmpty()
 {
     FormRow row(QStringLiteral("标签"), QStringLiteral("提示"));
     row.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&row));
+    QVERIFY(test::waitExposed(&row));
     auto* hint = row.findChild<QLabel*>(QStringLiteral("TvFormRowHint"));
     QVERIFY(hint->isVisible());
     QCOMPARE(hint->font().pixelSize(), 11);
@@ -213,7 +214,7 @@ void TestFormRow::emptyParts()
     empty.setText(QStringLiteral("按下快捷键开始第一张截图。"));
     empty.resize(600, 400);
     empty.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&empty));
+    QVERIFY(test::waitExposed(&empty));
     QCOMPARE(empty.objectName(), QStringLiteral("TvEmpty"));
     auto* icon = empty.findChild<QLabel*>(QStringLiteral("TvEmptyIcon"));
     auto* footnote = empty.findChild<QLabel*>(QStringLiteral("TvEmptyFootnote"));
