@@ -688,8 +688,11 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
                 if (take && !other.text.isEmpty())
                     best = other;
             }
-            out[i] = {ellipsesFromPicture(underscoresFromPicture(best.text, underscores.count, underscores.joined),
-                                          ellipses(prepared)),
+            QString text = ellipsesFromPicture(underscoresFromPicture(best.text, underscores.count, underscores.joined),
+                                               ellipses(prepared));
+            if (lines[i].button)
+                text = buttonEllipsis(text);
+            out[i] = {text,
                       lines[i].box,
                       std::clamp(best.confidence / 100.0, 0.0, 1.0)};
         }

@@ -36,9 +36,12 @@ struct Box {
     int height() const { return bottom - top + 1; }
 };
 
-// One line of text: its ink box in the image.
+// One line of text: its ink box in the image, and whether it is the label
+// of a push button: alone in a frame of rules and centred across it (a
+// field's text starts at the frame's left, a combo box's ends at its arrow).
 struct TextLine {
     Box box;
+    bool button = false;
 };
 
 // `cleaned`, when given, receives the image without the indicators of

@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QWindow>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -473,6 +474,31 @@ private Q_SLOTS:
         QTest::keyClick(o, Qt::Key_F1, Qt::ControlModifier);
         QTRY_VERIFY(sheet->isVisible());
         ConfigManager::instance().setCheatsheetHotkey(QKeySequence(QStringLiteral("F1")));
+        delete o;
+    }
+
+    // A cheat-sheet key typed with Shift opens the sheet whether the setting
+    // names the key (as the settings page records it) or the symbol the
+    // shifted level types (as it once did); the press arrives as the symbol.
+    void shiftedCheatKeyOpensTheSheet_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("the key") << "Ctrl+Shift+1";
+        QTest::newRow("the symbol") << "Ctrl+Shift+!";
+    }
+    void shiftedCheatKeyOpensTheSheet()
+    {
+        QFETCH(QString, stored);
+        ConfigManager::instance().load();
+        ConfigManager::instance().setCheatsheetHotkey(QKeySequence::fromString(stored, QKeySequence::PortableText));
+        const auto restore = qScopeGuard(
+            [] { ConfigManager::instance().setCheatsheetHotkey(QKeySequence(QStringLiteral("F1"))); });
+        QPointer<CaptureOverlay> o = makeOverlay();
+        QVERIFY(QTest::qWaitForWindowExposed(o));
+        QTest::keyClick(o, Qt::Key_Exclam, Qt::ControlModifier | Qt::ShiftModifier);
+        CheatsheetDialog* sheet = o->findChild<CheatsheetDialog*>();
+        QVERIFY(sheet);
+        QTRY_VERIFY(sheet->isVisible());
         delete o;
     }
 

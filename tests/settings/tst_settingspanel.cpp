@@ -473,35 +473,52 @@ private Q_SLOTS:
 
     void capture_data()
     {
+        QTest::addColumn<QString>("region");  // what the region capture row holds before
         QTest::addColumn<QString>("row");
         QTest::addColumn<KeyPresses>("keys");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<bool>("stillCapturing");
         QTest::addColumn<QString>("stored");  // after Apply; "-" when Apply is refused
         using K = QList<QPair<int, int>>;
-        QTest::newRow("ctrl alt j") << "toggleHistory" << K{{Qt::Key_J, int(Qt::ControlModifier | Qt::AltModifier)}}
-                                    << "Ctrl+Alt+J" << false << "Ctrl+Alt+J";
-        QTest::newRow("plain key") << "aiChat" << K{{Qt::Key_F10, 0}} << "F10" << false << "F10";
-        QTest::newRow("control alone") << "aiChat" << K{{Qt::Key_Control, int(Qt::ControlModifier)}}
+        const int ctrlShift = int(Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::newRow("ctrl alt j") << "F6" << "toggleHistory"
+                                    << K{{Qt::Key_J, int(Qt::ControlModifier | Qt::AltModifier)}} << "Ctrl+Alt+J"
+                                    << false << "Ctrl+Alt+J";
+        QTest::newRow("plain key") << "F6" << "aiChat" << K{{Qt::Key_F10, 0}} << "F10" << false << "F10";
+        QTest::newRow("control alone") << "F6" << "aiChat" << K{{Qt::Key_Control, int(Qt::ControlModifier)}}
                                        << "按下组合键…（Esc 取消）" << true << "Ctrl+Alt+A";
-        QTest::newRow("escape") << "aiChat" << K{{Qt::Key_Escape, 0}} << "Ctrl+Alt+A" << false << "Ctrl+Alt+A";
-        QTest::newRow("ctrl escape") << "aiChat" << K{{Qt::Key_Escape, int(Qt::ControlModifier)}} << "Ctrl+Alt+A"
-                                     << false << "Ctrl+Alt+A";
-        QTest::newRow("delete") << "aiChat" << K{{Qt::Key_Delete, 0}} << "未设置" << false << "";
-        QTest::newRow("backspace") << "aiChat" << K{{Qt::Key_Backspace, 0}} << "未设置" << false << "";
-        QTest::newRow("conflict") << "captureFullscreen" << K{{Qt::Key_F6, 0}} << "F6" << false << "-";
+        QTest::newRow("escape") << "F6" << "aiChat" << K{{Qt::Key_Escape, 0}} << "Ctrl+Alt+A" << false
+                                << "Ctrl+Alt+A";
+        QTest::newRow("ctrl escape") << "F6" << "aiChat" << K{{Qt::Key_Escape, int(Qt::ControlModifier)}}
+                                     << "Ctrl+Alt+A" << false << "Ctrl+Alt+A";
+        QTest::newRow("delete") << "F6" << "aiChat" << K{{Qt::Key_Delete, 0}} << "未设置" << false << "";
+        QTest::newRow("backspace") << "F6" << "aiChat" << K{{Qt::Key_Backspace, 0}} << "未设置" << false << "";
+        QTest::newRow("conflict") << "F6" << "captureFullscreen" << K{{Qt::Key_F6, 0}} << "F6" << false << "-";
+        // Ctrl+Shift+1 arrives as the symbol the shifted level types (US
+        // layout): the row writes the key, as other programs do.
+        QTest::newRow("ctrl shift 1") << "F6" << "toggleHistory" << K{{Qt::Key_Exclam, ctrlShift}}
+                                      << "Ctrl+Shift+1" << false << "Ctrl+Shift+1";
+        QTest::newRow("ctrl shift =") << "F6" << "aiChat" << K{{Qt::Key_Plus, ctrlShift}} << "Ctrl+Shift+="
+                                      << false << "Ctrl+Shift+=";
+        // Stored as the symbol before: shown so still, and the same keys.
+        QTest::newRow("stored symbol, same keys") << "Ctrl+Shift+!" << "captureFullscreen"
+                                                  << K{{Qt::Key_Exclam, ctrlShift}} << "Ctrl+Shift+1" << false
+                                                  << "-";
     }
     void capture()
     {
+        QFETCH(QString, region);
         QFETCH(QString, row);
         QFETCH(KeyPresses, keys);
         QFETCH(QString, shown);
         QFETCH(bool, stillCapturing);
         QFETCH(QString, stored);
+        ConfigManager::instance().setCaptureRegionHotkey(QKeySequence::fromString(region, QKeySequence::PortableText));
         SettingsPanel& p = page();
         p.show();
         QVERIFY(test::waitExposed(&p));
         p.showTab(SettingsPanel::TabHotkeys);
+        QCOMPARE(hotkeyButton(p, QStringLiteral("captureRegion"))->text(), region);
         QPushButton* b = hotkeyButton(p, row);
         b->click();
         QVERIFY(p.hotkeysTab()->isCapturing());
@@ -517,8 +534,8 @@ private Q_SLOTS:
         auto* banner = p.findChild<QLabel*>(QStringLiteral("ConflictBanner"));
         if (stored == QLatin1String("-")) {
             QVERIFY(!banner->isHidden());
-            QVERIFY(banner->text().contains(QStringLiteral("F6")));
-            QVERIFY(banner->text().contains(QStringLiteral("captureRegion, captureFullscreen")));
+            QVERIFY2(banner->text().contains(shown), qPrintable(banner->text()));
+            QVERIFY2(banner->text().contains(QStringLiteral("captureRegion, ") + row), qPrintable(banner->text()));
             QCOMPARE(configHash(), before);
             QCOMPARE(p.currentTab(), int(SettingsPanel::TabHotkeys));
         } else {
@@ -658,17 +675,23 @@ private Q_SLOTS:
 
     void workflowConflicts_data()
     {
+        QTest::addColumn<QString>("annotate");  // what the screen annotation row holds
         QTest::addColumn<QString>("hotkey");
         QTest::addColumn<bool>("conflict");
-        QTest::newRow("lower case collides") << "ctrl+f7" << true;
-        QTest::newRow("padded collides") << "  Ctrl+F7 " << true;
-        QTest::newRow("free key") << "Ctrl+Shift+F12" << false;
-        QTest::newRow("no hotkey") << "" << false;
+        QTest::newRow("lower case collides") << "Ctrl+F7" << "ctrl+f7" << true;
+        QTest::newRow("padded collides") << "Ctrl+F7" << "  Ctrl+F7 " << true;
+        QTest::newRow("free key") << "Ctrl+F7" << "Ctrl+Shift+F12" << false;
+        QTest::newRow("no hotkey") << "Ctrl+F7" << "" << false;
+        // The workflow page writes Ctrl+Shift+1 as such; a row may hold the
+        // same keys as the symbol they type (US layout).
+        QTest::newRow("symbol on the row collides") << "Ctrl+Shift+!" << "Ctrl+Shift+1" << true;
     }
     void workflowConflicts()
     {
+        QFETCH(QString, annotate);
         QFETCH(QString, hotkey);
         QFETCH(bool, conflict);
+        ConfigManager::instance().setScreenAnnotateHotkey(QKeySequence::fromString(annotate, QKeySequence::PortableText));
         SettingsPanel::WorkflowEntry r;
         r.id = 7;
         r.name = QStringLiteral("日报");
@@ -680,7 +703,9 @@ private Q_SLOTS:
         QString message;
         QCOMPARE(!p.hotkeysTab()->detectConflicts(&message), conflict);
         if (conflict)
-            QCOMPARE(message, QStringLiteral("快捷键 Ctrl+F7 被多个动作占用：screenAnnotate, 操作流「日报」"));
+            QCOMPARE(message, QStringLiteral("快捷键 %1 被多个动作占用：screenAnnotate, 操作流「日报」")
+                                  .arg(QKeySequence::fromString(hotkey.trimmed(), QKeySequence::PortableText)
+                                           .toString(QKeySequence::PortableText)));
         // The workflow card lists the bound workflow with its run button.
         auto* run = named<QPushButton>(&p, QStringLiteral("flow-run-%1").arg(r.id));
         QCOMPARE(run != nullptr, !hotkey.trimmed().isEmpty());
