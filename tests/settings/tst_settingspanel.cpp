@@ -22,6 +22,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -129,6 +130,64 @@ private Q_SLOTS:
             QVERIFY2(named<QPushButton>(&p, QLatin1String(name)), name);
         // The bottom bar offers the reset to factory values.
         QVERIFY(!named<QPushButton>(&p, QStringLiteral("settings-reset"))->isHidden());
+    }
+
+    // At the page's narrowest no tab scrolls sideways, in either language:
+    // every row fits the width the page keeps at least.
+    void noTabScrollsSidewaysAtTheNarrowest_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("zh_CN") << "zh_CN";
+        QTest::newRow("en_US") << "en_US";
+    }
+    void noTabScrollsSidewaysAtTheNarrowest()
+    {
+        QFETCH(QString, language);
+        ConfigManager& c = ConfigManager::instance();
+        c.setLanguage(language);
+        const auto guard = qScopeGuard([&c] {
+            settingstest::dropPage();
+            c.setLanguage(QStringLiteral("zh_CN"));
+        });
+        settingstest::dropPage();  // built anew in that language
+        SettingsPanel& p = page();
+        p.resize(p.minimumWidth(), 720);
+        p.show();
+        QVERIFY(test::waitExposed(&p));
+        QTRY_COMPARE_WITH_TIMEOUT(p.width(), p.minimumWidth(), test::windowWaitMs());
+        QStringList sideways;
+        // The upload card's form shows once uploading is on.
+        named<QCheckBox>(&p, QStringLiteral("s3-enabled"))->setChecked(true);
+        for (const SettingsPanel::TabSpec& spec : SettingsPanel::tabSpecs()) {
+            p.showTab(spec.id);
+            QCoreApplication::processEvents();
+            for (QScrollArea* area : p.findChildren<QScrollArea*>()) {
+                if (!area->isVisible() || !area->widget())
+                    continue;
+                const int by = area->horizontalScrollBar()->maximum();
+                if (by <= 0)
+                    continue;
+                // The innermost widgets that reach past the viewport say why.
+                QStringList past;
+                const int edge = area->viewport()->width();
+                for (QWidget* w : area->widget()->findChildren<QWidget*>()) {
+                    if (!w->isVisible() || w->mapTo(area->widget(), QPoint(w->width(), 0)).x() <= edge)
+                        continue;
+                    bool inner = true;
+                    for (QWidget* k : w->findChildren<QWidget*>())
+                        inner = inner && !(k->isVisible() && k->mapTo(area->widget(), QPoint(k->width(), 0)).x() > edge);
+                    if (inner)
+                        past << QStringLiteral("%1#%2 (%3 px wide at least)")
+                                    .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName())
+                                    .arg(w->minimumSizeHint().width());
+                }
+                sideways << QStringLiteral("%1 scrolls sideways by %2 px: %3")
+                                .arg(QLatin1String(spec.key))
+                                .arg(by)
+                                .arg(past.join(QStringLiteral(", ")));
+            }
+        }
+        QVERIFY2(sideways.isEmpty(), qPrintable(sideways.join(QLatin1Char('\n'))));
     }
 
     // What a screen reader reads on every tab: a name for each control that
