@@ -480,6 +480,71 @@ struct Recognizer::Worker {
         *text = out + text->mid(cursor);
     }
 
+    // Whether the English reading of a run's rectangle is the run, not more:
+    // the Chinese model's word boxes at times reach over the next word (an
+    // underscore's bar between them), and the rectangle's reading then
+    // holds that word too, which the line already has.
+    static bool sameRun(const QString& run, const QString& again)
+    {
+        const auto ink = [](const QString& t) {
+            return int(std::count_if(t.begin(), t.end(), [](QChar c) { return !c.isSpace(); }));
+        };
+        const int n = ink(run);
+        return ink(again) <= n + 1 + n / 5;
+    }
+
+    // The run with its "L"s and "l"s as the English reading has them where
+    // the two readings align, the rest as it was, when the readings are
+    // alike (a few symbols in four apart): the Chinese model reads the
+    // footed "l" of monospace faces as "L" ("incLude"), where English,
+    // less sure of the rest of the run, tells the two.
+    static QString caseOfL(const QString& run, const QString& again)
+    {
+        std::vector<int> at;  // the run's symbols, without its spaces
+        QString a, b;
+        for (int i = 0; i < run.size(); ++i) {
+            if (!run.at(i).isSpace()) {
+                at.push_back(i);
+                a += run.at(i);
+            }
+        }
+        for (QChar c : again) {
+            if (!c.isSpace())
+                b += c;
+        }
+        const int n = int(a.size()), m = int(b.size());
+        if (n == 0 || m == 0 || n > 400 || m > 400)
+            return run;
+        const auto ell = [](QChar c) { return c == QLatin1Char('L') || c == QLatin1Char('l'); };
+        const auto cost = [&](int i, int j) { return a.at(i) == b.at(j) || (ell(a.at(i)) && ell(b.at(j))) ? 0 : 1; };
+        std::vector<int> d(size_t(n + 1) * size_t(m + 1));
+        const auto D = [&](int i, int j) -> int& { return d[size_t(i) * size_t(m + 1) + size_t(j)]; };
+        for (int i = 0; i <= n; ++i)
+            D(i, 0) = i;
+        for (int j = 0; j <= m; ++j)
+            D(0, j) = j;
+        for (int i = 1; i <= n; ++i) {
+            for (int j = 1; j <= m; ++j)
+                D(i, j) = std::min({D(i - 1, j) + 1, D(i, j - 1) + 1, D(i - 1, j - 1) + cost(i - 1, j - 1)});
+        }
+        if (D(n, m) * 4 > std::max(n, m))
+            return run;
+        QString out = run;
+        for (int i = n, j = m; i > 0 && j > 0;) {
+            if (D(i, j) == D(i - 1, j - 1) + cost(i - 1, j - 1)) {
+                if (ell(a.at(i - 1)) && ell(b.at(j - 1)))
+                    out[at[size_t(i - 1)]] = b.at(j - 1);
+                --i;
+                --j;
+            } else if (D(i, j) == D(i - 1, j) + 1) {
+                --i;
+            } else {
+                --j;
+            }
+        }
+        return out;
+    }
+
     // The Chinese model reads Latin words, numbers and the marks of code in
     // a Chinese line with its own Latin, which confuses l and L, d and 4, 0
     // and 6, * and #: each run of them is read again by the English model,
@@ -584,10 +649,14 @@ struct Recognizer::Worker {
             }
             const bool ascii = std::all_of(again.begin(), again.end(),
                                            [](QChar c) { return c.unicode() < 0x80 || isCurlyQuote(c); });
-            if (!again.isEmpty() && ascii && confidence >= runConfidence) {
-                const int from = at[i];
-                const int to = at[j - 1] + int(words[j - 1].text.size());
+            const int from = at[i];
+            const int to = at[j - 1] + int(words[j - 1].text.size());
+            const QString run = text->mid(from, to - from);
+            if (!again.isEmpty() && ascii && confidence >= runConfidence && sameRun(run, again)) {
                 out += text->mid(copied, from - copied) + again;
+                copied = to;
+            } else if (const QString cased = caseOfL(run, again); cased != run) {
+                out += text->mid(copied, from - copied) + cased;
                 copied = to;
             }
             i = j;
@@ -682,6 +751,10 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
             // asked to read it again. Unless English found no small letter
             // in it: a small Chinese label ("执行：") has few strokes across
             // and, as tall as capitals, reads as capitals and marks ("PUT :").
+            // Nor when glyphs of the line are shaped as ideographs: small
+            // ones, whose strokes run together, and those of few strokes
+            // ("文件") have no dense column either.
+            const bool shaped = !chineseFirst && squareGlyphs(prepared) >= 2;
             const auto lowercase = [](const QString& t) {
                 return std::any_of(t.begin(), t.end(), [](QChar c) { return c.isLower(); });
             };
@@ -689,12 +762,16 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
                 second && (chineseFirst ? !cjk
                                         : best.confidence < kSureConfidence &&
                                               (best.confidence < kFairConfidence || !lowercase(best.text) ||
-                                               denseColumns(prepared) > 0));
+                                               denseColumns(prepared) > 0 || shaped));
             if (tryOther) {
                 const Reading other = readLine(second, chineseFirst ? nullptr : first);
                 const bool otherCjk = containsIdeographs(other.text);
+                // Where glyphs are shaped as ideographs, a Chinese reading
+                // nearly as sure as the English one is the better: English
+                // reads ideographs as letters and marks of its own.
                 const bool take = chineseFirst ? (!otherCjk && other.confidence >= best.confidence - 10)
-                                               : other.confidence > best.confidence;
+                                               : other.confidence > best.confidence ||
+                                                     (shaped && otherCjk && other.confidence >= best.confidence - 10);
                 if (take && !other.text.isEmpty())
                     best = other;
             }
@@ -702,8 +779,11 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
             // model's symbols already.
             if (!containsIdeographs(best.text))
                 best.text = midDotsFromPicture(best.text, midDots(prepared));
-            out[i] = {ellipsesFromPicture(underscoresFromPicture(best.text, underscores.count, underscores.joined),
-                                          ellipses(prepared)),
+            QString text = ellipsesFromPicture(underscoresFromPicture(best.text, underscores.count, underscores.joined),
+                                               ellipses(prepared));
+            if (lines[i].button)
+                text = buttonEllipsis(text);
+            out[i] = {text,
                       lines[i].box,
                       std::clamp(best.confidence / 100.0, 0.0, 1.0)};
         }

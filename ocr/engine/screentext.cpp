@@ -160,7 +160,7 @@ private:
             const uint8_t* row = m_rules.data() + size_t(y) * size_t(m_gray.width);
             n += std::find(row + a + 1, row + b, uint8_t(2)) != row + b;
         }
-        if (n * 2 >= r.height())
+        if (n * 2 >= r.height() || faintRuleBetween(a, b, r))
             return true;
         // Panels hold several lines; the columns looked at stand clear of
         // the glyphs' faint edges.
@@ -168,6 +168,26 @@ private:
             return false;
         const auto columnGround = [&](int x) { return ground(Box{x, r.top, x, r.bottom}); };
         return std::abs(columnGround(a + 3) - columnGround(b - 3)) >= kPanelStep;
+    }
+
+    // Whether a faint line stands in the gap along most of the region: the
+    // frame of a group box, drawn a few greys off the ground, too faint for
+    // the mask. A column of the gap, clear of the glyphs' faint edges, is
+    // one where it is darker (or lighter) than the ground two pixels to
+    // either side.
+    bool faintRuleBetween(int a, int b, const Box& r) const
+    {
+        constexpr int faint = kPanelStep;
+        for (int x = a + 3; x <= b - 3; ++x) {
+            int n = 0;
+            for (int y = r.top; y <= r.bottom; ++y) {
+                const int v = m_gray.at(x, y), before = m_gray.at(x - 2, y), after = m_gray.at(x + 2, y);
+                n += (v <= before - faint && v <= after - faint) || (v >= before + faint && v >= after + faint);
+            }
+            if (n * 2 >= r.height())
+                return true;
+        }
+        return false;
     }
 
     // The page's usual height of a line: bands of rows in narrow strips of
@@ -514,6 +534,40 @@ private:
     int m_lineHeight = 0;
 };
 
+// Marks the lines that are the labels of push buttons: the nearest removed
+// rules around the line's middle make a frame (a side each way, a top and
+// a bottom) no taller than three of its lines, no other line stands in it,
+// and the blank left and right of the label inside it is about the same.
+void markButtons(std::vector<TextLine>* lines, const std::vector<uint8_t>& rules, int width, int height)
+{
+    const auto rule = [&](int x, int y) { return rules[size_t(y) * size_t(width) + size_t(x)]; };
+    for (TextLine& line : *lines) {
+        const Box& b = line.box;
+        const int h = b.height(), midX = (b.left + b.right) / 2, midY = (b.top + b.bottom) / 2;
+        const int reachAcross = std::max(24, 4 * h), reachDown = std::max(6, h);
+        int left = b.left - 1, right = b.right + 1, top = b.top - 1, bottom = b.bottom + 1;
+        while (left >= 0 && b.left - left <= reachAcross && rule(left, midY) != 2)
+            --left;
+        while (right < width && right - b.right <= reachAcross && rule(right, midY) != 2)
+            ++right;
+        while (top >= 0 && b.top - top <= reachDown && rule(midX, top) != 1)
+            --top;
+        while (bottom < height && bottom - b.bottom <= reachDown && rule(midX, bottom) != 1)
+            ++bottom;
+        if (left < 0 || right >= width || top < 0 || bottom >= height || rule(left, midY) != 2 ||
+            rule(right, midY) != 2 || rule(midX, top) != 1 || rule(midX, bottom) != 1)
+            continue;
+        const int before = b.left - left, after = right - b.right;
+        if (std::abs(before - after) > std::max(3, (right - left) / 16))
+            continue;
+        const bool alone = std::none_of(lines->begin(), lines->end(), [&](const TextLine& other) {
+            const Box& o = other.box;
+            return &other != &line && o.right > left && o.left < right && o.bottom > top && o.top < bottom;
+        });
+        line.button = alone;
+    }
+}
+
 }  // namespace
 
 std::vector<TextLine> findLines(const Gray& image, Gray* cleaned)
@@ -530,6 +584,7 @@ std::vector<TextLine> findLines(const Gray& image, Gray* cleaned)
     Cutter cutter(mask, image, rules);
     cutter.cut(Box{0, 0, image.width - 1, image.height - 1}, &lines);
     cutter.finish(&lines);
+    markButtons(&lines, rules, image.width, image.height);
     return lines;
 }
 
@@ -1017,6 +1072,43 @@ int denseColumns(const Gray& line)
         dense += strokes >= 4;
     }
     return dense;
+}
+
+int squareGlyphs(const Gray& line)
+{
+    const std::vector<std::array<int, 4>> runs = inkRuns(line);
+    int inkTop = INT_MAX, inkBottom = INT_MIN;
+    for (const auto& r : runs) {
+        inkTop = std::min(inkTop, r[2]);
+        inkBottom = std::max(inkBottom, r[3]);
+    }
+    const int inkHeight = inkBottom - inkTop + 1;
+    if (runs.empty() || inkHeight < 8)
+        return 0;
+    // The most strokes a row or a column of the run crosses.
+    const auto crossings = [&](int x0, int x1, int y0, int y1, bool across) {
+        int most = 0;
+        for (int a = across ? y0 : x0; a <= (across ? y1 : x1); ++a) {
+            int strokes = 0;
+            bool inside = false;
+            for (int b = across ? x0 : y0; b <= (across ? x1 : y1); ++b) {
+                const bool ink = (across ? line.at(b, a) : line.at(a, b)) < 128;
+                strokes += ink && !inside;
+                inside = ink;
+            }
+            most = std::max(most, strokes);
+        }
+        return most;
+    };
+    int square = 0;
+    for (const auto& [x0, x1, top, bottom] : runs) {
+        const int w = x1 - x0 + 1, h = bottom - top + 1;
+        if (h * 10 < inkHeight * 7 || w * 4 < h * 3 || w * 4 > h * 5)
+            continue;
+        if (crossings(x0, x1, top, bottom, true) >= 3 && crossings(x0, x1, top, bottom, false) >= 3)
+            ++square;
+    }
+    return square;
 }
 
 bool looksIdeographic(const Gray& line)

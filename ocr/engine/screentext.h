@@ -36,9 +36,12 @@ struct Box {
     int height() const { return bottom - top + 1; }
 };
 
-// One line of text: its ink box in the image.
+// One line of text: its ink box in the image, and whether it is the label
+// of a push button: alone in a frame of rules and centred across it (a
+// field's text starts at the frame's left, a combo box's ends at its arrow).
 struct TextLine {
     Box box;
+    bool button = false;
 };
 
 // `cleaned`, when given, receives the image without the indicators of
@@ -101,6 +104,11 @@ Gray binarised(const Gray& line);
 bool looksIdeographic(const Gray& line);
 // The columns of a prepared line that cross four strokes or more.
 int denseColumns(const Gray& line);
+// The glyphs of a prepared line shaped as ideographs are, dense or not:
+// runs of ink about as wide as they are tall, nearly as tall as the line's
+// ink, with a row and a column that cross three strokes. Small text and
+// characters of few strokes (失败, 文件) have no column crossing four.
+int squareGlyphs(const Gray& line);
 
 // A prepared line scaled up, smoothed by a small binomial kernel: the steps
 // that scaling leaves on the strokes' edges go.

@@ -286,6 +286,14 @@ QString ellipsesFromPicture(const QString& line, const std::vector<bool>& raised
     return out;
 }
 
+QString buttonEllipsis(const QString& label)
+{
+    static const QRegularExpression dots(QStringLiteral("(?<=[^\\s.])\\.{3}$"));
+    QString out = label;
+    out.replace(dots, QStringLiteral("\u2026"));
+    return out;
+}
+
 QString joinCjk(const QString& line)
 {
     const QString s =

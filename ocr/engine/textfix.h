@@ -65,4 +65,9 @@ QString midDotsFromPicture(const QString& line, const std::vector<bool>& dots);
 // each raised one is "…".
 QString ellipsesFromPicture(const QString& line, const std::vector<bool>& raised);
 
+// The label of a push button read with three full stops after a word: the
+// labels of buttons end in an ellipsis ("Browse…", "Save As…"), which Latin
+// fonts draw as three full stops; a label of dots alone ("...") stays.
+QString buttonEllipsis(const QString& label);
+
 }  // namespace tessary::ocrengine

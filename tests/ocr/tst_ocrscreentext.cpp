@@ -14,6 +14,11 @@
 #include <QComboBox>
 #include <QFont>
 #include <QFontMetrics>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QImage>
 #include <QPainter>
 #include <QRadioButton>
@@ -26,6 +31,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace tessary::ocrengine;
@@ -124,6 +130,40 @@ private Q_SLOTS:
         const Gray prepared = prepareLine(image, lines.front().box, &scale);
         QVERIFY(scale >= 1);
         QCOMPARE(looksIdeographic(prepared), ideographic);
+    }
+
+    // Ideographs that no column crosses four times, small ones whose
+    // strokes run together and those of few strokes, are still told by
+    // their shape: square glyphs as tall as the line. Latin text, set
+    // apart in a monospace face or a sans-serif one, is not.
+    void glyphsShapedAsIdeographs_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<bool>("shaped");
+        const QString mono = QStringLiteral("WenQuanYi Micro Hei Mono");
+        const QString code = QStringLiteral("DejaVu Sans Mono");
+        const QString sans = QStringLiteral("DejaVu Sans");
+        QTest::newRow("small folder before a path") << QStringLiteral("级配置文/window_layout.h:214:") << mono << 11 << true;
+        QTest::newRow("few strokes in a comment") << QStringLiteral("218 /* 文件过大 */") << code << 18 << true;
+        QTest::newRow("few strokes, small") << QStringLiteral("执行失败") << mono << 12 << true;
+        QTest::newRow("capitals") << QStringLiteral("MERCHANTABILITY or FITNESS FOR A PARTICULAR PURPOSE") << code << 12 << false;
+        QTest::newRow("include line") << QStringLiteral("#include <sys/types.h> // 100% & @home") << code << 14 << false;
+        QTest::newRow("English sentence") << QStringLiteral("Quickly capture, annotate and share screenshots") << sans << 16 << false;
+    }
+    void glyphsShapedAsIdeographs()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(bool, shaped);
+        const Gray image = paintLine(text, family, px, QColor(0x839496), QColor(0x002b36));
+        const std::vector<TextLine> lines = findLines(image);
+        QCOMPARE(lines.size(), size_t(1));
+        double scale = 0;
+        const Gray prepared = prepareLine(image, lines.front().box, &scale);
+        QCOMPARE(squareGlyphs(prepared) >= 2, shaped);
     }
 
     // A line of large text (headings, a title bar, a picture of a number)
@@ -399,6 +439,100 @@ private Q_SLOTS:
         }
         delete fusion;
     }
+    // A push button's label is told from the text of a field and a label
+    // beside it: alone in its frame, and centred across it.
+    void buttonsAreTold_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::newRow("light, 14 px") << false << QStringLiteral("DejaVu Sans") << 14;
+        QTest::newRow("dark, 17 px") << true << QStringLiteral("Liberation Sans") << 17;
+        QTest::newRow("light, 12 px") << false << QStringLiteral("Noto Sans CJK SC") << 12;
+    }
+    void buttonsAreTold()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QWidget window;
+        dress(&window, dark, family, px);
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Button, dark ? QColor(0x3a3a3a) : QColor(0xf6f6f6));
+        palette.setColor(QPalette::ButtonText, dark ? QColor(0xe6e6e6) : QColor(0x1a1a1a));
+        window.setPalette(palette);
+        QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"));
+        auto* row = new QHBoxLayout(&window);
+        auto* label = new QLabel(QStringLiteral("Output folder:"));
+        auto* field = new QLineEdit(QStringLiteral("~/Pictures"));
+        auto* button = new QPushButton(QStringLiteral("Browse\u2026"));
+        for (QWidget* w : {static_cast<QWidget*>(label), static_cast<QWidget*>(field), static_cast<QWidget*>(button)}) {
+            w->setStyle(fusion);
+            row->addWidget(w);
+        }
+        window.setStyle(fusion);
+        window.resize(40 * px, 4 * px);
+        window.show();
+        const std::vector<TextLine> lines = findLines(grey(window.grab().toImage()));
+        QVERIFY(lines.size() >= 2);
+        const int buttonLeft = button->mapTo(&window, QPoint(0, 0)).x();
+        for (const TextLine& l : lines)
+            QVERIFY2(l.button == (l.box.left >= buttonLeft), qPrintable(QStringLiteral("line at %1").arg(l.box.left)));
+        QVERIFY(std::any_of(lines.begin(), lines.end(), [](const TextLine& l) { return l.button; }));
+        delete fusion;
+    }
+
+    // Group boxes side by side, their frames drawn a few greys off the
+    // window and the gap between them narrower than the gutter of two
+    // columns of text: their lines, at different heights, stay each in its
+    // own box.
+    void groupBoxesPartColumns_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<int>("px");
+        QTest::newRow("light, 18 px") << false << 18;
+        QTest::newRow("dark, 17 px") << true << 17;
+    }
+    void groupBoxesPartColumns()
+    {
+        QFETCH(bool, dark);
+        QFETCH(int, px);
+        QWidget window;
+        dress(&window, dark, QStringLiteral("Liberation Sans"), px);
+        QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"));
+        auto* columns = new QHBoxLayout(&window);
+        std::vector<QGroupBox*> groups;
+        for (int g = 0; g < 2; ++g) {
+            auto* group = new QGroupBox(g == 0 ? QStringLiteral("value is given this type") : QStringLiteral("record too large"));
+            auto* rows = new QVBoxLayout(group);
+            // The rows of the two boxes drift apart.
+            rows->setSpacing(g == 0 ? 2 : px);
+            for (int i = 0; i < 6; ++i)
+                rows->addWidget(new QLabel(g == 0 ? QStringLiteral("named subdirectory: ~/pinky %1").arg(i)
+                                                  : QStringLiteral("Aborting %1").arg(i)));
+            rows->addStretch();
+            group->setStyle(fusion);
+            for (QWidget* w : group->findChildren<QWidget*>())
+                w->setStyle(fusion);
+            columns->addWidget(group, 0, Qt::AlignTop);
+            groups.push_back(group);
+        }
+        columns->addStretch();
+        window.setStyle(fusion);
+        window.resize(40 * px, 16 * px);
+        window.show();
+        const std::vector<TextLine> lines = findLines(grey(window.grab().toImage()));
+        const QRect left = groups[0]->geometry(), right = groups[1]->geometry();
+        QVERIFY(lines.size() >= 12);
+        for (const TextLine& l : lines) {
+            const QRect box(QPoint(l.box.left, l.box.top), QPoint(l.box.right, l.box.bottom));
+            QVERIFY2(box.right() < right.left() || box.left() > left.right(),
+                     qPrintable(QStringLiteral("line %1,%2-%3,%4 crosses from one box to the other")
+                                    .arg(l.box.left).arg(l.box.top).arg(l.box.right).arg(l.box.bottom)));
+        }
+        delete fusion;
+    }
+
     // A dark theme's spin box buttons, as a screen showed them (16 by 26
     // pixels, the field's edge at the left): the bevels join the arrows to
     // the button's frame, and all of it is no text beside the label that

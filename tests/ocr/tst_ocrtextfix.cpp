@@ -141,6 +141,27 @@ private Q_SLOTS:
         QCOMPARE(tessary::ocrengine::midDotsFromPicture(read, std::vector<bool>(dots.begin(), dots.end())), line);
     }
 
+    // A button's label that ends in three dots after a word ends in an
+    // ellipsis; dots alone, four dots and dots inside the label stay.
+    void buttonEllipsis_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("after a word") << QStringLiteral("Browse...") << QStringLiteral("Browse\u2026");
+        QTest::newRow("after two words") << QStringLiteral("Save As...") << QStringLiteral("Save As\u2026");
+        QTest::newRow("read as one already") << QStringLiteral("Open\u2026") << QStringLiteral("Open\u2026");
+        QTest::newRow("dots alone") << QStringLiteral("...") << QStringLiteral("...");
+        QTest::newRow("after a space") << QStringLiteral("More ...") << QStringLiteral("More ...");
+        QTest::newRow("four dots") << QStringLiteral("Wait....") << QStringLiteral("Wait....");
+        QTest::newRow("inside the label") << QStringLiteral("[OPTION...] now") << QStringLiteral("[OPTION...] now");
+    }
+    void buttonEllipsis()
+    {
+        QFETCH(QString, read);
+        QFETCH(QString, label);
+        QCOMPARE(tessary::ocrengine::buttonEllipsis(read), label);
+    }
+
     void strayIdeographs_data()
     {
         QTest::addColumn<QString>("read");
