@@ -179,6 +179,53 @@ QString keyChords(const QString& s)
     return out;
 }
 
+// The footed "l" of monospace faces read as "L", or as "l" and "L", in
+// the parts of a screen that are lower case by custom: the user and host
+// names of a shell prompt at the start of a line ("Limits@running:~$",
+// "unhand Led@editor :~$"), and the file type of a long listing's mode
+// ("Lrwxrwxrwx"). A name is mended only when its other letters are small;
+// the prompt's names hold no spaces, and its colon follows the host.
+QString lowerCaseL(const QString& name)
+{
+    QString out = name;
+    out.remove(QLatin1Char(' '));
+    QString rest = out;
+    rest.remove(QLatin1Char('L'));
+    if (std::any_of(rest.begin(), rest.end(), [](QChar c) { return c.isUpper(); }))
+        return name;
+    out.replace(QLatin1String("lL"), QLatin1String("l"));
+    out.replace(QLatin1String("Ll"), QLatin1String("l"));
+    out.replace(QLatin1Char('L'), QLatin1Char('l'));
+    return out;
+}
+
+QString promptNames(const QString& s)
+{
+    static const QRegularExpression prompt(
+        QStringLiteral("^([A-Za-z][A-Za-z0-9_ -]{0,40}?)@([A-Za-z0-9][A-Za-z0-9. -]{0,60}?) ?:(?=[~/]\\S*[$#](\\s|$))"));
+    const QRegularExpressionMatch m = prompt.match(s);
+    if (!m.hasMatch() || (!s.contains(QLatin1Char('L')) && !m.captured().contains(QLatin1Char(' '))))
+        return s;
+    return lowerCaseL(m.captured(1)) + QLatin1Char('@') + lowerCaseL(m.captured(2)) + QLatin1Char(':') +
+           s.mid(m.capturedEnd());
+}
+
+// A long listing's mode: the file type and nine permissions, read with an
+// "L" for the link's "l", an "f" for an "r", or an "X" after the last "x".
+QString listingMode(const QString& s)
+{
+    static const QRegularExpression mode(
+        QStringLiteral("^[-dlcbpsL][rf-][w-][xsS-][rf-][w-][xsS-][rf-][w-][xtT-]X?(?= +\\d+ )"));
+    const QRegularExpressionMatch m = mode.match(s);
+    if (!m.hasMatch())
+        return s;
+    QString fixed = m.captured().left(10);
+    if (fixed.front() == QLatin1Char('L'))
+        fixed[0] = QLatin1Char('l');
+    fixed.replace(QLatin1Char('f'), QLatin1Char('r'));
+    return fixed + s.mid(m.capturedEnd());
+}
+
 }  // namespace
 
 bool isCjk(QChar c)
@@ -297,7 +344,7 @@ QString buttonEllipsis(const QString& label)
 QString joinCjk(const QString& line)
 {
     const QString s =
-        keyChords(capitalI(hexOnes(promptAt(straightQuotes(latinMarks(fullWidthMarks(fullWidthBrackets(line.trimmed()))))))));
+        listingMode(promptNames(keyChords(capitalI(hexOnes(promptAt(straightQuotes(latinMarks(fullWidthMarks(fullWidthBrackets(line.trimmed()))))))))));
     QString out;
     out.reserve(s.size());
     for (int i = 0; i < s.size(); ++i) {

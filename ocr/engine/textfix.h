@@ -42,7 +42,12 @@ bool strayIdeographs(const QString& text);
 // more Latin text is the ASCII one. Beside
 // Chinese, a word of capitals read with an "l" gets its "I" ("AI"); the
 // "Ctrl" and "Alt" of a key chord read apart or in the wrong case are
-// joined again.
+// joined again. The footed "l" of monospace faces read as "L" (or "lL", or
+// with a space before it) is put back where screens are lower case by
+// custom: the user and host names of a shell prompt that starts the line,
+// when their other letters are small, and the file type of a long
+// listing's mode ("Lrwxrwxrwx"), whose "f" for an "r" and "X" after the
+// last "x" go too.
 QString joinCjk(const QString& line);
 
 // A line whose picture holds `underscores` underscores, `joined` when some

@@ -26,6 +26,21 @@ private Q_SLOTS:
         QTest::newRow("a straight quote straightens the line")
             << QStringLiteral("字段“保存目录”已过时，请改用“输出目录\"。") << QStringLiteral("字段\"保存目录\"已过时，请改用\"输出目录\"。");
         QTest::newRow("curly quotes alone stay") << QStringLiteral("他说“好的”。") << QStringLiteral("他说“好的”。");
+        QTest::newRow("prompt's user read with an L") << QStringLiteral("Limits@running:~/push$ ls -l")
+                                                      << QStringLiteral("limits@running:~/push$ ls -l");
+        QTest::newRow("prompt's names read apart") << QStringLiteral("unhand Led@editor :~/cache/seek$ cd seek")
+                                                   << QStringLiteral("unhandled@editor:~/cache/seek$ cd seek");
+        QTest::newRow("prompt's l read twice") << QStringLiteral("comp lLete@canceLLed-pc:~/initial$")
+                                               << QStringLiteral("complete@cancelled-pc:~/initial$");
+        QTest::newRow("prompt's own capitals") << QStringLiteral("Admin@BuildHost:~$ Ls") << QStringLiteral("Admin@BuildHost:~$ Ls");
+        QTest::newRow("no prompt without a path") << QStringLiteral("Lists@ home: x") << QStringLiteral("Lists@ home: x");
+        QTest::newRow("link's mode") << QStringLiteral("Lrwxrwxrwx 2 user user 96846 Jan 11 14:14 deltas.h")
+                                     << QStringLiteral("lrwxrwxrwx 2 user user 96846 Jan 11 14:14 deltas.h");
+        QTest::newRow("mode with an X after it") << QStringLiteral("-rwxr-xr-xX 1 user user 57107 Jun 17 13:30 wmctrl")
+                                                 << QStringLiteral("-rwxr-xr-x 1 user user 57107 Jun 17 13:30 wmctrl");
+        QTest::newRow("mode with an f") << QStringLiteral("-fw------- 3 user user 94249 Sep 12 22:13 a.json")
+                                        << QStringLiteral("-rw------- 3 user user 94249 Sep 12 22:13 a.json");
+        QTest::newRow("a capital L of prose") << QStringLiteral("Lines matching a pattern") << QStringLiteral("Lines matching a pattern");
         QTest::newRow("prompt's at") << QStringLiteral("张伟6开发机:~/ 项目$ git log") << QStringLiteral("张伟@开发机:~/ 项目$ git log");
         QTest::newRow("prompt's at read as two") << QStringLiteral("张伟6e开发机:~/项目/截图工具$ make")
                                                  << QStringLiteral("张伟@开发机:~/项目/截图工具$ make");
