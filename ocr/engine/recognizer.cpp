@@ -776,9 +776,9 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
                     best = other;
             }
             // Chinese lines have their middle dots found by the Chinese
-            // model's symbols already.
+            // model's symbols already, and set their own double dashes.
             if (!containsIdeographs(best.text))
-                best.text = midDotsFromPicture(best.text, midDots(prepared));
+                best.text = dashesFromPicture(midDotsFromPicture(best.text, midDots(prepared)), dashBars(prepared));
             QString text = ellipsesFromPicture(underscoresFromPicture(best.text, underscores.count, underscores.joined),
                                                ellipses(prepared));
             if (lines[i].button)

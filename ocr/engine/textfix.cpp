@@ -313,6 +313,27 @@ QString midDotsFromPicture(const QString& line, const std::vector<bool>& dots)
     return out;
 }
 
+QString dashesFromPicture(const QString& line, const std::vector<int>& bars)
+{
+    if (std::find_if(bars.begin(), bars.end(), [](int n) { return n >= 2; }) == bars.end())
+        return line;
+    static const QRegularExpression group(QStringLiteral("[-\u2013\u2014]+"));
+    std::vector<QRegularExpressionMatch> found;
+    QRegularExpressionMatchIterator it = group.globalMatch(line);
+    while (it.hasNext())
+        found.push_back(it.next());
+    if (found.size() != bars.size())
+        return line;
+    QString out = line;
+    for (size_t k = found.size(); k-- > 0;) {
+        const QString read = found[k].captured();
+        const bool dash = read.contains(QChar(0x2013)) || read.contains(QChar(0x2014));
+        if (bars[k] >= 2 && bars[k] <= 3 && (int(read.size()) < bars[k] || dash))
+            out.replace(found[k].capturedStart(), found[k].capturedLength(), QString(bars[k], QLatin1Char('-')));
+    }
+    return out;
+}
+
 QString ellipsesFromPicture(const QString& line, const std::vector<bool>& raised)
 {
     if (std::find(raised.begin(), raised.end(), true) == raised.end())

@@ -63,6 +63,13 @@ QString underscoresFromPicture(const QString& line, int underscores, bool joined
 // "+", "•", "·") or of dashes, each dot not read as a bullet is "·".
 QString midDotsFromPicture(const QString& line, const std::vector<bool>& dots);
 
+// A line whose picture holds the groups of bars `bars` tells (hyphens and
+// dashes side by side): the models read the "--" of options as "—", "-"
+// or "—-" ("—version"). When the reading holds as many groups of hyphens
+// and dashes, each group read with fewer symbols than its bars, or with a
+// dash where it has two bars or more, is that many hyphens.
+QString dashesFromPicture(const QString& line, const std::vector<int>& bars);
+
 // A line whose picture holds the ellipses `raised` tells, left to right,
 // true for one drawn at the middle of the letters: the models read that
 // "…" of Chinese fonts as three full stops or colons. When the reading

@@ -397,6 +397,34 @@ private Q_SLOTS:
         QCOMPARE(QList<bool>(found.begin(), found.end()), dots);
     }
 
+    // Hyphens side by side in groups: an option's "--" is two bars, a dash
+    // one, and so is a hyphen of a word.
+    void dashBarsInGroups_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<QList<int>>("bars");
+        QTest::newRow("options") << QStringLiteral("-v, --verbose print more") << QStringLiteral("DejaVu Sans") << 16
+                                 << QList<int>{1, 2};
+        QTest::newRow("a dash") << QStringLiteral("this \u2014 that x-y") << QStringLiteral("Liberation Serif") << 18
+                                << QList<int>{1, 1};
+        QTest::newRow("monospace") << QStringLiteral("ls --all -l") << QStringLiteral("DejaVu Sans Mono") << 15 << QList<int>{2, 1};
+    }
+    void dashBarsInGroups()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(QList<int>, bars);
+        const Gray g = paintLine(text, family, px, QColor(0x1a1a1a), QColor(0xffffff));
+        const std::vector<TextLine> lines = findLines(g);
+        QCOMPARE(lines.size(), size_t(1));
+        double scale = 1;
+        const std::vector<int> found = dashBars(prepareLine(g, lines[0].box, &scale));
+        QCOMPARE(QList<int>(found.begin(), found.end()), bars);
+    }
+
     // A window of widgets: a check box's square and a radio button's ring
     // (with the mark or dot they hold) are no text, and the line of each
     // label begins after them.

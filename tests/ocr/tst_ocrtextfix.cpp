@@ -177,6 +177,29 @@ private Q_SLOTS:
         QCOMPARE(tessary::ocrengine::buttonEllipsis(read), label);
     }
 
+    void dashesFromPicture_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QList<int>>("bars");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("two hyphens read as a dash") << QStringLiteral("-n, \u2014nodename print") << QList<int>{1, 2}
+                                                    << QStringLiteral("-n, --nodename print");
+        QTest::newRow("read as a dash and a hyphen") << QStringLiteral("-O, \u2014-operating-system") << QList<int>{1, 2, 1}
+                                                     << QStringLiteral("-O, --operating-system");
+        QTest::newRow("read as one hyphen") << QStringLiteral("-z, -zero end") << QList<int>{1, 2} << QStringLiteral("-z, --zero end");
+        QTest::newRow("a dash of one bar stays") << QStringLiteral("a \u2014 b --c") << QList<int>{1, 2}
+                                                 << QStringLiteral("a \u2014 b --c");
+        QTest::newRow("groups that do not match the picture") << QStringLiteral("\u2014version x-y") << QList<int>{2}
+                                                              << QStringLiteral("\u2014version x-y");
+    }
+    void dashesFromPicture()
+    {
+        QFETCH(QString, read);
+        QFETCH(QList<int>, bars);
+        QFETCH(QString, line);
+        QCOMPARE(tessary::ocrengine::dashesFromPicture(read, std::vector<int>(bars.begin(), bars.end())), line);
+    }
+
     void strayIdeographs_data()
     {
         QTest::addColumn<QString>("read");
