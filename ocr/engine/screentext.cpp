@@ -175,8 +175,13 @@ private:
     // the mask. A column of the gap, clear of the glyphs' faint edges, is
     // one where it is darker (or lighter) than the ground two pixels to
     // either side.
+    //
+    // Only beside more than a line: beside one, the stem of a faint glyph
+    // the mask left out (an h in low-contrast text) looks the same.
     bool faintRuleBetween(int a, int b, const Box& r) const
     {
+        if (r.height() < 2 * m_lineHeight)
+            return false;
         constexpr int faint = kPanelStep;
         for (int x = a + 3; x <= b - 3; ++x) {
             int n = 0;
