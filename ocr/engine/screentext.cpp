@@ -1013,24 +1013,34 @@ std::vector<bool> ellipses(const Gray& line)
     return found;
 }
 
+// The tallest run's height and the baseline, the median bottom of the
+// letters (runs a third as tall or more); false when too few or too small
+// to tell.
+namespace {
+bool inkBaseline(const std::vector<std::array<int, 4>>& runs, int* tall, int* baseline)
+{
+    *tall = 0;
+    for (const auto& r : runs)
+        *tall = std::max(*tall, r[3] - r[2] + 1);
+    std::vector<int> bottoms;
+    for (const auto& r : runs) {
+        if ((r[3] - r[2] + 1) * 3 > *tall)
+            bottoms.push_back(r[3]);
+    }
+    if (bottoms.size() < 2 || *tall < 8)
+        return false;
+    std::nth_element(bottoms.begin(), bottoms.begin() + long(bottoms.size() / 2), bottoms.end());
+    *baseline = bottoms[bottoms.size() / 2];
+    return true;
+}
+}  // namespace
+
 std::vector<bool> midDots(const Gray& line)
 {
     const std::vector<std::array<int, 4>> runs = inkRuns(line);
-    if (runs.size() < 3)
+    int tall = 0, baseline = 0;
+    if (runs.size() < 3 || !inkBaseline(runs, &tall, &baseline))
         return {};
-    int tall = 0;
-    for (const auto& r : runs)
-        tall = std::max(tall, r[3] - r[2] + 1);
-    // The baseline: the median bottom of the letters.
-    std::vector<int> bottoms;
-    for (const auto& r : runs) {
-        if ((r[3] - r[2] + 1) * 3 > tall)
-            bottoms.push_back(r[3]);
-    }
-    if (bottoms.size() < 2 || tall < 8)
-        return {};
-    std::nth_element(bottoms.begin(), bottoms.begin() + long(bottoms.size() / 2), bottoms.end());
-    const int baseline = bottoms[bottoms.size() / 2];
     // A mark between words has a space and its own blank each side: two
     // fifths of the ink's height or more. A hyphen in a date or a word,
     // beside a digit's wide blank, has less.
@@ -1056,20 +1066,9 @@ std::vector<bool> midDots(const Gray& line)
 std::vector<int> dashBars(const Gray& line)
 {
     const std::vector<std::array<int, 4>> runs = inkRuns(line);
-    if (runs.size() < 2)
+    int tall = 0, baseline = 0;
+    if (runs.size() < 2 || !inkBaseline(runs, &tall, &baseline))
         return {};
-    int tall = 0;
-    for (const auto& r : runs)
-        tall = std::max(tall, r[3] - r[2] + 1);
-    std::vector<int> bottoms;
-    for (const auto& r : runs) {
-        if ((r[3] - r[2] + 1) * 3 > tall)
-            bottoms.push_back(r[3]);
-    }
-    if (bottoms.size() < 2 || tall < 8)
-        return {};
-    std::nth_element(bottoms.begin(), bottoms.begin() + long(bottoms.size() / 2), bottoms.end());
-    const int baseline = bottoms[bottoms.size() / 2];
     const auto bar = [&](const std::array<int, 4>& r) {
         const int w = r[1] - r[0] + 1, h = r[3] - r[2] + 1;
         return h * 100 <= tall * 18 && w >= 2 * h && baseline - r[3] >= std::max(2, tall / 8) &&
