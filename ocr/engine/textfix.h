@@ -57,4 +57,12 @@ QString ellipsesFromPicture(const QString& line, const std::vector<bool>& raised
 // fonts draw as three full stops; a label of dots alone ("...") stays.
 QString buttonEllipsis(const QString& label);
 
+// A Latin run of a line read by the Chinese model, with its "L"s and "l"s
+// as `again`, the English model's reading of the same run, has them where
+// the two readings align, the rest as it was; the run as it was when the
+// readings are not alike (more than a symbol in four apart). The Chinese
+// model reads the footed "l" of monospace faces as "L" ("incLude"), where
+// English, less sure of the rest of the run, tells the two.
+QString lettersOfL(const QString& run, const QString& again);
+
 }  // namespace tessary::ocrengine

@@ -90,6 +90,32 @@ private Q_SLOTS:
         QCOMPARE(tessary::ocrengine::underscoresFromPicture(read, underscores, joined), line);
     }
 
+    // A Latin run of a Chinese line read again by English: its l and L
+    // come from the English reading where the two align, and nothing else
+    // does; readings that are not alike change nothing.
+    void lettersOfL_data()
+    {
+        QTest::addColumn<QString>("run");
+        QTest::addColumn<QString>("again");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("alike") << QStringLiteral("usr/incLude/Linux") << QStringLiteral("usr/include/linux")
+                               << QStringLiteral("usr/include/linux");
+        QTest::newRow("other symbols and spaces stay the run's")
+            << QStringLiteral("2 02:07 detaiLs.txt") << QStringLiteral("? 02:07 details. txt") << QStringLiteral("2 02:07 details.txt");
+        QTest::newRow("capitals English keeps") << QStringLiteral("Lrwxrwxrwx Linux") << QStringLiteral("Lrwxrwxrwx Linux")
+                                                << QStringLiteral("Lrwxrwxrwx Linux");
+        QTest::newRow("English gives a capital") << QStringLiteral("lesser") << QStringLiteral("Lesser") << QStringLiteral("Lesser");
+        QTest::newRow("not alike") << QStringLiteral("heLper_sLot.h") << QStringLiteral("ne1per s1ot") << QStringLiteral("heLper_sLot.h");
+        QTest::newRow("nothing read again") << QStringLiteral("fiLe") << QString() << QStringLiteral("fiLe");
+    }
+    void lettersOfL()
+    {
+        QFETCH(QString, run);
+        QFETCH(QString, again);
+        QFETCH(QString, line);
+        QCOMPARE(tessary::ocrengine::lettersOfL(run, again), line);
+    }
+
     void ellipsesFromPicture_data()
     {
         QTest::addColumn<QString>("read");
