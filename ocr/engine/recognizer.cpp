@@ -713,7 +713,8 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
                 if (take && !other.text.isEmpty())
                     best = other;
             }
-            QString text = ellipsesFromPicture(underscoresFromPicture(best.text, underscores.count, underscores.joined),
+            QString text = ellipsesFromPicture(underscoresBetween(underscoresFromPicture(best.text, underscores.count, underscores.joined),
+                                                                     underscores.between),
                                                ellipses(prepared));
             if (lines[i].button)
                 text = buttonEllipsis(text);

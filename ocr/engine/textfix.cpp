@@ -231,6 +231,27 @@ QString underscoresFromPicture(const QString& line, int underscores, bool joined
     return out;
 }
 
+QString underscoresBetween(const QString& line, const std::vector<bool>& between)
+{
+    if (std::find(between.begin(), between.end(), true) == between.end())
+        return line;
+    static const QRegularExpression run(QStringLiteral(" *_+ *"));
+    std::vector<QRegularExpressionMatch> found;
+    QRegularExpressionMatchIterator it = run.globalMatch(line);
+    while (it.hasNext())
+        found.push_back(it.next());
+    if (found.size() != between.size())
+        return line;
+    QString out = line;
+    for (size_t k = found.size(); k-- > 0;) {
+        const QRegularExpressionMatch& m = found[k];
+        // Only between two words: not at the line's ends.
+        if (between[k] && m.capturedStart() > 0 && m.capturedEnd() < line.size())
+            out.replace(m.capturedStart(), m.capturedLength(), m.captured().trimmed());
+    }
+    return out;
+}
+
 QString ellipsesFromPicture(const QString& line, const std::vector<bool>& raised)
 {
     if (std::find(raised.begin(), raised.end(), true) == raised.end())

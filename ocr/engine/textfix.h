@@ -45,6 +45,12 @@ QString joinCjk(const QString& line);
 // left to right, becomes "__" while the reading is short of underscores.
 QString underscoresFromPicture(const QString& line, int underscores, bool joined);
 
+// A line whose picture holds underscores, `between` telling for each, left
+// to right, whether glyphs stand right beside it on both sides: when the
+// reading holds as many runs of underscores, the spaces the models set
+// around such a one ("real _ feedback") go.
+QString underscoresBetween(const QString& line, const std::vector<bool>& between);
+
 // A line whose picture holds the ellipses `raised` tells, left to right,
 // true for one drawn at the middle of the letters: the models read that
 // "…" of Chinese fonts as three full stops or colons. When the reading

@@ -116,6 +116,31 @@ private Q_SLOTS:
         QCOMPARE(tessary::ocrengine::lettersOfL(run, again), line);
     }
 
+    // Underscores between glyphs in the picture ("real_feedback"), which
+    // the models read with spaces around them: the spaces go where the
+    // reading's underscores match the picture's, and only there.
+    void underscoresBetween_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QList<bool>>("between");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("both between") << QStringLiteral("参数设定/real _ feedback _buffering.h") << QList<bool>{true, true}
+                                      << QStringLiteral("参数设定/real_feedback_buffering.h");
+        QTest::newRow("a real space stays") << QStringLiteral("a _ b x_ y") << QList<bool>{false, true}
+                                            << QStringLiteral("a _ b x_y");
+        QTest::newRow("a joined pair") << QStringLiteral("char *__ stream") << QList<bool>{true} << QStringLiteral("char *__stream");
+        QTest::newRow("counts differ") << QStringLiteral("icmp ttime icmp_dun") << QList<bool>{true, true}
+                                       << QStringLiteral("icmp ttime icmp_dun");
+        QTest::newRow("at the line's start") << QStringLiteral("_ init") << QList<bool>{true} << QStringLiteral("_ init");
+    }
+    void underscoresBetween()
+    {
+        QFETCH(QString, read);
+        QFETCH(QList<bool>, between);
+        QFETCH(QString, line);
+        QCOMPARE(tessary::ocrengine::underscoresBetween(read, std::vector<bool>(between.begin(), between.end())), line);
+    }
+
     void ellipsesFromPicture_data()
     {
         QTest::addColumn<QString>("read");
