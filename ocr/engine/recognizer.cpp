@@ -58,9 +58,10 @@ struct Recognizer::Worker {
     }
 
     // `latinLine` is the picture of the same line that `latin` reads Latin
-    // runs on.
+    // runs on; `noIdeographs` tells that the picture showed none.
     static Reading readWith(tesseract::TessBaseAPI* api, const Gray& line, double scale,
-                            tesseract::TessBaseAPI* latin = nullptr, const Gray* latinLine = nullptr)
+                            tesseract::TessBaseAPI* latin = nullptr, const Gray* latinLine = nullptr,
+                            bool noIdeographs = false)
     {
         Reading r;
         if (!api)
@@ -86,7 +87,8 @@ struct Recognizer::Worker {
             if (containsCjk(raw))
                 spaceByGaps(api, &raw);
             if (latin && containsCjk(raw))
-                rereadLatinRuns(api, latin, latinLine ? *latinLine : line, scale, &raw);
+                rereadLatinRuns(api, latin, latinLine ? *latinLine : line, scale,
+                                noIdeographs || strayIdeographs(raw), &raw);
             r.text = joinCjk(raw);
             putMarkWidths(widths, &r.text);
             if (!dots.dots.empty())
@@ -494,9 +496,14 @@ struct Recognizer::Worker {
     // The Chinese model reads Latin words, numbers and the marks of code in
     // a Chinese line with its own Latin, which confuses l and L, d and 4, 0
     // and 6, * and #: each run of them is read again by the English model,
-    // and its reading kept when it is at least as sure.
+    // and its reading kept when it is at least as sure. In a Latin line
+    // read with ideographs (`strays`: its picture showed none, or they
+    // stand alone among many letters), the words holding them are read
+    // again too: the Chinese model, given a Latin line that English read
+    // poorly or whose glyphs touch into dense columns, takes a short word or
+    // a few letters for an ideograph ("There四NO").
     static void rereadLatinRuns(tesseract::TessBaseAPI* api, tesseract::TessBaseAPI* latin, const Gray& line,
-                                double scale, QString* text)
+                                double scale, bool strays, QString* text)
     {
         struct Word {
             QString text;
@@ -527,6 +534,8 @@ struct Recognizer::Worker {
             // Marks of code ("/*", "*/", "->") too: the Chinese model
             // reads their stars as "#" and "水".
             word.latin = word.latin && (symbol || word.text.size() >= 2);
+            if (strays && containsIdeographs(word.text))
+                word.latin = true;
             words.push_back(word);
         } while (it->Next(tesseract::RIL_WORD));
         if (words.empty())
@@ -672,11 +681,12 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
             const auto readLine = [&](tesseract::TessBaseAPI* api, tesseract::TessBaseAPI* latin) {
                 if (api != w->chinese.get())
                     return Worker::readWith(api, latinPicture, scale);
+                const bool noIdeographs = !chineseFirst;
                 if (!sharpen)
-                    return Worker::readWith(api, dark, scale, latin, &latinPicture);
-                Reading r = Worker::readWith(api, binarised(dark), scale, latin, &latinPicture);
+                    return Worker::readWith(api, dark, scale, latin, &latinPicture, noIdeographs);
+                Reading r = Worker::readWith(api, binarised(dark), scale, latin, &latinPicture, noIdeographs);
                 if (!containsIdeographs(r.text))
-                    r = Worker::readWith(api, dark, scale, latin, &latinPicture);
+                    r = Worker::readWith(api, dark, scale, latin, &latinPicture, noIdeographs);
                 return r;
             };
             Reading best = readLine(first, chineseFirst ? second : nullptr);

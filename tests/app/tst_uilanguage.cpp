@@ -887,20 +887,26 @@ private Q_SLOTS:
             }
         }
         saveShots(hub, QStringLiteral("ai_narrowest"));
-        // Settings · Shortcuts at that width: the English statuses, much
-        // longer than the Chinese, wrap rather than push the rows past the
-        // page.
+        // The settings at that width: the English texts, much longer than
+        // the Chinese (the shortcuts' statuses, the rows' labels and
+        // choices), wrap or move under their rows rather than push them past
+        // the page, on every tab.
         hub->showPage(Page::Settings);
         QVERIFY(main::hubSettingsPanel);
-        main::hubSettingsPanel->showTab(SettingsPanel::TabHotkeys);
-        QCoreApplication::processEvents();
-        for (QScrollArea* area : main::hubSettingsPanel->findChildren<QScrollArea*>()) {
-            if (!area->isVisible())
-                continue;
-            if (const int sideways = area->horizontalScrollBar()->maximum(); sideways > 0)
-                cut << QStringLiteral("narrowest:settings shortcuts scroll sideways by %1 px").arg(sideways);
+        for (const SettingsPanel::TabSpec& spec : SettingsPanel::tabSpecs()) {
+            main::hubSettingsPanel->showTab(spec.id);
+            QCoreApplication::processEvents();
+            for (QScrollArea* area : main::hubSettingsPanel->findChildren<QScrollArea*>()) {
+                if (!area->isVisible())
+                    continue;
+                if (const int sideways = area->horizontalScrollBar()->maximum(); sideways > 0)
+                    cut << QStringLiteral("narrowest:settings %1 scrolls sideways by %2 px")
+                               .arg(QLatin1String(spec.key))
+                               .arg(sideways);
+            }
+            if (spec.id == SettingsPanel::TabHotkeys)
+                saveShots(hub, QStringLiteral("shortcuts_narrowest"));
         }
-        saveShots(hub, QStringLiteral("shortcuts_narrowest"));
         hub->resize(hubSize);
 
         const QList<Seen> chinese = walker.chinese();

@@ -494,7 +494,7 @@ private Q_SLOTS:
         const auto restore = qScopeGuard(
             [] { ConfigManager::instance().setCheatsheetHotkey(QKeySequence(QStringLiteral("F1"))); });
         QPointer<CaptureOverlay> o = makeOverlay();
-        QVERIFY(QTest::qWaitForWindowExposed(o));
+        QVERIFY(test::waitExposed(o));
         QTest::keyClick(o, Qt::Key_Exclam, Qt::ControlModifier | Qt::ShiftModifier);
         CheatsheetDialog* sheet = o->findChild<CheatsheetDialog*>();
         QVERIFY(sheet);

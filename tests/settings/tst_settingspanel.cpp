@@ -22,6 +22,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -129,6 +130,64 @@ private Q_SLOTS:
             QVERIFY2(named<QPushButton>(&p, QLatin1String(name)), name);
         // The bottom bar offers the reset to factory values.
         QVERIFY(!named<QPushButton>(&p, QStringLiteral("settings-reset"))->isHidden());
+    }
+
+    // At the page's narrowest no tab scrolls sideways, in either language:
+    // every row fits the width the page keeps at least.
+    void noTabScrollsSidewaysAtTheNarrowest_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("zh_CN") << "zh_CN";
+        QTest::newRow("en_US") << "en_US";
+    }
+    void noTabScrollsSidewaysAtTheNarrowest()
+    {
+        QFETCH(QString, language);
+        ConfigManager& c = ConfigManager::instance();
+        c.setLanguage(language);
+        const auto guard = qScopeGuard([&c] {
+            settingstest::dropPage();
+            c.setLanguage(QStringLiteral("zh_CN"));
+        });
+        settingstest::dropPage();  // built anew in that language
+        SettingsPanel& p = page();
+        p.resize(p.minimumWidth(), 720);
+        p.show();
+        QVERIFY(test::waitExposed(&p));
+        QTRY_COMPARE_WITH_TIMEOUT(p.width(), p.minimumWidth(), test::windowWaitMs());
+        QStringList sideways;
+        // The upload card's form shows once uploading is on.
+        named<QCheckBox>(&p, QStringLiteral("s3-enabled"))->setChecked(true);
+        for (const SettingsPanel::TabSpec& spec : SettingsPanel::tabSpecs()) {
+            p.showTab(spec.id);
+            QCoreApplication::processEvents();
+            for (QScrollArea* area : p.findChildren<QScrollArea*>()) {
+                if (!area->isVisible() || !area->widget())
+                    continue;
+                const int by = area->horizontalScrollBar()->maximum();
+                if (by <= 0)
+                    continue;
+                // The innermost widgets that reach past the viewport say why.
+                QStringList past;
+                const int edge = area->viewport()->width();
+                for (QWidget* w : area->widget()->findChildren<QWidget*>()) {
+                    if (!w->isVisible() || w->mapTo(area->widget(), QPoint(w->width(), 0)).x() <= edge)
+                        continue;
+                    bool inner = true;
+                    for (QWidget* k : w->findChildren<QWidget*>())
+                        inner = inner && !(k->isVisible() && k->mapTo(area->widget(), QPoint(k->width(), 0)).x() > edge);
+                    if (inner)
+                        past << QStringLiteral("%1#%2 (%3 px wide at least)")
+                                    .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName())
+                                    .arg(w->minimumSizeHint().width());
+                }
+                sideways << QStringLiteral("%1 scrolls sideways by %2 px: %3")
+                                .arg(QLatin1String(spec.key))
+                                .arg(by)
+                                .arg(past.join(QStringLiteral(", ")));
+            }
+        }
+        QVERIFY2(sideways.isEmpty(), qPrintable(sideways.join(QLatin1Char('\n'))));
     }
 
     // What a screen reader reads on every tab: a name for each control that
@@ -616,17 +675,23 @@ private Q_SLOTS:
 
     void workflowConflicts_data()
     {
+        QTest::addColumn<QString>("annotate");  // what the screen annotation row holds
         QTest::addColumn<QString>("hotkey");
         QTest::addColumn<bool>("conflict");
-        QTest::newRow("lower case collides") << "ctrl+f7" << true;
-        QTest::newRow("padded collides") << "  Ctrl+F7 " << true;
-        QTest::newRow("free key") << "Ctrl+Shift+F12" << false;
-        QTest::newRow("no hotkey") << "" << false;
+        QTest::newRow("lower case collides") << "Ctrl+F7" << "ctrl+f7" << true;
+        QTest::newRow("padded collides") << "Ctrl+F7" << "  Ctrl+F7 " << true;
+        QTest::newRow("free key") << "Ctrl+F7" << "Ctrl+Shift+F12" << false;
+        QTest::newRow("no hotkey") << "Ctrl+F7" << "" << false;
+        // The workflow page writes Ctrl+Shift+1 as such; a row may hold the
+        // same keys as the symbol they type (US layout).
+        QTest::newRow("symbol on the row collides") << "Ctrl+Shift+!" << "Ctrl+Shift+1" << true;
     }
     void workflowConflicts()
     {
+        QFETCH(QString, annotate);
         QFETCH(QString, hotkey);
         QFETCH(bool, conflict);
+        ConfigManager::instance().setScreenAnnotateHotkey(QKeySequence::fromString(annotate, QKeySequence::PortableText));
         SettingsPanel::WorkflowEntry r;
         r.id = 7;
         r.name = QStringLiteral("日报");
@@ -638,7 +703,9 @@ private Q_SLOTS:
         QString message;
         QCOMPARE(!p.hotkeysTab()->detectConflicts(&message), conflict);
         if (conflict)
-            QCOMPARE(message, QStringLiteral("快捷键 Ctrl+F7 被多个动作占用：screenAnnotate, 操作流「日报」"));
+            QCOMPARE(message, QStringLiteral("快捷键 %1 被多个动作占用：screenAnnotate, 操作流「日报」")
+                                  .arg(QKeySequence::fromString(hotkey.trimmed(), QKeySequence::PortableText)
+                                           .toString(QKeySequence::PortableText)));
         // The workflow card lists the bound workflow with its run button.
         auto* run = named<QPushButton>(&p, QStringLiteral("flow-run-%1").arg(r.id));
         QCOMPARE(run != nullptr, !hotkey.trimmed().isEmpty());

@@ -38,6 +38,7 @@ private Q_SLOTS:
     void rowStyle();
     void controlsShownWhenPresent();
     void inlineAndStacked();
+    void narrowInlineRowPutsControlsUnder();
     void extrasBetweenLabelAndHint();
     void fixedTextColumn();
     void hintHidesWhenEmpty();
@@ -145,6 +146,45 @@ void TestFormRow::inlineAndStacked()
     QCOMPARE(row.layout()->count(), 1);
     QVERIFY(controls->isVisible());
     QCOMPARE(row.layout()->contentsMargins(), QMargins(0, 12, 0, 12));
+}
+
+// An inline row too narrow for its controls beside the text puts them under
+// it, and asks its parent only for the wider of the two; with room again
+// they go back beside the text.
+void TestFormRow::narrowInlineRowPutsControlsUnder()
+{
+    // Inside a host without a layout, so nothing but the test sizes the row.
+    QWidget host;
+    host.resize(1000, 200);
+    FormRow row(QStringLiteral("主题"), QStringLiteral("切换时所有已打开窗口一起重绘"), &host);
+    auto* wide = new QPushButton(QStringLiteral("一个相当宽的控件，放不进窄行"));
+    wide->setFixedWidth(240);
+    row.addControl(wide);
+    const int text = FormRow::textColumnWidth();
+    QCOMPARE(row.minimumSizeHint().width(), text);
+    auto* label = row.findChild<QLabel*>(QStringLiteral("TvFormRowLabel"));
+    QWidget* controls = wide->parentWidget();
+    const auto beside = [&] { return controls->mapTo(&row, QPoint()).x() >= label->mapTo(&row, QPoint()).x() + text; };
+    const auto under = [&] {
+        return controls->mapTo(&row, QPoint()).y() > label->mapTo(&row, QPoint()).y() + label->height() &&
+               controls->mapTo(&row, QPoint()).x() + controls->width() <= row.width();
+    };
+    row.resize(text + 16 + 240, 160);
+    host.show();
+    QVERIFY(test::waitExposed(&host));
+    QTRY_VERIFY_WITH_TIMEOUT(row.width() == text + 16 + 240 && beside(), test::windowWaitMs());
+    QCOMPARE(row.layout()->count(), 1);
+    row.resize(text + 16 + 239, 160);
+    QTRY_VERIFY_WITH_TIMEOUT(row.width() == text + 16 + 239 && under(), test::windowWaitMs());
+    QCOMPARE(label->width(), text);
+    row.resize(900, 160);
+    QTRY_VERIFY_WITH_TIMEOUT(row.width() == 900 && beside(), test::windowWaitMs());
+    QCOMPARE(row.layout()->count(), 1);
+    // A stacked row is stacked at any width; one without controls asks for its text only.
+    row.setLayoutMode(FormRow::Layout::Stacked);
+    QTRY_VERIFY(under());
+    FormRow bare(QStringLiteral("标签"), QString());
+    QVERIFY(bare.minimumSizeHint().width() >= text);
 }
 
 void TestFormRow::extrasBetweenLabelAndHint()
