@@ -115,8 +115,20 @@ QString promptAt(const QString& s)
 {
     static const QRegularExpression prompt(
         QStringLiteral("(^|\\s)(\\p{Han}+)[A-Za-z0-9]{1,2}(\\p{Han}+:[~/][^$#]{0,120}?[$#])(?=\\s|$)"));
+    // A Chinese user on a host of Latin letters: with no "@" read, the
+    // symbol between the two is the model's reading of it, one of those it
+    // takes the "@" for ("G", "e", "a", "6", "Q"), or a "G" beside it.
+    static const QRegularExpression latinHost(
+        QStringLiteral("(^|\\s)(\\p{Han}+)(?:G@|@G|[Gea6Q])([A-Za-z][\\w.-]*:[~/][^$#@]{0,120}?[$#])(?=\\s|$)"));
+    // A user of Latin letters on a Chinese host: user names are lower
+    // case, and a capital "G" at the name's end, alone or beside the "@",
+    // is the model's reading of it.
+    static const QRegularExpression chineseHost(
+        QStringLiteral("(^|\\s)([a-z_][a-z0-9_-]*)G@?(\\p{Han}+:[~/][^$#@]{0,120}?[$#])(?=\\s|$)"));
     QString out = s;
     out.replace(prompt, QStringLiteral("\\1\\2@\\3"));
+    out.replace(latinHost, QStringLiteral("\\1\\2@\\3"));
+    out.replace(chineseHost, QStringLiteral("\\1\\2@\\3"));
     return out;
 }
 

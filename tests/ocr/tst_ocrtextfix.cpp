@@ -30,6 +30,18 @@ private Q_SLOTS:
         QTest::newRow("prompt's at read as two") << QStringLiteral("张伟6e开发机:~/项目/截图工具$ make")
                                                  << QStringLiteral("张伟@开发机:~/项目/截图工具$ make");
         QTest::newRow("root prompt") << QStringLiteral("张伟e开发机:/etc# ls") << QStringLiteral("张伟@开发机:/etc# ls");
+        QTest::newRow("Chinese user on a Latin host") << QStringLiteral("显示帮助eschtasks:~/只使用索$ ls -l")
+                                                      << QStringLiteral("显示帮助@schtasks:~/只使用索$ ls -l");
+        QTest::newRow("at read with a G beside it") << QStringLiteral("图文件调G@fatal-pc:~/级配置文$ df -h")
+                                                    << QStringLiteral("图文件调@fatal-pc:~/级配置文$ df -h");
+        QTest::newRow("Latin user on a Chinese host") << QStringLiteral("rootG保密存:/etc# ls -l")
+                                                      << QStringLiteral("root@保密存:/etc# ls -l");
+        QTest::newRow("Latin user, G beside the at") << QStringLiteral("rootG@保密存:/etc# ls -l")
+                                                     << QStringLiteral("root@保密存:/etc# ls -l");
+        QTest::newRow("a prompt read right stays") << QStringLiteral("显示帮助@schtasks:~/只使用索$ ls")
+                                                   << QStringLiteral("显示帮助@schtasks:~/只使用索$ ls");
+        QTest::newRow("a capital in a word before Chinese stays") << QStringLiteral("用法：PNG文件:/tmp/a.png 大小$")
+                                                                  << QStringLiteral("用法：PNG文件:/tmp/a.png 大小$");
         QTest::newRow("no prompt without a path") << QStringLiteral("第1章开始") << QStringLiteral("第1章开始");
         QTest::newRow("hash with an l") << QStringLiteral("3f2a9cl 修复") << QStringLiteral("3f2a9c1 修复");
         QTest::newRow("words with l stay") << QStringLiteral("fill all cells 1234567") << QStringLiteral("fill all cells 1234567");
