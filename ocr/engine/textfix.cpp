@@ -125,10 +125,15 @@ QString promptAt(const QString& s)
     // is the model's reading of it.
     static const QRegularExpression chineseHost(
         QStringLiteral("(^|\\s)([a-z_][a-z0-9_-]*)G@?(\\p{Han}+:[~/][^$#@]{0,120}?[$#])(?=\\s|$)"));
+    // A prompt sets the path right after the host's colon; the English
+    // model reads the blank of the colon's cell as a space.
+    static const QRegularExpression colonSpace(
+        QStringLiteral("(^|\\s)([\\w.-]+@[\\w.-]+): ([~/][^\\s$#]{0,120}[$#])(?=\\s|$)"));
     QString out = s;
     out.replace(prompt, QStringLiteral("\\1\\2@\\3"));
     out.replace(latinHost, QStringLiteral("\\1\\2@\\3"));
     out.replace(chineseHost, QStringLiteral("\\1\\2@\\3"));
+    out.replace(colonSpace, QStringLiteral("\\1\\2:\\3"));
     return out;
 }
 

@@ -35,8 +35,9 @@ bool strayIdeographs(const QString& text);
 // model's reading of a full-width bracket, and becomes "（". A line holding a
 // straight double quote sets all its double quotes straight: the Chinese
 // model reads a straight quote beside Chinese as a curly one, and a screen
-// line does not mix the two. A shell prompt's "@" between a Chinese user and
-// host name that was read as a letter or digit is put back; a hexadecimal
+// line does not mix the two. A shell prompt's "@" between a user and a host
+// name, one of them Chinese, that was read as a letter or digit is put
+// back, and a space read after the prompt's colon goes; a hexadecimal
 // word of seven or more symbols read with an "l" gets its "1"s. A
 // full-width comma, colon or semicolon between a Latin letter or digit and
 // more Latin text is the ASCII one. Beside

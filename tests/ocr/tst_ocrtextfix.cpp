@@ -42,6 +42,10 @@ private Q_SLOTS:
                                                    << QStringLiteral("显示帮助@schtasks:~/只使用索$ ls");
         QTest::newRow("a capital in a word before Chinese stays") << QStringLiteral("用法：PNG文件:/tmp/a.png 大小$")
                                                                   << QStringLiteral("用法：PNG文件:/tmp/a.png 大小$");
+        QTest::newRow("a space after the prompt's colon") << QStringLiteral("root@fontdir-pc: /etc# echo $PATH")
+                                                          << QStringLiteral("root@fontdir-pc:/etc# echo $PATH");
+        QTest::newRow("a space after a colon elsewhere stays") << QStringLiteral("mail to: root@host: ~ is home")
+                                                               << QStringLiteral("mail to: root@host: ~ is home");
         QTest::newRow("no prompt without a path") << QStringLiteral("第1章开始") << QStringLiteral("第1章开始");
         QTest::newRow("hash with an l") << QStringLiteral("3f2a9cl 修复") << QStringLiteral("3f2a9c1 修复");
         QTest::newRow("words with l stay") << QStringLiteral("fill all cells 1234567") << QStringLiteral("fill all cells 1234567");
