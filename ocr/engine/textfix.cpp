@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <vector>
 
 namespace tessary::ocrengine {
 
@@ -246,6 +247,27 @@ QString underscoresFromPicture(const QString& line, int underscores, bool joined
     return out;
 }
 
+QString underscoresBetween(const QString& line, const std::vector<bool>& between)
+{
+    if (std::find(between.begin(), between.end(), true) == between.end())
+        return line;
+    static const QRegularExpression run(QStringLiteral(" *_+ *"));
+    std::vector<QRegularExpressionMatch> found;
+    QRegularExpressionMatchIterator it = run.globalMatch(line);
+    while (it.hasNext())
+        found.push_back(it.next());
+    if (found.size() != between.size())
+        return line;
+    QString out = line;
+    for (size_t k = found.size(); k-- > 0;) {
+        const QRegularExpressionMatch& m = found[k];
+        // Only between two words: not at the line's ends.
+        if (between[k] && m.capturedStart() > 0 && m.capturedEnd() < line.size())
+            out.replace(m.capturedStart(), m.capturedLength(), m.captured().trimmed());
+    }
+    return out;
+}
+
 QString ellipsesFromPicture(const QString& line, const std::vector<bool>& raised)
 {
     if (std::find(raised.begin(), raised.end(), true) == raised.end())
@@ -308,6 +330,53 @@ QString joinCjk(const QString& line)
             }
         }
         out += c;
+    }
+    return out;
+}
+
+QString lettersOfL(const QString& run, const QString& again)
+{
+    std::vector<int> at;  // the run's symbols, without its spaces
+    QString a, b;
+    for (int i = 0; i < run.size(); ++i) {
+        if (!run.at(i).isSpace()) {
+            at.push_back(i);
+            a += run.at(i);
+        }
+    }
+    for (QChar c : again) {
+        if (!c.isSpace())
+            b += c;
+    }
+    const int n = int(a.size()), m = int(b.size());
+    if (n == 0 || m == 0 || n > 400 || m > 400)
+        return run;
+    const auto ell = [](QChar c) { return c == QLatin1Char('L') || c == QLatin1Char('l'); };
+    const auto cost = [&](int i, int j) { return a.at(i) == b.at(j) || (ell(a.at(i)) && ell(b.at(j))) ? 0 : 1; };
+    std::vector<int> d(size_t(n + 1) * size_t(m + 1));
+    const auto D = [&](int i, int j) -> int& { return d[size_t(i) * size_t(m + 1) + size_t(j)]; };
+    for (int i = 0; i <= n; ++i)
+        D(i, 0) = i;
+    for (int j = 0; j <= m; ++j)
+        D(0, j) = j;
+    for (int i = 1; i <= n; ++i) {
+        for (int j = 1; j <= m; ++j)
+            D(i, j) = std::min({D(i - 1, j) + 1, D(i, j - 1) + 1, D(i - 1, j - 1) + cost(i - 1, j - 1)});
+    }
+    if (D(n, m) * 4 > std::max(n, m))
+        return run;
+    QString out = run;
+    for (int i = n, j = m; i > 0 && j > 0;) {
+        if (D(i, j) == D(i - 1, j - 1) + cost(i - 1, j - 1)) {
+            if (ell(a.at(i - 1)) && ell(b.at(j - 1)))
+                out[at[size_t(i - 1)]] = b.at(j - 1);
+            --i;
+            --j;
+        } else if (D(i, j) == D(i - 1, j) + 1) {
+            --i;
+        } else {
+            --j;
+        }
     }
     return out;
 }

@@ -52,6 +52,12 @@ QString joinCjk(const QString& line);
 // left to right, becomes "__" while the reading is short of underscores.
 QString underscoresFromPicture(const QString& line, int underscores, bool joined);
 
+// A line whose picture holds underscores, `between` telling for each, left
+// to right, whether glyphs stand right beside it on both sides: when the
+// reading holds as many runs of underscores, the spaces the models set
+// around such a one ("real _ feedback") go.
+QString underscoresBetween(const QString& line, const std::vector<bool>& between);
+
 // A line whose picture holds the ellipses `raised` tells, left to right,
 // true for one drawn at the middle of the letters: the models read that
 // "…" of Chinese fonts as three full stops or colons. When the reading
@@ -63,5 +69,13 @@ QString ellipsesFromPicture(const QString& line, const std::vector<bool>& raised
 // labels of buttons end in an ellipsis ("Browse…", "Save As…"), which Latin
 // fonts draw as three full stops; a label of dots alone ("...") stays.
 QString buttonEllipsis(const QString& label);
+
+// A Latin run of a line read by the Chinese model, with its "L"s and "l"s
+// as `again`, the English model's reading of the same run, has them where
+// the two readings align, the rest as it was; the run as it was when the
+// readings are not alike (more than a symbol in four apart). The Chinese
+// model reads the footed "l" of monospace faces as "L" ("incLude"), where
+// English, less sure of the rest of the run, tells the two.
+QString lettersOfL(const QString& run, const QString& again);
 
 }  // namespace tessary::ocrengine

@@ -145,7 +145,7 @@ private Q_SLOTS:
         const QString mono = QStringLiteral("WenQuanYi Micro Hei Mono");
         const QString code = QStringLiteral("DejaVu Sans Mono");
         const QString sans = QStringLiteral("DejaVu Sans");
-        QTest::newRow("small folder before a path") << QStringLiteral("级配置文/window_layout.h:214:") << mono << 11 << true;
+        QTest::newRow("small folder before a path") << QStringLiteral("级配置文/window_layout.h") << mono << 11 << true;
         QTest::newRow("few strokes in a comment") << QStringLiteral("218 /* 文件过大 */") << code << 18 << true;
         QTest::newRow("few strokes, small") << QStringLiteral("执行失败") << mono << 12 << true;
         QTest::newRow("capitals") << QStringLiteral("MERCHANTABILITY or FITNESS FOR A PARTICULAR PURPOSE") << code << 12 << false;
@@ -164,6 +164,33 @@ private Q_SLOTS:
         double scale = 0;
         const Gray prepared = prepareLine(image, lines.front().box, &scale);
         QCOMPARE(squareGlyphs(prepared) >= 2, shaped);
+    }
+
+    // An underscore between two words of a name stands right beside their
+    // glyphs; one set apart by spaces does not.
+    void underscoresBetweenGlyphs_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<QList<bool>>("between");
+        QTest::newRow("a file name, 14 px") << QStringLiteral("real_feedback_state.h") << 14 << QList<bool>{true, true};
+        QTest::newRow("a file name, 18 px") << QStringLiteral("real_feedback_state.h") << 18 << QList<bool>{true, true};
+        QTest::newRow("a joined pair") << QStringLiteral("char *__stream;") << 16 << QList<bool>{true};
+        QTest::newRow("set apart") << QStringLiteral("a _ b") << 16 << QList<bool>{false};
+    }
+    void underscoresBetweenGlyphs()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, px);
+        QFETCH(QList<bool>, between);
+        const Gray image = paintLine(text, QStringLiteral("DejaVu Sans Mono"), px, QColor(0x839496), QColor(0x002b36));
+        const std::vector<TextLine> lines = findLines(image);
+        QCOMPARE(lines.size(), size_t(1));
+        double scale = 0;
+        Gray prepared = prepareLine(image, lines.front().box, &scale);
+        closeGaps(&prepared);
+        const Underscores found = strengthenUnderscores(&prepared);
+        QCOMPARE(QList<bool>(found.between.begin(), found.between.end()), between);
     }
 
     // A line of large text (headings, a title bar, a picture of a number)

@@ -90,6 +90,57 @@ private Q_SLOTS:
         QCOMPARE(tessary::ocrengine::underscoresFromPicture(read, underscores, joined), line);
     }
 
+    // A Latin run of a Chinese line read again by English: its l and L
+    // come from the English reading where the two align, and nothing else
+    // does; readings that are not alike change nothing.
+    void lettersOfL_data()
+    {
+        QTest::addColumn<QString>("run");
+        QTest::addColumn<QString>("again");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("alike") << QStringLiteral("usr/incLude/Linux") << QStringLiteral("usr/include/linux")
+                               << QStringLiteral("usr/include/linux");
+        QTest::newRow("other symbols and spaces stay the run's")
+            << QStringLiteral("2 02:07 detaiLs.txt") << QStringLiteral("? 02:07 details. txt") << QStringLiteral("2 02:07 details.txt");
+        QTest::newRow("capitals English keeps") << QStringLiteral("Lrwxrwxrwx Linux") << QStringLiteral("Lrwxrwxrwx Linux")
+                                                << QStringLiteral("Lrwxrwxrwx Linux");
+        QTest::newRow("English gives a capital") << QStringLiteral("lesser") << QStringLiteral("Lesser") << QStringLiteral("Lesser");
+        QTest::newRow("not alike") << QStringLiteral("heLper_sLot.h") << QStringLiteral("ne1per s1ot") << QStringLiteral("heLper_sLot.h");
+        QTest::newRow("nothing read again") << QStringLiteral("fiLe") << QString() << QStringLiteral("fiLe");
+    }
+    void lettersOfL()
+    {
+        QFETCH(QString, run);
+        QFETCH(QString, again);
+        QFETCH(QString, line);
+        QCOMPARE(tessary::ocrengine::lettersOfL(run, again), line);
+    }
+
+    // Underscores between glyphs in the picture ("real_feedback"), which
+    // the models read with spaces around them: the spaces go where the
+    // reading's underscores match the picture's, and only there.
+    void underscoresBetween_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QList<bool>>("between");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("both between") << QStringLiteral("参数设定/real _ feedback _buffering.h") << QList<bool>{true, true}
+                                      << QStringLiteral("参数设定/real_feedback_buffering.h");
+        QTest::newRow("a real space stays") << QStringLiteral("a _ b x_ y") << QList<bool>{false, true}
+                                            << QStringLiteral("a _ b x_y");
+        QTest::newRow("a joined pair") << QStringLiteral("char *__ stream") << QList<bool>{true} << QStringLiteral("char *__stream");
+        QTest::newRow("counts differ") << QStringLiteral("icmp ttime icmp_dun") << QList<bool>{true, true}
+                                       << QStringLiteral("icmp ttime icmp_dun");
+        QTest::newRow("at the line's start") << QStringLiteral("_ init") << QList<bool>{true} << QStringLiteral("_ init");
+    }
+    void underscoresBetween()
+    {
+        QFETCH(QString, read);
+        QFETCH(QList<bool>, between);
+        QFETCH(QString, line);
+        QCOMPARE(tessary::ocrengine::underscoresBetween(read, std::vector<bool>(between.begin(), between.end())), line);
+    }
+
     void ellipsesFromPicture_data()
     {
         QTest::addColumn<QString>("read");
