@@ -195,10 +195,10 @@ private Q_SLOTS:
         // Chinese were all read full width.
         QTest::newRow("mark widths") << QStringLiteral("marks.page") << 0.01;
         // 94 characters: one wrong is 1.1 %. The Chinese model's "y" for a
-        // slash that English does not read better, and the full-width
-        // colons after Latin words, read as ASCII ones, stay: 19 % while
-        // the Chinese was read again as Latin noise.
-        QTest::newRow("paths and Latin words in Chinese fields") << QStringLiteral("paths.page") << 0.045;
+        // slash that English does not read better, and a colon English
+        // reads set close, stay: 19 % while the Chinese was read again as
+        // Latin noise.
+        QTest::newRow("paths and Latin words in Chinese fields") << QStringLiteral("paths.page") << 0.025;
     }
     void readsTheCorpusPage()
     {
