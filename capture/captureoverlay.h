@@ -116,6 +116,10 @@ public:
     // The selected area of the frozen screens at their native resolution with
     // the annotations burnt in; null for no selection or one on no screen.
     QPixmap composeSelection();
+    // The size in device pixels of the picture a capture of `area` gives (the
+    // screens' own pixels, screens side by side, the shadow's margin added),
+    // which the size labels show; empty where `area` is on no screen.
+    QSize pictureSize(const QRect& area) const;
 
     // Read-outs for the capture manager, the status parts and tests.
     DragMode state() const { return m_state; }
@@ -288,6 +292,18 @@ private:
     // A transparent layer of `logical` size at that ratio.
     QPixmap newLayer(const QSize& logical) const;
     void cacheVirtualBackdrop();
+    // One screen's share of an overlay-local area: where it lies and the
+    // device pixels it takes from that screen's frozen picture.
+    struct ScreenPart {
+        QRect intersection;
+        QRect sourceRect;
+        double devicePixelRatio;
+        QPixmap pixmap;
+    };
+    QList<ScreenPart> screenParts(const QRect& area) const;
+    // The parts side by side, before any styling; one part keeps its ratio,
+    // several compose onto a canvas of ratio 1.
+    static QSize composedSize(const QList<ScreenPart>& parts);
     void cacheSelectionSource();
     void rebuildCommittedLayer();
     void paintStrokeStep(const std::function<void(QPainter&)>& step);

@@ -85,23 +85,10 @@ QPoint CaptureOverlay::outputDesktopTopLeft() const
     if (!m_beautify.shadow || m_selection.isNull())
         return topLeft;
     // The composed image's size in device pixels decides the padding.
-    int w = 0;
-    int h = 0;
-    int parts = 0;
-    qreal ratio = 1.0;
-    for (const ScreenSnapshot& s : m_screens) {
-        const QRect i = m_selection.intersected(s.geometry);
-        if (i.isEmpty())
-            continue;
-        const qreal r = s.pixmap.devicePixelRatio() > 0 ? s.pixmap.devicePixelRatio() : 1.0;
-        w += capture::roundAway(i.width() * r);
-        h = std::max(h, capture::roundAway(i.height() * r));
-        ratio = r;
-        ++parts;
-    }
-    if (parts > 1)
-        ratio = 1.0;  // several screens compose onto a canvas of ratio 1
-    const int g = beautify::shadowGeometry(m_beautify, QSize(w, h)).blur;
+    const QList<ScreenPart> parts = screenParts(m_selection);
+    // Several screens compose onto a canvas of ratio 1.
+    const qreal ratio = parts.size() == 1 && parts.first().devicePixelRatio > 0 ? parts.first().devicePixelRatio : 1.0;
+    const int g = beautify::shadowGeometry(m_beautify, composedSize(parts)).blur;
     if (g <= 0)
         return topLeft;
     const int shift = capture::roundAway(g / ratio);

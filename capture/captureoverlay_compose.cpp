@@ -18,6 +18,40 @@ using capture::roundAway;
 using overlay::applyAnchored;
 using overlay::StrokeCommand;
 
+QList<CaptureOverlay::ScreenPart> CaptureOverlay::screenParts(const QRect& area) const
+{
+    QList<ScreenPart> parts;
+    for (const ScreenSnapshot& s : m_screens) {
+        const QRect i = area.intersected(s.geometry);
+        if (i.isEmpty())
+            continue;
+        const double r = s.pixmap.devicePixelRatio();
+        parts.append({i,
+                      QRect(roundAway((i.left() - s.geometry.left()) * r), roundAway((i.top() - s.geometry.top()) * r),
+                            roundAway(i.width() * r), roundAway(i.height() * r)),
+                      r, s.pixmap});
+    }
+    return parts;
+}
+
+QSize CaptureOverlay::composedSize(const QList<ScreenPart>& parts)
+{
+    QSize size(0, 0);
+    for (const ScreenPart& part : parts)
+        size = QSize(size.width() + part.sourceRect.width(), std::max(size.height(), part.sourceRect.height()));
+    return size;
+}
+
+QSize CaptureOverlay::pictureSize(const QRect& area) const
+{
+    const QSize size = composedSize(screenParts(area));
+    // A recording takes no styling; a capture's shadow pads every side.
+    if (size.isEmpty() || m_regionPicker)
+        return size;
+    const int g = beautify::shadowGeometry(m_beautify, size).blur;
+    return size + QSize(2 * g, 2 * g);
+}
+
 void CaptureOverlay::cacheSelectionSource()
 {
     if (m_selection.isNull())
@@ -26,16 +60,10 @@ void CaptureOverlay::cacheSelectionSource()
     m_selectionSource.fill(Qt::black);
     QPainter p(&m_selectionSource);
     p.translate(-m_selection.topLeft());
-    for (const ScreenSnapshot& s : m_screens) {
-        const QRect i = m_selection.intersected(s.geometry);
-        if (i.isEmpty())
-            continue;
-        const double r = s.pixmap.devicePixelRatio();
-        const QRect src(roundAway((i.left() - s.geometry.left()) * r), roundAway((i.top() - s.geometry.top()) * r),
-                        roundAway(i.width() * r), roundAway(i.height() * r));
-        QPixmap piece = s.pixmap.copy(src);
+    for (const ScreenPart& part : screenParts(m_selection)) {
+        QPixmap piece = part.pixmap.copy(part.sourceRect);
         piece.setDevicePixelRatio(1.0);
-        p.drawPixmap(i, piece);
+        p.drawPixmap(part.intersection, piece);
     }
 }
 
@@ -111,13 +139,6 @@ QPixmap CaptureOverlay::composeSelection()
                            .arg(m_origin.y())
                            .arg(m_screens.size()));
 
-    struct ScreenPart {
-        QRect intersection;
-        QRect sourceRect;
-        double devicePixelRatio;
-        QPixmap pixmap;
-    };
-    QList<ScreenPart> parts;
     for (const ScreenSnapshot& s : m_screens) {
         const QRect i = m_selection.intersected(s.geometry);
         const QRect& g = s.geometry;
@@ -128,14 +149,8 @@ QPixmap CaptureOverlay::composeSelection()
                                .arg(s.pixmap.devicePixelRatio(), 0, 'g')
                                .arg(s.pixmap.width()).arg(s.pixmap.height())
                                .arg(i.left()).arg(i.top()).arg(i.width()).arg(i.height()));
-        if (i.isEmpty())
-            continue;
-        const double r = s.pixmap.devicePixelRatio();
-        parts.append({i,
-                      QRect(roundAway((i.left() - g.left()) * r), roundAway((i.top() - g.top()) * r),
-                            roundAway(i.width() * r), roundAway(i.height() * r)),
-                      r, s.pixmap});
     }
+    QList<ScreenPart> parts = screenParts(m_selection);
     if (parts.isEmpty()) {
         diag.appendDiagLog(QStringLiteral("  → no intersecting screen, return empty"));
         return QPixmap();
@@ -184,13 +199,7 @@ QPixmap CaptureOverlay::composeSelection()
     std::stable_sort(parts.begin(), parts.end(), [](const ScreenPart& a, const ScreenPart& b) {
         return a.intersection.left() < b.intersection.left();
     });
-    int totalWidth = 0;
-    int maxHeight = 0;
-    for (const ScreenPart& part : parts) {
-        totalWidth += part.sourceRect.width();
-        maxHeight = std::max(maxHeight, part.sourceRect.height());
-    }
-    QPixmap canvas(totalWidth, maxHeight);
+    QPixmap canvas(composedSize(parts));
     canvas.fill(Qt::black);
     {
         QPainter p(&canvas);

@@ -8,6 +8,7 @@
 #include "capture/floatingtoolbar.h"
 #include "core/configmanager.h"
 #include "core/logging.h"
+#include "platform/keylevel.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -477,9 +478,12 @@ void CaptureOverlay::keyPressEvent(QKeyEvent* event)
     if (keyObjects(event))
         return;
     // The cheat sheet's own key (F1 by default), which it lists: the sheet
-    // opens over the overlay, which stays as it is.
+    // opens over the overlay, which stays as it is. A key typed with Shift
+    // is compared as its key, however the setting writes it.
     const QKeySequence cheatKey = ConfigManager::instance().cheatsheetHotkey();
-    if (!cheatKey.isEmpty() && QKeySequence(QKeyCombination(mods, Qt::Key(key))) == cheatKey) {
+    if (!cheatKey.isEmpty() &&
+        QKeySequence(keylevel::unshifted(QKeyCombination(mods, Qt::Key(key)), event->nativeScanCode())) ==
+            keylevel::unshifted(cheatKey)) {
         showCheatsheet();
         return;
     }

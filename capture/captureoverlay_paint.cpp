@@ -70,7 +70,8 @@ const QPixmap& CaptureOverlay::veiledScreen(int index)
 QString CaptureOverlay::selectionLabel() const
 {
     const QPoint at = m_selection.topLeft() + m_origin;
-    return QStringLiteral("%1,%2   %3 × %4").arg(at.x()).arg(at.y()).arg(m_selection.width()).arg(m_selection.height());
+    const QSize size = pictureSize(m_selection);
+    return QStringLiteral("%1,%2   %3 × %4").arg(at.x()).arg(at.y()).arg(size.width()).arg(size.height());
 }
 
 QRect CaptureOverlay::selectionLabelRect(const QFontMetrics& fm) const
@@ -190,7 +191,8 @@ void CaptureOverlay::paintEvent(QPaintEvent* event)
         font.setFamily(QStringLiteral("Segoe UI"));
         font.setPixelSize(12);
         const QFontMetrics fm(font);
-        const QString label = QStringLiteral("%1 × %2  ·  ").arg(hover.width()).arg(hover.height())
+        const QSize size = pictureSize(hover);
+        const QString label = QStringLiteral("%1 × %2  ·  ").arg(size.width()).arg(size.height())
                               + (m_hover.chain().size() < 2 ? tr("点击锁定窗口") : tr("点击锁定 · 滚轮换范围"));
         QRect box(hover.left(), hover.top() - 24, fm.horizontalAdvance(label) + 14, 20);
         if (hover.top() <= 27)

@@ -1,11 +1,15 @@
 #pragma once
 
-// The settings of the fixed global hotkeys, by their name in the settings
-// group "hotkey" ("captureRegion", "pasteAsPin", …): the getter and the
-// signal of each, so a view that shows a key reads it from the settings and
-// follows it when the user changes it, instead of writing the key again.
+// The eleven fixed global hotkeys as one table, by their name in the settings
+// group "hotkey" ("captureRegion", "pasteAsPin", …): the hotkey service's id,
+// the names the settings page and the failure notices give them, what they
+// do, and their setting (getter, setter, change signal and factory keys, all
+// taken from the settings key table). The hotkey service, the settings page
+// and every view that shows a key read them here instead of writing the list
+// again.
 
 #include <QKeySequence>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -17,16 +21,69 @@ namespace tessary {
 
 class ConfigManager;
 
+namespace hotkeyid {
+enum : int {
+    CaptureRegion = 1001,
+    CaptureFullscreen = 1002,
+    ToggleHistory = 1004,
+    Recording = 1005,
+    PasteAsPin = 1006,
+    RestorePins = 1007,
+    HidePins = 1008,
+    KillSwitch = 1009,
+    AiChat = 1010,
+    Cheatsheet = 1011,
+    ScreenAnnotate = 1012,
+    FirstWorkflow = 1100,
+};
+}  // namespace hotkeyid
+
+// What the fixed hotkeys do when pressed; start-up fills it. An empty slot (a
+// navigation callback not yet set) makes its key do nothing.
+struct HotkeyActions {
+    std::function<void()> captureRegion;
+    std::function<void()> captureFullscreen;
+    std::function<void()> toggleHistory;
+    std::function<void()> recording;
+    std::function<void()> pasteAsPin;
+    std::function<void()> hidePins;
+    std::function<void()> restorePins;
+    std::function<void()> killSwitch;
+    std::function<void()> aiChat;
+    std::function<void()> cheatsheet;
+    std::function<void()> screenAnnotate;
+    // Ids from 1100 up: looks the id up in g_workflowHotkeys and runs that workflow.
+    std::function<void(int id)> workflow;
+};
+
 namespace hotkeysettings {
 
 struct Setting {
-    const char* id;
+    const char* id;  // the name in the settings group "hotkey"
+    int hotkeyId;    // the hotkey service's id (hotkeyid)
+    // The settings page's name and description, translated in the context
+    // "tessary::HotkeysTab"; the name the hotkey service's failure notices
+    // give it, translated in "tessary::HotkeyService".
+    const char* label;
+    const char* desc;
+    const char* serviceLabel;
+    std::function<void()> HotkeyActions::*action;
     QKeySequence (ConfigManager::*getter)() const;
+    bool (ConfigManager::*setter)(const QKeySequence&);
     void (ConfigManager::*changed)(const QKeySequence&);
+    const char* factory;  // the setting's default, in portable text ("Ctrl+F6")
 };
+
+// The rows in the order the settings page shows and writes them.
+const QList<const Setting*>& all();
+// The rows in the hotkey service's order, in which they are registered and
+// their failures listed (hide before show; the emergency stop before the AI chat).
+const QList<const Setting*>& inServiceOrder();
 
 // The setting of a hotkey name; nullptr for a name that is none.
 const Setting* find(const char* id);
+// The row of a hotkey service id; nullptr for an id that is no fixed hotkey.
+const Setting* findId(int hotkeyId);
 // The keys as a view shows them ("Ctrl+Alt+R"); empty when none is bound
 // or the name is none.
 QString text(const char* id);

@@ -41,7 +41,7 @@ QGridLayout* cardGrid(int hSpacing = 16, int vSpacing = 12, bool minColumn = tru
 {
     auto* grid = new QGridLayout;
     if (minColumn)
-        grid->setColumnMinimumWidth(0, ui::FormRow::textColumnWidth());
+        reserveLabelColumn(grid);
     grid->setColumnStretch(2, 1);
     grid->setHorizontalSpacing(hSpacing);
     grid->setVerticalSpacing(vSpacing);
@@ -65,7 +65,7 @@ UploadCard::UploadCard(QWidget* parent) : QFrame(parent)
     m_form = new QWidget;
     auto* grid = new QGridLayout(m_form);
     grid->setContentsMargins(0, 8, 0, 0);
-    grid->setColumnMinimumWidth(0, ui::FormRow::textColumnWidth());
+    reserveLabelColumn(grid);
     grid->setHorizontalSpacing(16);
     grid->setVerticalSpacing(10);
     int row = 0;

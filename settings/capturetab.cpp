@@ -7,6 +7,7 @@
 #include "settings/settingsbuilders.h"
 #include "ui/colorpickerdialog.h"
 #include "ui/controlid.h"
+#include "ui/flowlayout.h"
 #include "ui/formrow.h"
 #include "ui/iconfactory.h"
 #include "ui/palette.h"
@@ -63,6 +64,26 @@ NameContext sampleContext(bool withWindow)
     }
     return ctx;
 }
+
+// The flow's steps: on one line where the strip has the room, wrapped onto
+// more where a language runs longer than the page is wide.
+class FlowSteps : public QWidget {
+public:
+    FlowSteps() : m_flow(new ui::FlowLayout(this, 0, 4, 4)) {}
+    ui::FlowLayout* flow() const { return m_flow; }
+    QSize sizeHint() const override
+    {
+        // One pixel more than the items: the flow keeps an item on a line
+        // only where it ends short of the right edge.
+        int width = 1;
+        for (int i = 0; i < m_flow->count(); ++i)
+            width += m_flow->itemAt(i)->sizeHint().width() + (i > 0 ? m_flow->horizontalSpacing() : 0);
+        return QSize(width, m_flow->heightForWidth(width));
+    }
+
+private:
+    ui::FlowLayout* m_flow;
+};
 
 }  // namespace
 
@@ -127,9 +148,8 @@ void CaptureTab::buildFlowStrip(QVBoxLayout* col)
     auto* strip = new QVBoxLayout(flowStrip);
     strip->setContentsMargins(16, 12, 16, 12);
     strip->setSpacing(8);
-    auto* steps = new QHBoxLayout;
-    steps->setContentsMargins(0, 0, 0, 0);
-    steps->setSpacing(4);
+    auto* stepsBox = new FlowSteps;
+    ui::FlowLayout* steps = stepsBox->flow();
     const QList<QPair<IconFactory::Kind, QString>> flow = {
         {IconFactory::Kind::Keyboard, tr("按下截图热键")}, {IconFactory::Kind::Crop, tr("框选")},
         {IconFactory::Kind::Pencil, tr("标注")},          {IconFactory::Kind::Copy, tr("复制 / 保存")},
@@ -150,22 +170,32 @@ void CaptureTab::buildFlowStrip(QVBoxLayout* col)
         text->setTextFormat(Qt::PlainText);
         row->addWidget(icon);
         row->addWidget(text);
-        steps->addWidget(step);
+        // A step keeps its arrow, centred beside it, when the steps wrap.
+        auto* cell = new QWidget;
+        auto* pair = new QHBoxLayout(cell);
+        pair->setContentsMargins(0, 0, 0, 0);
+        pair->setSpacing(4);
+        pair->addWidget(step, 0, Qt::AlignVCenter);
         if (i + 1 < flow.size()) {
             auto* arrow = new QLabel(QStringLiteral("→"));
             arrow->setObjectName(QStringLiteral("FlowArrow"));
-            steps->addWidget(arrow);
+            pair->addWidget(arrow, 0, Qt::AlignVCenter);
         }
+        steps->addWidget(cell);
     }
-    steps->addStretch(1);
+    auto* line = new QHBoxLayout;
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(4);
+    line->addWidget(stepsBox);
+    line->addStretch(1);
     auto* note = new QLabel(tr("本页配置「复制 / 保存」及之后的每一段"));
     note->setObjectName(QStringLiteral("FlowNote"));
     note->setTextFormat(Qt::PlainText);
     // Wraps rather than widening the page where a language runs longer.
     note->setWordWrap(true);
     note->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    steps->addWidget(note, 1);
-    strip->addLayout(steps);
+    line->addWidget(note, 1);
+    strip->addLayout(line);
     m_flowSummary = makeHint();
     ui::setControlId(m_flowSummary, QStringLiteral("capture-flow-summary"));
     m_flowSummary->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -179,7 +209,7 @@ void CaptureTab::buildOutput(QVBoxLayout* col)
     QVBoxLayout* body = nullptr;
     col->addWidget(makeCard(tr("保存与输出"), &body));
     auto* grid = new QGridLayout;
-    grid->setColumnMinimumWidth(0, ui::FormRow::textColumnWidth());
+    reserveLabelColumn(grid);
     grid->setColumnStretch(2, 1);
     grid->setHorizontalSpacing(16);
     grid->setVerticalSpacing(12);
@@ -190,7 +220,8 @@ void CaptureTab::buildOutput(QVBoxLayout* col)
     formatCell->addWidget(makeFormLabel(tr("默认格式")));
     QLabel* formatHint = makeHint(tr("PNG 无损但体积大；JPG 体积小得多，代价是每存一次都再糊一点；BMP 完全不压缩，"
                                      "只在要喂给老程序时才用。"));
-    ui::fitWrappedLabelToWidth(formatHint, ui::FormRow::textColumnWidth());
+    // The label column's width where there is room; it wraps narrower where not.
+    formatHint->setMaximumWidth(ui::FormRow::textColumnWidth());
     formatCell->addWidget(formatHint);
     grid->addLayout(formatCell, 0, 0, Qt::AlignTop);
     m_format = new ui::Segment;

@@ -2,8 +2,9 @@
 
 #include "core/configmanager.h"
 #include "core/desktopintegration.h"
+#include "core/hotkeysettings.h"
 #include "platform/hotkeyservice.h"
-#include "platform/hotkeytable.h"
+#include "platform/keylevel.h"
 #include "settings/settingsbuilders.h"
 #include "ui/banner.h"
 #include "ui/controlid.h"
@@ -21,7 +22,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <iterator>
 
 namespace tessary {
 
@@ -33,60 +33,20 @@ namespace {
 constexpr int kStatusMinWidth = 96;
 constexpr int kStatusMaxWidth = 190;
 
-using KeyGetter = QKeySequence (ConfigManager::*)() const;
-using KeySetter = bool (ConfigManager::*)(const QKeySequence&);
+using hotkeysettings::Setting;
 
-// The table's rows, in the order they are shown and written.
-struct Spec {
-    const char* key;
-    const char* label;
-    const char* desc;
-    const char* factory;
-    int id;
-    KeyGetter get;
-    KeySetter set;
-};
-
-const Spec kSpecs[] = {
-    {"captureRegion", QT_TRANSLATE_NOOP("tessary::HotkeysTab", "区域截图"),
-     QT_TRANSLATE_NOOP("tessary::HotkeysTab", "拖框选择区域"), "F6", hotkeyid::CaptureRegion,
-     &ConfigManager::captureRegionHotkey, &ConfigManager::setCaptureRegionHotkey},
-    {"captureFullscreen", QT_TRANSLATE_NOOP("tessary::HotkeysTab", "全屏截图"),
-     QT_TRANSLATE_NOOP("tessary::HotkeysTab", "截当前光标所在屏"), "Ctrl+F6", hotkeyid::CaptureFullscreen,
-     &ConfigManager::captureFullscreenHotkey, &ConfigManager::setCaptureFullscreenHotkey},
-    {"toggleHistory", QT_TRANSLATE_NOOP("tessary::HotkeysTab", "打开历史"),
-     QT_TRANSLATE_NOOP("tessary::HotkeysTab", "弹出历史面板"), "Ctrl+Alt+H", hotkeyid::ToggleHistory,
-     &ConfigManager::toggleHistoryHotkey, &ConfigManager::setToggleHistoryHotkey},
-    {"recording", QT_TRANSLATE_NOOP("tessary::HotkeysTab", "录屏"),
-     QT_TRANSLATE_NOOP("tessary::HotkeysTab", "录制屏幕为 GIF"), "Ctrl+Alt+R", hotkeyid::Recording,
-     &ConfigManager::recordingHotkey, &ConfigManager::setRecordingHotkey},
-    {"pasteAsPin", QT_TRANSLATE_NOOP("tessary::HotkeysTab", "粘贴为钉图"),
-     QT_TRANSLATE_NOOP("tessary::HotkeysTab", "剪贴板图片钉到桌面"), "F7", hotkeyid::PasteAsPin,
-     &ConfigManager::pasteAsPinHotkey, &ConfigManager::setPasteAsPinHotkey},
-    {"hidePins", QT_TRANSLATE_NOOP("tessary::HotkeysTab", "隐藏钉图"),
-     QT_TRANSLATE_NOOP("tessary::HotkeysTab", "隐藏所有钉图浮窗"), "F8", hotkeyid::HidePins,
-     &ConfigManager::hidePinsHotkey, &ConfigManager::setHidePinsHotkey},
-    {"restorePins", QT_TRANSLATE_NOOP("tessary::HotkeysTab", "恢复钉图"),
-     QT_TRANSLATE_NOOP("tessary::HotkeysTab", "重新显示已隐藏的钉图"), "F9", hotkeyid::RestorePins,
-     &ConfigManager::restorePinsHotkey, &ConfigManager::setRestorePinsHotkey},
-    {"aiChat", QT_TRANSLATE_NOOP("tessary::HotkeysTab", "AI 对话"),
-     QT_TRANSLATE_NOOP("tessary::HotkeysTab", "唤起 AI 对话页提问"), "Ctrl+Alt+A", hotkeyid::AiChat,
-     &ConfigManager::aiChatHotkey, &ConfigManager::setAiChatHotkey},
-    {"killSwitch", QT_TRANSLATE_NOOP("tessary::HotkeysTab", "自动化急停"),
-     QT_TRANSLATE_NOOP("tessary::HotkeysTab", "立刻中断 AI 鼠键控制"), "Ctrl+Alt+Esc", hotkeyid::KillSwitch,
-     &ConfigManager::killSwitchHotkey, &ConfigManager::setKillSwitchHotkey},
-    {"cheatsheet", QT_TRANSLATE_NOOP("tessary::HotkeysTab", "快捷键速查"),
-     QT_TRANSLATE_NOOP("tessary::HotkeysTab", "打开快捷键速查表"), "F1", hotkeyid::Cheatsheet,
-     &ConfigManager::cheatsheetHotkey, &ConfigManager::setCheatsheetHotkey},
-    {"screenAnnotate", QT_TRANSLATE_NOOP("tessary::HotkeysTab", "屏幕批注"),
-     QT_TRANSLATE_NOOP("tessary::HotkeysTab", "桌面透明画布批注 / 穿透"), "Ctrl+F7", hotkeyid::ScreenAnnotate,
-     &ConfigManager::screenAnnotateHotkey, &ConfigManager::setScreenAnnotateHotkey},
-};
-
-// The form in which sequences are shown, stored and compared.
+// The form in which sequences are shown and stored.
 QString portable(const QKeySequence& seq)
 {
     return seq.toString(QKeySequence::PortableText);
+}
+
+// Keys as the conflict check compares them: a symbol typed with Shift as its
+// key, so a stored "Ctrl+Shift+!" and a captured "Ctrl+Shift+1" are the same
+// keys.
+QString compared(const QKeySequence& seq)
+{
+    return portable(keylevel::unshifted(seq));
 }
 
 // A hotkey text as the conflict check compares it: the portable text of the
@@ -96,8 +56,7 @@ QString normalised(const QString& text)
     const QString t = text.trimmed();
     if (t.isEmpty())
         return {};
-    const QKeySequence seq = QKeySequence::fromString(t, QKeySequence::PortableText);
-    const QString p = portable(seq);
+    const QString p = compared(QKeySequence::fromString(t, QKeySequence::PortableText));
     return p.isEmpty() ? t : p;
 }
 
@@ -131,8 +90,8 @@ const QStringList& HotkeysTab::keys()
 {
     static const QStringList keys = [] {
         QStringList k;
-        for (const Spec& spec : kSpecs)
-            k << QLatin1String(spec.key);
+        for (const Setting* row : hotkeysettings::all())
+            k << QLatin1String(row->id);
         return k;
     }();
     return keys;
@@ -142,12 +101,12 @@ HotkeysTab::HotkeysTab(QWidget* parent, ui::Build build) : SettingsTab(parent)
 {
     QVBoxLayout* col = tabColumn(this, 8);
     // The table's rows in two parts.
-    constexpr int kRows = int(std::size(kSpecs));
-    addBuildPart([this, col] {
+    const int rows = int(hotkeysettings::all().size());
+    addBuildPart([this, col, rows] {
         buildTable(col);
-        addTableRows(0, kRows / 2);
+        addTableRows(0, rows / 2);
     });
-    addBuildPart([this] { addTableRows(kRows / 2, kRows); });
+    addBuildPart([this, rows] { addTableRows(rows / 2, rows); });
     addBuildPart([this, col] { buildWorkflowsAndNotes(col); });
     completeUnlessInParts(build);
 }
@@ -200,8 +159,8 @@ void HotkeysTab::addTableRows(int from, int to)
 {
     QVBoxLayout* rows = m_tableRows;
     for (int i = from; i < to; ++i) {
-        const Spec& spec = kSpecs[i];
-        const QString key = QLatin1String(spec.key);
+        const Setting& spec = *hotkeysettings::all().at(i);
+        const QString key = QLatin1String(spec.id);
         if (!m_rows.isEmpty()) {
             auto* sep = new QFrame;
             sep->setObjectName(QStringLiteral("HotkeyRowSep"));
@@ -270,7 +229,7 @@ void HotkeysTab::addTableRows(int from, int to)
         Row r;
         r.button = button;
         r.status = status;
-        r.hotkeyId = spec.id;
+        r.hotkeyId = spec.hotkeyId;
         m_rows.insert(key, r);
     }
 }
@@ -340,11 +299,11 @@ void HotkeysTab::showEvent(QShowEvent* event)
 void HotkeysTab::fill()
 {
     const ConfigManager& config = ConfigManager::instance();
-    for (const Spec& spec : kSpecs) {
-        Row& row = m_rows[QLatin1String(spec.key)];
+    for (const Setting* spec : hotkeysettings::all()) {
+        Row& row = m_rows[QLatin1String(spec->id)];
         row.pending = QKeySequence();
         row.cleared = false;
-        setRowSequence(row, (config.*spec.get)());
+        setRowSequence(row, (config.*spec->getter)());
     }
     m_conflictBanner->hide();
     refreshStatus();
@@ -357,18 +316,18 @@ bool HotkeysTab::write()
     // button's text. The host registers them all again afterwards.
     ConfigManager& config = ConfigManager::instance();
     bool stored = false;
-    for (const Spec& spec : kSpecs) {
-        const QString key = QLatin1String(spec.key);
+    for (const Setting* spec : hotkeysettings::all()) {
+        const QString key = QLatin1String(spec->id);
         Row& row = m_rows[key];
         if (key == m_capturingKey)
             continue;  // the capture goes on; the stored hotkey stays
         if (row.cleared) {
-            (config.*spec.set)(QKeySequence());
+            (config.*spec->setter)(QKeySequence());
             stored = true;
             continue;
         }
         if (!row.pending.isEmpty())
-            (config.*spec.set)(row.pending);
+            (config.*spec->setter)(row.pending);
         if (!row.pending.isEmpty() || !row.current.isEmpty())
             stored = true;
     }
@@ -481,7 +440,7 @@ bool HotkeysTab::eventFilter(QObject* watched, QEvent* event)
         if (b && b->property("hotkeyKey").toString() == m_capturingKey) {
             if (event->type() == QEvent::KeyPress) {
                 auto* key = static_cast<QKeyEvent*>(event);
-                finishCapture(key->key(), key->modifiers());
+                finishCapture(key->key(), key->modifiers(), key->nativeScanCode());
             }
             event->accept();
             return true;
@@ -507,7 +466,7 @@ void HotkeysTab::endCapture()
     m_captureSavedText.clear();
 }
 
-void HotkeysTab::finishCapture(int key, Qt::KeyboardModifiers mods)
+void HotkeysTab::finishCapture(int key, Qt::KeyboardModifiers mods, quint32 keycode)
 {
     if (key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Meta || key == Qt::Key_Alt ||
         key == Qt::Key_AltGr || key == Qt::Key_unknown || key == 0)
@@ -534,7 +493,8 @@ void HotkeysTab::finishCapture(int key, Qt::KeyboardModifiers mods)
         return;
     }
     const Qt::KeyboardModifiers held = mods & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-    const QKeySequence seq(QKeyCombination(held, Qt::Key(key)));
+    // A symbol typed with Shift is written as its key: Ctrl+Shift+1, not Ctrl+Shift+!.
+    const QKeySequence seq(keylevel::unshifted(QKeyCombination(held, Qt::Key(key)), keycode));
     if (seq.isEmpty() || portable(seq).isEmpty()) {
         b->setText(saved);
         return;
@@ -586,8 +546,8 @@ bool HotkeysTab::detectConflicts(QString* message) const
             order << text;
         owners[text] << owner;
     };
-    for (const Spec& spec : kSpecs)
-        own(portable(rowSequence(QLatin1String(spec.key))), QLatin1String(spec.key));
+    for (const Setting* spec : hotkeysettings::all())
+        own(compared(rowSequence(QLatin1String(spec->id))), QLatin1String(spec->id));
     for (const WorkflowEntry& flow : storedWorkflows())
         own(normalised(flow.hotkey), tr("操作流「%1」").arg(flow.name));
     for (const QString& text : std::as_const(order)) {

@@ -100,7 +100,7 @@ private:
     // The card of the workflows that carry a hotkey, built from the store as it is now.
     void refillWorkflowCard();
     void beginCapture();
-    void finishCapture(int key, Qt::KeyboardModifiers mods);
+    void finishCapture(int key, Qt::KeyboardModifiers mods, quint32 keycode);
     void setRowSequence(Row& row, const QKeySequence& seq);
 
     QHash<QString, Row> m_rows;

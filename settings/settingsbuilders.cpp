@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFrame>
+#include <QGridLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -131,7 +132,16 @@ QLabel* makeFormLabel(const QString& text)
 {
     QLabel* l = plainLabel(text, "FormLabel");
     l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // One line where there is room; a long translation wraps rather than
+    // pushing its control past a narrow page.
+    l->setWordWrap(true);
     return l;
+}
+
+void reserveLabelColumn(QGridLayout* grid)
+{
+    // A spacer that may shrink, not a column minimum, which would hold.
+    grid->addItem(new QSpacerItem(ui::FormRow::textColumnWidth(), 0, QSizePolicy::Maximum, QSizePolicy::Minimum), 0, 0);
 }
 
 QComboBox* makeChoiceCombo(const char* id, const QList<QPair<QString, QString>>& items)

@@ -12,6 +12,7 @@
 class QCheckBox;
 class QComboBox;
 class QFrame;
+class QGridLayout;
 class QLabel;
 class QVBoxLayout;
 class QWidget;
@@ -39,6 +40,10 @@ QLabel* makeSectionSub(const QString& text);
 QLabel* makeHint(const QString& text = {}, bool wrap = true);
 // The left-hand label of a grid row ("FormLabel").
 QLabel* makeFormLabel(const QString& text);
+// A form grid's label column (column 0) as wide as a form row's text column
+// where the card has the room, narrower where the controls beside it need
+// it: the page never scrolls sideways at its narrowest.
+void reserveLabelColumn(QGridLayout* grid);
 // `id` is the control id code finds it by (ui/controlid.h); addRow names it.
 ui::Switch* makeSwitch(const char* id);
 // A combo of (text, stored value) items, as wide as its longest item in the

@@ -19,29 +19,20 @@ namespace tessary {
 
 namespace {
 
-struct HotkeyRow {
+// The hotkeys that have no tray row, each with why (UTF-8, never
+// translated); every other hotkey has one.
+struct NoRow {
     const char* id;  // the key in the settings group "hotkey"
-    bool inTray;
-    const char* skipReason;  // UTF-8, never translated
+    const char* reason;
 };
 
-const HotkeyRow kHotkeyRows[] = {
-    {"captureRegion", true, ""},
-    {"captureFullscreen", true, ""},
-    {"toggleHistory", true, ""},
-    {"recording", true, ""},
-    {"pasteAsPin", true, ""},
-    {"hidePins", true, ""},
-    {"restorePins", true, ""},
-    {"aiChat", true, ""},
-    {"killSwitch", false, "自动化急停:要在 AI 正控鼠键时一秒内按下,绕开鼠标才有意义,放托盘等于入口失效"},
-    {"cheatsheet", true, ""},
-    {"screenAnnotate", true, ""},
+const NoRow kNoRows[] = {
+    {"killSwitch", "自动化急停:要在 AI 正控鼠键时一秒内按下,绕开鼠标才有意义,放托盘等于入口失效"},
 };
 
-const HotkeyRow* findRow(const char* id)
+const NoRow* noRowOf(const char* id)
 {
-    for (const HotkeyRow& row : kHotkeyRows) {
+    for (const NoRow& row : kNoRows) {
         if (std::strcmp(row.id, id) == 0)
             return &row;
     }
@@ -61,7 +52,7 @@ QAction* TrayService::addMenuRow(QMenu* menu, const QString& text, const char* h
     QAction* action = menu->addAction(text);
     if (!hotkeyId)
         return action;
-    if (!findRow(hotkeyId) ||
+    if (!hotkeysettings::find(hotkeyId) ||
         !hotkeysettings::follow(hotkeyId, action, [action](const QString& keys) { showKeys(action, keys); })) {
         qCWarning(txService).noquote() << "托盘菜单引用了未登记的热键 id ·" << QString::fromLatin1(hotkeyId);
         return action;
@@ -73,17 +64,17 @@ QAction* TrayService::addMenuRow(QMenu* menu, const QString& text, const char* h
 QStringList TrayService::declaredHotkeyIds()
 {
     QStringList ids;
-    for (const HotkeyRow& row : kHotkeyRows)
-        ids << QString::fromLatin1(row.id);
+    for (const hotkeysettings::Setting* row : hotkeysettings::all())
+        ids << QString::fromLatin1(row->id);
     return ids;
 }
 
 QStringList TrayService::missingHotkeyRows() const
 {
     QStringList missing;
-    for (const HotkeyRow& row : kHotkeyRows) {
-        const QString id = QString::fromLatin1(row.id);
-        if (row.inTray && !m_menuHotkeyIds.contains(id))
+    for (const hotkeysettings::Setting* row : hotkeysettings::all()) {
+        const QString id = QString::fromLatin1(row->id);
+        if (!noRowOf(row->id) && !m_menuHotkeyIds.contains(id))
             missing << id;
     }
     return missing;
@@ -92,10 +83,10 @@ QStringList TrayService::missingHotkeyRows() const
 QString TrayService::hotkeyRowSkipReason(const QString& id)
 {
     const QByteArray key = id.toLatin1();
-    const HotkeyRow* row = findRow(key.constData());
-    if (!row || row->inTray)
+    const NoRow* row = noRowOf(key.constData());
+    if (!row)
         return {};
-    return QString::fromUtf8(row->skipReason);
+    return QString::fromUtf8(row->reason);
 }
 
 }  // namespace tessary

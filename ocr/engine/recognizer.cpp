@@ -58,9 +58,10 @@ struct Recognizer::Worker {
     }
 
     // `latinLine` is the picture of the same line that `latin` reads Latin
-    // runs on.
+    // runs on; `noIdeographs` tells that the picture showed none.
     static Reading readWith(tesseract::TessBaseAPI* api, const Gray& line, double scale,
-                            tesseract::TessBaseAPI* latin = nullptr, const Gray* latinLine = nullptr)
+                            tesseract::TessBaseAPI* latin = nullptr, const Gray* latinLine = nullptr,
+                            bool noIdeographs = false)
     {
         Reading r;
         if (!api)
@@ -86,7 +87,8 @@ struct Recognizer::Worker {
             if (containsCjk(raw))
                 spaceByGaps(api, &raw);
             if (latin && containsCjk(raw))
-                rereadLatinRuns(api, latin, latinLine ? *latinLine : line, scale, &raw);
+                rereadLatinRuns(api, latin, latinLine ? *latinLine : line, scale,
+                                noIdeographs || strayIdeographs(raw), &raw);
             r.text = joinCjk(raw);
             putMarkWidths(widths, &r.text);
             if (!dots.dots.empty())
@@ -518,12 +520,82 @@ struct Recognizer::Worker {
             again->chop(1);
     }
 
+    // Whether the English reading of a run's rectangle is the run, not more:
+    // the Chinese model's word boxes at times reach over the next word (an
+    // underscore's bar between them), and the rectangle's reading then
+    // holds that word too, which the line already has.
+    static bool sameRun(const QString& run, const QString& again)
+    {
+        const auto ink = [](const QString& t) {
+            return int(std::count_if(t.begin(), t.end(), [](QChar c) { return !c.isSpace(); }));
+        };
+        const int n = ink(run);
+        return ink(again) <= n + 1 + n / 5;
+    }
+
+    // The run with its "L"s and "l"s as the English reading has them where
+    // the two readings align, the rest as it was, when the readings are
+    // alike (a few symbols in four apart): the Chinese model reads the
+    // footed "l" of monospace faces as "L" ("incLude"), where English,
+    // less sure of the rest of the run, tells the two.
+    static QString caseOfL(const QString& run, const QString& again)
+    {
+        std::vector<int> at;  // the run's symbols, without its spaces
+        QString a, b;
+        for (int i = 0; i < run.size(); ++i) {
+            if (!run.at(i).isSpace()) {
+                at.push_back(i);
+                a += run.at(i);
+            }
+        }
+        for (QChar c : again) {
+            if (!c.isSpace())
+                b += c;
+        }
+        const int n = int(a.size()), m = int(b.size());
+        if (n == 0 || m == 0 || n > 400 || m > 400)
+            return run;
+        const auto ell = [](QChar c) { return c == QLatin1Char('L') || c == QLatin1Char('l'); };
+        const auto cost = [&](int i, int j) { return a.at(i) == b.at(j) || (ell(a.at(i)) && ell(b.at(j))) ? 0 : 1; };
+        std::vector<int> d(size_t(n + 1) * size_t(m + 1));
+        const auto D = [&](int i, int j) -> int& { return d[size_t(i) * size_t(m + 1) + size_t(j)]; };
+        for (int i = 0; i <= n; ++i)
+            D(i, 0) = i;
+        for (int j = 0; j <= m; ++j)
+            D(0, j) = j;
+        for (int i = 1; i <= n; ++i) {
+            for (int j = 1; j <= m; ++j)
+                D(i, j) = std::min({D(i - 1, j) + 1, D(i, j - 1) + 1, D(i - 1, j - 1) + cost(i - 1, j - 1)});
+        }
+        if (D(n, m) * 4 > std::max(n, m))
+            return run;
+        QString out = run;
+        for (int i = n, j = m; i > 0 && j > 0;) {
+            if (D(i, j) == D(i - 1, j - 1) + cost(i - 1, j - 1)) {
+                if (ell(a.at(i - 1)) && ell(b.at(j - 1)))
+                    out[at[size_t(i - 1)]] = b.at(j - 1);
+                --i;
+                --j;
+            } else if (D(i, j) == D(i - 1, j) + 1) {
+                --i;
+            } else {
+                --j;
+            }
+        }
+        return out;
+    }
+
     // The Chinese model reads Latin words, numbers and the marks of code in
     // a Chinese line with its own Latin, which confuses l and L, d and 4, 0
     // and 6, * and #: each run of them is read again by the English model,
-    // and its reading kept when it is at least as sure.
+    // and its reading kept when it is at least as sure. In a Latin line
+    // read with ideographs (`strays`: its picture showed none, or they
+    // stand alone among many letters), the words holding them are read
+    // again too: the Chinese model, given a Latin line that English read
+    // poorly or whose glyphs touch into dense columns, takes a short word or
+    // a few letters for an ideograph ("There四NO").
     static void rereadLatinRuns(tesseract::TessBaseAPI* api, tesseract::TessBaseAPI* latin, const Gray& line,
-                                double scale, QString* text)
+                                double scale, bool strays, QString* text)
     {
         struct Word {
             QString text;
@@ -554,6 +626,8 @@ struct Recognizer::Worker {
             // Marks of code ("/*", "*/", "->") too: the Chinese model
             // reads their stars as "#" and "水".
             word.latin = word.latin && (symbol || word.text.size() >= 2);
+            if (strays && containsIdeographs(word.text))
+                word.latin = true;
             words.push_back(word);
         } while (it->Next(tesseract::RIL_WORD));
         if (words.empty())
@@ -616,11 +690,15 @@ struct Recognizer::Worker {
             }
             const bool ascii = std::all_of(again.begin(), again.end(),
                                            [](QChar c) { return c.unicode() < 0x80 || isCurlyQuote(c); });
-            if (!again.isEmpty() && ascii && confidence >= runConfidence) {
-                const int from = at[i];
-                const int to = at[j - 1] + int(words[j - 1].text.size());
-                dropNeighbourMark(*text, to, &again);
+            const int from = at[i];
+            const int to = at[j - 1] + int(words[j - 1].text.size());
+            const QString run = text->mid(from, to - from);
+            dropNeighbourMark(*text, to, &again);
+            if (!again.isEmpty() && ascii && confidence >= runConfidence && sameRun(run, again)) {
                 out += text->mid(copied, from - copied) + again;
+                copied = to;
+            } else if (const QString cased = caseOfL(run, again); cased != run) {
+                out += text->mid(copied, from - copied) + cased;
                 copied = to;
             }
             i = j;
@@ -697,11 +775,12 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
             const auto readLine = [&](tesseract::TessBaseAPI* api, tesseract::TessBaseAPI* latin) {
                 if (api != w->chinese.get())
                     return Worker::readWith(api, latinPicture, scale);
+                const bool noIdeographs = !chineseFirst;
                 if (!sharpen)
-                    return Worker::readWith(api, dark, scale, latin, &latinPicture);
-                Reading r = Worker::readWith(api, binarised(dark), scale, latin, &latinPicture);
+                    return Worker::readWith(api, dark, scale, latin, &latinPicture, noIdeographs);
+                Reading r = Worker::readWith(api, binarised(dark), scale, latin, &latinPicture, noIdeographs);
                 if (!containsIdeographs(r.text))
-                    r = Worker::readWith(api, dark, scale, latin, &latinPicture);
+                    r = Worker::readWith(api, dark, scale, latin, &latinPicture, noIdeographs);
                 return r;
             };
             Reading best = readLine(first, chineseFirst ? second : nullptr);
@@ -714,6 +793,10 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
             // asked to read it again. Unless English found no small letter
             // in it: a small Chinese label ("执行：") has few strokes across
             // and, as tall as capitals, reads as capitals and marks ("PUT :").
+            // Nor when glyphs of the line are shaped as ideographs: small
+            // ones, whose strokes run together, and those of few strokes
+            // ("文件") have no dense column either.
+            const bool shaped = !chineseFirst && squareGlyphs(prepared) >= 2;
             const auto lowercase = [](const QString& t) {
                 return std::any_of(t.begin(), t.end(), [](QChar c) { return c.isLower(); });
             };
@@ -721,12 +804,16 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
                 second && (chineseFirst ? !cjk
                                         : best.confidence < kSureConfidence &&
                                               (best.confidence < kFairConfidence || !lowercase(best.text) ||
-                                               denseColumns(prepared) > 0));
+                                               denseColumns(prepared) > 0 || shaped));
             if (tryOther) {
                 const Reading other = readLine(second, chineseFirst ? nullptr : first);
                 const bool otherCjk = containsIdeographs(other.text);
+                // Where glyphs are shaped as ideographs, a Chinese reading
+                // nearly as sure as the English one is the better: English
+                // reads ideographs as letters and marks of its own.
                 const bool take = chineseFirst ? (!otherCjk && other.confidence >= best.confidence - 10)
-                                               : other.confidence > best.confidence;
+                                               : other.confidence > best.confidence ||
+                                                     (shaped && otherCjk && other.confidence >= best.confidence - 10);
                 if (take && !other.text.isEmpty())
                     best = other;
             }

@@ -1034,6 +1034,43 @@ int denseColumns(const Gray& line)
     return dense;
 }
 
+int squareGlyphs(const Gray& line)
+{
+    const std::vector<std::array<int, 4>> runs = inkRuns(line);
+    int inkTop = INT_MAX, inkBottom = INT_MIN;
+    for (const auto& r : runs) {
+        inkTop = std::min(inkTop, r[2]);
+        inkBottom = std::max(inkBottom, r[3]);
+    }
+    const int inkHeight = inkBottom - inkTop + 1;
+    if (runs.empty() || inkHeight < 8)
+        return 0;
+    // The most strokes a row or a column of the run crosses.
+    const auto crossings = [&](int x0, int x1, int y0, int y1, bool across) {
+        int most = 0;
+        for (int a = across ? y0 : x0; a <= (across ? y1 : x1); ++a) {
+            int strokes = 0;
+            bool inside = false;
+            for (int b = across ? x0 : y0; b <= (across ? x1 : y1); ++b) {
+                const bool ink = (across ? line.at(b, a) : line.at(a, b)) < 128;
+                strokes += ink && !inside;
+                inside = ink;
+            }
+            most = std::max(most, strokes);
+        }
+        return most;
+    };
+    int square = 0;
+    for (const auto& [x0, x1, top, bottom] : runs) {
+        const int w = x1 - x0 + 1, h = bottom - top + 1;
+        if (h * 10 < inkHeight * 7 || w * 4 < h * 3 || w * 4 > h * 5)
+            continue;
+        if (crossings(x0, x1, top, bottom, true) >= 3 && crossings(x0, x1, top, bottom, false) >= 3)
+            ++square;
+    }
+    return square;
+}
+
 bool looksIdeographic(const Gray& line)
 {
     // Two such columns: one may be a Latin glyph touching a neighbour's.

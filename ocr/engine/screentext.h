@@ -99,6 +99,11 @@ Gray binarised(const Gray& line);
 bool looksIdeographic(const Gray& line);
 // The columns of a prepared line that cross four strokes or more.
 int denseColumns(const Gray& line);
+// The glyphs of a prepared line shaped as ideographs are, dense or not:
+// runs of ink about as wide as they are tall, nearly as tall as the line's
+// ink, with a row and a column that cross three strokes. Small text and
+// characters of few strokes (失败, 文件) have no column crossing four.
+int squareGlyphs(const Gray& line);
 
 // A prepared line scaled up, smoothed by a small binomial kernel: the steps
 // that scaling leaves on the strokes' edges go.

@@ -230,6 +230,22 @@ bool containsCjk(const QString& text)
     return false;
 }
 
+bool strayIdeographs(const QString& text)
+{
+    int ideographs = 0, letters = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (containsIdeographs(QString(c))) {
+            ++ideographs;
+            if (i + 1 < text.size() && containsIdeographs(QString(text.at(i + 1))))
+                return false;
+        } else if (c.unicode() < 0x80 && c.isLetter()) {
+            ++letters;
+        }
+    }
+    return ideographs > 0 && letters >= 8 * ideographs;
+}
+
 QString underscoresFromPicture(const QString& line, int underscores, bool joined)
 {
     QString out = line;

@@ -17,6 +17,13 @@ bool containsCjk(const QString& text);
 // by the Chinese model may hold full-width commas and nothing Chinese.
 bool containsIdeographs(const QString& text);
 
+// Whether a reading of the Chinese model is a Latin line with a few letters
+// taken for ideographs: each ideograph alone between Latin symbols, and
+// Latin letters eight times as many or more. Chinese text beside Latin
+// words keeps its words of two or more together, and a single one stands
+// between short Latin words ("git 和 svn").
+bool strayIdeographs(const QString& text);
+
 // Drops runs of white space between two CJK characters and trims the line;
 // spaces between Latin words, and between Latin and CJK, stay, except after
 // a full-width mark. A "(" next to

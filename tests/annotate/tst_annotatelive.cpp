@@ -7,6 +7,7 @@
 #include "annotate/annotateoverlay.h"
 #include "tests/annotate/annotatetest.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 
 #include <QDir>
 #include <QPointer>
@@ -53,12 +54,12 @@ void TestAnnotateLive::liveDesktopWithCompositor()
     desktop.setPalette(pal);
     desktop.setGeometry(QGuiApplication::primaryScreen()->geometry());
     desktop.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&desktop));
+    QVERIFY(test::waitExposed(&desktop));
 
     QPointer<AnnotateOverlay> guard;
     toggle(guard);
     m_overlay = guard;
-    QVERIFY(QTest::qWaitForWindowExposed(guard));
+    QVERIFY(test::waitExposed(guard));
     QTest::qWait(400);
 
     const QString shots = qEnvironmentVariable("TESSARY_SHOT_DIR", QDir::tempPath());
@@ -135,7 +136,7 @@ void TestAnnotateLive::liveDesktopWithCompositor()
     QVERIFY(isDesktop(img.pixel(bar.center())));
     toggle(guard);
     m_overlay = guard;
-    QVERIFY(QTest::qWaitForWindowExposed(guard));
+    QVERIFY(test::waitExposed(guard));
     img = shot(QStringLiteral("reopened"));
     QVERIFY(isDesktop(img.pixel(500, 500)));
 }

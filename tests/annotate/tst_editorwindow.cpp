@@ -8,6 +8,7 @@
 #include "annotate/tool.h"
 #include "capture/floatingtoolbar.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -192,7 +193,7 @@ EditorWindow* TestEditorWindow::open(const QString& path)
     auto* w = new EditorWindow(QPixmap::fromImage(EditorWindow::readImageFile(path)), path);
     m_open << w;
     w->show();
-    if (!QTest::qWaitForWindowExposed(w))
+    if (!test::waitExposed(w))
         qWarning("editor not exposed");
     return w;
 }
@@ -202,7 +203,7 @@ EditorWindow* TestEditorWindow::openPixmap(const QPixmap& pixmap)
     auto* w = new EditorWindow(pixmap, QString());
     m_open << w;
     w->show();
-    if (!QTest::qWaitForWindowExposed(w))
+    if (!test::waitExposed(w))
         qWarning("editor not exposed");
     return w;
 }
@@ -305,7 +306,7 @@ void TestEditorWindow::unreadableSuffix()
     auto* w = new EditorWindow(pixmap, odd);
     m_open << w;
     w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QVERIFY(test::waitExposed(w));
     QCOMPARE(w->playlist().size(), 2);
     QCOMPARE(w->currentIndex(), -1);
     QCOMPARE(w->titleText(), QStringLiteral("Tessary · picture.data"));
@@ -498,7 +499,7 @@ void TestEditorWindow::textTool()
         // window manager has made the window active, which a busy machine
         // can take a while to do.
         w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w, 30000));
+        QVERIFY(test::waitActive(w));
         QTRY_VERIFY_WITH_TIMEOUT(line->hasFocus(), 30000);
         line->clearFocus();
     }

@@ -13,6 +13,7 @@
 #include "pins/pinmanager.h"
 #include "shell/controlcenter.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 #include "ui/controlid.h"
 
 #include <QApplication>
@@ -94,7 +95,7 @@ private Q_SLOTS:
     void cancelledPickBringsTheWindowBack()
     {
         m_dlg->present();
-        QVERIFY(QTest::qWaitForWindowExposed(m_dlg));
+        QVERIFY(test::waitExposed(m_dlg));
         QVERIFY(!m_dlg->isEmbedded());
         auto* attach = m_dlg->findChild<QToolButton*>(QStringLiteral("AttachBtn"));
         QVERIFY(attach);
@@ -112,7 +113,7 @@ private Q_SLOTS:
     void fullScreenAttachComesBackWithTheImage()
     {
         m_dlg->present();
-        QVERIFY(QTest::qWaitForWindowExposed(m_dlg));
+        QVERIFY(test::waitExposed(m_dlg));
         QPushButton* full = nullptr;
         for (QPushButton* b : m_dlg->findChildren<QPushButton*>())
             if (ui::controlId(b) == QLatin1String("ai-attach-fullscreen"))
@@ -131,7 +132,7 @@ private Q_SLOTS:
         openHub();
         ControlCenter* hub = main::hubGuard;
         QVERIFY(hub);
-        QVERIFY(QTest::qWaitForWindowExposed(hub));
+        QVERIFY(test::waitExposed(hub));
         openAiChatEmbeddedForTest();
         QTRY_VERIFY(m_dlg->isEmbedded());
         auto* attach = m_dlg->findChild<QToolButton*>(QStringLiteral("AttachBtn"));

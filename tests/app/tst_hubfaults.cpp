@@ -15,6 +15,7 @@
 #include "tests/support/historydb.h"
 #include "tests/support/testbounds.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -75,7 +76,7 @@ private Q_SLOTS:
         g_openHubAtPage(QString());
         QPointer<ControlCenter> hub = main::hubGuard;
         QVERIFY(hub);
-        QVERIFY(QTest::qWaitForWindowExposed(hub));
+        QVERIFY(test::waitExposed(hub));
         // The card's picture is decoded as the page does it, off the GUI
         // thread: refused, not opened.
         QVERIFY(hubtext::decodeRecentThumb(file.path()).isNull());
@@ -108,7 +109,7 @@ private Q_SLOTS:
         g_openHubAtPage(QString());
         QPointer<ControlCenter> hub = main::hubGuard;
         QVERIFY(hub);
-        QVERIFY(QTest::qWaitForWindowExposed(hub));
+        QVERIFY(test::waitExposed(hub));
         QVERIFY2(clock.elapsed() < test::scaledMs(8000), qPrintable(QString::number(clock.elapsed())));
         QVERIFY(test::ForeignLock::held());
         QCOMPARE(store.pendingWriteCount(), 4);

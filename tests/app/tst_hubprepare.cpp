@@ -20,6 +20,7 @@
 #include "recording/recordpanel.h"
 #include "settings/settingspanel.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 #include "ui/controlid.h"
 #include "workflow/workflowpanel.h"
 
@@ -166,7 +167,7 @@ private Q_SLOTS:
         QVERIFY(!hubWaitsForFirstOpening());
         for (Page page : kPanelPages)
             QVERIFY2(!hub->hasPageWidget(page), name(page));
-        QVERIFY(QTest::qWaitForWindowExposed(hub));
+        QVERIFY(test::waitExposed(hub));
 
         // The settings page, the longest, is caught between its turns:
         // attached, not yet whole, not yet handed to the other routines.
@@ -215,7 +216,7 @@ private Q_SLOTS:
         QCOMPARE(hub->currentPage(), page);
         QVERIFY(whole(hub, page));
         QVERIFY(hub->pageWidget(page)->isVisible());
-        QVERIFY(QTest::qWaitForWindowExposed(hub));
+        QVERIFY(test::waitExposed(hub));
         // No other long page was built along with it.
         for (Page other : kLongPages)
             if (other != page)
@@ -261,7 +262,7 @@ private Q_SLOTS:
         QCOMPARE(hub->currentPage(), Page::Mcp);
         QVERIFY(whole(hub, Page::Mcp));
         QVERIFY(!main::hubSettingsPanel && !main::hubHistoryPanel);
-        QVERIFY(QTest::qWaitForWindowExposed(hub));
+        QVERIFY(test::waitExposed(hub));
 
         QTRY_VERIFY_WITH_TIMEOUT(!hubIsPreparing(), 60000);
         for (Page page : kPanelPages)

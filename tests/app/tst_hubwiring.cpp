@@ -30,6 +30,7 @@
 #include "pins/pinwindow.h"
 #include "tests/support/apptest.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 
 #include <QAction>
 #include <QApplication>
@@ -309,7 +310,7 @@ private Q_SLOTS:
         g_openHubAtPage(QString());
         QPointer<ControlCenter> hub = main::hubGuard;
         QVERIFY(hub);
-        QVERIFY(QTest::qWaitForWindowExposed(hub));
+        QVERIFY(test::waitExposed(hub));
         QVERIFY(main::hubHistoryPanel && main::hubWorkflowPanel && main::hubMcpPanel && main::hubSandboxPanel &&
                 main::hubPinsPanel && main::hubRecordPanel && main::hubSettingsPanel);
         QVERIFY(hub->hasPageWidget(Page::Sandbox));
@@ -401,11 +402,11 @@ private Q_SLOTS:
         g_openHubAtPage(QStringLiteral("start"));
         ControlCenter* hub = main::hubGuard;
         QVERIFY(hub);
-        QVERIFY(QTest::qWaitForWindowExposed(hub));
+        QVERIFY(test::waitExposed(hub));
         const QSize before = hub->size();
         const auto restore = qScopeGuard([&] { hub->resize(before); });
         hub->resize(hub->minimumWidth(), hub->height());
-        QTRY_COMPARE(hub->width(), hub->minimumWidth());
+        QTRY_COMPARE_WITH_TIMEOUT(hub->width(), hub->minimumWidth(), test::windowWaitMs());
         g_openHubAtPage(QStringLiteral("settings"));
         QTRY_VERIFY(main::hubSettingsPanel && main::hubSettingsPanel->isVisible());
         QCoreApplication::processEvents();
@@ -439,10 +440,10 @@ private Q_SLOTS:
 
         // Minimised on history: restored, not hidden.
         hub->showMinimized();
-        QTRY_VERIFY(hub->isMinimized());
+        QTRY_VERIFY_WITH_TIMEOUT(hub->isMinimized(), test::windowWaitMs());
         g_toggleHistoryPage();
         QVERIFY(hub->isVisible());
-        QTRY_VERIFY(!hub->isMinimized());
+        QTRY_VERIFY_WITH_TIMEOUT(!hub->isMinimized(), test::windowWaitMs());
     }
 
     void startPageFollowsHistory()
@@ -778,7 +779,7 @@ private Q_SLOTS:
         ControlCenter* hub = main::hubGuard;
         SettingsPanel* settings = main::hubSettingsPanel;
         QVERIFY(hub && settings && main::hubPinsPanel);
-        QVERIFY(QTest::qWaitForWindowExposed(hub));
+        QVERIFY(test::waitExposed(hub));
         settings->showTab(SettingsPanel::TabHotkeys);
         auto* apply = ui::findByControlId<QPushButton>(settings, QStringLiteral("settings-apply"));
         auto* row = ui::findByControlId<QPushButton>(settings, QStringLiteral("hotkey-") + hotkey);

@@ -48,6 +48,7 @@
 #include "tests/ocr/ocrtestenv.h"
 #include "tests/support/testbounds.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 #include "workflow/workflowpanel.h"
 #include "workflow/workflowrecorder.h"
 #include "ui/banner.h"
@@ -511,7 +512,7 @@ private Q_SLOTS:
             main::hubGuard->showPage(e.page);
         g_openHubAtPage(QStringLiteral("ai"));
         QVERIFY(main::hubSettingsPanel && main::hubRecordPanel);
-        QVERIFY(QTest::qWaitForWindowExposed(main::hubGuard.data()));
+        QVERIFY(test::waitExposed(main::hubGuard.data()));
         // A pin of a capture and the editor opened from its bar, as a user
         // does it: both stay open through every switch of the language.
         auto* pins = m_app->findChild<PinManager*>();
@@ -520,10 +521,10 @@ private Q_SLOTS:
         shot.fill(QColor(0x2E, 0x5E, 0x8E));
         m_pin = pins->createPin(shot);
         QVERIFY(m_pin);
-        QVERIFY(QTest::qWaitForWindowExposed(m_pin.data()));
+        QVERIFY(test::waitExposed(m_pin.data()));
         m_pin->toolbar()->editButton()->click();
         QTRY_VERIFY_WITH_TIMEOUT((m_editor = openEditor()), 10000);
-        QVERIFY(QTest::qWaitForWindowExposed(m_editor.data()));
+        QVERIFY(test::waitExposed(m_editor.data()));
         // What a pin opens beside it: the quick-ask bubble from its menu and
         // the dialog a recognition or translation shows its text in; and the
         // large preview the chat window opens for an attached picture.
@@ -531,7 +532,7 @@ private Q_SLOTS:
         QVERIFY(ask && !ask->actions().isEmpty());
         ask->actions().constLast()->trigger();
         QTRY_VERIFY_WITH_TIMEOUT((m_bubble = shownTopLevel<AiChatBubble>()), 10000);
-        QVERIFY(QTest::qWaitForWindowExposed(m_bubble.data()));
+        QVERIFY(test::waitExposed(m_bubble.data()));
         {
             // The whole-image recognition of the pin's menu, over the
             // scripted local engine; the engine goes again afterwards.
@@ -542,7 +543,7 @@ private Q_SLOTS:
             QVERIFY(recognize);
             recognize->trigger();
             QTRY_VERIFY_WITH_TIMEOUT((m_result = resultDialog()), 30000);
-            QVERIFY(QTest::qWaitForWindowExposed(m_result.data()));
+            QVERIFY(test::waitExposed(m_result.data()));
             auto* text = m_result->findChild<QTextEdit*>();
             QVERIFY(text && !text->toPlainText().isEmpty());
             m_walker.excludeData(text->toPlainText());
@@ -552,7 +553,7 @@ private Q_SLOTS:
         QVERIFY(main::aiDlgGuard);
         main::aiDlgGuard->showImagePreviewPix(shot);
         QTRY_VERIFY_WITH_TIMEOUT((m_preview = shownTopLevel<ImagePreviewWindow>()), 10000);
-        QVERIFY(QTest::qWaitForWindowExposed(m_preview.data()));
+        QVERIFY(test::waitExposed(m_preview.data()));
         // The trim dialog of a recording and the video player wait for the
         // user without holding the rest of the program: they stay open
         // through the switches too.
@@ -564,10 +565,10 @@ private Q_SLOTS:
         }
         m_trim = new RecordingTrimDialog(m_frames.path(), 4, 10);
         m_trim->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_trim.data()));
+        QVERIFY(test::waitExposed(m_trim.data()));
         m_player = new VideoPlayerWindow;
         m_player->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_player.data()));
+        QVERIFY(test::waitExposed(m_player.data()));
         for (const QString& d : demoData())
             m_walker.excludeData(d);
         // A name the user gave is data; one left at its preset's label is ours.
@@ -650,7 +651,7 @@ private Q_SLOTS:
             AiChatDialog chat;
             chat.openEmpty();
             chat.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&chat));
+            QVERIFY(test::waitExposed(&chat));
             auto* search = chat.findChild<QLineEdit*>(QStringLiteral("ConvSearchEdit"));
             QVERIFY(search && search->isVisible());
             const QString before = ConfigManager::instance().theme();
@@ -811,7 +812,7 @@ private Q_SLOTS:
         hub->showPage(Page::Workflow);
         const QSize hubSize = hub->size();
         hub->resize(hub->minimumWidth(), hub->height());
-        QTRY_COMPARE(hub->width(), hub->minimumWidth());
+        QTRY_COMPARE_WITH_TIMEOUT(hub->width(), hub->minimumWidth(), test::windowWaitMs());
         qInfo().noquote() << "the hub at its narrowest:" << hub->width() << "px";
         QCoreApplication::processEvents();
         QPushButton* record = nullptr;
@@ -886,20 +887,26 @@ private Q_SLOTS:
             }
         }
         saveShots(hub, QStringLiteral("ai_narrowest"));
-        // Settings · Shortcuts at that width: the English statuses, much
-        // longer than the Chinese, wrap rather than push the rows past the
-        // page.
+        // The settings at that width: the English texts, much longer than
+        // the Chinese (the shortcuts' statuses, the rows' labels and
+        // choices), wrap or move under their rows rather than push them past
+        // the page, on every tab.
         hub->showPage(Page::Settings);
         QVERIFY(main::hubSettingsPanel);
-        main::hubSettingsPanel->showTab(SettingsPanel::TabHotkeys);
-        QCoreApplication::processEvents();
-        for (QScrollArea* area : main::hubSettingsPanel->findChildren<QScrollArea*>()) {
-            if (!area->isVisible())
-                continue;
-            if (const int sideways = area->horizontalScrollBar()->maximum(); sideways > 0)
-                cut << QStringLiteral("narrowest:settings shortcuts scroll sideways by %1 px").arg(sideways);
+        for (const SettingsPanel::TabSpec& spec : SettingsPanel::tabSpecs()) {
+            main::hubSettingsPanel->showTab(spec.id);
+            QCoreApplication::processEvents();
+            for (QScrollArea* area : main::hubSettingsPanel->findChildren<QScrollArea*>()) {
+                if (!area->isVisible())
+                    continue;
+                if (const int sideways = area->horizontalScrollBar()->maximum(); sideways > 0)
+                    cut << QStringLiteral("narrowest:settings %1 scrolls sideways by %2 px")
+                               .arg(QLatin1String(spec.key))
+                               .arg(sideways);
+            }
+            if (spec.id == SettingsPanel::TabHotkeys)
+                saveShots(hub, QStringLiteral("shortcuts_narrowest"));
         }
-        saveShots(hub, QStringLiteral("shortcuts_narrowest"));
         hub->resize(hubSize);
 
         const QList<Seen> chinese = walker.chinese();
@@ -1232,7 +1239,7 @@ private:
         // The cheat sheet.
         showCheatsheet();
         QVERIFY(main::cheatGuard);
-        QVERIFY(QTest::qWaitForWindowExposed(main::cheatGuard.data()));
+        QVERIFY(test::waitExposed(main::cheatGuard.data()));
         m_walker.walk(main::cheatGuard, QStringLiteral("cheatsheet"));
         main::cheatGuard->hide();
 
@@ -1242,7 +1249,7 @@ private:
             AiChatDialog chat;
             chat.openEmpty();
             chat.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&chat));
+            QVERIFY(test::waitExposed(&chat));
             m_walker.walk(&chat, QStringLiteral("chat:empty"));
             chat.buildProbeStateForDump();
             QCoreApplication::processEvents();
@@ -1262,7 +1269,7 @@ private:
             failed.error.suggestedUrl = profile.endpoint + QStringLiteral("/v1");
             service.presentFetch(failed);
             service.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&service));
+            QVERIFY(test::waitExposed(&service));
             m_walker.walk(&service, QStringLiteral("aiservice"));
         }
         {
@@ -1281,7 +1288,7 @@ private:
             import.pasteEdit()->setPlainText(QString::fromUtf8(QJsonDocument(bundle).toJson()));
             import.reparse();
             import.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&import));
+            QVERIFY(test::waitExposed(&import));
             m_walker.walk(&import, QStringLiteral("aiimport"));
         }
     }

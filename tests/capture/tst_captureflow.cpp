@@ -11,6 +11,7 @@
 #include "history/storageservice.h"
 #include "tests/capture/capturetest.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 #include "ui/toastnotification.h"
 
 #include <QDir>
@@ -134,7 +135,7 @@ class TestCaptureFlow : public QObject {
         if (overlays.size() != 1)
             return nullptr;
         QPointer<CaptureOverlay> o = overlays.first();
-        if (!QTest::qWaitForWindowActive(o))
+        if (!test::waitActive(o))
             return nullptr;
         xdotool({"mousemove", QString::number(from.x()), QString::number(from.y()), "mousedown", "1"});
         QTest::qWait(20);
@@ -192,7 +193,7 @@ void TestCaptureFlow::initTestCase()
     QVERIFY(StorageService::instance().isReady());
     m_backdrop = std::make_unique<Backdrop>();
     m_backdrop->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_backdrop.get()));
+    QVERIFY(test::waitExposed(m_backdrop.get()));
     QTest::qWait(300);
 }
 

@@ -13,6 +13,7 @@
 #include "platform/winquery.h"
 #include "tests/capture/capturetest.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 #include "ui/toastnotification.h"
 
 #include <QClipboard>
@@ -158,7 +159,7 @@ class TestCaptureManager : public QObject {
         if (overlays.size() != 1)
             return nullptr;
         CaptureOverlay* o = overlays.first();
-        if (!QTest::qWaitForWindowExposed(o))
+        if (!test::waitExposed(o))
             return nullptr;
         return o;
     }
@@ -427,7 +428,7 @@ void TestCaptureManager::requestDuringTeardownRunsAfterIt()
     waitForBackground();
 
     QPointer<CaptureOverlay> guard = next;
-    QVERIFY(QTest::qWaitForWindowExposed(next));
+    QVERIFY(test::waitExposed(next));
     QTest::keyClick(next, Qt::Key_Escape);
     QTRY_VERIFY(!guard);
     QVERIFY(!manager().isSessionOpen());
@@ -667,7 +668,7 @@ void TestCaptureManager::windowTitleCannotSteerThePath()
     w.setWindowTitle(title);
     w.resize(200, 100);
     w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(test::waitExposed(&w));
     w.activateWindow();
     QTRY_COMPARE_WITH_TIMEOUT(winquery::foregroundWindow().title, title, 5000);
 
@@ -980,10 +981,10 @@ void TestCaptureManager::delayedGrabWaitsForTheToastToLeave()
     QTRY_VERIFY(shownToast());
     ToastNotification* probe = shownToast();
     const quint64 probeId = probe->winId();
-    QTRY_VERIFY(winquery::isWindowMapped(probeId));
+    QTRY_VERIFY_WITH_TIMEOUT(winquery::isWindowMapped(probeId), test::windowWaitMs());
     const QRect area = probe->geometry();
     closeToasts();
-    QTRY_VERIFY(!winquery::isWindowMapped(probeId));
+    QTRY_VERIFY_WITH_TIMEOUT(!winquery::isWindowMapped(probeId), test::windowWaitMs());
     QImage clean;
     QTRY_VERIFY([&] {
         const QImage now = ScreenCaptureService::instance().grabRect(area).toImage();
@@ -1007,7 +1008,7 @@ void TestCaptureManager::delayedGrabWaitsForTheToastToLeave()
     manager().requestDelayed(1);
     QTRY_VERIFY(shownToast());
     toastId = shownToast()->winId();
-    QTRY_VERIFY(winquery::isWindowMapped(toastId));
+    QTRY_VERIFY_WITH_TIMEOUT(winquery::isWindowMapped(toastId), test::windowWaitMs());
     QCOMPARE(shownToast()->geometry(), area);
     QVERIFY(!manager().isSessionOpen());
     QTRY_VERIFY_WITH_TIMEOUT(manager().isSessionOpen(), 10000);

@@ -12,6 +12,7 @@
 #include "capture/floatingtoolbar.h"
 #include "tests/capture/overlaytest.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -19,6 +20,7 @@
 #include <QPointer>
 #include <QWindow>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -451,7 +453,7 @@ private Q_SLOTS:
     {
         ConfigManager::instance().load();
         QPointer<CaptureOverlay> o = makeOverlay();
-        QVERIFY(QTest::qWaitForWindowExposed(o));
+        QVERIFY(test::waitExposed(o));
         drive(*o, "p 100,100; m 300,300; r 300,300");
         QTest::keyClick(o, Qt::Key_F1);
         CheatsheetDialog* sheet = o->findChild<CheatsheetDialog*>();
@@ -472,6 +474,31 @@ private Q_SLOTS:
         QTest::keyClick(o, Qt::Key_F1, Qt::ControlModifier);
         QTRY_VERIFY(sheet->isVisible());
         ConfigManager::instance().setCheatsheetHotkey(QKeySequence(QStringLiteral("F1")));
+        delete o;
+    }
+
+    // A cheat-sheet key typed with Shift opens the sheet whether the setting
+    // names the key (as the settings page records it) or the symbol the
+    // shifted level types (as it once did); the press arrives as the symbol.
+    void shiftedCheatKeyOpensTheSheet_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("the key") << "Ctrl+Shift+1";
+        QTest::newRow("the symbol") << "Ctrl+Shift+!";
+    }
+    void shiftedCheatKeyOpensTheSheet()
+    {
+        QFETCH(QString, stored);
+        ConfigManager::instance().load();
+        ConfigManager::instance().setCheatsheetHotkey(QKeySequence::fromString(stored, QKeySequence::PortableText));
+        const auto restore = qScopeGuard(
+            [] { ConfigManager::instance().setCheatsheetHotkey(QKeySequence(QStringLiteral("F1"))); });
+        QPointer<CaptureOverlay> o = makeOverlay();
+        QVERIFY(test::waitExposed(o));
+        QTest::keyClick(o, Qt::Key_Exclam, Qt::ControlModifier | Qt::ShiftModifier);
+        CheatsheetDialog* sheet = o->findChild<CheatsheetDialog*>();
+        QVERIFY(sheet);
+        QTRY_VERIFY(sheet->isVisible());
         delete o;
     }
 
@@ -789,6 +816,41 @@ private Q_SLOTS:
         // Inside the rounded box, clear of corners and text.
         QCOMPARE(img.pixelColor(left + 3, labelTop + 10), QColor(0xFF, 0x9F, 0x45));
         QVERIFY(img.pixelColor(left + 3, labelTop - 2) != QColor(0xFF, 0x9F, 0x45));
+        delete o;
+    }
+
+    // The size label gives the picture a capture saves, in device pixels:
+    // twice the selection at a ratio of 2, the shadow's margin included; a
+    // recording's region takes no shadow.
+    void sizeLabelGivesThePictureSize_data()
+    {
+        QTest::addColumn<qreal>("dpr");
+        QTest::addColumn<bool>("shadow");
+        QTest::addColumn<bool>("picker");
+        QTest::addColumn<QSize>("picture");
+        QTest::newRow("ratio 1") << 1.0 << false << false << QSize(201, 101);
+        QTest::newRow("ratio 2") << 2.0 << false << false << QSize(402, 202);
+        QTest::newRow("ratio 1.5, halves round up") << 1.5 << false << false << QSize(302, 152);
+        QTest::newRow("ratio 2 with shadow") << 2.0 << true << false << QSize(462, 262);
+        QTest::newRow("ratio 2 recording") << 2.0 << true << true << QSize(402, 202);
+    }
+    void sizeLabelGivesThePictureSize()
+    {
+        QFETCH(qreal, dpr);
+        QFETCH(bool, shadow);
+        QFETCH(bool, picker);
+        QFETCH(QSize, picture);
+        WindowList none({});
+        auto* o = new CaptureOverlay({snapshot(QRect(0, 0, 400, 300), dpr)});
+        if (picker)
+            o->setRegionPicker(CaptureOverlay::RegionPickerOptions());
+        o->beautifyOptions().shadow = shadow;
+        drive(*o, "p 10,20; m 210,120; r 210,120");
+        QCOMPARE(o->selection(), QRect(10, 20, 201, 101));
+        QCOMPARE(o->selectionLabel(),
+                 QStringLiteral("10,20   %1 × %2").arg(picture.width()).arg(picture.height()));
+        if (!picker)
+            QCOMPARE(o->composeSelection().size(), picture);
         delete o;
     }
 

@@ -6,6 +6,7 @@
 #include "core/application.h"
 #include "core/configmanager.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 #include "ui/palette.h"
 
 #include <QGridLayout>
@@ -112,7 +113,7 @@ private Q_SLOTS:
     {
         CheatsheetDialog sheet;
         sheet.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        QVERIFY(test::waitExposed(&sheet));
         sheet.findChild<QToolButton*>("TitleClose")->click();
         QVERIFY(!sheet.isVisible());
         sheet.show();
@@ -134,7 +135,7 @@ private Q_SLOTS:
     {
         CheatsheetDialog sheet;
         sheet.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        QVERIFY(test::waitExposed(&sheet));
         const QPoint start = sheet.pos();
         // Below the title bar, or with the right button: no drag.
         sendMouse(&sheet, QEvent::MouseButtonPress, QPoint(200, 60), Qt::LeftButton, Qt::LeftButton);
@@ -150,7 +151,7 @@ private Q_SLOTS:
         sendMouse(&sheet, QEvent::MouseMove, QPoint(200, 10), Qt::NoButton, Qt::NoButton);
         QCOMPARE(sheet.pos(), start);
         sendMouse(&sheet, QEvent::MouseMove, QPoint(230, 30), Qt::NoButton, Qt::LeftButton);
-        QTRY_COMPARE(sheet.pos(), start + QPoint(30, 20));
+        QTRY_COMPARE_WITH_TIMEOUT(sheet.pos(), start + QPoint(30, 20), test::windowWaitMs());
         sendMouse(&sheet, QEvent::MouseButtonRelease, QPoint(230, 30), Qt::LeftButton, Qt::NoButton);
     }
 

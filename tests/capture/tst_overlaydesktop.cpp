@@ -8,6 +8,7 @@
 #include "capture/floatingtoolbar.h"
 #include "platform/screencaptureservice.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 
 #include <QDir>
 #include <QPointer>
@@ -145,7 +146,7 @@ private Q_SLOTS:
         o->show();
         o->raise();
         o->activateWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(o.data()));
+        QVERIFY(test::waitExposed(o.data()));
         QCOMPARE(o->geometry(), screen);
         QTest::qWait(200);
 
@@ -155,11 +156,11 @@ private Q_SLOTS:
         QVERIFY(upper.intersects(lower));
         const QPoint inBoth = upper.intersected(lower).center();
         xdotoolAsync({"mousemove", QString::number(inBoth.x()), QString::number(inBoth.y())});
-        QTRY_COMPARE(o->hover().rect(), upper.adjusted(2, 1, -2, -2));
+        QTRY_COMPARE_WITH_TIMEOUT(o->hover().rect(), upper.adjusted(2, 1, -2, -2), test::windowWaitMs());
         shot(QStringLiteral("1-hover-upper"));
         const QPoint lowerOnly = lower.topLeft() + QPoint(40, 40);
         xdotoolAsync({"mousemove", QString::number(lowerOnly.x()), QString::number(lowerOnly.y())});
-        QTRY_COMPARE(o->hover().rect(), lower.adjusted(2, 1, -2, -2));
+        QTRY_COMPARE_WITH_TIMEOUT(o->hover().rect(), lower.adjusted(2, 1, -2, -2), test::windowWaitMs());
         shot(QStringLiteral("2-hover-lower"));
 
         // A drag in open space gives exactly the dragged rectangle.
@@ -167,10 +168,10 @@ private Q_SLOTS:
         xdotoolAsync({"mousedown", "1"});
         xdotoolAsync({"mousemove", "1500", "800"});
         xdotoolAsync({"mousemove", "1600", "850"});
-        QTRY_COMPARE(o->state(), CaptureOverlay::DragMode::Selecting);
+        QTRY_COMPARE_WITH_TIMEOUT(o->state(), CaptureOverlay::DragMode::Selecting, test::windowWaitMs());
         shot(QStringLiteral("3-dragging"));
         xdotoolAsync({"mouseup", "1"});
-        QTRY_COMPARE(o->state(), CaptureOverlay::DragMode::Idle);
+        QTRY_COMPARE_WITH_TIMEOUT(o->state(), CaptureOverlay::DragMode::Idle, test::windowWaitMs());
         QCOMPARE(o->selection(), QRect(QPoint(1300, 700), QPoint(1600, 850)));
         QTRY_VERIFY(o->toolbar()->isVisible());
         shot(QStringLiteral("4-selection-toolbar"));
@@ -181,7 +182,7 @@ private Q_SLOTS:
         QTRY_VERIFY(o->selection().isNull());
         xdotoolAsync({"mousemove", QString::number(inBoth.x()), QString::number(inBoth.y())});
         xdotoolAsync({"click", "1"});
-        QTRY_COMPARE(o->selection(), upper.adjusted(2, 1, -2, -2));
+        QTRY_COMPARE_WITH_TIMEOUT(o->selection(), upper.adjusted(2, 1, -2, -2), test::windowWaitMs());
         shot(QStringLiteral("5-window-picked"));
 
         QSignalSpy confirmed(o.data(), &CaptureOverlay::confirmed);
@@ -202,13 +203,13 @@ private Q_SLOTS:
         o->show();
         o->raise();
         o->activateWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(o.data()));
+        QVERIFY(test::waitExposed(o.data()));
         QTest::qWait(200);
         const QRect upper = windowRect(QStringLiteral("tx-upper"));
         const QRect picked = upper.adjusted(2, 1, -2, -2);
         xdotoolAsync({"mousemove", QString::number(upper.center().x()), QString::number(upper.center().y())});
         xdotoolAsync({"click", "1"});
-        QTRY_COMPARE(o->selection(), picked);
+        QTRY_COMPARE_WITH_TIMEOUT(o->selection(), picked, test::windowWaitMs());
         xdotoolAsync({"key", "m"});
         const QPoint a = picked.topLeft() + QPoint(12, 1);  // clear of the corner handle
         const QPoint b = picked.topLeft() + QPoint(150, 40);
@@ -220,7 +221,7 @@ private Q_SLOTS:
         const QImage before = o->composeSelection().toImage();
         shot(QStringLiteral("6-mosaic"));
         xdotoolAsync({"key", "shift+Right", "shift+Right", "shift+Down"});
-        QTRY_COMPARE(o->selection(), picked.translated(20, 10));
+        QTRY_COMPARE_WITH_TIMEOUT(o->selection(), picked.translated(20, 10), test::windowWaitMs());
         shot(QStringLiteral("7-mosaic-after-nudge"));
         const QImage after = o->composeSelection().toImage();
         const QRect common = picked.intersected(o->selection());

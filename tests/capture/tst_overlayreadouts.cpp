@@ -7,6 +7,7 @@
 #include "capture/floatingtoolbar.h"
 #include "tests/capture/overlaytest.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -263,7 +264,7 @@ private Q_SLOTS:
     {
         QPointer<CaptureOverlay> o = makeOverlay(QSize(800, 600));
         o->show();
-        QVERIFY(QTest::qWaitForWindowExposed(o.data()));
+        QVERIFY(test::waitExposed(o.data()));
         // Before a selection: the toast is drawn over the veil in the middle.
         o->showHudToast(QStringLiteral("HUD"));
         QImage shot = o->grab().toImage();

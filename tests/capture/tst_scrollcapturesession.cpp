@@ -16,6 +16,7 @@
 #include "platform/hotkeyservice.h"
 #include "tests/capture/capturetest.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 #include "ui/toastnotification.h"
 
 #include <QClipboard>
@@ -413,21 +414,21 @@ void TestScrollCaptureSession::panelLeavesTheFocusWhereItWas()
     scrolled.setGeometry(40, 40, 200, 150);
     scrolled.show();
     scrolled.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&scrolled));
+    QVERIFY(test::waitActive(&scrolled));
     const auto activeWindow = [] {
         QByteArray out;
         test::runProgram(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}, &out);
         return out.trimmed().toULongLong();
     };
     const quint64 scrolledId = quint64(scrolled.winId());
-    QTRY_COMPARE(activeWindow(), scrolledId);
+    QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), scrolledId, test::windowWaitMs());
 
     const int h = 400;
     m_next = pageFrameAt(0, h);
     QVERIFY(startSession(QRect(300, 200, kPageWidth, h)));
     ScrollCaptureHud* hud = session().hud();
-    QVERIFY(QTest::qWaitForWindowExposed(hud));
-    QVERIFY(QTest::qWaitForWindowExposed(session().preview()));
+    QVERIFY(test::waitExposed(hud));
+    QVERIFY(test::waitExposed(session().preview()));
     QPushButton* capture = button(hud, QStringLiteral("捕获"));
     QVERIFY(capture);
     const QPoint at = capture->mapToGlobal(capture->rect().center());

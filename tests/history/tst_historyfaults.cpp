@@ -10,6 +10,7 @@
 #include "tests/history/historytest.h"
 #include "tests/support/fifoprobe.h"
 #include "tests/support/testbounds.h"
+#include "tests/support/windowwait.h"
 #include "ui/controlid.h"
 
 #include <QDateTime>
@@ -112,7 +113,7 @@ void TestHistoryFaults::wholeHistoryReachable()
     HistoryPanel panel;
     panel.resize(1200, 700);
     panel.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QVERIFY(test::waitExposed(&panel));
     if (table)
         clickViewToggle(panel, "history-view-list");
     QAbstractItemView* view = table ? static_cast<QAbstractItemView*>(panel.findChild<QTreeWidget*>(QStringLiteral("HistoryTable")))
@@ -186,7 +187,7 @@ void TestHistoryFaults::fifoEntryNeverOpened()
     HistoryPanel panel;
     QSignalSpy preview(&panel, &HistoryPanel::previewShown);
     panel.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QVERIFY(test::waitExposed(&panel));
     // The current entry's details and its tile: told as no preview, and
     // neither file was opened.
     QTRY_VERIFY_WITH_TIMEOUT(preview.count() >= 1, test::scaledMs(10000));

@@ -10,6 +10,7 @@
 #include "history/storageservice.h"
 #include "tests/history/historytest.h"
 #include "tests/support/smalltmpfs.h"
+#include "tests/support/windowwait.h"
 #include "ui/banner.h"
 #include "ui/controlid.h"
 #include "ui/empty.h"
@@ -467,7 +468,7 @@ void TestHistoryPanel::tagsTypedAsThePageGoesAreKept()
     auto* panel = new HistoryPanel;
     panel->resize(1200, 760);
     panel->show();
-    QVERIFY(QTest::qWaitForWindowExposed(panel));
+    QVERIFY(test::waitExposed(panel));
     QCOMPARE(panel->currentId(), id);
     auto* tags = panel->findChild<QLineEdit*>(QStringLiteral("TagsEdit"));
     QVERIFY(tags);
@@ -486,7 +487,7 @@ void TestHistoryPanel::tagsCommittedBeforeShotChanges()
     HistoryPanel panel;
     panel.resize(1200, 760);
     panel.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QVERIFY(test::waitExposed(&panel));
     QCOMPARE(panel.currentId(), b);
     auto* tags = panel.findChild<QLineEdit*>(QStringLiteral("TagsEdit"));
     tags->setFocus();
@@ -737,7 +738,7 @@ void TestHistoryPanel::openAndPlay()
     HistoryPanel panel;
     panel.resize(1200, 760);
     panel.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QVERIFY(test::waitExposed(&panel));
     QSignalSpy viewer(&panel, &HistoryPanel::openInViewerRequested);
     QSignalSpy player(&panel, &HistoryPanel::playVideoRequested);
     auto* grid = panel.findChild<QListWidget*>(QStringLiteral("HistoryGrid"));
@@ -789,7 +790,7 @@ void TestHistoryPanel::rowWidgetsOnlyWhileTheTableShows()
         shotWithFile(QStringLiteral("row%1.png").arg(i), 10, 10);
     HistoryPanel panel;
     panel.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QVERIFY(test::waitExposed(&panel));
     auto* table = panel.findChild<QTreeWidget*>(QStringLiteral("HistoryTable"));
     QCOMPARE(table->topLevelItemCount(), 3);
     auto rowsWithWidgets = [table] {
@@ -836,7 +837,7 @@ void TestHistoryPanel::capturesListedByOneReloadAfterward()
     shotWithFile(QStringLiteral("first.png"), 10, 10);
     HistoryPanel panel;
     panel.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QVERIFY(test::waitExposed(&panel));
     QCOMPARE(panel.records().size(), 1);
     QSignalSpy reloaded(&panel, &HistoryPanel::reloaded);
     qint64 newest = -1;
@@ -868,7 +869,7 @@ void TestHistoryPanel::shortWindowKeepsActionsWhole()
     HistoryPanel panel;
     panel.resize(1200, 560);
     panel.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QVERIFY(test::waitExposed(&panel));
     auto* footer = panel.findChild<QFrame*>(QStringLiteral("DetailFooter"));
     QVERIFY(footer);
     const QList<QPushButton*> buttons = footer->findChildren<QPushButton*>();
@@ -967,7 +968,7 @@ void TestHistoryPanel::longNameKeepsItsEnds()
     HistoryPanel panel;
     panel.resize(1200, 760);
     panel.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QVERIFY(test::waitExposed(&panel));
     QLabel* shown = nullptr;
     for (QLabel* l : panel.findChildren<QLabel*>(QStringLiteral("MetaVal")))
         if (l->text().startsWith(QStringLiteral("Tessary_2026")))
@@ -996,7 +997,7 @@ void TestHistoryPanel::toolbarWholeAtEveryWidth()
     panel.setEmbedded(true);
     panel.resize(width, 700);
     panel.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QVERIFY(test::waitExposed(&panel));
     auto* bar = panel.findChild<QFrame*>(QStringLiteral("HistoryToolbar"));
     QVERIFY(bar);
     auto* search = panel.findChild<QLineEdit*>(QStringLiteral("SearchEdit"));

@@ -5,6 +5,7 @@
 #include "core/darkflag.h"
 #include "mcp/aiactionoverlay.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 
 #include <QCursor>
 #include <QImage>
@@ -230,7 +231,7 @@ private Q_SLOTS:
         QFETCH(bool, mouse);
         const QPoint cursor(777, 555);
         QCursor::setPos(cursor);
-        QTRY_COMPARE(QCursor::pos(), cursor);
+        QTRY_COMPARE_WITH_TIMEOUT(QCursor::pos(), cursor, test::windowWaitMs());
         AiActionOverlay o;
         o.showActionAt(point, QStringLiteral("移动"), QString());
         const QPoint expected = mouse ? cursor : point;
@@ -245,7 +246,7 @@ private Q_SLOTS:
     {
         const QPoint cursor(500, 600);
         QCursor::setPos(cursor);
-        QTRY_COMPARE(QCursor::pos(), cursor);
+        QTRY_COMPARE_WITH_TIMEOUT(QCursor::pos(), cursor, test::windowWaitMs());
 
         AiActionOverlay framed;
         framed.showAction(QRect(100, 200, 40, 30), QStringLiteral("单击"), QString());
@@ -361,7 +362,7 @@ private Q_SLOTS:
         other.setGeometry(200, 200, 300, 200);
         other.show();
         other.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QVERIFY(test::waitActive(&other));
         AiActionOverlay o;
         o.showAction(QRect(250, 250, 50, 50), QStringLiteral("单击"), QString());
         o.markResult(true, QString());

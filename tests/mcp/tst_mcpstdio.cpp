@@ -11,6 +11,7 @@
 #include "mcp/mcpprotocol.h"
 #include "tests/mcp/mcptest.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 
 #include <QDir>
 #include <QFile>
@@ -315,7 +316,7 @@ void TestMcpStdio::rawJsonRpcEdges()
     QProcess fake;
     fake.start("socat", {"UNIX-LISTEN:" + path + ",fork", "SYSTEM:read l; echo 'not json {'"});
     QVERIFY(fake.waitForStarted());
-    QTRY_VERIFY(QFile::exists(path));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path), test::windowWaitMs());
     const QByteArray input =
         "this is not json\n"
         "[1,2,3]\n"

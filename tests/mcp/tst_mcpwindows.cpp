@@ -5,6 +5,7 @@
 #include "platform/winquery.h"
 #include "tests/mcp/mcptest.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -169,7 +170,7 @@ void TestMcpWindows::foregroundAsXpropNamesIt()
                                     QString::number(m_gamma->id())},
         &rc);
     QCOMPARE(rc, 0);
-    QTRY_COMPARE(activeWindowByXprop(), m_gamma->id());
+    QTRY_COMPARE_WITH_TIMEOUT(activeWindowByXprop(), m_gamma->id(), test::windowWaitMs());
     const winquery::WindowInfo front = winquery::foregroundWindow();
     QCOMPARE(front.hwnd, m_gamma->id());
     QVERIFY(front.rect.isValid());
@@ -203,7 +204,7 @@ void TestMcpWindows::staleHandleRecoveredByTitle()
     QVERIFY(note.isEmpty());
 
     reload->close();
-    QTRY_VERIFY(!listed(oldId));
+    QTRY_VERIFY_WITH_TIMEOUT(!listed(oldId), test::windowWaitMs());
     // Gone and not back yet: the stale handle and nothing to recover.
     QVERIFY(!mcptools::resolveTargetWindow(QJsonObject{{"hwnd", double(oldId)}, {"title_contains", "dev server"}},
                                            &w, &error, &note));
@@ -225,13 +226,13 @@ void TestMcpWindows::staleHandleRecoveredByTitle()
         if (newId != 0 && newId != oldId)
             break;
         reload.reset();
-        QTRY_VERIFY(!listed(oldId));
+        QTRY_VERIFY_WITH_TIMEOUT(!listed(oldId), test::windowWaitMs());
     }
     QVERIFY(newId != 0);
     QVERIFY(newId != oldId);
     for (const auto& spacer : spacers) {
         spacer->close();
-        QTRY_VERIFY(!listed(spacer->id()));
+        QTRY_VERIFY_WITH_TIMEOUT(!listed(spacer->id()), test::windowWaitMs());
     }
     QVERIFY(!listed(oldId));
     QVERIFY(mcptools::resolveTargetWindow(QJsonObject{{"hwnd", double(oldId)}, {"title_contains", " Dev Server "}},

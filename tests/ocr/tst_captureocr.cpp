@@ -17,6 +17,7 @@
 #include "tests/ocr/ocrtestenv.h"
 #include "tests/support/historydb.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 #include "ui/toastnotification.h"
 
 #include <QClipboard>
@@ -112,7 +113,7 @@ class TestCaptureOcr : public QObject {
             m_capture->requestRegionForOcr();
         QVERIFY(m_capture->overlays().size() == 1);
         CaptureOverlay* o = m_capture->overlays().first();
-        QVERIFY(QTest::qWaitForWindowExposed(o));
+        QVERIFY(test::waitExposed(o));
         QTest::mousePress(o, Qt::LeftButton, Qt::NoModifier, QPoint(100, 80));
         moveWithButton(o, QPoint(200, 150));
         moveWithButton(o, QPoint(300, 200));

@@ -132,6 +132,40 @@ private Q_SLOTS:
         QCOMPARE(looksIdeographic(prepared), ideographic);
     }
 
+    // Ideographs that no column crosses four times, small ones whose
+    // strokes run together and those of few strokes, are still told by
+    // their shape: square glyphs as tall as the line. Latin text, set
+    // apart in a monospace face or a sans-serif one, is not.
+    void glyphsShapedAsIdeographs_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<bool>("shaped");
+        const QString mono = QStringLiteral("WenQuanYi Micro Hei Mono");
+        const QString code = QStringLiteral("DejaVu Sans Mono");
+        const QString sans = QStringLiteral("DejaVu Sans");
+        QTest::newRow("small folder before a path") << QStringLiteral("级配置文/window_layout.h:214:") << mono << 11 << true;
+        QTest::newRow("few strokes in a comment") << QStringLiteral("218 /* 文件过大 */") << code << 18 << true;
+        QTest::newRow("few strokes, small") << QStringLiteral("执行失败") << mono << 12 << true;
+        QTest::newRow("capitals") << QStringLiteral("MERCHANTABILITY or FITNESS FOR A PARTICULAR PURPOSE") << code << 12 << false;
+        QTest::newRow("include line") << QStringLiteral("#include <sys/types.h> // 100% & @home") << code << 14 << false;
+        QTest::newRow("English sentence") << QStringLiteral("Quickly capture, annotate and share screenshots") << sans << 16 << false;
+    }
+    void glyphsShapedAsIdeographs()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(bool, shaped);
+        const Gray image = paintLine(text, family, px, QColor(0x839496), QColor(0x002b36));
+        const std::vector<TextLine> lines = findLines(image);
+        QCOMPARE(lines.size(), size_t(1));
+        double scale = 0;
+        const Gray prepared = prepareLine(image, lines.front().box, &scale);
+        QCOMPARE(squareGlyphs(prepared) >= 2, shaped);
+    }
+
     // A line of large text (headings, a title bar, a picture of a number)
     // is one line whatever its size, and all of it: its glyphs stand far
     // apart and its strokes are thick, and neither parts it into columns or

@@ -142,6 +142,25 @@ private Q_SLOTS:
         QCOMPARE(tessary::ocrengine::buttonEllipsis(read), label);
     }
 
+    void strayIdeographs_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<bool>("stray");
+        QTest::newRow("a word of a Latin line") << QStringLiteral("free software. There 四 NO WARRANTY, to the extent") << true;
+        QTest::newRow("letters of a word") << QStringLiteral("resizable mmap couldn symbol original中scard") << true;
+        QTest::newRow("one at the end") << QStringLiteral("the tty of the tload process计") << true;
+        QTest::newRow("Chinese words") << QStringLiteral("使用 git commit --amend 修改上一次提交") << false;
+        QTest::newRow("a single one between short words") << QStringLiteral("git 和 svn") << false;
+        QTest::newRow("no ideographs") << QStringLiteral("There is NO WARRANTY") << false;
+        QTest::newRow("a run of them") << QStringLiteral("doing metadata 此于到天电攻") << false;
+    }
+    void strayIdeographs()
+    {
+        QFETCH(QString, read);
+        QFETCH(bool, stray);
+        QCOMPARE(tessary::ocrengine::strayIdeographs(read), stray);
+    }
+
     void ideographsAreNotMarks_data()
     {
         QTest::addColumn<QString>("text");

@@ -15,6 +15,7 @@
 #include "recording/videosink.h"
 #include "tests/pins/pinstest.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 
 #include <QAction>
 #include <QBackingStore>
@@ -280,7 +281,7 @@ void TestPins::zoomClampsAndKeepsCentre()
 void TestPins::wheelBurstIsOneStepAboutRememberedCentre()
 {
     PinWindow* pin = m_manager->createPinAt(pattern(200, 100), QPoint(500, 400));
-    QVERIFY(QTest::qWaitForWindowExposed(pin));
+    QVERIFY(test::waitExposed(pin));
     const QPoint centre = centreOf(pin->frameGeometry());
     QSignalSpy changed(pin, &PinWindow::stateChanged);
     for (int i = 0; i < 10; ++i)
@@ -296,7 +297,7 @@ void TestPins::wheelBurstIsOneStepAboutRememberedCentre()
     pin->move(pin->pos() + QPoint(300, 0));
     QTRY_VERIFY(std::abs(pin->zoom() - std::pow(1.05, 9)) < 1e-9);
     // The window manager's answer to the move may still be on its way.
-    QTRY_VERIFY((centreOf(pin->frameGeometry()) - before).manhattanLength() <= 2);
+    QTRY_VERIFY_WITH_TIMEOUT((centreOf(pin->frameGeometry()) - before).manhattanLength() <= 2, test::windowWaitMs());
 }
 
 void TestPins::opacityAndClickThrough()
@@ -359,38 +360,38 @@ void TestPins::clickThroughKeepsStackingAndPassesClicks()
     PressCounter below;
     below.setGeometry(300, 300, 200, 200);
     below.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&below));
+    QVERIFY(test::waitExposed(&below));
     PinWindow* through = m_manager->createPinAt(pattern(200, 200), QPoint(340, 340));
-    QVERIFY(QTest::qWaitForWindowExposed(through));
+    QVERIFY(test::waitExposed(through));
     PressCounter pinPresses;
     through->installEventFilter(&pinPresses);
     xdotool({QStringLiteral("mousemove"), QStringLiteral("400"), QStringLiteral("400")});
     xdotool({QStringLiteral("click"), QStringLiteral("1")});
-    QTRY_COMPARE(pinPresses.presses, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(pinPresses.presses, 1, test::windowWaitMs());
     through->setClickThrough(true);
     PinWindow* newer = m_manager->createPinAt(pattern(200, 200), QPoint(480, 480));
-    QVERIFY(QTest::qWaitForWindowExposed(newer));
+    QVERIFY(test::waitExposed(newer));
     // Still one of the managed windows, below the pin made after it, and shown.
-    QTRY_VERIFY(stackIndex(through) >= 0 && stackIndex(newer) > stackIndex(through));
+    QTRY_VERIFY_WITH_TIMEOUT(stackIndex(through) >= 0 && stackIndex(newer) > stackIndex(through), test::windowWaitMs());
     QVERIFY(stackIndex(through) > stackIndex(&below));
     QVERIFY(through->isVisible());
 
     // A click on it lands on the window under it.
     xdotool({QStringLiteral("mousemove"), QStringLiteral("400"), QStringLiteral("400")});
     xdotool({QStringLiteral("click"), QStringLiteral("1")});
-    QTRY_COMPARE(below.presses, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(below.presses, 1, test::windowWaitMs());
 
     // Making another pin or leaving click-through keeps the order.
     through->setClickThrough(false);
     // The window manager handles its requests in order: once it lists a pin
     // made now, it has given the frame its input back.
     PinWindow* marker = m_manager->createPinAt(pattern(20, 20), QPoint(1500, 100));
-    QTRY_VERIFY(stackIndex(marker) >= 0);
+    QTRY_VERIFY_WITH_TIMEOUT(stackIndex(marker) >= 0, test::windowWaitMs());
     QVERIFY(stackIndex(newer) > stackIndex(through));
     // The window below was raised by its click; a spot of the pin's own.
     xdotool({QStringLiteral("mousemove"), QStringLiteral("520"), QStringLiteral("360")});
     xdotool({QStringLiteral("click"), QStringLiteral("1")});
-    QTRY_COMPARE(pinPresses.presses, 2);
+    QTRY_COMPARE_WITH_TIMEOUT(pinPresses.presses, 2, test::windowWaitMs());
     QCOMPARE(below.presses, 1);
 }
 
@@ -399,7 +400,7 @@ void TestPins::clickThroughKeepsStackingAndPassesClicks()
 void TestPins::trimDialogComesAbovePins()
 {
     PinWindow* pin = m_manager->createPinAt(pattern(600, 400), QPoint(100, 100));
-    QVERIFY(QTest::qWaitForWindowExposed(pin));
+    QVERIFY(test::waitExposed(pin));
     pin->activateWindow();
     QTRY_VERIFY_WITH_TIMEOUT(pin->isActiveWindow(), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(stackIndex(pin) >= 0, 20000);
@@ -411,7 +412,7 @@ void TestPins::trimDialogComesAbovePins()
     }
     RecordingTrimDialog dialog(frames.path(), 3, 10);
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(test::waitExposed(&dialog));
     QTRY_VERIFY_WITH_TIMEOUT(stackIndex(&dialog) > stackIndex(pin) && stackIndex(pin) >= 0, 20000);
     dialog.reject();
 }
@@ -425,17 +426,18 @@ void TestPins::clickThroughGoesUnderLaterPins()
     PinWindow* newer = m_manager->createPinAt(pattern(200, 200), QPoint(480, 480));
     PinWindow* newest = m_manager->createPinAt(pattern(200, 200), QPoint(560, 560));
     for (PinWindow* p : {earliest, older, newer, newest})
-        QVERIFY(QTest::qWaitForWindowExposed(p));
-    QTRY_VERIFY(stackIndex(newest) > stackIndex(newer) && stackIndex(newer) > stackIndex(older) &&
-                stackIndex(older) > stackIndex(earliest) && stackIndex(earliest) >= 0);
+        QVERIFY(test::waitExposed(p));
+    QTRY_VERIFY_WITH_TIMEOUT(stackIndex(newest) > stackIndex(newer) && stackIndex(newer) > stackIndex(older)
+                                 && stackIndex(older) > stackIndex(earliest) && stackIndex(earliest) >= 0,
+                             test::windowWaitMs());
     // Clicked where it shows, as for its menu: the window manager raises it.
     xdotool({QStringLiteral("mousemove"), QStringLiteral("360"), QStringLiteral("360")});
     xdotool({QStringLiteral("click"), QStringLiteral("1")});
-    QTRY_VERIFY(stackIndex(older) > stackIndex(newest));
+    QTRY_VERIFY_WITH_TIMEOUT(stackIndex(older) > stackIndex(newest), test::windowWaitMs());
 
     older->setClickThrough(true);
-    QTRY_VERIFY2(stackIndex(newer) > stackIndex(older) && stackIndex(newest) > stackIndex(newer),
-                 "the click-through pin covers pins made after it");
+    QTRY_VERIFY2_WITH_TIMEOUT(stackIndex(newer) > stackIndex(older) && stackIndex(newest) > stackIndex(newer),
+                              "the click-through pin covers pins made after it", test::windowWaitMs());
     QVERIFY(stackIndex(older) > stackIndex(earliest));
     older->setClickThrough(false);
     for (PinWindow* p : {earliest, older, newer, newest})
@@ -445,7 +447,7 @@ void TestPins::clickThroughGoesUnderLaterPins()
 void TestPins::toolbarGoesWhenCoveredOrLeft()
 {
     PinWindow* pin = m_manager->createPinAt(pattern(240, 120), QPoint(600, 400));
-    QVERIFY(QTest::qWaitForWindowExposed(pin));
+    QVERIFY(test::waitExposed(pin));
     PinToolbar* bar = pin->toolbar();
     QCursor::setPos(pin->frameGeometry().center());
     QTRY_VERIFY(bar->isVisible());
@@ -463,7 +465,7 @@ void TestPins::toolbarGoesWhenCoveredOrLeft()
     QCursor::setPos(pin->frameGeometry().center());
     QTRY_VERIFY(bar->isVisible());
     QCursor::setPos(bar->frameGeometry().center());
-    QTRY_VERIFY(bar->underMouse());
+    QTRY_VERIFY_WITH_TIMEOUT(bar->underMouse(), test::windowWaitMs());
     QVERIFY(bar->isVisible());
     QCursor::setPos(50, 50);
     QTRY_VERIFY(!bar->isVisible());
@@ -486,7 +488,7 @@ void TestPins::cornerDrag()
     QFETCH(QPoint, delta);
     QFETCH(int, contentWidth);
     PinWindow* pin = m_manager->createPinAt(pattern(200, 100), QPoint(600, 400));
-    QVERIFY(QTest::qWaitForWindowExposed(pin));
+    QVERIFY(test::waitExposed(pin));
     const QRect start = pin->frameGeometry();
     const QRect c = pin->contentRect();
     QPoint local;
@@ -642,7 +644,7 @@ void TestPins::idleWindowGivesBackItsBuffer()
             .toImage()
             .convertToFormat(QImage::Format_RGB32);
     };
-    QTRY_COMPARE(onScreen(), painted);
+    QTRY_COMPARE_WITH_TIMEOUT(onScreen(), painted, test::windowWaitMs());
 
     QTRY_VERIFY(pin->releaseUnpackedPicture());
     const QBackingStore* store = pin->backingStore();
@@ -659,7 +661,7 @@ void TestPins::idleWindowGivesBackItsBuffer()
     XSetWindowBackground(dpy, pin->winId(), 0xff00ff);
     XClearArea(dpy, pin->winId(), 0, 0, 0, 0, True);
     XFlush(dpy);
-    QTRY_COMPARE(onScreen(), painted);
+    QTRY_COMPARE_WITH_TIMEOUT(onScreen(), painted, test::windowWaitMs());
     QCOMPARE(store->size(), pin->size());
     QCOMPARE(pin->pixmap().toImage(), given.toImage());
 }
@@ -723,7 +725,7 @@ void TestPins::doubleClickAction()
     ConfigManager::instance().setPinDoubleClickAction(action);
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     PinWindow* pin = m_manager->createPin(pattern(120, 80));
-    QVERIFY(QTest::qWaitForWindowExposed(pin));
+    QVERIFY(test::waitExposed(pin));
     QPointer<PinWindow> guard(pin);
     QSignalSpy edit(m_manager.get(), &PinManager::editPinRequested);
     QTest::mouseDClick(pin, Qt::LeftButton, Qt::NoModifier, QPoint(60, 40));
@@ -805,7 +807,7 @@ void TestPins::contextMenuAndToolbar()
 void TestPins::toolbarFollowsHover()
 {
     PinWindow* pin = m_manager->createPinAt(pattern(240, 120), QPoint(700, 500));
-    QVERIFY(QTest::qWaitForWindowExposed(pin));
+    QVERIFY(test::waitExposed(pin));
     QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), pin->mapToGlobal(QPointF(10, 10)));
     QApplication::sendEvent(pin, &enter);
     QVERIFY(pin->isHovered());
@@ -955,21 +957,21 @@ void TestPins::focusCycles()
     PinWindow* a = m_manager->createPinAt(pattern(50, 50), QPoint(100, 100));
     PinWindow* b = m_manager->createPinAt(pattern(50, 50), QPoint(300, 100));
     PinWindow* c = m_manager->createPinAt(pattern(50, 50), QPoint(500, 100));
-    QVERIFY(QTest::qWaitForWindowExposed(c));
+    QVERIFY(test::waitExposed(c));
     c->activateWindow();
     c->setFocus();
-    QTRY_VERIFY(c->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(c->hasFocus(), test::windowWaitMs());
     QTest::keyClick(c, Qt::Key_Tab);
-    QTRY_VERIFY(a->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(a->hasFocus(), test::windowWaitMs());
     QTest::keyClick(a, Qt::Key_Backtab, Qt::ShiftModifier);
-    QTRY_VERIFY(c->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(c->hasFocus(), test::windowWaitMs());
     QTest::keyClick(c, Qt::Key_Tab, Qt::ShiftModifier);
-    QTRY_VERIFY(b->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(b->hasFocus(), test::windowWaitMs());
     // The window manager's answers to the three switches above may still be on
     // their way on a busy machine: b is to be the active window for a while.
-    QVERIFY(QTest::qWaitForWindowActive(b));
+    QVERIFY(test::waitActive(b));
     QTest::qWait(200);
-    QTRY_VERIFY(b->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(b->hasFocus(), test::windowWaitMs());
     ConfigManager::instance().setPinTabSwitchFocus(false);
     QTest::keyClick(b, Qt::Key_Tab);
     QTest::qWait(200);
@@ -979,7 +981,7 @@ void TestPins::focusCycles()
     c->close();
     QTest::qWait(1);
     QTest::keyClick(b, Qt::Key_Tab);  // the only pin focuses itself again
-    QTRY_VERIFY(b->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(b->hasFocus(), test::windowWaitMs());
 }
 
 void TestPins::listPinsAndCoalescedSignal()

@@ -20,6 +20,7 @@
 #include "tests/pins/pinstest.h"
 #include "tests/support/testenv.h"
 #include "tests/support/trayhost.h"
+#include "tests/support/windowwait.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -136,7 +137,7 @@ private Q_SLOTS:
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         PinWindow* pin = m_pins->createPinAt(QPixmap::fromImage(picture(900, 700)),
                                              screen.center() - QPoint(450, 350));
-        QVERIFY(QTest::qWaitForWindowExposed(pin));
+        QVERIFY(test::waitExposed(pin));
         pin->activateWindow();
         QTRY_VERIFY_WITH_TIMEOUT(pin->isActiveWindow(), 20000);
         const auto stackIndex = [](const QWidget* w) {

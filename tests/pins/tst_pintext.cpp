@@ -16,6 +16,7 @@
 #include "tests/ocr/aitestprofile.h"
 #include "tests/ocr/ocrtestenv.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 #include "ui/toastnotification.h"
 
 #include <QApplication>
@@ -146,7 +147,7 @@ class TestPinText : public QObject {
         m_pin = pin;
         pin->move(300, 300);
         pin->show();
-        if (!QTest::qWaitForWindowExposed(pin))
+        if (!test::waitExposed(pin))
             return nullptr;
         return pin;
     }
@@ -368,9 +369,9 @@ private Q_SLOTS:
         QTest::mouseMove(pin, from + QPoint(30, 5));
         QTest::mouseRelease(pin, Qt::LeftButton, mods, from + QPoint(30, 5));
         if (selects) {
-            QTRY_COMPARE(pin->pos(), before);
+            QTRY_COMPARE_WITH_TIMEOUT(pin->pos(), before, test::windowWaitMs());
         } else {
-            QTRY_COMPARE(pin->pos(), before + QPoint(30, 5));
+            QTRY_COMPARE_WITH_TIMEOUT(pin->pos(), before + QPoint(30, 5), test::windowWaitMs());
             QVERIFY(pin->textSelection().isNull());
         }
     }
@@ -482,7 +483,7 @@ private Q_SLOTS:
         QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(100, 10));
         QTest::mouseMove(bar, QPoint(140, 30));
         QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(140, 30));
-        QTRY_COMPARE(dlg->pos(), at + QPoint(40, 20));
+        QTRY_COMPARE_WITH_TIMEOUT(dlg->pos(), at + QPoint(40, 20), test::windowWaitMs());
         QPointer<QDialog> guard(dlg);
         dlg->findChild<QToolButton*>(QStringLiteral("ResClose"))->click();
         QTRY_VERIFY(guard.isNull());

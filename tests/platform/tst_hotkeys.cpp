@@ -1,9 +1,11 @@
 // The global hotkey table and its registration: the fixed rows in their order,
 // the workflow rows with their ids and labels, and this platform's refusal of
-// every registration, named one text per row; the dispatch of every pressed id.
+// every registration, named one text per row; the dispatch of every pressed id;
+// how a key typed with Shift is written.
 #include "core/configmanager.h"
 #include "platform/hotkeyservice.h"
 #include "platform/hotkeytable.h"
+#include "platform/keylevel.h"
 #include "tests/support/testenv.h"
 
 using namespace tessary;
@@ -175,6 +177,41 @@ private Q_SLOTS:
         log.clear();
         QCOMPARE(dispatchHotkey(id, HotkeyActions{}), false);
         QVERIFY(log.isEmpty());
+    }
+
+    // A symbol typed with Shift is written as its key with Shift, as the
+    // keyboard of the session (the US layout) has it; anything else is left
+    // as it is. A key press's own key code, when there is one, decides.
+    void unshifted_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<int>("keycode");  // 0: none, as for a stored setting
+        QTest::addColumn<QString>("written");
+        QTest::newRow("ctrl shift !") << "Ctrl+Shift+!" << 0 << "Ctrl+Shift+1";
+        QTest::newRow("ctrl shift @") << "Ctrl+Shift+@" << 0 << "Ctrl+Shift+2";
+        QTest::newRow("ctrl shift +") << "Ctrl+Shift++" << 0 << "Ctrl+Shift+=";
+        QTest::newRow("shift ?") << "Shift+?" << 0 << "Shift+/";
+        QTest::newRow("alt shift ~") << "Alt+Shift+~" << 0 << "Alt+Shift+`";
+        QTest::newRow("the key press's key") << "Ctrl+Shift+!" << 10 << "Ctrl+Shift+1";
+        QTest::newRow("two chords") << "Ctrl+Shift+!, Ctrl+Shift+@" << 0 << "Ctrl+Shift+1, Ctrl+Shift+2";
+        QTest::newRow("already the key") << "Ctrl+Shift+1" << 0 << "Ctrl+Shift+1";
+        QTest::newRow("letter") << "Ctrl+Shift+K" << 0 << "Ctrl+Shift+K";
+        QTest::newRow("no shift") << "Ctrl+!" << 0 << "Ctrl+!";
+        QTest::newRow("function key") << "Ctrl+Shift+F5" << 0 << "Ctrl+Shift+F5";
+        QTest::newRow("none") << "" << 0 << "";
+    }
+    void unshifted()
+    {
+        QFETCH(QString, keys);
+        QFETCH(int, keycode);
+        QFETCH(QString, written);
+        const QKeySequence seq = QKeySequence::fromString(keys, QKeySequence::PortableText);
+        QCOMPARE(seq.toString(QKeySequence::PortableText), keys);
+        if (keycode)
+            QCOMPARE(keylevel::unshifted(seq[0], quint32(keycode)).toCombined(),
+                     QKeySequence::fromString(written, QKeySequence::PortableText)[0].toCombined());
+        else
+            QCOMPARE(keylevel::unshifted(seq).toString(QKeySequence::PortableText), written);
     }
 
     void everyRowOfTheTableHasItsAction()

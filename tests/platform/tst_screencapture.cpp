@@ -6,6 +6,7 @@
 #include "platform/x11shmgrab.h"
 #include "tests/platform/platformtest.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 
 #include <QDir>
 #include <QFile>
@@ -112,7 +113,7 @@ void TestScreenCapture::initTestCase()
     m_pattern->setWindowTitle("capture-pattern");
     m_pattern->setGeometry(40, 60, 500, 320);
     m_pattern->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_pattern));
+    QVERIFY(test::waitExposed(m_pattern));
 }
 
 void TestScreenCapture::cleanupTestCase()
@@ -210,7 +211,7 @@ void TestScreenCapture::twoMonitors()
     for (int i : {1, 0}) {
         const QRect g = shared[i].geometry;
         QCursor::setPos(g.center());
-        QTRY_VERIFY(g.contains(QCursor::pos()));
+        QTRY_VERIFY_WITH_TIMEOUT(g.contains(QCursor::pos()), test::windowWaitMs());
         const QImage full = rgb(ScreenCaptureService::instance().captureFullScreen());
         QVERIFY(difference(full, rgb(shared[i].pixmap)).isEmpty());
         const QImage direct = ScreenCaptureService::captureFullScreenWithoutGui().convertToFormat(QImage::Format_ARGB32);

@@ -15,6 +15,7 @@
 #include "tests/recording/recordingtest.h"
 #include "tests/support/apphost.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -476,8 +477,8 @@ private Q_SLOTS:
         small.move(300, 300);
         narrow.show();
         small.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&narrow));
-        QVERIFY(QTest::qWaitForWindowExposed(&small));
+        QVERIFY(test::waitExposed(&narrow));
+        QVERIFY(test::waitExposed(&small));
         QTest::qWait(300);
 
         ConfigManager::instance().setRecordingScope(QStringLiteral("window"));

@@ -9,6 +9,7 @@
 #include "tests/platform/platformtest.h"
 #include "tests/support/apphost.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 
 #include <QFile>
 #include <QLabel>
@@ -254,10 +255,10 @@ private Q_SLOTS:
         const QRect region(500, 300, 400, 300);
         target.setGeometry(region);
         target.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&target));
+        QVERIFY(test::waitExposed(&target));
         RecordingFrame frame;
         frame.showOnRegion(region);
-        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        QVERIFY(test::waitExposed(&frame));
         QTest::qWait(300);
 
         const QPoint inside = region.center();

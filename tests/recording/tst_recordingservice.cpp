@@ -11,6 +11,7 @@
 #include "tests/recording/recordingtest.h"
 #include "tests/support/smalltmpfs.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -1138,7 +1139,7 @@ void TestRecordingService::realDesktopRecording()
     mover.setPalette(pal);
     mover.setGeometry(1300, 700, 100, 100);
     mover.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&mover));
+    QVERIFY(test::waitExposed(&mover));
     QTest::qWait(300);
 
     const QRect region(80, 80, 640, 440);

@@ -17,6 +17,7 @@
 #include "ui/switch.h"
 #include "tests/support/logcatcher.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -357,7 +358,7 @@ private slots:
         QSignalSpy monitor(&page, &RecordPanel::inputMonitorRequested);
         page.setAudioSupported(false);
         page.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QVERIFY(test::waitExposed(&page));
 
         // No sources, meter or gain on offer: one muted "无声" and the reason.
         QVERIFY(!comboByAccessible(&page, QStringLiteral("录制音频来源"))->isVisibleTo(&page));
@@ -396,7 +397,7 @@ private slots:
         QVERIFY(o.showClicks && o.showKeys);
         page.setInputEffectsSupported(false);
         page.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QVERIFY(test::waitExposed(&page));
         for (const char* name : {"点击波纹", "按键可视化"}) {
             ui::Switch* sw = switchByAccessible(&page, QString::fromUtf8(name));
             QVERIFY(sw);
@@ -593,7 +594,7 @@ private slots:
         QSignalSpy spy(page, &RecordPanel::inputMonitorRequested);
         test::g_messages.clear();
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(test::waitExposed(&window));
         QCOMPARE(spy.count(), 1);
         QCOMPARE(spy.at(0).at(0).toBool(), true);
         QCOMPARE(spy.at(0).at(1).toBool(), true);
@@ -619,7 +620,7 @@ private slots:
 
         // Minimising turns the test off within one poll, restoring turns it on.
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(test::waitExposed(&window));
         QCOMPARE(spy.count(), 5);
         window.showMinimized();
         QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 6, 2500);
@@ -638,7 +639,7 @@ private slots:
         page.setOptions(o);
         QSignalSpy spy(&page, &RecordPanel::inputMonitorRequested);
         page.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QVERIFY(test::waitExposed(&page));
         QTest::qWait(50);
         QCOMPARE(spy.count(), 0);
     }
@@ -871,7 +872,7 @@ private slots:
             page.setOutputDir(QDir::homePath() + QStringLiteral("/Pictures/Tessary/Recordings"));
             page.refreshTheme();
             page.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&page));
+            QVERIFY(test::waitExposed(&page));
             int n = 0;
             page.walkAllVisualStates([&](const QString& state) {
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

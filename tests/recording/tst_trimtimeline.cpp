@@ -10,6 +10,7 @@
 #include "tests/recording/frameranges.h"
 #include "tests/support/apphost.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 
 #include <QDir>
 #include <QImage>
@@ -461,7 +462,7 @@ private Q_SLOTS:
         dialog.playback()->setPlaying(false);
         // The preview shows frame 0 once laid out.
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(test::waitExposed(&dialog));
         QTRY_VERIFY(!dialog.findChild<QLabel*>(QStringLiteral("TrimPreview"))->pixmap().isNull());
         QVERIFY(RecordingTrimDialog::buildStyle().contains(QStringLiteral("#TrimPreview{background:#17140f;")));
     }

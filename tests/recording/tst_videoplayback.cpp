@@ -11,6 +11,7 @@
 #include "tests/recording/gifpeers.h"
 #include "tests/support/apphost.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -316,7 +317,7 @@ private Q_SLOTS:
         QCOMPARE(player->seekSlider()->maximum(), 24);
         QCOMPARE(player->timeLabel()->text(), QStringLiteral("00:00 / 00:02"));
         player->show();
-        QVERIFY(QTest::qWaitForWindowExposed(player));
+        QVERIFY(test::waitExposed(player));
 
         player->playback()->seekTo(20);
         QCOMPARE(player->timeLabel()->text(), QStringLiteral("00:02 / 00:02"));
@@ -344,9 +345,9 @@ private Q_SLOTS:
         QTest::mouseDClick(player, Qt::LeftButton, {}, QPoint(20, 20));
         QVERIFY(!player->isMaximized());
         QTest::mouseDClick(player, Qt::LeftButton, {}, player->videoArea().center());
-        QTRY_VERIFY(player->isMaximized());
+        QTRY_VERIFY_WITH_TIMEOUT(player->isMaximized(), test::windowWaitMs());
         QTest::mouseDClick(player, Qt::LeftButton, {}, player->videoArea().center());
-        QTRY_VERIFY(!player->isMaximized());
+        QTRY_VERIFY_WITH_TIMEOUT(!player->isMaximized(), test::windowWaitMs());
 
         // A clip that cannot be shown keeps the old one.
         QVERIFY(!player->setSource(dir.path() + QStringLiteral("/nothing"), 10));
@@ -382,8 +383,8 @@ private Q_SLOTS:
         QVERIFY(player.setSource(dir.path(), 10));
         player.resize(560, 400);
         player.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&player));
-        QTRY_COMPARE(player.width(), 560);
+        QVERIFY(test::waitExposed(&player));
+        QTRY_COMPARE_WITH_TIMEOUT(player.width(), 560, test::windowWaitMs());
         const int hint = player.controlBar()->sizeHint().width();
         QCOMPARE(player.controlBar()->width(), std::min(std::max(hint, 512), 536));
         QCOMPARE(player.controlBar()->y() + player.controlBar()->height(), player.height() - 8);

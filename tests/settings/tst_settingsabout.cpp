@@ -19,6 +19,7 @@
 #include "tests/settings/settingstest.h"
 #include "tests/support/apptest.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
@@ -124,7 +125,7 @@ private Q_SLOTS:
                  QStringLiteral("共 %1 个第三方组件 · 许可证类型见上表").arg(comps.size()));
         // The probe asks the stand-in on PATH.
         auto* gifski = named<QLabel>(&p, QStringLiteral("dep-version-gifski"));
-        QTRY_COMPARE(gifski->text(), QStringLiteral("1.7.1"));
+        QTRY_COMPARE_WITH_TIMEOUT(gifski->text(), QStringLiteral("1.7.1"), test::windowWaitMs());
         QCOMPARE(AboutTab::components().last().sourceUrl, LicenseNotices::gifskiSourceUrl(QStringLiteral("1.7.1")));
         QCOMPARE(named<QLabel>(&p, QStringLiteral("dep-version-Lucide"))->text(), QStringLiteral("—"));
     }

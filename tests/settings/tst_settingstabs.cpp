@@ -24,6 +24,7 @@
 #include "tests/settings/settingstest.h"
 #include "tests/support/apptest.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -185,7 +186,7 @@ private Q_SLOTS:
         auto* limit = named<QSpinBox>(&p, QStringLiteral("pin-restore-limit"));
         QCOMPARE(arm->currentData().toInt(), 300);
         p.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&p));
+        QVERIFY(test::waitExposed(&p));
         limit->setValue(42);  // edited, not applied
         p.hide();
         c.setMcpAutomationArmDefaultSecs(1800);  // the MCP page
@@ -200,7 +201,7 @@ private Q_SLOTS:
         c.setPinRestoreLimit(8);
         limit->setValue(30);
         p.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&p));
+        QVERIFY(test::waitExposed(&p));
         QCOMPARE(arm->currentData().toInt(), 900);
         QCOMPARE(limit->value(), 30);
         QVERIFY(named<ui::Switch>(&p, QStringLiteral("ai-responses"))->isChecked());

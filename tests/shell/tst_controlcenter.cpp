@@ -8,6 +8,7 @@
 #include "core/displayformats.h"
 #include "shell/controlcenter.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 #include "ui/banner.h"
 #include "ui/button.h"
 #include "ui/controlid.h"
@@ -669,7 +670,7 @@ private Q_SLOTS:
         QPointer<ControlCenter> guard(&hub);
         hub.setCloseAction(action);
         hub.bringToFront();
-        QVERIFY(QTest::qWaitForWindowExposed(&hub));
+        QVERIFY(test::waitExposed(&hub));
         QSignalSpy quit(&hub, &ControlCenter::quitRequested);
         bool boxSeen = false;
         if (answer != QLatin1String("-"))
@@ -723,7 +724,7 @@ private Q_SLOTS:
     {
         ControlCenter& hub = *m_hub;
         hub.bringToFront();
-        QVERIFY(QTest::qWaitForWindowExposed(&hub));
+        QVERIFY(test::waitExposed(&hub));
         const QSize first = hub.size();
         QCOMPARE(first, ControlCenter::initialWindowSize(hub.screen()));
 
@@ -742,13 +743,13 @@ private Q_SLOTS:
         content->setMinimumWidth(viewport + 300);
         hub.showPage(Page::Record);
         const int expected = std::min(first.width() + 300, hub.screen()->availableGeometry().width());
-        QTRY_COMPARE(hub.width(), expected);
+        QTRY_COMPARE_WITH_TIMEOUT(hub.width(), expected, test::windowWaitMs());
         QCOMPARE(hub.height(), first.height());
 
         // After the user shrinks it by hand, page changes no longer grow it.
         const QSize grown = hub.size();
         hub.resize(grown.width() - 200, grown.height());
-        QTRY_COMPARE(hub.width(), grown.width() - 200);
+        QTRY_COMPARE_WITH_TIMEOUT(hub.width(), grown.width() - 200, test::windowWaitMs());
         content->setMinimumWidth(content->minimumWidth() + 100);
         hub.showPage(Page::Start);
         hub.showPage(Page::Record);
@@ -757,10 +758,10 @@ private Q_SLOTS:
 
         // Made at least as large again, growing resumes.
         hub.resize(grown);
-        QTRY_COMPARE(hub.size(), grown);
+        QTRY_COMPARE_WITH_TIMEOUT(hub.size(), grown, test::windowWaitMs());
         hub.showPage(Page::Record);
         const int again = std::min(grown.width() + 100 + 200, hub.screen()->availableGeometry().width());
-        QTRY_VERIFY(hub.width() > grown.width());
+        QTRY_VERIFY_WITH_TIMEOUT(hub.width() > grown.width(), test::windowWaitMs());
         QVERIFY(hub.width() <= again);
         // It never shrinks by itself.
         content->setMinimumWidth(10);
@@ -874,7 +875,7 @@ private Q_SLOTS:
         // Run once as it is and once under QT_SCALE_FACTOR=2 (a CTest entry of its own).
         ControlCenter& hub = *m_hub;
         hub.bringToFront();
-        QVERIFY(QTest::qWaitForWindowExposed(&hub));
+        QVERIFY(test::waitExposed(&hub));
         ConfigManager::instance().setTheme(QStringLiteral("dark"));
         const qreal ratio = hub.devicePixelRatioF();
         const bool doubled = qgetenv("QT_SCALE_FACTOR") == "2";
@@ -972,7 +973,7 @@ private Q_SLOTS:
         ControlCenter& hub = *m_hub;
         hub.bringToFront();
         // A late activation of the hub closes a menu already open.
-        QVERIFY(QTest::qWaitForWindowActive(&hub));
+        QVERIFY(test::waitActive(&hub));
         QPushButton* card = byControlId(&hub, QStringLiteral("hub-capture-delayed"));
         QSignalSpy delayed(&hub, &ControlCenter::captureDelayedRequested);
         QStringList entries;
@@ -1122,7 +1123,7 @@ private Q_SLOTS:
     {
         ControlCenter& hub = *m_hub;
         hub.bringToFront();
-        QVERIFY(QTest::qWaitForWindowExposed(&hub));
+        QVERIFY(test::waitExposed(&hub));
         QList<ControlCenter::RecentItem> items = recentItems(2, QStringLiteral("/tmp/a b.png"));
         items[1].path.clear();
         hub.setRecentItems(items);
@@ -1332,7 +1333,7 @@ private Q_SLOTS:
         // Pages with and without head actions: the page does not jump.
         ControlCenter& hub = *m_hub;
         hub.bringToFront();
-        QVERIFY(QTest::qWaitForWindowExposed(&hub));
+        QVERIFY(test::waitExposed(&hub));
         QWidget* head = hub.findChild<QWidget*>(QStringLiteral("HubHead"));
         QSet<int> heights;
         for (const ControlCenter::NavSpec& spec : ControlCenter::navSpecs()) {

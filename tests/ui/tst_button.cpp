@@ -5,6 +5,7 @@
 // one, before a shortcut of its window; a line edit's clear button has a name,
 // and so has a text field the code left unnamed.
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 #include "tests/ui/kitfixture.h"
 #include "ui/button.h"
 #include "ui/kbd.h"
@@ -221,7 +222,7 @@ void TestButton::unchangedValuesDoNotRestyle()
 {
     Button b;
     b.show();  // style changes are announced to polished widgets
-    QVERIFY(QTest::qWaitForWindowExposed(&b));
+    QVERIFY(test::waitExposed(&b));
     SheetWatcher watcher;
     b.installEventFilter(&watcher);
     b.setVariant(Button::Variant::Default);
@@ -244,7 +245,7 @@ void TestButton::ghostKeepsItsBorder()
 {
     Button b(QStringLiteral("幽灵"), Button::Variant::Ghost);
     b.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&b));
+    QVERIFY(test::waitExposed(&b));
     const QSize before = b.sizeHint();
     b.setAttribute(Qt::WA_UnderMouse, true);
     b.update();
@@ -292,7 +293,7 @@ void TestButton::chipIsPainted()
     b.setSizeVariant(Button::SizeVariant(size));
     b.setKbd(QStringLiteral("F6"));
     b.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&b));
+    QVERIFY(test::waitExposed(&b));
     const QImage img = test::render(&b);
     const QSize chip = ui::Kbd::chipSize(QStringLiteral("F6"));
     const QRect r(b.width() - inset - chip.width(), (b.height() - chip.height()) / 2, chip.width(), chip.height());
@@ -358,16 +359,16 @@ void TestButton::enterPressesTheFocusedButton()
     auto* shortcut = new QShortcut(QKeySequence(Qt::Key_Return), &window);
     connect(shortcut, &QShortcut::activated, &window, [&] { ++shortcutFired; });
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(test::waitExposed(&window));
     window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(test::waitActive(&window));
 
     QAbstractButton* target = kind == QLatin1String("kit")    ? static_cast<QAbstractButton*>(kit)
                               : kind == QLatin1String("push") ? static_cast<QAbstractButton*>(push)
                               : kind == QLatin1String("tool") ? static_cast<QAbstractButton*>(tool)
                                                               : static_cast<QAbstractButton*>(check);
     target->setFocus();
-    QTRY_VERIFY(target->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(target->hasFocus(), test::windowWaitMs());
     QSignalSpy clicked(target, &QAbstractButton::clicked);
     QTest::keyClick(window.windowHandle(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     if (pressed) {
@@ -397,7 +398,7 @@ void TestButton::clearButtonHasAName()
     search->setClearButtonEnabled(true);
     row->addWidget(search);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(test::waitExposed(&window));
     QStringList names;
     for (QToolButton* b : search->findChildren<QToolButton*>())
         names << b->accessibleName();
@@ -426,7 +427,7 @@ void TestButton::unnamedFieldsTakeTheirPlaceholder()
                        static_cast<QWidget*>(combo)})
         row->addWidget(w);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(test::waitExposed(&window));
     QCOMPARE(plain->accessibleName(), QStringLiteral("按名称搜索"));
     QCOMPARE(named->accessibleName(), QStringLiteral("文件名"));
     QCOMPARE(text->accessibleName(), QStringLiteral("问点什么"));

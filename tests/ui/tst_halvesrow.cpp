@@ -3,6 +3,7 @@
 // second under the first where it was asked to go, every button as wide as
 // its text and the line allowed down to the wider group.
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 #include "ui/halvesrow.h"
 
 #include <QHBoxLayout>
@@ -47,12 +48,12 @@ void TestHalvesRow::wrapsWhenNarrow()
     auto* save = new QPushButton(QStringLiteral("Save all the changes made here"));
     row.secondRow->addWidget(save);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(test::waitExposed(&window));
     const int narrowest = window.minimumSizeHint().width();
     // Narrower than the two groups side by side, yet as wide as the wider one.
     QVERIFY(narrowest < row.first->sizeHint().width() + 8 + row.second->sizeHint().width());
     window.resize(width > 0 ? width : narrowest, 200);
-    QTRY_COMPARE(window.width(), width > 0 ? width : narrowest);
+    QTRY_COMPARE_WITH_TIMEOUT(window.width(), width > 0 ? width : narrowest, test::windowWaitMs());
     QTRY_VERIFY(line->width() >= row.first->width());
     QCoreApplication::processEvents();
     for (QPushButton* b : buttons + QList<QPushButton*>{save}) {

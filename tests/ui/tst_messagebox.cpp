@@ -3,6 +3,7 @@
 #include "core/application.h"
 #include "core/configmanager.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 #include "ui/messagebox.h"
 
 #include <QLabel>
@@ -226,7 +227,7 @@ void TestMessageBox::dragByTitleBarOnly()
                           QStringLiteral("body text"));
     box.move(200, 200);
     box.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QVERIFY(test::waitExposed(&box));
     const QPoint start = box.pos();
 
     // From the message area: no move.
@@ -238,7 +239,7 @@ void TestMessageBox::dragByTitleBarOnly()
     // From the title bar: follows the pointer.
     sendMouse(&box, QEvent::MouseButtonPress, QPoint(100, 10), Qt::LeftButton, Qt::LeftButton);
     sendMouse(&box, QEvent::MouseMove, QPoint(150, 40), Qt::NoButton, Qt::LeftButton);
-    QTRY_COMPARE(box.pos(), start + QPoint(50, 30));
+    QTRY_COMPARE_WITH_TIMEOUT(box.pos(), start + QPoint(50, 30), test::windowWaitMs());
     sendMouse(&box, QEvent::MouseButtonRelease, QPoint(150, 40), Qt::LeftButton, Qt::NoButton);
     const QPoint after = box.pos();
     // After the release, moves do nothing.
@@ -255,7 +256,7 @@ void TestMessageBox::restylesWhileOpen()
     TessaryMessageBox box(nullptr, TessaryMessageBox::Warning, QStringLiteral("t"),
                           QStringLiteral("body"));
     box.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QVERIFY(test::waitExposed(&box));
     QCOMPARE(box.styleSheet(), TessaryMessageBox::msgDarkQss());
     const QRgb darkCorner = box.grab().toImage().pixel(box.width() / 2, box.height() - 4);
     ConfigManager::instance().setTheme(QStringLiteral("light"));

@@ -3,6 +3,7 @@
 // and a note says so and where the action is reached instead. Keys of the
 // program's own windows stay keys.
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 #include "tests/ui/kitfixture.h"
 #include "ui/button.h"
 #include "ui/kbd.h"
@@ -189,7 +190,7 @@ private Q_SLOTS:
         QVERIFY(muted->toolTip().endsWith(QStringLiteral("点这一行")));
 
         menu.popup(QPoint(100, 100));
-        QVERIFY(QTest::qWaitForWindowExposed(&menu));
+        QVERIFY(test::waitExposed(&menu));
         const QImage shot = menu.grab().toImage();
         const QRect row = menu.actionGeometry(muted);
         // The key is neither drawn nor given room: the menu is as wide as

@@ -2,6 +2,7 @@
 // a one-line label that gets narrow shortens its text with "…" and keeps the
 // whole in its tip.
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 #include "ui/elidedlabel.h"
 #include "ui/plaintext.h"
 
@@ -23,7 +24,7 @@ void TestPlainText::elidedLabelShortensAndTells()
 {
     ui::ElidedLabel label;
     label.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&label));
+    QVERIFY(test::waitExposed(&label));
     const QString text = QStringLiteral("0/11 global hotkeys registered <b>(this desktop has none)</b>");
     label.setText(text);
     QCOMPARE(label.textFormat(), Qt::PlainText);

@@ -4,6 +4,7 @@
 // above every other stay-on-top window, opens above it.
 
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 #include "ui/stacking.h"
 #include "ui/toastnotification.h"
 
@@ -35,7 +36,7 @@ struct FullScreenOverlay {
     {
         window.setGeometry(QGuiApplication::primaryScreen()->geometry());
         window.show();
-        if (!QTest::qWaitForWindowExposed(&window))
+        if (!test::waitExposed(&window))
             return false;
         window.raise();
         window.activateWindow();
@@ -67,7 +68,7 @@ void TestStacking::fileDialogComesAbovePins()
     QWidget pin(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     pin.setGeometry(100, 100, 600, 400);
     pin.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&pin));
+    QVERIFY(test::waitExposed(&pin));
     // Focused, as a pin just clicked is. Each look at the stacking starts
     // xprop, which a slow machine (or a sanitized build) makes take long.
     pin.activateWindow();
@@ -118,7 +119,7 @@ void TestStacking::toastComesAboveFullScreenWindow()
     ToastNotification::notify(QStringLiteral("Tessary"), QStringLiteral("over the overlay"), 60000);
     QWidget* toast = shownToast();
     QVERIFY(toast);
-    QVERIFY(QTest::qWaitForWindowExposed(toast));
+    QVERIFY(test::waitExposed(toast));
     QTRY_VERIFY_WITH_TIMEOUT(stackIndex(toast) >= 0, 20000);
     QTRY_VERIFY2_WITH_TIMEOUT(stackIndex(toast) > stackIndex(&overlay.window), "the toast opened under the overlay",
                               20000);
@@ -130,7 +131,7 @@ void TestStacking::toastComesAboveFullScreenWindow()
     QWidget other;
     other.setGeometry(50, 50, 200, 100);
     other.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&other));
+    QVERIFY(test::waitExposed(&other));
     other.activateWindow();
     QTRY_VERIFY_WITH_TIMEOUT(other.isActiveWindow(), 20000);
     overlay.window.raise();

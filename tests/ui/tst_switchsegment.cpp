@@ -3,6 +3,7 @@
 // the focus ring; the segment's selection and signals, keys, icons following
 // the selection and the theme, and its style sheet.
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 #include "tests/ui/kitfixture.h"
 #include "ui/palette.h"
 #include "ui/switch.h"
@@ -182,7 +183,7 @@ void TestSwitchSegment::knobFollowsEveryWayOfSetting()
     QFETCH(QString, way);
     Switch s;
     s.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&s));
+    QVERIFY(test::waitExposed(&s));
     QSignalSpy toggled(&s, &Switch::toggled);
     const auto flip = [&](bool on) {
         if (way == QLatin1String("set")) {
@@ -224,10 +225,10 @@ void TestSwitchSegment::disabledAndFocus()
 
     Switch f;
     f.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    QVERIFY(test::waitExposed(&f));
     f.activateWindow();
     f.setFocus();
-    QTRY_VERIFY(f.hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(f.hasFocus(), test::windowWaitMs());
     const QImage ring = paint(f);
     const QImage plain = [] {
         Switch n;
@@ -274,7 +275,7 @@ void TestSwitchSegment::selection()
     QVERIFY(!seg.itemAt(0)->isChecked());
     // A user click goes the same way.
     seg.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&seg));
+    QVERIFY(test::waitExposed(&seg));
     QTest::mouseClick(seg.itemAt(1), Qt::LeftButton);
     QCOMPARE(seg.currentIndex(), 1);
     QCOMPARE(spy.size(), 2);

@@ -2,6 +2,7 @@
 // restore state followed through the desktop, dragging (by the window manager
 // and by hand), double-click maximise, and restyling on theme changes.
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 #include "tests/ui/kitfixture.h"
 #include "ui/iconfactory.h"
 #include "ui/palette.h"
@@ -101,7 +102,7 @@ void TestTitleBar::defaults()
     QCOMPARE(bar.buttons(), TitleBar::Buttons(TitleBar::Minimize | TitleBar::Maximize | TitleBar::Close));
     bar.resize(400, 40);
     bar.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+    QVERIFY(test::waitExposed(&bar));
     const auto buttons = captionButtons(&bar);
     QCOMPARE(buttons.size(), 3);
     const QStringList names{QStringLiteral("TvCaptionBtn"), QStringLiteral("TvCaptionBtn"),
@@ -190,7 +191,7 @@ void TestTitleBar::subtitleAndLeading()
     TitleBar bar;
     bar.resize(500, 40);
     bar.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+    QVERIFY(test::waitExposed(&bar));
     auto* sub = bar.findChild<QLabel*>(QStringLiteral("TvTitleBarSub"));
     QVERIFY(sub && !sub->isVisible());
     bar.setSubtitle(QStringLiteral("草稿"));
@@ -251,7 +252,7 @@ void TestTitleBar::restoreStateFollowsTheDesktop()
 {
     Window w;
     w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(test::waitExposed(&w));
     QPushButton* max = captionButtons(w.bar).at(1);
     QCOMPARE(max->toolTip(), QStringLiteral("最大化"));
     // Maximised by the window manager, not through the bar.
@@ -288,7 +289,7 @@ void TestTitleBar::dragAndMaximiseUnderTheWindowManager()
     Window w;
     w.move(200, 200);
     w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(test::waitExposed(&w));
     QTest::qWait(100);
     const QPoint before = w.frameGeometry().topLeft();
     const QPoint grip = w.bar->mapToGlobal(QPoint(120, 20));
@@ -304,7 +305,7 @@ void TestTitleBar::dragAndMaximiseUnderTheWindowManager()
         QTest::qWait(40);
     }
     QCOMPARE(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}), 0);
-    QTRY_COMPARE(w.frameGeometry().topLeft(), before + QPoint(150, 100));
+    QTRY_COMPARE_WITH_TIMEOUT(w.frameGeometry().topLeft(), before + QPoint(150, 100), test::windowWaitMs());
 
     // A real double click on the bar maximises through the owning window and back.
     const QPoint on = w.bar->mapToGlobal(QPoint(120, 20));
@@ -324,9 +325,9 @@ void TestTitleBar::dragAndMaximiseUnderTheWindowManager()
         return state.contains("_NET_WM_STATE_MAXIMIZED_HORZ");
     };
     QTRY_VERIFY2_WITH_TIMEOUT(wmState(), state.constData(), 15000);
-    QTRY_COMPARE(captionButtons(w.bar).at(1)->toolTip(), QStringLiteral("还原"));
+    QTRY_COMPARE_WITH_TIMEOUT(captionButtons(w.bar).at(1)->toolTip(), QStringLiteral("还原"), test::windowWaitMs());
     captionButtons(w.bar).at(1)->click();
-    QTRY_VERIFY(!w.isMaximized());
+    QTRY_VERIFY_WITH_TIMEOUT(!w.isMaximized(), test::windowWaitMs());
 }
 
 void TestTitleBar::restylesOnThemeChange()

@@ -11,6 +11,7 @@
 #include "core/configmanager.h"
 #include "tests/support/apphost.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 #include "ui/button.h"
 #include "ui/formrow.h"
 #include "ui/switch.h"
@@ -295,7 +296,7 @@ private Q_SLOTS:
         auto* picker = new ProviderPicker(&host);
         picker->setGeometry(10, 10, 200, 34);
         host.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QVERIFY(test::waitExposed(&host));
         picker->openPopup();
         const QStringList all = picker->visibleKeysForTesting();
         QVERIFY(all.size() > 10);
@@ -332,7 +333,7 @@ private Q_SLOTS:
         auto* picker = new ProviderPicker(&host);
         picker->setGeometry(0, 10, 600, 34);
         host.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QVERIFY(test::waitExposed(&host));
         picker->openPopup();
         const QRect popup = picker->popupForTesting()->geometry();
         QCOMPARE(popup.width(), 600);

@@ -10,6 +10,7 @@
 #include "tests/ai/aiserverfixture.h"
 #include "tests/ocr/aitestprofile.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 #include "ui/controlid.h"
 
 #include <QApplication>
@@ -115,8 +116,8 @@ private Q_SLOTS:
         QCOMPARE(flags & Qt::WindowType_Mask, Qt::Tool);
         QVERIFY(bubble->testAttribute(Qt::WA_DeleteOnClose));
         bubble->showNextTo(QPoint(200, 120));
-        QVERIFY(QTest::qWaitForWindowExposed(bubble));
-        QTRY_COMPARE(bubble->pos(), QPoint(200, 120));
+        QVERIFY(test::waitExposed(bubble));
+        QTRY_COMPARE_WITH_TIMEOUT(bubble->pos(), QPoint(200, 120), test::windowWaitMs());
         // The window manager keeps it above other windows (as openbox reports it).
         const auto wmState = [bubble] {
             QProcess xprop;
@@ -125,7 +126,8 @@ private Q_SLOTS:
             xprop.waitForFinished(5000);
             return QString::fromUtf8(xprop.readAllStandardOutput());
         };
-        QTRY_VERIFY2(wmState().contains(QStringLiteral("_NET_WM_STATE_ABOVE")), qPrintable(wmState()));
+        QTRY_VERIFY2_WITH_TIMEOUT(wmState().contains(QStringLiteral("_NET_WM_STATE_ABOVE")), qPrintable(wmState()),
+                                  test::windowWaitMs());
         auto* output = bubble->findChild<QTextEdit*>();
         QCOMPARE(output->placeholderText(), QStringLiteral("点击下方按钮开始 · Esc 关闭"));
         QVERIFY(output->isReadOnly());
@@ -221,7 +223,7 @@ private Q_SLOTS:
         scenario({{"name", "text"}, {"text", "held answer"}, {"hold_at_delta", 2}});
         QPointer<AiChatBubble> bubble = new AiChatBubble(picture());
         bubble->showNextTo(QPoint(100, 100));
-        QVERIFY(QTest::qWaitForWindowExposed(bubble));
+        QVERIFY(test::waitExposed(bubble));
         bubble->launchPreset(QStringLiteral("explain"));
         QTRY_VERIFY(bubble->outputTextForTesting().contains(QStringLiteral("held")));
         QTest::keyClick(bubble.data(), Qt::Key_Escape);
@@ -280,8 +282,8 @@ private Q_SLOTS:
     {
         auto* bubble = new AiChatBubble(picture());
         bubble->showNextTo(QPoint(300, 200));
-        QVERIFY(QTest::qWaitForWindowExposed(bubble));
-        QTRY_COMPARE(bubble->pos(), QPoint(300, 200));
+        QVERIFY(test::waitExposed(bubble));
+        QTRY_COMPARE_WITH_TIMEOUT(bubble->pos(), QPoint(300, 200), test::windowWaitMs());
         QLabel* title = bubble->findChild<QLabel*>(QStringLiteral("TitleLabel"));
         QPushButton* explain = buttonNamed(bubble, QStringLiteral("ai-bubble-explain"));
 
@@ -300,7 +302,7 @@ private Q_SLOTS:
         dragFrom(bubble->findChild<QTextEdit*>()->viewport(), QPoint(20, 20), QPoint(40, 30));
         QCOMPARE(bubble->pos(), QPoint(300, 200));
         dragFrom(title, QPoint(10, 5), QPoint(40, 30));
-        QTRY_COMPARE(bubble->pos(), QPoint(340, 230));
+        QTRY_COMPARE_WITH_TIMEOUT(bubble->pos(), QPoint(340, 230), test::windowWaitMs());
     }
 };
 

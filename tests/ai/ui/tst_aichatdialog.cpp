@@ -23,6 +23,7 @@
 #include "tests/support/accessiblenames.h"
 #include "tests/support/testbounds.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -145,7 +146,7 @@ private slots:
         m_dlg = new AiChatDialog;
         QCOMPARE(AiChatDialog::liveInstanceCount(), 1);
         m_dlg->openEmpty();
-        QVERIFY(QTest::qWaitForWindowExposed(m_dlg));
+        QVERIFY(test::waitExposed(m_dlg));
     }
 
     void init()
@@ -163,11 +164,11 @@ private slots:
         // during typing: the input card followed the focus until then, and
         // nothing of the window is called once it is half destroyed.
         m_dlg->present();
-        QVERIFY(QTest::qWaitForWindowActive(m_dlg));
+        QVERIFY(test::waitActive(m_dlg));
         m_dlg->inputField()->setFocus();
         auto* card = m_dlg->findChild<QFrame*>(QStringLiteral("InputCardFrame"));
         QVERIFY(card);
-        QTRY_VERIFY(card->property("focused").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(card->property("focused").toBool(), test::windowWaitMs());
         QTest::keyClicks(m_dlg->inputField(), QStringLiteral("half"));
         delete m_dlg;
         QCOMPARE(AiChatDialog::liveInstanceCount(), 0);
@@ -179,7 +180,7 @@ private slots:
     void everyControlNamedForPeople()
     {
         m_dlg->present();
-        QVERIFY(QTest::qWaitForWindowExposed(m_dlg));
+        QVERIFY(test::waitExposed(m_dlg));
         QStringList faults = test::accessibleNameFaults(m_dlg);
         QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("empty: ") + faults.join('\n')));
         scenario({{"name", "text"}, {"text", QStringLiteral("好的。")}});
@@ -560,7 +561,7 @@ private slots:
     {
         m_dlg->hide();
         m_dlg->present();
-        QVERIFY(QTest::qWaitForWindowExposed(m_dlg));
+        QVERIFY(test::waitExposed(m_dlg));
         const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
         const int w = std::max(1040, std::min(int(0.9 * avail.width()), 1330));
         const int h = std::max(680, std::min(int(0.9 * avail.height()), 830));
@@ -571,11 +572,11 @@ private slots:
         QVERIFY(!m_dlg->isVisible());
         QCOMPARE(AiChatDialog::liveInstanceCount(), 1);
         m_dlg->present();
-        QVERIFY(QTest::qWaitForWindowExposed(m_dlg));
+        QVERIFY(test::waitExposed(m_dlg));
         QTest::keyClick(m_dlg, Qt::Key_Escape);
         QVERIFY(!m_dlg->isVisible());
         m_dlg->present();
-        QVERIFY(QTest::qWaitForWindowExposed(m_dlg));
+        QVERIFY(test::waitExposed(m_dlg));
     }
 
     void embeddedFrame()
@@ -591,7 +592,7 @@ private slots:
         m_dlg->setParent(&host);
         host.show();
         m_dlg->show();
-        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QVERIFY(test::waitExposed(&host));
         QVERIFY(!m_dlg->titleBar()->isVisible());
         QCOMPARE(m_dlg->minimumSize(), QSize(0, 0));
         QTest::keyClick(m_dlg, Qt::Key_Escape);
@@ -605,7 +606,7 @@ private slots:
         QCOMPARE(head->parentWidget(), m_dlg->titleBar());
         QCOMPARE(m_dlg->minimumSize(), QSize(1040, 680));
         m_dlg->present();
-        QVERIFY(QTest::qWaitForWindowExposed(m_dlg));
+        QVERIFY(test::waitExposed(m_dlg));
         QVERIFY(m_dlg->titleBar()->isVisible());
     }
 

@@ -15,6 +15,7 @@
 #include "history/storageservice.h"
 #include "tests/ai/aiserverfixture.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -221,7 +222,7 @@ private slots:
         ConfigManager::instance().setAiProfileKey(p.id, QStringLiteral("sk-test-key"));
         m_dlg = new AiChatDialog;
         m_dlg->openEmpty();
-        QVERIFY(QTest::qWaitForWindowExposed(m_dlg));
+        QVERIFY(test::waitExposed(m_dlg));
     }
 
     void init()

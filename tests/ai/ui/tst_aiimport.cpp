@@ -12,6 +12,7 @@
 #include "platform/clipboardservice.h"
 #include "tests/support/apphost.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 #include "ui/button.h"
 #include "ui/controlid.h"
 
@@ -533,7 +534,7 @@ private Q_SLOTS:
             AiImportDialog d;
             d.show();
             paste(d, text);
-            QVERIFY(QTest::qWaitForWindowExposed(&d));
+            QVERIFY(test::waitExposed(&d));
             QTest::qWait(200);
             QVERIFY(d.grab().save(dir + "/import-" + theme + "-" + tag + ".png"));
         }

@@ -17,6 +17,7 @@
 #include "platform/clipboardservice.h"
 #include "tests/support/apphost.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 #include "ui/banner.h"
 #include "ui/button.h"
 #include "ui/pill.h"
@@ -332,12 +333,12 @@ private Q_SLOTS:
         dialog.show();
         // The focus goes to the address field once the dialog is active, which a
         // busy window manager makes it late.
-        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QVERIFY(test::waitActive(&dialog));
         const auto w = dialog.partsForTesting();
         w.picker->choose(aiprofile::kCustomPresetKey);
         QVERIFY(dialog.baseNeedVisible());
         QVERIFY(w.baseCaption->text().contains("*</span>"));
-        QTRY_VERIFY(w.base->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(w.base->hasFocus(), test::windowWaitMs());
         QVERIFY(!w.save->isEnabled() && !w.fetch->isEnabled() && !w.test->isEnabled());
         QCOMPARE(w.save->toolTip(), QString("先填接口地址"));
         QTest::keyClicks(w.base, m_host + "/ok/v1");
@@ -408,7 +409,7 @@ private Q_SLOTS:
         p.endpoint = base.startsWith('!') ? base.mid(1) : m_host + base;
         AiServiceDialog dialog(p, kKey, false);
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(test::waitExposed(&dialog));
         const auto w = dialog.partsForTesting();
         w.fetch->click();
         QTRY_VERIFY_WITH_TIMEOUT(!dialog.fetchRunning(), 25000);
@@ -553,7 +554,7 @@ private Q_SLOTS:
         QFETCH(QString, expect);
         AiServiceDialog dialog(customProfile(scenario, "gpt-4o"), kKey, false);
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(test::waitExposed(&dialog));
         const auto w = dialog.partsForTesting();
         w.test->click();
         QVERIFY(dialog.testRunning());
@@ -592,7 +593,7 @@ private Q_SLOTS:
         QFETCH(bool, editKey);
         AiServiceDialog dialog(customProfile("hold", "gpt-4o"), kKey, false);
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(test::waitExposed(&dialog));
         const auto w = dialog.partsForTesting();
         (fetch ? w.fetch : w.test)->click();
         QTRY_VERIFY_WITH_TIMEOUT(requests(QString()).size() >= 1, 5000);
@@ -617,7 +618,7 @@ private Q_SLOTS:
         p.model = "deepseek-chat";
         AiServiceDialog dialog(p, QString(), false);
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(test::waitExposed(&dialog));
         const auto w = dialog.partsForTesting();
         const QString before = w.limitBadge[0]->text();
         QTest::keyClicks(w.limitField[0], "64,000");
@@ -642,7 +643,7 @@ private Q_SLOTS:
         AiServicesCard card;
         card.resize(860, 400);
         card.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        QVERIFY(test::waitExposed(&card));
         QVERIFY(card.emptyStateVisible());
         QCOMPARE(card.rowCount(), 0);
         QVERIFY(card.subtitleForTesting().startsWith("密钥用系统凭据加密单独存放"));
@@ -706,7 +707,7 @@ private Q_SLOTS:
         AiServicesCard card;
         card.resize(860, 260);
         card.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        QVERIFY(test::waitExposed(&card));
         QCOMPARE(card.rowCount(), 2);
         grabIfAsked(card, "card-two-profiles");
         const QString rowA = card.rowTextForTesting(0);

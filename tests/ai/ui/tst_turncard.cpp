@@ -6,6 +6,7 @@
 // outside text shown literally.
 #include "ai/ui/turncard.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 
 #include "ui/iconfactory.h"
 
@@ -267,7 +268,7 @@ private slots:
         r.rounds.append(AiTurnRound{text, {}});
         card->setRecord(r);
         area.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        QVERIFY(test::waitExposed(&area));
         const QList<AnswerText*> pieces = card->answerPiecesForTesting();
         QVERIFY(pieces.size() > 30);
         QTRY_VERIFY(pieces.first()->isBuiltForTesting());
@@ -532,7 +533,7 @@ private slots:
         r.rounds.append(AiTurnRound{QStringLiteral("[go](https://example.com/x) and **more** text"), {}});
         card.setRecord(r);
         card.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        QVERIFY(test::waitExposed(&card));
         AnswerText* piece = card.answerPiecesForTesting().value(0);
         QVERIFY(piece);
         QTRY_VERIFY(piece->isBuiltForTesting());

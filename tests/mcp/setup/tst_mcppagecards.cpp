@@ -8,6 +8,7 @@
 #include "mcp/setup/mcppanel.h"
 #include "mcpsetuptest.h"
 #include "tests/support/testbounds.h"
+#include "tests/support/windowwait.h"
 
 #include "core/configmanager.h"
 #include "core/darkflag.h"
@@ -52,7 +53,7 @@ void pageShots(const QString& name)
         McpPanel page;
         page.resize(1180, 2300);
         page.show();
-        if (!QTest::qWaitForWindowExposed(&page))
+        if (!test::waitExposed(&page))
             qWarning("page not exposed; the picture may be blank");
         QTest::qWait(100);
         page.grab().save(QStringLiteral("%1/%2-%3.png").arg(dir, name, dark ? QStringLiteral("dark") : QStringLiteral("light")));
@@ -148,7 +149,7 @@ void TestMcpPageCards::clientCardsOverFixtures()
     McpPanel panel;
     panel.resize(1100, 900);
     panel.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QVERIFY(test::waitExposed(&panel));
     for (const char* key : {"claude-code", "claude-desktop", "codex", "cursor", "cline", "zed", "opencode"})
         QVERIFY2(card(panel, QString::fromLatin1(key)), key);
     QCOMPARE(stateOf(card(panel, QStringLiteral("claude-code"))), QStringLiteral("已接入 · 指向当前程序"));
@@ -282,7 +283,7 @@ void TestMcpPageCards::armingAndGates()
 
     McpPanel panel;
     panel.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QVERIFY(test::waitExposed(&panel));
     auto* state = panel.findChild<QWidget*>(QStringLiteral("McpAutomationCard"))->findChild<QLabel*>(QStringLiteral("McpState"));
     auto* countdown = panel.findChild<QLabel*>(QStringLiteral("McpCountdown"));
     auto* combo = panel.findChild<QComboBox*>(QStringLiteral("McpArmSecs"));
@@ -356,7 +357,7 @@ void TestMcpPageCards::armingAndGates()
     cfg.setMcpAutomationArmDefaultSecs(900);
     cfg.setMcpAutomationAlwaysAllow(true);
     panel.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QVERIFY(test::waitExposed(&panel));
     QCOMPARE(combo->currentData().toInt(), 900);
     QVERIFY(always->isChecked());
     QCOMPARE(countdown->text(), QStringLiteral("∞"));
@@ -379,7 +380,7 @@ void TestMcpPageCards::selfTestCard()
     mcpsetup::detail::setProgramPathOverride(QFileInfo(exe).absolutePath() + QStringLiteral("/tessary"));
     McpPanel panel;
     panel.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QVERIFY(test::waitExposed(&panel));
     // A client file that came while the page showed: checking again reads it.
     QDir(QFileInfo(mcpsetup::clineConfigPath()).absolutePath()).removeRecursively();
     panel.refreshClients();
@@ -440,7 +441,7 @@ void TestMcpPageCards::auditCard()
 
     McpPanel panel;
     panel.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QVERIFY(test::waitExposed(&panel));
     auto* table = panel.findChild<QTableWidget*>(QStringLiteral("McpAuditTable"));
     QCOMPARE(table->rowCount(), 3);
     QCOMPARE(table->item(0, 1)->text(), QStringLiteral("list_visible_windows"));

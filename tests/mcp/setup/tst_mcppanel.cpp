@@ -5,6 +5,7 @@
 #include "mcp/setup/mcpguidancedialog.h"
 #include "mcp/setup/mcppanel.h"
 #include "mcpsetuptest.h"
+#include "tests/support/windowwait.h"
 
 #include "core/displayformats.h"
 #include "core/pathdisplay.h"
@@ -124,7 +125,7 @@ void TestMcpPanel::freshPageStatusAndSummary()
     QSignalSpy summaries(&panel, &McpPanel::summaryChanged);
     panel.resize(1000, 800);
     panel.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QVERIFY(test::waitExposed(&panel));
     QVERIFY(!summaries.isEmpty());  // every show re-checks the clients and re-announces
     const QString summary = summaries.last().at(0).toString();
     QCOMPARE(summary, panel.summaryText());
@@ -158,7 +159,7 @@ void TestMcpPanel::toastsReplaceAndRestart()
     ProgramFolder program;
     McpPanel panel;
     panel.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QVERIFY(test::waitExposed(&panel));
     auto* banner = panel.findChild<ui::Banner*>();
     QVERIFY(banner);
     QVERIFY(banner->isHidden());
@@ -193,7 +194,7 @@ void TestMcpPanel::guidanceDialogStates()
     QDir(home + QStringLiteral("/.claude")).removeRecursively();
     McpGuidanceDialog dlg(g::Kind::ClaudeCode, QString());
     dlg.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QVERIFY(test::waitExposed(&dlg));
     QCOMPARE(dlg.windowTitle(), QStringLiteral("写入 AI 使用规则 · Claude Code (CLAUDE.md)"));
     QCOMPARE(dlg.instanceList()->currentIndex(), 0);
     QCOMPARE(dlg.stateBadge()->text(), QStringLiteral("○ 未创建"));

@@ -14,6 +14,7 @@
 #include "tests/mcp/mcptest.h"
 #include "tests/mcp/tools/toolstest.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 
 #include <QCryptographicHash>
 #include <QCursor>
@@ -195,9 +196,10 @@ void TestMcpCaptureTools::initTestCase()
     QVERIFY(startTools());
     m_window.setGeometry(100, 120, 640, 400);
     m_window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&m_window));
+    QVERIFY(test::waitExposed(&m_window));
     // Let the window manager place it and the server paint it.
-    QTRY_VERIFY(m_window.geometry().topLeft() == QPoint(100, 120) || m_window.pos() == QPoint(100, 120));
+    QTRY_VERIFY_WITH_TIMEOUT(m_window.geometry().topLeft() == QPoint(100, 120) || m_window.pos() == QPoint(100, 120),
+                             test::windowWaitMs());
     QTest::qWait(300);
     m_white = storeShot(solidImage(200, 160, 0xFFFFFFFF));
     QVERIFY(m_white > 0);
@@ -342,7 +344,7 @@ void TestMcpCaptureTools::elementNotSupported()
 void TestMcpCaptureTools::screenInfo()
 {
     QCursor::setPos(123, 45);
-    QTRY_COMPARE(QCursor::pos(), QPoint(123, 45));
+    QTRY_COMPARE_WITH_TIMEOUT(QCursor::pos(), QPoint(123, 45), test::windowWaitMs());
     const QJsonObject r = call("get_screen_info");
     QVERIFY(!isError(r));
     const QString text = firstText(r);
@@ -446,7 +448,7 @@ void TestMcpCaptureTools::compareAgainstImageMagick()
     box.setStyleSheet(QStringLiteral("background: #20c040;"));
     box.setGeometry(820, 500, 150, 90);
     box.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QVERIFY(test::waitExposed(&box));
     QTest::qWait(300);
     const QImage first = imageOf(call("screenshot_region", regionArgs));
     box.move(860, 540);
@@ -746,7 +748,7 @@ void TestMcpCaptureTools::twoMonitorsWithGap()
     QVERIFY2(rc == 0, qPrintable(QStringLiteral("xrandr is needed (x11-xserver-utils): ") + version));
     // The pattern window will span the gap.
     m_window.move(850, 150);
-    QTRY_COMPARE(m_window.pos(), QPoint(850, 150));
+    QTRY_COMPARE_WITH_TIMEOUT(m_window.pos(), QPoint(850, 150), test::windowWaitMs());
     QTest::qWait(300);
     QString noOutput;
     const QString monitors = splitMonitorsWithGap(QStringLiteral("Tx"), &noOutput);

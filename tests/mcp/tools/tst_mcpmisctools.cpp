@@ -17,6 +17,7 @@
 #include "tests/mcp/tools/toolstest.h"
 #include "tests/mcp/tools/toolstest.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -409,7 +410,7 @@ void TestMcpMiscTools::pressKeyFails()
 void TestMcpMiscTools::cursorPosition()
 {
     test::runProgram(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("321"), QStringLiteral("123")});
-    QTRY_COMPARE(QCursor::pos(), QPoint(321, 123));
+    QTRY_COMPARE_WITH_TIMEOUT(QCursor::pos(), QPoint(321, 123), test::windowWaitMs());
     QByteArray out;
     test::runProgram(QStringLiteral("xdotool"), {QStringLiteral("getmouselocation"), QStringLiteral("--shell")}, &out);
     const QString where = QString::fromUtf8(out);

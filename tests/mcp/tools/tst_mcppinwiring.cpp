@@ -15,6 +15,7 @@
 #include "pins/pinwindow.h"
 #include "tests/support/testenv.h"
 #include "tests/support/trayhost.h"
+#include "tests/support/windowwait.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -86,7 +87,7 @@ private Q_SLOTS:
         QCOMPARE(pin->origin(), QStringLiteral("MCP pin_shot"));
         QCOMPARE(pin->title(), QString());
         QCOMPARE(pin->pixmap().toImage().convertToFormat(QImage::Format_ARGB32), picture(120, 70));
-        QVERIFY(QTest::qWaitForWindowExposed(pin));
+        QVERIFY(test::waitExposed(pin));
 
         // A shot that does not exist opens nothing.
         QCOMPARE(text(pinShot(987654321)), QStringLiteral("Shot not found: id=987654321"));

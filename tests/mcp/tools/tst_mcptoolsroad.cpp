@@ -10,6 +10,7 @@
 #include "core/identity.h"
 #include "tests/mcp/tools/toolstest.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -146,7 +147,7 @@ void TestMcpToolsRoad::initTestCase()
     m_pattern.setWindowFlag(Qt::FramelessWindowHint);
     m_pattern.setGeometry(40, 50, 500, 300);
     m_pattern.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&m_pattern));
+    QVERIFY(test::waitExposed(&m_pattern));
 
     m_tessary.setProcessChannelMode(QProcess::ForwardedChannels);
     m_tessary.start(QStringLiteral(TESSARY_EXE), {QStringLiteral("--minimized")});
@@ -957,7 +958,7 @@ void TestMcpToolsRoad::twoMonitorsWithGap()
     QVERIFY2(!monitors.isEmpty(), qPrintable(noOutput));
     QVERIFY2(monitors.startsWith(QStringLiteral("Monitors: 2")), qPrintable(monitors));
     m_pattern.setGeometry(850, 150, 400, 300);
-    QTRY_COMPARE(m_pattern.pos(), QPoint(850, 150));
+    QTRY_COMPARE_WITH_TIMEOUT(m_pattern.pos(), QPoint(850, 150), test::windowWaitMs());
     QTest::qWait(300);
     restartTessary({});
 

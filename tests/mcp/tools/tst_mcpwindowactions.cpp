@@ -14,6 +14,7 @@
 #include "tests/mcp/mcptest.h"
 #include "tests/mcp/tools/toolstest.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -1119,7 +1120,7 @@ void TestMcpWindowActions::platformAnswersAtOnce()
     probe.setWindowTitle(QStringLiteral("Probe window"));
     probe.resize(300, 200);
     probe.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&probe));
+    QVERIFY(test::waitExposed(&probe));
     QTRY_VERIFY_WITH_TIMEOUT(winquery::windowInfo(quint64(probe.winId())).hwnd != 0
                                  || !winquery::listWindowsIncludingMinimized().isEmpty(),
                              5000);

@@ -16,6 +16,7 @@
 #include "tests/mcp/tools/toolstest.h"
 #include "tests/support/testenv.h"
 #include "platform/automationservice.h"
+#include "tests/support/windowwait.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -892,7 +893,7 @@ void TestMcpWindowTools::realClickAndWheelOnXev()
     QVERIFY(activateWindow(id));
     const winquery::WindowInfo fg = winquery::foregroundWindow();
     test::runProgram(QStringLiteral("xdotool"), {"mousemove", "--sync", "5", "7"});
-    QTRY_COMPARE(automation::cursorPos(), QPoint(5, 7));
+    QTRY_COMPARE_WITH_TIMEOUT(automation::cursorPos(), QPoint(5, 7), test::windowWaitMs());
     xev.readAllStandardOutput();
 
     QJsonObject r = call(QStringLiteral("click"), {{"x", 40}, {"y", 30}, {"origin", "active_window"}});
@@ -950,7 +951,7 @@ void TestMcpWindowTools::realOwnWindowRefused()
     mine.setWindowTitle(QStringLiteral("wt-own"));
     mine.setGeometry(600, 400, 300, 200);
     mine.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&mine));
+    QVERIFY(test::waitExposed(&mine));
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
             for (const auto& w : winquery::listVisibleWindows())
