@@ -92,6 +92,23 @@ QString latinMarks(const QString& s)
     return out;
 }
 
+// A label of a Chinese window whose last word is Latin ("真实 GID：",
+// "[选项]："): Chinese faces centre the full-width colon in its square, and
+// the model reads its blank as a space before an ASCII one ("GID :").
+// Latin text sets no space before a colon that ends a line (a command's
+// argument " : " stands inside one): in a line holding ideographs, a colon
+// at the line's end with a blank before it, after a letter, digit or
+// closing mark, is the full-width one.
+QString spacedColon(const QString& s)
+{
+    static const QRegularExpression colon(QStringLiteral("(?<=[A-Za-z0-9\\])}'\"`*.\\x{2026}]) +:$"));
+    if (!s.contains(QStringLiteral(" :")) || !containsIdeographs(s))
+        return s;
+    QString out = s;
+    out.replace(colon, QStringLiteral("\uFF1A"));
+    return out;
+}
+
 // One style of double quotes a line: where one straight quote was read, the
 // curly ones beside it were straight too.
 QString straightQuotes(const QString& s)
@@ -387,7 +404,7 @@ QString buttonEllipsis(const QString& label)
 QString joinCjk(const QString& line)
 {
     const QString s =
-        listingMode(promptNames(keyChords(capitalI(hexOnes(promptAt(straightQuotes(latinMarks(fullWidthMarks(fullWidthBrackets(line.trimmed()))))))))));
+        listingMode(promptNames(keyChords(capitalI(hexOnes(promptAt(straightQuotes(spacedColon(latinMarks(fullWidthMarks(fullWidthBrackets(line.trimmed())))))))))));
     QString out;
     out.reserve(s.size());
     for (int i = 0; i < s.size(); ++i) {

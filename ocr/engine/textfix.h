@@ -39,7 +39,9 @@ bool strayIdeographs(const QString& text);
 // host name that was read as a letter or digit is put back; a hexadecimal
 // word of seven or more symbols read with an "l" gets its "1"s. A
 // full-width comma, colon or semicolon between a Latin letter or digit and
-// more Latin text is the ASCII one. Beside
+// more Latin text is the ASCII one; in a line holding ideographs, a colon
+// that ends it with a blank before it, after a Latin word or a closing
+// mark, is the full-width one. Beside
 // Chinese, a word of capitals read with an "l" gets its "I" ("AI"); the
 // "Ctrl" and "Alt" of a key chord read apart or in the wrong case are
 // joined again. The footed "l" of monospace faces read as "L" (or "lL", or

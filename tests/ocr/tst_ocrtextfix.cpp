@@ -69,6 +69,12 @@ private Q_SLOTS:
         QTest::newRow("a full-width comma before Chinese stays") << QStringLiteral("请使用 apt-cdrom，通过它")
                                                                  << QStringLiteral("请使用 apt-cdrom，通过它");
         QTest::newRow("a full-width comma at the end stays") << QStringLiteral("支持 Linux，") << QStringLiteral("支持 Linux，");
+        QTest::newRow("a label's colon after a Latin word") << QStringLiteral("无法获取真实 GID :") << QStringLiteral("无法获取真实 GID：");
+        QTest::newRow("a label's colon after a bracket") << QStringLiteral("fg [任务说明符] :") << QStringLiteral("fg [任务说明符]：");
+        QTest::newRow("a command's spaced colon stays") << QStringLiteral("echo 路径 | tr : '\\n'")
+                                                        << QStringLiteral("echo 路径 | tr : '\\n'");
+        QTest::newRow("a spaced colon in Latin text stays") << QStringLiteral("Usage : tar") << QStringLiteral("Usage : tar");
+        QTest::newRow("a colon set close stays") << QStringLiteral("文件 main.c: 第 3 行") << QStringLiteral("文件 main.c: 第 3 行");
         QTest::newRow("a prompt's colon stays") << QStringLiteral("张伟@开发机:/etc# ls") << QStringLiteral("张伟@开发机:/etc# ls");
     }
     void joinCjk()
