@@ -145,7 +145,7 @@ private Q_SLOTS:
         const QString mono = QStringLiteral("WenQuanYi Micro Hei Mono");
         const QString code = QStringLiteral("DejaVu Sans Mono");
         const QString sans = QStringLiteral("DejaVu Sans");
-        QTest::newRow("small folder before a path") << QStringLiteral("级配置文/window_layout.h") << mono << 11 << true;
+        QTest::newRow("small folder before a path") << QStringLiteral("级配置文/window_layout.h:214:") << mono << 11 << true;
         QTest::newRow("few strokes in a comment") << QStringLiteral("218 /* 文件过大 */") << code << 18 << true;
         QTest::newRow("few strokes, small") << QStringLiteral("执行失败") << mono << 12 << true;
         QTest::newRow("capitals") << QStringLiteral("MERCHANTABILITY or FITNESS FOR A PARTICULAR PURPOSE") << code << 12 << false;
