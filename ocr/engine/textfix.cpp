@@ -92,6 +92,23 @@ QString latinMarks(const QString& s)
     return out;
 }
 
+// A label of a Chinese window whose last word is Latin ("真实 GID：",
+// "[选项]："): Chinese faces centre the full-width colon in its square, and
+// the model reads its blank as a space before an ASCII one ("GID :").
+// Latin text sets no space before a colon that ends a line (a command's
+// argument " : " stands inside one): in a line holding ideographs, a colon
+// at the line's end with a blank before it, after a letter, digit or
+// closing mark, is the full-width one.
+QString spacedColon(const QString& s)
+{
+    static const QRegularExpression colon(QStringLiteral("(?<=[A-Za-z0-9\\])}'\"`*.\\x{2026}]) +:$"));
+    if (!s.contains(QStringLiteral(" :")) || !containsIdeographs(s))
+        return s;
+    QString out = s;
+    out.replace(colon, QStringLiteral("\uFF1A"));
+    return out;
+}
+
 // One style of double quotes a line: where one straight quote was read, the
 // curly ones beside it were straight too.
 QString straightQuotes(const QString& s)
@@ -197,6 +214,53 @@ QString keyChords(const QString& s)
     return out;
 }
 
+// The footed "l" of monospace faces read as "L", or as "l" and "L", in
+// the parts of a screen that are lower case by custom: the user and host
+// names of a shell prompt at the start of a line ("Limits@running:~$",
+// "unhand Led@editor :~$"), and the file type of a long listing's mode
+// ("Lrwxrwxrwx"). A name is mended only when its other letters are small;
+// the prompt's names hold no spaces, and its colon follows the host.
+QString lowerCaseL(const QString& name)
+{
+    QString out = name;
+    out.remove(QLatin1Char(' '));
+    QString rest = out;
+    rest.remove(QLatin1Char('L'));
+    if (std::any_of(rest.begin(), rest.end(), [](QChar c) { return c.isUpper(); }))
+        return name;
+    out.replace(QLatin1String("lL"), QLatin1String("l"));
+    out.replace(QLatin1String("Ll"), QLatin1String("l"));
+    out.replace(QLatin1Char('L'), QLatin1Char('l'));
+    return out;
+}
+
+QString promptNames(const QString& s)
+{
+    static const QRegularExpression prompt(
+        QStringLiteral("^([A-Za-z][A-Za-z0-9_ -]{0,40}?)@([A-Za-z0-9][A-Za-z0-9. -]{0,60}?) ?:(?=[~/]\\S*[$#](\\s|$))"));
+    const QRegularExpressionMatch m = prompt.match(s);
+    if (!m.hasMatch() || (!s.contains(QLatin1Char('L')) && !m.captured().contains(QLatin1Char(' '))))
+        return s;
+    return lowerCaseL(m.captured(1)) + QLatin1Char('@') + lowerCaseL(m.captured(2)) + QLatin1Char(':') +
+           s.mid(m.capturedEnd());
+}
+
+// A long listing's mode: the file type and nine permissions, read with an
+// "L" for the link's "l", an "f" for an "r", or an "X" after the last "x".
+QString listingMode(const QString& s)
+{
+    static const QRegularExpression mode(
+        QStringLiteral("^[-dlcbpsL][rf-][w-][xsS-][rf-][w-][xsS-][rf-][w-][xtT-]X?(?= +\\d+ )"));
+    const QRegularExpressionMatch m = mode.match(s);
+    if (!m.hasMatch())
+        return s;
+    QString fixed = m.captured().left(10);
+    if (fixed.front() == QLatin1Char('L'))
+        fixed[0] = QLatin1Char('l');
+    fixed.replace(QLatin1Char('f'), QLatin1Char('r'));
+    return fixed + s.mid(m.capturedEnd());
+}
+
 }  // namespace
 
 bool isCjk(QChar c)
@@ -285,6 +349,47 @@ QString underscoresBetween(const QString& line, const std::vector<bool>& between
     return out;
 }
 
+QString midDotsFromPicture(const QString& line, const std::vector<bool>& dots)
+{
+    if (std::find(dots.begin(), dots.end(), true) == dots.end())
+        return line;
+    static const QRegularExpression mark(QStringLiteral("(?<=\\s)[-*+\u2022\u00B7\u2013\u2014](?=\\s)"));
+    std::vector<int> at;
+    QRegularExpressionMatchIterator it = mark.globalMatch(line);
+    while (it.hasNext())
+        at.push_back(int(it.next().capturedStart()));
+    if (at.size() != dots.size())
+        return line;
+    QString out = line;
+    for (size_t k = 0; k < at.size(); ++k) {
+        // A bullet read as one is a bullet.
+        if (dots[k] && out.at(at[k]) != QChar(0x2022))
+            out[at[k]] = QChar(0x00B7);
+    }
+    return out;
+}
+
+QString dashesFromPicture(const QString& line, const std::vector<int>& bars)
+{
+    if (std::find_if(bars.begin(), bars.end(), [](int n) { return n >= 2; }) == bars.end())
+        return line;
+    static const QRegularExpression group(QStringLiteral("[-\u2013\u2014]+"));
+    std::vector<QRegularExpressionMatch> found;
+    QRegularExpressionMatchIterator it = group.globalMatch(line);
+    while (it.hasNext())
+        found.push_back(it.next());
+    if (found.size() != bars.size())
+        return line;
+    QString out = line;
+    for (size_t k = found.size(); k-- > 0;) {
+        const QString read = found[k].captured();
+        const bool dash = read.contains(QChar(0x2013)) || read.contains(QChar(0x2014));
+        if (bars[k] >= 2 && bars[k] <= 3 && (int(read.size()) < bars[k] || dash))
+            out.replace(found[k].capturedStart(), found[k].capturedLength(), QString(bars[k], QLatin1Char('-')));
+    }
+    return out;
+}
+
 QString ellipsesFromPicture(const QString& line, const std::vector<bool>& raised)
 {
     if (std::find(raised.begin(), raised.end(), true) == raised.end())
@@ -316,7 +421,7 @@ QString buttonEllipsis(const QString& label)
 QString joinCjk(const QString& line)
 {
     const QString s =
-        keyChords(capitalI(hexOnes(promptAt(straightQuotes(latinMarks(fullWidthMarks(fullWidthBrackets(line.trimmed()))))))));
+        listingMode(promptNames(keyChords(capitalI(hexOnes(promptAt(straightQuotes(spacedColon(latinMarks(fullWidthMarks(fullWidthBrackets(line.trimmed())))))))))));
     QString out;
     out.reserve(s.size());
     for (int i = 0; i < s.size(); ++i) {

@@ -40,10 +40,17 @@ bool strayIdeographs(const QString& text);
 // back, and a space read after the prompt's colon goes; a hexadecimal
 // word of seven or more symbols read with an "l" gets its "1"s. A
 // full-width comma, colon or semicolon between a Latin letter or digit and
-// more Latin text is the ASCII one. Beside
+// more Latin text is the ASCII one; in a line holding ideographs, a colon
+// that ends it with a blank before it, after a Latin word or a closing
+// mark, is the full-width one. Beside
 // Chinese, a word of capitals read with an "l" gets its "I" ("AI"); the
 // "Ctrl" and "Alt" of a key chord read apart or in the wrong case are
-// joined again.
+// joined again. The footed "l" of monospace faces read as "L" (or "lL", or
+// with a space before it) is put back where screens are lower case by
+// custom: the user and host names of a shell prompt that starts the line,
+// when their other letters are small, and the file type of a long
+// listing's mode ("Lrwxrwxrwx"), whose "f" for an "r" and "X" after the
+// last "x" go too.
 QString joinCjk(const QString& line);
 
 // A line whose picture holds `underscores` underscores, `joined` when some
@@ -58,6 +65,19 @@ QString underscoresFromPicture(const QString& line, int underscores, bool joined
 // reading holds as many runs of underscores, the spaces the models set
 // around such a one ("real _ feedback") go.
 QString underscoresBetween(const QString& line, const std::vector<bool>& between);
+
+// A line whose picture holds the marks standing alone between words that
+// `dots` tells, left to right, true for a middle dot: when the reading holds
+// as many marks alone between spaces of those a dot is read as ("-", "*",
+// "+", "•", "·") or of dashes, each dot not read as a bullet is "·".
+QString midDotsFromPicture(const QString& line, const std::vector<bool>& dots);
+
+// A line whose picture holds the groups of bars `bars` tells (hyphens and
+// dashes side by side): the models read the "--" of options as "—", "-"
+// or "—-" ("—version"). When the reading holds as many groups of hyphens
+// and dashes, each group read with fewer symbols than its bars, or with a
+// dash where it has two bars or more, is that many hyphens.
+QString dashesFromPicture(const QString& line, const std::vector<int>& bars);
 
 // A line whose picture holds the ellipses `raised` tells, left to right,
 // true for one drawn at the middle of the letters: the models read that

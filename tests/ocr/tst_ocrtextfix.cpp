@@ -26,6 +26,21 @@ private Q_SLOTS:
         QTest::newRow("a straight quote straightens the line")
             << QStringLiteral("字段“保存目录”已过时，请改用“输出目录\"。") << QStringLiteral("字段\"保存目录\"已过时，请改用\"输出目录\"。");
         QTest::newRow("curly quotes alone stay") << QStringLiteral("他说“好的”。") << QStringLiteral("他说“好的”。");
+        QTest::newRow("prompt's user read with an L") << QStringLiteral("Limits@running:~/push$ ls -l")
+                                                      << QStringLiteral("limits@running:~/push$ ls -l");
+        QTest::newRow("prompt's names read apart") << QStringLiteral("unhand Led@editor :~/cache/seek$ cd seek")
+                                                   << QStringLiteral("unhandled@editor:~/cache/seek$ cd seek");
+        QTest::newRow("prompt's l read twice") << QStringLiteral("comp lLete@canceLLed-pc:~/initial$")
+                                               << QStringLiteral("complete@cancelled-pc:~/initial$");
+        QTest::newRow("prompt's own capitals") << QStringLiteral("Admin@BuildHost:~$ Ls") << QStringLiteral("Admin@BuildHost:~$ Ls");
+        QTest::newRow("no prompt without a path") << QStringLiteral("Lists@ home: x") << QStringLiteral("Lists@ home: x");
+        QTest::newRow("link's mode") << QStringLiteral("Lrwxrwxrwx 2 user user 96846 Jan 11 14:14 deltas.h")
+                                     << QStringLiteral("lrwxrwxrwx 2 user user 96846 Jan 11 14:14 deltas.h");
+        QTest::newRow("mode with an X after it") << QStringLiteral("-rwxr-xr-xX 1 user user 57107 Jun 17 13:30 wmctrl")
+                                                 << QStringLiteral("-rwxr-xr-x 1 user user 57107 Jun 17 13:30 wmctrl");
+        QTest::newRow("mode with an f") << QStringLiteral("-fw------- 3 user user 94249 Sep 12 22:13 a.json")
+                                        << QStringLiteral("-rw------- 3 user user 94249 Sep 12 22:13 a.json");
+        QTest::newRow("a capital L of prose") << QStringLiteral("Lines matching a pattern") << QStringLiteral("Lines matching a pattern");
         QTest::newRow("prompt's at") << QStringLiteral("张伟6开发机:~/ 项目$ git log") << QStringLiteral("张伟@开发机:~/ 项目$ git log");
         QTest::newRow("prompt's at read as two") << QStringLiteral("张伟6e开发机:~/项目/截图工具$ make")
                                                  << QStringLiteral("张伟@开发机:~/项目/截图工具$ make");
@@ -70,6 +85,12 @@ private Q_SLOTS:
         QTest::newRow("a full-width comma before Chinese stays") << QStringLiteral("请使用 apt-cdrom，通过它")
                                                                  << QStringLiteral("请使用 apt-cdrom，通过它");
         QTest::newRow("a full-width comma at the end stays") << QStringLiteral("支持 Linux，") << QStringLiteral("支持 Linux，");
+        QTest::newRow("a label's colon after a Latin word") << QStringLiteral("无法获取真实 GID :") << QStringLiteral("无法获取真实 GID：");
+        QTest::newRow("a label's colon after a bracket") << QStringLiteral("fg [任务说明符] :") << QStringLiteral("fg [任务说明符]：");
+        QTest::newRow("a command's spaced colon stays") << QStringLiteral("echo 路径 | tr : '\\n'")
+                                                        << QStringLiteral("echo 路径 | tr : '\\n'");
+        QTest::newRow("a spaced colon in Latin text stays") << QStringLiteral("Usage : tar") << QStringLiteral("Usage : tar");
+        QTest::newRow("a colon set close stays") << QStringLiteral("文件 main.c: 第 3 行") << QStringLiteral("文件 main.c: 第 3 行");
         QTest::newRow("a prompt's colon stays") << QStringLiteral("张伟@开发机:/etc# ls") << QStringLiteral("张伟@开发机:/etc# ls");
     }
     void joinCjk()
@@ -182,6 +203,32 @@ private Q_SLOTS:
         QCOMPARE(tessary::ocrengine::ellipsesFromPicture(read, std::vector<bool>(raised.begin(), raised.end())), line);
     }
 
+    void midDotsFromPicture_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QList<bool>>("dots");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("dots read as hyphens") << QStringLiteral("2023-11-15 - itself - 8 min read") << QList<bool>{true, true}
+                                              << QStringLiteral("2023-11-15 \u00B7 itself \u00B7 8 min read");
+        QTest::newRow("read as stars and pluses") << QStringLiteral("a * b + c") << QList<bool>{true, true}
+                                                  << QStringLiteral("a \u00B7 b \u00B7 c");
+        QTest::newRow("a hyphen and a dot") << QStringLiteral("md5sum - compute - now") << QList<bool>{false, true}
+                                            << QStringLiteral("md5sum - compute \u00B7 now");
+        QTest::newRow("hyphens alone") << QStringLiteral("a - b") << QList<bool>{false} << QStringLiteral("a - b");
+        QTest::newRow("marks that do not match the picture") << QStringLiteral("a - b - c") << QList<bool>{true}
+                                                             << QStringLiteral("a - b - c");
+        QTest::newRow("a bullet stays") << QStringLiteral("a \u2022 b") << QList<bool>{true} << QStringLiteral("a \u2022 b");
+        QTest::newRow("hyphens inside words stay") << QStringLiteral("x-y - z") << QList<bool>{true}
+                                                   << QStringLiteral("x-y \u00B7 z");
+    }
+    void midDotsFromPicture()
+    {
+        QFETCH(QString, read);
+        QFETCH(QList<bool>, dots);
+        QFETCH(QString, line);
+        QCOMPARE(tessary::ocrengine::midDotsFromPicture(read, std::vector<bool>(dots.begin(), dots.end())), line);
+    }
+
     // A button's label that ends in three dots after a word ends in an
     // ellipsis; dots alone, four dots and dots inside the label stay.
     void buttonEllipsis_data()
@@ -201,6 +248,29 @@ private Q_SLOTS:
         QFETCH(QString, read);
         QFETCH(QString, label);
         QCOMPARE(tessary::ocrengine::buttonEllipsis(read), label);
+    }
+
+    void dashesFromPicture_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QList<int>>("bars");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("two hyphens read as a dash") << QStringLiteral("-n, \u2014nodename print") << QList<int>{1, 2}
+                                                    << QStringLiteral("-n, --nodename print");
+        QTest::newRow("read as a dash and a hyphen") << QStringLiteral("-O, \u2014-operating-system") << QList<int>{1, 2, 1}
+                                                     << QStringLiteral("-O, --operating-system");
+        QTest::newRow("read as one hyphen") << QStringLiteral("-z, -zero end") << QList<int>{1, 2} << QStringLiteral("-z, --zero end");
+        QTest::newRow("a dash of one bar stays") << QStringLiteral("a \u2014 b --c") << QList<int>{1, 2}
+                                                 << QStringLiteral("a \u2014 b --c");
+        QTest::newRow("groups that do not match the picture") << QStringLiteral("\u2014version x-y") << QList<int>{2}
+                                                              << QStringLiteral("\u2014version x-y");
+    }
+    void dashesFromPicture()
+    {
+        QFETCH(QString, read);
+        QFETCH(QList<int>, bars);
+        QFETCH(QString, line);
+        QCOMPARE(tessary::ocrengine::dashesFromPicture(read, std::vector<int>(bars.begin(), bars.end())), line);
     }
 
     void strayIdeographs_data()
