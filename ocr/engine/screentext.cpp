@@ -1104,10 +1104,11 @@ std::vector<int> dashBars(const Gray& line)
     for (size_t q = 0; q < runs.size(); ++q) {
         if (!bar(runs[q]))
             continue;
-        // Bars of one group stand no farther apart than a bar is long, in
-        // a monospace face's cells too; a space and the bars' own blanks
-        // are more.
-        if (q > 0 && bar(runs[q - 1]) && runs[q][0] - runs[q - 1][1] - 1 <= runs[q - 1][1] - runs[q - 1][0] + 1)
+        // Bars of one group stand no farther apart than twice a bar's
+        // length, as a monospace face's cells set them (a hyphen, a space
+        // and a hyphen of a proportional face may look alike, and are then
+        // left as read: the groups no longer match the reading's).
+        if (q > 0 && bar(runs[q - 1]) && runs[q][0] - runs[q - 1][1] - 1 <= 2 * (runs[q - 1][1] - runs[q - 1][0] + 1))
             ++groups.back();
         else
             groups.push_back(1);
