@@ -480,6 +480,46 @@ struct Recognizer::Worker {
         *text = out + text->mid(cursor);
     }
 
+    // The box of a Latin word that the Chinese model reads before Chinese
+    // text at times reaches over that text: the run's rectangle ends where
+    // the word after it begins, or the English model reads its ideographs
+    // as Latin noise ("/home/a/ SKA FB法创建"). Where the run's box reached
+    // over half of that word's, the word's box begins later than its ink
+    // (the Chinese model's boxes lag behind the glyphs): the rectangle ends
+    // a margin before it. (The word before the run lags into the run, so
+    // the run's left is left alone.)
+    template <typename Words>
+    static void clipToNext(const Words& words, size_t i, size_t j, int pad, int* x1)
+    {
+        if (j >= words.size())
+            return;
+        int right = INT_MIN, left = INT_MAX;
+        for (size_t k = i; k < j; ++k) {
+            right = std::max(right, words[k].rr);
+            left = std::min(left, words[k].l);
+        }
+        const auto& next = words[j];
+        if (next.l <= left)
+            return;
+        *x1 = std::min(*x1, right > next.l + (next.rr - next.l) / 2 ? next.l - pad : next.l);
+        *x1 = std::max(*x1, left + 1);
+    }
+
+    // The run's rectangle takes in the mark after it, which the English
+    // model reads on ("GID:" where the Chinese model gave "GID :"): the
+    // line has that mark already, with the blank the Chinese model saw
+    // before it (a Chinese face's full-width colon stands clear of the
+    // word), and the reading drops it.
+    static void dropNeighbourMark(const QString& text, int end, QString* again)
+    {
+        int next = end;
+        while (next < text.size() && text.at(next) == QLatin1Char(' '))
+            ++next;
+        if (next < text.size() && again->size() > 1 && !again->back().isLetterOrNumber() &&
+            (again->back() == text.at(next) || again->back().unicode() + 0xFEE0 == text.at(next).unicode()))
+            again->chop(1);
+    }
+
     // Whether the English reading of a run's rectangle is the run, not more:
     // the Chinese model's word boxes at times reach over the next word (an
     // underscore's bar between them), and the rectangle's reading then
@@ -491,58 +531,6 @@ struct Recognizer::Worker {
         };
         const int n = ink(run);
         return ink(again) <= n + 1 + n / 5;
-    }
-
-    // The run with its "L"s and "l"s as the English reading has them where
-    // the two readings align, the rest as it was, when the readings are
-    // alike (a few symbols in four apart): the Chinese model reads the
-    // footed "l" of monospace faces as "L" ("incLude"), where English,
-    // less sure of the rest of the run, tells the two.
-    static QString caseOfL(const QString& run, const QString& again)
-    {
-        std::vector<int> at;  // the run's symbols, without its spaces
-        QString a, b;
-        for (int i = 0; i < run.size(); ++i) {
-            if (!run.at(i).isSpace()) {
-                at.push_back(i);
-                a += run.at(i);
-            }
-        }
-        for (QChar c : again) {
-            if (!c.isSpace())
-                b += c;
-        }
-        const int n = int(a.size()), m = int(b.size());
-        if (n == 0 || m == 0 || n > 400 || m > 400)
-            return run;
-        const auto ell = [](QChar c) { return c == QLatin1Char('L') || c == QLatin1Char('l'); };
-        const auto cost = [&](int i, int j) { return a.at(i) == b.at(j) || (ell(a.at(i)) && ell(b.at(j))) ? 0 : 1; };
-        std::vector<int> d(size_t(n + 1) * size_t(m + 1));
-        const auto D = [&](int i, int j) -> int& { return d[size_t(i) * size_t(m + 1) + size_t(j)]; };
-        for (int i = 0; i <= n; ++i)
-            D(i, 0) = i;
-        for (int j = 0; j <= m; ++j)
-            D(0, j) = j;
-        for (int i = 1; i <= n; ++i) {
-            for (int j = 1; j <= m; ++j)
-                D(i, j) = std::min({D(i - 1, j) + 1, D(i, j - 1) + 1, D(i - 1, j - 1) + cost(i - 1, j - 1)});
-        }
-        if (D(n, m) * 4 > std::max(n, m))
-            return run;
-        QString out = run;
-        for (int i = n, j = m; i > 0 && j > 0;) {
-            if (D(i, j) == D(i - 1, j - 1) + cost(i - 1, j - 1)) {
-                if (ell(a.at(i - 1)) && ell(b.at(j - 1)))
-                    out[at[size_t(i - 1)]] = b.at(j - 1);
-                --i;
-                --j;
-            } else if (D(i, j) == D(i - 1, j) + 1) {
-                --i;
-            } else {
-                --j;
-            }
-        }
-        return out;
     }
 
     // The Chinese model reads Latin words, numbers and the marks of code in
@@ -637,8 +625,9 @@ struct Recognizer::Worker {
                 imageSet = true;
             }
             const int pad = int(std::lround(3 * scale));
-            const int x0 = std::max(0, l - pad), y0 = std::max(0, t - pad);
-            const int x1 = std::min(line.width, rr + pad), y1 = std::min(line.height, b + pad);
+            int x0 = std::max(0, l - pad), x1 = std::min(line.width, rr + pad);
+            clipToNext(words, i, j, pad, &x1);
+            const int y0 = std::max(0, t - pad), y1 = std::min(line.height, b + pad);
             latin->SetRectangle(x0, y0, x1 - x0, y1 - y0);
             QString again;
             int confidence = -1;
@@ -652,10 +641,11 @@ struct Recognizer::Worker {
             const int from = at[i];
             const int to = at[j - 1] + int(words[j - 1].text.size());
             const QString run = text->mid(from, to - from);
+            dropNeighbourMark(*text, to, &again);
             if (!again.isEmpty() && ascii && confidence >= runConfidence && sameRun(run, again)) {
                 out += text->mid(copied, from - copied) + again;
                 copied = to;
-            } else if (const QString cased = caseOfL(run, again); cased != run) {
+            } else if (const QString cased = lettersOfL(run, again); cased != run) {
                 out += text->mid(copied, from - copied) + cased;
                 copied = to;
             }
@@ -779,7 +769,8 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
             // model's symbols already, and set their own double dashes.
             if (!containsIdeographs(best.text))
                 best.text = dashesFromPicture(midDotsFromPicture(best.text, midDots(prepared)), dashBars(prepared));
-            QString text = ellipsesFromPicture(underscoresFromPicture(best.text, underscores.count, underscores.joined),
+            QString text = ellipsesFromPicture(underscoresBetween(underscoresFromPicture(best.text, underscores.count, underscores.joined),
+                                                                     underscores.between),
                                                ellipses(prepared));
             if (lines[i].button)
                 text = buttonEllipsis(text);

@@ -780,6 +780,26 @@ void closeGaps(Gray* line)
     *line = std::move(out);
 }
 
+namespace {
+
+// Whether glyphs stand on both sides of bar `b`, within `reach` columns of
+// it: ink above the bar's row in the columns beside it.
+bool besideGlyphs(const Gray& line, const Box& b, int first, int reach)
+{
+    const auto inkIn = [&](int x0, int x1) {
+        for (int x = std::max(0, x0); x <= std::min(line.width - 1, x1); ++x) {
+            for (int y = first; y < b.top; ++y) {
+                if (line.at(x, y) < 128)
+                    return true;
+            }
+        }
+        return false;
+    };
+    return inkIn(b.left - reach, b.left - 1) && inkIn(b.right + 1, b.right + reach);
+}
+
+}  // namespace
+
 Underscores strengthenUnderscores(Gray* line)
 {
     Underscores found;
@@ -848,6 +868,7 @@ Underscores strengthenUnderscores(Gray* line)
     }
     // Connected parts of the inked pixels (four neighbours) that lie in
     // the bottom part of the ink.
+    std::vector<std::pair<int, bool>> bars;  // left, between glyphs
     std::vector<int> label(size_t(w) * size_t(h), -1);
     std::vector<size_t> stack, pixels;
     const int zoneTop = last - inkHeight * 2 / 5;
@@ -904,6 +925,7 @@ Underscores strengthenUnderscores(Gray* line)
             }
             if (open * 10 < b.width() * 6)
                 continue;
+            bars.push_back({b.left, besideGlyphs(*line, b, first, std::max(2, (pitch ? pitch : inkHeight / 2) / 2))});
             // Full ink, as thick as the strokes, growing upwards.
             const int top = std::max(0, std::min(b.top, b.bottom - stroke + 1));
             for (int y = top; y <= b.bottom; ++y)
@@ -926,6 +948,9 @@ Underscores strengthenUnderscores(Gray* line)
             }
         }
     }
+    std::sort(bars.begin(), bars.end());
+    for (const auto& bar : bars)
+        found.between.push_back(bar.second);
     return found;
 }
 

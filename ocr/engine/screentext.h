@@ -75,6 +75,10 @@ void closeGaps(Gray* line);
 struct Underscores {
     int count = 0;
     bool joined = false;  // some side by side
+    // Per bar, left to right: whether glyphs stand right beside it on both
+    // sides, nearer than half the line's pitch ("real_feedback"), where the
+    // models read the bar with spaces around it.
+    std::vector<bool> between;
 };
 Underscores strengthenUnderscores(Gray* line);
 

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <vector>
 
 namespace tessary::ocrengine {
 
@@ -91,6 +92,23 @@ QString latinMarks(const QString& s)
     return out;
 }
 
+// A label of a Chinese window whose last word is Latin ("真实 GID：",
+// "[选项]："): Chinese faces centre the full-width colon in its square, and
+// the model reads its blank as a space before an ASCII one ("GID :").
+// Latin text sets no space before a colon that ends a line (a command's
+// argument " : " stands inside one): in a line holding ideographs, a colon
+// at the line's end with a blank before it, after a letter, digit or
+// closing mark, is the full-width one.
+QString spacedColon(const QString& s)
+{
+    static const QRegularExpression colon(QStringLiteral("(?<=[A-Za-z0-9\\])}'\"`*.\\x{2026}]) +:$"));
+    if (!s.contains(QStringLiteral(" :")) || !containsIdeographs(s))
+        return s;
+    QString out = s;
+    out.replace(colon, QStringLiteral("\uFF1A"));
+    return out;
+}
+
 // One style of double quotes a line: where one straight quote was read, the
 // curly ones beside it were straight too.
 QString straightQuotes(const QString& s)
@@ -114,8 +132,25 @@ QString promptAt(const QString& s)
 {
     static const QRegularExpression prompt(
         QStringLiteral("(^|\\s)(\\p{Han}+)[A-Za-z0-9]{1,2}(\\p{Han}+:[~/][^$#]{0,120}?[$#])(?=\\s|$)"));
+    // A Chinese user on a host of Latin letters: with no "@" read, the
+    // symbol between the two is the model's reading of it, one of those it
+    // takes the "@" for ("G", "e", "a", "6", "Q"), or a "G" beside it.
+    static const QRegularExpression latinHost(
+        QStringLiteral("(^|\\s)(\\p{Han}+)(?:G@|@G|[Gea6Q])([A-Za-z][\\w.-]*:[~/][^$#@]{0,120}?[$#])(?=\\s|$)"));
+    // A user of Latin letters on a Chinese host: user names are lower
+    // case, and a capital "G" at the name's end, alone or beside the "@",
+    // is the model's reading of it.
+    static const QRegularExpression chineseHost(
+        QStringLiteral("(^|\\s)([a-z_][a-z0-9_-]*)G@?(\\p{Han}+:[~/][^$#@]{0,120}?[$#])(?=\\s|$)"));
+    // A prompt sets the path right after the host's colon; the English
+    // model reads the blank of the colon's cell as a space.
+    static const QRegularExpression colonSpace(
+        QStringLiteral("(^|\\s)([\\w.-]+@[\\w.-]+): ([~/][^\\s$#]{0,120}[$#])(?=\\s|$)"));
     QString out = s;
     out.replace(prompt, QStringLiteral("\\1\\2@\\3"));
+    out.replace(latinHost, QStringLiteral("\\1\\2@\\3"));
+    out.replace(chineseHost, QStringLiteral("\\1\\2@\\3"));
+    out.replace(colonSpace, QStringLiteral("\\1\\2:\\3"));
     return out;
 }
 
@@ -293,6 +328,27 @@ QString underscoresFromPicture(const QString& line, int underscores, bool joined
     return out;
 }
 
+QString underscoresBetween(const QString& line, const std::vector<bool>& between)
+{
+    if (std::find(between.begin(), between.end(), true) == between.end())
+        return line;
+    static const QRegularExpression run(QStringLiteral(" *_+ *"));
+    std::vector<QRegularExpressionMatch> found;
+    QRegularExpressionMatchIterator it = run.globalMatch(line);
+    while (it.hasNext())
+        found.push_back(it.next());
+    if (found.size() != between.size())
+        return line;
+    QString out = line;
+    for (size_t k = found.size(); k-- > 0;) {
+        const QRegularExpressionMatch& m = found[k];
+        // Only between two words: not at the line's ends.
+        if (between[k] && m.capturedStart() > 0 && m.capturedEnd() < line.size())
+            out.replace(m.capturedStart(), m.capturedLength(), m.captured().trimmed());
+    }
+    return out;
+}
+
 QString midDotsFromPicture(const QString& line, const std::vector<bool>& dots)
 {
     if (std::find(dots.begin(), dots.end(), true) == dots.end())
@@ -365,7 +421,7 @@ QString buttonEllipsis(const QString& label)
 QString joinCjk(const QString& line)
 {
     const QString s =
-        listingMode(promptNames(keyChords(capitalI(hexOnes(promptAt(straightQuotes(latinMarks(fullWidthMarks(fullWidthBrackets(line.trimmed()))))))))));
+        listingMode(promptNames(keyChords(capitalI(hexOnes(promptAt(straightQuotes(spacedColon(latinMarks(fullWidthMarks(fullWidthBrackets(line.trimmed())))))))))));
     QString out;
     out.reserve(s.size());
     for (int i = 0; i < s.size(); ++i) {
@@ -396,6 +452,53 @@ QString joinCjk(const QString& line)
             }
         }
         out += c;
+    }
+    return out;
+}
+
+QString lettersOfL(const QString& run, const QString& again)
+{
+    std::vector<int> at;  // the run's symbols, without its spaces
+    QString a, b;
+    for (int i = 0; i < run.size(); ++i) {
+        if (!run.at(i).isSpace()) {
+            at.push_back(i);
+            a += run.at(i);
+        }
+    }
+    for (QChar c : again) {
+        if (!c.isSpace())
+            b += c;
+    }
+    const int n = int(a.size()), m = int(b.size());
+    if (n == 0 || m == 0 || n > 400 || m > 400)
+        return run;
+    const auto ell = [](QChar c) { return c == QLatin1Char('L') || c == QLatin1Char('l'); };
+    const auto cost = [&](int i, int j) { return a.at(i) == b.at(j) || (ell(a.at(i)) && ell(b.at(j))) ? 0 : 1; };
+    std::vector<int> d(size_t(n + 1) * size_t(m + 1));
+    const auto D = [&](int i, int j) -> int& { return d[size_t(i) * size_t(m + 1) + size_t(j)]; };
+    for (int i = 0; i <= n; ++i)
+        D(i, 0) = i;
+    for (int j = 0; j <= m; ++j)
+        D(0, j) = j;
+    for (int i = 1; i <= n; ++i) {
+        for (int j = 1; j <= m; ++j)
+            D(i, j) = std::min({D(i - 1, j) + 1, D(i, j - 1) + 1, D(i - 1, j - 1) + cost(i - 1, j - 1)});
+    }
+    if (D(n, m) * 4 > std::max(n, m))
+        return run;
+    QString out = run;
+    for (int i = n, j = m; i > 0 && j > 0;) {
+        if (D(i, j) == D(i - 1, j - 1) + cost(i - 1, j - 1)) {
+            if (ell(a.at(i - 1)) && ell(b.at(j - 1)))
+                out[at[size_t(i - 1)]] = b.at(j - 1);
+            --i;
+            --j;
+        } else if (D(i, j) == D(i - 1, j) + 1) {
+            --i;
+        } else {
+            --j;
+        }
     }
     return out;
 }

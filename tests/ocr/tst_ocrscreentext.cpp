@@ -166,6 +166,33 @@ private Q_SLOTS:
         QCOMPARE(squareGlyphs(prepared) >= 2, shaped);
     }
 
+    // An underscore between two words of a name stands right beside their
+    // glyphs; one set apart by spaces does not.
+    void underscoresBetweenGlyphs_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<QList<bool>>("between");
+        QTest::newRow("a file name, 14 px") << QStringLiteral("real_feedback_state.h") << 14 << QList<bool>{true, true};
+        QTest::newRow("a file name, 18 px") << QStringLiteral("real_feedback_state.h") << 18 << QList<bool>{true, true};
+        QTest::newRow("a joined pair") << QStringLiteral("char *__stream;") << 16 << QList<bool>{true};
+        QTest::newRow("set apart") << QStringLiteral("a _ b") << 16 << QList<bool>{false};
+    }
+    void underscoresBetweenGlyphs()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, px);
+        QFETCH(QList<bool>, between);
+        const Gray image = paintLine(text, QStringLiteral("DejaVu Sans Mono"), px, QColor(0x839496), QColor(0x002b36));
+        const std::vector<TextLine> lines = findLines(image);
+        QCOMPARE(lines.size(), size_t(1));
+        double scale = 0;
+        Gray prepared = prepareLine(image, lines.front().box, &scale);
+        closeGaps(&prepared);
+        const Underscores found = strengthenUnderscores(&prepared);
+        QCOMPARE(QList<bool>(found.between.begin(), found.between.end()), between);
+    }
+
     // A line of large text (headings, a title bar, a picture of a number)
     // is one line whatever its size, and all of it: its glyphs stand far
     // apart and its strokes are thick, and neither parts it into columns or

@@ -45,6 +45,22 @@ private Q_SLOTS:
         QTest::newRow("prompt's at read as two") << QStringLiteral("张伟6e开发机:~/项目/截图工具$ make")
                                                  << QStringLiteral("张伟@开发机:~/项目/截图工具$ make");
         QTest::newRow("root prompt") << QStringLiteral("张伟e开发机:/etc# ls") << QStringLiteral("张伟@开发机:/etc# ls");
+        QTest::newRow("Chinese user on a Latin host") << QStringLiteral("显示帮助eschtasks:~/只使用索$ ls -l")
+                                                      << QStringLiteral("显示帮助@schtasks:~/只使用索$ ls -l");
+        QTest::newRow("at read with a G beside it") << QStringLiteral("图文件调G@fatal-pc:~/级配置文$ df -h")
+                                                    << QStringLiteral("图文件调@fatal-pc:~/级配置文$ df -h");
+        QTest::newRow("Latin user on a Chinese host") << QStringLiteral("rootG保密存:/etc# ls -l")
+                                                      << QStringLiteral("root@保密存:/etc# ls -l");
+        QTest::newRow("Latin user, G beside the at") << QStringLiteral("rootG@保密存:/etc# ls -l")
+                                                     << QStringLiteral("root@保密存:/etc# ls -l");
+        QTest::newRow("a prompt read right stays") << QStringLiteral("显示帮助@schtasks:~/只使用索$ ls")
+                                                   << QStringLiteral("显示帮助@schtasks:~/只使用索$ ls");
+        QTest::newRow("a capital in a word before Chinese stays") << QStringLiteral("用法：PNG文件:/tmp/a.png 大小$")
+                                                                  << QStringLiteral("用法：PNG文件:/tmp/a.png 大小$");
+        QTest::newRow("a space after the prompt's colon") << QStringLiteral("root@fontdir-pc: /etc# echo $PATH")
+                                                          << QStringLiteral("root@fontdir-pc:/etc# echo $PATH");
+        QTest::newRow("a space after a colon elsewhere stays") << QStringLiteral("mail to: root@host: ~ is home")
+                                                               << QStringLiteral("mail to: root@host: ~ is home");
         QTest::newRow("no prompt without a path") << QStringLiteral("第1章开始") << QStringLiteral("第1章开始");
         QTest::newRow("hash with an l") << QStringLiteral("3f2a9cl 修复") << QStringLiteral("3f2a9c1 修复");
         QTest::newRow("words with l stay") << QStringLiteral("fill all cells 1234567") << QStringLiteral("fill all cells 1234567");
@@ -69,6 +85,12 @@ private Q_SLOTS:
         QTest::newRow("a full-width comma before Chinese stays") << QStringLiteral("请使用 apt-cdrom，通过它")
                                                                  << QStringLiteral("请使用 apt-cdrom，通过它");
         QTest::newRow("a full-width comma at the end stays") << QStringLiteral("支持 Linux，") << QStringLiteral("支持 Linux，");
+        QTest::newRow("a label's colon after a Latin word") << QStringLiteral("无法获取真实 GID :") << QStringLiteral("无法获取真实 GID：");
+        QTest::newRow("a label's colon after a bracket") << QStringLiteral("fg [任务说明符] :") << QStringLiteral("fg [任务说明符]：");
+        QTest::newRow("a command's spaced colon stays") << QStringLiteral("echo 路径 | tr : '\\n'")
+                                                        << QStringLiteral("echo 路径 | tr : '\\n'");
+        QTest::newRow("a spaced colon in Latin text stays") << QStringLiteral("Usage : tar") << QStringLiteral("Usage : tar");
+        QTest::newRow("a colon set close stays") << QStringLiteral("文件 main.c: 第 3 行") << QStringLiteral("文件 main.c: 第 3 行");
         QTest::newRow("a prompt's colon stays") << QStringLiteral("张伟@开发机:/etc# ls") << QStringLiteral("张伟@开发机:/etc# ls");
     }
     void joinCjk()
@@ -103,6 +125,57 @@ private Q_SLOTS:
         QFETCH(bool, joined);
         QFETCH(QString, line);
         QCOMPARE(tessary::ocrengine::underscoresFromPicture(read, underscores, joined), line);
+    }
+
+    // A Latin run of a Chinese line read again by English: its l and L
+    // come from the English reading where the two align, and nothing else
+    // does; readings that are not alike change nothing.
+    void lettersOfL_data()
+    {
+        QTest::addColumn<QString>("run");
+        QTest::addColumn<QString>("again");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("alike") << QStringLiteral("usr/incLude/Linux") << QStringLiteral("usr/include/linux")
+                               << QStringLiteral("usr/include/linux");
+        QTest::newRow("other symbols and spaces stay the run's")
+            << QStringLiteral("2 02:07 detaiLs.txt") << QStringLiteral("? 02:07 details. txt") << QStringLiteral("2 02:07 details.txt");
+        QTest::newRow("capitals English keeps") << QStringLiteral("Lrwxrwxrwx Linux") << QStringLiteral("Lrwxrwxrwx Linux")
+                                                << QStringLiteral("Lrwxrwxrwx Linux");
+        QTest::newRow("English gives a capital") << QStringLiteral("lesser") << QStringLiteral("Lesser") << QStringLiteral("Lesser");
+        QTest::newRow("not alike") << QStringLiteral("heLper_sLot.h") << QStringLiteral("ne1per s1ot") << QStringLiteral("heLper_sLot.h");
+        QTest::newRow("nothing read again") << QStringLiteral("fiLe") << QString() << QStringLiteral("fiLe");
+    }
+    void lettersOfL()
+    {
+        QFETCH(QString, run);
+        QFETCH(QString, again);
+        QFETCH(QString, line);
+        QCOMPARE(tessary::ocrengine::lettersOfL(run, again), line);
+    }
+
+    // Underscores between glyphs in the picture ("real_feedback"), which
+    // the models read with spaces around them: the spaces go where the
+    // reading's underscores match the picture's, and only there.
+    void underscoresBetween_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QList<bool>>("between");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("both between") << QStringLiteral("参数设定/real _ feedback _buffering.h") << QList<bool>{true, true}
+                                      << QStringLiteral("参数设定/real_feedback_buffering.h");
+        QTest::newRow("a real space stays") << QStringLiteral("a _ b x_ y") << QList<bool>{false, true}
+                                            << QStringLiteral("a _ b x_y");
+        QTest::newRow("a joined pair") << QStringLiteral("char *__ stream") << QList<bool>{true} << QStringLiteral("char *__stream");
+        QTest::newRow("counts differ") << QStringLiteral("icmp ttime icmp_dun") << QList<bool>{true, true}
+                                       << QStringLiteral("icmp ttime icmp_dun");
+        QTest::newRow("at the line's start") << QStringLiteral("_ init") << QList<bool>{true} << QStringLiteral("_ init");
+    }
+    void underscoresBetween()
+    {
+        QFETCH(QString, read);
+        QFETCH(QList<bool>, between);
+        QFETCH(QString, line);
+        QCOMPARE(tessary::ocrengine::underscoresBetween(read, std::vector<bool>(between.begin(), between.end())), line);
     }
 
     void ellipsesFromPicture_data()

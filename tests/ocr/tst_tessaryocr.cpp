@@ -179,7 +179,7 @@ private Q_SLOTS:
     // read them in grey, labels whose "AI" it read as "Al"; middle dots in
     // small grey text, which it reads as quotes, commas or apostrophes;
     // commas, colons, semicolons and brackets after Chinese set half and
-    // full width.
+    // full width; paths that end in Chinese, whose Latin is read again.
     void readsTheCorpusPage_data()
     {
         QTest::addColumn<QString>("page");
@@ -194,6 +194,11 @@ private Q_SLOTS:
         // 112 characters: one wrong is 0.9 %. Half-width marks after
         // Chinese were all read full width.
         QTest::newRow("mark widths") << QStringLiteral("marks.page") << 0.01;
+        // 94 characters: one wrong is 1.1 %. The Chinese model's "y" for a
+        // slash that English does not read better, and a colon English
+        // reads set close, stay: 19 % while the Chinese was read again as
+        // Latin noise.
+        QTest::newRow("paths and Latin words in Chinese fields") << QStringLiteral("paths.page") << 0.025;
     }
     void readsTheCorpusPage()
     {
