@@ -533,58 +533,6 @@ struct Recognizer::Worker {
         return ink(again) <= n + 1 + n / 5;
     }
 
-    // The run with its "L"s and "l"s as the English reading has them where
-    // the two readings align, the rest as it was, when the readings are
-    // alike (a few symbols in four apart): the Chinese model reads the
-    // footed "l" of monospace faces as "L" ("incLude"), where English,
-    // less sure of the rest of the run, tells the two.
-    static QString caseOfL(const QString& run, const QString& again)
-    {
-        std::vector<int> at;  // the run's symbols, without its spaces
-        QString a, b;
-        for (int i = 0; i < run.size(); ++i) {
-            if (!run.at(i).isSpace()) {
-                at.push_back(i);
-                a += run.at(i);
-            }
-        }
-        for (QChar c : again) {
-            if (!c.isSpace())
-                b += c;
-        }
-        const int n = int(a.size()), m = int(b.size());
-        if (n == 0 || m == 0 || n > 400 || m > 400)
-            return run;
-        const auto ell = [](QChar c) { return c == QLatin1Char('L') || c == QLatin1Char('l'); };
-        const auto cost = [&](int i, int j) { return a.at(i) == b.at(j) || (ell(a.at(i)) && ell(b.at(j))) ? 0 : 1; };
-        std::vector<int> d(size_t(n + 1) * size_t(m + 1));
-        const auto D = [&](int i, int j) -> int& { return d[size_t(i) * size_t(m + 1) + size_t(j)]; };
-        for (int i = 0; i <= n; ++i)
-            D(i, 0) = i;
-        for (int j = 0; j <= m; ++j)
-            D(0, j) = j;
-        for (int i = 1; i <= n; ++i) {
-            for (int j = 1; j <= m; ++j)
-                D(i, j) = std::min({D(i - 1, j) + 1, D(i, j - 1) + 1, D(i - 1, j - 1) + cost(i - 1, j - 1)});
-        }
-        if (D(n, m) * 4 > std::max(n, m))
-            return run;
-        QString out = run;
-        for (int i = n, j = m; i > 0 && j > 0;) {
-            if (D(i, j) == D(i - 1, j - 1) + cost(i - 1, j - 1)) {
-                if (ell(a.at(i - 1)) && ell(b.at(j - 1)))
-                    out[at[size_t(i - 1)]] = b.at(j - 1);
-                --i;
-                --j;
-            } else if (D(i, j) == D(i - 1, j) + 1) {
-                --i;
-            } else {
-                --j;
-            }
-        }
-        return out;
-    }
-
     // The Chinese model reads Latin words, numbers and the marks of code in
     // a Chinese line with its own Latin, which confuses l and L, d and 4, 0
     // and 6, * and #: each run of them is read again by the English model,
@@ -697,7 +645,7 @@ struct Recognizer::Worker {
             if (!again.isEmpty() && ascii && confidence >= runConfidence && sameRun(run, again)) {
                 out += text->mid(copied, from - copied) + again;
                 copied = to;
-            } else if (const QString cased = caseOfL(run, again); cased != run) {
+            } else if (const QString cased = lettersOfL(run, again); cased != run) {
                 out += text->mid(copied, from - copied) + cased;
                 copied = to;
             }
@@ -817,7 +765,12 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
                 if (take && !other.text.isEmpty())
                     best = other;
             }
-            QString text = ellipsesFromPicture(underscoresFromPicture(best.text, underscores.count, underscores.joined),
+            // Chinese lines have their middle dots found by the Chinese
+            // model's symbols already, and set their own double dashes.
+            if (!containsIdeographs(best.text))
+                best.text = dashesFromPicture(midDotsFromPicture(best.text, midDots(prepared)), dashBars(prepared));
+            QString text = ellipsesFromPicture(underscoresBetween(underscoresFromPicture(best.text, underscores.count, underscores.joined),
+                                                                     underscores.between),
                                                ellipses(prepared));
             if (lines[i].button)
                 text = buttonEllipsis(text);

@@ -175,8 +175,13 @@ private:
     // the mask. A column of the gap, clear of the glyphs' faint edges, is
     // one where it is darker (or lighter) than the ground two pixels to
     // either side.
+    //
+    // Only beside more than a line: beside one, the stem of a faint glyph
+    // the mask left out (an h in low-contrast text) looks the same.
     bool faintRuleBetween(int a, int b, const Box& r) const
     {
+        if (r.height() < 2 * m_lineHeight)
+            return false;
         constexpr int faint = kPanelStep;
         for (int x = a + 3; x <= b - 3; ++x) {
             int n = 0;
@@ -794,6 +799,26 @@ void closeGaps(Gray* line)
     *line = std::move(out);
 }
 
+namespace {
+
+// Whether glyphs stand on both sides of bar `b`, within `reach` columns of
+// it: ink above the bar's row in the columns beside it.
+bool besideGlyphs(const Gray& line, const Box& b, int first, int reach)
+{
+    const auto inkIn = [&](int x0, int x1) {
+        for (int x = std::max(0, x0); x <= std::min(line.width - 1, x1); ++x) {
+            for (int y = first; y < b.top; ++y) {
+                if (line.at(x, y) < 128)
+                    return true;
+            }
+        }
+        return false;
+    };
+    return inkIn(b.left - reach, b.left - 1) && inkIn(b.right + 1, b.right + reach);
+}
+
+}  // namespace
+
 Underscores strengthenUnderscores(Gray* line)
 {
     Underscores found;
@@ -862,6 +887,7 @@ Underscores strengthenUnderscores(Gray* line)
     }
     // Connected parts of the inked pixels (four neighbours) that lie in
     // the bottom part of the ink.
+    std::vector<std::pair<int, bool>> bars;  // left, between glyphs
     std::vector<int> label(size_t(w) * size_t(h), -1);
     std::vector<size_t> stack, pixels;
     const int zoneTop = last - inkHeight * 2 / 5;
@@ -918,6 +944,7 @@ Underscores strengthenUnderscores(Gray* line)
             }
             if (open * 10 < b.width() * 6)
                 continue;
+            bars.push_back({b.left, besideGlyphs(*line, b, first, std::max(2, (pitch ? pitch : inkHeight / 2) / 2))});
             // Full ink, as thick as the strokes, growing upwards.
             const int top = std::max(0, std::min(b.top, b.bottom - stroke + 1));
             for (int y = top; y <= b.bottom; ++y)
@@ -940,6 +967,9 @@ Underscores strengthenUnderscores(Gray* line)
             }
         }
     }
+    std::sort(bars.begin(), bars.end());
+    for (const auto& bar : bars)
+        found.between.push_back(bar.second);
     return found;
 }
 
@@ -1025,6 +1055,84 @@ std::vector<bool> ellipses(const Gray& line)
         i += 3;
     }
     return found;
+}
+
+std::vector<bool> midDots(const Gray& line)
+{
+    const std::vector<std::array<int, 4>> runs = inkRuns(line);
+    if (runs.size() < 3)
+        return {};
+    int tall = 0;
+    for (const auto& r : runs)
+        tall = std::max(tall, r[3] - r[2] + 1);
+    // The baseline: the median bottom of the letters.
+    std::vector<int> bottoms;
+    for (const auto& r : runs) {
+        if ((r[3] - r[2] + 1) * 3 > tall)
+            bottoms.push_back(r[3]);
+    }
+    if (bottoms.size() < 2 || tall < 8)
+        return {};
+    std::nth_element(bottoms.begin(), bottoms.begin() + long(bottoms.size() / 2), bottoms.end());
+    const int baseline = bottoms[bottoms.size() / 2];
+    // A mark between words has a space and its own blank each side: two
+    // fifths of the ink's height or more. A hyphen in a date or a word,
+    // beside a digit's wide blank, has less.
+    const int spaceGap = std::max(2, tall * 2 / 5);
+    std::vector<bool> found;
+    for (size_t q = 1; q + 1 < runs.size(); ++q) {
+        const auto& [x0, x1, t, b] = runs[q];
+        const int w = x1 - x0 + 1, h = b - t + 1;
+        const bool alone = x0 - runs[q - 1][1] - 1 >= spaceGap && runs[q + 1][0] - x1 - 1 >= spaceGap;
+        const bool flat = h * 10 <= tall * 3;
+        const bool raised = baseline - b >= std::max(2, tall / 8) && t - (baseline - tall) >= tall / 4;
+        if (!alone || !flat || !raised)
+            continue;
+        // Round, or too short for a hyphen (a small dot half covering its
+        // pixels keeps one row of ink); a hyphen is a third of the ink's
+        // height long or more.
+        const bool round = w * 2 <= h * 3 + 2 && h * 2 <= w * 3 + 2 && w * 10 <= tall * 3;
+        found.push_back(round || w * 5 <= tall);
+    }
+    return found;
+}
+
+std::vector<int> dashBars(const Gray& line)
+{
+    const std::vector<std::array<int, 4>> runs = inkRuns(line);
+    if (runs.size() < 2)
+        return {};
+    int tall = 0;
+    for (const auto& r : runs)
+        tall = std::max(tall, r[3] - r[2] + 1);
+    std::vector<int> bottoms;
+    for (const auto& r : runs) {
+        if ((r[3] - r[2] + 1) * 3 > tall)
+            bottoms.push_back(r[3]);
+    }
+    if (bottoms.size() < 2 || tall < 8)
+        return {};
+    std::nth_element(bottoms.begin(), bottoms.begin() + long(bottoms.size() / 2), bottoms.end());
+    const int baseline = bottoms[bottoms.size() / 2];
+    const auto bar = [&](const std::array<int, 4>& r) {
+        const int w = r[1] - r[0] + 1, h = r[3] - r[2] + 1;
+        return h * 100 <= tall * 18 && w >= 2 * h && baseline - r[3] >= std::max(2, tall / 8) &&
+               r[2] - (baseline - tall) >= tall / 4;
+    };
+    std::vector<int> groups;
+    for (size_t q = 0; q < runs.size(); ++q) {
+        if (!bar(runs[q]))
+            continue;
+        // Bars of one group stand no farther apart than twice a bar's
+        // length, as a monospace face's cells set them (a hyphen, a space
+        // and a hyphen of a proportional face may look alike, and are then
+        // left as read: the groups no longer match the reading's).
+        if (q > 0 && bar(runs[q - 1]) && runs[q][0] - runs[q - 1][1] - 1 <= 2 * (runs[q - 1][1] - runs[q - 1][0] + 1))
+            ++groups.back();
+        else
+            groups.push_back(1);
+    }
+    return groups;
 }
 
 Gray binarised(const Gray& line)

@@ -75,6 +75,10 @@ void closeGaps(Gray* line);
 struct Underscores {
     int count = 0;
     bool joined = false;  // some side by side
+    // Per bar, left to right: whether glyphs stand right beside it on both
+    // sides, nearer than half the line's pitch ("real_feedback"), where the
+    // models read the bar with spaces around it.
+    std::vector<bool> between;
 };
 Underscores strengthenUnderscores(Gray* line);
 
@@ -87,6 +91,15 @@ std::vector<std::array<int, 4>> inkRuns(const Gray& line);
 // (the "…" of Chinese fonts) rather than on their baseline, where an
 // ellipsis and three full stops look alike.
 std::vector<bool> ellipses(const Gray& line);
+// The marks of a prepared line that stand alone between words above the
+// baseline (a hyphen, a dash, a middle dot between items), left to right,
+// each true when it is a small round dot: Latin fonts draw the middle dot
+// at the hyphen's height, and the models read it as "-", "*" or "+".
+std::vector<bool> midDots(const Gray& line);
+// The bars of a prepared line (hyphens, dashes, minus signs: flat, above
+// the baseline), in groups of bars side by side, left to right: the count
+// of bars in each group. "--" is a group of two, "—" one of one.
+std::vector<int> dashBars(const Gray& line);
 // A prepared line in black and white: ink where it is darker than 60 % of
 // the way from the ink's black to the ground's white.
 Gray binarised(const Gray& line);

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <vector>
 
 namespace tessary::ocrengine {
 
@@ -131,8 +132,25 @@ QString promptAt(const QString& s)
 {
     static const QRegularExpression prompt(
         QStringLiteral("(^|\\s)(\\p{Han}+)[A-Za-z0-9]{1,2}(\\p{Han}+:[~/][^$#]{0,120}?[$#])(?=\\s|$)"));
+    // A Chinese user on a host of Latin letters: with no "@" read, the
+    // symbol between the two is the model's reading of it, one of those it
+    // takes the "@" for ("G", "e", "a", "6", "Q"), or a "G" beside it.
+    static const QRegularExpression latinHost(
+        QStringLiteral("(^|\\s)(\\p{Han}+)(?:G@|@G|[Gea6Q])([A-Za-z][\\w.-]*:[~/][^$#@]{0,120}?[$#])(?=\\s|$)"));
+    // A user of Latin letters on a Chinese host: user names are lower
+    // case, and a capital "G" at the name's end, alone or beside the "@",
+    // is the model's reading of it.
+    static const QRegularExpression chineseHost(
+        QStringLiteral("(^|\\s)([a-z_][a-z0-9_-]*)G@?(\\p{Han}+:[~/][^$#@]{0,120}?[$#])(?=\\s|$)"));
+    // A prompt sets the path right after the host's colon; the English
+    // model reads the blank of the colon's cell as a space.
+    static const QRegularExpression colonSpace(
+        QStringLiteral("(^|\\s)([\\w.-]+@[\\w.-]+): ([~/][^\\s$#]{0,120}[$#])(?=\\s|$)"));
     QString out = s;
     out.replace(prompt, QStringLiteral("\\1\\2@\\3"));
+    out.replace(latinHost, QStringLiteral("\\1\\2@\\3"));
+    out.replace(chineseHost, QStringLiteral("\\1\\2@\\3"));
+    out.replace(colonSpace, QStringLiteral("\\1\\2:\\3"));
     return out;
 }
 
@@ -194,6 +212,53 @@ QString keyChords(const QString& s)
     out.replace(ctrl, QStringLiteral("Ctrl"));
     out.replace(alt, QStringLiteral("Alt"));
     return out;
+}
+
+// The footed "l" of monospace faces read as "L", or as "l" and "L", in
+// the parts of a screen that are lower case by custom: the user and host
+// names of a shell prompt at the start of a line ("Limits@running:~$",
+// "unhand Led@editor :~$"), and the file type of a long listing's mode
+// ("Lrwxrwxrwx"). A name is mended only when its other letters are small;
+// the prompt's names hold no spaces, and its colon follows the host.
+QString lowerCaseL(const QString& name)
+{
+    QString out = name;
+    out.remove(QLatin1Char(' '));
+    QString rest = out;
+    rest.remove(QLatin1Char('L'));
+    if (std::any_of(rest.begin(), rest.end(), [](QChar c) { return c.isUpper(); }))
+        return name;
+    out.replace(QLatin1String("lL"), QLatin1String("l"));
+    out.replace(QLatin1String("Ll"), QLatin1String("l"));
+    out.replace(QLatin1Char('L'), QLatin1Char('l'));
+    return out;
+}
+
+QString promptNames(const QString& s)
+{
+    static const QRegularExpression prompt(
+        QStringLiteral("^([A-Za-z][A-Za-z0-9_ -]{0,40}?)@([A-Za-z0-9][A-Za-z0-9. -]{0,60}?) ?:(?=[~/]\\S*[$#](\\s|$))"));
+    const QRegularExpressionMatch m = prompt.match(s);
+    if (!m.hasMatch() || (!s.contains(QLatin1Char('L')) && !m.captured().contains(QLatin1Char(' '))))
+        return s;
+    return lowerCaseL(m.captured(1)) + QLatin1Char('@') + lowerCaseL(m.captured(2)) + QLatin1Char(':') +
+           s.mid(m.capturedEnd());
+}
+
+// A long listing's mode: the file type and nine permissions, read with an
+// "L" for the link's "l", an "f" for an "r", or an "X" after the last "x".
+QString listingMode(const QString& s)
+{
+    static const QRegularExpression mode(
+        QStringLiteral("^[-dlcbpsL][rf-][w-][xsS-][rf-][w-][xsS-][rf-][w-][xtT-]X?(?= +\\d+ )"));
+    const QRegularExpressionMatch m = mode.match(s);
+    if (!m.hasMatch())
+        return s;
+    QString fixed = m.captured().left(10);
+    if (fixed.front() == QLatin1Char('L'))
+        fixed[0] = QLatin1Char('l');
+    fixed.replace(QLatin1Char('f'), QLatin1Char('r'));
+    return fixed + s.mid(m.capturedEnd());
 }
 
 }  // namespace
@@ -263,6 +328,68 @@ QString underscoresFromPicture(const QString& line, int underscores, bool joined
     return out;
 }
 
+QString underscoresBetween(const QString& line, const std::vector<bool>& between)
+{
+    if (std::find(between.begin(), between.end(), true) == between.end())
+        return line;
+    static const QRegularExpression run(QStringLiteral(" *_+ *"));
+    std::vector<QRegularExpressionMatch> found;
+    QRegularExpressionMatchIterator it = run.globalMatch(line);
+    while (it.hasNext())
+        found.push_back(it.next());
+    if (found.size() != between.size())
+        return line;
+    QString out = line;
+    for (size_t k = found.size(); k-- > 0;) {
+        const QRegularExpressionMatch& m = found[k];
+        // Only between two words: not at the line's ends.
+        if (between[k] && m.capturedStart() > 0 && m.capturedEnd() < line.size())
+            out.replace(m.capturedStart(), m.capturedLength(), m.captured().trimmed());
+    }
+    return out;
+}
+
+QString midDotsFromPicture(const QString& line, const std::vector<bool>& dots)
+{
+    if (std::find(dots.begin(), dots.end(), true) == dots.end())
+        return line;
+    static const QRegularExpression mark(QStringLiteral("(?<=\\s)[-*+\u2022\u00B7\u2013\u2014](?=\\s)"));
+    std::vector<int> at;
+    QRegularExpressionMatchIterator it = mark.globalMatch(line);
+    while (it.hasNext())
+        at.push_back(int(it.next().capturedStart()));
+    if (at.size() != dots.size())
+        return line;
+    QString out = line;
+    for (size_t k = 0; k < at.size(); ++k) {
+        // A bullet read as one is a bullet.
+        if (dots[k] && out.at(at[k]) != QChar(0x2022))
+            out[at[k]] = QChar(0x00B7);
+    }
+    return out;
+}
+
+QString dashesFromPicture(const QString& line, const std::vector<int>& bars)
+{
+    if (std::find_if(bars.begin(), bars.end(), [](int n) { return n >= 2; }) == bars.end())
+        return line;
+    static const QRegularExpression group(QStringLiteral("[-\u2013\u2014]+"));
+    std::vector<QRegularExpressionMatch> found;
+    QRegularExpressionMatchIterator it = group.globalMatch(line);
+    while (it.hasNext())
+        found.push_back(it.next());
+    if (found.size() != bars.size())
+        return line;
+    QString out = line;
+    for (size_t k = found.size(); k-- > 0;) {
+        const QString read = found[k].captured();
+        const bool dash = read.contains(QChar(0x2013)) || read.contains(QChar(0x2014));
+        if (bars[k] >= 2 && bars[k] <= 3 && (int(read.size()) < bars[k] || dash))
+            out.replace(found[k].capturedStart(), found[k].capturedLength(), QString(bars[k], QLatin1Char('-')));
+    }
+    return out;
+}
+
 QString ellipsesFromPicture(const QString& line, const std::vector<bool>& raised)
 {
     if (std::find(raised.begin(), raised.end(), true) == raised.end())
@@ -294,7 +421,7 @@ QString buttonEllipsis(const QString& label)
 QString joinCjk(const QString& line)
 {
     const QString s =
-        keyChords(capitalI(hexOnes(promptAt(straightQuotes(spacedColon(latinMarks(fullWidthMarks(fullWidthBrackets(line.trimmed())))))))));
+        listingMode(promptNames(keyChords(capitalI(hexOnes(promptAt(straightQuotes(spacedColon(latinMarks(fullWidthMarks(fullWidthBrackets(line.trimmed())))))))))));
     QString out;
     out.reserve(s.size());
     for (int i = 0; i < s.size(); ++i) {
@@ -325,6 +452,53 @@ QString joinCjk(const QString& line)
             }
         }
         out += c;
+    }
+    return out;
+}
+
+QString lettersOfL(const QString& run, const QString& again)
+{
+    std::vector<int> at;  // the run's symbols, without its spaces
+    QString a, b;
+    for (int i = 0; i < run.size(); ++i) {
+        if (!run.at(i).isSpace()) {
+            at.push_back(i);
+            a += run.at(i);
+        }
+    }
+    for (QChar c : again) {
+        if (!c.isSpace())
+            b += c;
+    }
+    const int n = int(a.size()), m = int(b.size());
+    if (n == 0 || m == 0 || n > 400 || m > 400)
+        return run;
+    const auto ell = [](QChar c) { return c == QLatin1Char('L') || c == QLatin1Char('l'); };
+    const auto cost = [&](int i, int j) { return a.at(i) == b.at(j) || (ell(a.at(i)) && ell(b.at(j))) ? 0 : 1; };
+    std::vector<int> d(size_t(n + 1) * size_t(m + 1));
+    const auto D = [&](int i, int j) -> int& { return d[size_t(i) * size_t(m + 1) + size_t(j)]; };
+    for (int i = 0; i <= n; ++i)
+        D(i, 0) = i;
+    for (int j = 0; j <= m; ++j)
+        D(0, j) = j;
+    for (int i = 1; i <= n; ++i) {
+        for (int j = 1; j <= m; ++j)
+            D(i, j) = std::min({D(i - 1, j) + 1, D(i, j - 1) + 1, D(i - 1, j - 1) + cost(i - 1, j - 1)});
+    }
+    if (D(n, m) * 4 > std::max(n, m))
+        return run;
+    QString out = run;
+    for (int i = n, j = m; i > 0 && j > 0;) {
+        if (D(i, j) == D(i - 1, j - 1) + cost(i - 1, j - 1)) {
+            if (ell(a.at(i - 1)) && ell(b.at(j - 1)))
+                out[at[size_t(i - 1)]] = b.at(j - 1);
+            --i;
+            --j;
+        } else if (D(i, j) == D(i - 1, j) + 1) {
+            --i;
+        } else {
+            --j;
+        }
     }
     return out;
 }

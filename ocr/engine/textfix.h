@@ -35,8 +35,9 @@ bool strayIdeographs(const QString& text);
 // model's reading of a full-width bracket, and becomes "（". A line holding a
 // straight double quote sets all its double quotes straight: the Chinese
 // model reads a straight quote beside Chinese as a curly one, and a screen
-// line does not mix the two. A shell prompt's "@" between a Chinese user and
-// host name that was read as a letter or digit is put back; a hexadecimal
+// line does not mix the two. A shell prompt's "@" between a user and a host
+// name, one of them Chinese, that was read as a letter or digit is put
+// back, and a space read after the prompt's colon goes; a hexadecimal
 // word of seven or more symbols read with an "l" gets its "1"s. A
 // full-width comma, colon or semicolon between a Latin letter or digit and
 // more Latin text is the ASCII one; in a line holding ideographs, a colon
@@ -44,7 +45,12 @@ bool strayIdeographs(const QString& text);
 // mark, is the full-width one. Beside
 // Chinese, a word of capitals read with an "l" gets its "I" ("AI"); the
 // "Ctrl" and "Alt" of a key chord read apart or in the wrong case are
-// joined again.
+// joined again. The footed "l" of monospace faces read as "L" (or "lL", or
+// with a space before it) is put back where screens are lower case by
+// custom: the user and host names of a shell prompt that starts the line,
+// when their other letters are small, and the file type of a long
+// listing's mode ("Lrwxrwxrwx"), whose "f" for an "r" and "X" after the
+// last "x" go too.
 QString joinCjk(const QString& line);
 
 // A line whose picture holds `underscores` underscores, `joined` when some
@@ -53,6 +59,25 @@ QString joinCjk(const QString& line);
 // when the picture had them joined, and each "_ " before a word's letter,
 // left to right, becomes "__" while the reading is short of underscores.
 QString underscoresFromPicture(const QString& line, int underscores, bool joined);
+
+// A line whose picture holds underscores, `between` telling for each, left
+// to right, whether glyphs stand right beside it on both sides: when the
+// reading holds as many runs of underscores, the spaces the models set
+// around such a one ("real _ feedback") go.
+QString underscoresBetween(const QString& line, const std::vector<bool>& between);
+
+// A line whose picture holds the marks standing alone between words that
+// `dots` tells, left to right, true for a middle dot: when the reading holds
+// as many marks alone between spaces of those a dot is read as ("-", "*",
+// "+", "•", "·") or of dashes, each dot not read as a bullet is "·".
+QString midDotsFromPicture(const QString& line, const std::vector<bool>& dots);
+
+// A line whose picture holds the groups of bars `bars` tells (hyphens and
+// dashes side by side): the models read the "--" of options as "—", "-"
+// or "—-" ("—version"). When the reading holds as many groups of hyphens
+// and dashes, each group read with fewer symbols than its bars, or with a
+// dash where it has two bars or more, is that many hyphens.
+QString dashesFromPicture(const QString& line, const std::vector<int>& bars);
 
 // A line whose picture holds the ellipses `raised` tells, left to right,
 // true for one drawn at the middle of the letters: the models read that
@@ -65,5 +90,13 @@ QString ellipsesFromPicture(const QString& line, const std::vector<bool>& raised
 // labels of buttons end in an ellipsis ("Browse…", "Save As…"), which Latin
 // fonts draw as three full stops; a label of dots alone ("...") stays.
 QString buttonEllipsis(const QString& label);
+
+// A Latin run of a line read by the Chinese model, with its "L"s and "l"s
+// as `again`, the English model's reading of the same run, has them where
+// the two readings align, the rest as it was; the run as it was when the
+// readings are not alike (more than a symbol in four apart). The Chinese
+// model reads the footed "l" of monospace faces as "L" ("incLude"), where
+// English, less sure of the rest of the run, tells the two.
+QString lettersOfL(const QString& run, const QString& again);
 
 }  // namespace tessary::ocrengine

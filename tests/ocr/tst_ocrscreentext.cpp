@@ -166,6 +166,33 @@ private Q_SLOTS:
         QCOMPARE(squareGlyphs(prepared) >= 2, shaped);
     }
 
+    // An underscore between two words of a name stands right beside their
+    // glyphs; one set apart by spaces does not.
+    void underscoresBetweenGlyphs_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<QList<bool>>("between");
+        QTest::newRow("a file name, 14 px") << QStringLiteral("real_feedback_state.h") << 14 << QList<bool>{true, true};
+        QTest::newRow("a file name, 18 px") << QStringLiteral("real_feedback_state.h") << 18 << QList<bool>{true, true};
+        QTest::newRow("a joined pair") << QStringLiteral("char *__stream;") << 16 << QList<bool>{true};
+        QTest::newRow("set apart") << QStringLiteral("a _ b") << 16 << QList<bool>{false};
+    }
+    void underscoresBetweenGlyphs()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, px);
+        QFETCH(QList<bool>, between);
+        const Gray image = paintLine(text, QStringLiteral("DejaVu Sans Mono"), px, QColor(0x839496), QColor(0x002b36));
+        const std::vector<TextLine> lines = findLines(image);
+        QCOMPARE(lines.size(), size_t(1));
+        double scale = 0;
+        Gray prepared = prepareLine(image, lines.front().box, &scale);
+        closeGaps(&prepared);
+        const Underscores found = strengthenUnderscores(&prepared);
+        QCOMPARE(QList<bool>(found.between.begin(), found.between.end()), between);
+    }
+
     // A line of large text (headings, a title bar, a picture of a number)
     // is one line whatever its size, and all of it: its glyphs stand far
     // apart and its strokes are thick, and neither parts it into columns or
@@ -362,6 +389,67 @@ private Q_SLOTS:
         double scale = 1;
         const std::vector<bool> found = ellipses(prepareLine(g, lines[0].box, &scale));
         QCOMPARE(QList<bool>(found.begin(), found.end()), raised);
+    }
+
+    // The middle dot that Latin fonts draw at the hyphen's height, told from
+    // the hyphens of dates and of words, and from one between words.
+    void midDotsByShape_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<QList<bool>>("dots");
+        QTest::newRow("DejaVu Sans") << QStringLiteral("2023-11-15 \u00B7 itself \u00B7 8 min read") << QStringLiteral("DejaVu Sans") << 14
+                                     << QList<bool>{true, true};
+        QTest::newRow("Noto Sans CJK") << QStringLiteral("2023-06-26 \u00B7 socket \u00B7 6 min read")
+                                       << QStringLiteral("Noto Sans CJK SC") << 17 << QList<bool>{true, true};
+        QTest::newRow("Liberation Serif, small") << QStringLiteral("2020-05-11 \u00B7 related \u00B7 12 min read")
+                                                 << QStringLiteral("Liberation Serif") << 12 << QList<bool>{true, true};
+        QTest::newRow("a hyphen between words") << QStringLiteral("md5sum - compute and check") << QStringLiteral("DejaVu Sans") << 16
+                                                << QList<bool>{false};
+        QTest::newRow("hyphens of a date") << QStringLiteral("2021-11-11 and 1-1") << QStringLiteral("DejaVu Sans") << 15
+                                           << QList<bool>{};
+    }
+    void midDotsByShape()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(QList<bool>, dots);
+        const Gray g = paintLine(text, family, px, QColor(0x1a1a1a), QColor(0xffffff));
+        const std::vector<TextLine> lines = findLines(g);
+        QCOMPARE(lines.size(), size_t(1));
+        double scale = 1;
+        const std::vector<bool> found = midDots(prepareLine(g, lines[0].box, &scale));
+        QCOMPARE(QList<bool>(found.begin(), found.end()), dots);
+    }
+
+    // Hyphens side by side in groups: an option's "--" is two bars, a dash
+    // one, and so is a hyphen of a word.
+    void dashBarsInGroups_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<QList<int>>("bars");
+        QTest::newRow("options") << QStringLiteral("-v, --verbose print more") << QStringLiteral("DejaVu Sans") << 16
+                                 << QList<int>{1, 2};
+        QTest::newRow("a dash") << QStringLiteral("this \u2014 that x-y") << QStringLiteral("Liberation Serif") << 18
+                                << QList<int>{1, 1};
+        QTest::newRow("monospace") << QStringLiteral("ls --all -l") << QStringLiteral("DejaVu Sans Mono") << 15 << QList<int>{2, 1};
+    }
+    void dashBarsInGroups()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(QList<int>, bars);
+        const Gray g = paintLine(text, family, px, QColor(0x1a1a1a), QColor(0xffffff));
+        const std::vector<TextLine> lines = findLines(g);
+        QCOMPARE(lines.size(), size_t(1));
+        double scale = 1;
+        const std::vector<int> found = dashBars(prepareLine(g, lines[0].box, &scale));
+        QCOMPARE(QList<int>(found.begin(), found.end()), bars);
     }
 
     // A window of widgets: a check box's square and a radio button's ring

@@ -26,10 +26,41 @@ private Q_SLOTS:
         QTest::newRow("a straight quote straightens the line")
             << QStringLiteral("字段“保存目录”已过时，请改用“输出目录\"。") << QStringLiteral("字段\"保存目录\"已过时，请改用\"输出目录\"。");
         QTest::newRow("curly quotes alone stay") << QStringLiteral("他说“好的”。") << QStringLiteral("他说“好的”。");
+        QTest::newRow("prompt's user read with an L") << QStringLiteral("Limits@running:~/push$ ls -l")
+                                                      << QStringLiteral("limits@running:~/push$ ls -l");
+        QTest::newRow("prompt's names read apart") << QStringLiteral("unhand Led@editor :~/cache/seek$ cd seek")
+                                                   << QStringLiteral("unhandled@editor:~/cache/seek$ cd seek");
+        QTest::newRow("prompt's l read twice") << QStringLiteral("comp lLete@canceLLed-pc:~/initial$")
+                                               << QStringLiteral("complete@cancelled-pc:~/initial$");
+        QTest::newRow("prompt's own capitals") << QStringLiteral("Admin@BuildHost:~$ Ls") << QStringLiteral("Admin@BuildHost:~$ Ls");
+        QTest::newRow("no prompt without a path") << QStringLiteral("Lists@ home: x") << QStringLiteral("Lists@ home: x");
+        QTest::newRow("link's mode") << QStringLiteral("Lrwxrwxrwx 2 user user 96846 Jan 11 14:14 deltas.h")
+                                     << QStringLiteral("lrwxrwxrwx 2 user user 96846 Jan 11 14:14 deltas.h");
+        QTest::newRow("mode with an X after it") << QStringLiteral("-rwxr-xr-xX 1 user user 57107 Jun 17 13:30 wmctrl")
+                                                 << QStringLiteral("-rwxr-xr-x 1 user user 57107 Jun 17 13:30 wmctrl");
+        QTest::newRow("mode with an f") << QStringLiteral("-fw------- 3 user user 94249 Sep 12 22:13 a.json")
+                                        << QStringLiteral("-rw------- 3 user user 94249 Sep 12 22:13 a.json");
+        QTest::newRow("a capital L of prose") << QStringLiteral("Lines matching a pattern") << QStringLiteral("Lines matching a pattern");
         QTest::newRow("prompt's at") << QStringLiteral("张伟6开发机:~/ 项目$ git log") << QStringLiteral("张伟@开发机:~/ 项目$ git log");
         QTest::newRow("prompt's at read as two") << QStringLiteral("张伟6e开发机:~/项目/截图工具$ make")
                                                  << QStringLiteral("张伟@开发机:~/项目/截图工具$ make");
         QTest::newRow("root prompt") << QStringLiteral("张伟e开发机:/etc# ls") << QStringLiteral("张伟@开发机:/etc# ls");
+        QTest::newRow("Chinese user on a Latin host") << QStringLiteral("显示帮助eschtasks:~/只使用索$ ls -l")
+                                                      << QStringLiteral("显示帮助@schtasks:~/只使用索$ ls -l");
+        QTest::newRow("at read with a G beside it") << QStringLiteral("图文件调G@fatal-pc:~/级配置文$ df -h")
+                                                    << QStringLiteral("图文件调@fatal-pc:~/级配置文$ df -h");
+        QTest::newRow("Latin user on a Chinese host") << QStringLiteral("rootG保密存:/etc# ls -l")
+                                                      << QStringLiteral("root@保密存:/etc# ls -l");
+        QTest::newRow("Latin user, G beside the at") << QStringLiteral("rootG@保密存:/etc# ls -l")
+                                                     << QStringLiteral("root@保密存:/etc# ls -l");
+        QTest::newRow("a prompt read right stays") << QStringLiteral("显示帮助@schtasks:~/只使用索$ ls")
+                                                   << QStringLiteral("显示帮助@schtasks:~/只使用索$ ls");
+        QTest::newRow("a capital in a word before Chinese stays") << QStringLiteral("用法：PNG文件:/tmp/a.png 大小$")
+                                                                  << QStringLiteral("用法：PNG文件:/tmp/a.png 大小$");
+        QTest::newRow("a space after the prompt's colon") << QStringLiteral("root@fontdir-pc: /etc# echo $PATH")
+                                                          << QStringLiteral("root@fontdir-pc:/etc# echo $PATH");
+        QTest::newRow("a space after a colon elsewhere stays") << QStringLiteral("mail to: root@host: ~ is home")
+                                                               << QStringLiteral("mail to: root@host: ~ is home");
         QTest::newRow("no prompt without a path") << QStringLiteral("第1章开始") << QStringLiteral("第1章开始");
         QTest::newRow("hash with an l") << QStringLiteral("3f2a9cl 修复") << QStringLiteral("3f2a9c1 修复");
         QTest::newRow("words with l stay") << QStringLiteral("fill all cells 1234567") << QStringLiteral("fill all cells 1234567");
@@ -96,6 +127,57 @@ private Q_SLOTS:
         QCOMPARE(tessary::ocrengine::underscoresFromPicture(read, underscores, joined), line);
     }
 
+    // A Latin run of a Chinese line read again by English: its l and L
+    // come from the English reading where the two align, and nothing else
+    // does; readings that are not alike change nothing.
+    void lettersOfL_data()
+    {
+        QTest::addColumn<QString>("run");
+        QTest::addColumn<QString>("again");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("alike") << QStringLiteral("usr/incLude/Linux") << QStringLiteral("usr/include/linux")
+                               << QStringLiteral("usr/include/linux");
+        QTest::newRow("other symbols and spaces stay the run's")
+            << QStringLiteral("2 02:07 detaiLs.txt") << QStringLiteral("? 02:07 details. txt") << QStringLiteral("2 02:07 details.txt");
+        QTest::newRow("capitals English keeps") << QStringLiteral("Lrwxrwxrwx Linux") << QStringLiteral("Lrwxrwxrwx Linux")
+                                                << QStringLiteral("Lrwxrwxrwx Linux");
+        QTest::newRow("English gives a capital") << QStringLiteral("lesser") << QStringLiteral("Lesser") << QStringLiteral("Lesser");
+        QTest::newRow("not alike") << QStringLiteral("heLper_sLot.h") << QStringLiteral("ne1per s1ot") << QStringLiteral("heLper_sLot.h");
+        QTest::newRow("nothing read again") << QStringLiteral("fiLe") << QString() << QStringLiteral("fiLe");
+    }
+    void lettersOfL()
+    {
+        QFETCH(QString, run);
+        QFETCH(QString, again);
+        QFETCH(QString, line);
+        QCOMPARE(tessary::ocrengine::lettersOfL(run, again), line);
+    }
+
+    // Underscores between glyphs in the picture ("real_feedback"), which
+    // the models read with spaces around them: the spaces go where the
+    // reading's underscores match the picture's, and only there.
+    void underscoresBetween_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QList<bool>>("between");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("both between") << QStringLiteral("参数设定/real _ feedback _buffering.h") << QList<bool>{true, true}
+                                      << QStringLiteral("参数设定/real_feedback_buffering.h");
+        QTest::newRow("a real space stays") << QStringLiteral("a _ b x_ y") << QList<bool>{false, true}
+                                            << QStringLiteral("a _ b x_y");
+        QTest::newRow("a joined pair") << QStringLiteral("char *__ stream") << QList<bool>{true} << QStringLiteral("char *__stream");
+        QTest::newRow("counts differ") << QStringLiteral("icmp ttime icmp_dun") << QList<bool>{true, true}
+                                       << QStringLiteral("icmp ttime icmp_dun");
+        QTest::newRow("at the line's start") << QStringLiteral("_ init") << QList<bool>{true} << QStringLiteral("_ init");
+    }
+    void underscoresBetween()
+    {
+        QFETCH(QString, read);
+        QFETCH(QList<bool>, between);
+        QFETCH(QString, line);
+        QCOMPARE(tessary::ocrengine::underscoresBetween(read, std::vector<bool>(between.begin(), between.end())), line);
+    }
+
     void ellipsesFromPicture_data()
     {
         QTest::addColumn<QString>("read");
@@ -121,6 +203,32 @@ private Q_SLOTS:
         QCOMPARE(tessary::ocrengine::ellipsesFromPicture(read, std::vector<bool>(raised.begin(), raised.end())), line);
     }
 
+    void midDotsFromPicture_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QList<bool>>("dots");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("dots read as hyphens") << QStringLiteral("2023-11-15 - itself - 8 min read") << QList<bool>{true, true}
+                                              << QStringLiteral("2023-11-15 \u00B7 itself \u00B7 8 min read");
+        QTest::newRow("read as stars and pluses") << QStringLiteral("a * b + c") << QList<bool>{true, true}
+                                                  << QStringLiteral("a \u00B7 b \u00B7 c");
+        QTest::newRow("a hyphen and a dot") << QStringLiteral("md5sum - compute - now") << QList<bool>{false, true}
+                                            << QStringLiteral("md5sum - compute \u00B7 now");
+        QTest::newRow("hyphens alone") << QStringLiteral("a - b") << QList<bool>{false} << QStringLiteral("a - b");
+        QTest::newRow("marks that do not match the picture") << QStringLiteral("a - b - c") << QList<bool>{true}
+                                                             << QStringLiteral("a - b - c");
+        QTest::newRow("a bullet stays") << QStringLiteral("a \u2022 b") << QList<bool>{true} << QStringLiteral("a \u2022 b");
+        QTest::newRow("hyphens inside words stay") << QStringLiteral("x-y - z") << QList<bool>{true}
+                                                   << QStringLiteral("x-y \u00B7 z");
+    }
+    void midDotsFromPicture()
+    {
+        QFETCH(QString, read);
+        QFETCH(QList<bool>, dots);
+        QFETCH(QString, line);
+        QCOMPARE(tessary::ocrengine::midDotsFromPicture(read, std::vector<bool>(dots.begin(), dots.end())), line);
+    }
+
     // A button's label that ends in three dots after a word ends in an
     // ellipsis; dots alone, four dots and dots inside the label stay.
     void buttonEllipsis_data()
@@ -140,6 +248,29 @@ private Q_SLOTS:
         QFETCH(QString, read);
         QFETCH(QString, label);
         QCOMPARE(tessary::ocrengine::buttonEllipsis(read), label);
+    }
+
+    void dashesFromPicture_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QList<int>>("bars");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("two hyphens read as a dash") << QStringLiteral("-n, \u2014nodename print") << QList<int>{1, 2}
+                                                    << QStringLiteral("-n, --nodename print");
+        QTest::newRow("read as a dash and a hyphen") << QStringLiteral("-O, \u2014-operating-system") << QList<int>{1, 2, 1}
+                                                     << QStringLiteral("-O, --operating-system");
+        QTest::newRow("read as one hyphen") << QStringLiteral("-z, -zero end") << QList<int>{1, 2} << QStringLiteral("-z, --zero end");
+        QTest::newRow("a dash of one bar stays") << QStringLiteral("a \u2014 b --c") << QList<int>{1, 2}
+                                                 << QStringLiteral("a \u2014 b --c");
+        QTest::newRow("groups that do not match the picture") << QStringLiteral("\u2014version x-y") << QList<int>{2}
+                                                              << QStringLiteral("\u2014version x-y");
+    }
+    void dashesFromPicture()
+    {
+        QFETCH(QString, read);
+        QFETCH(QList<int>, bars);
+        QFETCH(QString, line);
+        QCOMPARE(tessary::ocrengine::dashesFromPicture(read, std::vector<int>(bars.begin(), bars.end())), line);
     }
 
     void strayIdeographs_data()
