@@ -539,28 +539,47 @@ private:
     int m_lineHeight = 0;
 };
 
-// Marks the lines that are the labels of push buttons: the nearest removed
-// rules around the line's middle make a frame (a side each way, a top and
-// a bottom) no taller than three of its lines, no other line stands in it,
-// and the blank left and right of the label inside it is about the same.
-void markButtons(std::vector<TextLine>* lines, const std::vector<uint8_t>& rules, int width, int height)
+// Marks the lines that are the labels of push buttons: the nearest edges
+// around the line's middle (removed rules, or what the mask keeps of a
+// frame drawn with a bevel) are straight lines along the whole label, a
+// side each way, a top and a bottom, no farther than a line's height above
+// and below; no other line stands in that frame, and the blank left and
+// right of the label inside it is about the same.
+void markButtons(std::vector<TextLine>* lines, const Mask& mask, const std::vector<uint8_t>& rules)
 {
-    const auto rule = [&](int x, int y) { return rules[size_t(y) * size_t(width) + size_t(x)]; };
+    const int width = mask.width, height = mask.height;
+    const auto edge = [&](int x, int y) { return rules[size_t(y) * size_t(width) + size_t(x)] != 0 || mask.at(x, y); };
+    const auto across = [&](int y, int x0, int x1) {
+        for (int x = x0; x <= x1; ++x)
+            if (!edge(x, y))
+                return false;
+        return true;
+    };
+    const auto down = [&](int x, int y0, int y1) {
+        for (int y = y0; y <= y1; ++y)
+            if (!edge(x, y))
+                return false;
+        return true;
+    };
     for (TextLine& line : *lines) {
         const Box& b = line.box;
         const int h = b.height(), midX = (b.left + b.right) / 2, midY = (b.top + b.bottom) / 2;
         const int reachAcross = std::max(24, 4 * h), reachDown = std::max(6, h);
-        int left = b.left - 1, right = b.right + 1, top = b.top - 1, bottom = b.bottom + 1;
-        while (left >= 0 && b.left - left <= reachAcross && rule(left, midY) != 2)
+        // From past the pixel of the mask around the strokes.
+        int left = b.left - 2, right = b.right + 2, top = b.top - 2, bottom = b.bottom + 2;
+        while (left >= 0 && b.left - left <= reachAcross && !edge(left, midY))
             --left;
-        while (right < width && right - b.right <= reachAcross && rule(right, midY) != 2)
+        while (right < width && right - b.right <= reachAcross && !edge(right, midY))
             ++right;
-        while (top >= 0 && b.top - top <= reachDown && rule(midX, top) != 1)
+        while (top >= 0 && b.top - top <= reachDown && !edge(midX, top))
             --top;
-        while (bottom < height && bottom - b.bottom <= reachDown && rule(midX, bottom) != 1)
+        while (bottom < height && bottom - b.bottom <= reachDown && !edge(midX, bottom))
             ++bottom;
-        if (left < 0 || right >= width || top < 0 || bottom >= height || rule(left, midY) != 2 ||
-            rule(right, midY) != 2 || rule(midX, top) != 1 || rule(midX, bottom) != 1)
+        if (left < 0 || right >= width || top < 0 || bottom >= height || b.left - left > reachAcross ||
+            right - b.right > reachAcross || b.top - top > reachDown || bottom - b.bottom > reachDown)
+            continue;
+        if (!down(left, b.top, b.bottom) || !down(right, b.top, b.bottom) || !across(top, b.left, b.right) ||
+            !across(bottom, b.left, b.right))
             continue;
         const int before = b.left - left, after = right - b.right;
         if (std::abs(before - after) > std::max(3, (right - left) / 16))
@@ -589,7 +608,7 @@ std::vector<TextLine> findLines(const Gray& image, Gray* cleaned)
     Cutter cutter(mask, image, rules);
     cutter.cut(Box{0, 0, image.width - 1, image.height - 1}, &lines);
     cutter.finish(&lines);
-    markButtons(&lines, rules, image.width, image.height);
+    markButtons(&lines, mask, rules);
     return lines;
 }
 
