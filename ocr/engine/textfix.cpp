@@ -311,6 +311,25 @@ bool strayIdeographs(const QString& text)
     return ideographs > 0 && letters >= 8 * ideographs;
 }
 
+namespace {
+
+// The matches of `pattern` in `line`, where the picture told one fact each
+// of the same things, left to right; empty when the reading holds more or
+// fewer of them than the picture, and nothing is mended then.
+std::vector<QRegularExpressionMatch> matchesAsInPicture(const QString& line, const QRegularExpression& pattern,
+                                                        size_t inPicture)
+{
+    std::vector<QRegularExpressionMatch> found;
+    QRegularExpressionMatchIterator it = pattern.globalMatch(line);
+    while (it.hasNext())
+        found.push_back(it.next());
+    if (found.size() != inPicture)
+        found.clear();
+    return found;
+}
+
+}  // namespace
+
 QString underscoresFromPicture(const QString& line, int underscores, bool joined)
 {
     QString out = line;
@@ -333,12 +352,7 @@ QString underscoresBetween(const QString& line, const std::vector<bool>& between
     if (std::find(between.begin(), between.end(), true) == between.end())
         return line;
     static const QRegularExpression run(QStringLiteral(" *_+ *"));
-    std::vector<QRegularExpressionMatch> found;
-    QRegularExpressionMatchIterator it = run.globalMatch(line);
-    while (it.hasNext())
-        found.push_back(it.next());
-    if (found.size() != between.size())
-        return line;
+    const std::vector<QRegularExpressionMatch> found = matchesAsInPicture(line, run, between.size());
     QString out = line;
     for (size_t k = found.size(); k-- > 0;) {
         const QRegularExpressionMatch& m = found[k];
@@ -354,17 +368,13 @@ QString midDotsFromPicture(const QString& line, const std::vector<bool>& dots)
     if (std::find(dots.begin(), dots.end(), true) == dots.end())
         return line;
     static const QRegularExpression mark(QStringLiteral("(?<=\\s)[-*+\u2022\u00B7\u2013\u2014](?=\\s)"));
-    std::vector<int> at;
-    QRegularExpressionMatchIterator it = mark.globalMatch(line);
-    while (it.hasNext())
-        at.push_back(int(it.next().capturedStart()));
-    if (at.size() != dots.size())
-        return line;
+    const std::vector<QRegularExpressionMatch> found = matchesAsInPicture(line, mark, dots.size());
     QString out = line;
-    for (size_t k = 0; k < at.size(); ++k) {
+    for (size_t k = 0; k < found.size(); ++k) {
+        const qsizetype at = found[k].capturedStart();
         // A bullet read as one is a bullet.
-        if (dots[k] && out.at(at[k]) != QChar(0x2022))
-            out[at[k]] = QChar(0x00B7);
+        if (dots[k] && out.at(at) != QChar(0x2022))
+            out[at] = QChar(0x00B7);
     }
     return out;
 }
@@ -374,12 +384,7 @@ QString dashesFromPicture(const QString& line, const std::vector<int>& bars)
     if (std::find_if(bars.begin(), bars.end(), [](int n) { return n >= 2; }) == bars.end())
         return line;
     static const QRegularExpression group(QStringLiteral("[-\u2013\u2014]+"));
-    std::vector<QRegularExpressionMatch> found;
-    QRegularExpressionMatchIterator it = group.globalMatch(line);
-    while (it.hasNext())
-        found.push_back(it.next());
-    if (found.size() != bars.size())
-        return line;
+    const std::vector<QRegularExpressionMatch> found = matchesAsInPicture(line, group, bars.size());
     QString out = line;
     for (size_t k = found.size(); k-- > 0;) {
         const QString read = found[k].captured();
@@ -396,12 +401,7 @@ QString ellipsesFromPicture(const QString& line, const std::vector<bool>& raised
         return line;
     // Three dots, or colons where the model took the raised dots for them.
     static const QRegularExpression run(QStringLiteral("(?<![.:])([.:]{3}|\u2026)(?![.:])"));
-    std::vector<QRegularExpressionMatch> found;
-    QRegularExpressionMatchIterator it = run.globalMatch(line);
-    while (it.hasNext())
-        found.push_back(it.next());
-    if (found.size() != raised.size())
-        return line;
+    const std::vector<QRegularExpressionMatch> found = matchesAsInPicture(line, run, raised.size());
     QString out = line;
     for (size_t k = found.size(); k-- > 0;) {
         if (raised[k])
