@@ -101,6 +101,8 @@ QImage scaleIndexed(const QImage& source, const QSize& target)
 // folder of huge pictures is read one at a time while small ones go on: at
 // most this much is held by such reads together.
 constexpr int kWholeReadBudget = 256 * 1024 * 1024;
+// How long the application's exit waits for the previews being decoded.
+constexpr int kPreviewDrainMs = 5000;
 
 QSemaphore& wholeReadBudget()
 {
@@ -289,6 +291,15 @@ QThreadPool* previewPool()
         pool->setObjectName(QStringLiteral("Previews"));
         pool->setMaxThreadCount(4);
         pool->setExpiryTimeout(5000);
+        // Decodes still running when the application goes would scale
+        // their pictures through the GUI's own threads while those are torn
+        // down (a crash at exit): the queued ones are dropped and the
+        // running ones, a few milliseconds each, are waited for, within a
+        // bound, before the GUI goes.
+        qAddPostRoutine([] {
+            sPool->clear();
+            sPool->waitForDone(kPreviewDrainMs);
+        });
         return pool;
     }();
     return sPool;
