@@ -383,11 +383,16 @@ QString dashesFromPicture(const QString& line, const std::vector<int>& bars)
 {
     if (std::find_if(bars.begin(), bars.end(), [](int n) { return n >= 2; }) == bars.end())
         return line;
-    static const QRegularExpression group(QStringLiteral("[-\u2013\u2014]+"));
+    // The ideograph for one is a bar of the picture too: counted, never
+    // changed. Chinese sets its dash as two em dashes ("——"), which stay.
+    static const QRegularExpression group(QStringLiteral("[-\u2013\u2014]+|\u4E00"));
+    static const QRegularExpression chineseDash(QStringLiteral("^\u2014{2,}$"));
     const std::vector<QRegularExpressionMatch> found = matchesAsInPicture(line, group, bars.size());
     QString out = line;
     for (size_t k = found.size(); k-- > 0;) {
         const QString read = found[k].captured();
+        if (read == QChar(0x4E00) || read.contains(chineseDash))
+            continue;
         const bool dash = read.contains(QChar(0x2013)) || read.contains(QChar(0x2014));
         if (bars[k] >= 2 && bars[k] <= 3 && (int(read.size()) < bars[k] || dash))
             out.replace(found[k].capturedStart(), found[k].capturedLength(), QString(bars[k], QLatin1Char('-')));

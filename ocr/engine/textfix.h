@@ -76,7 +76,9 @@ QString midDotsFromPicture(const QString& line, const std::vector<bool>& dots);
 // dashes side by side): the models read the "--" of options as "—", "-"
 // or "—-" ("—version"). When the reading holds as many groups of hyphens
 // and dashes, each group read with fewer symbols than its bars, or with a
-// dash where it has two bars or more, is that many hyphens.
+// dash where it has two bars or more, is that many hyphens. In a Chinese
+// line the ideograph for one is such a bar, and is counted but kept, as is
+// the Chinese dash ("——").
 QString dashesFromPicture(const QString& line, const std::vector<int>& bars);
 
 // A line whose picture holds the ellipses `raised` tells, left to right,

@@ -264,6 +264,12 @@ private Q_SLOTS:
                                                  << QStringLiteral("a \u2014 b --c");
         QTest::newRow("groups that do not match the picture") << QStringLiteral("\u2014version x-y") << QList<int>{2}
                                                               << QStringLiteral("\u2014version x-y");
+        QTest::newRow("an option in a Chinese line") << QStringLiteral("-output-delimiter=字符串使用<字符串>")
+                                                     << QList<int>{2, 1} << QStringLiteral("--output-delimiter=字符串使用<字符串>");
+        QTest::newRow("the ideograph for one is counted and kept")
+            << QStringLiteral("一个 -output 选项") << QList<int>{1, 2} << QStringLiteral("一个 --output 选项");
+        QTest::newRow("the Chinese dash stays") << QStringLiteral("他说\u2014\u2014好") << QList<int>{2}
+                                                << QStringLiteral("他说\u2014\u2014好");
     }
     void dashesFromPicture()
     {
