@@ -804,6 +804,8 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
             // model's symbols already.
             if (!containsIdeographs(best.text))
                 best.text = midDotsFromPicture(best.text, midDots(prepared));
+            else
+                best.text = quotesWithoutMarks(best.text, raisedMarks(prepared));
             best.text = dashesFromPicture(best.text, dashBars(prepared));
             QString text = ellipsesFromPicture(underscoresBetween(underscoresFromPicture(best.text, underscores.count, underscores.joined),
                                                                      underscores.between),

@@ -415,6 +415,17 @@ QString ellipsesFromPicture(const QString& line, const std::vector<bool>& raised
     return out;
 }
 
+QString quotesWithoutMarks(const QString& line, int raised)
+{
+    static const QRegularExpression quote(
+        QStringLiteral("(?<=[\\p{Han}]) *[\"'`\u2018\u2019\u201C\u201D]+ *(?=[\\p{Han}])"));
+    if (raised > 0)
+        return line;
+    QString out = line;
+    out.replace(quote, QString());
+    return out;
+}
+
 QString buttonEllipsis(const QString& label)
 {
     static const QRegularExpression dots(QStringLiteral("(?<=[^\\s.])\\.{3}$"));

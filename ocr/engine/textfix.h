@@ -88,6 +88,12 @@ QString dashesFromPicture(const QString& line, const std::vector<int>& bars);
 // each raised one is "…".
 QString ellipsesFromPicture(const QString& line, const std::vector<bool>& raised);
 
+// A Chinese line whose picture holds `raised` small raised marks: the
+// Chinese model reads a wide blank between two ideographs (between the
+// links of a navigation bar, the cells of a table) as a quote. Where the
+// picture holds no raised mark, quotes between two ideographs go.
+QString quotesWithoutMarks(const QString& line, int raised);
+
 // The label of a push button read with three full stops after a word: the
 // labels of buttons end in an ellipsis ("Browse…", "Save As…"), which Latin
 // fonts draw as three full stops; a label of dots alone ("...") stays.

@@ -279,6 +279,27 @@ private Q_SLOTS:
         QCOMPARE(tessary::ocrengine::dashesFromPicture(read, std::vector<int>(bars.begin(), bars.end())), line);
     }
 
+    void quotesWithoutMarks_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<int>("raised");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("the wide blank between two links") << QStringLiteral("找不到盘个字符 \u201D没有解析") << 0
+                                                          << QStringLiteral("找不到盘个字符没有解析");
+        QTest::newRow("read as a curly quote in a word") << QStringLiteral("解析\u201D帮助") << 0 << QStringLiteral("解析帮助");
+        QTest::newRow("a picture with a raised mark keeps them") << QStringLiteral("字符\u201D没有") << 1
+                                                                  << QStringLiteral("字符\u201D没有");
+        QTest::newRow("a quote beside Latin text stays") << QStringLiteral("名字\u201CDebian\u201D光盘") << 0
+                                                         << QStringLiteral("名字\u201CDebian\u201D光盘");
+    }
+    void quotesWithoutMarks()
+    {
+        QFETCH(QString, read);
+        QFETCH(int, raised);
+        QFETCH(QString, line);
+        QCOMPARE(tessary::ocrengine::quotesWithoutMarks(read, raised), line);
+    }
+
     void strayIdeographs_data()
     {
         QTest::addColumn<QString>("read");
