@@ -12,13 +12,13 @@ namespace {
 QString fullWidthBrackets(const QString& s)
 {
     QString out = s;
-    // The angle bracket the model gives for a full-width one: closed by a
-    // parenthesis, not by its own closing bracket.
+    // The angle brackets the model gives for a full-width one ("〈", "《"):
+    // closed by a parenthesis, not by their own closing bracket.
     for (int i = 0; i < out.size(); ++i) {
-        if (out.at(i) != QChar(0x3008))
+        if (out.at(i) != QChar(0x3008) && out.at(i) != QChar(0x300A))
             continue;
-        const int close = out.indexOf(QRegularExpression(QStringLiteral("[)\\x{FF09}\\x{3009}]")), i + 1);
-        if (close > 0 && out.at(close) != QChar(0x3009)) {
+        const int close = out.indexOf(QRegularExpression(QStringLiteral("[)\\x{FF09}\\x{3009}\\x{300B}]")), i + 1);
+        if (close > 0 && out.at(close) != QChar(0x3009) && out.at(close) != QChar(0x300B)) {
             out[i] = QChar(0xFF08);
             out[close] = QChar(0xFF09);
         }

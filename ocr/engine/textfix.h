@@ -31,8 +31,8 @@ bool strayIdeographs(const QString& text);
 // colon, semicolon, comma, "!" or "?" after a CJK character and before
 // another, a space or the line's end becomes the full-width mark; a gap after
 // two dots and before a third goes, and a comma or full stop after two dots
-// is the third. A "〈" that a ")" or "）" closes is the
-// model's reading of a full-width bracket, and becomes "（". A line holding a
+// is the third. A "〈" or "《" that a ")" or "）" closes
+// is the model's reading of a full-width bracket, and becomes "（". A line holding a
 // straight double quote sets all its double quotes straight: the Chinese
 // model reads a straight quote beside Chinese as a curly one, and a screen
 // line does not mix the two. A shell prompt's "@" between a user and a host

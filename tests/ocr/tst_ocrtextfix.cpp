@@ -23,6 +23,9 @@ private Q_SLOTS:
         QTest::newRow("angle bracket closed by a parenthesis")
             << QStringLiteral("剪贴板〈clipboard)，同时") << QStringLiteral("剪贴板（clipboard），同时");
         QTest::newRow("angle brackets of their own") << QStringLiteral("见〈说明〉一节") << QStringLiteral("见〈说明〉一节");
+        QTest::newRow("a double angle bracket for a full-width one")
+            << QStringLiteral("写到 <输出文件> 《或标准输出）。") << QStringLiteral("写到 <输出文件> （或标准输出）。");
+        QTest::newRow("double angle brackets of their own") << QStringLiteral("见《用户手册》一书") << QStringLiteral("见《用户手册》一书");
         QTest::newRow("a straight quote straightens the line")
             << QStringLiteral("字段“保存目录”已过时，请改用“输出目录\"。") << QStringLiteral("字段\"保存目录\"已过时，请改用\"输出目录\"。");
         QTest::newRow("curly quotes alone stay") << QStringLiteral("他说“好的”。") << QStringLiteral("他说“好的”。");
