@@ -137,6 +137,32 @@ struct Recognizer::Worker {
         return symbols;
     }
 
+    // The top and bottom of the line's ideographs on the ink, which the
+    // symbols' boxes overstate (by a descender's depth at times): the
+    // median of runs about as wide as tall and most of the line's height.
+    // False when fewer than three such runs show.
+    static bool ideographBand(const std::vector<std::array<int, 4>>& runs, int* top, int* bottom)
+    {
+        int inkTop = INT_MAX, inkBottom = INT_MIN;
+        for (const auto& r : runs) {
+            inkTop = std::min(inkTop, r[2]);
+            inkBottom = std::max(inkBottom, r[3]);
+        }
+        std::vector<int> tops, bottoms;
+        for (const auto& [x0, x1, t, b] : runs) {
+            const int w = x1 - x0 + 1, h = b - t + 1;
+            if (w * 10 >= h * 7 && w * 10 <= h * 13 && h * 10 >= (inkBottom - inkTop + 1) * 6) {
+                tops.push_back(t);
+                bottoms.push_back(b);
+            }
+        }
+        if (tops.size() < 3)
+            return false;
+        *top = medianOf(tops);
+        *bottom = medianOf(bottoms);
+        return true;
+    }
+
     // Marks that Chinese text sets full width and Latin text (and many a
     // Chinese manual) half width, which the Chinese model reads alike:
     // "，" and ","; "：" and ":"; "；" and ";"; "（" and "("; "）" and ")".
@@ -182,30 +208,16 @@ struct Recognizer::Worker {
     {
         int unusedTop = 0, unusedBottom = 0;
         const std::vector<Symbol> symbols = symbolsOf(api, &unusedTop, &unusedBottom);
-        // The ideographs' size on the ink, which the symbols' boxes
-        // overstate: runs about as wide as tall, most of the line's height.
         const std::vector<std::array<int, 4>> runs = inkRuns(line);
-        int inkTop = INT_MAX, inkBottom = INT_MIN;
-        for (const auto& r : runs) {
-            inkTop = std::min(inkTop, r[2]);
-            inkBottom = std::max(inkBottom, r[3]);
-        }
-        std::vector<int> tops, bottoms, lefts;
-        for (const auto& [x0, x1, t, b] : runs) {
-            const int w = x1 - x0 + 1, h = b - t + 1;
-            if (w * 10 >= h * 7 && w * 10 <= h * 13 && h * 10 >= (inkBottom - inkTop + 1) * 6) {
-                tops.push_back(t);
-                bottoms.push_back(b);
-            }
-        }
-        if (tops.size() < 3)
+        int top = 0, bottom = 0;
+        if (!ideographBand(runs, &top, &bottom))
             return {};
-        const int top = medianOf(tops), bottom = medianOf(bottoms);
         const int em = bottom - top + 1;
         if (em < 6)
             return {};
         struct Blob {
             int x0, x1, room;  // room: the blank between its neighbours
+            int before, after;  // the blank on each side
             bool bracket, used;
         };
         std::vector<Blob> blobs;
@@ -352,6 +364,10 @@ struct Recognizer::Worker {
         const std::vector<Symbol> symbols = symbolsOf(api, &top, &bottom);
         if (top == INT_MIN)
             return {};
+        const std::vector<std::array<int, 4>> runs = inkRuns(line);
+        // A full-width comma or full stop sits on the baseline, which the
+        // symbols' boxes reach below: on their band it looks raised.
+        ideographBand(runs, &top, &bottom);
         const int em = bottom - top;
         if (em < 6)
             return {};
@@ -364,7 +380,6 @@ struct Recognizer::Worker {
             int x0, x1, gapBefore, gapAfter;
             bool used;
         };
-        const std::vector<std::array<int, 4>> runs = inkRuns(line);
         std::vector<Blob> blobs;
         for (size_t q = 0; q < runs.size(); ++q) {
             const auto& [x0, x1, t, b] = runs[q];
