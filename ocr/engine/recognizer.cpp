@@ -193,27 +193,43 @@ struct Recognizer::Worker {
         return half >= 0 ? half : int(fullMarks().indexOf(c)) < 0 ? -1 : int(fullMarks().indexOf(c)) + 5;
     }
     // Whether the mark at `i` of `text` is one whose width is told: one
-    // after an ideograph.
+    // after an ideograph, and a bracket wherever it stands.
     static bool toldMark(const QString& text, int i)
     {
         if (markIndex(text.at(i)) < 0)
             return false;
+        if (isBracketMark(text.at(i)))
+            return true;
         int j = i - 1;
         while (j >= 0 && text.at(j) == QLatin1Char(' '))
             --j;
         return j >= 0 && containsIdeographs(text.at(j));
     }
+    static bool isBracketMark(QChar c) { return markIndex(c) >= 0 && markIndex(c) % 5 >= 3; }
 
-    // Whether each such mark after an ideograph, in reading order, is full
-    // width on the screen: 1 full, 0 half, -1 not told. A full-width mark
-    // takes a whole character's square, a half-width one half of it or less
-    // (a terminal's narrow cell, a proportional face's narrow advance): the
+    // Whether a bracket after Latin text or a mark is half width on the
+    // picture: 0 when it is, -1 when not told. A full-width bracket keeps
+    // the blank of its square on its outer side, more than a third of the
+    // ideographs' advance; a half-width one has its side bearing and at
+    // most a proportional face's space there. (A terminal's space cell is
+    // half an advance: there a bracket with a space is not told.)
+    static int halfBracket(bool opening, int gapBefore, int gapAfter, int blank, int pitch)
+    {
+        const int outer = (opening ? gapBefore : gapAfter) - blank;
+        return outer * 20 < pitch * 7 ? 0 : -1;
+    }
+
+    // Whether each such mark, in reading order, is full width on the
+    // screen: 1 full, 0 half, -1 not told. A full-width mark takes a whole
+    // character's square, a half-width one half of it or less (a
+    // terminal's narrow cell, a proportional face's narrow advance): the
     // blank between the glyphs either side of the mark, less the blank
     // between two ideographs, is about one advance of the line's ideographs
-    // or about half. Told only after an ideograph: after a Latin word a
-    // terminal's space takes as much room. The recogniser's boxes lag
-    // behind the glyphs, so the mark is the nearest small ink on the
-    // baseline.
+    // or about half. So told only after an ideograph: after a Latin word a
+    // terminal's space takes as much room; there a bracket is told half
+    // width by the blank on its outer side alone (halfBracket). The
+    // recogniser's boxes lag behind the glyphs, so the mark is the nearest
+    // small ink on the baseline (or the nearest tall thin ink).
     static std::vector<int> markWidths(tesseract::TessBaseAPI* api, const Gray& line)
     {
         int unusedTop = 0, unusedBottom = 0;
@@ -238,7 +254,8 @@ struct Recognizer::Worker {
             // A bracket: thin, and as tall as the ideographs or more.
             const bool tall = (x1 - x0 + 1) * 10 <= em * 4 && (b - t + 1) * 10 >= em * 9;
             if ((narrow && low) || tall)
-                blobs.push_back({x0, x1, runs[q + 1][0] - runs[q - 1][1] - 1, tall, false});
+                blobs.push_back({x0, x1, runs[q + 1][0] - runs[q - 1][1] - 1, x0 - runs[q - 1][1] - 1,
+                                 runs[q + 1][0] - x1 - 1, tall, false});
         }
         // The advance of the line's ideographs and the blank between two of
         // them, on neighbouring runs as wide as an ideograph.
@@ -263,7 +280,8 @@ struct Recognizer::Worker {
             if (sym.text.size() != 1 || markIndex(sym.text.front()) < 0)
                 continue;
             const bool bracket = markIndex(sym.text.front()) % 5 >= 3;
-            if (k == 0 || !containsIdeographs(symbols[k - 1].text))
+            const bool afterIdeograph = k > 0 && containsIdeographs(symbols[k - 1].text);
+            if (!afterIdeograph && !bracket)
                 continue;
             int told = -1;
             Blob* nearest = nullptr;
@@ -276,7 +294,9 @@ struct Recognizer::Worker {
             }
             if (nearest) {
                 nearest->used = true;
-                told = (nearest->room - blank) * 10 >= pitch * 7 ? 1 : 0;
+                told = !afterIdeograph ? halfBracket(markIndex(sym.text.front()) % 5 == 3, nearest->before,
+                                                     nearest->after, blank, pitch)
+                       : (nearest->room - blank) * 10 >= pitch * 7 ? 1 : 0;
             }
             wide.push_back(told);
         }
