@@ -86,6 +86,7 @@ struct Recognizer::Worker {
             const std::vector<int> widths = containsIdeographs(raw) ? markWidths(api, line) : std::vector<int>{};
             if (containsCjk(raw))
                 spaceByGaps(api, &raw);
+            semicolonsAsColons(line, &raw);
             if (latin && containsCjk(raw))
                 rereadLatinRuns(api, latin, latinLine ? *latinLine : line, scale,
                                 noIdeographs || strayIdeographs(raw), &raw);
@@ -97,6 +98,15 @@ struct Recognizer::Worker {
         }
         api->Clear();
         return r;
+    }
+
+    // The Chinese model reads a Chinese font's colon as a semicolon; the
+    // picture tells the two, before the clean-up spaces the colon by its
+    // width.
+    static void semicolonsAsColons(const Gray& line, QString* raw)
+    {
+        if (containsIdeographs(*raw) && (raw->contains(QLatin1Char(';')) || raw->contains(QChar(0xFF1B))))
+            *raw = colonsFromPicture(*raw, colonDots(line));
     }
 
     static int medianOf(std::vector<int> v)

@@ -886,12 +886,14 @@ Underscores strengthenUnderscores(Gray* line)
             pitch = d;
     }
     // Connected parts of the inked pixels (four neighbours) that lie in
-    // the bottom part of the ink.
+    // the bottom part of the ink, or below it: at 11 and 12 px a terminal
+    // draws the underscore under the descenders, a pixel thin and half
+    // covered, lighter than any row of the letters.
     std::vector<std::pair<int, bool>> bars;  // left, between glyphs
     std::vector<int> label(size_t(w) * size_t(h), -1);
     std::vector<size_t> stack, pixels;
     const int zoneTop = last - inkHeight * 2 / 5;
-    for (int y0 = zoneTop; y0 <= last; ++y0) {
+    for (int y0 = zoneTop; y0 < h; ++y0) {
         for (int x0 = 0; x0 < w; ++x0) {
             const size_t start = size_t(y0) * size_t(w) + size_t(x0);
             if (!inked(x0, y0) || label[start] >= 0)
@@ -1149,6 +1151,60 @@ std::vector<int> dashBars(const Gray& line)
             groups.push_back(1);
     }
     return groups;
+}
+
+std::vector<bool> colonDots(const Gray& line)
+{
+    const std::vector<std::array<int, 4>> runs = inkRuns(line);
+    int tall = 0;
+    for (const auto& r : runs)
+        tall = std::max(tall, r[3] - r[2] + 1);
+    if (tall < 8)
+        return {};
+    struct Part {
+        int top = INT_MAX, bottom = INT_MIN, left = INT_MAX, right = INT_MIN;
+        int height() const { return bottom - top + 1; }
+        int width() const { return right - left + 1; }
+    };
+    std::vector<bool> found;
+    for (const auto& [x0, x1, t, b] : runs) {
+        if ((x1 - x0 + 1) * 3 > tall)
+            continue;
+        // The run's rows of ink, in parts parted by blank rows.
+        std::vector<Part> parts;
+        bool inked = false;
+        for (int y = t; y <= b; ++y) {
+            int left = INT_MAX, right = INT_MIN;
+            for (int x = x0; x <= x1; ++x) {
+                if (line.at(x, y) < 128) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+            if (left == INT_MAX) {
+                inked = false;
+                continue;
+            }
+            if (!inked)
+                parts.emplace_back();
+            inked = true;
+            Part& p = parts.back();
+            p.top = std::min(p.top, y);
+            p.bottom = y;
+            p.left = std::min(p.left, left);
+            p.right = std::max(p.right, right);
+        }
+        if (parts.size() != 2)
+            continue;
+        const Part &upper = parts[0], &lower = parts[1];
+        // Two small marks, neither a bar ("=").
+        const bool small = upper.height() * 3 <= tall && lower.height() * 5 <= tall * 2 &&
+                           upper.width() <= 2 * upper.height() + 1 && lower.width() <= 2 * lower.height() + 1;
+        if (!small)
+            continue;
+        found.push_back(lower.height() * 4 <= upper.height() * 5 && lower.width() <= upper.width() + 1 + upper.width() / 4);
+    }
+    return found;
 }
 
 Gray binarised(const Gray& line)

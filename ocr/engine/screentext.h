@@ -103,6 +103,12 @@ int raisedMarks(const Gray& line);
 // the baseline), in groups of bars side by side, left to right: the count
 // of bars in each group. "--" is a group of two, "—" one of one.
 std::vector<int> dashBars(const Gray& line);
+// The marks of a prepared line made of two small dots one above the other
+// (colons and semicolons), left to right, each true when the lower dot is
+// no taller nor wider than the upper one: a colon. A semicolon's lower mark
+// is a comma, taller than its dot; the Chinese model reads the full-width
+// colon of a Chinese font as a semicolon.
+std::vector<bool> colonDots(const Gray& line);
 // A prepared line in black and white: ink where it is darker than 60 % of
 // the way from the ink's black to the ground's white.
 Gray binarised(const Gray& line);

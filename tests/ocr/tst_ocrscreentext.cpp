@@ -177,6 +177,10 @@ private Q_SLOTS:
         QTest::newRow("a file name, 18 px") << QStringLiteral("real_feedback_state.h") << 18 << QList<bool>{true, true};
         QTest::newRow("a joined pair") << QStringLiteral("char *__stream;") << 16 << QList<bool>{true};
         QTest::newRow("set apart") << QStringLiteral("a _ b") << 16 << QList<bool>{false};
+        // At 11 and 12 px the underscore lies below the descenders, a pixel
+        // thin and half covered: fainter than any row of the letters.
+        QTest::newRow("a file name, 11 px") << QStringLiteral("sensitive_sparse_menu.c") << 11 << QList<bool>{true, true};
+        QTest::newRow("a file name, 12 px") << QStringLiteral("x86_64-linux-gnu-nm") << 12 << QList<bool>{true};
     }
     void underscoresBetweenGlyphs()
     {
@@ -389,6 +393,39 @@ private Q_SLOTS:
         double scale = 1;
         const std::vector<bool> found = ellipses(prepareLine(g, lines[0].box, &scale));
         QCOMPARE(QList<bool>(found.begin(), found.end()), raised);
+    }
+
+    // A colon's two dots alike, told from a semicolon's dot and comma, in
+    // Chinese and Latin faces, full width and half.
+    void colonsByShape_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<QList<bool>>("colons");
+        const QString zen = QStringLiteral("WenQuanYi Zen Hei");
+        const QString noto = QStringLiteral("Noto Sans CJK SC");
+        QTest::newRow("full-width colon, 13 px") << QStringLiteral("\u672a\u77e5\uff1a") << zen << 13 << QList<bool>{true};
+        QTest::newRow("full-width colon, 16 px") << QStringLiteral("\u7ee7\u7eed\uff1a\u5b8c\u6210") << noto << 16 << QList<bool>{true};
+        QTest::newRow("full-width semicolon") << QStringLiteral("\u7ee7\u7eed\uff1b\u5b8c\u6210") << noto << 16 << QList<bool>{false};
+        QTest::newRow("both, in order") << QStringLiteral("\u7ee7\u7eed\uff1b\u5b8c\u6210\uff1a\u662f") << zen << 15
+                                        << QList<bool>{false, true};
+        QTest::newRow("code") << QStringLiteral("a = b; c: d;") << QStringLiteral("DejaVu Sans Mono") << 13
+                              << QList<bool>{false, true, false};
+        QTest::newRow("no marks of two dots") << QStringLiteral("i = j % 2") << QStringLiteral("DejaVu Sans") << 14 << QList<bool>{};
+    }
+    void colonsByShape()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(QList<bool>, colons);
+        const Gray g = paintLine(text, family, px, QColor(0x1a1a1a), QColor(0xefefef));
+        const std::vector<TextLine> lines = findLines(g);
+        QCOMPARE(lines.size(), size_t(1));
+        double scale = 1;
+        const std::vector<bool> found = colonDots(prepareLine(g, lines[0].box, &scale));
+        QCOMPARE(QList<bool>(found.begin(), found.end()), colons);
     }
 
     // The middle dot that Latin fonts draw at the hyphen's height, told from
