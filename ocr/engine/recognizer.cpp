@@ -251,8 +251,10 @@ struct Recognizer::Worker {
             const auto& [x0, x1, t, b] = runs[q];
             const bool narrow = (x1 - x0 + 1) * 10 <= em * 3;
             const bool low = (t - top) * 10 >= em * 3 && (bottom - b) * 5 <= em;
-            // A bracket: thin, and as tall as the ideographs or more.
-            const bool tall = (x1 - x0 + 1) * 10 <= em * 4 && (b - t + 1) * 10 >= em * 9;
+            // A bracket: thin, and nearly as tall as the ideographs or more
+            // (the Latin brackets of some Chinese faces are a tenth
+            // shorter than their ideographs).
+            const bool tall = (x1 - x0 + 1) * 10 <= em * 4 && (b - t + 1) * 10 >= em * 8;
             if ((narrow && low) || tall)
                 blobs.push_back({x0, x1, runs[q + 1][0] - runs[q - 1][1] - 1, x0 - runs[q - 1][1] - 1,
                                  runs[q + 1][0] - x1 - 1, tall, false});
