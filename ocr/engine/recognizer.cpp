@@ -427,7 +427,15 @@ struct Recognizer::Worker {
         int& ordinal = found.marks;
         for (size_t k = 0; k < symbols.size(); ++k) {
             const Symbol& sym = symbols[k];
-            const bool candidate = sym.text.size() == 1 && isDotLike(sym.text.front());
+            // A full stop between two ideographs too, where a dot stands
+            // between Chinese items ("兼容的正·阅读"); a full stop in a
+            // file name or a number is no dot's reading.
+            const bool betweenIdeographs = k > 0 && k + 1 < symbols.size() &&
+                                           containsIdeographs(symbols[k - 1].text) &&
+                                           containsIdeographs(symbols[k + 1].text);
+            const bool candidate =
+                sym.text.size() == 1 &&
+                (isDotLike(sym.text.front()) || (sym.text.front() == QLatin1Char('.') && betweenIdeographs));
             // A dot stands between items, never at the line's ends.
             if (!candidate || k == 0 || k + 1 == symbols.size()) {
                 ordinal += int(std::count_if(sym.text.begin(), sym.text.end(), isCountedMark));
