@@ -199,10 +199,13 @@ private Q_SLOTS:
         // reads set close, stay: 19 % while the Chinese was read again as
         // Latin noise.
         QTest::newRow("paths and Latin words in Chinese fields") << QStringLiteral("paths.page") << 0.025;
-        // 176 characters: one wrong is 0.6 %. The Chinese model's "陋" for
-        // "隔", "-h" for "-r," and "ut" for "u" at 12 px stay; quotes read
-        // in the links' blanks, Latin brackets set full width, an option's
-        // hyphen lost and a full-width bracket read as "《" came to 5.5 %.
+        // 286 characters: one wrong is 0.35 %. The Chinese model's "陋" for
+        // "隔", "-h" for "-r,", "t" for "+" at 12 px, a colon after a
+        // bracket set full width and the dot after a date read as a full
+        // stop stay; quotes read in the links' blanks, Latin brackets set
+        // full width, an option's hyphen lost, a full-width bracket read as
+        // "《" and a dot between Chinese items read as a full stop came to
+        // 5.3 %.
         QTest::newRow("brackets, commas and options in an article") << QStringLiteral("article.page") << 0.02;
     }
     void readsTheCorpusPage()
