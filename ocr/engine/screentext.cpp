@@ -1136,6 +1136,70 @@ std::vector<int> dashBars(const Gray& line)
     return groups;
 }
 
+char stemShape(const Gray& line, const std::array<int, 4>& run)
+{
+    const auto& [x0, x1, t, b] = run;
+    const int w = x1 - x0 + 1, h = b - t + 1;
+    if (h < 12 || w * 10 > h * 9)
+        return 0;
+    const auto ink = [&](int x, int y) { return line.at(x, y) < 128; };
+    // The stem: the columns inked over most of the run's height, side by
+    // side, and a few of the run's width at most.
+    int s0 = -1, s1 = -1;
+    for (int x = x0; x <= x1; ++x) {
+        int n = 0;
+        for (int y = t; y <= b; ++y)
+            n += ink(x, y);
+        if (n * 100 >= h * 75) {
+            if (s0 >= 0 && x != s1 + 1)
+                return 0;
+            if (s0 < 0)
+                s0 = x;
+            s1 = x;
+        }
+    }
+    if (s0 < 0 || (s1 - s0 + 1) * 3 > w + 2)
+        return 0;
+    // No other ink beside the stem between its ends: the bowl of a "b",
+    // the bar of a "t" or an "f", the arm of a "k". A "1"'s flag runs down
+    // to the left from the top.
+    const int reach = std::max(2, (s1 - s0 + 1) / 2 + 1);
+    const int band = std::max(2, h / 6);
+    for (int y = t + band; y <= b - h * 7 / 20; ++y) {
+        const bool flag = y < t + h * 3 / 10;
+        for (int x = x0; x <= x1; ++x) {
+            if (ink(x, y) && ((x < s0 - reach && !flag) || x > s1 + reach))
+                return 0;
+        }
+    }
+    // How far the ink of the top and of the bottom rows reaches beyond the
+    // stem on each side.
+    const auto extent = [&](int ya, int yb, int* left, int* right) {
+        *left = *right = 0;
+        for (int y = ya; y <= yb; ++y) {
+            for (int x = x0; x <= x1; ++x) {
+                if (ink(x, y)) {
+                    *left = std::max(*left, s0 - x);
+                    *right = std::max(*right, x - s1);
+                }
+            }
+        }
+    };
+    int topLeft = 0, topRight = 0, bottomLeft = 0, bottomRight = 0;
+    extent(t, t + band - 1, &topLeft, &topRight);
+    extent(b - band + 1, b, &bottomLeft, &bottomRight);
+    const int serif = std::max(3, h / 8);
+    const int loose = serif / 2;  // the half-covered pixels beside a stroke
+    const bool longBar = bottomRight * 20 >= h * 7;
+    if (topLeft <= loose && topRight <= loose && bottomLeft <= loose && longBar)
+        return 'L';
+    if (topLeft >= serif && topRight <= loose && bottomLeft <= loose && bottomRight >= serif && !longBar)
+        return 'l';
+    if (topLeft >= serif && topRight <= loose && bottomLeft >= serif && bottomRight >= serif)
+        return 'B';
+    return 0;
+}
+
 Gray binarised(const Gray& line)
 {
     // 60 % of the way from ink to ground: the thin strokes of light grey

@@ -197,6 +197,48 @@ private Q_SLOTS:
         QCOMPARE(QList<bool>(found.between.begin(), found.between.end()), between);
     }
 
+    // The stem glyphs of monospace faces, told by their serifs: the "l"
+    // of terminals has a foot to the right, their "1" a bar to both sides,
+    // and "L" a long bar to the right; WenQuanYi's "l" has the bar that
+    // others give their "1", and its "1" none. Other letters are no stems.
+    void stemGlyphShapes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<QString>("shapes");  // per run of ink, "." for none
+        const QString dejavu = QStringLiteral("DejaVu Sans Mono");
+        const QString liberation = QStringLiteral("Liberation Mono");
+        const QString wqy = QStringLiteral("WenQuanYi Micro Hei Mono");
+        const QString text = QStringLiteral("l 1 L b t i f I j [ ] ! | k 4");
+        for (int px : {11, 12, 14, 16, 20}) {
+            QTest::addRow("DejaVu, %d px", px) << text << dejavu << px << QStringLiteral("lBL............");
+            // Liberation's "1" below 14 px shows too little of its flag to
+            // be told, and is left as it was read.
+            QTest::addRow("Liberation, %d px", px) << text << liberation << px
+                                                   << (px < 14 ? QStringLiteral("l.L............") : QStringLiteral("lBL............"));
+            QTest::addRow("WenQuanYi, %d px", px) << text << wqy << px << QStringLiteral("B.L............");
+        }
+    }
+    void stemGlyphShapes()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(QString, shapes);
+        const Gray image = paintLine(text, family, px, QColor(0xd4d4d4), QColor(0x1e1e1e));
+        const std::vector<TextLine> lines = findLines(image);
+        QCOMPARE(lines.size(), size_t(1));
+        double scale = 0;
+        const Gray prepared = prepareLine(image, lines.front().box, &scale);
+        QString found;
+        for (const auto& run : inkRuns(prepared)) {
+            const char c = stemShape(prepared, run);
+            found += c ? QLatin1Char(c) : QLatin1Char('.');
+        }
+        QCOMPARE(found, shapes);
+    }
+
     // A line of large text (headings, a title bar, a picture of a number)
     // is one line whatever its size, and all of it: its glyphs stand far
     // apart and its strokes are thick, and neither parts it into columns or

@@ -199,6 +199,10 @@ private Q_SLOTS:
         // reads set close, stay: 19 % while the Chinese was read again as
         // Latin noise.
         QTest::newRow("paths and Latin words in Chinese fields") << QStringLiteral("paths.page") << 0.025;
+        // 213 characters: one wrong is 0.47 %. As the models read them,
+        // without the shapes of their glyphs, the "l"s and "1"s made 4.2 %
+        // (the "c" of "wc" read as "e" stays).
+        QTest::newRow("footed l and barred 1") << QStringLiteral("stems.page") << 0.005;
     }
     void readsTheCorpusPage()
     {
