@@ -1200,6 +1200,60 @@ char stemShape(const Gray& line, const std::array<int, 4>& run)
     return 0;
 }
 
+std::vector<bool> colonDots(const Gray& line)
+{
+    const std::vector<std::array<int, 4>> runs = inkRuns(line);
+    int tall = 0;
+    for (const auto& r : runs)
+        tall = std::max(tall, r[3] - r[2] + 1);
+    if (tall < 8)
+        return {};
+    struct Part {
+        int top = INT_MAX, bottom = INT_MIN, left = INT_MAX, right = INT_MIN;
+        int height() const { return bottom - top + 1; }
+        int width() const { return right - left + 1; }
+    };
+    std::vector<bool> found;
+    for (const auto& [x0, x1, t, b] : runs) {
+        if ((x1 - x0 + 1) * 3 > tall)
+            continue;
+        // The run's rows of ink, in parts parted by blank rows.
+        std::vector<Part> parts;
+        bool inked = false;
+        for (int y = t; y <= b; ++y) {
+            int left = INT_MAX, right = INT_MIN;
+            for (int x = x0; x <= x1; ++x) {
+                if (line.at(x, y) < 128) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+            if (left == INT_MAX) {
+                inked = false;
+                continue;
+            }
+            if (!inked)
+                parts.emplace_back();
+            inked = true;
+            Part& p = parts.back();
+            p.top = std::min(p.top, y);
+            p.bottom = y;
+            p.left = std::min(p.left, left);
+            p.right = std::max(p.right, right);
+        }
+        if (parts.size() != 2)
+            continue;
+        const Part &upper = parts[0], &lower = parts[1];
+        // Two small marks, neither a bar ("=").
+        const bool small = upper.height() * 3 <= tall && lower.height() * 5 <= tall * 2 &&
+                           upper.width() <= 2 * upper.height() + 1 && lower.width() <= 2 * lower.height() + 1;
+        if (!small)
+            continue;
+        found.push_back(lower.height() * 4 <= upper.height() * 5 && lower.width() <= upper.width() + 1 + upper.width() / 4);
+    }
+    return found;
+}
+
 Gray binarised(const Gray& line)
 {
     // 60 % of the way from ink to ground: the thin strokes of light grey

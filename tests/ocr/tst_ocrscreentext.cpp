@@ -437,6 +437,39 @@ private Q_SLOTS:
         QCOMPARE(QList<bool>(found.begin(), found.end()), raised);
     }
 
+    // A colon's two dots alike, told from a semicolon's dot and comma, in
+    // Chinese and Latin faces, full width and half.
+    void colonsByShape_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<QList<bool>>("colons");
+        const QString zen = QStringLiteral("WenQuanYi Zen Hei");
+        const QString noto = QStringLiteral("Noto Sans CJK SC");
+        QTest::newRow("full-width colon, 13 px") << QStringLiteral("\u672a\u77e5\uff1a") << zen << 13 << QList<bool>{true};
+        QTest::newRow("full-width colon, 16 px") << QStringLiteral("\u7ee7\u7eed\uff1a\u5b8c\u6210") << noto << 16 << QList<bool>{true};
+        QTest::newRow("full-width semicolon") << QStringLiteral("\u7ee7\u7eed\uff1b\u5b8c\u6210") << noto << 16 << QList<bool>{false};
+        QTest::newRow("both, in order") << QStringLiteral("\u7ee7\u7eed\uff1b\u5b8c\u6210\uff1a\u662f") << zen << 15
+                                        << QList<bool>{false, true};
+        QTest::newRow("code") << QStringLiteral("a = b; c: d;") << QStringLiteral("DejaVu Sans Mono") << 13
+                              << QList<bool>{false, true, false};
+        QTest::newRow("no marks of two dots") << QStringLiteral("i = j % 2") << QStringLiteral("DejaVu Sans") << 14 << QList<bool>{};
+    }
+    void colonsByShape()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(QList<bool>, colons);
+        const Gray g = paintLine(text, family, px, QColor(0x1a1a1a), QColor(0xefefef));
+        const std::vector<TextLine> lines = findLines(g);
+        QCOMPARE(lines.size(), size_t(1));
+        double scale = 1;
+        const std::vector<bool> found = colonDots(prepareLine(g, lines[0].box, &scale));
+        QCOMPARE(QList<bool>(found.begin(), found.end()), colons);
+    }
+
     // The middle dot that Latin fonts draw at the hyphen's height, told from
     // the hyphens of dates and of words, and from one between words.
     void midDotsByShape_data()
