@@ -68,6 +68,18 @@ Gray paintLine(const QString& text, const QString& family, int px, QColor ink, Q
     return grey(image);
 }
 
+// One painted line, found alone and prepared for a recogniser; an empty
+// picture when it was not found as one line.
+Gray preparedLine(const QString& text, const QString& family, int px, QColor ink, QColor ground)
+{
+    const Gray image = paintLine(text, family, px, ink, ground);
+    const std::vector<TextLine> lines = findLines(image);
+    if (lines.size() != 1)
+        return Gray{};
+    double scale = 0;
+    return prepareLine(image, lines.front().box, &scale);
+}
+
 // A window of widgets in a light or a dark theme, in a face and size, off
 // the screen.
 void dress(QWidget* window, bool dark, const QString& family, int px)
@@ -158,11 +170,8 @@ private Q_SLOTS:
         QFETCH(QString, family);
         QFETCH(int, px);
         QFETCH(bool, shaped);
-        const Gray image = paintLine(text, family, px, QColor(0x839496), QColor(0x002b36));
-        const std::vector<TextLine> lines = findLines(image);
-        QCOMPARE(lines.size(), size_t(1));
-        double scale = 0;
-        const Gray prepared = prepareLine(image, lines.front().box, &scale);
+        const Gray prepared = preparedLine(text, family, px, QColor(0x839496), QColor(0x002b36));
+        QVERIFY(prepared.width > 0);
         QCOMPARE(squareGlyphs(prepared) >= 2, shaped);
     }
 
@@ -226,11 +235,8 @@ private Q_SLOTS:
         QFETCH(QString, family);
         QFETCH(int, px);
         QFETCH(QString, shapes);
-        const Gray image = paintLine(text, family, px, QColor(0xd4d4d4), QColor(0x1e1e1e));
-        const std::vector<TextLine> lines = findLines(image);
-        QCOMPARE(lines.size(), size_t(1));
-        double scale = 0;
-        const Gray prepared = prepareLine(image, lines.front().box, &scale);
+        const Gray prepared = preparedLine(text, family, px, QColor(0xd4d4d4), QColor(0x1e1e1e));
+        QVERIFY(prepared.width > 0);
         QString found;
         for (const auto& run : inkRuns(prepared)) {
             const char c = stemShape(prepared, run);
