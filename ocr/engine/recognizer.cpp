@@ -174,6 +174,32 @@ struct Recognizer::Worker {
         return symbols;
     }
 
+    // The top and bottom of the line's ideographs on the ink, which the
+    // symbols' boxes overstate (by a descender's depth at times): the
+    // median of runs about as wide as tall and most of the line's height.
+    // False when fewer than three such runs show.
+    static bool ideographBand(const std::vector<std::array<int, 4>>& runs, int* top, int* bottom)
+    {
+        int inkTop = INT_MAX, inkBottom = INT_MIN;
+        for (const auto& r : runs) {
+            inkTop = std::min(inkTop, r[2]);
+            inkBottom = std::max(inkBottom, r[3]);
+        }
+        std::vector<int> tops, bottoms;
+        for (const auto& [x0, x1, t, b] : runs) {
+            const int w = x1 - x0 + 1, h = b - t + 1;
+            if (w * 10 >= h * 7 && w * 10 <= h * 13 && h * 10 >= (inkBottom - inkTop + 1) * 6) {
+                tops.push_back(t);
+                bottoms.push_back(b);
+            }
+        }
+        if (tops.size() < 3)
+            return false;
+        *top = medianOf(tops);
+        *bottom = medianOf(bottoms);
+        return true;
+    }
+
     // Marks that Chinese text sets full width and Latin text (and many a
     // Chinese manual) half width, which the Chinese model reads alike:
     // "，" and ","; "：" and ":"; "；" and ";"; "（" and "("; "）" and ")".
@@ -194,55 +220,57 @@ struct Recognizer::Worker {
         return half >= 0 ? half : int(fullMarks().indexOf(c)) < 0 ? -1 : int(fullMarks().indexOf(c)) + 5;
     }
     // Whether the mark at `i` of `text` is one whose width is told: one
-    // after an ideograph.
+    // after an ideograph, and a bracket wherever it stands.
     static bool toldMark(const QString& text, int i)
     {
         if (markIndex(text.at(i)) < 0)
             return false;
+        if (isBracketMark(text.at(i)))
+            return true;
         int j = i - 1;
         while (j >= 0 && text.at(j) == QLatin1Char(' '))
             --j;
         return j >= 0 && containsIdeographs(text.at(j));
     }
+    static bool isBracketMark(QChar c) { return markIndex(c) >= 0 && markIndex(c) % 5 >= 3; }
 
-    // Whether each such mark after an ideograph, in reading order, is full
-    // width on the screen: 1 full, 0 half, -1 not told. A full-width mark
-    // takes a whole character's square, a half-width one half of it or less
-    // (a terminal's narrow cell, a proportional face's narrow advance): the
+    // Whether a bracket after Latin text or a mark is half width on the
+    // picture: 0 when it is, -1 when not told. A full-width bracket keeps
+    // the blank of its square on its outer side, more than a third of the
+    // ideographs' advance; a half-width one has its side bearing and at
+    // most a proportional face's space there. (A terminal's space cell is
+    // half an advance: there a bracket with a space is not told.)
+    static int halfBracket(bool opening, int gapBefore, int gapAfter, int blank, int pitch)
+    {
+        const int outer = (opening ? gapBefore : gapAfter) - blank;
+        return outer * 20 < pitch * 7 ? 0 : -1;
+    }
+
+    // Whether each such mark, in reading order, is full width on the
+    // screen: 1 full, 0 half, -1 not told. A full-width mark takes a whole
+    // character's square, a half-width one half of it or less (a
+    // terminal's narrow cell, a proportional face's narrow advance): the
     // blank between the glyphs either side of the mark, less the blank
     // between two ideographs, is about one advance of the line's ideographs
-    // or about half. Told only after an ideograph: after a Latin word a
-    // terminal's space takes as much room. The recogniser's boxes lag
-    // behind the glyphs, so the mark is the nearest small ink on the
-    // baseline.
+    // or about half. So told only after an ideograph: after a Latin word a
+    // terminal's space takes as much room; there a bracket is told half
+    // width by the blank on its outer side alone (halfBracket). The
+    // recogniser's boxes lag behind the glyphs, so the mark is the nearest
+    // small ink on the baseline (or the nearest tall thin ink).
     static std::vector<int> markWidths(tesseract::TessBaseAPI* api, const Gray& line)
     {
         int unusedTop = 0, unusedBottom = 0;
         const std::vector<Symbol> symbols = symbolsOf(api, &unusedTop, &unusedBottom);
-        // The ideographs' size on the ink, which the symbols' boxes
-        // overstate: runs about as wide as tall, most of the line's height.
         const std::vector<std::array<int, 4>> runs = inkRuns(line);
-        int inkTop = INT_MAX, inkBottom = INT_MIN;
-        for (const auto& r : runs) {
-            inkTop = std::min(inkTop, r[2]);
-            inkBottom = std::max(inkBottom, r[3]);
-        }
-        std::vector<int> tops, bottoms, lefts;
-        for (const auto& [x0, x1, t, b] : runs) {
-            const int w = x1 - x0 + 1, h = b - t + 1;
-            if (w * 10 >= h * 7 && w * 10 <= h * 13 && h * 10 >= (inkBottom - inkTop + 1) * 6) {
-                tops.push_back(t);
-                bottoms.push_back(b);
-            }
-        }
-        if (tops.size() < 3)
+        int top = 0, bottom = 0;
+        if (!ideographBand(runs, &top, &bottom))
             return {};
-        const int top = medianOf(tops), bottom = medianOf(bottoms);
         const int em = bottom - top + 1;
         if (em < 6)
             return {};
         struct Blob {
             int x0, x1, room;  // room: the blank between its neighbours
+            int before, after;  // the blank on each side
             bool bracket, used;
         };
         std::vector<Blob> blobs;
@@ -253,7 +281,8 @@ struct Recognizer::Worker {
             // A bracket: thin, and as tall as the ideographs or more.
             const bool tall = (x1 - x0 + 1) * 10 <= em * 4 && (b - t + 1) * 10 >= em * 9;
             if ((narrow && low) || tall)
-                blobs.push_back({x0, x1, runs[q + 1][0] - runs[q - 1][1] - 1, tall, false});
+                blobs.push_back({x0, x1, runs[q + 1][0] - runs[q - 1][1] - 1, x0 - runs[q - 1][1] - 1,
+                                 runs[q + 1][0] - x1 - 1, tall, false});
         }
         // The advance of the line's ideographs and the blank between two of
         // them, on neighbouring runs as wide as an ideograph.
@@ -278,7 +307,8 @@ struct Recognizer::Worker {
             if (sym.text.size() != 1 || markIndex(sym.text.front()) < 0)
                 continue;
             const bool bracket = markIndex(sym.text.front()) % 5 >= 3;
-            if (k == 0 || !containsIdeographs(symbols[k - 1].text))
+            const bool afterIdeograph = k > 0 && containsIdeographs(symbols[k - 1].text);
+            if (!afterIdeograph && !bracket)
                 continue;
             int told = -1;
             Blob* nearest = nullptr;
@@ -291,7 +321,9 @@ struct Recognizer::Worker {
             }
             if (nearest) {
                 nearest->used = true;
-                told = (nearest->room - blank) * 10 >= pitch * 7 ? 1 : 0;
+                told = !afterIdeograph ? halfBracket(markIndex(sym.text.front()) % 5 == 3, nearest->before,
+                                                     nearest->after, blank, pitch)
+                       : (nearest->room - blank) * 10 >= pitch * 7 ? 1 : 0;
             }
             wide.push_back(told);
         }
@@ -389,6 +421,10 @@ struct Recognizer::Worker {
         const std::vector<Symbol> symbols = symbolsOf(api, &top, &bottom);
         if (top == INT_MIN)
             return {};
+        const std::vector<std::array<int, 4>> runs = inkRuns(line);
+        // A full-width comma or full stop sits on the baseline, which the
+        // symbols' boxes reach below: on their band it looks raised.
+        ideographBand(runs, &top, &bottom);
         const int em = bottom - top;
         if (em < 6)
             return {};
@@ -401,7 +437,6 @@ struct Recognizer::Worker {
             int x0, x1, gapBefore, gapAfter;
             bool used;
         };
-        const std::vector<std::array<int, 4>> runs = inkRuns(line);
         std::vector<Blob> blobs;
         for (size_t q = 0; q < runs.size(); ++q) {
             const auto& [x0, x1, t, b] = runs[q];

@@ -886,12 +886,14 @@ Underscores strengthenUnderscores(Gray* line)
             pitch = d;
     }
     // Connected parts of the inked pixels (four neighbours) that lie in
-    // the bottom part of the ink.
+    // the bottom part of the ink, or below it: at 11 and 12 px a terminal
+    // draws the underscore under the descenders, a pixel thin and half
+    // covered, lighter than any row of the letters.
     std::vector<std::pair<int, bool>> bars;  // left, between glyphs
     std::vector<int> label(size_t(w) * size_t(h), -1);
     std::vector<size_t> stack, pixels;
     const int zoneTop = last - inkHeight * 2 / 5;
-    for (int y0 = zoneTop; y0 <= last; ++y0) {
+    for (int y0 = zoneTop; y0 < h; ++y0) {
         for (int x0 = 0; x0 < w; ++x0) {
             const size_t start = size_t(y0) * size_t(w) + size_t(x0);
             if (!inked(x0, y0) || label[start] >= 0)

@@ -68,6 +68,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -428,6 +429,25 @@ QStringList cutOff(QWidget* root, const QString& area)
         }
     }
     return out;
+}
+
+// The note beside the capture flow's steps, wrapped into a column narrower
+// than both its one line and the strip's row: it gets the one or the other.
+QStringList squeezedFlowNote(QWidget* root, const QString& area)
+{
+    auto* note = root ? root->findChild<QLabel*>(QStringLiteral("FlowNote")) : nullptr;
+    if (!note || !note->isVisible())
+        return {QStringLiteral("%1 > the flow note is not shown").arg(area)};
+    QWidget* strip = note->parentWidget();
+    const int row = strip->contentsRect().marginsRemoved(strip->layout()->contentsMargins()).width();
+    const int want = std::min(note->fontMetrics().horizontalAdvance(note->text()), row);
+    if (note->width() + 1 >= want)
+        return {};
+    return {QStringLiteral("%1 > FlowNote \"%2\" is %3 px wide in %4 lines; its line or the row needs %5 px")
+                .arg(area, note->text())
+                .arg(note->width())
+                .arg(note->height() / std::max(1, note->fontMetrics().lineSpacing()))
+                .arg(want)};
 }
 
 // Markdown marks left as text where a person reads.
@@ -906,6 +926,10 @@ private Q_SLOTS:
             }
             if (spec.id == SettingsPanel::TabHotkeys)
                 saveShots(hub, QStringLiteral("shortcuts_narrowest"));
+            if (spec.id == SettingsPanel::TabCapture) {
+                cut += squeezedFlowNote(main::hubSettingsPanel, QStringLiteral("narrowest:settings capture"));
+                saveShots(hub, QStringLiteral("capture_narrowest"));
+            }
         }
         hub->resize(hubSize);
 

@@ -177,6 +177,10 @@ private Q_SLOTS:
         QTest::newRow("a file name, 18 px") << QStringLiteral("real_feedback_state.h") << 18 << QList<bool>{true, true};
         QTest::newRow("a joined pair") << QStringLiteral("char *__stream;") << 16 << QList<bool>{true};
         QTest::newRow("set apart") << QStringLiteral("a _ b") << 16 << QList<bool>{false};
+        // At 11 and 12 px the underscore lies below the descenders, a pixel
+        // thin and half covered: fainter than any row of the letters.
+        QTest::newRow("a file name, 11 px") << QStringLiteral("sensitive_sparse_menu.c") << 11 << QList<bool>{true, true};
+        QTest::newRow("a file name, 12 px") << QStringLiteral("x86_64-linux-gnu-nm") << 12 << QList<bool>{true};
     }
     void underscoresBetweenGlyphs()
     {
