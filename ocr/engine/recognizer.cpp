@@ -32,6 +32,33 @@ bool isCurlyQuote(QChar c)
     return c.unicode() >= 0x2018 && c.unicode() <= 0x201D;
 }
 
+// Whether two readings hold the same Latin letters and digits, in the same
+// order: where the Chinese one has ideographs, the English one has marks
+// alone ("1092 #)" and "1092 秒"), its reading of glyphs it does not know.
+bool sameLatin(const QString& a, const QString& b)
+{
+    const auto latin = [](const QString& t) {
+        QString out;
+        for (QChar c : t) {
+            if (c.unicode() < 0x80 && c.isLetterOrNumber())
+                out += c;
+        }
+        return out;
+    };
+    const QString l = latin(a);
+    return !l.isEmpty() && l == latin(b);
+}
+
+// Whether a reading holds a word of marks alone ("2557 #"): English, sure of
+// the digits beside it, reads a glyph it does not know as one.
+bool loneMark(const QString& text)
+{
+    const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    return std::any_of(words.begin(), words.end(), [](const QString& w) {
+        return std::all_of(w.begin(), w.end(), [](QChar c) { return c.unicode() < 0x80 && !c.isLetterOrNumber(); });
+    });
+}
+
 struct Reading {
     QString text;
     int confidence = -1;
@@ -866,11 +893,16 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
         const Gray softened = scale >= 2 ? smoothed(prepared) : Gray{};
         const Gray& latinPicture = scale >= 2 ? softened : prepared;
         const Gray dark = darkened(prepared);
+        // A glyph shaped as an ideograph beside Latin text (the unit
+        // after a spin box's number, "1092 秒") is no stray: the
+        // Chinese model's reading of it stands.
+        const int squares = chineseFirst ? 0 : squareGlyphs(prepared);
+        const bool ideographShaped = squares >= 1;
         const auto readLine = [&](tesseract::TessBaseAPI* api, tesseract::TessBaseAPI* latin) {
             Stems* told = &stems[i];
             if (api != w->chinese.get())
                 return Worker::readWith(api, latinPicture, scale, nullptr, nullptr, false, told);
-            const bool noIdeographs = !chineseFirst;
+            const bool noIdeographs = !chineseFirst && !ideographShaped;
             if (!sharpen)
                 return Worker::readWith(api, dark, scale, latin, &latinPicture, noIdeographs, told);
             Reading r = Worker::readWith(api, binarised(dark), scale, latin, &latinPicture, noIdeographs, told);
@@ -891,15 +923,16 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
         // Nor when glyphs of the line are shaped as ideographs: small
         // ones, whose strokes run together, and those of few strokes
         // ("文件") have no dense column either.
-        const bool shaped = !chineseFirst && squareGlyphs(prepared) >= 2;
+            const bool shaped = squares >= 2;
         const auto lowercase = [](const QString& t) {
             return std::any_of(t.begin(), t.end(), [](QChar c) { return c.isLower(); });
         };
         const bool tryOther =
             second && (chineseFirst ? !cjk
-                                    : best.confidence < kSureConfidence &&
+                                        : (best.confidence < kSureConfidence &&
                                           (best.confidence < kFairConfidence || !lowercase(best.text) ||
-                                           denseColumns(prepared) > 0 || shaped));
+                                            denseColumns(prepared) > 0 || shaped)) ||
+                                              (ideographShaped && loneMark(best.text)));
         if (tryOther) {
             const Reading other = readLine(second, chineseFirst ? nullptr : first);
             const bool otherCjk = containsIdeographs(other.text);
@@ -908,7 +941,8 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
             // reads ideographs as letters and marks of its own.
             const bool take = chineseFirst ? (!otherCjk && other.confidence >= best.confidence - 10)
                                            : other.confidence > best.confidence ||
-                                                 (shaped && otherCjk && other.confidence >= best.confidence - 10);
+                                                     (shaped && otherCjk && other.confidence >= best.confidence - 10) ||
+                                                     (ideographShaped && otherCjk && sameLatin(best.text, other.text));
             if (take && !other.text.isEmpty())
                 best = other;
         }
