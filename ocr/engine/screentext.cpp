@@ -1107,6 +1107,39 @@ std::vector<bool> midDots(const Gray& line)
     return found;
 }
 
+namespace {
+// The places where a bar is lighter across its middle: two hyphens of a
+// small serif face set close ("--" at 12 px) touch through their grey
+// edges, where a dash is dark from end to end. Each column's darkest pixel,
+// against the bar's darkest; a notch lies inside the bar, a quarter of its
+// length or more from each end.
+int barNotches(const Gray& line, const std::array<int, 4>& run)
+{
+    const auto& [x0, x1, top, bottom] = run;
+    const int length = x1 - x0 + 1;
+    if (length < 8)
+        return 0;
+    std::vector<int> darkest(size_t(length), 255);
+    for (int x = x0; x <= x1; ++x) {
+        for (int y = top; y <= bottom; ++y)
+            darkest[size_t(x - x0)] = std::min(darkest[size_t(x - x0)], int(line.at(x, y)));
+    }
+    const int dark = *std::min_element(darkest.begin(), darkest.end());
+    const int light = dark + (255 - dark) / 3;
+    int notches = 0;
+    for (int i = length / 4; i < length - length / 4;) {
+        if (darkest[size_t(i)] < light) {
+            ++i;
+            continue;
+        }
+        ++notches;
+        while (i < length - length / 4 && darkest[size_t(i)] >= light)
+            ++i;
+    }
+    return notches;
+}
+}  // namespace
+
 std::vector<int> dashBars(const Gray& line)
 {
     const std::vector<std::array<int, 4>> runs = inkRuns(line);
@@ -1126,10 +1159,11 @@ std::vector<int> dashBars(const Gray& line)
         // length, as a monospace face's cells set them (a hyphen, a space
         // and a hyphen of a proportional face may look alike, and are then
         // left as read: the groups no longer match the reading's).
+        const int count = 1 + barNotches(line, runs[q]);
         if (q > 0 && bar(runs[q - 1]) && runs[q][0] - runs[q - 1][1] - 1 <= 2 * (runs[q - 1][1] - runs[q - 1][0] + 1))
-            ++groups.back();
+            groups.back() += count;
         else
-            groups.push_back(1);
+            groups.push_back(count);
     }
     return groups;
 }

@@ -437,6 +437,11 @@ private Q_SLOTS:
         QTest::newRow("a dash") << QStringLiteral("this \u2014 that x-y") << QStringLiteral("Liberation Serif") << 18
                                 << QList<int>{1, 1};
         QTest::newRow("monospace") << QStringLiteral("ls --all -l") << QStringLiteral("DejaVu Sans Mono") << 15 << QList<int>{2, 1};
+        // Two hyphens touching through their grey edges are still two.
+        QTest::newRow("small serif") << QStringLiteral("-n, --nodename print the name") << QStringLiteral("Liberation Serif") << 12
+                                     << QList<int>{1, 2};
+        QTest::newRow("a small serif dash") << QStringLiteral("this — that x-y") << QStringLiteral("Liberation Serif") << 12
+                                            << QList<int>{1, 1};
     }
     void dashBarsInGroups()
     {
