@@ -99,7 +99,7 @@ struct Recognizer::Worker {
     // runs on; `noIdeographs` tells that the picture showed none.
     static Reading readWith(tesseract::TessBaseAPI* api, const Gray& line, double scale,
                             tesseract::TessBaseAPI* latin = nullptr, const Gray* latinLine = nullptr,
-                            bool noIdeographs = false, Stems* stems = nullptr)
+                            bool noIdeographs = false, Stems* stems = nullptr, bool english = false)
     {
         Reading r;
         if (!api)
@@ -121,6 +121,8 @@ struct Recognizer::Worker {
         }
         if (!latin && !containsCjk(raw) && api->GetInitLanguagesAsString() == std::string("eng"))
             lettersOfStems(api, line, &raw, stems);
+        if (english)
+            putLostSpaces(api, line, &raw);
         {
             const MiddleDots dots = containsIdeographs(raw) ? middleDots(api, line) : MiddleDots{};
             const std::vector<int> widths = containsIdeographs(raw) ? markWidths(api, line) : std::vector<int>{};
@@ -608,6 +610,60 @@ struct Recognizer::Worker {
         *text = out + text->mid(copied);
     }
 
+    // Puts back the spaces between words that the picture shows and the
+    // reading lost (lostSpaces).
+    static void putLostSpaces(tesseract::TessBaseAPI* api, const Gray& line, QString* text)
+    {
+        struct Word {
+            QString text;
+            std::vector<int> ends;  // each symbol's end in the word's text
+        };
+        std::vector<Word> words;
+        std::vector<SymbolSpan> spans;
+        std::vector<std::pair<size_t, size_t>> place;  // word and symbol of each span
+        std::unique_ptr<tesseract::ResultIterator> it(api->GetIterator());
+        if (!it)
+            return;
+        do {
+            std::unique_ptr<char[]> c(it->GetUTF8Text(tesseract::RIL_SYMBOL));
+            SymbolSpan span;
+            int top = 0, bottom = 0;
+            if (!c || !it->BoundingBox(tesseract::RIL_SYMBOL, &span.left, &top, &span.right, &bottom))
+                continue;
+            span.wordStart = words.empty() || it->IsAtBeginningOf(tesseract::RIL_WORD);
+            if (span.wordStart)
+                words.push_back({});
+            Word& w = words.back();
+            const QString symbol = QString::fromUtf8(c.get());
+            span.digit = symbol.size() == 1 && symbol.front().isDigit();
+            span.unit = symbol.size() == 1 && (symbol.front().isLetter() || symbol.front() == QLatin1Char('%'));
+            w.text += symbol;
+            w.ends.push_back(int(w.text.size()));
+            place.push_back({words.size() - 1, w.ends.size() - 1});
+            spans.push_back(span);
+        } while (it->Next(tesseract::RIL_SYMBOL));
+        const std::vector<size_t> lost = lostSpaces(line, spans);
+        if (lost.empty())
+            return;
+        // Each word's place in the line's text, found in order.
+        std::vector<int> at(words.size(), -1);
+        int cursor = 0;
+        for (size_t k = 0; k < words.size(); ++k) {
+            const int found = text->indexOf(words[k].text, cursor);
+            if (found < 0)
+                return;
+            at[k] = found;
+            cursor = found + int(words[k].text.size());
+        }
+        // Right to left, so the places before stay.
+        for (auto k = lost.rbegin(); k != lost.rend(); ++k) {
+            const auto [word, symbol] = place[*k];
+            if (symbol == 0)
+                continue;
+            text->insert(at[word] + words[word].ends[symbol - 1], QLatin1Char(' '));
+        }
+    }
+
     // The Chinese model runs a Latin or digit word into the Chinese word
     // beside it ("3f2a9c1修复" for "3f2a9c1 修复"): where the two stand
     // a space apart on the screen, the space is put back.
@@ -901,7 +957,7 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
         const auto readLine = [&](tesseract::TessBaseAPI* api, tesseract::TessBaseAPI* latin) {
             Stems* told = &stems[i];
             if (api != w->chinese.get())
-                return Worker::readWith(api, latinPicture, scale, nullptr, nullptr, false, told);
+                return Worker::readWith(api, latinPicture, scale, nullptr, nullptr, false, told, true);
             const bool noIdeographs = !chineseFirst && !ideographShaped;
             if (!sharpen)
                 return Worker::readWith(api, dark, scale, latin, &latinPicture, noIdeographs, told);

@@ -133,6 +133,24 @@ int denseColumns(const Gray& line);
 // characters of few strokes (失败, 文件) have no column crossing four.
 int squareGlyphs(const Gray& line);
 
+// The recognised symbols of a line, left to right, by the columns they
+// take in its picture; `wordStart` for the first of each word.
+struct SymbolSpan {
+    int left = 0, right = 0;
+    bool wordStart = false;
+    bool digit = false;
+    bool unit = false;  // a letter, or "%"
+};
+// The symbols before which a space the reading lost stands on the screen:
+// the blank between them and the one before is about as wide as the
+// line's own gaps between words, and well wider than the gaps between the
+// letters of its word. Faces whose space is narrow (Noto Sans CJK's
+// Latin) have the English model run words together ("Run athree-wayfile
+// merge"), and a spin box's unit after its number ("705s"). In a line with
+// no gap between words to measure by, only a unit after a number is
+// parted, by the ink's height; lines of a monospace face are left alone.
+std::vector<size_t> lostSpaces(const Gray& line, const std::vector<SymbolSpan>& symbols);
+
 // A prepared line scaled up, smoothed by a small binomial kernel: the steps
 // that scaling leaves on the strokes' edges go.
 Gray smoothed(const Gray& line);
