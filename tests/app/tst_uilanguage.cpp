@@ -1036,6 +1036,26 @@ private Q_SLOTS:
         QCOMPARE(hubtext::hotkeySummary(registered, total), english);
     }
 
+    // A label that leads on to more (a menu row, a button, a field's hint)
+    // ends in the one character "…" in English, as the rest do, not in three
+    // full stops; "..." may stay inside a text (a format, a path).
+    void englishEllipses()
+    {
+        QFile file(QStringLiteral(TESSARY_SOURCE_DIR "/resources/i18n/tessary_en_US.ts"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QXmlStreamReader xml(&file);
+        QStringList dotted;
+        while (!xml.atEnd()) {
+            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("translation")) {
+                const QString english = xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+                if (english.endsWith(QLatin1String("...")))
+                    dotted << english;
+            }
+        }
+        QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+        QVERIFY2(dotted.isEmpty(), qPrintable(dotted.join(QLatin1Char('\n'))));
+    }
+
     void backToChinese()
     {
         if (startLanguage() != QLatin1String("zh_CN"))
