@@ -562,7 +562,7 @@ private Q_SLOTS:
             QAction* recognize = m_pin->contextMenu()->findChild<QAction*>(QStringLiteral("ocrLocal"));
             QVERIFY(recognize);
             recognize->trigger();
-            QTRY_VERIFY_WITH_TIMEOUT((m_result = resultDialog()), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT((m_result = resultDialog()), test::scaledMs(30000));
             QVERIFY(test::waitExposed(m_result.data()));
             auto* text = m_result->findChild<QTextEdit*>();
             QVERIFY(text && !text->toPlainText().isEmpty());
@@ -1129,7 +1129,7 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(main::hubGuard && main::hubGuard->navEntries().value(0).button &&
                                      main::hubGuard->navEntries().value(0).button->text().contains(start),
                                  10000);
-        QTRY_VERIFY_WITH_TIMEOUT(main::hubSettingsPanel && main::hubRecordPanel, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(main::hubSettingsPanel && main::hubRecordPanel, test::scaledMs(30000));
     }
 
     // Every page's head title, the nav labels and the settings tab titles.
