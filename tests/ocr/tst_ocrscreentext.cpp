@@ -644,11 +644,9 @@ private Q_SLOTS:
         QFETCH(QString, family);
         QFETCH(int, px);
         QFETCH(bool, any);
-        const Gray g = paintLine(text, family, px, QColor(0x24292f), QColor(0xfafaf7));
-        const std::vector<TextLine> lines = findLines(g);
-        QCOMPARE(lines.size(), size_t(1));
-        double scale = 1;
-        QCOMPARE(raisedMarks(prepareLine(g, lines[0].box, &scale)) > 0, any);
+        const Gray prepared = preparedLine(text, family, px, QColor(0x24292f), QColor(0xfafaf7));
+        QVERIFY(prepared.width > 0);
+        QCOMPARE(raisedMarks(prepared) > 0, any);
     }
 
     // A window of widgets: a check box's square and a radio button's ring
