@@ -1114,12 +1114,14 @@ namespace {
 // small serif face set close ("--" at 12 px) touch through their grey
 // edges, where a dash is dark from end to end. Each column's darkest pixel,
 // against the bar's darkest; a notch lies inside the bar, a quarter of its
-// length or more from each end.
-int barNotches(const Gray& line, const std::array<int, 4>& run)
+// length or more from each end. Only a bar as long as two hyphens can hold
+// one: a single hyphen (a third of an em, well under the letters' height)
+// has a lighter middle column where it stands between pixels.
+int barNotches(const Gray& line, const std::array<int, 4>& run, int tall)
 {
     const auto& [x0, x1, top, bottom] = run;
     const int length = x1 - x0 + 1;
-    if (length < 8)
+    if (length < 8 || length * 10 < tall * 6)
         return 0;
     std::vector<int> darkest(size_t(length), 255);
     for (int x = x0; x <= x1; ++x) {
@@ -1178,7 +1180,7 @@ std::vector<int> dashBars(const Gray& line)
         // length, as a monospace face's cells set them (a hyphen, a space
         // and a hyphen of a proportional face may look alike, and are then
         // left as read: the groups no longer match the reading's).
-        const int count = 1 + barNotches(line, runs[q]);
+        const int count = 1 + barNotches(line, runs[q], tall);
         if (q > 0 && bar(runs[q - 1]) && runs[q][0] - runs[q - 1][1] - 1 <= 2 * (runs[q - 1][1] - runs[q - 1][0] + 1))
             groups.back() += count;
         else
