@@ -32,6 +32,33 @@ bool isCurlyQuote(QChar c)
     return c.unicode() >= 0x2018 && c.unicode() <= 0x201D;
 }
 
+// Whether two readings hold the same Latin letters and digits, in the same
+// order: where the Chinese one has ideographs, the English one has marks
+// alone ("1092 #)" and "1092 秒"), its reading of glyphs it does not know.
+bool sameLatin(const QString& a, const QString& b)
+{
+    const auto latin = [](const QString& t) {
+        QString out;
+        for (QChar c : t) {
+            if (c.unicode() < 0x80 && c.isLetterOrNumber())
+                out += c;
+        }
+        return out;
+    };
+    const QString l = latin(a);
+    return !l.isEmpty() && l == latin(b);
+}
+
+// Whether a reading holds a word of marks alone ("2557 #"): English, sure of
+// the digits beside it, reads a glyph it does not know as one.
+bool loneMark(const QString& text)
+{
+    const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    return std::any_of(words.begin(), words.end(), [](const QString& w) {
+        return std::all_of(w.begin(), w.end(), [](QChar c) { return c.unicode() < 0x80 && !c.isLetterOrNumber(); });
+    });
+}
+
 struct Reading {
     QString text;
     int confidence = -1;
@@ -72,7 +99,7 @@ struct Recognizer::Worker {
     // runs on; `noIdeographs` tells that the picture showed none.
     static Reading readWith(tesseract::TessBaseAPI* api, const Gray& line, double scale,
                             tesseract::TessBaseAPI* latin = nullptr, const Gray* latinLine = nullptr,
-                            bool noIdeographs = false, Stems* stems = nullptr)
+                            bool noIdeographs = false, Stems* stems = nullptr, bool english = false)
     {
         Reading r;
         if (!api)
@@ -94,6 +121,8 @@ struct Recognizer::Worker {
         }
         if (!latin && !containsCjk(raw) && api->GetInitLanguagesAsString() == std::string("eng"))
             lettersOfStems(api, line, &raw, stems);
+        if (english)
+            putLostSpaces(api, line, &raw);
         {
             const MiddleDots dots = containsIdeographs(raw) ? middleDots(api, line) : MiddleDots{};
             const std::vector<int> widths = containsIdeographs(raw) ? markWidths(api, line) : std::vector<int>{};
@@ -581,6 +610,60 @@ struct Recognizer::Worker {
         *text = out + text->mid(copied);
     }
 
+    // Puts back the spaces between words that the picture shows and the
+    // reading lost (lostSpaces).
+    static void putLostSpaces(tesseract::TessBaseAPI* api, const Gray& line, QString* text)
+    {
+        struct Word {
+            QString text;
+            std::vector<int> ends;  // each symbol's end in the word's text
+        };
+        std::vector<Word> words;
+        std::vector<SymbolSpan> spans;
+        std::vector<std::pair<size_t, size_t>> place;  // word and symbol of each span
+        std::unique_ptr<tesseract::ResultIterator> it(api->GetIterator());
+        if (!it)
+            return;
+        do {
+            std::unique_ptr<char[]> c(it->GetUTF8Text(tesseract::RIL_SYMBOL));
+            SymbolSpan span;
+            int top = 0, bottom = 0;
+            if (!c || !it->BoundingBox(tesseract::RIL_SYMBOL, &span.left, &top, &span.right, &bottom))
+                continue;
+            span.wordStart = words.empty() || it->IsAtBeginningOf(tesseract::RIL_WORD);
+            if (span.wordStart)
+                words.push_back({});
+            Word& w = words.back();
+            const QString symbol = QString::fromUtf8(c.get());
+            span.digit = symbol.size() == 1 && symbol.front().isDigit();
+            span.unit = symbol.size() == 1 && (symbol.front().isLetter() || symbol.front() == QLatin1Char('%'));
+            w.text += symbol;
+            w.ends.push_back(int(w.text.size()));
+            place.push_back({words.size() - 1, w.ends.size() - 1});
+            spans.push_back(span);
+        } while (it->Next(tesseract::RIL_SYMBOL));
+        const std::vector<size_t> lost = lostSpaces(line, spans);
+        if (lost.empty())
+            return;
+        // Each word's place in the line's text, found in order.
+        std::vector<int> at(words.size(), -1);
+        int cursor = 0;
+        for (size_t k = 0; k < words.size(); ++k) {
+            const int found = text->indexOf(words[k].text, cursor);
+            if (found < 0)
+                return;
+            at[k] = found;
+            cursor = found + int(words[k].text.size());
+        }
+        // Right to left, so the places before stay.
+        for (auto k = lost.rbegin(); k != lost.rend(); ++k) {
+            const auto [word, symbol] = place[*k];
+            if (symbol == 0)
+                continue;
+            text->insert(at[word] + words[word].ends[symbol - 1], QLatin1Char(' '));
+        }
+    }
+
     // The Chinese model runs a Latin or digit word into the Chinese word
     // beside it ("3f2a9c1修复" for "3f2a9c1 修复"): where the two stand
     // a space apart on the screen, the space is put back.
@@ -866,11 +949,16 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
         const Gray softened = scale >= 2 ? smoothed(prepared) : Gray{};
         const Gray& latinPicture = scale >= 2 ? softened : prepared;
         const Gray dark = darkened(prepared);
+        // A glyph shaped as an ideograph beside Latin text (the unit
+        // after a spin box's number, "1092 秒") is no stray: the
+        // Chinese model's reading of it stands.
+        const int squares = chineseFirst ? 0 : squareGlyphs(prepared);
+        const bool ideographShaped = squares >= 1;
         const auto readLine = [&](tesseract::TessBaseAPI* api, tesseract::TessBaseAPI* latin) {
             Stems* told = &stems[i];
             if (api != w->chinese.get())
-                return Worker::readWith(api, latinPicture, scale, nullptr, nullptr, false, told);
-            const bool noIdeographs = !chineseFirst;
+                return Worker::readWith(api, latinPicture, scale, nullptr, nullptr, false, told, true);
+            const bool noIdeographs = !chineseFirst && !ideographShaped;
             if (!sharpen)
                 return Worker::readWith(api, dark, scale, latin, &latinPicture, noIdeographs, told);
             Reading r = Worker::readWith(api, binarised(dark), scale, latin, &latinPicture, noIdeographs, told);
@@ -891,15 +979,16 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
         // Nor when glyphs of the line are shaped as ideographs: small
         // ones, whose strokes run together, and those of few strokes
         // ("文件") have no dense column either.
-        const bool shaped = !chineseFirst && squareGlyphs(prepared) >= 2;
+            const bool shaped = squares >= 2;
         const auto lowercase = [](const QString& t) {
             return std::any_of(t.begin(), t.end(), [](QChar c) { return c.isLower(); });
         };
         const bool tryOther =
             second && (chineseFirst ? !cjk
-                                    : best.confidence < kSureConfidence &&
+                                        : (best.confidence < kSureConfidence &&
                                           (best.confidence < kFairConfidence || !lowercase(best.text) ||
-                                           denseColumns(prepared) > 0 || shaped));
+                                            denseColumns(prepared) > 0 || shaped)) ||
+                                              (ideographShaped && loneMark(best.text)));
         if (tryOther) {
             const Reading other = readLine(second, chineseFirst ? nullptr : first);
             const bool otherCjk = containsIdeographs(other.text);
@@ -908,14 +997,18 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
             // reads ideographs as letters and marks of its own.
             const bool take = chineseFirst ? (!otherCjk && other.confidence >= best.confidence - 10)
                                            : other.confidence > best.confidence ||
-                                                 (shaped && otherCjk && other.confidence >= best.confidence - 10);
+                                                     (shaped && otherCjk && other.confidence >= best.confidence - 10) ||
+                                                     (ideographShaped && otherCjk && sameLatin(best.text, other.text));
             if (take && !other.text.isEmpty())
                 best = other;
         }
         // Chinese lines have their middle dots found by the Chinese
-        // model's symbols already, and set their own double dashes.
+            // model's symbols already.
         if (!containsIdeographs(best.text))
-            best.text = dashesFromPicture(midDotsFromPicture(best.text, midDots(prepared)), dashBars(prepared));
+                best.text = midDotsFromPicture(best.text, midDots(prepared));
+            else
+                best.text = quotesWithoutMarks(best.text, raisedMarks(prepared));
+            best.text = dashesFromPicture(best.text, dashBars(prepared));
         QString text = ellipsesFromPicture(underscoresBetween(underscoresFromPicture(best.text, underscores.count, underscores.joined),
                                                                  underscores.between),
                                            ellipses(prepared));

@@ -179,7 +179,8 @@ private Q_SLOTS:
     // read them in grey, labels whose "AI" it read as "Al"; middle dots in
     // small grey text, which it reads as quotes, commas or apostrophes;
     // commas, colons, semicolons and brackets after Chinese set half and
-    // full width; paths that end in Chinese, whose Latin is read again.
+    // full width; paths that end in Chinese, whose Latin is read again;
+    // the Chinese units of spin boxes and the colons of labels.
     void readsTheCorpusPage_data()
     {
         QTest::addColumn<QString>("page");
@@ -203,6 +204,13 @@ private Q_SLOTS:
         // without the shapes of their glyphs, the "l"s and "1"s made 4.2 %
         // (the "c" of "wc" read as "e" stays).
         QTest::newRow("footed l and barred 1") << QStringLiteral("stems.page") << 0.005;
+        // 60 characters: one wrong is 1.7 %.
+        QTest::newRow("units after numbers, colons after labels") << QStringLiteral("units.page") << 0.0;
+        // 176 characters: one wrong is 0.6 %. The Chinese model's "陋" for
+        // "隔", "-h" for "-r," and "ut" for "u" at 12 px stay; quotes read
+        // in the links' blanks, Latin brackets set full width, an option's
+        // hyphen lost and a full-width bracket read as "《" came to 5.5 %.
+        QTest::newRow("brackets, commas and options in an article") << QStringLiteral("article.page") << 0.02;
     }
     void readsTheCorpusPage()
     {
