@@ -177,6 +177,19 @@ QString hexOnes(const QString& s)
     return out;
 }
 
+// The "0x" of a hexadecimal number (in code, dumps, register values) read
+// with the letter "O" for its zero ("OxAA", "Ox04"): a word of "O" or "o",
+// "x" and hexadecimal digits alone is no word of a language.
+QString hexPrefix(const QString& s)
+{
+    static const QRegularExpression prefix(QStringLiteral("(?<![0-9A-Za-z_])[Oo](?=x[0-9A-Fa-f]+(?![0-9A-Za-z_]))"));
+    if (!s.contains(QLatin1Char('x')))
+        return s;
+    QString out = s;
+    out.replace(prefix, QStringLiteral("0"));
+    return out;
+}
+
 // Capitals in a Chinese line ("AI 助手") read with an "l" for the "I": in
 // the sans-serif faces of screens the two are one stroke, and the Chinese
 // model's Latin knows few words. A word of capitals and "l" alone, with a
@@ -456,7 +469,7 @@ QString buttonEllipsis(const QString& label)
 QString joinCjk(const QString& line)
 {
     const QString s =
-        listingMode(promptNames(keyChords(capitalI(hexOnes(promptAt(straightQuotes(spacedColon(latinMarks(fullWidthMarks(fullWidthBrackets(line.trimmed())))))))))));
+        listingMode(promptNames(keyChords(capitalI(hexPrefix(hexOnes(promptAt(straightQuotes(spacedColon(latinMarks(fullWidthMarks(fullWidthBrackets(line.trimmed()))))))))))));
     QString out;
     out.reserve(s.size());
     for (int i = 0; i < s.size(); ++i) {

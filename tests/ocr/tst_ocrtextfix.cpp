@@ -95,6 +95,10 @@ private Q_SLOTS:
         QTest::newRow("a spaced colon in Latin text stays") << QStringLiteral("Usage : tar") << QStringLiteral("Usage : tar");
         QTest::newRow("a colon set close stays") << QStringLiteral("文件 main.c: 第 3 行") << QStringLiteral("文件 main.c: 第 3 行");
         QTest::newRow("a prompt's colon stays") << QStringLiteral("张伟@开发机:/etc# ls") << QStringLiteral("张伟@开发机:/etc# ls");
+        QTest::newRow("a hexadecimal number's zero") << QStringLiteral("#define EXTENDED_SAP OxAA /* 扩展 */")
+                                                     << QStringLiteral("#define EXTENDED_SAP 0xAA /* 扩展 */");
+        QTest::newRow("a small zero in a call") << QStringLiteral("mask(ox1f, Ox0400)") << QStringLiteral("mask(0x1f, 0x0400)");
+        QTest::newRow("words with ox stay") << QStringLiteral("Oxford oxbow Ox 2x fox0a") << QStringLiteral("Oxford oxbow Ox 2x fox0a");
     }
     void joinCjk()
     {
