@@ -383,8 +383,10 @@ struct Recognizer::Worker {
             const auto& [x0, x1, t, b] = runs[q];
             const bool narrow = (x1 - x0 + 1) * 10 <= em * 3;
             const bool low = (t - top) * 10 >= em * 3 && (bottom - b) * 5 <= em;
-            // A bracket: thin, and as tall as the ideographs or more.
-            const bool tall = (x1 - x0 + 1) * 10 <= em * 4 && (b - t + 1) * 10 >= em * 9;
+            // A bracket: thin, and nearly as tall as the ideographs or more
+            // (the Latin brackets of some Chinese faces are a tenth
+            // shorter than their ideographs).
+            const bool tall = (x1 - x0 + 1) * 10 <= em * 4 && (b - t + 1) * 10 >= em * 8;
             if ((narrow && low) || tall)
                 blobs.push_back({x0, x1, runs[q + 1][0] - runs[q - 1][1] - 1, x0 - runs[q - 1][1] - 1,
                                  runs[q + 1][0] - x1 - 1, tall, false});
@@ -557,7 +559,15 @@ struct Recognizer::Worker {
         int& ordinal = found.marks;
         for (size_t k = 0; k < symbols.size(); ++k) {
             const Symbol& sym = symbols[k];
-            const bool candidate = sym.text.size() == 1 && isDotLike(sym.text.front());
+            // A full stop between two ideographs too, where a dot stands
+            // between Chinese items ("兼容的正·阅读"); a full stop in a
+            // file name or a number is no dot's reading.
+            const bool betweenIdeographs = k > 0 && k + 1 < symbols.size() &&
+                                           containsIdeographs(symbols[k - 1].text) &&
+                                           containsIdeographs(symbols[k + 1].text);
+            const bool candidate =
+                sym.text.size() == 1 &&
+                (isDotLike(sym.text.front()) || (sym.text.front() == QLatin1Char('.') && betweenIdeographs));
             // A dot stands between items, never at the line's ends.
             if (!candidate || k == 0 || k + 1 == symbols.size()) {
                 ordinal += int(std::count_if(sym.text.begin(), sym.text.end(), isCountedMark));
