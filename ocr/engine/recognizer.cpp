@@ -777,13 +777,6 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
             const bool chineseFirst = w->chinese && (!w->english || looksIdeographic(prepared));
             tesseract::TessBaseAPI* first = chineseFirst ? w->chinese.get() : w->english.get();
             tesseract::TessBaseAPI* second = chineseFirst ? w->english.get() : w->chinese.get();
-            // Small Chinese text scaled up reads better in black and white:
-            // the grey edges of the scaled strokes make the Chinese model
-            // drop or mistake a line's last characters. Latin letters lose
-            // their thin details that way, so the English model keeps the
-            // grey picture, and so does the Chinese one for a line that
-            // turns out to hold no Chinese.
-            const bool sharpen = scale >= 3;
             // The English model reads a scaled line better smoothed: the
             // steps that scaling leaves on the edges of thin Latin strokes
             // make it see an "l" in "i]" or a stray mark beside a "+".
@@ -797,18 +790,30 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
             // Chinese model's reading of it stands.
             const int squares = chineseFirst ? 0 : squareGlyphs(prepared);
             const bool ideographShaped = squares >= 1;
-            const auto readLine = [&](tesseract::TessBaseAPI* api, tesseract::TessBaseAPI* latin) {
-                if (api != w->chinese.get())
-                    return Worker::readWith(api, latinPicture, scale);
-                const bool noIdeographs = !chineseFirst && !ideographShaped;
-                if (!sharpen)
-                    return Worker::readWith(api, dark, scale, latin, &latinPicture, noIdeographs);
-                Reading r = Worker::readWith(api, binarised(dark), scale, latin, &latinPicture, noIdeographs);
+            const bool noIdeographs = !chineseFirst && !ideographShaped;
+            // The Chinese model on a line's picture at `at` times its size.
+            // Small Chinese text scaled up three times reads better in black
+            // and white: the grey edges of the scaled strokes make the
+            // Chinese model drop or mistake a line's last characters. Latin
+            // letters lose their thin details that way, so the English
+            // model keeps the grey picture, and so does the Chinese one for
+            // a line that turns out to hold no Chinese.
+            const auto readChinese = [&](const Gray& darkPicture, const Gray& latinPic, double at) {
+                tesseract::TessBaseAPI* api = w->chinese.get();
+                tesseract::TessBaseAPI* latin = w->english.get();
+                if (at < 3)
+                    return Worker::readWith(api, darkPicture, at, latin, &latinPic, noIdeographs);
+                Reading r = Worker::readWith(api, binarised(darkPicture), at, latin, &latinPic, noIdeographs);
                 if (!containsIdeographs(r.text))
-                    r = Worker::readWith(api, dark, scale, latin, &latinPicture, noIdeographs);
+                    r = Worker::readWith(api, darkPicture, at, latin, &latinPic, noIdeographs);
                 return r;
             };
-            Reading best = readLine(first, chineseFirst ? second : nullptr);
+            const auto readLine = [&](tesseract::TessBaseAPI* api) {
+                if (api != w->chinese.get())
+                    return Worker::readWith(api, latinPicture, scale);
+                return readChinese(dark, latinPicture, scale);
+            };
+            Reading best = readLine(first);
             const bool cjk = containsIdeographs(best.text);
             // English alone spaces Latin words that the Chinese model runs
             // together; Chinese text read by English alone is noise.
@@ -832,7 +837,7 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
                                             denseColumns(prepared) > 0 || shaped)) ||
                                               (ideographShaped && loneMark(best.text)));
             if (tryOther) {
-                const Reading other = readLine(second, chineseFirst ? nullptr : first);
+                const Reading other = readLine(second);
                 const bool otherCjk = containsIdeographs(other.text);
                 // Where glyphs are shaped as ideographs, a Chinese reading
                 // nearly as sure as the English one is the better: English
@@ -843,6 +848,22 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
                                                      (ideographShaped && otherCjk && sameLatin(best.text, other.text));
                 if (take && !other.text.isEmpty())
                     best = other;
+            }
+            // Small Chinese text scaled up reads at one factor with whole
+            // words mistaken ("跳转越界" as "多于到间") that another factor
+            // reads right: the sampling of its thin strokes decides. A
+            // Chinese reading short of sure is read again at half a step
+            // less, and that reading kept when it is surer; not a Latin line
+            // with a few letters taken for ideographs.
+            if (scale >= 2 && w->chinese && containsIdeographs(best.text) && !strayIdeographs(best.text) &&
+                best.confidence < kSureConfidence) {
+                const double at = scale - 0.5;
+                Gray again = prepareLineAt(cleaned, lines[i].box, at);
+                closeGaps(&again);
+                strengthenUnderscores(&again);
+                const Reading r = readChinese(darkened(again), at >= 2 ? smoothed(again) : again, at);
+                if (containsIdeographs(r.text) && r.confidence > best.confidence)
+                    best = r;
             }
             // Chinese lines have their middle dots found by the Chinese
             // model's symbols already, and set their own double dashes.
