@@ -13,6 +13,7 @@
 #include <atomic>
 #include <climits>
 #include <cmath>
+#include <numeric>
 #include <thread>
 
 namespace tessary::ocrengine {
@@ -63,6 +64,16 @@ struct Reading {
     int confidence = -1;
 };
 
+// What the shapes of a line's stem glyphs told: `footedRow` in, that a line
+// beside it in the same row showed the footed "l" of its face; out, whether
+// this one showed it (`footed`) and whether a barred stem read as "l" was
+// left as read for want of it (`pending`).
+struct Stems {
+    bool footedRow = false;
+    bool footed = false;
+    bool pending = false;
+};
+
 }  // namespace
 
 struct Recognizer::Worker {
@@ -88,7 +99,7 @@ struct Recognizer::Worker {
     // runs on; `noIdeographs` tells that the picture showed none.
     static Reading readWith(tesseract::TessBaseAPI* api, const Gray& line, double scale,
                             tesseract::TessBaseAPI* latin = nullptr, const Gray* latinLine = nullptr,
-                            bool noIdeographs = false)
+                            bool noIdeographs = false, Stems* stems = nullptr, bool english = false)
     {
         Reading r;
         if (!api)
@@ -108,6 +119,10 @@ struct Recognizer::Worker {
             raw = recognise();
             api->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
         }
+        if (!latin && !containsCjk(raw) && api->GetInitLanguagesAsString() == std::string("eng"))
+            lettersOfStems(api, line, &raw, stems);
+        if (english)
+            putLostSpaces(api, line, &raw);
         {
             const MiddleDots dots = containsIdeographs(raw) ? middleDots(api, line) : MiddleDots{};
             const std::vector<int> widths = containsIdeographs(raw) ? markWidths(api, line) : std::vector<int>{};
@@ -116,7 +131,7 @@ struct Recognizer::Worker {
             semicolonsAsColons(line, &raw);
             if (latin && containsCjk(raw))
                 rereadLatinRuns(api, latin, latinLine ? *latinLine : line, scale,
-                                noIdeographs || strayIdeographs(raw), &raw);
+                                noIdeographs || strayIdeographs(raw), &raw, stems);
             r.text = joinCjk(raw);
             putMarkWidths(widths, &r.text);
             if (!dots.dots.empty())
@@ -172,6 +187,96 @@ struct Recognizer::Worker {
         *top = medianOf(tops);
         *bottom = medianOf(bottoms);
         return symbols;
+    }
+
+    // The English model reads the footed "l" of monospace faces as "L" or
+    // "1", their "1" with a bar to both sides as "l" ("/dev/sdal"), and at
+    // times one "l" as "lL": each "l", "L" and "1" it read, alone on its
+    // run of ink, takes the letter the run's shape tells. The barred shape
+    // is the "l" of some faces (their "1" has no bar): it is a "1" only in
+    // a line that shows the footed "l" too, or where the reading took more
+    // of its kind for "1"s than for anything else.
+    static void lettersOfStems(tesseract::TessBaseAPI* api, const Gray& line, QString* text, Stems* told)
+    {
+        const auto stem = [](QChar c) { return c == QLatin1Char('l') || c == QLatin1Char('L') || c == QLatin1Char('1'); };
+        if (std::none_of(text->begin(), text->end(), stem))
+            return;
+        int unusedTop = 0, unusedBottom = 0;
+        const std::vector<Symbol> symbols = symbolsOf(api, &unusedTop, &unusedBottom);
+        // Each symbol's place in the text, which holds them in order with
+        // spaces between words.
+        std::vector<int> at;
+        int cursor = 0;
+        for (const Symbol& sym : symbols) {
+            while (cursor < text->size() && text->at(cursor) == QLatin1Char(' '))
+                ++cursor;
+            if (text->mid(cursor, sym.text.size()) != sym.text)
+                return;
+            at.push_back(cursor);
+            cursor += int(sym.text.size());
+        }
+        const std::vector<std::array<int, 4>> runs = inkRuns(line);
+        struct Stem {
+            size_t symbol;
+            int run;
+            char shape;
+        };
+        std::vector<Stem> stems;
+        std::vector<int> takers(runs.size(), 0);
+        for (size_t k = 0; k < symbols.size(); ++k) {
+            const Symbol& sym = symbols[k];
+            // The run most of whose ink lies in the symbol's box.
+            int best = -1, bestOverlap = 0;
+            for (size_t q = 0; q < runs.size(); ++q) {
+                const int overlap = std::min(sym.r, runs[q][1]) - std::max(sym.l, runs[q][0]) + 1;
+                if (overlap > bestOverlap) {
+                    best = int(q);
+                    bestOverlap = overlap;
+                }
+            }
+            if (best < 0 || bestOverlap * 2 < runs[size_t(best)][1] - runs[size_t(best)][0] + 1)
+                continue;
+            ++takers[size_t(best)];
+            if (sym.text.size() == 1 && stem(sym.text.front()))
+                stems.push_back({k, best, stemShape(line, runs[size_t(best)])});
+        }
+        bool footed = false;
+        int barredOnes = 0, barredOthers = 0;
+        for (const Stem& s : stems) {
+            footed = footed || (s.shape == 'l' && takers[size_t(s.run)] == 1);
+            if (s.shape == 'B' && takers[size_t(s.run)] == 1)
+                ++(symbols[s.symbol].text.front() == QLatin1Char('1') ? barredOnes : barredOthers);
+        }
+        footed = footed || (told && told->footedRow);
+        if (told)
+            told->footed = told->footed || footed;
+        QString out = *text;
+        std::vector<int> drop;
+        for (size_t n = 0; n < stems.size(); ++n) {
+            const Stem& s = stems[n];
+            const QChar read = symbols[s.symbol].text.front();
+            const int i = at[s.symbol];
+            if (takers[size_t(s.run)] == 2 && s.shape == 'l' && n + 1 < stems.size() && stems[n + 1].run == s.run &&
+                read != QLatin1Char('1') && symbols[stems[n + 1].symbol].text.front() != QLatin1Char('1') &&
+                at[stems[n + 1].symbol] == i + 1) {
+                // One footed "l" read as "lL" or "Ll".
+                out[i] = QLatin1Char('l');
+                drop.push_back(i + 1);
+                ++n;
+                continue;
+            }
+            if (takers[size_t(s.run)] != 1)
+                continue;
+            if (s.shape == 'l' || s.shape == 'L')
+                out[i] = QLatin1Char(s.shape);
+            else if (s.shape == 'B' && read != QLatin1Char('1') && (footed || barredOnes > barredOthers))
+                out[i] = QLatin1Char('1');
+            else if (s.shape == 'B' && read != QLatin1Char('1') && told)
+                told->pending = true;
+        }
+        for (auto it = drop.rbegin(); it != drop.rend(); ++it)
+            out.remove(*it, 1);
+        *text = out;
     }
 
     // The top and bottom of the line's ideographs on the ink, which the
@@ -505,6 +610,60 @@ struct Recognizer::Worker {
         *text = out + text->mid(copied);
     }
 
+    // Puts back the spaces between words that the picture shows and the
+    // reading lost (lostSpaces).
+    static void putLostSpaces(tesseract::TessBaseAPI* api, const Gray& line, QString* text)
+    {
+        struct Word {
+            QString text;
+            std::vector<int> ends;  // each symbol's end in the word's text
+        };
+        std::vector<Word> words;
+        std::vector<SymbolSpan> spans;
+        std::vector<std::pair<size_t, size_t>> place;  // word and symbol of each span
+        std::unique_ptr<tesseract::ResultIterator> it(api->GetIterator());
+        if (!it)
+            return;
+        do {
+            std::unique_ptr<char[]> c(it->GetUTF8Text(tesseract::RIL_SYMBOL));
+            SymbolSpan span;
+            int top = 0, bottom = 0;
+            if (!c || !it->BoundingBox(tesseract::RIL_SYMBOL, &span.left, &top, &span.right, &bottom))
+                continue;
+            span.wordStart = words.empty() || it->IsAtBeginningOf(tesseract::RIL_WORD);
+            if (span.wordStart)
+                words.push_back({});
+            Word& w = words.back();
+            const QString symbol = QString::fromUtf8(c.get());
+            span.digit = symbol.size() == 1 && symbol.front().isDigit();
+            span.unit = symbol.size() == 1 && (symbol.front().isLetter() || symbol.front() == QLatin1Char('%'));
+            w.text += symbol;
+            w.ends.push_back(int(w.text.size()));
+            place.push_back({words.size() - 1, w.ends.size() - 1});
+            spans.push_back(span);
+        } while (it->Next(tesseract::RIL_SYMBOL));
+        const std::vector<size_t> lost = lostSpaces(line, spans);
+        if (lost.empty())
+            return;
+        // Each word's place in the line's text, found in order.
+        std::vector<int> at(words.size(), -1);
+        int cursor = 0;
+        for (size_t k = 0; k < words.size(); ++k) {
+            const int found = text->indexOf(words[k].text, cursor);
+            if (found < 0)
+                return;
+            at[k] = found;
+            cursor = found + int(words[k].text.size());
+        }
+        // Right to left, so the places before stay.
+        for (auto k = lost.rbegin(); k != lost.rend(); ++k) {
+            const auto [word, symbol] = place[*k];
+            if (symbol == 0)
+                continue;
+            text->insert(at[word] + words[word].ends[symbol - 1], QLatin1Char(' '));
+        }
+    }
+
     // The Chinese model runs a Latin or digit word into the Chinese word
     // beside it ("3f2a9c1修复" for "3f2a9c1 修复"): where the two stand
     // a space apart on the screen, the space is put back.
@@ -615,7 +774,7 @@ struct Recognizer::Worker {
     // poorly or whose glyphs touch into dense columns, takes a short word or
     // a few letters for an ideograph ("There四NO").
     static void rereadLatinRuns(tesseract::TessBaseAPI* api, tesseract::TessBaseAPI* latin, const Gray& line,
-                                double scale, bool strays, QString* text)
+                                double scale, bool strays, QString* text, Stems* stems)
     {
         struct Word {
             QString text;
@@ -708,6 +867,8 @@ struct Recognizer::Worker {
                 again = utf8 ? QString::fromUtf8(utf8.get()).simplified() : QString();
                 confidence = again.isEmpty() ? -1 : latin->MeanTextConf();
             }
+            if (!again.isEmpty())
+                lettersOfStems(latin, line, &again, stems);
             const bool ascii = std::all_of(again.begin(), again.end(),
                                            [](QChar c) { return c.unicode() < 0x80 || isCurlyQuote(c); });
             const int from = at[i];
@@ -762,129 +923,160 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
     Gray cleaned;
     const std::vector<TextLine> lines = findLines(image, &cleaned);
     std::vector<ReadLine> out(lines.size());
-    std::atomic<size_t> next{0};
-    const auto work = [&](Worker* w) {
-        for (;;) {
-            const size_t i = next.fetch_add(1);
-            if (i >= lines.size())
-                return;
-            double scale = 1;
-            Gray prepared = prepareLine(cleaned, lines[i].box, &scale);
-            closeGaps(&prepared);
-            const Underscores underscores = strengthenUnderscores(&prepared);
-            // The line's picture tells its script, so a line of Latin text
-            // costs the Chinese model nothing when English reads it well.
-            const bool chineseFirst = w->chinese && (!w->english || looksIdeographic(prepared));
-            tesseract::TessBaseAPI* first = chineseFirst ? w->chinese.get() : w->english.get();
-            tesseract::TessBaseAPI* second = chineseFirst ? w->english.get() : w->chinese.get();
-            // The English model reads a scaled line better smoothed: the
-            // steps that scaling leaves on the edges of thin Latin strokes
-            // make it see an "l" in "i]" or a stray mark beside a "+".
-            // The Chinese model reads the sharp picture, whose thin strokes
-            // of dense characters stay apart.
-            const Gray softened = scale >= 2 ? smoothed(prepared) : Gray{};
-            const Gray& latinPicture = scale >= 2 ? softened : prepared;
-            const Gray dark = darkened(prepared);
-            // A glyph shaped as an ideograph beside Latin text (the unit
-            // after a spin box's number, "1092 秒") is no stray: the
-            // Chinese model's reading of it stands.
-            const int squares = chineseFirst ? 0 : squareGlyphs(prepared);
-            const bool ideographShaped = squares >= 1;
+    std::vector<Stems> stems(lines.size());
+    const auto readOne = [&](Worker* w, size_t i) {
+        double scale = 1;
+        Gray prepared = prepareLine(cleaned, lines[i].box, &scale);
+        closeGaps(&prepared);
+        const Underscores underscores = strengthenUnderscores(&prepared);
+        // The line's picture tells its script, so a line of Latin text
+        // costs the Chinese model nothing when English reads it well.
+        const bool chineseFirst = w->chinese && (!w->english || looksIdeographic(prepared));
+        tesseract::TessBaseAPI* first = chineseFirst ? w->chinese.get() : w->english.get();
+        tesseract::TessBaseAPI* second = chineseFirst ? w->english.get() : w->chinese.get();
+        // Small Chinese text scaled up reads better in black and white:
+        // the grey edges of the scaled strokes make the Chinese model
+        // drop or mistake a line's last characters. Latin letters lose
+        // their thin details that way, so the English model keeps the
+        // grey picture, and so does the Chinese one for a line that
+        // turns out to hold no Chinese.
+        const bool sharpen = scale >= 3;
+        // The English model reads a scaled line better smoothed: the
+        // steps that scaling leaves on the edges of thin Latin strokes
+        // make it see an "l" in "i]" or a stray mark beside a "+".
+        // The Chinese model reads the sharp picture, whose thin strokes
+        // of dense characters stay apart.
+        const Gray softened = scale >= 2 ? smoothed(prepared) : Gray{};
+        const Gray& latinPicture = scale >= 2 ? softened : prepared;
+        const Gray dark = darkened(prepared);
+        // A glyph shaped as an ideograph beside Latin text (the unit
+        // after a spin box's number, "1092 秒") is no stray: the
+        // Chinese model's reading of it stands.
+        const int squares = chineseFirst ? 0 : squareGlyphs(prepared);
+        const bool ideographShaped = squares >= 1;
+        const auto readLine = [&](tesseract::TessBaseAPI* api, tesseract::TessBaseAPI* latin) {
+            Stems* told = &stems[i];
+            if (api != w->chinese.get())
+                return Worker::readWith(api, latinPicture, scale, nullptr, nullptr, false, told, true);
             const bool noIdeographs = !chineseFirst && !ideographShaped;
-            // The Chinese model on a line's picture at `at` times its size.
-            // Small Chinese text scaled up three times reads better in black
-            // and white: the grey edges of the scaled strokes make the
-            // Chinese model drop or mistake a line's last characters. Latin
-            // letters lose their thin details that way, so the English
-            // model keeps the grey picture, and so does the Chinese one for
-            // a line that turns out to hold no Chinese.
-            const auto readChinese = [&](const Gray& darkPicture, const Gray& latinPic, double at) {
-                tesseract::TessBaseAPI* api = w->chinese.get();
-                tesseract::TessBaseAPI* latin = w->english.get();
-                if (at < 3)
-                    return Worker::readWith(api, darkPicture, at, latin, &latinPic, noIdeographs);
-                Reading r = Worker::readWith(api, binarised(darkPicture), at, latin, &latinPic, noIdeographs);
-                if (!containsIdeographs(r.text))
-                    r = Worker::readWith(api, darkPicture, at, latin, &latinPic, noIdeographs);
-                return r;
-            };
-            const auto readLine = [&](tesseract::TessBaseAPI* api) {
-                if (api != w->chinese.get())
-                    return Worker::readWith(api, latinPicture, scale);
-                return readChinese(dark, latinPicture, scale);
-            };
-            Reading best = readLine(first);
-            const bool cjk = containsIdeographs(best.text);
-            // English alone spaces Latin words that the Chinese model runs
-            // together; Chinese text read by English alone is noise.
-            // A line with no column crossing four strokes that English
-            // reads fairly well is no Chinese (a small Chinese label, whose
-            // strokes run together, is read poorly): the Chinese model is not
-            // asked to read it again. Unless English found no small letter
-            // in it: a small Chinese label ("执行：") has few strokes across
-            // and, as tall as capitals, reads as capitals and marks ("PUT :").
-            // Nor when glyphs of the line are shaped as ideographs: small
-            // ones, whose strokes run together, and those of few strokes
-            // ("文件") have no dense column either.
+            if (!sharpen)
+                return Worker::readWith(api, dark, scale, latin, &latinPicture, noIdeographs, told);
+            Reading r = Worker::readWith(api, binarised(dark), scale, latin, &latinPicture, noIdeographs, told);
+            if (!containsIdeographs(r.text))
+                r = Worker::readWith(api, dark, scale, latin, &latinPicture, noIdeographs, told);
+            return r;
+        };
+        Reading best = readLine(first, chineseFirst ? second : nullptr);
+        const bool cjk = containsIdeographs(best.text);
+        // English alone spaces Latin words that the Chinese model runs
+        // together; Chinese text read by English alone is noise.
+        // A line with no column crossing four strokes that English
+        // reads fairly well is no Chinese (a small Chinese label, whose
+        // strokes run together, is read poorly): the Chinese model is not
+        // asked to read it again. Unless English found no small letter
+        // in it: a small Chinese label ("执行：") has few strokes across
+        // and, as tall as capitals, reads as capitals and marks ("PUT :").
+        // Nor when glyphs of the line are shaped as ideographs: small
+        // ones, whose strokes run together, and those of few strokes
+        // ("文件") have no dense column either.
             const bool shaped = squares >= 2;
-            const auto lowercase = [](const QString& t) {
-                return std::any_of(t.begin(), t.end(), [](QChar c) { return c.isLower(); });
-            };
-            const bool tryOther =
-                second && (chineseFirst ? !cjk
+        const auto lowercase = [](const QString& t) {
+            return std::any_of(t.begin(), t.end(), [](QChar c) { return c.isLower(); });
+        };
+        const bool tryOther =
+            second && (chineseFirst ? !cjk
                                         : (best.confidence < kSureConfidence &&
-                                           (best.confidence < kFairConfidence || !lowercase(best.text) ||
+                                          (best.confidence < kFairConfidence || !lowercase(best.text) ||
                                             denseColumns(prepared) > 0 || shaped)) ||
                                               (ideographShaped && loneMark(best.text)));
-            if (tryOther) {
-                const Reading other = readLine(second);
-                const bool otherCjk = containsIdeographs(other.text);
-                // Where glyphs are shaped as ideographs, a Chinese reading
-                // nearly as sure as the English one is the better: English
-                // reads ideographs as letters and marks of its own.
-                const bool take = chineseFirst ? (!otherCjk && other.confidence >= best.confidence - 10)
-                                               : other.confidence > best.confidence ||
+        if (tryOther) {
+            const Reading other = readLine(second, chineseFirst ? nullptr : first);
+            const bool otherCjk = containsIdeographs(other.text);
+            // Where glyphs are shaped as ideographs, a Chinese reading
+            // nearly as sure as the English one is the better: English
+            // reads ideographs as letters and marks of its own.
+            const bool take = chineseFirst ? (!otherCjk && other.confidence >= best.confidence - 10)
+                                           : other.confidence > best.confidence ||
                                                      (shaped && otherCjk && other.confidence >= best.confidence - 10) ||
                                                      (ideographShaped && otherCjk && sameLatin(best.text, other.text));
-                if (take && !other.text.isEmpty())
-                    best = other;
-            }
-            // Small Chinese text scaled up reads at one factor with whole
-            // words mistaken ("跳转越界" as "多于到间") that another factor
-            // reads right: the sampling of its thin strokes decides. A
-            // Chinese reading short of sure is read again at half a step
-            // less, and that reading kept when it is surer; not a Latin line
-            // with a few letters taken for ideographs.
-            if (scale >= 2 && w->chinese && containsIdeographs(best.text) && !strayIdeographs(best.text) &&
-                best.confidence < kSureConfidence) {
-                const double at = scale - 0.5;
-                Gray again = prepareLineAt(cleaned, lines[i].box, at);
-                closeGaps(&again);
-                strengthenUnderscores(&again);
-                const Reading r = readChinese(darkened(again), at >= 2 ? smoothed(again) : again, at);
-                if (containsIdeographs(r.text) && r.confidence > best.confidence)
-                    best = r;
-            }
-            // Chinese lines have their middle dots found by the Chinese
-            // model's symbols already, and set their own double dashes.
-            if (!containsIdeographs(best.text))
-                best.text = dashesFromPicture(midDotsFromPicture(best.text, midDots(prepared)), dashBars(prepared));
-            QString text = ellipsesFromPicture(underscoresBetween(underscoresFromPicture(best.text, underscores.count, underscores.joined),
-                                                                     underscores.between),
-                                               ellipses(prepared));
-            if (lines[i].button)
-                text = buttonEllipsis(text);
-            out[i] = {text,
-                      lines[i].box,
-                      std::clamp(best.confidence / 100.0, 0.0, 1.0)};
+            if (take && !other.text.isEmpty())
+                best = other;
         }
+        // Small Chinese text scaled up reads at one factor with whole
+        // words mistaken ("跳转越界" as "多于到间") that another factor
+        // reads right: the sampling of its thin strokes decides. A Chinese
+        // reading short of sure is read again at half a step less (in grey,
+        // as below three times), and that reading kept when it is surer;
+        // not a Latin line with a few letters taken for ideographs.
+        if (scale >= 2 && w->chinese && containsIdeographs(best.text) && !strayIdeographs(best.text) &&
+            best.confidence < kSureConfidence) {
+            const double at = scale - 0.5;
+            Gray again = prepareLineAt(cleaned, lines[i].box, at);
+            closeGaps(&again);
+            strengthenUnderscores(&again);
+            const Gray againLatin = at >= 2 ? smoothed(again) : again;
+            const Reading r = Worker::readWith(w->chinese.get(), darkened(again), at, w->english.get(), &againLatin,
+                                               !chineseFirst && !ideographShaped, &stems[i]);
+            if (containsIdeographs(r.text) && r.confidence > best.confidence)
+                best = r;
+        }
+        // Chinese lines have their middle dots found by the Chinese
+            // model's symbols already.
+        if (!containsIdeographs(best.text))
+                best.text = midDotsFromPicture(best.text, midDots(prepared));
+            else
+                best.text = quotesWithoutMarks(best.text, raisedMarks(prepared));
+            best.text = dashesFromPicture(best.text, dashBars(prepared));
+        QString text = ellipsesFromPicture(underscoresBetween(underscoresFromPicture(best.text, underscores.count, underscores.joined),
+                                                                 underscores.between),
+                                           ellipses(prepared));
+        if (lines[i].button)
+            text = buttonEllipsis(text);
+        out[i] = {text,
+                  lines[i].box,
+                  std::clamp(best.confidence / 100.0, 0.0, 1.0)};
     };
-    std::vector<std::thread> threads;
-    for (size_t t = 1; t < m_workers.size(); ++t)
-        threads.emplace_back(work, m_workers[t].get());
-    work(m_workers.front().get());
-    for (std::thread& t : threads)
-        t.join();
+    const auto readAll = [&](const std::vector<size_t>& which) {
+        std::atomic<size_t> next{0};
+        const auto work = [&](Worker* w) {
+            for (size_t k = next.fetch_add(1); k < which.size(); k = next.fetch_add(1))
+                readOne(w, which[k]);
+        };
+        std::vector<std::thread> threads;
+        for (size_t t = 1; t < m_workers.size() && t < which.size(); ++t)
+            threads.emplace_back(work, m_workers[t].get());
+        work(m_workers.front().get());
+        for (std::thread& t : threads)
+            t.join();
+    };
+    std::vector<size_t> all(lines.size());
+    std::iota(all.begin(), all.end(), size_t(0));
+    readAll(all);
+    // A row of a terminal or an editor is one face: a line whose barred
+    // stems were left as read is read again as a face with the footed "l"
+    // when a line beside it in its row showed that "l" (a listing's
+    // columns stand far enough apart to be lines of their own).
+    const auto sameRow = [](const Box& a, const Box& b) {
+        const int overlap = std::min(a.bottom, b.bottom) - std::max(a.top, b.top) + 1;
+        // A descender or a slash makes one of them taller.
+        return overlap * 10 >= std::min(a.height(), b.height()) * 7 &&
+               std::max(a.height(), b.height()) * 2 <= std::min(a.height(), b.height()) * 3;
+    };
+    std::vector<size_t> again;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (!stems[i].pending || stems[i].footed)
+            continue;
+        for (size_t j = 0; j < lines.size(); ++j) {
+            if (j != i && stems[j].footed && sameRow(lines[i].box, lines[j].box)) {
+                again.push_back(i);
+                break;
+            }
+        }
+    }
+    for (size_t i : again)
+        stems[i] = Stems{true, false, false};
+    if (!again.empty())
+        readAll(again);
     out.erase(std::remove_if(out.begin(), out.end(), [](const ReadLine& l) { return l.text.isEmpty(); }), out.end());
     return out;
 }

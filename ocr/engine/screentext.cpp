@@ -1126,6 +1126,58 @@ std::vector<bool> midDots(const Gray& line)
     return found;
 }
 
+namespace {
+// The places where a bar is lighter across its middle: two hyphens of a
+// small serif face set close ("--" at 12 px) touch through their grey
+// edges, where a dash is dark from end to end. Each column's darkest pixel,
+// against the bar's darkest; a notch lies inside the bar, a quarter of its
+// length or more from each end. Only a bar as long as two hyphens can hold
+// one: a single hyphen (a third of an em, well under the letters' height)
+// has a lighter middle column where it stands between pixels.
+int barNotches(const Gray& line, const std::array<int, 4>& run, int tall)
+{
+    const auto& [x0, x1, top, bottom] = run;
+    const int length = x1 - x0 + 1;
+    if (length < 8 || length * 10 < tall * 6)
+        return 0;
+    std::vector<int> darkest(size_t(length), 255);
+    for (int x = x0; x <= x1; ++x) {
+        for (int y = top; y <= bottom; ++y)
+            darkest[size_t(x - x0)] = std::min(darkest[size_t(x - x0)], int(line.at(x, y)));
+    }
+    const int dark = *std::min_element(darkest.begin(), darkest.end());
+    const int light = dark + (255 - dark) / 3;
+    int notches = 0;
+    for (int i = length / 4; i < length - length / 4;) {
+        if (darkest[size_t(i)] < light) {
+            ++i;
+            continue;
+        }
+        ++notches;
+        while (i < length - length / 4 && darkest[size_t(i)] >= light)
+            ++i;
+    }
+    return notches;
+}
+}  // namespace
+
+int raisedMarks(const Gray& line)
+{
+    const std::vector<std::array<int, 4>> runs = inkRuns(line);
+    int tall = 0, baseline = 0;
+    if (runs.size() < 2 || !inkBaseline(runs, &tall, &baseline))
+        return 0;
+    int found = 0;
+    for (const auto& [x0, x1, t, b] : runs) {
+        const int w = x1 - x0 + 1, h = b - t + 1;
+        // Small, its foot above the middle of the letters and its head near
+        // their top: a quote, an apostrophe, a backquote, a star.
+        found += w * 10 <= tall * 4 && h * 20 <= tall * 9 && (baseline - b) * 2 >= tall &&
+                 (t - (baseline - tall)) * 10 <= tall * 4;
+    }
+    return found;
+}
+
 std::vector<int> dashBars(const Gray& line)
 {
     const std::vector<std::array<int, 4>> runs = inkRuns(line);
@@ -1145,12 +1197,77 @@ std::vector<int> dashBars(const Gray& line)
         // length, as a monospace face's cells set them (a hyphen, a space
         // and a hyphen of a proportional face may look alike, and are then
         // left as read: the groups no longer match the reading's).
+        const int count = 1 + barNotches(line, runs[q], tall);
         if (q > 0 && bar(runs[q - 1]) && runs[q][0] - runs[q - 1][1] - 1 <= 2 * (runs[q - 1][1] - runs[q - 1][0] + 1))
-            ++groups.back();
+            groups.back() += count;
         else
-            groups.push_back(1);
+            groups.push_back(count);
     }
     return groups;
+}
+
+char stemShape(const Gray& line, const std::array<int, 4>& run)
+{
+    const auto& [x0, x1, t, b] = run;
+    const int w = x1 - x0 + 1, h = b - t + 1;
+    if (h < 12 || w * 10 > h * 9)
+        return 0;
+    const auto ink = [&](int x, int y) { return line.at(x, y) < 128; };
+    // The stem: the columns inked over most of the run's height, side by
+    // side, and a few of the run's width at most.
+    int s0 = -1, s1 = -1;
+    for (int x = x0; x <= x1; ++x) {
+        int n = 0;
+        for (int y = t; y <= b; ++y)
+            n += ink(x, y);
+        if (n * 100 >= h * 75) {
+            if (s0 >= 0 && x != s1 + 1)
+                return 0;
+            if (s0 < 0)
+                s0 = x;
+            s1 = x;
+        }
+    }
+    if (s0 < 0 || (s1 - s0 + 1) * 3 > w + 2)
+        return 0;
+    // No other ink beside the stem between its ends: the bowl of a "b",
+    // the bar of a "t" or an "f", the arm of a "k". A "1"'s flag runs down
+    // to the left from the top.
+    const int reach = std::max(2, (s1 - s0 + 1) / 2 + 1);
+    const int band = std::max(2, h / 6);
+    for (int y = t + band; y <= b - h * 7 / 20; ++y) {
+        const bool flag = y < t + h * 3 / 10;
+        for (int x = x0; x <= x1; ++x) {
+            if (ink(x, y) && ((x < s0 - reach && !flag) || x > s1 + reach))
+                return 0;
+        }
+    }
+    // How far the ink of the top and of the bottom rows reaches beyond the
+    // stem on each side.
+    const auto extent = [&](int ya, int yb, int* left, int* right) {
+        *left = *right = 0;
+        for (int y = ya; y <= yb; ++y) {
+            for (int x = x0; x <= x1; ++x) {
+                if (ink(x, y)) {
+                    *left = std::max(*left, s0 - x);
+                    *right = std::max(*right, x - s1);
+                }
+            }
+        }
+    };
+    int topLeft = 0, topRight = 0, bottomLeft = 0, bottomRight = 0;
+    extent(t, t + band - 1, &topLeft, &topRight);
+    extent(b - band + 1, b, &bottomLeft, &bottomRight);
+    const int serif = std::max(3, h / 8);
+    const int loose = serif / 2;  // the half-covered pixels beside a stroke
+    const bool longBar = bottomRight * 20 >= h * 7;
+    if (topLeft <= loose && topRight <= loose && bottomLeft <= loose && longBar)
+        return 'L';
+    if (topLeft >= serif && topRight <= loose && bottomLeft <= loose && bottomRight >= serif && !longBar)
+        return 'l';
+    if (topLeft >= serif && topRight <= loose && bottomLeft >= serif && bottomRight >= serif)
+        return 'B';
+    return 0;
 }
 
 std::vector<bool> colonDots(const Gray& line)
@@ -1274,6 +1391,112 @@ bool looksIdeographic(const Gray& line)
 {
     // Two such columns: one may be a Latin glyph touching a neighbour's.
     return denseColumns(line) >= 2;
+}
+
+std::vector<size_t> lostSpaces(const Gray& line, const std::vector<SymbolSpan>& symbols)
+{
+    if (symbols.size() < 2)
+        return {};
+    std::vector<bool> blank(size_t(line.width), true);
+    int first = -1, last = -1;
+    for (int y = 0; y < line.height; ++y) {
+        const uint8_t* r = line.pixels.data() + size_t(y) * size_t(line.width);
+        bool any = false;
+        for (int x = 0; x < line.width; ++x) {
+            if (r[x] < 192) {
+                blank[size_t(x)] = false;
+                any = true;
+            }
+        }
+        if (any) {
+            if (first < 0)
+                first = y;
+            last = y;
+        }
+    }
+    if (first < 0)
+        return {};
+    const int em = last - first + 1;
+    // The widest blank between the middles of two symbols: the recogniser's
+    // boxes are rough, the blank between glyphs is not.
+    const auto gapBetween = [&](const SymbolSpan& a, const SymbolSpan& b) {
+        const int from = std::max(0, (a.left + a.right) / 2), to = std::min(line.width - 1, (b.left + b.right) / 2);
+        int widest = 0, run = 0;
+        for (int x = from; x <= to; ++x) {
+            run = blank[size_t(x)] ? run + 1 : 0;
+            widest = std::max(widest, run);
+        }
+        return widest;
+    };
+    std::vector<int> gaps(symbols.size(), 0), words, letters;
+    for (size_t k = 1; k < symbols.size(); ++k) {
+        gaps[k] = gapBetween(symbols[k - 1], symbols[k]);
+        (symbols[k].wordStart ? words : letters).push_back(gaps[k]);
+    }
+    if (letters.empty())
+        return {};
+    const auto median = [](std::vector<int> v) {
+        std::nth_element(v.begin(), v.begin() + long((v.size() - 1) / 2), v.end());
+        return v[(v.size() - 1) / 2];
+    };
+    const int letter = median(letters);
+    // The line's gap between words: the median of those that are no gaps
+    // between letters (the recogniser at times parts a word) and narrower
+    // than six tenths of the ink's height. A label stands farther from its
+    // field, and a monospace face's space takes a whole cell: lines whose
+    // words stand that far apart are left as read, their spaces are not
+    // lost.
+    std::vector<int> spaces;
+    for (int g : words) {
+        if (g >= 2 * letter + 1 && g * 10 < em * 6)
+            spaces.push_back(g);
+    }
+    const int word = spaces.empty() ? 0 : median(spaces);
+    // A monospace face's letters stand a cell apart, evenly, and its
+    // space's blank is about a cell: its lines are read with their spaces.
+    // (Digits are as wide as each other in proportional faces too.)
+    std::vector<int> advances;
+    for (size_t k = 1; k < symbols.size(); ++k) {
+        if (!symbols[k].wordStart && !symbols[k].digit && !symbols[k - 1].digit)
+            advances.push_back((symbols[k].left + symbols[k].right - symbols[k - 1].left - symbols[k - 1].right) / 2);
+    }
+    const int advance = advances.empty() ? 0 : median(advances);
+    const auto even = std::count_if(advances.begin(), advances.end(),
+                                    [&](int a) { return std::abs(a - advance) * 100 <= advance * 15; });
+    if ((word && word * 4 >= advance * 3) || (advances.size() >= 4 && size_t(even) * 4 >= advances.size() * 3))
+        return {};
+    // The gaps between the letters of each word: a word set in a monospace
+    // face among proportional text has its letters farther apart.
+    std::vector<int> within(symbols.size(), letter);
+    for (size_t k = 0; k < symbols.size();) {
+        size_t end = k + 1;
+        while (end < symbols.size() && !symbols[end].wordStart)
+            ++end;
+        std::vector<int> own;
+        for (size_t q = k + 1; q < end; ++q) {
+            if (!symbols[q - 1].digit || !symbols[q].digit)
+                own.push_back(gaps[q]);
+        }
+        if (own.size() >= 2) {
+            for (size_t q = k; q < end; ++q)
+                within[q] = std::max(letter, median(own));
+        }
+        k = end;
+    }
+    std::vector<size_t> lost;
+    for (size_t k = 1; k < symbols.size(); ++k) {
+        const int g = gaps[k];
+        // Digits of a number stand apart around a narrow "1".
+        if (symbols[k].wordStart || (symbols[k - 1].digit && symbols[k].digit) || g < 2 * within[k] + 3)
+            continue;
+        // Without words to measure by, only a unit after a number ("705 s",
+        // "319 %").
+        const bool wide = word ? g * 10 >= word * 7 && g * 100 >= em * 15
+                               : symbols[k - 1].digit && symbols[k].unit && g * 100 >= em * 20;
+        if (wide)
+            lost.push_back(k);
+    }
+    return lost;
 }
 
 Gray smoothed(const Gray& line)

@@ -98,10 +98,22 @@ std::vector<bool> ellipses(const Gray& line);
 // each true when it is a small round dot: Latin fonts draw the middle dot
 // at the hyphen's height, and the models read it as "-", "*" or "+".
 std::vector<bool> midDots(const Gray& line);
+// The small marks of a prepared line that stand high, their foot above
+// the middle of the letters: quotes, apostrophes, backquotes, stars.
+int raisedMarks(const Gray& line);
 // The bars of a prepared line (hyphens, dashes, minus signs: flat, above
 // the baseline), in groups of bars side by side, left to right: the count
 // of bars in each group. "--" is a group of two, "—" one of one.
 std::vector<int> dashBars(const Gray& line);
+// The shape of a stem glyph, a run of inkRuns() drawn as one upright
+// stroke as tall as the run with serifs at its ends, told by where those
+// reach: 'L' with a long bar to the right at the bottom and none at the
+// top; 'l' with a serif to the left at the top and a short foot to the
+// right at the bottom, as the monospace faces of terminals draw it; 'B'
+// with a serif to the left at the top and a bar to both sides at the
+// bottom, the "1" of those faces (and the "l" of faces whose "1" has no
+// bar, which is why it has a letter of its own); 0 for any other run.
+char stemShape(const Gray& line, const std::array<int, 4>& run);
 // The marks of a prepared line made of two small dots one above the other
 // (colons and semicolons), left to right, each true when the lower dot is
 // no taller nor wider than the upper one: a colon. A semicolon's lower mark
@@ -125,6 +137,24 @@ int denseColumns(const Gray& line);
 // ink, with a row and a column that cross three strokes. Small text and
 // characters of few strokes (失败, 文件) have no column crossing four.
 int squareGlyphs(const Gray& line);
+
+// The recognised symbols of a line, left to right, by the columns they
+// take in its picture; `wordStart` for the first of each word.
+struct SymbolSpan {
+    int left = 0, right = 0;
+    bool wordStart = false;
+    bool digit = false;
+    bool unit = false;  // a letter, or "%"
+};
+// The symbols before which a space the reading lost stands on the screen:
+// the blank between them and the one before is about as wide as the
+// line's own gaps between words, and well wider than the gaps between the
+// letters of its word. Faces whose space is narrow (Noto Sans CJK's
+// Latin) have the English model run words together ("Run athree-wayfile
+// merge"), and a spin box's unit after its number ("705s"). In a line with
+// no gap between words to measure by, only a unit after a number is
+// parted, by the ink's height; lines of a monospace face are left alone.
+std::vector<size_t> lostSpaces(const Gray& line, const std::vector<SymbolSpan>& symbols);
 
 // A prepared line scaled up, smoothed by a small binomial kernel: the steps
 // that scaling leaves on the strokes' edges go.

@@ -562,7 +562,7 @@ private Q_SLOTS:
             QAction* recognize = m_pin->contextMenu()->findChild<QAction*>(QStringLiteral("ocrLocal"));
             QVERIFY(recognize);
             recognize->trigger();
-            QTRY_VERIFY_WITH_TIMEOUT((m_result = resultDialog()), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT((m_result = resultDialog()), test::scaledMs(30000));
             QVERIFY(test::waitExposed(m_result.data()));
             auto* text = m_result->findChild<QTextEdit*>();
             QVERIFY(text && !text->toPlainText().isEmpty());
@@ -1036,6 +1036,26 @@ private Q_SLOTS:
         QCOMPARE(hubtext::hotkeySummary(registered, total), english);
     }
 
+    // A label that leads on to more (a menu row, a button, a field's hint)
+    // ends in the one character "…" in English, as the rest do, not in three
+    // full stops; "..." may stay inside a text (a format, a path).
+    void englishEllipses()
+    {
+        QFile file(QStringLiteral(TESSARY_SOURCE_DIR "/resources/i18n/tessary_en_US.ts"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QXmlStreamReader xml(&file);
+        QStringList dotted;
+        while (!xml.atEnd()) {
+            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("translation")) {
+                const QString english = xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+                if (english.endsWith(QLatin1String("...")))
+                    dotted << english;
+            }
+        }
+        QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+        QVERIFY2(dotted.isEmpty(), qPrintable(dotted.join(QLatin1Char('\n'))));
+    }
+
     void backToChinese()
     {
         if (startLanguage() != QLatin1String("zh_CN"))
@@ -1109,7 +1129,7 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(main::hubGuard && main::hubGuard->navEntries().value(0).button &&
                                      main::hubGuard->navEntries().value(0).button->text().contains(start),
                                  10000);
-        QTRY_VERIFY_WITH_TIMEOUT(main::hubSettingsPanel && main::hubRecordPanel, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(main::hubSettingsPanel && main::hubRecordPanel, test::scaledMs(30000));
     }
 
     // Every page's head title, the nav labels and the settings tab titles.

@@ -68,6 +68,18 @@ Gray paintLine(const QString& text, const QString& family, int px, QColor ink, Q
     return grey(image);
 }
 
+// One painted line, found alone and prepared for a recogniser; an empty
+// picture when it was not found as one line.
+Gray preparedLine(const QString& text, const QString& family, int px, QColor ink, QColor ground)
+{
+    const Gray image = paintLine(text, family, px, ink, ground);
+    const std::vector<TextLine> lines = findLines(image);
+    if (lines.size() != 1)
+        return Gray{};
+    double scale = 0;
+    return prepareLine(image, lines.front().box, &scale);
+}
+
 // A window of widgets in a light or a dark theme, in a face and size, off
 // the screen.
 void dress(QWidget* window, bool dark, const QString& family, int px)
@@ -158,11 +170,8 @@ private Q_SLOTS:
         QFETCH(QString, family);
         QFETCH(int, px);
         QFETCH(bool, shaped);
-        const Gray image = paintLine(text, family, px, QColor(0x839496), QColor(0x002b36));
-        const std::vector<TextLine> lines = findLines(image);
-        QCOMPARE(lines.size(), size_t(1));
-        double scale = 0;
-        const Gray prepared = prepareLine(image, lines.front().box, &scale);
+        const Gray prepared = preparedLine(text, family, px, QColor(0x839496), QColor(0x002b36));
+        QVERIFY(prepared.width > 0);
         QCOMPARE(squareGlyphs(prepared) >= 2, shaped);
     }
 
@@ -195,6 +204,45 @@ private Q_SLOTS:
         closeGaps(&prepared);
         const Underscores found = strengthenUnderscores(&prepared);
         QCOMPARE(QList<bool>(found.between.begin(), found.between.end()), between);
+    }
+
+    // The stem glyphs of monospace faces, told by their serifs: the "l"
+    // of terminals has a foot to the right, their "1" a bar to both sides,
+    // and "L" a long bar to the right; WenQuanYi's "l" has the bar that
+    // others give their "1", and its "1" none. Other letters are no stems.
+    void stemGlyphShapes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<QString>("shapes");  // per run of ink, "." for none
+        const QString dejavu = QStringLiteral("DejaVu Sans Mono");
+        const QString liberation = QStringLiteral("Liberation Mono");
+        const QString wqy = QStringLiteral("WenQuanYi Micro Hei Mono");
+        const QString text = QStringLiteral("l 1 L b t i f I j [ ] ! | k 4");
+        for (int px : {11, 12, 14, 16, 20}) {
+            QTest::addRow("DejaVu, %d px", px) << text << dejavu << px << QStringLiteral("lBL............");
+            // Liberation's "1" below 14 px shows too little of its flag to
+            // be told, and is left as it was read.
+            QTest::addRow("Liberation, %d px", px) << text << liberation << px
+                                                   << (px < 14 ? QStringLiteral("l.L............") : QStringLiteral("lBL............"));
+            QTest::addRow("WenQuanYi, %d px", px) << text << wqy << px << QStringLiteral("B.L............");
+        }
+    }
+    void stemGlyphShapes()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(QString, shapes);
+        const Gray prepared = preparedLine(text, family, px, QColor(0xd4d4d4), QColor(0x1e1e1e));
+        QVERIFY(prepared.width > 0);
+        QString found;
+        for (const auto& run : inkRuns(prepared)) {
+            const char c = stemShape(prepared, run);
+            found += c ? QLatin1Char(c) : QLatin1Char('.');
+        }
+        QCOMPARE(found, shapes);
     }
 
     // A line of large text (headings, a title bar, a picture of a number)
@@ -474,6 +522,17 @@ private Q_SLOTS:
         QTest::newRow("a dash") << QStringLiteral("this \u2014 that x-y") << QStringLiteral("Liberation Serif") << 18
                                 << QList<int>{1, 1};
         QTest::newRow("monospace") << QStringLiteral("ls --all -l") << QStringLiteral("DejaVu Sans Mono") << 15 << QList<int>{2, 1};
+        // Two hyphens touching through their grey edges are still two.
+        QTest::newRow("small serif") << QStringLiteral("-n, --nodename print the name") << QStringLiteral("Liberation Serif") << 12
+                                     << QList<int>{1, 2};
+        QTest::newRow("a small serif dash") << QStringLiteral("this — that x-y") << QStringLiteral("Liberation Serif") << 12
+                                            << QList<int>{1, 1};
+        // A single hyphen of a CJK face at 12 px, standing between pixels,
+        // is lighter across its middle too: still one.
+        QTest::newRow("small CJK face") << QStringLiteral("没有用 echo --allow-downgrades. -y") << QStringLiteral("Noto Sans CJK SC") << 12
+                                        << QList<int>{2, 1, 1};
+        QTest::newRow("small CJK face, line start") << QStringLiteral("--output-delimiter=字符串") << QStringLiteral("Noto Sans CJK SC")
+                                                    << 12 << QList<int>{2, 1};
     }
     void dashBarsInGroups()
     {
@@ -481,12 +540,125 @@ private Q_SLOTS:
         QFETCH(QString, family);
         QFETCH(int, px);
         QFETCH(QList<int>, bars);
-        const Gray g = paintLine(text, family, px, QColor(0x1a1a1a), QColor(0xffffff));
+        // A web page's ink and paper, the line prepared as the engine does.
+        const Gray g = paintLine(text, family, px, QColor(0x24292f), QColor(0xfafaf7));
         const std::vector<TextLine> lines = findLines(g);
         QCOMPARE(lines.size(), size_t(1));
         double scale = 1;
-        const std::vector<int> found = dashBars(prepareLine(g, lines[0].box, &scale));
+        Gray prepared = prepareLine(g, lines[0].box, &scale);
+        closeGaps(&prepared);
+        strengthenUnderscores(&prepared);
+        const std::vector<int> found = dashBars(prepared);
         QCOMPARE(QList<int>(found.begin(), found.end()), bars);
+    }
+
+    // Spaces a reading lost, told by the blanks between its symbols: the
+    // picture is the line as the engine scales small text up; the symbols
+    // are the painted glyphs, in the words of the reading.
+    void lostSpacesByGaps_data()
+    {
+        QTest::addColumn<QString>("painted");
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("family");
+        QTest::newRow("narrow spaces of a CJK face's Latin")
+            << QStringLiteral("Run a three-way file merge") << QStringLiteral("Run athree-wayfile merge") << QStringLiteral("Noto Sans CJK SC");
+        QTest::newRow("a label and a spin box's unit")
+            << QStringLiteral("Trace file opens: 1433 s") << QStringLiteral("Trace fileopens: 1433s") << QStringLiteral("Noto Sans CJK SC");
+        QTest::newRow("a unit alone") << QStringLiteral("705 s") << QStringLiteral("705s") << QStringLiteral("DejaVu Sans");
+        QTest::newRow("a percentage alone") << QStringLiteral("319 %") << QStringLiteral("319%") << QStringLiteral("DejaVu Sans");
+        QTest::newRow("a number with ones") << QStringLiteral("2011 1911") << QStringLiteral("2011 1911") << QStringLiteral("Liberation Sans");
+        QTest::newRow("one word") << QStringLiteral("Start") << QStringLiteral("Start") << QStringLiteral("DejaVu Sans");
+        QTest::newRow("read right") << QStringLiteral("not a range of files") << QStringLiteral("not a range of files")
+                                    << QStringLiteral("Liberation Sans");
+        QTest::newRow("monospace") << QStringLiteral("cat hunks.log; ls -l x.c") << QStringLiteral("cat hunks.log; ls -l x.c")
+                                   << QStringLiteral("DejaVu Sans Mono");
+    }
+    void lostSpacesByGaps()
+    {
+        QFETCH(QString, painted);
+        QFETCH(QString, read);
+        QFETCH(QString, family);
+        constexpr int px = 15;
+        const Gray g = paintLine(painted, family, px, QColor(0x1a1a1a), QColor(0xffffff));
+        const std::vector<TextLine> lines = findLines(g);
+        QCOMPARE(lines.size(), size_t(1));
+        double scale = 1;
+        // As the English model sees it.
+        const Gray line = smoothed(prepareLine(g, lines[0].box, &scale));
+        const auto blankColumn = [&](int x) {
+            for (int y = 0; y < line.height; ++y) {
+                if (line.at(x, y) < 128)
+                    return false;
+            }
+            return true;
+        };
+        int inkLeft = 0;
+        while (inkLeft < line.width && blankColumn(inkLeft))
+            ++inkLeft;
+        // The painted glyphs' places in the prepared picture.
+        const auto place = [&](int x) { return inkLeft + int(std::lround((x - lines[0].box.left) * scale)); };
+        QFont font(family);
+        font.setPixelSize(px);
+        const QFontMetrics metrics(font);
+        std::vector<SymbolSpan> symbols;
+        QString glyphs;  // the read symbols, in order
+        int r = 0;
+        for (int i = 0; i < painted.size(); ++i) {
+            if (painted.at(i) == QLatin1Char(' '))
+                continue;
+            while (read.at(r) == QLatin1Char(' '))
+                ++r;
+            SymbolSpan span;
+            span.left = place(20 + metrics.horizontalAdvance(painted.left(i)));
+            span.right = place(20 + metrics.horizontalAdvance(painted.left(i + 1))) - 1;
+            span.wordStart = r == 0 || read.at(r - 1) == QLatin1Char(' ');
+            span.digit = painted.at(i).isDigit();
+            span.unit = painted.at(i).isLetter() || painted.at(i) == QLatin1Char('%');
+            symbols.push_back(span);
+            glyphs += painted.at(i);
+            ++r;
+        }
+        const std::vector<size_t> lost = lostSpaces(line, symbols);
+        QString mended;
+        for (size_t k = 0; k < symbols.size(); ++k) {
+            if (k > 0 && (symbols[k].wordStart || std::find(lost.begin(), lost.end(), k) != lost.end()))
+                mended += QLatin1Char(' ');
+            mended += glyphs.at(int(k));
+        }
+        QCOMPARE(mended, painted);
+    }
+
+    // Small marks that stand high: quotes, apostrophes, backquotes; none in
+    // a line of Chinese words, their commas and full stops, however wide
+    // the blanks between them.
+    void raisedMarksCounted_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<bool>("any");
+        QTest::newRow("quoted names") << QStringLiteral("路径 中 的 '/' 不能 被 通配符 '?' 匹配") << QStringLiteral("WenQuanYi Micro Hei")
+                                      << 15 << true;
+        QTest::newRow("backquotes") << QStringLiteral("表达式 `[...]' 匹配 一个 字符") << QStringLiteral("Noto Serif CJK SC") << 16
+                                    << true;
+        QTest::newRow("curly quotes") << QStringLiteral("起个名字，比如“Debian 5.0.3 Disk 1”") << QStringLiteral("Noto Sans CJK SC")
+                                      << 14 << true;
+        QTest::newRow("links of a bar") << QStringLiteral("找不到盘个字符    没有解析帮助    选项给定的地")
+                                        << QStringLiteral("Noto Sans CJK SC") << 12 << false;
+        QTest::newRow("commas and full stops") << QStringLiteral("降级软件包，但是没有用。请重新打开窗口、再试")
+                                               << QStringLiteral("WenQuanYi Zen Hei") << 18 << false;
+    }
+    void raisedMarksCounted()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(bool, any);
+        const Gray g = paintLine(text, family, px, QColor(0x24292f), QColor(0xfafaf7));
+        const std::vector<TextLine> lines = findLines(g);
+        QCOMPARE(lines.size(), size_t(1));
+        double scale = 1;
+        QCOMPARE(raisedMarks(prepareLine(g, lines[0].box, &scale)) > 0, any);
     }
 
     // A window of widgets: a check box's square and a radio button's ring

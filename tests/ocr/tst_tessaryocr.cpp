@@ -201,11 +201,20 @@ private Q_SLOTS:
         // reads set close, stay: 19 % while the Chinese was read again as
         // Latin noise.
         QTest::newRow("paths and Latin words in Chinese fields") << QStringLiteral("paths.page") << 0.025;
+        // 213 characters: one wrong is 0.47 %. As the models read them,
+        // without the shapes of their glyphs, the "l"s and "1"s made 4.2 %
+        // (the "c" of "wc" read as "e" stays).
+        QTest::newRow("footed l and barred 1") << QStringLiteral("stems.page") << 0.005;
         // 60 characters: one wrong is 1.7 %.
         QTest::newRow("units after numbers, colons after labels") << QStringLiteral("units.page") << 0.0;
         // 54 characters: one wrong is 1.9 %. The "忽" of "忽略" is read as
         // "名" at either scale.
         QTest::newRow("small Chinese labels") << QStringLiteral("smallzh.page") << 0.02;
+        // 176 characters: one wrong is 0.6 %. The Chinese model's "陋" for
+        // "隔", "-h" for "-r," and "ut" for "u" at 12 px stay; quotes read
+        // in the links' blanks, Latin brackets set full width, an option's
+        // hyphen lost and a full-width bracket read as "《" came to 5.5 %.
+        QTest::newRow("brackets, commas and options in an article") << QStringLiteral("article.page") << 0.02;
     }
     void readsTheCorpusPage()
     {
