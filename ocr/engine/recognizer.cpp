@@ -1012,6 +1012,24 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
             if (take && !other.text.isEmpty())
                 best = other;
         }
+        // Small Chinese text scaled up reads at one factor with whole
+        // words mistaken ("跳转越界" as "多于到间") that another factor
+        // reads right: the sampling of its thin strokes decides. A Chinese
+        // reading short of sure is read again at half a step less (in grey,
+        // as below three times), and that reading kept when it is surer;
+        // not a Latin line with a few letters taken for ideographs.
+        if (scale >= 2 && w->chinese && containsIdeographs(best.text) && !strayIdeographs(best.text) &&
+            best.confidence < kSureConfidence) {
+            const double at = scale - 0.5;
+            Gray again = prepareLineAt(cleaned, lines[i].box, at);
+            closeGaps(&again);
+            strengthenUnderscores(&again);
+            const Gray againLatin = at >= 2 ? smoothed(again) : again;
+            const Reading r = Worker::readWith(w->chinese.get(), darkened(again), at, w->english.get(), &againLatin,
+                                               !chineseFirst && !ideographShaped, &stems[i]);
+            if (containsIdeographs(r.text) && r.confidence > best.confidence)
+                best = r;
+        }
         // Chinese lines have their middle dots found by the Chinese
             // model's symbols already.
         if (!containsIdeographs(best.text))

@@ -612,7 +612,23 @@ std::vector<TextLine> findLines(const Gray& image, Gray* cleaned)
     return lines;
 }
 
+namespace {
+Gray prepareScaled(const Gray& image, const Box& box, double at, double* scale);
+}
+
 Gray prepareLine(const Gray& image, const Box& box, double* scale)
+{
+    return prepareScaled(image, box, 0, scale);
+}
+
+Gray prepareLineAt(const Gray& image, const Box& box, double at)
+{
+    double unused = 0;
+    return prepareScaled(image, box, at, &unused);
+}
+
+namespace {
+Gray prepareScaled(const Gray& image, const Box& box, double at, double* scale)
 {
     const int h = box.height();
     const int margin = std::max(4, h / 3);
@@ -684,7 +700,7 @@ Gray prepareLine(const Gray& image, const Box& box, double* scale)
 
     // Small text is scaled up so that the recogniser sees strokes, not
     // single pixels.
-    const double s = h < 16 ? 3.0 : h < 28 ? 2.0 : 1.0;
+    const double s = at > 0 ? at : h < 16 ? 3.0 : h < 28 ? 2.0 : 1.0;
     *scale = s;
     Gray out;
     out.width = int(std::lround((box.width() + 2 * margin) * s));
@@ -712,6 +728,7 @@ Gray prepareLine(const Gray& image, const Box& box, double* scale)
     }
     return out;
 }
+}  // namespace
 
 Gray darkened(const Gray& line)
 {

@@ -53,6 +53,8 @@ std::vector<TextLine> findLines(const Gray& image, Gray* cleaned = nullptr);
 // contrast stretched from the line's ground to its darkest ink, and small
 // text scaled up. `scale` receives the factor applied.
 Gray prepareLine(const Gray& image, const Box& box, double* scale);
+// The same at the factor `at` instead of the one the line's height picks.
+Gray prepareLineAt(const Gray& image, const Box& box, double at);
 
 // A prepared line with the faint strokes at the bottom of its ink darker:
 // the half-covered pixels of an underscore, which the Chinese model passes
