@@ -824,7 +824,8 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
             // Chinese lines have their middle dots found by the Chinese
             // model's symbols already, and set their own double dashes.
             if (!containsIdeographs(best.text))
-                best.text = dashesFromPicture(midDotsFromPicture(best.text, midDots(prepared)), dashBars(prepared));
+                best.text = sizeUnits(hexDigits(latinQuotes(
+                    dashesFromPicture(midDotsFromPicture(best.text, midDots(prepared)), dashBars(prepared)))));
             QString text = ellipsesFromPicture(underscoresBetween(underscoresFromPicture(best.text, underscores.count, underscores.joined),
                                                                      underscores.between),
                                                ellipses(prepared));
