@@ -120,6 +120,9 @@ public:
     // screens' own pixels, screens side by side, the shadow's margin added),
     // which the size labels show; empty where `area` is on no screen.
     QSize pictureSize(const QRect& area) const;
+    // Where the overlay-local point p lies in the desktop's device pixels (the
+    // saved picture's unit), which the position read-outs show.
+    QPoint devicePosition(const QPoint& p) const;
 
     // Read-outs for the capture manager, the status parts and tests.
     DragMode state() const { return m_state; }
@@ -160,8 +163,8 @@ public:
     // What the magnifier covers when painted now.
     QRect magnifierRect() const;
     void drawMagnifier(QPainter& painter) const;
-    // What the size label and the magnifier say, in desktop coordinates
-    // (the same on every screen).
+    // What the size label and the magnifier say, in the desktop's device
+    // pixels (the same on every screen, the unit of the saved picture).
     QString selectionLabel() const;
     QString magnifierCoordinates() const;
     // Where the size label is drawn: above the selection's top-left, inside
@@ -297,6 +300,7 @@ private:
     struct ScreenPart {
         QRect intersection;
         QRect sourceRect;
+        QPoint desktopDevice;  // sourceRect's top-left in the desktop's device pixels
         double devicePixelRatio;
         QPixmap pixmap;
     };

@@ -26,12 +26,24 @@ QList<CaptureOverlay::ScreenPart> CaptureOverlay::screenParts(const QRect& area)
         if (i.isEmpty())
             continue;
         const double r = s.pixmap.devicePixelRatio();
-        parts.append({i,
-                      QRect(roundAway((i.left() - s.geometry.left()) * r), roundAway((i.top() - s.geometry.top()) * r),
-                            roundAway(i.width() * r), roundAway(i.height() * r)),
-                      r, s.pixmap});
+        const QRect source(roundAway((i.left() - s.geometry.left()) * r), roundAway((i.top() - s.geometry.top()) * r),
+                           roundAway(i.width() * r), roundAway(i.height() * r));
+        // A snapshot that does not tell where its pixels lie is taken to
+        // scale from the desktop's origin.
+        const QPoint screenDevice = s.physicalRect.isValid()
+                                        ? s.physicalRect.topLeft()
+                                        : QPoint(roundAway((s.geometry.left() + m_origin.x()) * r),
+                                                 roundAway((s.geometry.top() + m_origin.y()) * r));
+        parts.append({i, source, screenDevice + source.topLeft(), r, s.pixmap});
     }
     return parts;
+}
+
+QPoint CaptureOverlay::devicePosition(const QPoint& p) const
+{
+    const QList<ScreenPart> parts = screenParts(QRect(p, QSize(1, 1)));
+    // Between screens there are no device pixels: the desktop's own point.
+    return parts.isEmpty() ? p + m_origin : parts.first().desktopDevice;
 }
 
 QSize CaptureOverlay::composedSize(const QList<ScreenPart>& parts)

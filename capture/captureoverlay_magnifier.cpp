@@ -43,7 +43,7 @@ void CaptureOverlay::drawMagnifier(QPainter& painter) const
 
 QString CaptureOverlay::magnifierCoordinates() const
 {
-    const QPoint at = m_cursorPos + m_origin;
+    const QPoint at = devicePosition(m_cursorPos);
     return QStringLiteral("x:%1 y:%2").arg(at.x()).arg(at.y());
 }
 

@@ -69,7 +69,7 @@ const QPixmap& CaptureOverlay::veiledScreen(int index)
 
 QString CaptureOverlay::selectionLabel() const
 {
-    const QPoint at = m_selection.topLeft() + m_origin;
+    const QPoint at = devicePosition(m_selection.topLeft());
     const QSize size = pictureSize(m_selection);
     return QStringLiteral("%1,%2   %3 × %4").arg(at.x()).arg(at.y()).arg(size.width()).arg(size.height());
 }

@@ -27,6 +27,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tessary {
 
 namespace {
@@ -83,6 +85,80 @@ public:
 
 private:
     ui::FlowLayout* m_flow;
+};
+
+// The flow's steps and the page's note: the note at the right of the steps
+// where its line fits beside them, else on a line of its own under them,
+// across the row. Beside steps that wrap it would be squeezed into a column
+// of a word or two a line.
+class StepsAndNote : public QLayout {
+public:
+    StepsAndNote(FlowSteps* steps, QLabel* note) : m_steps(steps), m_note(note)
+    {
+        setContentsMargins(0, 0, 0, 0);
+        setSpacing(8);
+        addWidget(steps);
+        addWidget(note);
+    }
+    ~StepsAndNote() override { qDeleteAll(m_items); }
+
+    void addItem(QLayoutItem* item) override { m_items.append(item); }
+    int count() const override { return int(m_items.size()); }
+    QLayoutItem* itemAt(int index) const override { return m_items.value(index); }
+    QLayoutItem* takeAt(int index) override
+    {
+        return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
+    }
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return place(QRect(0, 0, width, 0)).bottom; }
+    void setGeometry(const QRect& rect) override
+    {
+        QLayout::setGeometry(rect);
+        const Placed placed = place(rect);
+        m_steps->setGeometry(placed.steps);
+        m_note->setGeometry(placed.note);
+    }
+    QSize sizeHint() const override
+    {
+        const QSize steps = m_steps->sizeHint();
+        return {steps.width() + spacing() + noteLine(), std::max(steps.height(), m_note->fontMetrics().height())};
+    }
+    QSize minimumSize() const override
+    {
+        return {std::max(m_steps->minimumSizeHint().width(), m_note->minimumSizeHint().width()),
+                m_steps->minimumSizeHint().height()};
+    }
+
+private:
+    struct Placed {
+        QRect steps;
+        QRect note;
+        int bottom;
+    };
+
+    // The note's text on one line, with a pixel for the rounding of its layout.
+    int noteLine() const { return m_note->fontMetrics().horizontalAdvance(m_note->text()) + 1; }
+
+    Placed place(const QRect& r) const
+    {
+        const int stepsWidth = std::min(m_steps->sizeHint().width(), r.width());
+        const int stepsHeight = m_steps->heightForWidth(stepsWidth);
+        const int besideWidth = r.width() - stepsWidth - spacing();
+        if (besideWidth >= noteLine()) {
+            const int height = std::max(stepsHeight, m_note->heightForWidth(besideWidth));
+            return {QRect(r.left(), r.top(), stepsWidth, height),
+                    QRect(r.right() - besideWidth + 1, r.top(), besideWidth, height), height};
+        }
+        const int noteTop = stepsHeight + spacing();
+        const int noteHeight = m_note->heightForWidth(r.width());
+        return {QRect(r.left(), r.top(), r.width(), stepsHeight),
+                QRect(r.left(), r.top() + noteTop, r.width(), noteHeight), noteTop + noteHeight};
+    }
+
+    FlowSteps* m_steps;
+    QLabel* m_note;
+    QList<QLayoutItem*> m_items;
 };
 
 }  // namespace
@@ -183,19 +259,13 @@ void CaptureTab::buildFlowStrip(QVBoxLayout* col)
         }
         steps->addWidget(cell);
     }
-    auto* line = new QHBoxLayout;
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(4);
-    line->addWidget(stepsBox);
-    line->addStretch(1);
     auto* note = new QLabel(tr("本页配置「复制 / 保存」及之后的每一段"));
     note->setObjectName(QStringLiteral("FlowNote"));
     note->setTextFormat(Qt::PlainText);
     // Wraps rather than widening the page where a language runs longer.
     note->setWordWrap(true);
     note->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    line->addWidget(note, 1);
-    strip->addLayout(line);
+    strip->addLayout(new StepsAndNote(stepsBox, note));
     m_flowSummary = makeHint();
     ui::setControlId(m_flowSummary, QStringLiteral("capture-flow-summary"));
     m_flowSummary->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -7,6 +7,7 @@
 
 #include "core/hotkeysettings.h"
 #include "core/logging.h"
+#include "platform/keylevel.h"
 #include "ui/keymenu.h"
 
 #include <QAction>
@@ -39,9 +40,14 @@ const NoRow* noRowOf(const char* id)
     return nullptr;
 }
 
+// A setting stored as the symbol a shifted key types ("Ctrl+Shift+!", as Qt
+// reported Ctrl+Shift+1 before the Shortcuts tab recorded the key) goes on
+// the row as the key pressed with Shift, as the tab records it now; the
+// setting itself stays as it was written.
 void showKeys(QAction* action, const QString& keys)
 {
-    ui::KeyMenu::setRowKey(action, QKeySequence::fromString(keys, QKeySequence::PortableText), ui::KeyReach::Global,
+    ui::KeyMenu::setRowKey(action, keylevel::unshifted(QKeySequence::fromString(keys, QKeySequence::PortableText)),
+                           ui::KeyReach::Global,
                            QCoreApplication::translate("tessary::TrayService", "点托盘菜单里的这一行"));
 }
 

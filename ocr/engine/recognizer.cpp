@@ -13,6 +13,7 @@
 #include <atomic>
 #include <climits>
 #include <cmath>
+#include <numeric>
 #include <thread>
 
 namespace tessary::ocrengine {
@@ -31,9 +32,46 @@ bool isCurlyQuote(QChar c)
     return c.unicode() >= 0x2018 && c.unicode() <= 0x201D;
 }
 
+// Whether two readings hold the same Latin letters and digits, in the same
+// order: where the Chinese one has ideographs, the English one has marks
+// alone ("1092 #)" and "1092 秒"), its reading of glyphs it does not know.
+bool sameLatin(const QString& a, const QString& b)
+{
+    const auto latin = [](const QString& t) {
+        QString out;
+        for (QChar c : t) {
+            if (c.unicode() < 0x80 && c.isLetterOrNumber())
+                out += c;
+        }
+        return out;
+    };
+    const QString l = latin(a);
+    return !l.isEmpty() && l == latin(b);
+}
+
+// Whether a reading holds a word of marks alone ("2557 #"): English, sure of
+// the digits beside it, reads a glyph it does not know as one.
+bool loneMark(const QString& text)
+{
+    const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    return std::any_of(words.begin(), words.end(), [](const QString& w) {
+        return std::all_of(w.begin(), w.end(), [](QChar c) { return c.unicode() < 0x80 && !c.isLetterOrNumber(); });
+    });
+}
+
 struct Reading {
     QString text;
     int confidence = -1;
+};
+
+// What the shapes of a line's stem glyphs told: `footedRow` in, that a line
+// beside it in the same row showed the footed "l" of its face; out, whether
+// this one showed it (`footed`) and whether a barred stem read as "l" was
+// left as read for want of it (`pending`).
+struct Stems {
+    bool footedRow = false;
+    bool footed = false;
+    bool pending = false;
 };
 
 }  // namespace
@@ -61,7 +99,7 @@ struct Recognizer::Worker {
     // runs on; `noIdeographs` tells that the picture showed none.
     static Reading readWith(tesseract::TessBaseAPI* api, const Gray& line, double scale,
                             tesseract::TessBaseAPI* latin = nullptr, const Gray* latinLine = nullptr,
-                            bool noIdeographs = false, bool english = false)
+                            bool noIdeographs = false, Stems* stems = nullptr, bool english = false)
     {
         Reading r;
         if (!api)
@@ -81,6 +119,8 @@ struct Recognizer::Worker {
             raw = recognise();
             api->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
         }
+        if (!latin && !containsCjk(raw) && api->GetInitLanguagesAsString() == std::string("eng"))
+            lettersOfStems(api, line, &raw, stems);
         if (english)
             putLostSpaces(api, line, &raw);
         {
@@ -88,9 +128,10 @@ struct Recognizer::Worker {
             const std::vector<int> widths = containsIdeographs(raw) ? markWidths(api, line) : std::vector<int>{};
             if (containsCjk(raw))
                 spaceByGaps(api, &raw);
+            semicolonsAsColons(line, &raw);
             if (latin && containsCjk(raw))
                 rereadLatinRuns(api, latin, latinLine ? *latinLine : line, scale,
-                                noIdeographs || strayIdeographs(raw), &raw);
+                                noIdeographs || strayIdeographs(raw), &raw, stems);
             r.text = joinCjk(raw);
             putMarkWidths(widths, &r.text);
             if (!dots.dots.empty())
@@ -99,6 +140,15 @@ struct Recognizer::Worker {
         }
         api->Clear();
         return r;
+    }
+
+    // The Chinese model reads a Chinese font's colon as a semicolon; the
+    // picture tells the two, before the clean-up spaces the colon by its
+    // width.
+    static void semicolonsAsColons(const Gray& line, QString* raw)
+    {
+        if (containsIdeographs(*raw) && (raw->contains(QLatin1Char(';')) || raw->contains(QChar(0xFF1B))))
+            *raw = colonsFromPicture(*raw, colonDots(line));
     }
 
     static int medianOf(std::vector<int> v)
@@ -139,6 +189,122 @@ struct Recognizer::Worker {
         return symbols;
     }
 
+    // The English model reads the footed "l" of monospace faces as "L" or
+    // "1", their "1" with a bar to both sides as "l" ("/dev/sdal"), and at
+    // times one "l" as "lL": each "l", "L" and "1" it read, alone on its
+    // run of ink, takes the letter the run's shape tells. The barred shape
+    // is the "l" of some faces (their "1" has no bar): it is a "1" only in
+    // a line that shows the footed "l" too, or where the reading took more
+    // of its kind for "1"s than for anything else.
+    static void lettersOfStems(tesseract::TessBaseAPI* api, const Gray& line, QString* text, Stems* told)
+    {
+        const auto stem = [](QChar c) { return c == QLatin1Char('l') || c == QLatin1Char('L') || c == QLatin1Char('1'); };
+        if (std::none_of(text->begin(), text->end(), stem))
+            return;
+        int unusedTop = 0, unusedBottom = 0;
+        const std::vector<Symbol> symbols = symbolsOf(api, &unusedTop, &unusedBottom);
+        // Each symbol's place in the text, which holds them in order with
+        // spaces between words.
+        std::vector<int> at;
+        int cursor = 0;
+        for (const Symbol& sym : symbols) {
+            while (cursor < text->size() && text->at(cursor) == QLatin1Char(' '))
+                ++cursor;
+            if (text->mid(cursor, sym.text.size()) != sym.text)
+                return;
+            at.push_back(cursor);
+            cursor += int(sym.text.size());
+        }
+        const std::vector<std::array<int, 4>> runs = inkRuns(line);
+        struct Stem {
+            size_t symbol;
+            int run;
+            char shape;
+        };
+        std::vector<Stem> stems;
+        std::vector<int> takers(runs.size(), 0);
+        for (size_t k = 0; k < symbols.size(); ++k) {
+            const Symbol& sym = symbols[k];
+            // The run most of whose ink lies in the symbol's box.
+            int best = -1, bestOverlap = 0;
+            for (size_t q = 0; q < runs.size(); ++q) {
+                const int overlap = std::min(sym.r, runs[q][1]) - std::max(sym.l, runs[q][0]) + 1;
+                if (overlap > bestOverlap) {
+                    best = int(q);
+                    bestOverlap = overlap;
+                }
+            }
+            if (best < 0 || bestOverlap * 2 < runs[size_t(best)][1] - runs[size_t(best)][0] + 1)
+                continue;
+            ++takers[size_t(best)];
+            if (sym.text.size() == 1 && stem(sym.text.front()))
+                stems.push_back({k, best, stemShape(line, runs[size_t(best)])});
+        }
+        bool footed = false;
+        int barredOnes = 0, barredOthers = 0;
+        for (const Stem& s : stems) {
+            footed = footed || (s.shape == 'l' && takers[size_t(s.run)] == 1);
+            if (s.shape == 'B' && takers[size_t(s.run)] == 1)
+                ++(symbols[s.symbol].text.front() == QLatin1Char('1') ? barredOnes : barredOthers);
+        }
+        footed = footed || (told && told->footedRow);
+        if (told)
+            told->footed = told->footed || footed;
+        QString out = *text;
+        std::vector<int> drop;
+        for (size_t n = 0; n < stems.size(); ++n) {
+            const Stem& s = stems[n];
+            const QChar read = symbols[s.symbol].text.front();
+            const int i = at[s.symbol];
+            if (takers[size_t(s.run)] == 2 && s.shape == 'l' && n + 1 < stems.size() && stems[n + 1].run == s.run &&
+                read != QLatin1Char('1') && symbols[stems[n + 1].symbol].text.front() != QLatin1Char('1') &&
+                at[stems[n + 1].symbol] == i + 1) {
+                // One footed "l" read as "lL" or "Ll".
+                out[i] = QLatin1Char('l');
+                drop.push_back(i + 1);
+                ++n;
+                continue;
+            }
+            if (takers[size_t(s.run)] != 1)
+                continue;
+            if (s.shape == 'l' || s.shape == 'L')
+                out[i] = QLatin1Char(s.shape);
+            else if (s.shape == 'B' && read != QLatin1Char('1') && (footed || barredOnes > barredOthers))
+                out[i] = QLatin1Char('1');
+            else if (s.shape == 'B' && read != QLatin1Char('1') && told)
+                told->pending = true;
+        }
+        for (auto it = drop.rbegin(); it != drop.rend(); ++it)
+            out.remove(*it, 1);
+        *text = out;
+    }
+
+    // The top and bottom of the line's ideographs on the ink, which the
+    // symbols' boxes overstate (by a descender's depth at times): the
+    // median of runs about as wide as tall and most of the line's height.
+    // False when fewer than three such runs show.
+    static bool ideographBand(const std::vector<std::array<int, 4>>& runs, int* top, int* bottom)
+    {
+        int inkTop = INT_MAX, inkBottom = INT_MIN;
+        for (const auto& r : runs) {
+            inkTop = std::min(inkTop, r[2]);
+            inkBottom = std::max(inkBottom, r[3]);
+        }
+        std::vector<int> tops, bottoms;
+        for (const auto& [x0, x1, t, b] : runs) {
+            const int w = x1 - x0 + 1, h = b - t + 1;
+            if (w * 10 >= h * 7 && w * 10 <= h * 13 && h * 10 >= (inkBottom - inkTop + 1) * 6) {
+                tops.push_back(t);
+                bottoms.push_back(b);
+            }
+        }
+        if (tops.size() < 3)
+            return false;
+        *top = medianOf(tops);
+        *bottom = medianOf(bottoms);
+        return true;
+    }
+
     // Marks that Chinese text sets full width and Latin text (and many a
     // Chinese manual) half width, which the Chinese model reads alike:
     // "，" and ","; "：" and ":"; "；" and ";"; "（" and "("; "）" and ")".
@@ -159,55 +325,57 @@ struct Recognizer::Worker {
         return half >= 0 ? half : int(fullMarks().indexOf(c)) < 0 ? -1 : int(fullMarks().indexOf(c)) + 5;
     }
     // Whether the mark at `i` of `text` is one whose width is told: one
-    // after an ideograph.
+    // after an ideograph, and a bracket wherever it stands.
     static bool toldMark(const QString& text, int i)
     {
         if (markIndex(text.at(i)) < 0)
             return false;
+        if (isBracketMark(text.at(i)))
+            return true;
         int j = i - 1;
         while (j >= 0 && text.at(j) == QLatin1Char(' '))
             --j;
         return j >= 0 && containsIdeographs(text.at(j));
     }
+    static bool isBracketMark(QChar c) { return markIndex(c) >= 0 && markIndex(c) % 5 >= 3; }
 
-    // Whether each such mark after an ideograph, in reading order, is full
-    // width on the screen: 1 full, 0 half, -1 not told. A full-width mark
-    // takes a whole character's square, a half-width one half of it or less
-    // (a terminal's narrow cell, a proportional face's narrow advance): the
+    // Whether a bracket after Latin text or a mark is half width on the
+    // picture: 0 when it is, -1 when not told. A full-width bracket keeps
+    // the blank of its square on its outer side, more than a third of the
+    // ideographs' advance; a half-width one has its side bearing and at
+    // most a proportional face's space there. (A terminal's space cell is
+    // half an advance: there a bracket with a space is not told.)
+    static int halfBracket(bool opening, int gapBefore, int gapAfter, int blank, int pitch)
+    {
+        const int outer = (opening ? gapBefore : gapAfter) - blank;
+        return outer * 20 < pitch * 7 ? 0 : -1;
+    }
+
+    // Whether each such mark, in reading order, is full width on the
+    // screen: 1 full, 0 half, -1 not told. A full-width mark takes a whole
+    // character's square, a half-width one half of it or less (a
+    // terminal's narrow cell, a proportional face's narrow advance): the
     // blank between the glyphs either side of the mark, less the blank
     // between two ideographs, is about one advance of the line's ideographs
-    // or about half. Told only after an ideograph: after a Latin word a
-    // terminal's space takes as much room. The recogniser's boxes lag
-    // behind the glyphs, so the mark is the nearest small ink on the
-    // baseline.
+    // or about half. So told only after an ideograph: after a Latin word a
+    // terminal's space takes as much room; there a bracket is told half
+    // width by the blank on its outer side alone (halfBracket). The
+    // recogniser's boxes lag behind the glyphs, so the mark is the nearest
+    // small ink on the baseline (or the nearest tall thin ink).
     static std::vector<int> markWidths(tesseract::TessBaseAPI* api, const Gray& line)
     {
         int unusedTop = 0, unusedBottom = 0;
         const std::vector<Symbol> symbols = symbolsOf(api, &unusedTop, &unusedBottom);
-        // The ideographs' size on the ink, which the symbols' boxes
-        // overstate: runs about as wide as tall, most of the line's height.
         const std::vector<std::array<int, 4>> runs = inkRuns(line);
-        int inkTop = INT_MAX, inkBottom = INT_MIN;
-        for (const auto& r : runs) {
-            inkTop = std::min(inkTop, r[2]);
-            inkBottom = std::max(inkBottom, r[3]);
-        }
-        std::vector<int> tops, bottoms, lefts;
-        for (const auto& [x0, x1, t, b] : runs) {
-            const int w = x1 - x0 + 1, h = b - t + 1;
-            if (w * 10 >= h * 7 && w * 10 <= h * 13 && h * 10 >= (inkBottom - inkTop + 1) * 6) {
-                tops.push_back(t);
-                bottoms.push_back(b);
-            }
-        }
-        if (tops.size() < 3)
+        int top = 0, bottom = 0;
+        if (!ideographBand(runs, &top, &bottom))
             return {};
-        const int top = medianOf(tops), bottom = medianOf(bottoms);
         const int em = bottom - top + 1;
         if (em < 6)
             return {};
         struct Blob {
             int x0, x1, room;  // room: the blank between its neighbours
+            int before, after;  // the blank on each side
             bool bracket, used;
         };
         std::vector<Blob> blobs;
@@ -218,7 +386,8 @@ struct Recognizer::Worker {
             // A bracket: thin, and as tall as the ideographs or more.
             const bool tall = (x1 - x0 + 1) * 10 <= em * 4 && (b - t + 1) * 10 >= em * 9;
             if ((narrow && low) || tall)
-                blobs.push_back({x0, x1, runs[q + 1][0] - runs[q - 1][1] - 1, tall, false});
+                blobs.push_back({x0, x1, runs[q + 1][0] - runs[q - 1][1] - 1, x0 - runs[q - 1][1] - 1,
+                                 runs[q + 1][0] - x1 - 1, tall, false});
         }
         // The advance of the line's ideographs and the blank between two of
         // them, on neighbouring runs as wide as an ideograph.
@@ -243,7 +412,8 @@ struct Recognizer::Worker {
             if (sym.text.size() != 1 || markIndex(sym.text.front()) < 0)
                 continue;
             const bool bracket = markIndex(sym.text.front()) % 5 >= 3;
-            if (k == 0 || !containsIdeographs(symbols[k - 1].text))
+            const bool afterIdeograph = k > 0 && containsIdeographs(symbols[k - 1].text);
+            if (!afterIdeograph && !bracket)
                 continue;
             int told = -1;
             Blob* nearest = nullptr;
@@ -256,7 +426,9 @@ struct Recognizer::Worker {
             }
             if (nearest) {
                 nearest->used = true;
-                told = (nearest->room - blank) * 10 >= pitch * 7 ? 1 : 0;
+                told = !afterIdeograph ? halfBracket(markIndex(sym.text.front()) % 5 == 3, nearest->before,
+                                                     nearest->after, blank, pitch)
+                       : (nearest->room - blank) * 10 >= pitch * 7 ? 1 : 0;
             }
             wide.push_back(told);
         }
@@ -354,6 +526,10 @@ struct Recognizer::Worker {
         const std::vector<Symbol> symbols = symbolsOf(api, &top, &bottom);
         if (top == INT_MIN)
             return {};
+        const std::vector<std::array<int, 4>> runs = inkRuns(line);
+        // A full-width comma or full stop sits on the baseline, which the
+        // symbols' boxes reach below: on their band it looks raised.
+        ideographBand(runs, &top, &bottom);
         const int em = bottom - top;
         if (em < 6)
             return {};
@@ -366,7 +542,6 @@ struct Recognizer::Worker {
             int x0, x1, gapBefore, gapAfter;
             bool used;
         };
-        const std::vector<std::array<int, 4>> runs = inkRuns(line);
         std::vector<Blob> blobs;
         for (size_t q = 0; q < runs.size(); ++q) {
             const auto& [x0, x1, t, b] = runs[q];
@@ -599,7 +774,7 @@ struct Recognizer::Worker {
     // poorly or whose glyphs touch into dense columns, takes a short word or
     // a few letters for an ideograph ("There四NO").
     static void rereadLatinRuns(tesseract::TessBaseAPI* api, tesseract::TessBaseAPI* latin, const Gray& line,
-                                double scale, bool strays, QString* text)
+                                double scale, bool strays, QString* text, Stems* stems)
     {
         struct Word {
             QString text;
@@ -692,6 +867,8 @@ struct Recognizer::Worker {
                 again = utf8 ? QString::fromUtf8(utf8.get()).simplified() : QString();
                 confidence = again.isEmpty() ? -1 : latin->MeanTextConf();
             }
+            if (!again.isEmpty())
+                lettersOfStems(latin, line, &again, stems);
             const bool ascii = std::all_of(again.begin(), again.end(),
                                            [](QChar c) { return c.unicode() < 0x80 || isCurlyQuote(c); });
             const int from = at[i];
@@ -746,102 +923,140 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
     Gray cleaned;
     const std::vector<TextLine> lines = findLines(image, &cleaned);
     std::vector<ReadLine> out(lines.size());
-    std::atomic<size_t> next{0};
-    const auto work = [&](Worker* w) {
-        for (;;) {
-            const size_t i = next.fetch_add(1);
-            if (i >= lines.size())
-                return;
-            double scale = 1;
-            Gray prepared = prepareLine(cleaned, lines[i].box, &scale);
-            closeGaps(&prepared);
-            const Underscores underscores = strengthenUnderscores(&prepared);
-            // The line's picture tells its script, so a line of Latin text
-            // costs the Chinese model nothing when English reads it well.
-            const bool chineseFirst = w->chinese && (!w->english || looksIdeographic(prepared));
-            tesseract::TessBaseAPI* first = chineseFirst ? w->chinese.get() : w->english.get();
-            tesseract::TessBaseAPI* second = chineseFirst ? w->english.get() : w->chinese.get();
-            // Small Chinese text scaled up reads better in black and white:
-            // the grey edges of the scaled strokes make the Chinese model
-            // drop or mistake a line's last characters. Latin letters lose
-            // their thin details that way, so the English model keeps the
-            // grey picture, and so does the Chinese one for a line that
-            // turns out to hold no Chinese.
-            const bool sharpen = scale >= 3;
-            // The English model reads a scaled line better smoothed: the
-            // steps that scaling leaves on the edges of thin Latin strokes
-            // make it see an "l" in "i]" or a stray mark beside a "+".
-            // The Chinese model reads the sharp picture, whose thin strokes
-            // of dense characters stay apart.
-            const Gray softened = scale >= 2 ? smoothed(prepared) : Gray{};
-            const Gray& latinPicture = scale >= 2 ? softened : prepared;
-            const Gray dark = darkened(prepared);
-            const auto readLine = [&](tesseract::TessBaseAPI* api, tesseract::TessBaseAPI* latin) {
-                if (api != w->chinese.get())
-                    return Worker::readWith(api, latinPicture, scale, nullptr, nullptr, false, true);
-                const bool noIdeographs = !chineseFirst;
-                if (!sharpen)
-                    return Worker::readWith(api, dark, scale, latin, &latinPicture, noIdeographs);
-                Reading r = Worker::readWith(api, binarised(dark), scale, latin, &latinPicture, noIdeographs);
-                if (!containsIdeographs(r.text))
-                    r = Worker::readWith(api, dark, scale, latin, &latinPicture, noIdeographs);
-                return r;
-            };
-            Reading best = readLine(first, chineseFirst ? second : nullptr);
-            const bool cjk = containsIdeographs(best.text);
-            // English alone spaces Latin words that the Chinese model runs
-            // together; Chinese text read by English alone is noise.
-            // A line with no column crossing four strokes that English
-            // reads fairly well is no Chinese (a small Chinese label, whose
-            // strokes run together, is read poorly): the Chinese model is not
-            // asked to read it again. Unless English found no small letter
-            // in it: a small Chinese label ("执行：") has few strokes across
-            // and, as tall as capitals, reads as capitals and marks ("PUT :").
-            // Nor when glyphs of the line are shaped as ideographs: small
-            // ones, whose strokes run together, and those of few strokes
-            // ("文件") have no dense column either.
-            const bool shaped = !chineseFirst && squareGlyphs(prepared) >= 2;
-            const auto lowercase = [](const QString& t) {
-                return std::any_of(t.begin(), t.end(), [](QChar c) { return c.isLower(); });
-            };
-            const bool tryOther =
-                second && (chineseFirst ? !cjk
-                                        : best.confidence < kSureConfidence &&
-                                              (best.confidence < kFairConfidence || !lowercase(best.text) ||
-                                               denseColumns(prepared) > 0 || shaped));
-            if (tryOther) {
-                const Reading other = readLine(second, chineseFirst ? nullptr : first);
-                const bool otherCjk = containsIdeographs(other.text);
-                // Where glyphs are shaped as ideographs, a Chinese reading
-                // nearly as sure as the English one is the better: English
-                // reads ideographs as letters and marks of its own.
-                const bool take = chineseFirst ? (!otherCjk && other.confidence >= best.confidence - 10)
-                                               : other.confidence > best.confidence ||
-                                                     (shaped && otherCjk && other.confidence >= best.confidence - 10);
-                if (take && !other.text.isEmpty())
-                    best = other;
-            }
-            // Chinese lines have their middle dots found by the Chinese
-            // model's symbols already, and set their own double dashes.
-            if (!containsIdeographs(best.text))
-                best.text = sizeUnits(hexDigits(latinQuotes(
-                    dashesFromPicture(midDotsFromPicture(best.text, midDots(prepared)), dashBars(prepared)))));
-            QString text = ellipsesFromPicture(underscoresBetween(underscoresFromPicture(best.text, underscores.count, underscores.joined),
-                                                                     underscores.between),
-                                               ellipses(prepared));
-            if (lines[i].button)
-                text = buttonEllipsis(text);
-            out[i] = {text,
-                      lines[i].box,
-                      std::clamp(best.confidence / 100.0, 0.0, 1.0)};
+    std::vector<Stems> stems(lines.size());
+    const auto readOne = [&](Worker* w, size_t i) {
+        double scale = 1;
+        Gray prepared = prepareLine(cleaned, lines[i].box, &scale);
+        closeGaps(&prepared);
+        const Underscores underscores = strengthenUnderscores(&prepared);
+        // The line's picture tells its script, so a line of Latin text
+        // costs the Chinese model nothing when English reads it well.
+        const bool chineseFirst = w->chinese && (!w->english || looksIdeographic(prepared));
+        tesseract::TessBaseAPI* first = chineseFirst ? w->chinese.get() : w->english.get();
+        tesseract::TessBaseAPI* second = chineseFirst ? w->english.get() : w->chinese.get();
+        // Small Chinese text scaled up reads better in black and white:
+        // the grey edges of the scaled strokes make the Chinese model
+        // drop or mistake a line's last characters. Latin letters lose
+        // their thin details that way, so the English model keeps the
+        // grey picture, and so does the Chinese one for a line that
+        // turns out to hold no Chinese.
+        const bool sharpen = scale >= 3;
+        // The English model reads a scaled line better smoothed: the
+        // steps that scaling leaves on the edges of thin Latin strokes
+        // make it see an "l" in "i]" or a stray mark beside a "+".
+        // The Chinese model reads the sharp picture, whose thin strokes
+        // of dense characters stay apart.
+        const Gray softened = scale >= 2 ? smoothed(prepared) : Gray{};
+        const Gray& latinPicture = scale >= 2 ? softened : prepared;
+        const Gray dark = darkened(prepared);
+        // A glyph shaped as an ideograph beside Latin text (the unit
+        // after a spin box's number, "1092 秒") is no stray: the
+        // Chinese model's reading of it stands.
+        const int squares = chineseFirst ? 0 : squareGlyphs(prepared);
+        const bool ideographShaped = squares >= 1;
+        const auto readLine = [&](tesseract::TessBaseAPI* api, tesseract::TessBaseAPI* latin) {
+            Stems* told = &stems[i];
+            if (api != w->chinese.get())
+                return Worker::readWith(api, latinPicture, scale, nullptr, nullptr, false, told, true);
+            const bool noIdeographs = !chineseFirst && !ideographShaped;
+            if (!sharpen)
+                return Worker::readWith(api, dark, scale, latin, &latinPicture, noIdeographs, told);
+            Reading r = Worker::readWith(api, binarised(dark), scale, latin, &latinPicture, noIdeographs, told);
+            if (!containsIdeographs(r.text))
+                r = Worker::readWith(api, dark, scale, latin, &latinPicture, noIdeographs, told);
+            return r;
+        };
+        Reading best = readLine(first, chineseFirst ? second : nullptr);
+        const bool cjk = containsIdeographs(best.text);
+        // English alone spaces Latin words that the Chinese model runs
+        // together; Chinese text read by English alone is noise.
+        // A line with no column crossing four strokes that English
+        // reads fairly well is no Chinese (a small Chinese label, whose
+        // strokes run together, is read poorly): the Chinese model is not
+        // asked to read it again. Unless English found no small letter
+        // in it: a small Chinese label ("执行：") has few strokes across
+        // and, as tall as capitals, reads as capitals and marks ("PUT :").
+        // Nor when glyphs of the line are shaped as ideographs: small
+        // ones, whose strokes run together, and those of few strokes
+        // ("文件") have no dense column either.
+            const bool shaped = squares >= 2;
+        const auto lowercase = [](const QString& t) {
+            return std::any_of(t.begin(), t.end(), [](QChar c) { return c.isLower(); });
+        };
+        const bool tryOther =
+            second && (chineseFirst ? !cjk
+                                        : (best.confidence < kSureConfidence &&
+                                          (best.confidence < kFairConfidence || !lowercase(best.text) ||
+                                            denseColumns(prepared) > 0 || shaped)) ||
+                                              (ideographShaped && loneMark(best.text)));
+        if (tryOther) {
+            const Reading other = readLine(second, chineseFirst ? nullptr : first);
+            const bool otherCjk = containsIdeographs(other.text);
+            // Where glyphs are shaped as ideographs, a Chinese reading
+            // nearly as sure as the English one is the better: English
+            // reads ideographs as letters and marks of its own.
+            const bool take = chineseFirst ? (!otherCjk && other.confidence >= best.confidence - 10)
+                                           : other.confidence > best.confidence ||
+                                                     (shaped && otherCjk && other.confidence >= best.confidence - 10) ||
+                                                     (ideographShaped && otherCjk && sameLatin(best.text, other.text));
+            if (take && !other.text.isEmpty())
+                best = other;
         }
+        // Chinese lines have their middle dots found by the Chinese
+        // model's symbols already, and set their own double dashes.
+        if (!containsIdeographs(best.text))
+            best.text = sizeUnits(hexDigits(latinQuotes(
+                dashesFromPicture(midDotsFromPicture(best.text, midDots(prepared)), dashBars(prepared)))));
+        QString text = ellipsesFromPicture(underscoresBetween(underscoresFromPicture(best.text, underscores.count, underscores.joined),
+                                                                 underscores.between),
+                                           ellipses(prepared));
+        if (lines[i].button)
+            text = buttonEllipsis(text);
+        out[i] = {text,
+                  lines[i].box,
+                  std::clamp(best.confidence / 100.0, 0.0, 1.0)};
     };
-    std::vector<std::thread> threads;
-    for (size_t t = 1; t < m_workers.size(); ++t)
-        threads.emplace_back(work, m_workers[t].get());
-    work(m_workers.front().get());
-    for (std::thread& t : threads)
-        t.join();
+    const auto readAll = [&](const std::vector<size_t>& which) {
+        std::atomic<size_t> next{0};
+        const auto work = [&](Worker* w) {
+            for (size_t k = next.fetch_add(1); k < which.size(); k = next.fetch_add(1))
+                readOne(w, which[k]);
+        };
+        std::vector<std::thread> threads;
+        for (size_t t = 1; t < m_workers.size() && t < which.size(); ++t)
+            threads.emplace_back(work, m_workers[t].get());
+        work(m_workers.front().get());
+        for (std::thread& t : threads)
+            t.join();
+    };
+    std::vector<size_t> all(lines.size());
+    std::iota(all.begin(), all.end(), size_t(0));
+    readAll(all);
+    // A row of a terminal or an editor is one face: a line whose barred
+    // stems were left as read is read again as a face with the footed "l"
+    // when a line beside it in its row showed that "l" (a listing's
+    // columns stand far enough apart to be lines of their own).
+    const auto sameRow = [](const Box& a, const Box& b) {
+        const int overlap = std::min(a.bottom, b.bottom) - std::max(a.top, b.top) + 1;
+        // A descender or a slash makes one of them taller.
+        return overlap * 10 >= std::min(a.height(), b.height()) * 7 &&
+               std::max(a.height(), b.height()) * 2 <= std::min(a.height(), b.height()) * 3;
+    };
+    std::vector<size_t> again;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (!stems[i].pending || stems[i].footed)
+            continue;
+        for (size_t j = 0; j < lines.size(); ++j) {
+            if (j != i && stems[j].footed && sameRow(lines[i].box, lines[j].box)) {
+                again.push_back(i);
+                break;
+            }
+        }
+    }
+    for (size_t i : again)
+        stems[i] = Stems{true, false, false};
+    if (!again.empty())
+        readAll(again);
     out.erase(std::remove_if(out.begin(), out.end(), [](const ReadLine& l) { return l.text.isEmpty(); }), out.end());
     return out;
 }

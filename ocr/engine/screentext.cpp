@@ -886,12 +886,14 @@ Underscores strengthenUnderscores(Gray* line)
             pitch = d;
     }
     // Connected parts of the inked pixels (four neighbours) that lie in
-    // the bottom part of the ink.
+    // the bottom part of the ink, or below it: at 11 and 12 px a terminal
+    // draws the underscore under the descenders, a pixel thin and half
+    // covered, lighter than any row of the letters.
     std::vector<std::pair<int, bool>> bars;  // left, between glyphs
     std::vector<int> label(size_t(w) * size_t(h), -1);
     std::vector<size_t> stack, pixels;
     const int zoneTop = last - inkHeight * 2 / 5;
-    for (int y0 = zoneTop; y0 <= last; ++y0) {
+    for (int y0 = zoneTop; y0 < h; ++y0) {
         for (int x0 = 0; x0 < w; ++x0) {
             const size_t start = size_t(y0) * size_t(w) + size_t(x0);
             if (!inked(x0, y0) || label[start] >= 0)
@@ -1166,6 +1168,124 @@ std::vector<int> dashBars(const Gray& line)
             groups.push_back(count);
     }
     return groups;
+}
+
+char stemShape(const Gray& line, const std::array<int, 4>& run)
+{
+    const auto& [x0, x1, t, b] = run;
+    const int w = x1 - x0 + 1, h = b - t + 1;
+    if (h < 12 || w * 10 > h * 9)
+        return 0;
+    const auto ink = [&](int x, int y) { return line.at(x, y) < 128; };
+    // The stem: the columns inked over most of the run's height, side by
+    // side, and a few of the run's width at most.
+    int s0 = -1, s1 = -1;
+    for (int x = x0; x <= x1; ++x) {
+        int n = 0;
+        for (int y = t; y <= b; ++y)
+            n += ink(x, y);
+        if (n * 100 >= h * 75) {
+            if (s0 >= 0 && x != s1 + 1)
+                return 0;
+            if (s0 < 0)
+                s0 = x;
+            s1 = x;
+        }
+    }
+    if (s0 < 0 || (s1 - s0 + 1) * 3 > w + 2)
+        return 0;
+    // No other ink beside the stem between its ends: the bowl of a "b",
+    // the bar of a "t" or an "f", the arm of a "k". A "1"'s flag runs down
+    // to the left from the top.
+    const int reach = std::max(2, (s1 - s0 + 1) / 2 + 1);
+    const int band = std::max(2, h / 6);
+    for (int y = t + band; y <= b - h * 7 / 20; ++y) {
+        const bool flag = y < t + h * 3 / 10;
+        for (int x = x0; x <= x1; ++x) {
+            if (ink(x, y) && ((x < s0 - reach && !flag) || x > s1 + reach))
+                return 0;
+        }
+    }
+    // How far the ink of the top and of the bottom rows reaches beyond the
+    // stem on each side.
+    const auto extent = [&](int ya, int yb, int* left, int* right) {
+        *left = *right = 0;
+        for (int y = ya; y <= yb; ++y) {
+            for (int x = x0; x <= x1; ++x) {
+                if (ink(x, y)) {
+                    *left = std::max(*left, s0 - x);
+                    *right = std::max(*right, x - s1);
+                }
+            }
+        }
+    };
+    int topLeft = 0, topRight = 0, bottomLeft = 0, bottomRight = 0;
+    extent(t, t + band - 1, &topLeft, &topRight);
+    extent(b - band + 1, b, &bottomLeft, &bottomRight);
+    const int serif = std::max(3, h / 8);
+    const int loose = serif / 2;  // the half-covered pixels beside a stroke
+    const bool longBar = bottomRight * 20 >= h * 7;
+    if (topLeft <= loose && topRight <= loose && bottomLeft <= loose && longBar)
+        return 'L';
+    if (topLeft >= serif && topRight <= loose && bottomLeft <= loose && bottomRight >= serif && !longBar)
+        return 'l';
+    if (topLeft >= serif && topRight <= loose && bottomLeft >= serif && bottomRight >= serif)
+        return 'B';
+    return 0;
+}
+
+std::vector<bool> colonDots(const Gray& line)
+{
+    const std::vector<std::array<int, 4>> runs = inkRuns(line);
+    int tall = 0;
+    for (const auto& r : runs)
+        tall = std::max(tall, r[3] - r[2] + 1);
+    if (tall < 8)
+        return {};
+    struct Part {
+        int top = INT_MAX, bottom = INT_MIN, left = INT_MAX, right = INT_MIN;
+        int height() const { return bottom - top + 1; }
+        int width() const { return right - left + 1; }
+    };
+    std::vector<bool> found;
+    for (const auto& [x0, x1, t, b] : runs) {
+        if ((x1 - x0 + 1) * 3 > tall)
+            continue;
+        // The run's rows of ink, in parts parted by blank rows.
+        std::vector<Part> parts;
+        bool inked = false;
+        for (int y = t; y <= b; ++y) {
+            int left = INT_MAX, right = INT_MIN;
+            for (int x = x0; x <= x1; ++x) {
+                if (line.at(x, y) < 128) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+            if (left == INT_MAX) {
+                inked = false;
+                continue;
+            }
+            if (!inked)
+                parts.emplace_back();
+            inked = true;
+            Part& p = parts.back();
+            p.top = std::min(p.top, y);
+            p.bottom = y;
+            p.left = std::min(p.left, left);
+            p.right = std::max(p.right, right);
+        }
+        if (parts.size() != 2)
+            continue;
+        const Part &upper = parts[0], &lower = parts[1];
+        // Two small marks, neither a bar ("=").
+        const bool small = upper.height() * 3 <= tall && lower.height() * 5 <= tall * 2 &&
+                           upper.width() <= 2 * upper.height() + 1 && lower.width() <= 2 * lower.height() + 1;
+        if (!small)
+            continue;
+        found.push_back(lower.height() * 4 <= upper.height() * 5 && lower.width() <= upper.width() + 1 + upper.width() / 4);
+    }
+    return found;
 }
 
 Gray binarised(const Gray& line)

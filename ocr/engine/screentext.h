@@ -100,6 +100,21 @@ std::vector<bool> midDots(const Gray& line);
 // the baseline), in groups of bars side by side, left to right: the count
 // of bars in each group. "--" is a group of two, "—" one of one.
 std::vector<int> dashBars(const Gray& line);
+// The shape of a stem glyph, a run of inkRuns() drawn as one upright
+// stroke as tall as the run with serifs at its ends, told by where those
+// reach: 'L' with a long bar to the right at the bottom and none at the
+// top; 'l' with a serif to the left at the top and a short foot to the
+// right at the bottom, as the monospace faces of terminals draw it; 'B'
+// with a serif to the left at the top and a bar to both sides at the
+// bottom, the "1" of those faces (and the "l" of faces whose "1" has no
+// bar, which is why it has a letter of its own); 0 for any other run.
+char stemShape(const Gray& line, const std::array<int, 4>& run);
+// The marks of a prepared line made of two small dots one above the other
+// (colons and semicolons), left to right, each true when the lower dot is
+// no taller nor wider than the upper one: a colon. A semicolon's lower mark
+// is a comma, taller than its dot; the Chinese model reads the full-width
+// colon of a Chinese font as a semicolon.
+std::vector<bool> colonDots(const Gray& line);
 // A prepared line in black and white: ink where it is darker than 60 % of
 // the way from the ink's black to the ground's white.
 Gray binarised(const Gray& line);

@@ -451,6 +451,25 @@ QString hexDigits(const QString& line)
     return out;
 }
 
+QString colonsFromPicture(const QString& line, const std::vector<bool>& colons)
+{
+    if (std::find(colons.begin(), colons.end(), true) == colons.end())
+        return line;
+    static const QRegularExpression mark(QStringLiteral("[:;\uFF1A\uFF1B]"));
+    const std::vector<QRegularExpressionMatch> found = matchesAsInPicture(line, mark, colons.size());
+    QString out = line;
+    for (size_t k = 0; k < found.size(); ++k) {
+        const int at = int(found[k].capturedStart());
+        if (!colons[k])
+            continue;
+        if (out.at(at) == QLatin1Char(';'))
+            out[at] = QLatin1Char(':');
+        else if (out.at(at) == QChar(0xFF1B))
+            out[at] = QChar(0xFF1A);
+    }
+    return out;
+}
+
 QString sizeUnits(const QString& line)
 {
     static const QRegularExpression size(QStringLiteral("^\\d+(\\.\\d+)?[KMGTP]$"));

@@ -86,6 +86,11 @@ QString dashesFromPicture(const QString& line, const std::vector<int>& bars);
 // each raised one is "…".
 QString ellipsesFromPicture(const QString& line, const std::vector<bool>& raised);
 
+// A line whose picture holds the colons and semicolons `colons` tells, left
+// to right, true for a colon: when the reading holds as many colons and
+// semicolons, each colon read as a semicolon is the colon of the same width.
+QString colonsFromPicture(const QString& line, const std::vector<bool>& colons);
+
 // The label of a push button read with three full stops after a word: the
 // labels of buttons end in an ellipsis ("Browse…", "Save As…"), which Latin
 // fonts draw as three full stops; a label of dots alone ("...") stays.

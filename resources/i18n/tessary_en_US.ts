@@ -1370,7 +1370,7 @@ Check that the address and the provider in &quot;Settings · AI&quot; match this
     </message>
     <message>
         <source>搜索历史对话标题…</source>
-        <translation>Search past conversation titles...</translation>
+        <translation>Search past conversation titles…</translation>
     </message>
     <message>
         <source>追加截图</source>
@@ -3615,7 +3615,7 @@ Continue?</translation>
     </message>
     <message>
         <source>搜索文件名 / OCR 文本...</source>
-        <translation>Search file names / OCR text...</translation>
+        <translation>Search file names / OCR text…</translation>
     </message>
     <message>
         <source>全部</source>
@@ -3919,11 +3919,11 @@ Continue?</translation>
     </message>
     <message>
         <source>导出...</source>
-        <translation>Export...</translation>
+        <translation>Export…</translation>
     </message>
     <message>
         <source>修改标签...</source>
-        <translation>Edit Tags...</translation>
+        <translation>Edit Tags…</translation>
     </message>
     <message>
         <source>类型</source>
@@ -8652,7 +8652,7 @@ This cannot be undone. Type DELETE to confirm:</translation>
     </message>
     <message>
         <source>自定义...</source>
-        <translation>Custom...</translation>
+        <translation>Custom…</translation>
     </message>
     <message>
         <source>延时秒数 (1-60):</source>

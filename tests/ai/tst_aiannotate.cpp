@@ -74,7 +74,7 @@ class TestAiAnnotate : public QObject {
     }
     bool waitIdle(int ms = 20000)
     {
-        return QTest::qWaitFor([this] { return !svc().isBusy(); }, ms);
+        return QTest::qWaitFor([this] { return !svc().isBusy(); }, test::scaledMs(ms));
     }
     QString lastPrompt()
     {

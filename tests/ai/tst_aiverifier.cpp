@@ -81,7 +81,7 @@ class TestAiVerifier : public QObject {
         Verifier verifier;
         QObject context;
         auto out = start(verifier, config, &context);
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(out->called, 30000); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(out->called, test::scaledMs(30000)); }();
         QCoreApplication::processEvents();
         [&] { QCOMPARE(out->calls, 1); }();
         return out->result;
@@ -129,7 +129,7 @@ private slots:
         m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_server.start();
         QVERIFY(m_server.waitForStarted(10000));
-        QTRY_VERIFY_WITH_TIMEOUT(m_server.canReadLine(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_server.canReadLine(), test::scaledMs(20000));
         m_port = quint16(m_server.readLine().trimmed().toUInt());
         QVERIFY(m_port > 0);
         m_host = QStringLiteral("http://127.0.0.1:%1").arg(m_port);
@@ -369,7 +369,7 @@ private slots:
         want.replace("@", m_host);
         QCOMPARE(compact(describe(r)), want);
         if (r.ok)
-            QVERIFY(r.ok->latencyMs < 30000);
+            QVERIFY(r.ok->latencyMs < test::scaledMs(30000));
 
         // Exactly one GET, with exactly the headers the protocol asks for.
         const QList<QJsonObject> log = takeLog();

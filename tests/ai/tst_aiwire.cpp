@@ -107,7 +107,7 @@ WireOutcome run(const AiRequest& request, const ChunkHook& hook = {}, int timeou
         out->timedOut = true;
         loop.quit();
     });
-    guard.start(timeoutMs);
+    guard.start(test::scaledMs(timeoutMs));
     loop.exec();
     return *out;
 }

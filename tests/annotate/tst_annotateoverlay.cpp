@@ -615,9 +615,9 @@ void TestAnnotateOverlay::withoutCompositorDrawsOverStill()
     // the waits below can outlast its few seconds on screen.
     for (QTimer* t : toast->findChildren<QTimer*>())
         t->stop();
-    QTRY_VERIFY_WITH_TIMEOUT(ov->isActiveWindow(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(ov->isActiveWindow(), test::scaledMs(20000));
     auto stackIndex = [](const QWidget* w) { return int(test::clientStacking().indexOf(quint64(w->winId()))); };
-    QTRY_VERIFY_WITH_TIMEOUT(stackIndex(toast) >= 0 && stackIndex(ov) >= 0, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(stackIndex(toast) >= 0 && stackIndex(ov) >= 0, test::scaledMs(20000));
     QVERIFY2(stackIndex(toast) > stackIndex(ov), "the toast lies under the overlay");
 
     // Closed, the desktop is the desktop again.

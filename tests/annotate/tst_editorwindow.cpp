@@ -500,7 +500,7 @@ void TestEditorWindow::textTool()
         // can take a while to do.
         w->activateWindow();
         QVERIFY(test::waitActive(w));
-        QTRY_VERIFY_WITH_TIMEOUT(line->hasFocus(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(line->hasFocus(), test::scaledMs(30000));
         line->clearFocus();
     }
     QVERIFY(!w->textEditor());

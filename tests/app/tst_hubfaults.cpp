@@ -93,7 +93,7 @@ private Q_SLOTS:
         QSqlQuery(QSqlDatabase::database(StorageService::dbConnectionName())).exec(QStringLiteral("DELETE FROM mcp_audit"));
         std::optional<test::ForeignLock> lock;
         lock.emplace();
-        QTRY_VERIFY_WITH_TIMEOUT(test::ForeignLock::held(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(test::ForeignLock::held(), test::scaledMs(30000));
         if (main::hubGuard)
             main::hubGuard->hide();
 
@@ -116,7 +116,7 @@ private Q_SLOTS:
 
         // Once the lock goes, every row is written, in order.
         lock.reset();
-        QTRY_COMPARE_WITH_TIMEOUT(store.pendingWriteCount(), 0, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(store.pendingWriteCount(), 0, test::scaledMs(30000));
         QCOMPARE(test::sqlite(QStringLiteral("SELECT group_concat(tool, ' ') FROM (SELECT tool FROM mcp_audit "
                                              "WHERE source = 'external_mcp' ORDER BY id)")),
                  QStringLiteral("list_shots_0 list_shots_1 list_shots_2"));

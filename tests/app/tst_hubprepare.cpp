@@ -150,7 +150,7 @@ private Q_SLOTS:
     {
         QVERIFY(!main::hubGuard);
         prepareHubInIdle();
-        QTRY_VERIFY_WITH_TIMEOUT(hubWaitsForFirstOpening(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(hubWaitsForFirstOpening(), test::scaledMs(20000));
         ControlCenter* hub = main::hubGuard;
         QVERIFY(hub);
         QVERIFY(!hub->isVisible());
@@ -171,7 +171,7 @@ private Q_SLOTS:
 
         // The settings page, the longest, is caught between its turns:
         // attached, not yet whole, not yet handed to the other routines.
-        QTRY_VERIFY_WITH_TIMEOUT(panelOf(hub, Page::Settings) && !panelOf(hub, Page::Settings)->isBuilt(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(panelOf(hub, Page::Settings) && !panelOf(hub, Page::Settings)->isBuilt(), test::scaledMs(30000));
         QVERIFY(!main::hubSettingsPanel);
         QTRY_VERIFY_WITH_TIMEOUT(!hubIsPreparing(), 60000);
         for (Page page : kPanelPages)
@@ -207,7 +207,7 @@ private Q_SLOTS:
     {
         QFETCH(Page, page);
         prepareHubInIdle();
-        QTRY_VERIFY_WITH_TIMEOUT(hubWaitsForFirstOpening(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(hubWaitsForFirstOpening(), test::scaledMs(20000));
         g_openHubAtPage(QString());
         ControlCenter* hub = main::hubGuard;
         // Clicked before idle time had a turn.
@@ -235,7 +235,7 @@ private Q_SLOTS:
                     }
                 return !hubIsPreparing();
             }(),
-            30000);
+            test::scaledMs(30000));
         if (partial != Page::Start) {
             QTest::mouseClick(navButton(hub, partial), Qt::LeftButton);
             QCOMPARE(hub->currentPage(), partial);
@@ -285,10 +285,10 @@ private Q_SLOTS:
     void changesWhileBuilding()
     {
         prepareHubInIdle();
-        QTRY_VERIFY_WITH_TIMEOUT(hubWaitsForFirstOpening(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(hubWaitsForFirstOpening(), test::scaledMs(20000));
         g_openHubAtPage(QString());
         ControlCenter* hub = main::hubGuard;
-        QTRY_VERIFY_WITH_TIMEOUT(panelOf(hub, Page::Settings) && !panelOf(hub, Page::Settings)->isBuilt(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(panelOf(hub, Page::Settings) && !panelOf(hub, Page::Settings)->isBuilt(), test::scaledMs(30000));
         const QString before = ConfigManager::instance().theme();
         ConfigManager::instance().setTheme(before == QLatin1String("dark") ? QStringLiteral("light")
                                                                             : QStringLiteral("dark"));
@@ -308,14 +308,14 @@ private Q_SLOTS:
     void hubGoneWhileBuilding()
     {
         prepareHubInIdle();
-        QTRY_VERIFY_WITH_TIMEOUT(hubWaitsForFirstOpening(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(hubWaitsForFirstOpening(), test::scaledMs(20000));
         g_openHubAtPage(QString());
         ControlCenter* hub = main::hubGuard;
-        QTRY_VERIFY_WITH_TIMEOUT(panelOf(hub, Page::Settings) && !panelOf(hub, Page::Settings)->isBuilt(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(panelOf(hub, Page::Settings) && !panelOf(hub, Page::Settings)->isBuilt(), test::scaledMs(30000));
         delete hub;
         QTRY_COMPARE(SettingsPanel::liveInstanceCount(), 0);
         prepareHubInIdle();
-        QTRY_VERIFY_WITH_TIMEOUT(hubWaitsForFirstOpening(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(hubWaitsForFirstOpening(), test::scaledMs(20000));
         g_openHubAtPage(QString());
         hub = main::hubGuard;
         QTRY_VERIFY_WITH_TIMEOUT(!hubIsPreparing(), 60000);

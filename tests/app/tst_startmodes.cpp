@@ -50,7 +50,7 @@ public:
     {
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < ms) {
+        while (t.elapsed() < test::scaledMs(ms)) {
             m_err += m_p.readAllStandardError();
             if (QString::fromLocal8Bit(m_err).contains(text))
                 return true;
@@ -190,7 +190,7 @@ void TestStartModes::secondStartHandsOverAndQuitEnds()
     QCOMPARE(run({}, nullptr, &err), 0);
     QVERIFY(QString::fromLocal8Bit(err).contains(QStringLiteral("Already running · forwarded command: capture-region")));
     // The running instance opens the capture overlay over the whole screen.
-    QTRY_VERIFY_WITH_TIMEOUT(tessaryWindows().contains(QStringLiteral("1920x1080")), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(tessaryWindows().contains(QStringLiteral("1920x1080")), test::scaledMs(30000));
     escapeOverlay();
     QTRY_VERIFY_WITH_TIMEOUT(!tessaryWindows().contains(QStringLiteral("1920x1080")), 10000);
 
@@ -200,7 +200,7 @@ void TestStartModes::secondStartHandsOverAndQuitEnds()
                               {QStringLiteral("-c"),
                                QStringLiteral("printf 'capture-region\\n' | socat - UNIX-CONNECT:\"$XDG_RUNTIME_DIR/Tessary.SingleInstance.v1\"")}),
              0);
-    QTRY_VERIFY_WITH_TIMEOUT(tessaryWindows().contains(QStringLiteral("1920x1080")), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(tessaryWindows().contains(QStringLiteral("1920x1080")), test::scaledMs(30000));
     escapeOverlay();
     QTRY_VERIFY_WITH_TIMEOUT(!tessaryWindows().contains(QStringLiteral("1920x1080")), 10000);
 
@@ -252,7 +252,7 @@ void TestStartModes::aFifoToEditIsRefusedAndTheTrayAnswers()
     QVERIFY2(bridge.waitForConnected(15000), qPrintable(bridge.errorString()));
     bridge.write("{\"name\":\"no_such_tool\",\"arguments\":{}}\n");
     QVERIFY(QTest::qWaitFor([&] { return bridge.canReadLine() || (bridge.waitForReadyRead(200) && bridge.canReadLine()); },
-                            30000));
+                            test::scaledMs(30000)));
     const QByteArray reply = bridge.readLine();
     QVERIFY2(reply.contains("Unknown tool"), reply.constData());
     QVERIFY2(first.waitFor(QStringLiteral("Open · refused ·")), qPrintable(first.log()));
@@ -584,7 +584,7 @@ void TestStartModes::trayClickCapturesAndMenuQuits()
 
     // A click on the icon opens the capture overlay over the whole screen.
     sh(QStringLiteral("xdotool mousemove %1 %2 click 1").arg(xy[0], xy[1]));
-    QTRY_VERIFY_WITH_TIMEOUT(tessaryWindows().contains(QStringLiteral("1920x1080")), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(tessaryWindows().contains(QStringLiteral("1920x1080")), test::scaledMs(30000));
     escapeOverlay();
     QTRY_VERIFY_WITH_TIMEOUT(!tessaryWindows().contains(QStringLiteral("1920x1080")), 10000);
 

@@ -68,6 +68,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -430,6 +431,25 @@ QStringList cutOff(QWidget* root, const QString& area)
     return out;
 }
 
+// The note beside the capture flow's steps, wrapped into a column narrower
+// than both its one line and the strip's row: it gets the one or the other.
+QStringList squeezedFlowNote(QWidget* root, const QString& area)
+{
+    auto* note = root ? root->findChild<QLabel*>(QStringLiteral("FlowNote")) : nullptr;
+    if (!note || !note->isVisible())
+        return {QStringLiteral("%1 > the flow note is not shown").arg(area)};
+    QWidget* strip = note->parentWidget();
+    const int row = strip->contentsRect().marginsRemoved(strip->layout()->contentsMargins()).width();
+    const int want = std::min(note->fontMetrics().horizontalAdvance(note->text()), row);
+    if (note->width() + 1 >= want)
+        return {};
+    return {QStringLiteral("%1 > FlowNote \"%2\" is %3 px wide in %4 lines; its line or the row needs %5 px")
+                .arg(area, note->text())
+                .arg(note->width())
+                .arg(note->height() / std::max(1, note->fontMetrics().lineSpacing()))
+                .arg(want)};
+}
+
 // Markdown marks left as text where a person reads.
 QStringList rawMarkdown(const QList<Seen>& seen)
 {
@@ -542,7 +562,7 @@ private Q_SLOTS:
             QAction* recognize = m_pin->contextMenu()->findChild<QAction*>(QStringLiteral("ocrLocal"));
             QVERIFY(recognize);
             recognize->trigger();
-            QTRY_VERIFY_WITH_TIMEOUT((m_result = resultDialog()), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT((m_result = resultDialog()), test::scaledMs(30000));
             QVERIFY(test::waitExposed(m_result.data()));
             auto* text = m_result->findChild<QTextEdit*>();
             QVERIFY(text && !text->toPlainText().isEmpty());
@@ -906,6 +926,10 @@ private Q_SLOTS:
             }
             if (spec.id == SettingsPanel::TabHotkeys)
                 saveShots(hub, QStringLiteral("shortcuts_narrowest"));
+            if (spec.id == SettingsPanel::TabCapture) {
+                cut += squeezedFlowNote(main::hubSettingsPanel, QStringLiteral("narrowest:settings capture"));
+                saveShots(hub, QStringLiteral("capture_narrowest"));
+            }
         }
         hub->resize(hubSize);
 
@@ -1012,6 +1036,26 @@ private Q_SLOTS:
         QCOMPARE(hubtext::hotkeySummary(registered, total), english);
     }
 
+    // A label that leads on to more (a menu row, a button, a field's hint)
+    // ends in the one character "…" in English, as the rest do, not in three
+    // full stops; "..." may stay inside a text (a format, a path).
+    void englishEllipses()
+    {
+        QFile file(QStringLiteral(TESSARY_SOURCE_DIR "/resources/i18n/tessary_en_US.ts"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QXmlStreamReader xml(&file);
+        QStringList dotted;
+        while (!xml.atEnd()) {
+            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("translation")) {
+                const QString english = xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+                if (english.endsWith(QLatin1String("...")))
+                    dotted << english;
+            }
+        }
+        QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+        QVERIFY2(dotted.isEmpty(), qPrintable(dotted.join(QLatin1Char('\n'))));
+    }
+
     void backToChinese()
     {
         if (startLanguage() != QLatin1String("zh_CN"))
@@ -1085,7 +1129,7 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(main::hubGuard && main::hubGuard->navEntries().value(0).button &&
                                      main::hubGuard->navEntries().value(0).button->text().contains(start),
                                  10000);
-        QTRY_VERIFY_WITH_TIMEOUT(main::hubSettingsPanel && main::hubRecordPanel, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(main::hubSettingsPanel && main::hubRecordPanel, test::scaledMs(30000));
     }
 
     // Every page's head title, the nav labels and the settings tab titles.

@@ -304,7 +304,7 @@ void TestCaptureFlow::saveAsThroughTheFileDialog()
     });
     answer.start();
     xdotool({"key", "ctrl+s"});
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(target) && m_manager->pendingBackgroundWork() == 0, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(target) && m_manager->pendingBackgroundWork() == 0, test::scaledMs(20000));
     answer.stop();
     QVERIFY(typed);
     QTRY_VERIFY(!o);

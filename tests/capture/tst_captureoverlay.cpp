@@ -821,34 +821,55 @@ private Q_SLOTS:
 
     // The size label gives the picture a capture saves, in device pixels:
     // twice the selection at a ratio of 2, the shadow's margin included; a
-    // recording's region takes no shadow.
+    // recording's region takes no shadow. The label's position and the
+    // magnifier's coordinates are in the same device pixels, counted from the
+    // desktop's origin across the screens to the left.
     void sizeLabelGivesThePictureSize_data()
     {
         QTest::addColumn<qreal>("dpr");
+        QTest::addColumn<int>("left");  // a ratio-1 screen this wide lies left of the scaled one
         QTest::addColumn<bool>("shadow");
         QTest::addColumn<bool>("picker");
         QTest::addColumn<QSize>("picture");
-        QTest::newRow("ratio 1") << 1.0 << false << false << QSize(201, 101);
-        QTest::newRow("ratio 2") << 2.0 << false << false << QSize(402, 202);
-        QTest::newRow("ratio 1.5, halves round up") << 1.5 << false << false << QSize(302, 152);
-        QTest::newRow("ratio 2 with shadow") << 2.0 << true << false << QSize(462, 262);
-        QTest::newRow("ratio 2 recording") << 2.0 << true << true << QSize(402, 202);
+        QTest::addColumn<QPoint>("at");
+        QTest::addColumn<QString>("magnifier");  // with the pointer at 51,61 on the scaled screen
+        QTest::newRow("ratio 1") << 1.0 << 0 << false << false << QSize(201, 101) << QPoint(10, 20) << "x:51 y:61";
+        QTest::newRow("ratio 2") << 2.0 << 0 << false << false << QSize(402, 202) << QPoint(20, 40) << "x:102 y:122";
+        QTest::newRow("ratio 1.5, halves round up")
+            << 1.5 << 0 << false << false << QSize(302, 152) << QPoint(15, 30) << "x:77 y:92";
+        QTest::newRow("ratio 2 with shadow")
+            << 2.0 << 0 << true << false << QSize(462, 262) << QPoint(20, 40) << "x:102 y:122";
+        QTest::newRow("ratio 2 recording")
+            << 2.0 << 0 << true << true << QSize(402, 202) << QPoint(20, 40) << "x:102 y:122";
+        QTest::newRow("ratio 2 right of a ratio-1 screen")
+            << 2.0 << 400 << false << false << QSize(402, 202) << QPoint(820, 40) << "x:902 y:122";
     }
     void sizeLabelGivesThePictureSize()
     {
         QFETCH(qreal, dpr);
+        QFETCH(int, left);
         QFETCH(bool, shadow);
         QFETCH(bool, picker);
         QFETCH(QSize, picture);
+        QFETCH(QPoint, at);
+        QFETCH(QString, magnifier);
         WindowList none({});
-        auto* o = new CaptureOverlay({snapshot(QRect(0, 0, 400, 300), dpr)});
+        QList<ScreenSnapshot> screens;
+        if (left > 0)
+            screens.append(snapshot(QRect(0, 0, left, 300)));
+        screens.append(snapshot(QRect(left, 0, 400, 300), dpr));
+        auto* o = new CaptureOverlay(screens);
         if (picker)
             o->setRegionPicker(CaptureOverlay::RegionPickerOptions());
         o->beautifyOptions().shadow = shadow;
-        drive(*o, "p 10,20; m 210,120; r 210,120");
-        QCOMPARE(o->selection(), QRect(10, 20, 201, 101));
-        QCOMPARE(o->selectionLabel(),
-                 QStringLiteral("10,20   %1 × %2").arg(picture.width()).arg(picture.height()));
+        drive(*o, QStringLiteral("p %1,20; m %2,120; r %2,120; h %3,61").arg(left + 10).arg(left + 210).arg(left + 51));
+        QCOMPARE(o->selection(), QRect(left + 10, 20, 201, 101));
+        QCOMPARE(o->selectionLabel(), QStringLiteral("%1,%2   %3 × %4")
+                                          .arg(at.x())
+                                          .arg(at.y())
+                                          .arg(picture.width())
+                                          .arg(picture.height()));
+        QCOMPARE(o->magnifierCoordinates(), magnifier);
         if (!picker)
             QCOMPARE(o->composeSelection().size(), picture);
         delete o;

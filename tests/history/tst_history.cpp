@@ -1263,7 +1263,7 @@ void TestHistory::lockReleasedDuringTheWaitKeepsTheRow()
 {
     StorageService& s = StorageService::instance();
     ForeignLock lock;
-    QTRY_VERIFY_WITH_TIMEOUT(ForeignLock::held(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(ForeignLock::held(), test::scaledMs(30000));
     // The first attempt waits out the busy timeout; the lock goes as soon as
     // the store says it tries the whole write again.
     g_messages.clear();
@@ -1314,7 +1314,7 @@ void TestHistory::lastingLockOrFullDiskKeepsTheWrites()
             exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages.value(0).toInt()));
         } else {
             lock.emplace();
-            QTRY_VERIFY_WITH_TIMEOUT(ForeignLock::held(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(ForeignLock::held(), test::scaledMs(30000));
         }
         // Rows with a thumbnail that needs pages of its own.
         for (int i = 0; i < 3; ++i)
@@ -1339,7 +1339,7 @@ void TestHistory::lastingLockOrFullDiskKeepsTheWrites()
         }
     }
     // Written in their order once the file takes them, without being asked.
-    QTRY_COMPARE_WITH_TIMEOUT(s.pendingWriteCount(), 0, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.pendingWriteCount(), 0, test::scaledMs(30000));
     QCOMPARE(told.count(), 0);
     QCOMPARE(added.count(), 1);
     QCOMPARE(s.totalCount(), before + 1);

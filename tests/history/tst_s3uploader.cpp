@@ -47,7 +47,7 @@ Outcome runUpload(const S3Config& config, const QString& name, const QByteArray&
     Outcome out;
     QElapsedTimer clock;
     clock.start();
-    while (ok.isEmpty() && bad.isEmpty() && clock.elapsed() < waitMs)
+    while (ok.isEmpty() && bad.isEmpty() && clock.elapsed() < test::scaledMs(waitMs))
         QTest::qWait(20);
     if (ok.size() + bad.size() != 1) {
         out.text = QStringLiteral("no outcome within %1 ms").arg(waitMs);
@@ -389,7 +389,7 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         const Outcome out = runUpload(c, QStringLiteral("x.png"), QByteArray(1000, 'x'), QStringLiteral("image/png"),
-                                      test::scaledMs(40000));
+                                      40000);
         QVERIFY(!out.ok);
         QCOMPARE(out.text, QStringLiteral("上传超时：服务器 1.5 秒没有回应"));
         // Not early; and well before the 60 s of a real transfer.

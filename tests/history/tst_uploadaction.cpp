@@ -125,7 +125,7 @@ private Q_SLOTS:
         QPointer<S3Uploader> uploader = uploadCapture(shot);
         QVERIFY(uploader);
         QVERIFY(test::firstToastTexts().contains(QStringLiteral("正在上传…")));
-        QTRY_VERIFY_WITH_TIMEOUT(test::toastSays(QStringLiteral("已上传 · 链接已复制")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(test::toastSays(QStringLiteral("已上传 · 链接已复制")), test::scaledMs(20000));
         saveScreen(QStringLiteral("uploaded-%1.png").arg(format));
         const QString link = ClipboardService::instance().text();
         QVERIFY(test::firstToastTexts().contains(link));
@@ -180,7 +180,7 @@ private Q_SLOTS:
         S3Uploader::setTransferTimeoutMsForTests(1500);
         QPointer<S3Uploader> uploader = uploadCapture(noisyShot(50, 50, 4));
         QVERIFY(uploader);
-        QTRY_VERIFY_WITH_TIMEOUT(test::toastSays(QStringLiteral("上传失败"), message), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(test::toastSays(QStringLiteral("上传失败"), message), test::scaledMs(20000));
         saveScreen(QStringLiteral("failed-%1.png").arg(server));
         QTRY_VERIFY(!uploader);
     }

@@ -540,7 +540,7 @@ void TestMcpBridge::oversizedLines()
     c.socket.write(big);
     c.socket.write("\n" R"({"name":"echo","arguments":{"n":1}})" "\n");
     c.socket.write(big + "\n" + R"({"name":"echo","arguments":{"n":2}})" "\n");
-    QTRY_COMPARE_WITH_TIMEOUT(c.lines.size(), 4, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(c.lines.size(), 4, test::scaledMs(20000));
     QVERIFY(summary(c.lines.at(0)).startsWith("X:Request line too long"));
     QCOMPARE(summary(c.lines.at(1)), QStringLiteral(R"(T:{"n":1})"));
     QVERIFY(summary(c.lines.at(2)).startsWith("X:Request line too long"));
@@ -627,7 +627,7 @@ input()
              counts.at(0).constData());
     flood.write("\n");
     flood.closeWriteChannel();
-    QVERIFY(flood.waitForFinished(20000));
+    QVERIFY(flood.waitForFinished(test::scaledMs(20000)));
     QTRY_COMPARE(bridge.connectionCount(), 0);
     watch.stop();
     QFile f("/proc/self/status");
@@ -715,7 +715,7 @@ input()
     QCOMPARE(bridge.connectionCount(), McpBridge::kMaxConnections);
     flood.write("\n");
     flood.closeWriteChannel();
-    QVERIFY(flood.waitForFinished(20000));
+    QVERIFY(flood.waitForFinished(test::scaledMs(20000)));
     QTRY_COMPARE(bridge.connectionCount(), 0);
     watch.stop();
     QCOMPARE(socat(R"(printf '{"name":"echo","arguments":{"n":12}}\n')"), QStringList{R"(T:{"n":12})"});
@@ -1047,7 +1047,7 @@ void TestMcpBridge::aiShotsNeverPushOutTheUsers()
     QVERIFY(c.connect());
     for (int i = 0; i < 13; ++i)
         c.socket.write(R"({"name":"picture"})" "\n");
-    QTRY_COMPARE_WITH_TIMEOUT(c.lines.size(), 13, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(c.lines.size(), 13, test::scaledMs(30000));
     config.setHistoryCapacity(capacity);
     for (qint64 id : users) {
         QCOMPARE(StorageService::instance().findShot(id).id, id);
@@ -1210,7 +1210,7 @@ void TestMcpBridge::seededFuzz()
         for (int c = 0; c < kConnections; ++c)
             clients[c]->socket.flush();
         for (int c = 0; c < kConnections; ++c) {
-            QTRY_COMPARE_WITH_TIMEOUT(clients[c]->lines.size(), expected[c].size(), 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(clients[c]->lines.size(), expected[c].size(), test::scaledMs(30000));
             for (int i = 0; i < expected[c].size(); ++i) {
                 const QString got = summary(clients[c]->lines.at(i));
                 if (expected[c].at(i) == "*")
@@ -1224,7 +1224,7 @@ void TestMcpBridge::seededFuzz()
             }
         }
         clients.clear();
-        QTRY_COMPARE_WITH_TIMEOUT(McpBridge::instance().connectionCount(), 0, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(McpBridge::instance().connectionCount(), 0, test::scaledMs(30000));
         if (round == 0)
             rssAfterFirst = heldKb();
     }

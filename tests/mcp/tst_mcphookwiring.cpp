@@ -219,7 +219,7 @@ private Q_SLOTS:
         QVERIFY(queued);
         QCOMPARE(error, QStringLiteral("OCR timeout"));
         QVERIFY(boxes.isEmpty());
-        QTRY_COMPARE_WITH_TIMEOUT(other.size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(other.size(), 1, test::scaledMs(20000));
         QVERIFY2(other.first().startsWith(QStringLiteral("done:")), qPrintable(other.first()));
         QVERIFY(other.first().contains(QStringLiteral("read:")));
     }

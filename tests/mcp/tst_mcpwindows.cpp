@@ -31,7 +31,7 @@ QString run(const QString& program, const QStringList& args, int* exitCode = nul
     }
     QElapsedTimer t;
     t.start();
-    while (p.state() != QProcess::NotRunning && t.elapsed() < 30000)
+    while (p.state() != QProcess::NotRunning && t.elapsed() < test::scaledMs(30000))
         QTest::qWait(5);
     if (exitCode)
         *exitCode = p.state() == QProcess::NotRunning && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;

@@ -68,6 +68,18 @@ Gray paintLine(const QString& text, const QString& family, int px, QColor ink, Q
     return grey(image);
 }
 
+// One painted line, found alone and prepared for a recogniser; an empty
+// picture when it was not found as one line.
+Gray preparedLine(const QString& text, const QString& family, int px, QColor ink, QColor ground)
+{
+    const Gray image = paintLine(text, family, px, ink, ground);
+    const std::vector<TextLine> lines = findLines(image);
+    if (lines.size() != 1)
+        return Gray{};
+    double scale = 0;
+    return prepareLine(image, lines.front().box, &scale);
+}
+
 // A window of widgets in a light or a dark theme, in a face and size, off
 // the screen.
 void dress(QWidget* window, bool dark, const QString& family, int px)
@@ -158,11 +170,8 @@ private Q_SLOTS:
         QFETCH(QString, family);
         QFETCH(int, px);
         QFETCH(bool, shaped);
-        const Gray image = paintLine(text, family, px, QColor(0x839496), QColor(0x002b36));
-        const std::vector<TextLine> lines = findLines(image);
-        QCOMPARE(lines.size(), size_t(1));
-        double scale = 0;
-        const Gray prepared = prepareLine(image, lines.front().box, &scale);
+        const Gray prepared = preparedLine(text, family, px, QColor(0x839496), QColor(0x002b36));
+        QVERIFY(prepared.width > 0);
         QCOMPARE(squareGlyphs(prepared) >= 2, shaped);
     }
 
@@ -177,6 +186,10 @@ private Q_SLOTS:
         QTest::newRow("a file name, 18 px") << QStringLiteral("real_feedback_state.h") << 18 << QList<bool>{true, true};
         QTest::newRow("a joined pair") << QStringLiteral("char *__stream;") << 16 << QList<bool>{true};
         QTest::newRow("set apart") << QStringLiteral("a _ b") << 16 << QList<bool>{false};
+        // At 11 and 12 px the underscore lies below the descenders, a pixel
+        // thin and half covered: fainter than any row of the letters.
+        QTest::newRow("a file name, 11 px") << QStringLiteral("sensitive_sparse_menu.c") << 11 << QList<bool>{true, true};
+        QTest::newRow("a file name, 12 px") << QStringLiteral("x86_64-linux-gnu-nm") << 12 << QList<bool>{true};
     }
     void underscoresBetweenGlyphs()
     {
@@ -191,6 +204,45 @@ private Q_SLOTS:
         closeGaps(&prepared);
         const Underscores found = strengthenUnderscores(&prepared);
         QCOMPARE(QList<bool>(found.between.begin(), found.between.end()), between);
+    }
+
+    // The stem glyphs of monospace faces, told by their serifs: the "l"
+    // of terminals has a foot to the right, their "1" a bar to both sides,
+    // and "L" a long bar to the right; WenQuanYi's "l" has the bar that
+    // others give their "1", and its "1" none. Other letters are no stems.
+    void stemGlyphShapes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<QString>("shapes");  // per run of ink, "." for none
+        const QString dejavu = QStringLiteral("DejaVu Sans Mono");
+        const QString liberation = QStringLiteral("Liberation Mono");
+        const QString wqy = QStringLiteral("WenQuanYi Micro Hei Mono");
+        const QString text = QStringLiteral("l 1 L b t i f I j [ ] ! | k 4");
+        for (int px : {11, 12, 14, 16, 20}) {
+            QTest::addRow("DejaVu, %d px", px) << text << dejavu << px << QStringLiteral("lBL............");
+            // Liberation's "1" below 14 px shows too little of its flag to
+            // be told, and is left as it was read.
+            QTest::addRow("Liberation, %d px", px) << text << liberation << px
+                                                   << (px < 14 ? QStringLiteral("l.L............") : QStringLiteral("lBL............"));
+            QTest::addRow("WenQuanYi, %d px", px) << text << wqy << px << QStringLiteral("B.L............");
+        }
+    }
+    void stemGlyphShapes()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(QString, shapes);
+        const Gray prepared = preparedLine(text, family, px, QColor(0xd4d4d4), QColor(0x1e1e1e));
+        QVERIFY(prepared.width > 0);
+        QString found;
+        for (const auto& run : inkRuns(prepared)) {
+            const char c = stemShape(prepared, run);
+            found += c ? QLatin1Char(c) : QLatin1Char('.');
+        }
+        QCOMPARE(found, shapes);
     }
 
     // A line of large text (headings, a title bar, a picture of a number)
@@ -389,6 +441,39 @@ private Q_SLOTS:
         double scale = 1;
         const std::vector<bool> found = ellipses(prepareLine(g, lines[0].box, &scale));
         QCOMPARE(QList<bool>(found.begin(), found.end()), raised);
+    }
+
+    // A colon's two dots alike, told from a semicolon's dot and comma, in
+    // Chinese and Latin faces, full width and half.
+    void colonsByShape_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<QList<bool>>("colons");
+        const QString zen = QStringLiteral("WenQuanYi Zen Hei");
+        const QString noto = QStringLiteral("Noto Sans CJK SC");
+        QTest::newRow("full-width colon, 13 px") << QStringLiteral("\u672a\u77e5\uff1a") << zen << 13 << QList<bool>{true};
+        QTest::newRow("full-width colon, 16 px") << QStringLiteral("\u7ee7\u7eed\uff1a\u5b8c\u6210") << noto << 16 << QList<bool>{true};
+        QTest::newRow("full-width semicolon") << QStringLiteral("\u7ee7\u7eed\uff1b\u5b8c\u6210") << noto << 16 << QList<bool>{false};
+        QTest::newRow("both, in order") << QStringLiteral("\u7ee7\u7eed\uff1b\u5b8c\u6210\uff1a\u662f") << zen << 15
+                                        << QList<bool>{false, true};
+        QTest::newRow("code") << QStringLiteral("a = b; c: d;") << QStringLiteral("DejaVu Sans Mono") << 13
+                              << QList<bool>{false, true, false};
+        QTest::newRow("no marks of two dots") << QStringLiteral("i = j % 2") << QStringLiteral("DejaVu Sans") << 14 << QList<bool>{};
+    }
+    void colonsByShape()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(QList<bool>, colons);
+        const Gray g = paintLine(text, family, px, QColor(0x1a1a1a), QColor(0xefefef));
+        const std::vector<TextLine> lines = findLines(g);
+        QCOMPARE(lines.size(), size_t(1));
+        double scale = 1;
+        const std::vector<bool> found = colonDots(prepareLine(g, lines[0].box, &scale));
+        QCOMPARE(QList<bool>(found.begin(), found.end()), colons);
     }
 
     // The middle dot that Latin fonts draw at the hyphen's height, told from

@@ -231,6 +231,30 @@ private Q_SLOTS:
 
     // A button's label that ends in three dots after a word ends in an
     // ellipsis; dots alone, four dots and dots inside the label stay.
+    void colonsFromPicture_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QList<bool>>("colons");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("a full-width colon read as a semicolon")
+            << QStringLiteral("\u672a\u77e5\uff1b") << QList<bool>{true} << QStringLiteral("\u672a\u77e5\uff1a");
+        QTest::newRow("a half-width one") << QStringLiteral("ID;") << QList<bool>{true} << QStringLiteral("ID:");
+        QTest::newRow("semicolons stay") << QStringLiteral("a; b\uff1b") << QList<bool>{false, false} << QStringLiteral("a; b\uff1b");
+        QTest::newRow("each in its place") << QStringLiteral("\u7ee7\u7eed\uff1b\u5b8c\u6210\uff1b")
+                                           << QList<bool>{false, true}
+                                           << QStringLiteral("\u7ee7\u7eed\uff1b\u5b8c\u6210\uff1a");
+        QTest::newRow("more marks than the picture") << QStringLiteral("a; b;") << QList<bool>{true} << QStringLiteral("a; b;");
+        QTest::newRow("colons stay colons") << QStringLiteral("\u672a\u77e5\uff1a") << QList<bool>{true}
+                                            << QStringLiteral("\u672a\u77e5\uff1a");
+    }
+    void colonsFromPicture()
+    {
+        QFETCH(QString, read);
+        QFETCH(QList<bool>, colons);
+        QFETCH(QString, line);
+        QCOMPARE(tessary::ocrengine::colonsFromPicture(read, std::vector<bool>(colons.begin(), colons.end())), line);
+    }
+
     void buttonEllipsis_data()
     {
         QTest::addColumn<QString>("read");

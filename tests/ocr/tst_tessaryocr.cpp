@@ -179,7 +179,8 @@ private Q_SLOTS:
     // read them in grey, labels whose "AI" it read as "Al"; middle dots in
     // small grey text, which it reads as quotes, commas or apostrophes;
     // commas, colons, semicolons and brackets after Chinese set half and
-    // full width; paths that end in Chinese, whose Latin is read again.
+    // full width; paths that end in Chinese, whose Latin is read again;
+    // the Chinese units of spin boxes and the colons of labels.
     void readsTheCorpusPage_data()
     {
         QTest::addColumn<QString>("page");
@@ -199,6 +200,12 @@ private Q_SLOTS:
         // reads set close, stay: 19 % while the Chinese was read again as
         // Latin noise.
         QTest::newRow("paths and Latin words in Chinese fields") << QStringLiteral("paths.page") << 0.025;
+        // 213 characters: one wrong is 0.47 %. As the models read them,
+        // without the shapes of their glyphs, the "l"s and "1"s made 4.2 %
+        // (the "c" of "wc" read as "e" stays).
+        QTest::newRow("footed l and barred 1") << QStringLiteral("stems.page") << 0.005;
+        // 60 characters: one wrong is 1.7 %.
+        QTest::newRow("units after numbers, colons after labels") << QStringLiteral("units.page") << 0.0;
     }
     void readsTheCorpusPage()
     {

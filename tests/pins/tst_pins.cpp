@@ -402,8 +402,8 @@ void TestPins::trimDialogComesAbovePins()
     PinWindow* pin = m_manager->createPinAt(pattern(600, 400), QPoint(100, 100));
     QVERIFY(test::waitExposed(pin));
     pin->activateWindow();
-    QTRY_VERIFY_WITH_TIMEOUT(pin->isActiveWindow(), 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(stackIndex(pin) >= 0, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(pin->isActiveWindow(), test::scaledMs(20000));
+    QTRY_VERIFY_WITH_TIMEOUT(stackIndex(pin) >= 0, test::scaledMs(20000));
     QTemporaryDir frames;
     for (int i = 0; i < 3; ++i) {
         QImage frame(64, 48, QImage::Format_RGB32);
@@ -413,7 +413,7 @@ void TestPins::trimDialogComesAbovePins()
     RecordingTrimDialog dialog(frames.path(), 3, 10);
     dialog.show();
     QVERIFY(test::waitExposed(&dialog));
-    QTRY_VERIFY_WITH_TIMEOUT(stackIndex(&dialog) > stackIndex(pin) && stackIndex(pin) >= 0, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(stackIndex(&dialog) > stackIndex(pin) && stackIndex(pin) >= 0, test::scaledMs(20000));
     dialog.reject();
 }
 
@@ -614,7 +614,7 @@ void TestPins::idlePictureComesBackExact()
     QVERIFY(sameAsGiven(pin->pixmap().toImage(), turned.toImage()));
 
     // Left alone, the pin lets its unpacked picture go by itself.
-    QTRY_VERIFY_WITH_TIMEOUT(!pin->hasUnpackedPicture(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!pin->hasUnpackedPicture(), test::scaledMs(20000));
 }
 
 // An idle pin gives back its window's buffer, one more whole copy of the

@@ -139,11 +139,11 @@ private Q_SLOTS:
                                              screen.center() - QPoint(450, 350));
         QVERIFY(test::waitExposed(pin));
         pin->activateWindow();
-        QTRY_VERIFY_WITH_TIMEOUT(pin->isActiveWindow(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(pin->isActiveWindow(), test::scaledMs(20000));
         const auto stackIndex = [](const QWidget* w) {
             return int(test::clientStacking().indexOf(quint64(w->winId())));
         };
-        QTRY_VERIFY_WITH_TIMEOUT(stackIndex(pin) >= 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(stackIndex(pin) >= 0, test::scaledMs(20000));
         int boxIndex = -2;
         int pinIndex = -2;
         QElapsedTimer clock;
@@ -158,7 +158,7 @@ private Q_SLOTS:
             const QList<quint64> stacking = test::clientStacking();
             boxIndex = int(stacking.indexOf(quint64(box->winId())));
             pinIndex = int(stacking.indexOf(quint64(pin->winId())));
-            if ((boxIndex >= 0 && pinIndex >= 0 && boxIndex > pinIndex) || clock.elapsed() > 20000) {
+            if ((boxIndex >= 0 && pinIndex >= 0 && boxIndex > pinIndex) || clock.elapsed() > test::scaledMs(20000)) {
                 poll->deleteLater();
                 box->reject();
             }

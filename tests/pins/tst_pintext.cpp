@@ -36,7 +36,11 @@ using namespace tessary;
 
 namespace {
 
-constexpr int kWaitMs = 30000;
+// How long the recogniser and the windows it opens are waited for.
+int waitMs()
+{
+    return test::scaledMs(30000);
+}
 
 class UrlRecorder : public QObject {
     Q_OBJECT
@@ -237,8 +241,8 @@ private Q_SLOTS:
         PinWindow* pin = showPin();
         QVERIFY(pin);
         QVERIFY(hover(pin));
-        QTRY_VERIFY_WITH_TIMEOUT(pin->isOcrRunning(), kWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(pin->isTextLayerVisible(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(pin->isOcrRunning(), waitMs());
+        QTRY_VERIFY_WITH_TIMEOUT(pin->isTextLayerVisible(), waitMs());
         QVERIFY(!pin->isOcrRunning());
         leave();
         QVERIFY(hover(pin));
@@ -251,7 +255,7 @@ private Q_SLOTS:
         const QRect box = pin->mapTextBoxToWidget(line.rect);
         QCOMPARE(pin->hitTestTextBox(box.center()), 0);
         pointAt(pin, box.center());
-        QTRY_COMPARE_WITH_TIMEOUT(pin->cursor().shape(), Qt::IBeamCursor, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(pin->cursor().shape(), Qt::IBeamCursor, waitMs());
 
         const QPoint before = pin->pos();
         drag(pin, QPoint(box.left(), box.center().y()), QPoint(box.right() + 3, box.center().y()));
@@ -290,12 +294,12 @@ private Q_SLOTS:
         PinWindow* pin = showPin();
         QVERIFY(pin);
         QVERIFY(hover(pin, QPoint(60, 40)));
-        QTRY_VERIFY_WITH_TIMEOUT(pin->isOcrRunning(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(pin->isOcrRunning(), waitMs());
         pin->rotateClockwise();
         QVERIFY(pin->textBoxes().isEmpty());
         // The first answer is dropped; the pointer is still over the pin, so
         // the new image is read, and only its lines come up.
-        QTRY_VERIFY_WITH_TIMEOUT(pin->isTextLayerVisible(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(pin->isTextLayerVisible(), waitMs());
         const QStringList requests = m_app->log(QStringLiteral("req"));
         QCOMPARE(requests.size(), 2);
         QVERIFY(!pin->isOcrRunning());
@@ -467,7 +471,7 @@ private Q_SLOTS:
         onNextMenu([](QMenu* m) { chooseEntry(m, tr("翻译")); });
         QApplication::sendEvent(pin, &ev);
         QVERIFY(toastShows(QStringLiteral("Tessary · 翻译"), QStringLiteral("翻译中…")));
-        QTRY_VERIFY_WITH_TIMEOUT(resultDialog(pin), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(resultDialog(pin), waitMs());
         QDialog* dlg = resultDialog(pin);
         QCOMPARE(dlg->findChild<QTextEdit*>()->toPlainText(), answer);
         auto* title = dlg->findChild<QLabel*>(QStringLiteral("ResultTitleText"));
@@ -510,7 +514,7 @@ private Q_SLOTS:
         entry->trigger();
         QVERIFY(toastShows(QStringLiteral("Tessary · 本地识别"), QStringLiteral("正在 OCR…")));
         if (dialog) {
-            QTRY_VERIFY_WITH_TIMEOUT(resultDialog(pin), kWaitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(resultDialog(pin), waitMs());
             const QString text = QApplication::clipboard()->text();
             QVERIFY(text.contains(QLatin1String("read:")));
             QCOMPARE(resultDialog(pin)->findChild<QTextEdit*>()->toPlainText(), text);
@@ -520,9 +524,9 @@ private Q_SLOTS:
             QVERIFY(!pin->isTextLayerVisible());
         } else if (mode == QLatin1String("notext")) {
             QTRY_VERIFY_WITH_TIMEOUT(toastShows(QStringLiteral("Tessary · 本地识别"), QStringLiteral("未识别到文字")),
-                                     kWaitMs);
+                                     waitMs());
         } else {
-            QTRY_VERIFY_WITH_TIMEOUT(toastShows(QStringLiteral("Tessary · 识别失败")), kWaitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(toastShows(QStringLiteral("Tessary · 识别失败")), waitMs());
         }
         QTest::qWait(50);
         QCOMPARE(bool(resultDialog(pin)), dialog);
@@ -543,7 +547,7 @@ private Q_SLOTS:
         test::useLocalAiProfile(m_server.base());
         m_server.script(test::streamAnswer({QStringLiteral("Hello from AI")}));
         pin->contextMenu()->findChild<QAction*>(QStringLiteral("ocrAi"))->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(resultDialog(pin), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(resultDialog(pin), waitMs());
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("Hello from AI"));
         QCOMPARE(resultDialog(pin)->findChild<QLabel*>(QStringLiteral("ResultTitleText"))->text(),
                  QStringLiteral("AI 识别 · 13 字符 · 全部已复制"));

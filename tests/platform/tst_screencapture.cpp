@@ -181,11 +181,11 @@ void TestScreenCapture::twoMonitors()
     QVERIFY(!output.isEmpty());
     QCOMPARE(runPumping("xrandr", {"--setmonitor", "TxLeft", "1200/318x1080/286+0+0", output}), 0);
     QCOMPARE(runPumping("xrandr", {"--setmonitor", "TxRight", "720/191x1080/286+1200+0", "none"}), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::screens().size(), 2, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::screens().size(), 2, test::scaledMs(20000));
     const auto restore = qScopeGuard([&] {
         runPumping("xrandr", {"--delmonitor", "TxRight"});
         runPumping("xrandr", {"--delmonitor", "TxLeft"});
-        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::screens().size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::screens().size(), 1, test::scaledMs(20000));
     });
 
     const QList<ScreenSnapshot> shared = ScreenCaptureService::instance().grabAllScreens(false);

@@ -287,7 +287,7 @@ private Q_SLOTS:
         QVERIFY(service.usesGifski());
         QTRY_VERIFY_WITH_TIMEOUT(service.frameCount() >= 4, 5000);
         service.stop();
-        QVERIFY(finished.wait(20000));
+        QVERIFY(finished.wait(test::scaledMs(20000)));
         QCOMPARE(trims, 1);
         const QString path = finished.at(0).at(0).toString();
         QTEST(clipboardUrls() == QList<QUrl>({QUrl::fromLocalFile(path)}), "clipboard");
@@ -346,7 +346,7 @@ private Q_SLOTS:
         QVERIFY(service.isBusy());
         flow.requestRecording(QStringLiteral("screen"));
         QVERIFY(!service.isRecording());
-        QVERIFY(finished.wait(20000));
+        QVERIFY(finished.wait(test::scaledMs(20000)));
         QVERIFY(refusedInTrim);
         // The tray stopped showing a recording once its frames waited.
         QCOMPARE(trayInTrim, QList<bool>({true, false}));
@@ -379,7 +379,7 @@ private Q_SLOTS:
         flow.beginRecording(QRect(50, 50, 160, 100), QString(), false, 0);
         QTRY_VERIFY_WITH_TIMEOUT(service.frameCount() >= 1, 5000);
         service.stop();
-        QVERIFY(finished.wait(20000));
+        QVERIFY(finished.wait(test::scaledMs(20000)));
         if (handed.value(0).value(0).toInt() < 2) {
             QCOMPARE(trims, 0);
             QCOMPARE(test::gif::gifsicleInfo(finished.at(0).at(0).toString()).frames, 1);
@@ -403,7 +403,7 @@ private Q_SLOTS:
         flow.beginRecording(QRect(40, 40, 120, 80), QStringLiteral("gif"), true, 1);
         QVERIFY(service.isRecording());
         QVERIFY(flow.fromMcp());
-        QVERIFY(finished.wait(20000));
+        QVERIFY(finished.wait(test::scaledMs(20000)));
         QCOMPARE(*trims, 0);
         QVERIFY(!flow.fromMcp());
         QCOMPARE(clipboardUrls(), QList<QUrl>({QUrl::fromLocalFile(finished.at(0).at(0).toString())}));
@@ -413,12 +413,12 @@ private Q_SLOTS:
         flow.beginRecording(QRect(40, 40, 120, 80), QStringLiteral("gif"), true, 1);
         QTRY_VERIFY(service.frameCount() >= 2);
         service.stop();
-        QVERIFY(finished.wait(20000));
+        QVERIFY(finished.wait(test::scaledMs(20000)));
         flow.beginRecording(QRect(40, 40, 120, 80), QStringLiteral("gif"), true, 0);
         QTest::qWait(1400);
         QVERIFY(service.isRecording());
         service.stop();
-        QVERIFY(finished.wait(20000));
+        QVERIFY(finished.wait(test::scaledMs(20000)));
 
         // The limit only applies to an AI client's recording.
         flow.beginRecording(QRect(40, 40, 120, 80), QString(), false, 1);

@@ -381,6 +381,33 @@ private Q_SLOTS:
         QVERIFY(TrayService::hotkeyRowSkipReason(QStringLiteral("unknown")).isNull());
     }
 
+    // A stored key typed with Shift ("Ctrl+Shift+!", as Qt once reported
+    // Ctrl+Shift+1) goes on the row as the key pressed, Shift kept, as the
+    // Shortcuts tab now records it; the stored setting is left as it was.
+    void hotkeyRowTakesTheKeyAsTyped_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("row");
+        QTest::newRow("stored symbol") << "Ctrl+Shift+!" << "Ctrl+Shift+1";
+        QTest::newRow("another symbol") << "Ctrl+Shift+@" << "Ctrl+Shift+2";
+        QTest::newRow("the key itself") << "Ctrl+Shift+1" << "Ctrl+Shift+1";
+        QTest::newRow("a letter with Shift") << "Ctrl+Shift+R" << "Ctrl+Shift+R";
+    }
+    void hotkeyRowTakesTheKeyAsTyped()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, row);
+        ConfigManager& config = ConfigManager::instance();
+        const QKeySequence before = config.recordingHotkey();
+        const auto restore = qScopeGuard([&] { config.setRecordingHotkey(before); });
+        config.setRecordingHotkey(QKeySequence::fromString(stored, QKeySequence::PortableText));
+        m_tray->initialize();
+        QAction* rec = rowByPath(m_tray->menu(), "录屏…");
+        QCOMPARE(rec->shortcut().toString(QKeySequence::PortableText), row);
+        QVERIFY2(rec->toolTip().contains(row), qPrintable(rec->toolTip()));
+        QCOMPARE(config.recordingHotkey().toString(QKeySequence::PortableText), stored);
+    }
+
     void selfCheckBeforeMenu()
     {
         // Without a menu no row is bound: every tray hotkey is missing.

@@ -33,7 +33,8 @@ int fileMode(const QString& path);
 QProcessEnvironment environmentWith(const QStringList& extra);
 
 // Runs a program to its end and returns its exit code (-1 when it did not
-// start or finish within timeoutMs). Output is collected when asked.
+// start or finish within timeoutMs, stretched by the build's slow factor).
+// Output is collected when asked.
 int runProgram(const QString& program, const QStringList& args, QByteArray* out = nullptr,
                QByteArray* err = nullptr, int timeoutMs = 30000,
                const QStringList& extraEnv = {}, const QString& workDir = {});

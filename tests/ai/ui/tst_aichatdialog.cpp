@@ -444,7 +444,7 @@ private slots:
         scenario({{"name", "tool"}, {"tool", tool}, {"input", input}, {"say", QStringLiteral("我看看。")},
                   {"text", QStringLiteral("看完了。")}});
         typeAndEnter(QStringLiteral("看看窗口"));
-        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, test::scaledMs(20000));
         TurnCard* card = m_dlg->turnCards().last();
         const AiTurnRecord& r = card->record();
         QCOMPARE(r.end, AiTurnEnd::Completed);
@@ -674,7 +674,7 @@ private slots:
         QVERIFY(waitForRequests(1).size() == 1);
         TurnCard* card = m_dlg->currentCard();
         QVERIFY(card);
-        QTRY_VERIFY_WITH_TIMEOUT(card->answerTextForTesting().size() > 2000, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(card->answerTextForTesting().size() > 2000, test::scaledMs(20000));
 
         // Paints of the answer and the gaps between the ticks of a timer,
         // while the flood goes on.
@@ -840,7 +840,7 @@ private slots:
         m_server.script(QJsonArray{QJsonObject{{"body", calls}, {"headers", QJsonObject{{"Content-Type", "text/event-stream"}}}},
                                    QJsonObject{{"fixture", "responses_text.sse"}}});
         typeAndEnter(QStringLiteral("看看历史"));
-        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, test::scaledMs(20000));
         const QJsonArray log = m_server.log();
         QCOMPARE(log.size(), 2);
         QCOMPARE(log.at(0).toObject().value("path").toString(), QStringLiteral("/v1/responses"));

@@ -93,7 +93,7 @@ void reparseNow(AiImportDialog& d)
     QSignalSpy parsed(&d, &AiImportDialog::parsed);
     d.reparse();
     if (parsed.isEmpty())
-        QVERIFY(parsed.wait(20000));
+        QVERIFY(parsed.wait(test::scaledMs(20000)));
 }
 
 void paste(AiImportDialog& d, const QString& text)
@@ -117,7 +117,7 @@ private Q_SLOTS:
         m_server.start("python3", {QStringLiteral(TESSARY_SOURCE_DIR "/tests/support/aisettingsserver.py"),
                                    QDir(test::testHome()).filePath("aisettingsserver.log")});
         QVERIFY(m_server.waitForStarted(10000));
-        QTRY_VERIFY_WITH_TIMEOUT(m_server.canReadLine(), 30000);  // a loaded machine starts python slowly
+        QTRY_VERIFY_WITH_TIMEOUT(m_server.canReadLine(), test::scaledMs(30000));  // a loaded machine starts python slowly
         const QStringList ports = QString::fromUtf8(m_server.readLine()).simplified().split(' ');
         QCOMPARE(ports.size(), 2);
         m_host = "http://127.0.0.1:" + ports.at(0);
@@ -372,7 +372,7 @@ private Q_SLOTS:
         fetch->click();
         QVERIFY(!fetch->isEnabled());
         QCOMPARE(fetch->text(), QString("获取中…"));
-        QTRY_VERIFY_WITH_TIMEOUT(fetch->isEnabled(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(fetch->isEnabled(), test::scaledMs(20000));
         QCOMPARE(fetch->text(), QString("获取"));
         QVERIFY2(d.previewTextForTesting().contains("✓ 发现 3 个可对话模型"), qPrintable(d.previewTextForTesting()));
         QComboBox* box = d.modelBoxForTesting();
@@ -383,7 +383,7 @@ private Q_SLOTS:
         paste(d, AiProfileShare::exportToText(profile("e401", "gpt-4o"), kImportKey));
         fetch = fetchButton(&d);
         fetch->click();
-        QTRY_VERIFY_WITH_TIMEOUT(fetch->isEnabled(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(fetch->isEnabled(), test::scaledMs(20000));
         QVERIFY2(d.previewTextForTesting().contains("✗ 获取失败（auth_failed）—— 导入后可以在编辑里细查"),
                  qPrintable(d.previewTextForTesting()));
         QVERIFY(d.importButtonForTesting()->isEnabled());
@@ -441,7 +441,7 @@ private Q_SLOTS:
             QVERIFY(jq.waitForStarted(10000));
             jq.write(onDesktop.toUtf8());
             jq.closeWriteChannel();
-            QVERIFY(jq.waitForFinished(20000));
+            QVERIFY(jq.waitForFinished(test::scaledMs(20000)));
             QVERIFY2(jq.exitCode() == 0, qPrintable(onDesktop));
             whenImportDialog([share](AiImportDialog* d) {
                 buttonNamed(d, "从剪贴板读取")->click();

@@ -178,7 +178,7 @@ private Q_SLOTS:
         ConnectionTester tester;
         std::optional<TestOutcome> got;
         tester.test(profile(scenario, "gpt-4o"), kKey, [&](const TestOutcome& o) { got = o; });
-        QTRY_VERIFY_WITH_TIMEOUT(got.has_value(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(got.has_value(), test::scaledMs(20000));
         QVERIFY(!got->ok);
         QVERIFY(!got->error.isEmpty());
         QVERIFY(got->verify.has_value());
@@ -412,7 +412,7 @@ private Q_SLOTS:
         QVERIFY(test::waitExposed(&dialog));
         const auto w = dialog.partsForTesting();
         w.fetch->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!dialog.fetchRunning(), 25000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.fetchRunning(), test::scaledMs(25000));
         QWidget* shown = nullptr;
         if (where == "key") {
             shown = w.keyError;
@@ -559,7 +559,7 @@ private Q_SLOTS:
         w.test->click();
         QVERIFY(dialog.testRunning());
         QCOMPARE(w.test->text(), QString("测试中…"));
-        QTRY_VERIFY_WITH_TIMEOUT(!dialog.testRunning(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.testRunning(), test::scaledMs(20000));
         ui::Banner* banner = dialog.resultBannerForTesting();
         QVERIFY(banner);
         const QString texts = labelsOf(banner);
@@ -789,7 +789,7 @@ private Q_SLOTS:
         QVERIFY(card.rowTextForTesting(1).contains("测试中…"));
         QVERIFY(!card.triggerRowActionForTesting(0, "test"));  // disabled while running
         QTRY_VERIFY_WITH_TIMEOUT(!card.rowTextForTesting(0).contains("测试中…") &&
-                                     !card.rowTextForTesting(1).contains("测试中…"), 20000);
+                                     !card.rowTextForTesting(1).contains("测试中…"), test::scaledMs(20000));
         QVERIFY2(card.rowTextForTesting(0).contains("✓ 可以使用 · "), qPrintable(card.rowTextForTesting(0)));
         QVERIFY(!card.rowTextForTesting(0).contains("去修改"));
         QVERIFY2(card.rowTextForTesting(1).contains("✗ 密钥无效 · <a href=\"edit\">去修改</a>"),
@@ -955,7 +955,7 @@ private Q_SLOTS:
         config.setAiProfileKey("e", kKey);
         AiServicesCard card;
         QVERIFY(card.triggerRowActionForTesting(0, "test"));
-        QTRY_VERIFY_WITH_TIMEOUT(card.rowTextForTesting(0).contains("✗ 密钥无效"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(card.rowTextForTesting(0).contains("✗ 密钥无效"), test::scaledMs(20000));
         whenDialog([&](AiServiceDialog* d) {
             QVERIFY(d->partsForTesting().key->placeholderText().startsWith("已保存"));
             d->partsForTesting().name->setText("Edited");

@@ -165,7 +165,7 @@ void TestMcpToolsRoad::cleanupTestCase()
     if (m_tessary.state() == QProcess::NotRunning)
         return;
     runProgram(QStringLiteral(TESSARY_EXE), {QStringLiteral("--quit")}, nullptr, nullptr, 30000, m_env);
-    if (!m_tessary.waitForFinished(30000))
+    if (!m_tessary.waitForFinished(test::scaledMs(30000)))
         m_tessary.kill();
 }
 
@@ -895,7 +895,7 @@ void TestMcpToolsRoad::argumentsCheckedThroughTheBridge()
 void TestMcpToolsRoad::restartTessary(const QStringList& extraEnv)
 {
     runProgram(QStringLiteral(TESSARY_EXE), {QStringLiteral("--quit")}, nullptr, nullptr, 30000, m_env);
-    QVERIFY(m_tessary.waitForFinished(30000));
+    QVERIFY(m_tessary.waitForFinished(test::scaledMs(30000)));
     // The bridge writes the catalogue when it listens again.
     const QString catalogue = m_dataFolder + QStringLiteral("/mcp-tools.json");
     QFile::remove(catalogue);
