@@ -1006,10 +1006,14 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
                 best = other;
         }
         // Chinese lines have their middle dots found by the Chinese
-        // model's symbols already, and set their own double dashes.
+            // model's symbols already.
         if (!containsIdeographs(best.text))
-            best.text = sizeUnits(hexDigits(latinQuotes(
-                dashesFromPicture(midDotsFromPicture(best.text, midDots(prepared)), dashBars(prepared)))));
+                best.text = midDotsFromPicture(best.text, midDots(prepared));
+            else
+                best.text = quotesWithoutMarks(best.text, raisedMarks(prepared));
+            best.text = dashesFromPicture(best.text, dashBars(prepared));
+        if (!containsIdeographs(best.text))
+            best.text = sizeUnits(hexDigits(latinQuotes(best.text)));
         QString text = ellipsesFromPicture(underscoresBetween(underscoresFromPicture(best.text, underscores.count, underscores.joined),
                                                                  underscores.between),
                                            ellipses(prepared));

@@ -1154,6 +1154,23 @@ int barNotches(const Gray& line, const std::array<int, 4>& run)
 }
 }  // namespace
 
+int raisedMarks(const Gray& line)
+{
+    const std::vector<std::array<int, 4>> runs = inkRuns(line);
+    int tall = 0, baseline = 0;
+    if (runs.size() < 2 || !inkBaseline(runs, &tall, &baseline))
+        return 0;
+    int found = 0;
+    for (const auto& [x0, x1, t, b] : runs) {
+        const int w = x1 - x0 + 1, h = b - t + 1;
+        // Small, its foot above the middle of the letters and its head near
+        // their top: a quote, an apostrophe, a backquote, a star.
+        found += w * 10 <= tall * 4 && h * 20 <= tall * 9 && (baseline - b) * 2 >= tall &&
+                 (t - (baseline - tall)) * 10 <= tall * 4;
+    }
+    return found;
+}
+
 std::vector<int> dashBars(const Gray& line)
 {
     const std::vector<std::array<int, 4>> runs = inkRuns(line);

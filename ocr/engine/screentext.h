@@ -96,6 +96,9 @@ std::vector<bool> ellipses(const Gray& line);
 // each true when it is a small round dot: Latin fonts draw the middle dot
 // at the hyphen's height, and the models read it as "-", "*" or "+".
 std::vector<bool> midDots(const Gray& line);
+// The small marks of a prepared line that stand high, their foot above
+// the middle of the letters: quotes, apostrophes, backquotes, stars.
+int raisedMarks(const Gray& line);
 // The bars of a prepared line (hyphens, dashes, minus signs: flat, above
 // the baseline), in groups of bars side by side, left to right: the count
 // of bars in each group. "--" is a group of two, "—" one of one.

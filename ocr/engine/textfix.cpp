@@ -12,13 +12,13 @@ namespace {
 QString fullWidthBrackets(const QString& s)
 {
     QString out = s;
-    // The angle bracket the model gives for a full-width one: closed by a
-    // parenthesis, not by its own closing bracket.
+    // The angle brackets the model gives for a full-width one ("〈", "《"):
+    // closed by a parenthesis, not by their own closing bracket.
     for (int i = 0; i < out.size(); ++i) {
-        if (out.at(i) != QChar(0x3008))
+        if (out.at(i) != QChar(0x3008) && out.at(i) != QChar(0x300A))
             continue;
-        const int close = out.indexOf(QRegularExpression(QStringLiteral("[)\\x{FF09}\\x{3009}]")), i + 1);
-        if (close > 0 && out.at(close) != QChar(0x3009)) {
+        const int close = out.indexOf(QRegularExpression(QStringLiteral("[)\\x{FF09}\\x{3009}\\x{300B}]")), i + 1);
+        if (close > 0 && out.at(close) != QChar(0x3009) && out.at(close) != QChar(0x300B)) {
             out[i] = QChar(0xFF08);
             out[close] = QChar(0xFF09);
         }
@@ -383,11 +383,16 @@ QString dashesFromPicture(const QString& line, const std::vector<int>& bars)
 {
     if (std::find_if(bars.begin(), bars.end(), [](int n) { return n >= 2; }) == bars.end())
         return line;
-    static const QRegularExpression group(QStringLiteral("[-\u2013\u2014]+"));
+    // The ideograph for one is a bar of the picture too: counted, never
+    // changed. Chinese sets its dash as two em dashes ("——"), which stay.
+    static const QRegularExpression group(QStringLiteral("[-\u2013\u2014]+|\u4E00"));
+    static const QRegularExpression chineseDash(QStringLiteral("^\u2014{2,}$"));
     const std::vector<QRegularExpressionMatch> found = matchesAsInPicture(line, group, bars.size());
     QString out = line;
     for (size_t k = found.size(); k-- > 0;) {
         const QString read = found[k].captured();
+        if (read == QChar(0x4E00) || read.contains(chineseDash))
+            continue;
         const bool dash = read.contains(QChar(0x2013)) || read.contains(QChar(0x2014));
         if (bars[k] >= 2 && bars[k] <= 3 && (int(read.size()) < bars[k] || dash))
             out.replace(found[k].capturedStart(), found[k].capturedLength(), QString(bars[k], QLatin1Char('-')));
@@ -448,6 +453,17 @@ QString hexDigits(const QString& line)
             continue;
         out.replace(m.capturedStart(), m.capturedLength(), w);
     }
+    return out;
+}
+
+QString quotesWithoutMarks(const QString& line, int raised)
+{
+    static const QRegularExpression quote(
+        QStringLiteral("(?<=[\\p{Han}]) *[\"'`\u2018\u2019\u201C\u201D]+ *(?=[\\p{Han}])"));
+    if (raised > 0)
+        return line;
+    QString out = line;
+    out.replace(quote, QString());
     return out;
 }
 

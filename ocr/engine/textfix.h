@@ -31,8 +31,8 @@ bool strayIdeographs(const QString& text);
 // colon, semicolon, comma, "!" or "?" after a CJK character and before
 // another, a space or the line's end becomes the full-width mark; a gap after
 // two dots and before a third goes, and a comma or full stop after two dots
-// is the third. A "〈" that a ")" or "）" closes is the
-// model's reading of a full-width bracket, and becomes "（". A line holding a
+// is the third. A "〈" or "《" that a ")" or "）" closes
+// is the model's reading of a full-width bracket, and becomes "（". A line holding a
 // straight double quote sets all its double quotes straight: the Chinese
 // model reads a straight quote beside Chinese as a curly one, and a screen
 // line does not mix the two. A shell prompt's "@" between a user and a host
@@ -76,7 +76,9 @@ QString midDotsFromPicture(const QString& line, const std::vector<bool>& dots);
 // dashes side by side): the models read the "--" of options as "—", "-"
 // or "—-" ("—version"). When the reading holds as many groups of hyphens
 // and dashes, each group read with fewer symbols than its bars, or with a
-// dash where it has two bars or more, is that many hyphens.
+// dash where it has two bars or more, is that many hyphens. In a Chinese
+// line the ideograph for one is such a bar, and is counted but kept, as is
+// the Chinese dash ("——").
 QString dashesFromPicture(const QString& line, const std::vector<int>& bars);
 
 // A line whose picture holds the ellipses `raised` tells, left to right,
@@ -85,6 +87,12 @@ QString dashesFromPicture(const QString& line, const std::vector<int>& bars);
 // holds as many runs of three dots (or colons) or ellipses as the picture,
 // each raised one is "…".
 QString ellipsesFromPicture(const QString& line, const std::vector<bool>& raised);
+
+// A Chinese line whose picture holds `raised` small raised marks: the
+// Chinese model reads a wide blank between two ideographs (between the
+// links of a navigation bar, the cells of a table) as a quote. Where the
+// picture holds no raised mark, quotes between two ideographs go.
+QString quotesWithoutMarks(const QString& line, int raised);
 
 // A line whose picture holds the colons and semicolons `colons` tells, left
 // to right, true for a colon: when the reading holds as many colons and

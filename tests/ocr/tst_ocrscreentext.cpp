@@ -618,6 +618,39 @@ private Q_SLOTS:
         QCOMPARE(mended, painted);
     }
 
+    // Small marks that stand high: quotes, apostrophes, backquotes; none in
+    // a line of Chinese words, their commas and full stops, however wide
+    // the blanks between them.
+    void raisedMarksCounted_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<bool>("any");
+        QTest::newRow("quoted names") << QStringLiteral("路径 中 的 '/' 不能 被 通配符 '?' 匹配") << QStringLiteral("WenQuanYi Micro Hei")
+                                      << 15 << true;
+        QTest::newRow("backquotes") << QStringLiteral("表达式 `[...]' 匹配 一个 字符") << QStringLiteral("Noto Serif CJK SC") << 16
+                                    << true;
+        QTest::newRow("curly quotes") << QStringLiteral("起个名字，比如“Debian 5.0.3 Disk 1”") << QStringLiteral("Noto Sans CJK SC")
+                                      << 14 << true;
+        QTest::newRow("links of a bar") << QStringLiteral("找不到盘个字符    没有解析帮助    选项给定的地")
+                                        << QStringLiteral("Noto Sans CJK SC") << 12 << false;
+        QTest::newRow("commas and full stops") << QStringLiteral("降级软件包，但是没有用。请重新打开窗口、再试")
+                                               << QStringLiteral("WenQuanYi Zen Hei") << 18 << false;
+    }
+    void raisedMarksCounted()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(bool, any);
+        const Gray g = paintLine(text, family, px, QColor(0x24292f), QColor(0xfafaf7));
+        const std::vector<TextLine> lines = findLines(g);
+        QCOMPARE(lines.size(), size_t(1));
+        double scale = 1;
+        QCOMPARE(raisedMarks(prepareLine(g, lines[0].box, &scale)) > 0, any);
+    }
+
     // A window of widgets: a check box's square and a radio button's ring
     // (with the mark or dot they hold) are no text, and the line of each
     // label begins after them.

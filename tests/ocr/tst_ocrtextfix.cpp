@@ -23,6 +23,9 @@ private Q_SLOTS:
         QTest::newRow("angle bracket closed by a parenthesis")
             << QStringLiteral("剪贴板〈clipboard)，同时") << QStringLiteral("剪贴板（clipboard），同时");
         QTest::newRow("angle brackets of their own") << QStringLiteral("见〈说明〉一节") << QStringLiteral("见〈说明〉一节");
+        QTest::newRow("a double angle bracket for a full-width one")
+            << QStringLiteral("写到 <输出文件> 《或标准输出）。") << QStringLiteral("写到 <输出文件> （或标准输出）。");
+        QTest::newRow("double angle brackets of their own") << QStringLiteral("见《用户手册》一书") << QStringLiteral("见《用户手册》一书");
         QTest::newRow("a straight quote straightens the line")
             << QStringLiteral("字段“保存目录”已过时，请改用“输出目录\"。") << QStringLiteral("字段\"保存目录\"已过时，请改用\"输出目录\"。");
         QTest::newRow("curly quotes alone stay") << QStringLiteral("他说“好的”。") << QStringLiteral("他说“好的”。");
@@ -357,6 +360,12 @@ private Q_SLOTS:
                                                  << QStringLiteral("a \u2014 b --c");
         QTest::newRow("groups that do not match the picture") << QStringLiteral("\u2014version x-y") << QList<int>{2}
                                                               << QStringLiteral("\u2014version x-y");
+        QTest::newRow("an option in a Chinese line") << QStringLiteral("-output-delimiter=字符串使用<字符串>")
+                                                     << QList<int>{2, 1} << QStringLiteral("--output-delimiter=字符串使用<字符串>");
+        QTest::newRow("the ideograph for one is counted and kept")
+            << QStringLiteral("一个 -output 选项") << QList<int>{1, 2} << QStringLiteral("一个 --output 选项");
+        QTest::newRow("the Chinese dash stays") << QStringLiteral("他说\u2014\u2014好") << QList<int>{2}
+                                                << QStringLiteral("他说\u2014\u2014好");
     }
     void dashesFromPicture()
     {
@@ -364,6 +373,27 @@ private Q_SLOTS:
         QFETCH(QList<int>, bars);
         QFETCH(QString, line);
         QCOMPARE(tessary::ocrengine::dashesFromPicture(read, std::vector<int>(bars.begin(), bars.end())), line);
+    }
+
+    void quotesWithoutMarks_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<int>("raised");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("the wide blank between two links") << QStringLiteral("找不到盘个字符 \u201D没有解析") << 0
+                                                          << QStringLiteral("找不到盘个字符没有解析");
+        QTest::newRow("read as a curly quote in a word") << QStringLiteral("解析\u201D帮助") << 0 << QStringLiteral("解析帮助");
+        QTest::newRow("a picture with a raised mark keeps them") << QStringLiteral("字符\u201D没有") << 1
+                                                                  << QStringLiteral("字符\u201D没有");
+        QTest::newRow("a quote beside Latin text stays") << QStringLiteral("名字\u201CDebian\u201D光盘") << 0
+                                                         << QStringLiteral("名字\u201CDebian\u201D光盘");
+    }
+    void quotesWithoutMarks()
+    {
+        QFETCH(QString, read);
+        QFETCH(int, raised);
+        QFETCH(QString, line);
+        QCOMPARE(tessary::ocrengine::quotesWithoutMarks(read, raised), line);
     }
 
     void strayIdeographs_data()

@@ -206,6 +206,11 @@ private Q_SLOTS:
         QTest::newRow("footed l and barred 1") << QStringLiteral("stems.page") << 0.005;
         // 60 characters: one wrong is 1.7 %.
         QTest::newRow("units after numbers, colons after labels") << QStringLiteral("units.page") << 0.0;
+        // 176 characters: one wrong is 0.6 %. The Chinese model's "陋" for
+        // "隔", "-h" for "-r," and "ut" for "u" at 12 px stay; quotes read
+        // in the links' blanks, Latin brackets set full width, an option's
+        // hyphen lost and a full-width bracket read as "《" came to 5.5 %.
+        QTest::newRow("brackets, commas and options in an article") << QStringLiteral("article.page") << 0.02;
     }
     void readsTheCorpusPage()
     {
