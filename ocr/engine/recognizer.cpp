@@ -1011,7 +1011,7 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
                 best.text = midDotsFromPicture(best.text, midDots(prepared));
             else
                 best.text = quotesWithoutMarks(best.text, raisedMarks(prepared));
-            best.text = dashesFromPicture(best.text, dashBars(prepared));
+            best.text = dashesFromPicture(best.text, dashBars(prepared, !containsIdeographs(best.text)));
         if (!containsIdeographs(best.text))
             best.text = sizeUnits(hexDigits(latinQuotes(best.text)));
         QString text = ellipsesFromPicture(underscoresBetween(underscoresFromPicture(best.text, underscores.count, underscores.joined),

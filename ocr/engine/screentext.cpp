@@ -1171,7 +1171,7 @@ int raisedMarks(const Gray& line)
     return found;
 }
 
-std::vector<int> dashBars(const Gray& line)
+std::vector<int> dashBars(const Gray& line, bool notched)
 {
     const std::vector<std::array<int, 4>> runs = inkRuns(line);
     int tall = 0, baseline = 0;
@@ -1190,7 +1190,7 @@ std::vector<int> dashBars(const Gray& line)
         // length, as a monospace face's cells set them (a hyphen, a space
         // and a hyphen of a proportional face may look alike, and are then
         // left as read: the groups no longer match the reading's).
-        const int count = 1 + barNotches(line, runs[q]);
+        const int count = 1 + (notched ? barNotches(line, runs[q]) : 0);
         if (q > 0 && bar(runs[q - 1]) && runs[q][0] - runs[q - 1][1] - 1 <= 2 * (runs[q - 1][1] - runs[q - 1][0] + 1))
             groups.back() += count;
         else
