@@ -756,26 +756,38 @@ Gray darkened(const Gray& line)
     return out;
 }
 
-void closeGaps(Gray* line)
+namespace {
+// The columns of a prepared line with no ink in them (darker than three
+// quarters of the way to white, the faint edges of strokes too), and the
+// first and last rows with ink (-1 when none).
+std::vector<bool> blankColumns(const Gray& line, int* first, int* last)
 {
-    const int w = line->width, h = line->height;
-    std::vector<bool> blank(size_t(w), true);
-    int first = -1, last = -1;
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* r = line->pixels.data() + size_t(y) * size_t(w);
+    std::vector<bool> blank(size_t(line.width), true);
+    *first = *last = -1;
+    for (int y = 0; y < line.height; ++y) {
+        const uint8_t* r = line.pixels.data() + size_t(y) * size_t(line.width);
         bool any = false;
-        for (int x = 0; x < w; ++x) {
+        for (int x = 0; x < line.width; ++x) {
             if (r[x] < 192) {
                 blank[size_t(x)] = false;
                 any = true;
             }
         }
         if (any) {
-            if (first < 0)
-                first = y;
-            last = y;
+            if (*first < 0)
+                *first = y;
+            *last = y;
         }
     }
+    return blank;
+}
+}  // namespace
+
+void closeGaps(Gray* line)
+{
+    const int w = line->width, h = line->height;
+    int first = -1, last = -1;
+    const std::vector<bool> blank = blankColumns(*line, &first, &last);
     if (first < 0)
         return;
     const int em = last - first + 1;
@@ -1178,7 +1190,7 @@ int raisedMarks(const Gray& line)
     return found;
 }
 
-std::vector<int> dashBars(const Gray& line)
+std::vector<int> dashBars(const Gray& line, bool notched)
 {
     const std::vector<std::array<int, 4>> runs = inkRuns(line);
     int tall = 0, baseline = 0;
@@ -1197,7 +1209,7 @@ std::vector<int> dashBars(const Gray& line)
         // length, as a monospace face's cells set them (a hyphen, a space
         // and a hyphen of a proportional face may look alike, and are then
         // left as read: the groups no longer match the reading's).
-        const int count = 1 + barNotches(line, runs[q], tall);
+        const int count = 1 + (notched ? barNotches(line, runs[q], tall) : 0);
         if (q > 0 && bar(runs[q - 1]) && runs[q][0] - runs[q - 1][1] - 1 <= 2 * (runs[q - 1][1] - runs[q - 1][0] + 1))
             groups.back() += count;
         else
@@ -1397,23 +1409,8 @@ std::vector<size_t> lostSpaces(const Gray& line, const std::vector<SymbolSpan>& 
 {
     if (symbols.size() < 2)
         return {};
-    std::vector<bool> blank(size_t(line.width), true);
     int first = -1, last = -1;
-    for (int y = 0; y < line.height; ++y) {
-        const uint8_t* r = line.pixels.data() + size_t(y) * size_t(line.width);
-        bool any = false;
-        for (int x = 0; x < line.width; ++x) {
-            if (r[x] < 192) {
-                blank[size_t(x)] = false;
-                any = true;
-            }
-        }
-        if (any) {
-            if (first < 0)
-                first = y;
-            last = y;
-        }
-    }
+    const std::vector<bool> blank = blankColumns(line, &first, &last);
     if (first < 0)
         return {};
     const int em = last - first + 1;

@@ -104,7 +104,10 @@ int raisedMarks(const Gray& line);
 // The bars of a prepared line (hyphens, dashes, minus signs: flat, above
 // the baseline), in groups of bars side by side, left to right: the count
 // of bars in each group. "--" is a group of two, "—" one of one.
-std::vector<int> dashBars(const Gray& line);
+// `notched`: a bar lighter across its middle is two hyphens that touch
+// (small Latin serif faces); told on Latin lines only, where it was
+// measured: on Chinese lines it took a "--" for three.
+std::vector<int> dashBars(const Gray& line, bool notched = true);
 // The shape of a stem glyph, a run of inkRuns() drawn as one upright
 // stroke as tall as the run with serifs at its ends, told by where those
 // reach: 'L' with a long bar to the right at the bottom and none at the
