@@ -620,6 +620,23 @@ struct Recognizer::Worker {
         *text = out + text->mid(copied);
     }
 
+    // Each word's place in the line's text, found in order; false when one
+    // is not there (later steps changed the text).
+    template <typename Words>
+    static bool wordPlaces(const Words& words, const QString& text, std::vector<int>* at)
+    {
+        at->assign(words.size(), -1);
+        int cursor = 0;
+        for (size_t k = 0; k < words.size(); ++k) {
+            const int found = text.indexOf(words[k].text, cursor);
+            if (found < 0)
+                return false;
+            (*at)[k] = found;
+            cursor = found + int(words[k].text.size());
+        }
+        return true;
+    }
+
     // Puts back the spaces between words that the picture shows and the
     // reading lost (lostSpaces).
     static void putLostSpaces(tesseract::TessBaseAPI* api, const Gray& line, QString* text)
@@ -655,16 +672,9 @@ struct Recognizer::Worker {
         const std::vector<size_t> lost = lostSpaces(line, spans);
         if (lost.empty())
             return;
-        // Each word's place in the line's text, found in order.
-        std::vector<int> at(words.size(), -1);
-        int cursor = 0;
-        for (size_t k = 0; k < words.size(); ++k) {
-            const int found = text->indexOf(words[k].text, cursor);
-            if (found < 0)
+        std::vector<int> at;
+        if (!wordPlaces(words, *text, &at))
                 return;
-            at[k] = found;
-            cursor = found + int(words[k].text.size());
-        }
         // Right to left, so the places before stay.
         for (auto k = lost.rbegin(); k != lost.rend(); ++k) {
             const auto [word, symbol] = place[*k];
@@ -822,16 +832,9 @@ struct Recognizer::Worker {
         if (words.empty())
             return;
 
-        // Each word's place in the line's text, found in order.
-        std::vector<int> at(words.size(), -1);
-        int cursor = 0;
-        for (size_t k = 0; k < words.size(); ++k) {
-            const int found = text->indexOf(words[k].text, cursor);
-            if (found < 0)
+        std::vector<int> at;
+        if (!wordPlaces(words, *text, &at))
                 return;
-            at[k] = found;
-            cursor = found + int(words[k].text.size());
-        }
         bool imageSet = false;
         QString out;
         int copied = 0;
@@ -1012,13 +1015,33 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
             if (take && !other.text.isEmpty())
                 best = other;
         }
+        // Small Chinese text scaled up reads at one factor with whole
+        // words mistaken ("跳转越界" as "多于到间") that another factor
+        // reads right: the sampling of its thin strokes decides. A Chinese
+        // reading short of sure is read again at half a step less (in grey,
+        // as below three times), and that reading kept when it is surer;
+        // not a Latin line with a few letters taken for ideographs.
+        if (scale >= 2 && w->chinese && containsIdeographs(best.text) && !strayIdeographs(best.text) &&
+            best.confidence < kSureConfidence) {
+            const double at = scale - 0.5;
+            Gray again = prepareLineAt(cleaned, lines[i].box, at);
+            closeGaps(&again);
+            strengthenUnderscores(&again);
+            const Gray againLatin = at >= 2 ? smoothed(again) : again;
+            const Reading r = Worker::readWith(w->chinese.get(), darkened(again), at, w->english.get(), &againLatin,
+                                               !chineseFirst && !ideographShaped, &stems[i]);
+            if (containsIdeographs(r.text) && r.confidence > best.confidence)
+                best = r;
+        }
         // Chinese lines have their middle dots found by the Chinese
             // model's symbols already.
         if (!containsIdeographs(best.text))
                 best.text = midDotsFromPicture(best.text, midDots(prepared));
             else
                 best.text = quotesWithoutMarks(best.text, raisedMarks(prepared));
-            best.text = dashesFromPicture(best.text, dashBars(prepared));
+            best.text = dashesFromPicture(best.text, dashBars(prepared, !containsIdeographs(best.text)));
+        if (!containsIdeographs(best.text))
+            best.text = sizeUnits(hexDigits(latinQuotes(best.text)));
         QString text = ellipsesFromPicture(underscoresBetween(underscoresFromPicture(best.text, underscores.count, underscores.joined),
                                                                  underscores.between),
                                            ellipses(prepared));
