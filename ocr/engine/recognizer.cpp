@@ -383,8 +383,10 @@ struct Recognizer::Worker {
             const auto& [x0, x1, t, b] = runs[q];
             const bool narrow = (x1 - x0 + 1) * 10 <= em * 3;
             const bool low = (t - top) * 10 >= em * 3 && (bottom - b) * 5 <= em;
-            // A bracket: thin, and as tall as the ideographs or more.
-            const bool tall = (x1 - x0 + 1) * 10 <= em * 4 && (b - t + 1) * 10 >= em * 9;
+            // A bracket: thin, and nearly as tall as the ideographs or more
+            // (the Latin brackets of some Chinese faces are a tenth
+            // shorter than their ideographs).
+            const bool tall = (x1 - x0 + 1) * 10 <= em * 4 && (b - t + 1) * 10 >= em * 8;
             if ((narrow && low) || tall)
                 blobs.push_back({x0, x1, runs[q + 1][0] - runs[q - 1][1] - 1, x0 - runs[q - 1][1] - 1,
                                  runs[q + 1][0] - x1 - 1, tall, false});
@@ -557,7 +559,15 @@ struct Recognizer::Worker {
         int& ordinal = found.marks;
         for (size_t k = 0; k < symbols.size(); ++k) {
             const Symbol& sym = symbols[k];
-            const bool candidate = sym.text.size() == 1 && isDotLike(sym.text.front());
+            // A full stop between two ideographs too, where a dot stands
+            // between Chinese items ("兼容的正·阅读"); a full stop in a
+            // file name or a number is no dot's reading.
+            const bool betweenIdeographs = k > 0 && k + 1 < symbols.size() &&
+                                           containsIdeographs(symbols[k - 1].text) &&
+                                           containsIdeographs(symbols[k + 1].text);
+            const bool candidate =
+                sym.text.size() == 1 &&
+                (isDotLike(sym.text.front()) || (sym.text.front() == QLatin1Char('.') && betweenIdeographs));
             // A dot stands between items, never at the line's ends.
             if (!candidate || k == 0 || k + 1 == symbols.size()) {
                 ordinal += int(std::count_if(sym.text.begin(), sym.text.end(), isCountedMark));
@@ -610,6 +620,23 @@ struct Recognizer::Worker {
         *text = out + text->mid(copied);
     }
 
+    // Each word's place in the line's text, found in order; false when one
+    // is not there (later steps changed the text).
+    template <typename Words>
+    static bool wordPlaces(const Words& words, const QString& text, std::vector<int>* at)
+    {
+        at->assign(words.size(), -1);
+        int cursor = 0;
+        for (size_t k = 0; k < words.size(); ++k) {
+            const int found = text.indexOf(words[k].text, cursor);
+            if (found < 0)
+                return false;
+            (*at)[k] = found;
+            cursor = found + int(words[k].text.size());
+        }
+        return true;
+    }
+
     // Puts back the spaces between words that the picture shows and the
     // reading lost (lostSpaces).
     static void putLostSpaces(tesseract::TessBaseAPI* api, const Gray& line, QString* text)
@@ -645,16 +672,9 @@ struct Recognizer::Worker {
         const std::vector<size_t> lost = lostSpaces(line, spans);
         if (lost.empty())
             return;
-        // Each word's place in the line's text, found in order.
-        std::vector<int> at(words.size(), -1);
-        int cursor = 0;
-        for (size_t k = 0; k < words.size(); ++k) {
-            const int found = text->indexOf(words[k].text, cursor);
-            if (found < 0)
+        std::vector<int> at;
+        if (!wordPlaces(words, *text, &at))
                 return;
-            at[k] = found;
-            cursor = found + int(words[k].text.size());
-        }
         // Right to left, so the places before stay.
         for (auto k = lost.rbegin(); k != lost.rend(); ++k) {
             const auto [word, symbol] = place[*k];
@@ -812,16 +832,9 @@ struct Recognizer::Worker {
         if (words.empty())
             return;
 
-        // Each word's place in the line's text, found in order.
-        std::vector<int> at(words.size(), -1);
-        int cursor = 0;
-        for (size_t k = 0; k < words.size(); ++k) {
-            const int found = text->indexOf(words[k].text, cursor);
-            if (found < 0)
+        std::vector<int> at;
+        if (!wordPlaces(words, *text, &at))
                 return;
-            at[k] = found;
-            cursor = found + int(words[k].text.size());
-        }
         bool imageSet = false;
         QString out;
         int copied = 0;
@@ -1002,13 +1015,33 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
             if (take && !other.text.isEmpty())
                 best = other;
         }
+        // Small Chinese text scaled up reads at one factor with whole
+        // words mistaken ("跳转越界" as "多于到间") that another factor
+        // reads right: the sampling of its thin strokes decides. A Chinese
+        // reading short of sure is read again at half a step less (in grey,
+        // as below three times), and that reading kept when it is surer;
+        // not a Latin line with a few letters taken for ideographs.
+        if (scale >= 2 && w->chinese && containsIdeographs(best.text) && !strayIdeographs(best.text) &&
+            best.confidence < kSureConfidence) {
+            const double at = scale - 0.5;
+            Gray again = prepareLineAt(cleaned, lines[i].box, at);
+            closeGaps(&again);
+            strengthenUnderscores(&again);
+            const Gray againLatin = at >= 2 ? smoothed(again) : again;
+            const Reading r = Worker::readWith(w->chinese.get(), darkened(again), at, w->english.get(), &againLatin,
+                                               !chineseFirst && !ideographShaped, &stems[i]);
+            if (containsIdeographs(r.text) && r.confidence > best.confidence)
+                best = r;
+        }
         // Chinese lines have their middle dots found by the Chinese
             // model's symbols already.
         if (!containsIdeographs(best.text))
                 best.text = midDotsFromPicture(best.text, midDots(prepared));
             else
                 best.text = quotesWithoutMarks(best.text, raisedMarks(prepared));
-            best.text = dashesFromPicture(best.text, dashBars(prepared));
+            best.text = dashesFromPicture(best.text, dashBars(prepared, !containsIdeographs(best.text)));
+        if (!containsIdeographs(best.text))
+            best.text = sizeUnits(hexDigits(latinQuotes(best.text)));
         QString text = ellipsesFromPicture(underscoresBetween(underscoresFromPicture(best.text, underscores.count, underscores.joined),
                                                                  underscores.between),
                                            ellipses(prepared));

@@ -612,7 +612,23 @@ std::vector<TextLine> findLines(const Gray& image, Gray* cleaned)
     return lines;
 }
 
+namespace {
+Gray prepareScaled(const Gray& image, const Box& box, double at, double* scale);
+}
+
 Gray prepareLine(const Gray& image, const Box& box, double* scale)
+{
+    return prepareScaled(image, box, 0, scale);
+}
+
+Gray prepareLineAt(const Gray& image, const Box& box, double at)
+{
+    double unused = 0;
+    return prepareScaled(image, box, at, &unused);
+}
+
+namespace {
+Gray prepareScaled(const Gray& image, const Box& box, double at, double* scale)
 {
     const int h = box.height();
     const int margin = std::max(4, h / 3);
@@ -684,7 +700,7 @@ Gray prepareLine(const Gray& image, const Box& box, double* scale)
 
     // Small text is scaled up so that the recogniser sees strokes, not
     // single pixels.
-    const double s = h < 16 ? 3.0 : h < 28 ? 2.0 : 1.0;
+    const double s = at > 0 ? at : h < 16 ? 3.0 : h < 28 ? 2.0 : 1.0;
     *scale = s;
     Gray out;
     out.width = int(std::lround((box.width() + 2 * margin) * s));
@@ -712,6 +728,7 @@ Gray prepareLine(const Gray& image, const Box& box, double* scale)
     }
     return out;
 }
+}  // namespace
 
 Gray darkened(const Gray& line)
 {
@@ -739,26 +756,38 @@ Gray darkened(const Gray& line)
     return out;
 }
 
-void closeGaps(Gray* line)
+namespace {
+// The columns of a prepared line with no ink in them (darker than three
+// quarters of the way to white, the faint edges of strokes too), and the
+// first and last rows with ink (-1 when none).
+std::vector<bool> blankColumns(const Gray& line, int* first, int* last)
 {
-    const int w = line->width, h = line->height;
-    std::vector<bool> blank(size_t(w), true);
-    int first = -1, last = -1;
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* r = line->pixels.data() + size_t(y) * size_t(w);
+    std::vector<bool> blank(size_t(line.width), true);
+    *first = *last = -1;
+    for (int y = 0; y < line.height; ++y) {
+        const uint8_t* r = line.pixels.data() + size_t(y) * size_t(line.width);
         bool any = false;
-        for (int x = 0; x < w; ++x) {
+        for (int x = 0; x < line.width; ++x) {
             if (r[x] < 192) {
                 blank[size_t(x)] = false;
                 any = true;
             }
         }
         if (any) {
-            if (first < 0)
-                first = y;
-            last = y;
+            if (*first < 0)
+                *first = y;
+            *last = y;
         }
     }
+    return blank;
+}
+}  // namespace
+
+void closeGaps(Gray* line)
+{
+    const int w = line->width, h = line->height;
+    int first = -1, last = -1;
+    const std::vector<bool> blank = blankColumns(*line, &first, &last);
     if (first < 0)
         return;
     const int em = last - first + 1;
@@ -1114,12 +1143,14 @@ namespace {
 // small serif face set close ("--" at 12 px) touch through their grey
 // edges, where a dash is dark from end to end. Each column's darkest pixel,
 // against the bar's darkest; a notch lies inside the bar, a quarter of its
-// length or more from each end.
-int barNotches(const Gray& line, const std::array<int, 4>& run)
+// length or more from each end. Only a bar as long as two hyphens can hold
+// one: a single hyphen (a third of an em, well under the letters' height)
+// has a lighter middle column where it stands between pixels.
+int barNotches(const Gray& line, const std::array<int, 4>& run, int tall)
 {
     const auto& [x0, x1, top, bottom] = run;
     const int length = x1 - x0 + 1;
-    if (length < 8)
+    if (length < 8 || length * 10 < tall * 6)
         return 0;
     std::vector<int> darkest(size_t(length), 255);
     for (int x = x0; x <= x1; ++x) {
@@ -1159,7 +1190,7 @@ int raisedMarks(const Gray& line)
     return found;
 }
 
-std::vector<int> dashBars(const Gray& line)
+std::vector<int> dashBars(const Gray& line, bool notched)
 {
     const std::vector<std::array<int, 4>> runs = inkRuns(line);
     int tall = 0, baseline = 0;
@@ -1178,7 +1209,7 @@ std::vector<int> dashBars(const Gray& line)
         // length, as a monospace face's cells set them (a hyphen, a space
         // and a hyphen of a proportional face may look alike, and are then
         // left as read: the groups no longer match the reading's).
-        const int count = 1 + barNotches(line, runs[q]);
+        const int count = 1 + (notched ? barNotches(line, runs[q], tall) : 0);
         if (q > 0 && bar(runs[q - 1]) && runs[q][0] - runs[q - 1][1] - 1 <= 2 * (runs[q - 1][1] - runs[q - 1][0] + 1))
             groups.back() += count;
         else
@@ -1378,23 +1409,8 @@ std::vector<size_t> lostSpaces(const Gray& line, const std::vector<SymbolSpan>& 
 {
     if (symbols.size() < 2)
         return {};
-    std::vector<bool> blank(size_t(line.width), true);
     int first = -1, last = -1;
-    for (int y = 0; y < line.height; ++y) {
-        const uint8_t* r = line.pixels.data() + size_t(y) * size_t(line.width);
-        bool any = false;
-        for (int x = 0; x < line.width; ++x) {
-            if (r[x] < 192) {
-                blank[size_t(x)] = false;
-                any = true;
-            }
-        }
-        if (any) {
-            if (first < 0)
-                first = y;
-            last = y;
-        }
-    }
+    const std::vector<bool> blank = blankColumns(line, &first, &last);
     if (first < 0)
         return {};
     const int em = last - first + 1;

@@ -53,6 +53,8 @@ std::vector<TextLine> findLines(const Gray& image, Gray* cleaned = nullptr);
 // contrast stretched from the line's ground to its darkest ink, and small
 // text scaled up. `scale` receives the factor applied.
 Gray prepareLine(const Gray& image, const Box& box, double* scale);
+// The same at the factor `at` instead of the one the line's height picks.
+Gray prepareLineAt(const Gray& image, const Box& box, double at);
 
 // A prepared line with the faint strokes at the bottom of its ink darker:
 // the half-covered pixels of an underscore, which the Chinese model passes
@@ -102,7 +104,10 @@ int raisedMarks(const Gray& line);
 // The bars of a prepared line (hyphens, dashes, minus signs: flat, above
 // the baseline), in groups of bars side by side, left to right: the count
 // of bars in each group. "--" is a group of two, "—" one of one.
-std::vector<int> dashBars(const Gray& line);
+// `notched`: a bar lighter across its middle is two hyphens that touch
+// (small Latin serif faces); told on Latin lines only, where it was
+// measured: on Chinese lines it took a "--" for three.
+std::vector<int> dashBars(const Gray& line, bool notched = true);
 // The shape of a stem glyph, a run of inkRuns() drawn as one upright
 // stroke as tall as the run with serifs at its ends, told by where those
 // reach: 'L' with a long bar to the right at the bottom and none at the

@@ -441,6 +441,47 @@ QString ellipsesFromPicture(const QString& line, const std::vector<bool>& raised
     return out;
 }
 
+QString latinQuotes(const QString& line)
+{
+    QString out = line;
+    // "‘" with no quote before the straight one that closes it.
+    static const QRegularExpression opened(QStringLiteral("\u2018(?=[^'\u2018\u2019`\\s][^'\u2018\u2019`]{0,40}'(?![\\w]))"));
+    out.replace(opened, QStringLiteral("'"));
+    // A backquote read as a mark before a short word closed by "'": never a
+    // home folder's "~/".
+    static const QRegularExpression back(QStringLiteral("(?<![^\\s(])[*~](?=[^\\s/'`*~][^\\s'`]{0,11}'(?![\\w']))"));
+    out.replace(back, QStringLiteral("`"));
+    return out;
+}
+
+QString hexDigits(const QString& line)
+{
+    static const QRegularExpression word(QStringLiteral("(?<![\\w.@/-])[0-9a-fOQ@\u00A9lIiSB]{7,40}(?![\\w.@/-])"));
+    static const QString from = QStringLiteral("OQ@\u00A9lIiSB"), to = QStringLiteral("000011158");
+    static const QRegularExpression zeroX(QStringLiteral("(?<![\\w.])O[xX](?=[0-9a-fA-F]+(?![\\w.]))"));
+    QString out = line;
+    out.replace(zeroX, QStringLiteral("0x"));
+    QRegularExpressionMatchIterator it = word.globalMatch(QString(out));
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        QString w = m.captured();
+        const auto digits = std::count_if(w.begin(), w.end(), [](QChar c) { return c.isDigit(); });
+        const auto letters = std::count_if(w.begin(), w.end(), [](QChar c) { return c >= QLatin1Char('a') && c <= QLatin1Char('f'); });
+        // A capital inside the word is no letter of a word's.
+        const bool inner = std::any_of(w.begin() + 1, w.end(), [](QChar c) { return c.isUpper(); });
+        if (letters < 1 || (digits < 1 && !inner))
+            continue;
+        for (QChar& c : w) {
+            if (const int k = int(from.indexOf(c)); k >= 0)
+                c = to.at(k);
+        }
+        if (std::count_if(w.begin(), w.end(), [](QChar c) { return c.isDigit(); }) < 3)
+            continue;
+        out.replace(m.capturedStart(), m.capturedLength(), w);
+    }
+    return out;
+}
+
 QString quotesWithoutMarks(const QString& line, int raised)
 {
     static const QRegularExpression quote(
@@ -469,6 +510,31 @@ QString colonsFromPicture(const QString& line, const std::vector<bool>& colons)
             out[at] = QChar(0xFF1A);
     }
     return out;
+}
+
+QString sizeUnits(const QString& line)
+{
+    static const QRegularExpression size(QStringLiteral("^\\d+(\\.\\d+)?[KMGTP]$"));
+    static const QRegularExpression six(QStringLiteral("^\\d+6$"));
+    QStringList words = line.split(QLatin1Char(' '));
+    bool changed = false;
+    // Columns of sizes: three words or more side by side, each a size or
+    // such a number, one at least a size.
+    for (int i = 0; i < int(words.size());) {
+        int end = i, sizes = 0;
+        while (end < int(words.size()) && (size.match(words.at(end)).hasMatch() || six.match(words.at(end)).hasMatch()))
+            sizes += size.match(words.at(end++)).hasMatch();
+        if (end - i >= 3 && sizes >= 1) {
+            for (int k = i; k < end; ++k) {
+                if (six.match(words.at(k)).hasMatch()) {
+                    words[k].back() = QLatin1Char('G');
+                    changed = true;
+                }
+            }
+        }
+        i = std::max(end, i + 1);
+    }
+    return changed ? words.join(QLatin1Char(' ')) : line;
 }
 
 QString buttonEllipsis(const QString& label)

@@ -105,6 +105,26 @@ QString colonsFromPicture(const QString& line, const std::vector<bool>& colons);
 // fonts draw as three full stops; a label of dots alone ("...") stays.
 QString buttonEllipsis(const QString& label);
 
+// A Latin line's quotes as screens set them: an opening "‘" whose quote
+// closes as a straight "'" is a straight one too (a line does not mix the
+// two; the English model reads a straight quote before a word as "‘"), and
+// the backquote of the "`name'" quoting of GNU messages, read as "*" or
+// "~" before a short word that a straight quote closes, is put back.
+QString latinQuotes(const QString& line);
+
+// A Latin line's abbreviated commit hashes ("a08af0c"), words of seven
+// hexadecimal symbols or more with digits among them, read with a letter
+// for some digits: "O", "Q", "@" or "©" for "0", "l", "I" or "i" for "1",
+// "S" for "5", "B" for "8" ("aOBafOc", "Saf95ce"); and the "0x" of a
+// hexadecimal number read "OX" or "Ox". The English model reads such words
+// by their shapes, as it would a word.
+QString hexDigits(const QString& line);
+
+// A Latin line's sizes in the units of "df -h" and "ls -lh" ("136G"), the
+// "G" read as a "6" ("1366"): in a row of three sizes or more side by side
+// (the columns of a listing), a number ending in "6" is one.
+QString sizeUnits(const QString& line);
+
 // A Latin run of a line read by the Chinese model, with its "L"s and "l"s
 // as `again`, the English model's reading of the same run, has them where
 // the two readings align, the rest as it was; the run as it was when the

@@ -527,6 +527,12 @@ private Q_SLOTS:
                                      << QList<int>{1, 2};
         QTest::newRow("a small serif dash") << QStringLiteral("this — that x-y") << QStringLiteral("Liberation Serif") << 12
                                             << QList<int>{1, 1};
+        // A single hyphen of a CJK face at 12 px, standing between pixels,
+        // is lighter across its middle too: still one.
+        QTest::newRow("small CJK face") << QStringLiteral("没有用 echo --allow-downgrades. -y") << QStringLiteral("Noto Sans CJK SC") << 12
+                                        << QList<int>{2, 1, 1};
+        QTest::newRow("small CJK face, line start") << QStringLiteral("--output-delimiter=字符串") << QStringLiteral("Noto Sans CJK SC")
+                                                    << 12 << QList<int>{2, 1};
     }
     void dashBarsInGroups()
     {
@@ -534,11 +540,15 @@ private Q_SLOTS:
         QFETCH(QString, family);
         QFETCH(int, px);
         QFETCH(QList<int>, bars);
-        const Gray g = paintLine(text, family, px, QColor(0x1a1a1a), QColor(0xffffff));
+        // A web page's ink and paper, the line prepared as the engine does.
+        const Gray g = paintLine(text, family, px, QColor(0x24292f), QColor(0xfafaf7));
         const std::vector<TextLine> lines = findLines(g);
         QCOMPARE(lines.size(), size_t(1));
         double scale = 1;
-        const std::vector<int> found = dashBars(prepareLine(g, lines[0].box, &scale));
+        Gray prepared = prepareLine(g, lines[0].box, &scale);
+        closeGaps(&prepared);
+        strengthenUnderscores(&prepared);
+        const std::vector<int> found = dashBars(prepared);
         QCOMPARE(QList<int>(found.begin(), found.end()), bars);
     }
 

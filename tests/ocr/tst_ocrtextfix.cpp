@@ -285,6 +285,75 @@ private Q_SLOTS:
         QCOMPARE(tessary::ocrengine::buttonEllipsis(read), label);
     }
 
+    // Quotes of Latin lines: a curly opening quote closed by a straight
+    // one is straight, a backquote read as a mark before a short quoted
+    // word is put back; quotes set curly both ways, a home folder and the
+    // marks of code stay.
+    void latinQuotes_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("curly opening") << QStringLiteral("wildcards do not match \u2018/'") << QStringLiteral("wildcards do not match '/'");
+        QTest::newRow("curly opening of a phrase")
+            << QStringLiteral("e.g., \u2018rmdir -p a/b/c' is similar") << QStringLiteral("e.g., 'rmdir -p a/b/c' is similar");
+        QTest::newRow("backquote as a star") << QStringLiteral("missing *]':") << QStringLiteral("missing `]':");
+        QTest::newRow("backquote as a tilde") << QStringLiteral("FILE PATH expected ~)'") << QStringLiteral("FILE PATH expected `)'");
+        QTest::newRow("backquote before a word") << QStringLiteral("Label conflicts with *Rx'") << QStringLiteral("Label conflicts with `Rx'");
+        QTest::newRow("curly both ways") << QStringLiteral("only one \u2018else\u2019 per conditional")
+                                         << QStringLiteral("only one \u2018else\u2019 per conditional");
+        QTest::newRow("an apostrophe after") << QStringLiteral("Can\u2019t open \u2018x\u2019") << QStringLiteral("Can\u2019t open \u2018x\u2019");
+        QTest::newRow("home folder") << QStringLiteral("cannot open ~/x'") << QStringLiteral("cannot open ~/x'");
+        QTest::newRow("a pointer") << QStringLiteral("char *p = 'a';") << QStringLiteral("char *p = 'a';");
+        QTest::newRow("a glob") << QStringLiteral("ls *.c don't") << QStringLiteral("ls *.c don't");
+    }
+    void latinQuotes()
+    {
+        QFETCH(QString, read);
+        QFETCH(QString, line);
+        QCOMPARE(tessary::ocrengine::latinQuotes(read), line);
+    }
+
+    // Abbreviated commit hashes read with letters for digits get their
+    // digits; words and numbers that are no hashes stay.
+    void hexDigits_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("O and B") << QStringLiteral("aOBafOc Add file contents") << QStringLiteral("a08af0c Add file contents");
+        QTest::newRow("S first") << QStringLiteral("Saf95ce Local file name") << QStringLiteral("5af95ce Local file name");
+        QTest::newRow("Q first") << QStringLiteral("Q05aea2 unordered stage") << QStringLiteral("005aea2 unordered stage");
+        QTest::newRow("an at sign") << QStringLiteral("@ae2640 restore the tree") << QStringLiteral("0ae2640 restore the tree");
+        QTest::newRow("i and l") << QStringLiteral("8iec6cd and cladc34") << QStringLiteral("81ec6cd and c1adc34");
+        QTest::newRow("read right") << QStringLiteral("a0ae395 Suppress") << QStringLiteral("a0ae395 Suppress");
+        QTest::newRow("a word") << QStringLiteral("defaced Scaled BIBLE") << QStringLiteral("defaced Scaled BIBLE");
+        QTest::newRow("a number") << QStringLiteral("ISO8601 and 1234567") << QStringLiteral("ISO8601 and 1234567");
+        QTest::newRow("a file name") << QStringLiteral("x86_64-linux and a0bO77a.c") << QStringLiteral("x86_64-linux and a0bO77a.c");
+        QTest::newRow("zero x") << QStringLiteral("#define IGMP_PIM OX14 and Ox1f") << QStringLiteral("#define IGMP_PIM 0x14 and 0x1f");
+        QTest::newRow("an ox") << QStringLiteral("OX and Oxford OXO") << QStringLiteral("OX and Oxford OXO");
+    }
+    // Sizes of a listing read with a "6" for their "G".
+    void sizeUnits_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("used") << QStringLiteral("/dev/sdc4 523G 1366 387G 26% /ago") << QStringLiteral("/dev/sdc4 523G 136G 387G 26% /ago");
+        QTest::newRow("two") << QStringLiteral("/dev/sdc3 3246 98G 2266 30% /stderr") << QStringLiteral("/dev/sdc3 324G 98G 226G 30% /stderr");
+        QTest::newRow("beside one size") << QStringLiteral("total 1366 40G in") << QStringLiteral("total 1366 40G in");
+        QTest::newRow("apart from sizes") << QStringLiteral("4.0K 12M at 1366 now") << QStringLiteral("4.0K 12M at 1366 now");
+    }
+    void sizeUnits()
+    {
+        QFETCH(QString, read);
+        QFETCH(QString, line);
+        QCOMPARE(tessary::ocrengine::sizeUnits(read), line);
+    }
+    void hexDigits()
+    {
+        QFETCH(QString, read);
+        QFETCH(QString, line);
+        QCOMPARE(tessary::ocrengine::hexDigits(read), line);
+    }
+
     void dashesFromPicture_data()
     {
         QTest::addColumn<QString>("read");

@@ -180,7 +180,8 @@ private Q_SLOTS:
     // small grey text, which it reads as quotes, commas or apostrophes;
     // commas, colons, semicolons and brackets after Chinese set half and
     // full width; paths that end in Chinese, whose Latin is read again;
-    // the Chinese units of spin boxes and the colons of labels.
+    // the Chinese units of spin boxes and the colons of labels; small
+    // Chinese labels, whose words the Chinese model mistakes at one scale.
     void readsTheCorpusPage_data()
     {
         QTest::addColumn<QString>("page");
@@ -206,10 +207,16 @@ private Q_SLOTS:
         QTest::newRow("footed l and barred 1") << QStringLiteral("stems.page") << 0.005;
         // 60 characters: one wrong is 1.7 %.
         QTest::newRow("units after numbers, colons after labels") << QStringLiteral("units.page") << 0.0;
-        // 176 characters: one wrong is 0.6 %. The Chinese model's "陋" for
-        // "隔", "-h" for "-r," and "ut" for "u" at 12 px stay; quotes read
-        // in the links' blanks, Latin brackets set full width, an option's
-        // hyphen lost and a full-width bracket read as "《" came to 5.5 %.
+        // 54 characters: one wrong is 1.9 %. The "忽" of "忽略" is read as
+        // "名" at either scale.
+        QTest::newRow("small Chinese labels") << QStringLiteral("smallzh.page") << 0.02;
+        // 286 characters: one wrong is 0.35 %. The Chinese model's "陋" for
+        // "隔", "-h" for "-r,", "t" for "+" at 12 px, a colon after a
+        // bracket set full width and the dot after a date read as a full
+        // stop stay; quotes read in the links' blanks, Latin brackets set
+        // full width, an option's hyphen lost, a full-width bracket read as
+        // "《" and a dot between Chinese items read as a full stop came to
+        // 5.3 %.
         QTest::newRow("brackets, commas and options in an article") << QStringLiteral("article.page") << 0.02;
     }
     void readsTheCorpusPage()
