@@ -258,6 +258,19 @@ QString promptNames(const QString& s)
            s.mid(m.capturedEnd());
 }
 
+// The owner and group after a long listing's mode and link count, read
+// with a capital first letter ("1 user User 4461"): the names of users and
+// groups are set in small letters (adduser takes no others unless told
+// to), and a capital there is the models' reading of the first letter.
+QString listingOwners(const QString& rest)
+{
+    static const QRegularExpression owners(QStringLiteral("^( +\\d+ +)([A-Za-z][a-z0-9_-]*)( +)([A-Za-z][a-z0-9_-]*)(?= +\\d)"));
+    const QRegularExpressionMatch m = owners.match(rest);
+    if (!m.hasMatch())
+        return rest;
+    return m.captured(1) + m.captured(2).toLower() + m.captured(3) + m.captured(4).toLower() + rest.mid(m.capturedEnd());
+}
+
 // A long listing's mode: the file type and nine permissions, read with an
 // "L" for the link's "l", an "f" for an "r", or an "X" after the last "x".
 QString listingMode(const QString& s)
@@ -271,7 +284,7 @@ QString listingMode(const QString& s)
     if (fixed.front() == QLatin1Char('L'))
         fixed[0] = QLatin1Char('l');
     fixed.replace(QLatin1Char('f'), QLatin1Char('r'));
-    return fixed + s.mid(m.capturedEnd());
+    return fixed + listingOwners(s.mid(m.capturedEnd()));
 }
 
 }  // namespace

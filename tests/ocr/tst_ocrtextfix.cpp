@@ -39,6 +39,10 @@ private Q_SLOTS:
         QTest::newRow("no prompt without a path") << QStringLiteral("Lists@ home: x") << QStringLiteral("Lists@ home: x");
         QTest::newRow("link's mode") << QStringLiteral("Lrwxrwxrwx 2 user user 96846 Jan 11 14:14 deltas.h")
                                      << QStringLiteral("lrwxrwxrwx 2 user user 96846 Jan 11 14:14 deltas.h");
+        QTest::newRow("owner and group in small letters") << QStringLiteral("-rwxrwxrwx 1 user User 44614 八月 27 09:12 a.sh")
+                                                          << QStringLiteral("-rwxrwxrwx 1 user user 44614 八月 27 09:12 a.sh");
+        QTest::newRow("a name after the listing keeps its capitals")
+            << QStringLiteral("drwxr-xr-x 2 root root 4096 Jan 11 14:14 Desktop") << QStringLiteral("drwxr-xr-x 2 root root 4096 Jan 11 14:14 Desktop");
         QTest::newRow("mode with an X after it") << QStringLiteral("-rwxr-xr-xX 1 user user 57107 Jun 17 13:30 wmctrl")
                                                  << QStringLiteral("-rwxr-xr-x 1 user user 57107 Jun 17 13:30 wmctrl");
         QTest::newRow("mode with an f") << QStringLiteral("-fw------- 3 user user 94249 Sep 12 22:13 a.json")
