@@ -419,12 +419,9 @@ QString dashesFromPicture(const QString& line, const std::vector<int>& bars)
         const QString read = found[k].captured();
         if (read == QChar(0x4E00) || read.contains(chineseDash))
             continue;
-        // Options take two hyphens at most: a third bar is a notch that the
-        // scaled edges of a small hyphen made.
-        const int hyphens = std::min(bars[k], 2);
         const bool dash = read.contains(QChar(0x2013)) || read.contains(QChar(0x2014));
-        if (bars[k] >= 2 && bars[k] <= 3 && (int(read.size()) < hyphens || dash))
-            out.replace(found[k].capturedStart(), found[k].capturedLength(), QString(hyphens, QLatin1Char('-')));
+        if (bars[k] >= 2 && bars[k] <= 3 && (int(read.size()) < bars[k] || dash))
+            out.replace(found[k].capturedStart(), found[k].capturedLength(), QString(bars[k], QLatin1Char('-')));
     }
     return out;
 }

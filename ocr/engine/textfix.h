@@ -79,8 +79,7 @@ QString midDotsFromPicture(const QString& line, const std::vector<bool>& dots);
 // and dashes, each group read with fewer symbols than its bars, or with a
 // dash where it has two bars or more, is that many hyphens. In a Chinese
 // line the ideograph for one is such a bar, and is counted but kept, as is
-// the Chinese dash ("——"). Three bars are two hyphens: options take no
-// more, and the scaled edges of a small hyphen can look notched.
+// the Chinese dash ("——").
 QString dashesFromPicture(const QString& line, const std::vector<int>& bars);
 
 // A line whose picture holds the ellipses `raised` tells, left to right,

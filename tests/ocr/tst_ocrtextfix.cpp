@@ -373,9 +373,10 @@ private Q_SLOTS:
         QTest::newRow("the ideograph for one is counted and kept")
             << QStringLiteral("一个 -output 选项") << QList<int>{1, 2} << QStringLiteral("一个 --output 选项");
         QTest::newRow("two hyphens read as such stay") << QStringLiteral("使用了 -y 选项 echo --allow-downgrades.")
-                                                       << QList<int>{1, 3} << QStringLiteral("使用了 -y 选项 echo --allow-downgrades.");
-        QTest::newRow("three bars read as one hyphen") << QStringLiteral("-h -R, -recursive 以便于阅") << QList<int>{1, 1, 3}
-                                                       << QStringLiteral("-h -R, --recursive 以便于阅");
+                                                       << QList<int>{1, 2} << QStringLiteral("使用了 -y 选项 echo --allow-downgrades.");
+        // A unified diff's header: three bars are three hyphens.
+        QTest::newRow("three bars read as a dash") << QStringLiteral("— a/main.c") << QList<int>{3}
+                                                   << QStringLiteral("--- a/main.c");
         QTest::newRow("the Chinese dash stays") << QStringLiteral("他说\u2014\u2014好") << QList<int>{2}
                                                 << QStringLiteral("他说\u2014\u2014好");
     }
