@@ -674,7 +674,7 @@ struct Recognizer::Worker {
             return;
         std::vector<int> at;
         if (!wordPlaces(words, *text, &at))
-                return;
+            return;
         // Right to left, so the places before stay.
         for (auto k = lost.rbegin(); k != lost.rend(); ++k) {
             const auto [word, symbol] = place[*k];
@@ -834,7 +834,7 @@ struct Recognizer::Worker {
 
         std::vector<int> at;
         if (!wordPlaces(words, *text, &at))
-                return;
+            return;
         bool imageSet = false;
         QString out;
         int copied = 0;
@@ -992,16 +992,16 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
         // Nor when glyphs of the line are shaped as ideographs: small
         // ones, whose strokes run together, and those of few strokes
         // ("文件") have no dense column either.
-            const bool shaped = squares >= 2;
+        const bool shaped = squares >= 2;
         const auto lowercase = [](const QString& t) {
             return std::any_of(t.begin(), t.end(), [](QChar c) { return c.isLower(); });
         };
         const bool tryOther =
             second && (chineseFirst ? !cjk
-                                        : (best.confidence < kSureConfidence &&
-                                          (best.confidence < kFairConfidence || !lowercase(best.text) ||
-                                            denseColumns(prepared) > 0 || shaped)) ||
-                                              (ideographShaped && loneMark(best.text)));
+                                    : (best.confidence < kSureConfidence &&
+                                       (best.confidence < kFairConfidence || !lowercase(best.text) ||
+                                        denseColumns(prepared) > 0 || shaped)) ||
+                                      (ideographShaped && loneMark(best.text)));
         if (tryOther) {
             const Reading other = readLine(second, chineseFirst ? nullptr : first);
             const bool otherCjk = containsIdeographs(other.text);
@@ -1010,8 +1010,8 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
             // reads ideographs as letters and marks of its own.
             const bool take = chineseFirst ? (!otherCjk && other.confidence >= best.confidence - 10)
                                            : other.confidence > best.confidence ||
-                                                     (shaped && otherCjk && other.confidence >= best.confidence - 10) ||
-                                                     (ideographShaped && otherCjk && sameLatin(best.text, other.text));
+                                                 (shaped && otherCjk && other.confidence >= best.confidence - 10) ||
+                                                 (ideographShaped && otherCjk && sameLatin(best.text, other.text));
             if (take && !other.text.isEmpty())
                 best = other;
         }
@@ -1034,12 +1034,12 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
                 best = r;
         }
         // Chinese lines have their middle dots found by the Chinese
-            // model's symbols already.
+        // model's symbols already.
         if (!containsIdeographs(best.text))
-                best.text = midDotsFromPicture(best.text, midDots(prepared));
-            else
-                best.text = quotesWithoutMarks(best.text, raisedMarks(prepared));
-            best.text = dashesFromPicture(best.text, dashBars(prepared, !containsIdeographs(best.text)));
+            best.text = midDotsFromPicture(best.text, midDots(prepared));
+        else
+            best.text = quotesWithoutMarks(best.text, raisedMarks(prepared));
+        best.text = dashesFromPicture(best.text, dashBars(prepared, !containsIdeographs(best.text)));
         if (!containsIdeographs(best.text))
             best.text = sizeUnits(hexDigits(latinQuotes(best.text)));
         QString text = ellipsesFromPicture(underscoresBetween(underscoresFromPicture(best.text, underscores.count, underscores.joined),
