@@ -1220,7 +1220,8 @@ std::vector<int> dashBars(const Gray& line, bool notched)
 
 char stemShape(const Gray& line, const std::array<int, 4>& run)
 {
-    const auto& [x0, x1, t, b] = run;
+    // Named copies, not a structured binding: the lambdas below use them.
+    const int x0 = run[0], x1 = run[1], t = run[2], b = run[3];
     const int w = x1 - x0 + 1, h = b - t + 1;
     if (h < 12 || w * 10 > h * 9)
         return 0;
