@@ -178,15 +178,15 @@ QString hexOnes(const QString& s)
 }
 
 // The "0x" of a hexadecimal number (in code, dumps, register values) read
-// with the letter "O" for its zero ("OxAA", "Ox04"): a word of "O" or "o",
+// with the letter "O" for its zero ("OxAA", "OX14"): a word of "O" or "o",
 // "x" and hexadecimal digits alone is no word of a language.
 QString hexPrefix(const QString& s)
 {
-    static const QRegularExpression prefix(QStringLiteral("(?<![0-9A-Za-z_])[Oo](?=x[0-9A-Fa-f]+(?![0-9A-Za-z_]))"));
-    if (!s.contains(QLatin1Char('x')))
+    static const QRegularExpression prefix(QStringLiteral("(?<![0-9A-Za-z_])[Oo][xX](?=[0-9A-Fa-f]+(?![0-9A-Za-z_]))"));
+    if (!s.contains(QLatin1Char('x'), Qt::CaseInsensitive))
         return s;
     QString out = s;
-    out.replace(prefix, QStringLiteral("0"));
+    out.replace(prefix, QStringLiteral("0x"));
     return out;
 }
 
@@ -458,9 +458,7 @@ QString hexDigits(const QString& line)
 {
     static const QRegularExpression word(QStringLiteral("(?<![\\w.@/-])[0-9a-fOQ@\u00A9lIiSB]{7,40}(?![\\w.@/-])"));
     static const QString from = QStringLiteral("OQ@\u00A9lIiSB"), to = QStringLiteral("000011158");
-    static const QRegularExpression zeroX(QStringLiteral("(?<![\\w.])O[xX](?=[0-9a-fA-F]+(?![\\w.]))"));
-    QString out = line;
-    out.replace(zeroX, QStringLiteral("0x"));
+    QString out = hexPrefix(line);
     QRegularExpressionMatchIterator it = word.globalMatch(QString(out));
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
