@@ -236,7 +236,9 @@ QString problem(QImageReader& reader, qint64 sourceBytes)
     if (density > 0 && sourceBytes >= 0 && pixels > density * std::max<qint64>(sourceBytes, 1))
         return trText(QT_TRANSLATE_NOOP("tessary::ImageBounds", "图片数据不完整：%1 的数据不可能画出声明的 %2 像素"))
             .arg(bytesize::forDisplay(sourceBytes), sizeText(size));
-    if (reader.format() == "png" && pngEndsInsideAChunk(reader))
+    // By the content, not by the format: a PNG named ".svg" gives that
+    // name's format here and is still decoded by the PNG reader.
+    if (pngEndsInsideAChunk(reader))
         return trText(QT_TRANSLATE_NOOP("tessary::ImageBounds", "图片数据不完整：%1 的文件在它声明的数据结束之前就断了"))
             .arg(bytesize::forDisplay(sourceBytes));
     if (reader.supportsAnimation()) {
