@@ -219,6 +219,13 @@ static bool pngEndsInsideAChunk(QImageReader& reader)
 
 QString problem(QImageReader& reader, qint64 sourceBytes)
 {
+    // Before the size is asked for: the PNG reader gets it by reading every
+    // chunk ahead of the pixels, and sets aside what each declares. By the
+    // content, not by the format: a PNG named ".svg" gives that name's
+    // format here and is still decoded by the PNG reader.
+    if (pngEndsInsideAChunk(reader))
+        return trText(QT_TRANSLATE_NOOP("tessary::ImageBounds", "图片数据不完整：%1 的文件在它声明的数据结束之前就断了"))
+            .arg(bytesize::forDisplay(sourceBytes));
     QSize size = reader.size();
     if (reader.format() == "gif") {
         const QSize canvas = gifCanvas(reader);
@@ -236,11 +243,6 @@ QString problem(QImageReader& reader, qint64 sourceBytes)
     if (density > 0 && sourceBytes >= 0 && pixels > density * std::max<qint64>(sourceBytes, 1))
         return trText(QT_TRANSLATE_NOOP("tessary::ImageBounds", "图片数据不完整：%1 的数据不可能画出声明的 %2 像素"))
             .arg(bytesize::forDisplay(sourceBytes), sizeText(size));
-    // By the content, not by the format: a PNG named ".svg" gives that
-    // name's format here and is still decoded by the PNG reader.
-    if (pngEndsInsideAChunk(reader))
-        return trText(QT_TRANSLATE_NOOP("tessary::ImageBounds", "图片数据不完整：%1 的文件在它声明的数据结束之前就断了"))
-            .arg(bytesize::forDisplay(sourceBytes));
     if (reader.supportsAnimation()) {
         const int frames = reader.imageCount();
         if (frames > 1 && pixels > kMaxAnimationPixels)

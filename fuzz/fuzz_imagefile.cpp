@@ -55,7 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QString why;
     bool refused = false;
     const QImage image = readRegularImage(path, &why, &refused);
-    const QSize declared = QImageReader(path).size();
+    // What the header declares, asked only of a picture the bounds let
+    // through: asking a refused one would do what the bounds refused.
+    const QSize declared = image.isNull() ? QSize() : QImageReader(path).size();
     QFile::remove(path);
     if (image.isNull()) {
         if (refused)

@@ -247,20 +247,25 @@ void TestFileTypes::readIsBounded()
 void TestFileTypes::cutPictureRefusedWhateverItsName_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::newRow("png") << QStringLiteral("cut.png");
-    QTest::newRow("another format's name") << QStringLiteral("cut.svg");
-    QTest::newRow("jpg") << QStringLiteral("cut.jpg");
-    QTest::newRow("no suffix") << QStringLiteral("cut");
+    QTest::addColumn<bool>("beforePixels");
+    for (const bool before : {false, true}) {
+        const char* where = before ? "chunk before the pixels" : "chunk after the pixels";
+        QTest::addRow("png, %s", where) << QStringLiteral("cut.png") << before;
+        QTest::addRow("another format's name, %s", where) << QStringLiteral("cut.svg") << before;
+        QTest::addRow("jpg, %s", where) << QStringLiteral("cut.jpg") << before;
+        QTest::addRow("no suffix, %s", where) << QStringLiteral("cut") << before;
+    }
 }
 
 void TestFileTypes::cutPictureRefusedWhateverItsName()
 {
     QFETCH(QString, name);
+    QFETCH(bool, beforePixels);
     QTemporaryDir dir;
     const QString path = dir.filePath(name);
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(test::pngCutInsideAHugeChunk());
+    f.write(test::pngCutInsideAHugeChunk(beforePixels));
     f.close();
     QString why;
     bool refused = false;

@@ -82,10 +82,11 @@ QByteArray pngDeclaring(const QSize& size)
     return out;
 }
 
-QByteArray pngCutInsideAHugeChunk()
+QByteArray pngCutInsideAHugeChunk(bool beforePixels)
 {
     QByteArray out = pngDeclaring(QSize(4, 1));
-    out.chop(12);  // IEND
+    // Without IEND, or without everything after IHDR.
+    out.truncate(beforePixels ? 8 + 25 : out.size() - 12);
     put32be(&out, 0x70000025u);
     out += "tEXtdate:create";
     return out;
