@@ -131,7 +131,12 @@ QString straightQuotes(const QString& s)
 QString promptAt(const QString& s)
 {
     static const QRegularExpression prompt(
-        QStringLiteral("(^|\\s)(\\p{Han}+)[A-Za-z0-9]{1,2}(\\p{Han}+:[~/][^$#]{0,120}?[$#])(?=\\s|$)"));
+        QStringLiteral("(^|\\s)(\\p{Han}+)[A-Za-z0-9]{1,2}(\\p{Han}+(?: ?[\\w.-]+)?:[~/][^$#]{0,120}?[$#])(?=\\s|$)"));
+    // The "@" read as "人", which it is shaped like: with no "@" read, the
+    // one "人" of the two names is it. (A host's name may go on in Latin
+    // letters: "开发机-pc".)
+    static const QRegularExpression atAsRen(QStringLiteral(
+        "(^|\\s)((?:(?!\u4EBA)\\p{Han})+)\u4EBA((?:(?!\u4EBA)\\p{Han})+(?: ?[\\w.-]+)?:[~/][^$#@]{0,120}?[$#])(?=\\s|$)"));
     // A Chinese user on a host of Latin letters: with no "@" read, the
     // symbol between the two is the model's reading of it, one of those it
     // takes the "@" for ("G", "e", "a", "6", "Q"), or a "G" beside it.
@@ -148,6 +153,7 @@ QString promptAt(const QString& s)
         QStringLiteral("(^|\\s)([\\w.-]+@[\\w.-]+): ([~/][^\\s$#]{0,120}[$#])(?=\\s|$)"));
     QString out = s;
     out.replace(prompt, QStringLiteral("\\1\\2@\\3"));
+    out.replace(atAsRen, QStringLiteral("\\1\\2@\\3"));
     out.replace(latinHost, QStringLiteral("\\1\\2@\\3"));
     out.replace(chineseHost, QStringLiteral("\\1\\2@\\3"));
     out.replace(colonSpace, QStringLiteral("\\1\\2:\\3"));

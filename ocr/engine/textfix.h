@@ -44,10 +44,11 @@ bool latinBesideIdeographs(const QString& chinese, const QString& english);
 // straight double quote sets all its double quotes straight: the Chinese
 // model reads a straight quote beside Chinese as a curly one, and a screen
 // line does not mix the two. A shell prompt's "@" between a user and a host
-// name, one of them Chinese, that was read as a letter or digit is put
-// back, and a space read after the prompt's colon goes; a hexadecimal
-// word of seven or more symbols read with an "l" gets its "1"s, and a
-// hexadecimal number read with an "O" for the zero of its "0x" its zero. A
+// name, one of them Chinese, that was read as a letter or digit (or, between
+// two Chinese names, as the "人" it is shaped like) is put back, and a
+// space read after the prompt's colon goes; a hexadecimal word of seven or
+// more symbols read with an "l" gets its "1"s, and a hexadecimal number
+// read with an "O" for the zero of its "0x" its zero. A
 // full-width comma, colon or semicolon between a Latin letter or digit and
 // more Latin text is the ASCII one; in a line holding ideographs, a colon
 // that ends it with a blank before it, after a Latin word or a closing

@@ -52,6 +52,15 @@ private Q_SLOTS:
         QTest::newRow("prompt's at read as two") << QStringLiteral("张伟6e开发机:~/项目/截图工具$ make")
                                                  << QStringLiteral("张伟@开发机:~/项目/截图工具$ make");
         QTest::newRow("root prompt") << QStringLiteral("张伟e开发机:/etc# ls") << QStringLiteral("张伟@开发机:/etc# ls");
+        QTest::newRow("prompt's at on a host with a Latin end") << QStringLiteral("消息节6个参数-pc:~/展开对象$ ls -l")
+                                                                 << QStringLiteral("消息节@个参数-pc:~/展开对象$ ls -l");
+        QTest::newRow("prompt's at read as 人") << QStringLiteral("为空的提人递增:~/directives$ df -h")
+                                                 << QStringLiteral("为空的提@递增:~/directives$ df -h");
+        QTest::newRow("prompt's at read as 人, a Latin end") << QStringLiteral("消息节人个参数 -pc:~/ 展开对象$ ls")
+                                                             << QStringLiteral("消息节@个参数 -pc:~/ 展开对象$ ls");
+        QTest::newRow("a 人 of a name beside its at stays") << QStringLiteral("个人@开发机:~$ ls")
+                                                          << QStringLiteral("个人@开发机:~$ ls");
+        QTest::newRow("two of them: not told") << QStringLiteral("人事人开发机:~$ ls") << QStringLiteral("人事人开发机:~$ ls");
         QTest::newRow("Chinese user on a Latin host") << QStringLiteral("显示帮助eschtasks:~/只使用索$ ls -l")
                                                       << QStringLiteral("显示帮助@schtasks:~/只使用索$ ls -l");
         QTest::newRow("at read with a G beside it") << QStringLiteral("图文件调G@fatal-pc:~/级配置文$ df -h")
