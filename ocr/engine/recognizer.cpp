@@ -1007,11 +1007,15 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
             const bool otherCjk = containsIdeographs(other.text);
             // Where glyphs are shaped as ideographs, a Chinese reading
             // nearly as sure as the English one is the better: English
-            // reads ideographs as letters and marks of its own.
+            // reads ideographs as letters and marks of its own. So is one
+            // that reads the English one's Latin but for those letters and
+            // marks, however sure: a long Latin line keeps the English
+            // model's mean confidence up over its noise.
             const bool take = chineseFirst ? (!otherCjk && other.confidence >= best.confidence - 10)
                                            : other.confidence > best.confidence ||
                                                  (shaped && otherCjk && other.confidence >= best.confidence - 10) ||
-                                                 (ideographShaped && otherCjk && sameLatin(best.text, other.text));
+                                                 (ideographShaped && otherCjk && sameLatin(best.text, other.text)) ||
+                                                 (shaped && otherCjk && latinBesideIdeographs(other.text, best.text));
             if (take && !other.text.isEmpty())
                 best = other;
         }

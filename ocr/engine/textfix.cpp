@@ -337,6 +337,34 @@ bool strayIdeographs(const QString& text)
     return ideographs > 0 && letters >= 8 * ideographs;
 }
 
+bool latinBesideIdeographs(const QString& chinese, const QString& english)
+{
+    int ideographs = 0;
+    QString a, b;
+    for (QChar c : chinese) {
+        if (containsIdeographs(QString(c)))
+            ++ideographs;
+        else if (c.unicode() < 0x80 && c.isLetterOrNumber())
+            a += c;
+    }
+    for (QChar c : english) {
+        if (c.unicode() < 0x80 && c.isLetterOrNumber())
+            b += c;
+    }
+    if (ideographs == 0 || a.isEmpty())
+        return false;
+    // The longest sequence of letters the two share, in order.
+    std::vector<int> row(size_t(b.size()) + 1, 0), next(row.size(), 0);
+    for (QChar ca : std::as_const(a)) {
+        for (int j = 0; j < b.size(); ++j)
+            next[size_t(j) + 1] = ca == b.at(j) ? row[size_t(j)] + 1 : std::max(row[size_t(j) + 1], next[size_t(j)]);
+        std::swap(row, next);
+    }
+    const int shared = row.back();
+    const int missed = int(a.size()) - shared, extra = int(b.size()) - shared;
+    return missed <= std::max(1, int(a.size()) / 20) && extra >= 1 && extra <= 2 * ideographs;
+}
+
 namespace {
 
 // The matches of `pattern` in `line`, where the picture told one fact each

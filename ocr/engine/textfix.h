@@ -24,6 +24,14 @@ bool containsIdeographs(const QString& text);
 // between short Latin words ("git 和 svn").
 bool strayIdeographs(const QString& text);
 
+// Whether a Chinese reading's Latin letters and digits are the English
+// reading's, but for what English made of the ideographs: the English
+// reading reads small ideographs as letters and marks of its own ("{RH"
+// for "级配置文"), and holds a few more letters than the Chinese one, at
+// most two per ideograph, while the Chinese one misses or mistakes at most
+// one in twenty of its own (and never fewer than one may go).
+bool latinBesideIdeographs(const QString& chinese, const QString& english);
+
 // Drops runs of white space between two CJK characters and trims the line;
 // spaces between Latin words, and between Latin and CJK, stay, except after
 // a full-width mark. A "(" next to

@@ -428,6 +428,40 @@ private Q_SLOTS:
         QCOMPARE(tessary::ocrengine::strayIdeographs(read), stray);
     }
 
+    // The Chinese reading of a line whose small ideographs English read as
+    // letters and marks: taken when its Latin is the English one's but for
+    // those.
+    void latinBesideIdeographs_data()
+    {
+        QTest::addColumn<QString>("chinese");
+        QTest::addColumn<QString>("english");
+        QTest::addColumn<bool>("beside");
+        QTest::newRow("a folder before a path")
+            << QStringLiteral("级配置文/builtin_listen.h:655:unsigned char id;")
+            << QStringLiteral("{RH /builtin_listen.h:655:unsigned char id;") << true;
+        QTest::newRow("letters and marks for them")
+            << QStringLiteral("级配置文fentered_have_imm.h:179:# define le64toh(x) __")
+            << QStringLiteral("fe Bx /entered_have_imm.h:179:# define le64toh(x) __") << true;
+        QTest::newRow("one letter mistaken")
+            << QStringLiteral("级配置文/builtin_listen.h:694:unsigned int cme ;")
+            << QStringLiteral("{HM /builtin_listen.h:694:unsigned int cmd;") << true;
+        QTest::newRow("the Latin read worse")
+            << QStringLiteral("级配置文/buittin _ Listen.h:776:#endif /+ netrom/vnetr")
+            << QStringLiteral("{2 HX /builtin_listen.h:776:#endif /* netrom/netro") << false;
+        QTest::newRow("a mark read as an ideograph") << QStringLiteral("root人load-pc:/etc#")
+                                                     << QStringLiteral("root@load-pc:/etc#") << false;
+        QTest::newRow("more letters than two an ideograph")
+            << QStringLiteral("文 install") << QStringLiteral("Wxyz install") << false;
+        QTest::newRow("no ideographs") << QStringLiteral("unsigned int") << QStringLiteral("{HM unsigned int") << false;
+    }
+    void latinBesideIdeographs()
+    {
+        QFETCH(QString, chinese);
+        QFETCH(QString, english);
+        QFETCH(bool, beside);
+        QCOMPARE(tessary::ocrengine::latinBesideIdeographs(chinese, english), beside);
+    }
+
     void ideographsAreNotMarks_data()
     {
         QTest::addColumn<QString>("text");
