@@ -326,7 +326,7 @@ void TrayService::buildMenu()
         connect(row, &QAction::triggered, this, [this, seconds] { Q_EMIT captureDelayedRequested(seconds); });
     }
     delayed->addSeparator();
-    QAction* custom = delayed->addAction(tr("自定义..."));
+    QAction* custom = delayed->addAction(tr("自定义…"));
     setIconKind(custom, Kind::Timer);
     connect(custom, &QAction::triggered, this, &TrayService::askCustomDelay);
     addRows(m_menu, kCaptureRows2);
