@@ -771,6 +771,28 @@ struct Recognizer::Worker {
             again->chop(1);
     }
 
+    // The run's rectangle takes in the left stroke of the ideograph after
+    // it (the Chinese model's box for that glyph lags behind its ink), which
+    // the English model reads as a mark of its own ("/home/a/|附"): where
+    // the line has that ideograph right after the run, a mark that the
+    // reading ends in and the run does not is dropped. Quotes stay: the
+    // Chinese model drops real ones there.
+    static void dropPieceOfNext(const QString& text, int end, const QString& run, QString* again)
+    {
+        int next = end;
+        while (next < text.size() && text.at(next) == QLatin1Char(' '))
+            ++next;
+        if (next >= text.size() || !containsIdeographs(QString(text.at(next))))
+            return;
+        const QString read = again->trimmed();
+        const QString ran = run.trimmed();
+        if (read.size() < 2 || ran.isEmpty() || read.back() == ran.back())
+            return;
+        if (!QStringLiteral("|!-:;.,").contains(read.back()))
+            return;
+        *again = read.chopped(1).trimmed();
+    }
+
     // Whether the English reading of a run's rectangle is the run, not more:
     // the Chinese model's word boxes at times reach over the next word (an
     // underscore's bar between them), and the rectangle's reading then
@@ -888,6 +910,7 @@ struct Recognizer::Worker {
             const int to = at[j - 1] + int(words[j - 1].text.size());
             const QString run = text->mid(from, to - from);
             dropNeighbourMark(*text, to, &again);
+            dropPieceOfNext(*text, to, run, &again);
             if (!again.isEmpty() && ascii && confidence >= runConfidence && sameRun(run, again)) {
                 out += text->mid(copied, from - copied) + again;
                 copied = to;
