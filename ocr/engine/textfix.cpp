@@ -662,4 +662,71 @@ QString lettersOfL(const QString& run, const QString& again)
     return out;
 }
 
+namespace {
+bool isIdeograph(QChar c)
+{
+    return !c.isSurrogate() && containsIdeographs(QString(c));
+}
+}  // namespace
+
+SureText surerIdeographs(const SureText& base, const SureText& other, float margin)
+{
+    const QString& a = base.text;
+    const QString& b = other.text;
+    const auto ideographs = [](const QString& t) {
+        return int(std::count_if(t.begin(), t.end(), isIdeograph));
+    };
+    if (a == b || base.confidence.size() != size_t(ideographs(a)) || other.confidence.size() != size_t(ideographs(b)))
+        return base;
+    // The longest common subsequence of the two, from the ends backwards,
+    // so that the walk below goes forwards.
+    const int n = int(a.size()), m = int(b.size());
+    std::vector<int> common(size_t(n + 1) * size_t(m + 1), 0);
+    const auto at = [&](int i, int j) -> int& { return common[size_t(i) * size_t(m + 1) + size_t(j)]; };
+    for (int i = n - 1; i >= 0; --i) {
+        for (int j = m - 1; j >= 0; --j)
+            at(i, j) = a[i] == b[j] ? at(i + 1, j + 1) + 1 : std::max(at(i + 1, j), at(i, j + 1));
+    }
+    SureText out;
+    int i = 0, j = 0, ka = 0, kb = 0;  // ka, kb: ideographs passed on each side
+    while (i < n || j < m) {
+        if (i < n && j < m && a[i] == b[j]) {
+            if (isIdeograph(a[i]))
+                out.confidence.push_back(std::max(base.confidence[size_t(ka++)], other.confidence[size_t(kb++)]));
+            out.text += a[i];
+            ++i;
+            ++j;
+            continue;
+        }
+        // The stretch where the two differ, up to the next symbol they share.
+        const int i0 = i, j0 = j;
+        while (i < n || j < m) {
+            if (i < n && j < m && a[i] == b[j])
+                break;
+            if (j >= m || (i < n && at(i + 1, j) >= at(i, j + 1)))
+                ++i;
+            else
+                ++j;
+        }
+        const QStringView sa = QStringView(a).mid(i0, i - i0), sb = QStringView(b).mid(j0, j - j0);
+        const bool alike = sa.size() == sb.size() && std::all_of(sa.begin(), sa.end(), isIdeograph) &&
+                           std::all_of(sb.begin(), sb.end(), isIdeograph);
+        float sureA = 0, sureB = 0;
+        if (alike) {
+            for (int k = 0; k < int(sa.size()); ++k) {
+                sureA += base.confidence[size_t(ka + k)];
+                sureB += other.confidence[size_t(kb + k)];
+            }
+        }
+        const bool take = alike && sureB > sureA + margin * float(sa.size());
+        out.text += take ? sb : sa;
+        const SureText& from = take ? other : base;
+        const int k0 = take ? kb : ka, k1 = k0 + ideographs((take ? sb : sa).toString());
+        out.confidence.insert(out.confidence.end(), from.confidence.begin() + k0, from.confidence.begin() + k1);
+        ka += ideographs(sa.toString());
+        kb += ideographs(sb.toString());
+    }
+    return out;
+}
+
 }  // namespace tessary::ocrengine

@@ -142,4 +142,17 @@ QString sizeUnits(const QString& line);
 // English, less sure of the rest of the run, tells the two.
 QString lettersOfL(const QString& run, const QString& again);
 
+// A reading of a line with the model's confidence (0..100) in each of its
+// ideographs, in the order they stand in `text`.
+struct SureText {
+    QString text;
+    std::vector<float> confidence;
+};
+
+// Two readings of one line taken at different scales mistake different
+// ideographs: where they differ in ideographs alone, as many on each side,
+// `other`'s are taken when it was surer of them, by more than `margin` on
+// average, than `base` was of its own. The rest is `base`'s.
+SureText surerIdeographs(const SureText& base, const SureText& other, float margin);
+
 }  // namespace tessary::ocrengine

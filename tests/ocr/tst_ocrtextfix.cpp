@@ -173,6 +173,53 @@ private Q_SLOTS:
         QCOMPARE(tessary::ocrengine::lettersOfL(run, again), line);
     }
 
+    // Two readings of a line at different scales: where they differ in as
+    // many ideographs on each side, the surer side's are taken; the rest,
+    // and stretches that differ otherwise, are the first reading's.
+    void surerIdeographs_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QList<float>>("baseSure");
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<QList<float>>("otherSure");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QList<float>>("lineSure");
+        QTest::newRow("the other surer of one") << QStringLiteral("不能印载来自") << QList<float>{99, 99, 62, 99, 99, 99}
+                                                << QStringLiteral("不能卸载来自") << QList<float>{99, 98, 97, 99, 99, 99}
+                                                << QStringLiteral("不能卸载来自") << QList<float>{99, 99, 97, 99, 99, 99};
+        QTest::newRow("the first surer") << QStringLiteral("只读选项") << QList<float>{99, 96, 99, 99}
+                                         << QStringLiteral("只旋选项") << QList<float>{99, 80, 99, 99}
+                                         << QStringLiteral("只读选项") << QList<float>{99, 96, 99, 99};
+        QTest::newRow("a stretch of two is judged whole")
+            << QStringLiteral("放充当前不能股除") << QList<float>{99, 85, 99, 99, 99, 99, 62, 99}
+            << QStringLiteral("放弃当前不能删陈") << QList<float>{99, 93, 99, 99, 99, 99, 97, 60}
+            << QStringLiteral("放弃当前不能股除") << QList<float>{99, 93, 99, 99, 99, 99, 62, 99};
+        QTest::newRow("Latin and marks stay the first's")
+            << QStringLiteral("cat: 蔡换.png") << QList<float>{80, 99} << QStringLiteral("cat; 替换,png")
+            << QList<float>{99, 99} << QStringLiteral("cat: 替换.png") << QList<float>{99, 99};
+        QTest::newRow("one ideograph against two") << QStringLiteral("写入索引") << QList<float>{70, 99, 99, 99}
+                                                   << QStringLiteral("与人入索引") << QList<float>{99, 99, 99, 99, 99}
+                                                   << QStringLiteral("写入索引") << QList<float>{70, 99, 99, 99};
+        QTest::newRow("confidences that do not fit") << QStringLiteral("印载") << QList<float>{50}
+                                                     << QStringLiteral("卸载") << QList<float>{99, 99}
+                                                     << QStringLiteral("印载") << QList<float>{50};
+    }
+    void surerIdeographs()
+    {
+        QFETCH(QString, base);
+        QFETCH(QList<float>, baseSure);
+        QFETCH(QString, other);
+        QFETCH(QList<float>, otherSure);
+        QFETCH(QString, line);
+        QFETCH(QList<float>, lineSure);
+        using tessary::ocrengine::SureText;
+        const SureText merged =
+            tessary::ocrengine::surerIdeographs(SureText{base, {baseSure.begin(), baseSure.end()}},
+                                                SureText{other, {otherSure.begin(), otherSure.end()}}, 0);
+        QCOMPARE(merged.text, line);
+        QCOMPARE(QList<float>(merged.confidence.begin(), merged.confidence.end()), lineSure);
+    }
+
     // Underscores between glyphs in the picture ("real_feedback"), which
     // the models read with spaces around them: the spaces go where the
     // reading's underscores match the picture's, and only there.

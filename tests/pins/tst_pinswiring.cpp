@@ -190,7 +190,7 @@ private Q_SLOTS:
         QTRY_VERIFY(statusSays(QStringLiteral("1 个钉图在桌面上 · 2 个已隐藏")));
         // The pages come in slices after the opening; the pins page follows
         // the pins once it is there.
-        QTRY_VERIFY_WITH_TIMEOUT(main::hubPinsPanel, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(main::hubPinsPanel, test::scaledMs(60000));
         m_pins->restoreAll();
         QTRY_VERIFY(statusSays(QStringLiteral("3 个钉图在桌面上")));
         m_pins->hideAll();
