@@ -518,10 +518,12 @@ QString quotesWithoutMarks(const QString& line, int raised)
 {
     static const QRegularExpression quote(
         QStringLiteral("(?<=[\\p{Han}]) *[\"'`\u2018\u2019\u201C\u201D]+ *(?=[\\p{Han}])"));
+    static const QRegularExpression afterColon(QStringLiteral("(?:(?<=[:\uFF1A])|(?<=[:\uFF1A] ))[\u2019\u201D]+ *"));
     if (raised > 0)
         return line;
     QString out = line;
     out.replace(quote, QString());
+    out.replace(afterColon, QString());
     return out;
 }
 

@@ -101,7 +101,9 @@ QString ellipsesFromPicture(const QString& line, const std::vector<bool>& raised
 // A Chinese line whose picture holds `raised` small raised marks: the
 // Chinese model reads a wide blank between two ideographs (between the
 // links of a navigation bar, the cells of a table) as a quote. Where the
-// picture holds no raised mark, quotes between two ideographs go.
+// picture holds no raised mark, quotes between two ideographs go, and so
+// does a closing quote right after a colon (the blank between a label's
+// colon and its field's text), which opens nothing.
 QString quotesWithoutMarks(const QString& line, int raised);
 
 // A line whose picture holds the colons and semicolons `colons` tells, left

@@ -456,6 +456,12 @@ private Q_SLOTS:
                                                                   << QStringLiteral("字符\u201D没有");
         QTest::newRow("a quote beside Latin text stays") << QStringLiteral("名字\u201CDebian\u201D光盘") << 0
                                                          << QStringLiteral("名字\u201CDebian\u201D光盘");
+        QTest::newRow("a closing quote after a label's colon") << QStringLiteral("标准错误：\u201D命令") << 0
+                                                              << QStringLiteral("标准错误：命令");
+        QTest::newRow("after a colon read half width, before a path") << QStringLiteral("内存不足: \u201D~/含空字符") << 0
+                                                                       << QStringLiteral("内存不足: ~/含空字符");
+        QTest::newRow("an opening quote after a colon stays") << QStringLiteral("警告：\u201C完成\u201D") << 0
+                                                              << QStringLiteral("警告：\u201C完成\u201D");
     }
     void quotesWithoutMarks()
     {
