@@ -684,9 +684,15 @@ struct Recognizer::Worker {
             const bool betweenIdeographs = k > 0 && k + 1 < symbols.size() &&
                                            containsIdeographs(symbols[k - 1].text) &&
                                            containsIdeographs(symbols[k + 1].text);
+            // And a full stop before an ideograph whose dot stands alone
+            // between two blanks as wide as spaces ("2023-12-28 · 于顶级目"):
+            // a sentence's full stop follows its word close, and one in a
+            // file name or a number has Latin after it.
+            const bool fullStop = sym.text == QLatin1String(".") && k + 1 < symbols.size() &&
+                                  containsIdeographs(symbols[k + 1].text);
             const bool candidate =
                 sym.text.size() == 1 &&
-                (isDotLike(sym.text.front()) || (sym.text.front() == QLatin1Char('.') && betweenIdeographs));
+                (isDotLike(sym.text.front()) || (sym.text.front() == QLatin1Char('.') && betweenIdeographs) || fullStop);
             // A dot stands between items, never at the line's ends.
             if (!candidate || k == 0 || k + 1 == symbols.size()) {
                 ordinal += int(std::count_if(sym.text.begin(), sym.text.end(), isCountedMark));
@@ -700,6 +706,9 @@ struct Recognizer::Worker {
                 if (!blob.used && d <= em * 3 && (!nearest || d < std::abs(nearest->x0 + nearest->x1 - centre2)))
                     nearest = &blob;
             }
+            if (nearest && fullStop && !betweenIdeographs &&
+                (nearest->gapBefore < spaceGap || nearest->gapAfter < spaceGap))
+                nearest = nullptr;
             if (nearest) {
                 nearest->used = true;
                 found.dots.push_back({ordinal, nearest->gapBefore >= spaceGap, nearest->gapAfter >= spaceGap});
