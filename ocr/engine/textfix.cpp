@@ -500,6 +500,11 @@ QString latinQuotes(const QString& line)
     // home folder's "~/".
     static const QRegularExpression back(QStringLiteral("(?<![^\\s(])[*~](?=[^\\s/'`*~][^\\s'`]{0,11}'(?![\\w']))"));
     out.replace(back, QStringLiteral("`"));
+    // A backquote read as "“" before a word or phrase a straight quote
+    // closes: a double quote closes as one.
+    static const QRegularExpression doubled(
+        QStringLiteral("\u201C(?=[^\\s'\u2018\u2019\u201C\u201D\"`][^'\u2018\u2019\u201C\u201D\"`]{0,40}'(?![\\w']))"));
+    out.replace(doubled, QStringLiteral("`"));
     return out;
 }
 

@@ -119,7 +119,8 @@ QString buttonEllipsis(const QString& label);
 // closes as a straight "'" is a straight one too (a line does not mix the
 // two; the English model reads a straight quote before a word as "‘"), and
 // the backquote of the "`name'" quoting of GNU messages, read as "*" or
-// "~" before a short word that a straight quote closes, is put back.
+// "~" before a short word that a straight quote closes, or as "“" before
+// a word or phrase that one closes, is put back.
 QString latinQuotes(const QString& line);
 
 // A Latin line's abbreviated commit hashes ("a08af0c"), words of seven

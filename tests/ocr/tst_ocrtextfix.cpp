@@ -366,6 +366,12 @@ private Q_SLOTS:
         QTest::newRow("backquote as a star") << QStringLiteral("missing *]':") << QStringLiteral("missing `]':");
         QTest::newRow("backquote as a tilde") << QStringLiteral("FILE PATH expected ~)'") << QStringLiteral("FILE PATH expected `)'");
         QTest::newRow("backquote before a word") << QStringLiteral("Label conflicts with *Rx'") << QStringLiteral("Label conflicts with `Rx'");
+        QTest::newRow("backquote as a double quote") << QStringLiteral("But better use \u201Csysconf'. */")
+                                                     << QStringLiteral("But better use `sysconf'. */");
+        QTest::newRow("two of them") << QStringLiteral("define \u201Cucontext_t' and \u201Cmcontext_t'. */")
+                                     << QStringLiteral("define `ucontext_t' and `mcontext_t'. */");
+        QTest::newRow("double quotes stay") << QStringLiteral("say \u201Chello\u201D, it's") << QStringLiteral("say \u201Chello\u201D, it's");
+        QTest::newRow("an apostrophe in the word") << QStringLiteral("\u201Cint's and") << QStringLiteral("\u201Cint's and");
         QTest::newRow("curly both ways") << QStringLiteral("only one \u2018else\u2019 per conditional")
                                          << QStringLiteral("only one \u2018else\u2019 per conditional");
         QTest::newRow("an apostrophe after") << QStringLiteral("Can\u2019t open \u2018x\u2019") << QStringLiteral("Can\u2019t open \u2018x\u2019");
