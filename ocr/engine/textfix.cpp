@@ -160,6 +160,21 @@ QString promptAt(const QString& s)
     return out;
 }
 
+// A C comment in Chinese, read by the Chinese model at a small size: its
+// "/*" comes back as "i*", "7*" or "7y*", its "*/" as "*7", "*7y" or "*}".
+// Where a line opens a comment at a word's start and closes it at its end,
+// with Chinese between, each end read so or right, the two are put back.
+QString commentMarks(const QString& s)
+{
+    static const QRegularExpression comment(QStringLiteral("(^|\\s)(?:/|i|7y?)\\*(.*?)\\*(?:/|7y?|\\})$"));
+    if (!s.contains(QLatin1Char('*')))
+        return s;
+    const QRegularExpressionMatch m = comment.match(s);
+    if (!m.hasMatch() || !containsIdeographs(m.captured(2)))
+        return s;
+    return s.left(m.capturedStart(0)) + m.captured(1) + QStringLiteral("/*") + m.captured(2) + QStringLiteral("*/");
+}
+
 // Hexadecimal words (commit hashes, addresses) read with an "l" for a "1":
 // a word of seven or more hex digits and "l", three of them digits, has no
 // "l" of its own.
@@ -582,7 +597,7 @@ QString buttonEllipsis(const QString& label)
 QString joinCjk(const QString& line)
 {
     const QString s =
-        listingMode(promptNames(keyChords(capitalI(hexPrefix(hexOnes(promptAt(straightQuotes(spacedColon(latinMarks(fullWidthMarks(fullWidthBrackets(line.trimmed()))))))))))));
+        listingMode(promptNames(keyChords(capitalI(hexPrefix(hexOnes(commentMarks(promptAt(straightQuotes(spacedColon(latinMarks(fullWidthMarks(fullWidthBrackets(line.trimmed())))))))))))));
     QString out;
     out.reserve(s.size());
     for (int i = 0; i < s.size(); ++i) {

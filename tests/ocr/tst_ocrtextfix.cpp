@@ -79,6 +79,17 @@ private Q_SLOTS:
                                                                << QStringLiteral("mail to: root@host: ~ is home");
         QTest::newRow("no prompt without a path") << QStringLiteral("第1章开始") << QStringLiteral("第1章开始");
         QTest::newRow("hash with an l") << QStringLiteral("3f2a9cl 修复") << QStringLiteral("3f2a9c1 修复");
+        QTest::newRow("a Chinese comment's marks") << QStringLiteral("68 i*不能写入索引。*7") << QStringLiteral("68 /*不能写入索引。*/");
+        QTest::newRow("a Chinese comment's close") << QStringLiteral("80 /* EMT 陷阱 *7") << QStringLiteral("80 /* EMT 陷阱 */");
+        QTest::newRow("a Chinese comment's close with a y")
+            << QStringLiteral("#define X 0x08 /* 选择归档格式 *7y") << QStringLiteral("#define X 0x08 /* 选择归档格式 */");
+        QTest::newRow("a Chinese comment's open") << QStringLiteral("125 i* 本地已过时 */") << QStringLiteral("125 /* 本地已过时 */");
+        QTest::newRow("a Chinese comment read with a brace") << QStringLiteral("67 i* 正在更新索引标志 *}")
+                                                             << QStringLiteral("67 /* 正在更新索引标志 */");
+        QTest::newRow("a Chinese comment read with a y") << QStringLiteral("0x08 7y* 选择归档格式 *7")
+                                                          << QStringLiteral("0x08 /* 选择归档格式 */");
+        QTest::newRow("a Latin comment stays") << QStringLiteral("x = i*7") << QStringLiteral("x = i*7");
+        QTest::newRow("a product in a Chinese line stays") << QStringLiteral("面积 = a *7") << QStringLiteral("面积 = a *7");
         QTest::newRow("words with l stay") << QStringLiteral("fill all cells 1234567") << QStringLiteral("fill all cells 1234567");
         QTest::newRow("file name with an l stays") << QStringLiteral("a1b2c3l.txt") << QStringLiteral("a1b2c3l.txt");
         QTest::newRow("ellipsis with a gap") << QStringLiteral("正在读取 .. .完成") << QStringLiteral("正在读取 ...完成");
