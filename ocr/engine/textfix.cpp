@@ -542,6 +542,34 @@ QString quotesWithoutMarks(const QString& line, int raised)
     return out;
 }
 
+QString quotesFromPicture(const QString& reading, const std::vector<InkMark>& ink)
+{
+    static const QString quotes = QStringLiteral("'`\"\u2018\u2019\u201C\u201D\uFF02\uFF07");
+    const auto glyphs = std::count_if(ink.begin(), ink.end(), [](const InkMark& m) { return m.mark == 0; });
+    const auto symbols = std::count_if(reading.begin(), reading.end(), [](QChar c) { return !c.isSpace(); });
+    if (glyphs == 0 || symbols != glyphs || containsIdeographs(reading) ||
+        std::any_of(reading.begin(), reading.end(), [&](QChar c) { return quotes.contains(c); }))
+        return QString();
+    QString out;
+    int i = 0;
+    const auto spaces = [&] {
+        while (i < reading.size() && reading.at(i).isSpace())
+            out += reading.at(i++);
+    };
+    for (const InkMark& m : ink) {
+        if (m.mark == 0) {
+            spaces();
+            out += reading.at(i++);
+            continue;
+        }
+        if (m.opening)
+            spaces();
+        out += QLatin1Char(m.mark);
+    }
+    spaces();
+    return out;
+}
+
 QString colonsFromPicture(const QString& line, const std::vector<bool>& colons)
 {
     if (std::find(colons.begin(), colons.end(), true) == colons.end())

@@ -4,6 +4,8 @@
 // characters and set brackets and marks half width where Chinese text has
 // them full width.
 
+#include "ocr/engine/screentext.h"
+
 #include <QString>
 
 #include <vector>
@@ -106,6 +108,16 @@ QString ellipsesFromPicture(const QString& line, const std::vector<bool>& raised
 // does a closing quote right after a colon (the blank between a label's
 // colon and its field's text), which opens nothing.
 QString quotesWithoutMarks(const QString& line, int raised);
+
+// The reading of a stretch of a Chinese line that holds no ideograph but
+// raised marks: short Latin text in quotes or backquotes amid Chinese
+// ("'?', '*' 或"), whose marks the Chinese model drops (" ?, * 或").
+// `ink` is the stretch's ink left to right (quotedStretches): when the
+// reading holds no ideograph and no quote, and one symbol for each glyph
+// of the ink, each raised mark is put back in its place among them, an
+// opening one after the spaces before it, a closing one before those
+// after it. A null string when it cannot be told.
+QString quotesFromPicture(const QString& reading, const std::vector<InkMark>& ink);
 
 // A line whose picture holds the colons and semicolons `colons` tells, left
 // to right, true for a colon: when the reading holds as many colons and

@@ -482,6 +482,45 @@ private Q_SLOTS:
         QCOMPARE(tessary::ocrengine::quotesWithoutMarks(read, raised), line);
     }
 
+    // The ink of a stretch between two ideographs, left to right: "x" a
+    // glyph, a mark its quote, in capitals when it opens ("O" for "'",
+    // "B" for "`", "D" for '"').
+    void quotesFromPicture_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("ink");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("quoted marks, with the spaces between them") << QStringLiteral(" ?, * ") << QStringLiteral("Ox'xOx'")
+                                                                   << QStringLiteral(" '?', '*' ");
+        QTest::newRow("a backquote that a quote closes") << QStringLiteral("[...]") << QStringLiteral("Bxxxxx'")
+                                                         << QStringLiteral("`[...]'");
+        QTest::newRow("a closing quote keeps the space after it") << QStringLiteral("a b") << QStringLiteral("Ox'x")
+                                                                  << QStringLiteral("'a' b");
+        QTest::newRow("double quotes") << QStringLiteral(". ") << QStringLiteral("Dx\"") << QStringLiteral("\".\" ");
+        QTest::newRow("a quote read already: left as read") << QStringLiteral("'-") << QStringLiteral("Ox'")
+                                                            << QString();
+        QTest::newRow("more glyphs read than drawn") << QStringLiteral("tarc") << QStringLiteral("Oxxx'") << QString();
+        QTest::newRow("an ideograph read on the stretch") << QStringLiteral("民") << QStringLiteral("Ox'") << QString();
+        QTest::newRow("marks alone") << QStringLiteral(" ") << QStringLiteral("O'") << QString();
+    }
+    void quotesFromPicture()
+    {
+        QFETCH(QString, read);
+        QFETCH(QString, ink);
+        QFETCH(QString, line);
+        std::vector<tessary::ocrengine::InkMark> marks;
+        for (QChar c : ink) {
+            tessary::ocrengine::InkMark m;
+            static const QString opening = QStringLiteral("OBD"), mark = QStringLiteral("'`\"");
+            m.opening = opening.contains(c);
+            m.mark = c == QLatin1Char('x') ? 0 : mark.at(m.opening ? opening.indexOf(c) : mark.indexOf(c)).toLatin1();
+            marks.push_back(m);
+        }
+        const QString got = tessary::ocrengine::quotesFromPicture(read, marks);
+        QCOMPARE(got.isNull(), line.isNull());
+        QCOMPARE(got, line);
+    }
+
     void strayIdeographs_data()
     {
         QTest::addColumn<QString>("read");
