@@ -477,15 +477,21 @@ QString dashesFromPicture(const QString& line, const std::vector<int>& bars)
 
 QString ellipsesFromPicture(const QString& line, const std::vector<bool>& raised)
 {
-    if (std::find(raised.begin(), raised.end(), true) == raised.end())
+    // A Chinese line's three full stops, set on the baseline where a
+    // Chinese face raises its ellipsis, read as an ellipsis (or a dot and
+    // one): Latin faces set theirs on the baseline too, so only there.
+    const bool chinese = containsIdeographs(line);
+    if (!chinese && std::find(raised.begin(), raised.end(), true) == raised.end())
         return line;
     // Three dots, or colons where the model took the raised dots for them.
-    static const QRegularExpression run(QStringLiteral("(?<![.:])([.:]{3}|\u2026)(?![.:])"));
+    static const QRegularExpression run(QStringLiteral("(?<![.:\u2026])([.:]{3}|[.:]{0,2}\u2026[.:]{0,2})(?![.:\u2026])"));
     const std::vector<QRegularExpressionMatch> found = matchesAsInPicture(line, run, raised.size());
     QString out = line;
     for (size_t k = found.size(); k-- > 0;) {
         if (raised[k])
             out.replace(found[k].capturedStart(), found[k].capturedLength(), QStringLiteral("\u2026"));
+        else if (chinese && found[k].captured().contains(QChar(0x2026)))
+            out.replace(found[k].capturedStart(), found[k].capturedLength(), QStringLiteral("..."));
     }
     return out;
 }
