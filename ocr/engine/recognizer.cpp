@@ -26,6 +26,9 @@ constexpr int kSureConfidence = 80;
 // An English reading at or above this confidence of a line without the
 // dense columns of Chinese is kept too.
 constexpr int kFairConfidence = 60;
+// An ideograph the Chinese model is less sure of than this is wrong about
+// as often as right; above it, hardly ever.
+constexpr float kSureIdeograph = 95;
 
 bool isCurlyQuote(QChar c)
 {
@@ -62,6 +65,9 @@ bool loneMark(const QString& text)
 struct Reading {
     QString text;
     int confidence = -1;
+    // The model's confidence in each ideograph of `text`, in order; empty
+    // when the text's ideographs are not those of the model's symbols.
+    std::vector<float> sure;
 };
 
 // What the shapes of a line's stem glyphs told: `footedRow` in, that a line
@@ -73,6 +79,23 @@ struct Stems {
     bool footed = false;
     bool pending = false;
 };
+
+float leastSure(const Reading& r)
+{
+    return r.sure.empty() ? 100 : *std::min_element(r.sure.begin(), r.sure.end());
+}
+
+// Of two readings of a line at different scales, the surer one, with the
+// ideographs the other was surer of.
+Reading surerOfTwo(const Reading& a, const Reading& b)
+{
+    Reading best = b.confidence > a.confidence ? b : a;
+    const Reading& other = b.confidence > a.confidence ? a : b;
+    SureText merged = surerIdeographs({best.text, best.sure}, {other.text, other.sure}, 0);
+    best.text = merged.text;
+    best.sure = merged.confidence;
+    return best;
+}
 
 }  // namespace
 
@@ -137,9 +160,41 @@ struct Recognizer::Worker {
             if (!dots.dots.empty())
                 putMiddleDots(dots, &r.text);
             r.confidence = r.text.isEmpty() ? -1 : api->MeanTextConf();
+            if (containsIdeographs(r.text))
+                r.sure = ideographConfidences(api, r.text);
         }
         api->Clear();
         return r;
+    }
+
+    // The confidence of each ideograph of `text` as the model's symbols
+    // give them, in order; empty when the two hold different ideographs.
+    static std::vector<float> ideographConfidences(tesseract::TessBaseAPI* api, const QString& text)
+    {
+        std::vector<QString> symbols;
+        std::vector<float> sure;
+        std::unique_ptr<tesseract::ResultIterator> it(api->GetIterator());
+        if (!it)
+            return sure;
+        do {
+            std::unique_ptr<char[]> c(it->GetUTF8Text(tesseract::RIL_SYMBOL));
+            const QString sym = c ? QString::fromUtf8(c.get()) : QString();
+            if (containsIdeographs(sym)) {
+                symbols.push_back(sym);
+                sure.push_back(it->Confidence(tesseract::RIL_SYMBOL));
+            }
+        } while (it->Next(tesseract::RIL_SYMBOL));
+        size_t k = 0;
+        for (QChar c : text) {
+            if (!containsIdeographs(QString(c)))
+                continue;
+            if (k >= symbols.size() || symbols[k] != QString(c))
+                return {};
+            ++k;
+        }
+        if (k != symbols.size())
+            return {};
+        return sure;
     }
 
     // The Chinese model reads a Chinese font's colon as a semicolon; the
@@ -771,6 +826,28 @@ struct Recognizer::Worker {
             again->chop(1);
     }
 
+    // The run's rectangle takes in the left stroke of the ideograph after
+    // it (the Chinese model's box for that glyph lags behind its ink), which
+    // the English model reads as a mark of its own ("/home/a/|附"): where
+    // the line has that ideograph right after the run, a mark that the
+    // reading ends in and the run does not is dropped. Quotes stay: the
+    // Chinese model drops real ones there.
+    static void dropPieceOfNext(const QString& text, int end, const QString& run, QString* again)
+    {
+        int next = end;
+        while (next < text.size() && text.at(next) == QLatin1Char(' '))
+            ++next;
+        if (next >= text.size() || !containsIdeographs(QString(text.at(next))))
+            return;
+        const QString read = again->trimmed();
+        const QString ran = run.trimmed();
+        if (read.size() < 2 || ran.isEmpty() || read.back() == ran.back())
+            return;
+        if (!QStringLiteral("|!-:;.,").contains(read.back()))
+            return;
+        *again = read.chopped(1).trimmed();
+    }
+
     // Whether the English reading of a run's rectangle is the run, not more:
     // the Chinese model's word boxes at times reach over the next word (an
     // underscore's bar between them), and the rectangle's reading then
@@ -888,6 +965,7 @@ struct Recognizer::Worker {
             const int to = at[j - 1] + int(words[j - 1].text.size());
             const QString run = text->mid(from, to - from);
             dropNeighbourMark(*text, to, &again);
+            dropPieceOfNext(*text, to, run, &again);
             if (!again.isEmpty() && ascii && confidence >= runConfidence && sameRun(run, again)) {
                 out += text->mid(copied, from - copied) + again;
                 copied = to;
@@ -1007,22 +1085,28 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
             const bool otherCjk = containsIdeographs(other.text);
             // Where glyphs are shaped as ideographs, a Chinese reading
             // nearly as sure as the English one is the better: English
-            // reads ideographs as letters and marks of its own.
+            // reads ideographs as letters and marks of its own. So is one
+            // that reads the English one's Latin but for those letters and
+            // marks, however sure: a long Latin line keeps the English
+            // model's mean confidence up over its noise.
             const bool take = chineseFirst ? (!otherCjk && other.confidence >= best.confidence - 10)
                                            : other.confidence > best.confidence ||
                                                  (shaped && otherCjk && other.confidence >= best.confidence - 10) ||
-                                                 (ideographShaped && otherCjk && sameLatin(best.text, other.text));
+                                                 (ideographShaped && otherCjk && sameLatin(best.text, other.text)) ||
+                                                 (shaped && otherCjk && latinBesideIdeographs(other.text, best.text));
             if (take && !other.text.isEmpty())
                 best = other;
         }
         // Small Chinese text scaled up reads at one factor with whole
         // words mistaken ("跳转越界" as "多于到间") that another factor
         // reads right: the sampling of its thin strokes decides. A Chinese
-        // reading short of sure is read again at half a step less (in grey,
-        // as below three times), and that reading kept when it is surer;
-        // not a Latin line with a few letters taken for ideographs.
+        // reading short of sure, or with an ideograph short of sure (the
+        // model is rarely wrong in one it is sure of), is read again at
+        // half a step less (in grey, as below three times): the surer
+        // reading is kept, with the ideographs the other was surer of.
+        // Not a Latin line with a few letters taken for ideographs.
         if (scale >= 2 && w->chinese && containsIdeographs(best.text) && !strayIdeographs(best.text) &&
-            best.confidence < kSureConfidence) {
+            (best.confidence < kSureConfidence || leastSure(best) < kSureIdeograph)) {
             const double at = scale - 0.5;
             Gray again = prepareLineAt(cleaned, lines[i].box, at);
             closeGaps(&again);
@@ -1030,8 +1114,8 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
             const Gray againLatin = at >= 2 ? smoothed(again) : again;
             const Reading r = Worker::readWith(w->chinese.get(), darkened(again), at, w->english.get(), &againLatin,
                                                !chineseFirst && !ideographShaped, &stems[i]);
-            if (containsIdeographs(r.text) && r.confidence > best.confidence)
-                best = r;
+            if (containsIdeographs(r.text))
+                best = surerOfTwo(best, r);
         }
         // Chinese lines have their middle dots found by the Chinese
         // model's symbols already.

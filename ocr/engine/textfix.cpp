@@ -131,7 +131,12 @@ QString straightQuotes(const QString& s)
 QString promptAt(const QString& s)
 {
     static const QRegularExpression prompt(
-        QStringLiteral("(^|\\s)(\\p{Han}+)[A-Za-z0-9]{1,2}(\\p{Han}+:[~/][^$#]{0,120}?[$#])(?=\\s|$)"));
+        QStringLiteral("(^|\\s)(\\p{Han}+)[A-Za-z0-9]{1,2}(\\p{Han}+(?: ?[\\w.-]+)?:[~/][^$#]{0,120}?[$#])(?=\\s|$)"));
+    // The "@" read as "人", which it is shaped like: with no "@" read, the
+    // one "人" of the two names is it. (A host's name may go on in Latin
+    // letters: "开发机-pc".)
+    static const QRegularExpression atAsRen(QStringLiteral(
+        "(^|\\s)((?:(?!\u4EBA)\\p{Han})+)\u4EBA((?:(?!\u4EBA)\\p{Han})+(?: ?[\\w.-]+)?:[~/][^$#@]{0,120}?[$#])(?=\\s|$)"));
     // A Chinese user on a host of Latin letters: with no "@" read, the
     // symbol between the two is the model's reading of it, one of those it
     // takes the "@" for ("G", "e", "a", "6", "Q"), or a "G" beside it.
@@ -148,6 +153,7 @@ QString promptAt(const QString& s)
         QStringLiteral("(^|\\s)([\\w.-]+@[\\w.-]+): ([~/][^\\s$#]{0,120}[$#])(?=\\s|$)"));
     QString out = s;
     out.replace(prompt, QStringLiteral("\\1\\2@\\3"));
+    out.replace(atAsRen, QStringLiteral("\\1\\2@\\3"));
     out.replace(latinHost, QStringLiteral("\\1\\2@\\3"));
     out.replace(chineseHost, QStringLiteral("\\1\\2@\\3"));
     out.replace(colonSpace, QStringLiteral("\\1\\2:\\3"));
@@ -337,6 +343,34 @@ bool strayIdeographs(const QString& text)
     return ideographs > 0 && letters >= 8 * ideographs;
 }
 
+bool latinBesideIdeographs(const QString& chinese, const QString& english)
+{
+    int ideographs = 0;
+    QString a, b;
+    for (QChar c : chinese) {
+        if (containsIdeographs(QString(c)))
+            ++ideographs;
+        else if (c.unicode() < 0x80 && c.isLetterOrNumber())
+            a += c;
+    }
+    for (QChar c : english) {
+        if (c.unicode() < 0x80 && c.isLetterOrNumber())
+            b += c;
+    }
+    if (ideographs == 0 || a.isEmpty())
+        return false;
+    // The longest sequence of letters the two share, in order.
+    std::vector<int> row(size_t(b.size()) + 1, 0), next(row.size(), 0);
+    for (QChar ca : std::as_const(a)) {
+        for (int j = 0; j < b.size(); ++j)
+            next[size_t(j) + 1] = ca == b.at(j) ? row[size_t(j)] + 1 : std::max(row[size_t(j) + 1], next[size_t(j)]);
+        std::swap(row, next);
+    }
+    const int shared = row.back();
+    const int missed = int(a.size()) - shared, extra = int(b.size()) - shared;
+    return missed <= std::max(1, int(a.size()) / 20) && extra >= 1 && extra <= 2 * ideographs;
+}
+
 namespace {
 
 // The matches of `pattern` in `line`, where the picture told one fact each
@@ -484,10 +518,12 @@ QString quotesWithoutMarks(const QString& line, int raised)
 {
     static const QRegularExpression quote(
         QStringLiteral("(?<=[\\p{Han}]) *[\"'`\u2018\u2019\u201C\u201D]+ *(?=[\\p{Han}])"));
+    static const QRegularExpression afterColon(QStringLiteral("(?:(?<=[:\uFF1A])|(?<=[:\uFF1A] ))[\u2019\u201D]+ *"));
     if (raised > 0)
         return line;
     QString out = line;
     out.replace(quote, QString());
+    out.replace(afterColon, QString());
     return out;
 }
 
@@ -624,6 +660,73 @@ QString lettersOfL(const QString& run, const QString& again)
         } else {
             --j;
         }
+    }
+    return out;
+}
+
+namespace {
+bool isIdeograph(QChar c)
+{
+    return !c.isSurrogate() && containsIdeographs(QString(c));
+}
+}  // namespace
+
+SureText surerIdeographs(const SureText& base, const SureText& other, float margin)
+{
+    const QString& a = base.text;
+    const QString& b = other.text;
+    const auto ideographs = [](const QString& t) {
+        return int(std::count_if(t.begin(), t.end(), isIdeograph));
+    };
+    if (a == b || base.confidence.size() != size_t(ideographs(a)) || other.confidence.size() != size_t(ideographs(b)))
+        return base;
+    // The longest common subsequence of the two, from the ends backwards,
+    // so that the walk below goes forwards.
+    const int n = int(a.size()), m = int(b.size());
+    std::vector<int> common(size_t(n + 1) * size_t(m + 1), 0);
+    const auto at = [&](int i, int j) -> int& { return common[size_t(i) * size_t(m + 1) + size_t(j)]; };
+    for (int i = n - 1; i >= 0; --i) {
+        for (int j = m - 1; j >= 0; --j)
+            at(i, j) = a[i] == b[j] ? at(i + 1, j + 1) + 1 : std::max(at(i + 1, j), at(i, j + 1));
+    }
+    SureText out;
+    int i = 0, j = 0, ka = 0, kb = 0;  // ka, kb: ideographs passed on each side
+    while (i < n || j < m) {
+        if (i < n && j < m && a[i] == b[j]) {
+            if (isIdeograph(a[i]))
+                out.confidence.push_back(std::max(base.confidence[size_t(ka++)], other.confidence[size_t(kb++)]));
+            out.text += a[i];
+            ++i;
+            ++j;
+            continue;
+        }
+        // The stretch where the two differ, up to the next symbol they share.
+        const int i0 = i, j0 = j;
+        while (i < n || j < m) {
+            if (i < n && j < m && a[i] == b[j])
+                break;
+            if (j >= m || (i < n && at(i + 1, j) >= at(i, j + 1)))
+                ++i;
+            else
+                ++j;
+        }
+        const QStringView sa = QStringView(a).mid(i0, i - i0), sb = QStringView(b).mid(j0, j - j0);
+        const bool alike = sa.size() == sb.size() && std::all_of(sa.begin(), sa.end(), isIdeograph) &&
+                           std::all_of(sb.begin(), sb.end(), isIdeograph);
+        float sureA = 0, sureB = 0;
+        if (alike) {
+            for (int k = 0; k < int(sa.size()); ++k) {
+                sureA += base.confidence[size_t(ka + k)];
+                sureB += other.confidence[size_t(kb + k)];
+            }
+        }
+        const bool take = alike && sureB > sureA + margin * float(sa.size());
+        out.text += take ? sb : sa;
+        const SureText& from = take ? other : base;
+        const int k0 = take ? kb : ka, k1 = k0 + ideographs((take ? sb : sa).toString());
+        out.confidence.insert(out.confidence.end(), from.confidence.begin() + k0, from.confidence.begin() + k1);
+        ka += ideographs(sa.toString());
+        kb += ideographs(sb.toString());
     }
     return out;
 }

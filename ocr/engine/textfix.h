@@ -24,6 +24,14 @@ bool containsIdeographs(const QString& text);
 // between short Latin words ("git 和 svn").
 bool strayIdeographs(const QString& text);
 
+// Whether a Chinese reading's Latin letters and digits are the English
+// reading's, but for what English made of the ideographs: the English
+// reading reads small ideographs as letters and marks of its own ("{RH"
+// for "级配置文"), and holds a few more letters than the Chinese one, at
+// most two per ideograph, while the Chinese one misses or mistakes at most
+// one in twenty of its own (and never fewer than one may go).
+bool latinBesideIdeographs(const QString& chinese, const QString& english);
+
 // Drops runs of white space between two CJK characters and trims the line;
 // spaces between Latin words, and between Latin and CJK, stay, except after
 // a full-width mark. A "(" next to
@@ -36,10 +44,11 @@ bool strayIdeographs(const QString& text);
 // straight double quote sets all its double quotes straight: the Chinese
 // model reads a straight quote beside Chinese as a curly one, and a screen
 // line does not mix the two. A shell prompt's "@" between a user and a host
-// name, one of them Chinese, that was read as a letter or digit is put
-// back, and a space read after the prompt's colon goes; a hexadecimal
-// word of seven or more symbols read with an "l" gets its "1"s, and a
-// hexadecimal number read with an "O" for the zero of its "0x" its zero. A
+// name, one of them Chinese, that was read as a letter or digit (or, between
+// two Chinese names, as the "人" it is shaped like) is put back, and a
+// space read after the prompt's colon goes; a hexadecimal word of seven or
+// more symbols read with an "l" gets its "1"s, and a hexadecimal number
+// read with an "O" for the zero of its "0x" its zero. A
 // full-width comma, colon or semicolon between a Latin letter or digit and
 // more Latin text is the ASCII one; in a line holding ideographs, a colon
 // that ends it with a blank before it, after a Latin word or a closing
@@ -92,7 +101,9 @@ QString ellipsesFromPicture(const QString& line, const std::vector<bool>& raised
 // A Chinese line whose picture holds `raised` small raised marks: the
 // Chinese model reads a wide blank between two ideographs (between the
 // links of a navigation bar, the cells of a table) as a quote. Where the
-// picture holds no raised mark, quotes between two ideographs go.
+// picture holds no raised mark, quotes between two ideographs go, and so
+// does a closing quote right after a colon (the blank between a label's
+// colon and its field's text), which opens nothing.
 QString quotesWithoutMarks(const QString& line, int raised);
 
 // A line whose picture holds the colons and semicolons `colons` tells, left
@@ -132,5 +143,18 @@ QString sizeUnits(const QString& line);
 // model reads the footed "l" of monospace faces as "L" ("incLude"), where
 // English, less sure of the rest of the run, tells the two.
 QString lettersOfL(const QString& run, const QString& again);
+
+// A reading of a line with the model's confidence (0..100) in each of its
+// ideographs, in the order they stand in `text`.
+struct SureText {
+    QString text;
+    std::vector<float> confidence;
+};
+
+// Two readings of one line taken at different scales mistake different
+// ideographs: where they differ in ideographs alone, as many on each side,
+// `other`'s are taken when it was surer of them, by more than `margin` on
+// average, than `base` was of its own. The rest is `base`'s.
+SureText surerIdeographs(const SureText& base, const SureText& other, float margin);
 
 }  // namespace tessary::ocrengine

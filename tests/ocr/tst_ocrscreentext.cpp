@@ -18,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QImage>
 #include <QPainter>
@@ -701,6 +702,57 @@ private Q_SLOTS:
         }
         delete fusion;
     }
+    // A list's selected row, light text in a filled bar that its glyphs
+    // nearly fill: the strokes that reach from the bar's top to its bottom
+    // are no sides of a box, and each item is one line, the selected one
+    // too.
+    void selectedRowIsOneLine_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::newRow("light, WenQuanYi 17 px") << false << QStringLiteral("WenQuanYi Micro Hei") << 17;
+        QTest::newRow("dark, WenQuanYi 14 px") << true << QStringLiteral("WenQuanYi Zen Hei") << 14;
+        QTest::newRow("light, Noto 13 px") << false << QStringLiteral("Noto Sans CJK SC") << 13;
+        QTest::newRow("light, Liberation 15 px") << false << QStringLiteral("Liberation Sans") << 15;
+    }
+    void selectedRowIsOneLine()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QWidget window;
+        dress(&window, dark, family, px);
+        QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"));
+        auto* layout = new QHBoxLayout(&window);
+        auto* list = new QListWidget;
+        const QStringList items = {QStringLiteral("登录"), QStringLiteral("模式"), QStringLiteral("正在排序"),
+                                   QStringLiteral("Killed"), QStringLiteral("目录")};
+        for (const QString& item : items)
+            list->addItem(item);
+        list->setStyle(fusion);
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        layout->addWidget(list);
+        window.setStyle(fusion);
+        window.resize(14 * px, 12 * px);
+        window.show();
+        for (int selected = 1; selected <= 3; ++selected) {
+            list->setCurrentRow(selected);
+            const std::vector<TextLine> lines = findLines(grey(window.grab().toImage()));
+            QCOMPARE(lines.size(), size_t(items.size()));
+            const QRect row = list->visualItemRect(list->item(selected));
+            const int top = list->viewport()->mapTo(&window, row.topLeft()).y();
+            const auto line = std::find_if(lines.begin(), lines.end(), [&](const TextLine& l) { return l.box.top >= top; });
+            QVERIFY(line != lines.end());
+            // The whole text, a few pixels in from the row's left.
+            const int textWidth = QFontMetrics(list->font()).horizontalAdvance(items[selected]);
+            QVERIFY2(line->box.width() * 10 >= textWidth * 8 && !line->button,
+                     qPrintable(QStringLiteral("row %1: a line %2 wide of %3").arg(selected).arg(line->box.width()).arg(textWidth)));
+        }
+        delete fusion;
+    }
+
     // A push button's label is told from the text of a field and a label
     // beside it: alone in its frame, and centred across it.
     void buttonsAreTold_data()

@@ -52,6 +52,15 @@ private Q_SLOTS:
         QTest::newRow("prompt's at read as two") << QStringLiteral("张伟6e开发机:~/项目/截图工具$ make")
                                                  << QStringLiteral("张伟@开发机:~/项目/截图工具$ make");
         QTest::newRow("root prompt") << QStringLiteral("张伟e开发机:/etc# ls") << QStringLiteral("张伟@开发机:/etc# ls");
+        QTest::newRow("prompt's at on a host with a Latin end") << QStringLiteral("消息节6个参数-pc:~/展开对象$ ls -l")
+                                                                 << QStringLiteral("消息节@个参数-pc:~/展开对象$ ls -l");
+        QTest::newRow("prompt's at read as 人") << QStringLiteral("为空的提人递增:~/directives$ df -h")
+                                                 << QStringLiteral("为空的提@递增:~/directives$ df -h");
+        QTest::newRow("prompt's at read as 人, a Latin end") << QStringLiteral("消息节人个参数 -pc:~/ 展开对象$ ls")
+                                                             << QStringLiteral("消息节@个参数 -pc:~/ 展开对象$ ls");
+        QTest::newRow("a 人 of a name beside its at stays") << QStringLiteral("个人@开发机:~$ ls")
+                                                          << QStringLiteral("个人@开发机:~$ ls");
+        QTest::newRow("two of them: not told") << QStringLiteral("人事人开发机:~$ ls") << QStringLiteral("人事人开发机:~$ ls");
         QTest::newRow("Chinese user on a Latin host") << QStringLiteral("显示帮助eschtasks:~/只使用索$ ls -l")
                                                       << QStringLiteral("显示帮助@schtasks:~/只使用索$ ls -l");
         QTest::newRow("at read with a G beside it") << QStringLiteral("图文件调G@fatal-pc:~/级配置文$ df -h")
@@ -162,6 +171,53 @@ private Q_SLOTS:
         QFETCH(QString, again);
         QFETCH(QString, line);
         QCOMPARE(tessary::ocrengine::lettersOfL(run, again), line);
+    }
+
+    // Two readings of a line at different scales: where they differ in as
+    // many ideographs on each side, the surer side's are taken; the rest,
+    // and stretches that differ otherwise, are the first reading's.
+    void surerIdeographs_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QList<float>>("baseSure");
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<QList<float>>("otherSure");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QList<float>>("lineSure");
+        QTest::newRow("the other surer of one") << QStringLiteral("不能印载来自") << QList<float>{99, 99, 62, 99, 99, 99}
+                                                << QStringLiteral("不能卸载来自") << QList<float>{99, 98, 97, 99, 99, 99}
+                                                << QStringLiteral("不能卸载来自") << QList<float>{99, 99, 97, 99, 99, 99};
+        QTest::newRow("the first surer") << QStringLiteral("只读选项") << QList<float>{99, 96, 99, 99}
+                                         << QStringLiteral("只旋选项") << QList<float>{99, 80, 99, 99}
+                                         << QStringLiteral("只读选项") << QList<float>{99, 96, 99, 99};
+        QTest::newRow("a stretch of two is judged whole")
+            << QStringLiteral("放充当前不能股除") << QList<float>{99, 85, 99, 99, 99, 99, 62, 99}
+            << QStringLiteral("放弃当前不能删陈") << QList<float>{99, 93, 99, 99, 99, 99, 97, 60}
+            << QStringLiteral("放弃当前不能股除") << QList<float>{99, 93, 99, 99, 99, 99, 62, 99};
+        QTest::newRow("Latin and marks stay the first's")
+            << QStringLiteral("cat: 蔡换.png") << QList<float>{80, 99} << QStringLiteral("cat; 替换,png")
+            << QList<float>{99, 99} << QStringLiteral("cat: 替换.png") << QList<float>{99, 99};
+        QTest::newRow("one ideograph against two") << QStringLiteral("写入索引") << QList<float>{70, 99, 99, 99}
+                                                   << QStringLiteral("与人入索引") << QList<float>{99, 99, 99, 99, 99}
+                                                   << QStringLiteral("写入索引") << QList<float>{70, 99, 99, 99};
+        QTest::newRow("confidences that do not fit") << QStringLiteral("印载") << QList<float>{50}
+                                                     << QStringLiteral("卸载") << QList<float>{99, 99}
+                                                     << QStringLiteral("印载") << QList<float>{50};
+    }
+    void surerIdeographs()
+    {
+        QFETCH(QString, base);
+        QFETCH(QList<float>, baseSure);
+        QFETCH(QString, other);
+        QFETCH(QList<float>, otherSure);
+        QFETCH(QString, line);
+        QFETCH(QList<float>, lineSure);
+        using tessary::ocrengine::SureText;
+        const SureText merged =
+            tessary::ocrengine::surerIdeographs(SureText{base, {baseSure.begin(), baseSure.end()}},
+                                                SureText{other, {otherSure.begin(), otherSure.end()}}, 0);
+        QCOMPARE(merged.text, line);
+        QCOMPARE(QList<float>(merged.confidence.begin(), merged.confidence.end()), lineSure);
     }
 
     // Underscores between glyphs in the picture ("real_feedback"), which
@@ -400,6 +456,12 @@ private Q_SLOTS:
                                                                   << QStringLiteral("字符\u201D没有");
         QTest::newRow("a quote beside Latin text stays") << QStringLiteral("名字\u201CDebian\u201D光盘") << 0
                                                          << QStringLiteral("名字\u201CDebian\u201D光盘");
+        QTest::newRow("a closing quote after a label's colon") << QStringLiteral("标准错误：\u201D命令") << 0
+                                                              << QStringLiteral("标准错误：命令");
+        QTest::newRow("after a colon read half width, before a path") << QStringLiteral("内存不足: \u201D~/含空字符") << 0
+                                                                       << QStringLiteral("内存不足: ~/含空字符");
+        QTest::newRow("an opening quote after a colon stays") << QStringLiteral("警告：\u201C完成\u201D") << 0
+                                                              << QStringLiteral("警告：\u201C完成\u201D");
     }
     void quotesWithoutMarks()
     {
@@ -426,6 +488,40 @@ private Q_SLOTS:
         QFETCH(QString, read);
         QFETCH(bool, stray);
         QCOMPARE(tessary::ocrengine::strayIdeographs(read), stray);
+    }
+
+    // The Chinese reading of a line whose small ideographs English read as
+    // letters and marks: taken when its Latin is the English one's but for
+    // those.
+    void latinBesideIdeographs_data()
+    {
+        QTest::addColumn<QString>("chinese");
+        QTest::addColumn<QString>("english");
+        QTest::addColumn<bool>("beside");
+        QTest::newRow("a folder before a path")
+            << QStringLiteral("级配置文/builtin_listen.h:655:unsigned char id;")
+            << QStringLiteral("{RH /builtin_listen.h:655:unsigned char id;") << true;
+        QTest::newRow("letters and marks for them")
+            << QStringLiteral("级配置文fentered_have_imm.h:179:# define le64toh(x) __")
+            << QStringLiteral("fe Bx /entered_have_imm.h:179:# define le64toh(x) __") << true;
+        QTest::newRow("one letter mistaken")
+            << QStringLiteral("级配置文/builtin_listen.h:694:unsigned int cme ;")
+            << QStringLiteral("{HM /builtin_listen.h:694:unsigned int cmd;") << true;
+        QTest::newRow("the Latin read worse")
+            << QStringLiteral("级配置文/buittin _ Listen.h:776:#endif /+ netrom/vnetr")
+            << QStringLiteral("{2 HX /builtin_listen.h:776:#endif /* netrom/netro") << false;
+        QTest::newRow("a mark read as an ideograph") << QStringLiteral("root人load-pc:/etc#")
+                                                     << QStringLiteral("root@load-pc:/etc#") << false;
+        QTest::newRow("more letters than two an ideograph")
+            << QStringLiteral("文 install") << QStringLiteral("Wxyz install") << false;
+        QTest::newRow("no ideographs") << QStringLiteral("unsigned int") << QStringLiteral("{HM unsigned int") << false;
+    }
+    void latinBesideIdeographs()
+    {
+        QFETCH(QString, chinese);
+        QFETCH(QString, english);
+        QFETCH(bool, beside);
+        QCOMPARE(tessary::ocrengine::latinBesideIdeographs(chinese, english), beside);
     }
 
     void ideographsAreNotMarks_data()
