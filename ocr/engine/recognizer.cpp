@@ -155,6 +155,8 @@ struct Recognizer::Worker {
             if (latin && containsCjk(raw))
                 rereadLatinRuns(api, latin, latinLine ? *latinLine : line, scale,
                                 noIdeographs || strayIdeographs(raw), &raw, stems);
+            if (!english && containsIdeographs(raw) && !noIdeographs)
+                quotesOfStretches(api, line, &raw);
             r.text = joinCjk(raw);
             putMarkWidths(widths, &r.text);
             if (!dots.dots.empty())
@@ -165,6 +167,61 @@ struct Recognizer::Worker {
         }
         api->Clear();
         return r;
+    }
+
+    // Short Latin text in quotes amid Chinese ("包含 '?', '*' 或 '['"): the
+    // Chinese model drops the quotes, and the English one reads such a
+    // stretch of marks alone no better. Each stretch of the picture between
+    // two ideographs that holds raised marks and no ideograph has its marks
+    // put back among what the Chinese model read between those ideographs
+    // (quotesFromPicture). The ideographs read on each side must stand on
+    // the ink that bounds the stretch.
+    static void quotesOfStretches(tesseract::TessBaseAPI* api, const Gray& line, QString* text)
+    {
+        const std::vector<LatinStretch> stretches = quotedStretches(line);
+        if (stretches.empty())
+            return;
+        int unusedTop = 0, unusedBottom = 0;
+        std::vector<Symbol> ideographs = symbolsOf(api, &unusedTop, &unusedBottom);
+        ideographs.erase(std::remove_if(ideographs.begin(), ideographs.end(),
+                                        [](const Symbol& s) { return !containsIdeographs(s.text); }),
+                         ideographs.end());
+        // The ideographs' places in the text, which holds them in the
+        // symbols' order whatever the Latin runs became.
+        std::vector<int> at;
+        for (int i = 0; i < text->size(); ++i) {
+            if (containsIdeographs(QString(text->at(i))))
+                at.push_back(i);
+        }
+        if (at.size() != ideographs.size() || ideographs.empty())
+            return;
+        const int none = int(ideographs.size());
+        const auto stands = [&](int k, const std::pair<int, int>& ink) {
+            if (k < 0 || k == none || ink.first < 0)
+                return (k < 0 || k == none) && ink.first < 0;
+            const Symbol& s = ideographs[size_t(k)];
+            return s.l <= ink.second && s.r >= ink.first;
+        };
+        QString out = *text;
+        // Right to left, so the places before stay.
+        for (auto s = stretches.rbegin(); s != stretches.rend(); ++s) {
+            int before = -1, after = none;
+            for (int k = 0; k < none; ++k) {
+                const int centre2 = ideographs[size_t(k)].l + ideographs[size_t(k)].r;
+                if (centre2 < 2 * s->left)
+                    before = k;
+                else if (centre2 > 2 * s->right && after == none)
+                    after = k;
+            }
+            if (!stands(before, s->leftIdeograph) || !stands(after, s->rightIdeograph))
+                continue;
+            const int from = before < 0 ? 0 : at[size_t(before)] + (out.at(at[size_t(before)]).isHighSurrogate() ? 2 : 1);
+            const int to = after == none ? int(out.size()) : at[size_t(after)];
+            const QString marked = quotesFromPicture(out.mid(from, to - from), s->ink);
+            if (!marked.isNull())
+                out = out.left(from) + marked + out.mid(to);
+        }
+        *text = out;
     }
 
     // The confidence of each ideograph of `text` as the model's symbols

@@ -477,15 +477,21 @@ QString dashesFromPicture(const QString& line, const std::vector<int>& bars)
 
 QString ellipsesFromPicture(const QString& line, const std::vector<bool>& raised)
 {
-    if (std::find(raised.begin(), raised.end(), true) == raised.end())
+    // A Chinese line's three full stops, set on the baseline where a
+    // Chinese face raises its ellipsis, read as an ellipsis (or a dot and
+    // one): Latin faces set theirs on the baseline too, so only there.
+    const bool chinese = containsIdeographs(line);
+    if (!chinese && std::find(raised.begin(), raised.end(), true) == raised.end())
         return line;
     // Three dots, or colons where the model took the raised dots for them.
-    static const QRegularExpression run(QStringLiteral("(?<![.:])([.:]{3}|\u2026)(?![.:])"));
+    static const QRegularExpression run(QStringLiteral("(?<![.:\u2026])([.:]{3}|[.:]{0,2}\u2026[.:]{0,2})(?![.:\u2026])"));
     const std::vector<QRegularExpressionMatch> found = matchesAsInPicture(line, run, raised.size());
     QString out = line;
     for (size_t k = found.size(); k-- > 0;) {
         if (raised[k])
             out.replace(found[k].capturedStart(), found[k].capturedLength(), QStringLiteral("\u2026"));
+        else if (chinese && found[k].captured().contains(QChar(0x2026)))
+            out.replace(found[k].capturedStart(), found[k].capturedLength(), QStringLiteral("..."));
     }
     return out;
 }
@@ -538,10 +544,40 @@ QString quotesWithoutMarks(const QString& line, int raised)
 {
     static const QRegularExpression quote(
         QStringLiteral("(?<=[\\p{Han}]) *[\"'`\u2018\u2019\u201C\u201D]+ *(?=[\\p{Han}])"));
+    static const QRegularExpression afterColon(QStringLiteral("(?:(?<=[:\uFF1A])|(?<=[:\uFF1A] ))[\u2019\u201D]+ *"));
     if (raised > 0)
         return line;
     QString out = line;
     out.replace(quote, QString());
+    out.replace(afterColon, QString());
+    return out;
+}
+
+QString quotesFromPicture(const QString& reading, const std::vector<InkMark>& ink)
+{
+    static const QString quotes = QStringLiteral("'`\"\u2018\u2019\u201C\u201D\uFF02\uFF07");
+    const auto glyphs = std::count_if(ink.begin(), ink.end(), [](const InkMark& m) { return m.mark == 0; });
+    const auto symbols = std::count_if(reading.begin(), reading.end(), [](QChar c) { return !c.isSpace(); });
+    if (glyphs == 0 || symbols != glyphs || containsIdeographs(reading) ||
+        std::any_of(reading.begin(), reading.end(), [&](QChar c) { return quotes.contains(c); }))
+        return QString();
+    QString out;
+    int i = 0;
+    const auto spaces = [&] {
+        while (i < reading.size() && reading.at(i).isSpace())
+            out += reading.at(i++);
+    };
+    for (const InkMark& m : ink) {
+        if (m.mark == 0) {
+            spaces();
+            out += reading.at(i++);
+            continue;
+        }
+        if (m.opening)
+            spaces();
+        out += QLatin1Char(m.mark);
+    }
+    spaces();
     return out;
 }
 

@@ -4,6 +4,8 @@
 // characters and set brackets and marks half width where Chinese text has
 // them full width.
 
+#include "ocr/engine/screentext.h"
+
 #include <QString>
 
 #include <vector>
@@ -102,8 +104,20 @@ QString ellipsesFromPicture(const QString& line, const std::vector<bool>& raised
 // A Chinese line whose picture holds `raised` small raised marks: the
 // Chinese model reads a wide blank between two ideographs (between the
 // links of a navigation bar, the cells of a table) as a quote. Where the
-// picture holds no raised mark, quotes between two ideographs go.
+// picture holds no raised mark, quotes between two ideographs go, and so
+// does a closing quote right after a colon (the blank between a label's
+// colon and its field's text), which opens nothing.
 QString quotesWithoutMarks(const QString& line, int raised);
+
+// The reading of a stretch of a Chinese line that holds no ideograph but
+// raised marks: short Latin text in quotes or backquotes amid Chinese
+// ("'?', '*' 或"), whose marks the Chinese model drops (" ?, * 或").
+// `ink` is the stretch's ink left to right (quotedStretches): when the
+// reading holds no ideograph and no quote, and one symbol for each glyph
+// of the ink, each raised mark is put back in its place among them, an
+// opening one after the spaces before it, a closing one before those
+// after it. A null string when it cannot be told.
+QString quotesFromPicture(const QString& reading, const std::vector<InkMark>& ink);
 
 // A line whose picture holds the colons and semicolons `colons` tells, left
 // to right, true for a colon: when the reading holds as many colons and

@@ -660,6 +660,55 @@ private Q_SLOTS:
         QCOMPARE(raisedMarks(prepared) > 0, any);
     }
 
+    // The quotes and backquotes of short Latin text between ideographs, in
+    // their places among its glyphs ("x"; a capital for an opening mark:
+    // "O" for "'", "B" for "`", "D" for '"'); no stretch where there are
+    // none (curly quotes after a Latin word are Chinese text's own, but
+    // raised all the same), nor for the dot in the middle of a date's line
+    // or a slash broken by the threshold.
+    void quotedStretchesFound_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<QStringList>("stretches");
+        const QString micro = QStringLiteral("WenQuanYi Micro Hei");
+        QTest::newRow("quoted marks") << QStringLiteral("包含 '?', '*' 或 '[' 字符的字符串") << micro << 15
+                                      << QStringList{QStringLiteral("Ox'xOx'"), QStringLiteral("Ox'")};
+        QTest::newRow("backquote and quote") << QStringLiteral("对于表达式 `[...]', 如果在第一个")
+                                             << QStringLiteral("WenQuanYi Zen Hei") << 18
+                                             << QStringList{QStringLiteral("Bxxxxx'x")};
+        QTest::newRow("quoted mark, serif") << QStringLiteral("因此 ']' 可以作为第一个字符")
+                                            << QStringLiteral("Noto Serif CJK SC") << 20
+                                            << QStringList{QStringLiteral("Ox'")};
+        QTest::newRow("double quotes") << QStringLiteral("警告：\".\"应为\":\"") << QStringLiteral("Noto Sans CJK SC") << 16
+                                       << QStringList{QStringLiteral("xDx\""), QStringLiteral("Dx\"")};
+        QTest::newRow("middle dots of a date's line") << QStringLiteral("2015-09-26 · 抓取后写 · 阅读 16 分钟")
+                                                      << QStringLiteral("Noto Sans CJK SC") << 14 << QStringList{};
+        QTest::newRow("a comment's slashes") << QStringLiteral("68 /*不能写入索引。*/") << QStringLiteral("Noto Sans Mono CJK SC")
+                                             << 12 << QStringList{};
+    }
+    void quotedStretchesFound()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(QStringList, stretches);
+        const Gray prepared = preparedLine(text, family, px, QColor(0x24292f), QColor(0xfafaf7));
+        QVERIFY(prepared.width > 0);
+        QStringList found;
+        for (const LatinStretch& s : quotedStretches(prepared)) {
+            QString ink;
+            for (const InkMark& m : s.ink) {
+                static const QString opening = QStringLiteral("OBD"), mark = QStringLiteral("'`\"");
+                ink += m.mark == 0 ? QLatin1Char('x') : m.opening ? opening.at(mark.indexOf(QLatin1Char(m.mark)))
+                                                                  : QLatin1Char(m.mark);
+            }
+            found << ink;
+        }
+        QCOMPARE(found, stretches);
+    }
+
     // A window of widgets: a check box's square and a radio button's ring
     // (with the mark or dot they hold) are no text, and the line of each
     // label begins after them.

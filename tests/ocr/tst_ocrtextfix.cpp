@@ -272,6 +272,12 @@ private Q_SLOTS:
         QTest::newRow("raised dots read as colons") << QStringLiteral("Browse:::") << QList<bool>{true} << QStringLiteral("Browse\u2026");
         QTest::newRow("colons on the baseline stay") << QStringLiteral("a:::b") << QList<bool>{false} << QStringLiteral("a:::b");
         QTest::newRow("four dots are no ellipsis") << QStringLiteral("wait....") << QList<bool>{true} << QStringLiteral("wait....");
+        QTest::newRow("a Chinese line's full stops read as an ellipsis") << QStringLiteral("[\u9009\u9879\u2026]")
+                                                                         << QList<bool>{false} << QStringLiteral("[\u9009\u9879...]");
+        QTest::newRow("read as a full stop and an ellipsis") << QStringLiteral("\u66f4\u591a.\u2026") << QList<bool>{false}
+                                                             << QStringLiteral("\u66f4\u591a...");
+        QTest::newRow("a Latin line's ellipsis on the baseline stays") << QStringLiteral("Browse\u2026") << QList<bool>{false}
+                                                                       << QStringLiteral("Browse\u2026");
     }
     void ellipsesFromPicture()
     {
@@ -473,6 +479,12 @@ private Q_SLOTS:
                                                                   << QStringLiteral("字符\u201D没有");
         QTest::newRow("a quote beside Latin text stays") << QStringLiteral("名字\u201CDebian\u201D光盘") << 0
                                                          << QStringLiteral("名字\u201CDebian\u201D光盘");
+        QTest::newRow("a closing quote after a label's colon") << QStringLiteral("标准错误：\u201D命令") << 0
+                                                              << QStringLiteral("标准错误：命令");
+        QTest::newRow("after a colon read half width, before a path") << QStringLiteral("内存不足: \u201D~/含空字符") << 0
+                                                                       << QStringLiteral("内存不足: ~/含空字符");
+        QTest::newRow("an opening quote after a colon stays") << QStringLiteral("警告：\u201C完成\u201D") << 0
+                                                              << QStringLiteral("警告：\u201C完成\u201D");
     }
     void quotesWithoutMarks()
     {
@@ -480,6 +492,45 @@ private Q_SLOTS:
         QFETCH(int, raised);
         QFETCH(QString, line);
         QCOMPARE(tessary::ocrengine::quotesWithoutMarks(read, raised), line);
+    }
+
+    // The ink of a stretch between two ideographs, left to right: "x" a
+    // glyph, a mark its quote, in capitals when it opens ("O" for "'",
+    // "B" for "`", "D" for '"').
+    void quotesFromPicture_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("ink");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("quoted marks, with the spaces between them") << QStringLiteral(" ?, * ") << QStringLiteral("Ox'xOx'")
+                                                                   << QStringLiteral(" '?', '*' ");
+        QTest::newRow("a backquote that a quote closes") << QStringLiteral("[...]") << QStringLiteral("Bxxxxx'")
+                                                         << QStringLiteral("`[...]'");
+        QTest::newRow("a closing quote keeps the space after it") << QStringLiteral("a b") << QStringLiteral("Ox'x")
+                                                                  << QStringLiteral("'a' b");
+        QTest::newRow("double quotes") << QStringLiteral(". ") << QStringLiteral("Dx\"") << QStringLiteral("\".\" ");
+        QTest::newRow("a quote read already: left as read") << QStringLiteral("'-") << QStringLiteral("Ox'")
+                                                            << QString();
+        QTest::newRow("more glyphs read than drawn") << QStringLiteral("tarc") << QStringLiteral("Oxxx'") << QString();
+        QTest::newRow("an ideograph read on the stretch") << QStringLiteral("民") << QStringLiteral("Ox'") << QString();
+        QTest::newRow("marks alone") << QStringLiteral(" ") << QStringLiteral("O'") << QString();
+    }
+    void quotesFromPicture()
+    {
+        QFETCH(QString, read);
+        QFETCH(QString, ink);
+        QFETCH(QString, line);
+        std::vector<tessary::ocrengine::InkMark> marks;
+        for (QChar c : ink) {
+            tessary::ocrengine::InkMark m;
+            static const QString opening = QStringLiteral("OBD"), mark = QStringLiteral("'`\"");
+            m.opening = opening.contains(c);
+            m.mark = c == QLatin1Char('x') ? 0 : mark.at(m.opening ? opening.indexOf(c) : mark.indexOf(c)).toLatin1();
+            marks.push_back(m);
+        }
+        const QString got = tessary::ocrengine::quotesFromPicture(read, marks);
+        QCOMPARE(got.isNull(), line.isNull());
+        QCOMPARE(got, line);
     }
 
     void strayIdeographs_data()

@@ -199,7 +199,6 @@ private Q_SLOTS:
         const QJsonObject held{{"headers", QJsonObject{{"Content-Type", "text/event-stream"}}},
                                {"body", test::chatStream({"never seen"})},
                                {"hold_at", 10}};
-        QTest::newRow("before an answer") << QJsonArray{held} << "sent";
         QTest::newRow("inside the stream") << QJsonArray{held} << "headers";
         // A stream closed before its end event: the answer is still open
         // when the reply finishes.
@@ -209,6 +208,10 @@ private Q_SLOTS:
         QTest::newRow("finished, signal queued") << QJsonArray{unended} << "finished";
         QTest::newRow("waiting to retry")
             << QJsonArray{QJsonObject{{"status", 503}, {"no_body", true}}, test::streamAnswer({"late"})} << "retry";
+        // Last, and answered at once: the network thread may still deliver
+        // the cancelled request, which must take no later case's answer and
+        // hold no connection open.
+        QTest::newRow("before an answer") << QJsonArray{test::streamAnswer({"never seen"})} << "sent";
     }
     void abortFreesTheRequest()
     {

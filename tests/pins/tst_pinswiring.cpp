@@ -28,6 +28,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -127,6 +128,22 @@ private Q_SLOTS:
         Q_EMIT TrayService::instance().clearAllPinsRequested();
         QCOMPARE(asked.size(), 2);
         hubdetail::setConfirm({});
+    }
+
+    // The program as started names a key stored as the symbol a shifted key
+    // types ("Ctrl+Shift+!", as Qt once reported Ctrl+Shift+1) as the key
+    // pressed; the setting keeps what was stored.
+    void clipboardPinNamesTheKeyPressed()
+    {
+        ConfigManager& config = ConfigManager::instance();
+        const QKeySequence before = config.pasteAsPinHotkey();
+        const auto restore = qScopeGuard([&] { config.setPasteAsPinHotkey(before); });
+        config.setPasteAsPinHotkey(QKeySequence::fromString(QStringLiteral("Ctrl+Shift+!"), QKeySequence::PortableText));
+        QGuiApplication::clipboard()->setImage(picture(60, 60));
+        Q_EMIT TrayService::instance().pasteAsPinRequested();
+        QCOMPARE(m_pins->pinCount(), 1);
+        QCOMPARE(m_pins->pins().first()->origin(), QStringLiteral("剪贴板钉图 Ctrl+Shift+1"));
+        QCOMPARE(config.pasteAsPinHotkey().toString(QKeySequence::PortableText), QStringLiteral("Ctrl+Shift+!"));
     }
 
     // The tray's question comes above the pins it is about, which stay above
