@@ -661,11 +661,18 @@ struct Recognizer::Worker {
             const auto& [x0, x1, t, b] = runs[q];
             const int w = x1 - x0 + 1, h = b - t + 1;
             const bool small = w * 10 <= em * 3 && h * 10 <= em * 3;
-            const bool round = w <= 2 * h + 2 && h <= 2 * w + 2;
+            // Round as midDots tells it: a hyphen two pixels thick and
+            // three times as long ("上，-archive") is none.
+            const bool round = w * 2 <= h * 3 + 2 && h <= 2 * w + 2;
             const bool middle = std::abs(t + b - (top + bottom)) * 10 <= em * 3;
-            // Never the line's first or last ink.
-            if (small && round && middle && q > 0 && q + 1 < runs.size())
-                blobs.push_back({x0, x1, x0 - runs[q - 1][1] - 1, runs[q + 1][0] - x1 - 1, false});
+            // Never the line's first or last ink, nor a dot of an
+            // ideograph's part (the dot of 时's 寸), which stands a hair from
+            // the strokes beside it: a middle dot has its side bearings.
+            if (!small || !round || !middle || q == 0 || q + 1 == runs.size())
+                continue;
+            const int before = x0 - runs[q - 1][1] - 1, after = runs[q + 1][0] - x1 - 1;
+            if (std::min(before, after) * 8 >= em)
+                blobs.push_back({x0, x1, before, after, false});
         }
         MiddleDots found;
         int& ordinal = found.marks;

@@ -222,6 +222,12 @@ private Q_SLOTS:
         // stroke that opens the ideograph after a path's last slash came to
         // 1.4 %.
         QTest::newRow("paths ending in Chinese that opens with a stroke") << QStringLiteral("slashes.page") << 0.0;
+        // 141 characters: one wrong is 0.71 %. The "'?'" that the Chinese
+        // model reads as a quote and a curly one (" ' ”") stays; the quotes
+        // it dropped and the full-width commas and full stops set as middle
+        // dots for a hyphen or a dot of an ideograph beside them came to
+        // 7.1 %.
+        QTest::newRow("quoted Latin amid Chinese") << QStringLiteral("quotes.page") << 0.015;
     }
     void readsTheCorpusPage()
     {
