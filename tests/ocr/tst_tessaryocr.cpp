@@ -181,7 +181,8 @@ private Q_SLOTS:
     // commas, colons, semicolons and brackets after Chinese set half and
     // full width; paths that end in Chinese, whose Latin is read again;
     // the Chinese units of spin boxes and the colons of labels; small
-    // Chinese labels, whose words the Chinese model mistakes at one scale.
+    // Chinese labels, whose words the Chinese model mistakes at one scale;
+    // ideographs it mistakes while less sure of them than of the rest.
     void readsTheCorpusPage_data()
     {
         QTest::addColumn<QString>("page");
@@ -218,6 +219,9 @@ private Q_SLOTS:
         // "《" and a dot between Chinese items read as a full stop came to
         // 5.3 %.
         QTest::newRow("brackets, commas and options in an article") << QStringLiteral("article.page") << 0.02;
+        // 53 characters: one wrong is 1.9 %. Read at one scale alone, two
+        // ideographs were mistaken.
+        QTest::newRow("ideographs read again where unsure") << QStringLiteral("unsure.page") << 0.0;
     }
     void readsTheCorpusPage()
     {
