@@ -25,6 +25,7 @@
 #include "core/configmanager.h"
 #include "core/desktopintegration.h"
 #include "core/filetypes.h"
+#include "core/hotkeysettings.h"
 #include "core/logging.h"
 #include "core/ownfiles.h"
 #include "core/navigation.h"
@@ -46,6 +47,7 @@
 #include "pins/pinwindow.h"
 #include "platform/hotkeyservice.h"
 #include "platform/hotkeytable.h"
+#include "platform/keylevel.h"
 #include "platform/screencaptureservice.h"
 #include "ui/kbd.h"
 #include "ui/colorpickerdialog.h"
@@ -185,6 +187,8 @@ QStringList bringUpTray(const StartupOptions& options, SingleInstance& lock)
 
     // 1. The tray. A global key is shown only where the hotkey service holds it.
     ui::setGlobalKeyQuery([](const QKeySequence& keys) { return HotkeyService::instance().holds(keys); });
+    // Every view shows a stored key typed with Shift as the key pressed.
+    hotkeysettings::setKeyForm([](const QKeySequence& keys) { return keylevel::unshifted(keys); });
     tray.initialize();
     startup::mark("Tray initialized");
 
@@ -472,7 +476,7 @@ QStringList bringUpTray(const StartupOptions& options, SingleInstance& lock)
     // 34. The start-up notice, after what start-up had to set aside.
     const StartupNotice notice =
         startupNotice(failedHotkeys, options.silent, restoredPins,
-                      config.captureRegionHotkey().toString(QKeySequence::PortableText));
+                      hotkeysettings::shown(config.captureRegionHotkey()));
     if (!tellFilesSetAside(notice) && !notice.title.isEmpty())
         tray.showMessage(notice.title, notice.text);
 

@@ -4,6 +4,7 @@
 
 #include "core/configmanager.h"
 #include "platform/hotkeyservice.h"
+#include "platform/keylevel.h"
 #include "ui/iconfactory.h"
 #include "ui/kbd.h"
 #include "ui/palette.h"
@@ -64,9 +65,11 @@ QGridLayout* newGrid()
     return grid;
 }
 
+// A stored key typed with Shift shows as the key pressed ("Ctrl+Shift+1",
+// not its symbol "Ctrl+Shift+!").
 QString keyText(const QKeySequence& keys)
 {
-    return keys.toString(QKeySequence::PortableText);
+    return keylevel::unshifted(keys).toString(QKeySequence::PortableText);
 }
 
 }  // namespace

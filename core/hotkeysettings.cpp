@@ -154,12 +154,34 @@ const Setting* settings()
     return built.data();
 }
 
-QString shown(const QKeySequence& keys)
+QString portable(const QKeySequence& keys)
 {
     return keys.toString(QKeySequence::PortableText);
 }
 
+std::function<QKeySequence(const QKeySequence&)>& formHook()
+{
+    static std::function<QKeySequence(const QKeySequence&)> form;
+    return form;
+}
+
 }  // namespace
+
+void setKeyForm(std::function<QKeySequence(const QKeySequence&)> form)
+{
+    formHook() = std::move(form);
+}
+
+QKeySequence keyForm(const QKeySequence& keys)
+{
+    const auto& form = formHook();
+    return form ? form(keys) : keys;
+}
+
+QString shown(const QKeySequence& keys)
+{
+    return portable(keyForm(keys));
+}
 
 const QList<const Setting*>& all()
 {
@@ -242,9 +264,10 @@ std::optional<QString> keysIn(const QString& filled, const char* source)
     if (filled.size() < before.size() + after.size() || !filled.startsWith(before) || !filled.endsWith(after))
         return std::nullopt;
     const QString keys = filled.mid(before.size(), filled.size() - before.size() - after.size()).trimmed();
-    // Only keys as a view shows them: "剪贴板钉图 F7（原位）" is not the
-    // plain clipboard text with keys "F7（原位）".
-    if (!keys.isEmpty() && shown(QKeySequence::fromString(keys, QKeySequence::PortableText)) != keys)
+    // Only keys in portable text, as a view shows them now or an older
+    // version wrote them: "剪贴板钉图 F7（原位）" is not the plain clipboard
+    // text with keys "F7（原位）".
+    if (!keys.isEmpty() && portable(QKeySequence::fromString(keys, QKeySequence::PortableText)) != keys)
         return std::nullopt;
     return keys;
 }

@@ -84,6 +84,17 @@ const QList<const Setting*>& inServiceOrder();
 const Setting* find(const char* id);
 // The row of a hotkey service id; nullptr for an id that is no fixed hotkey.
 const Setting* findId(int hotkeyId);
+// The form in which stored keys are shown and matched. Start-up points it
+// at the keyboard's key levels (platform/keylevel.h), so a key typed with
+// Shift that an older version stored as its symbol ("Ctrl+Shift+!") reads
+// as the key pressed (Ctrl+Shift+1); the stored setting stays as it was.
+// Until then, keys are taken as stored.
+void setKeyForm(std::function<QKeySequence(const QKeySequence&)> form);
+// `keys` in that form.
+QKeySequence keyForm(const QKeySequence& keys);
+// `keys` in that form as every view shows them: portable text ("Ctrl+Alt+R").
+QString shown(const QKeySequence& keys);
+
 // The keys as a view shows them ("Ctrl+Alt+R"); empty when none is bound
 // or the name is none.
 QString text(const char* id);

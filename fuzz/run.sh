@@ -8,7 +8,9 @@
 #   fuzz/run.sh 600 fuzz_sidecar     one target
 #
 # FUZZ_BUILD_DIR picks the build folder; FUZZ_JOBS how many run at once
-# (default: the number of cores). New inputs a run finds go to a scratch
+# (default: the number of cores); FUZZ_SEED fixes libFuzzer's random seed,
+# so that a short run mutates the same inputs in the same order each time
+# (default: a new seed each run). New inputs a run finds go to a scratch
 # folder, not into the tree; a crash, leak or sanitizer finding fails the
 # run and leaves its input in $FUZZ_BUILD_DIR/findings/<target>/. Each
 # target writes its files (home, settings, temporary files) under a
@@ -39,12 +41,13 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$build/logs"
 run_one() {
-  local t=$1 work="$scratch/$1" findings="$build/findings/$1" log="$build/logs/$1.log" dict=()
+  local t=$1 work="$scratch/$1" findings="$build/findings/$1" log="$build/logs/$1.log" options=()
   mkdir -p "$work" "$scratch/$t.tmp" "$findings"
-  if [ -f "$here/fuzz/dict/$t.dict" ]; then dict=(-dict="$here/fuzz/dict/$t.dict"); fi
+  if [ -f "$here/fuzz/dict/$t.dict" ]; then options=(-dict="$here/fuzz/dict/$t.dict"); fi
+  if [ -n "${FUZZ_SEED:-}" ]; then options+=(-seed="$FUZZ_SEED"); fi
   # The seeds are read, never written: new inputs land in the scratch folder.
   if (cd "$findings" && TMPDIR="$scratch/$t.tmp" "$build/$t" -max_total_time="$seconds" -timeout=20 \
-        -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$findings/" "${dict[@]}" \
+        -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$findings/" "${options[@]}" \
         "$work" "$here/fuzz/corpus/$t") \
         >"$log" 2>&1; then
     echo ok >"$scratch/$t.status"

@@ -316,7 +316,7 @@ QWidget* HistoryPanel::buildToolbar()
 
     m_search = new QLineEdit(bar);
     m_search->setObjectName(QStringLiteral("SearchEdit"));
-    m_search->setPlaceholderText(tr("搜索文件名 / OCR 文本..."));
+    m_search->setPlaceholderText(tr("搜索文件名 / OCR 文本…"));
     m_search->setClearButtonEnabled(true);
     m_searchIcon = m_search->addAction(IconFactory::make(IconFactory::Kind::Search, ui::c(ui::Role::TextSecondary), 14),
                                        QLineEdit::LeadingPosition);

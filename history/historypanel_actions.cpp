@@ -105,8 +105,9 @@ void HistoryPanel::onCopyCurrent()
     const ShotRecord shot = StorageService::instance().findShot(m_currentId);
     const QString name = QFileInfo(shot.path).fileName();
     if (isVideoFile(shot.path)) {
-        if (!ClipboardService::instance().setImageFile(shot.path)) {
-            toast(tr("Tessary · 复制失败"), tr("源文件读不出来：%1").arg(name));
+        QString why;
+        if (!ClipboardService::instance().setImageFile(shot.path, &why)) {
+            toast(tr("Tessary · 复制失败"), why.isEmpty() ? tr("源文件读不出来：%1").arg(name) : why);
             return;
         }
         toast(tr("Tessary · 已复制"), tr("录屏文件已复制到剪贴板，可直接粘贴发送"));

@@ -396,9 +396,9 @@ void HistoryPanel::showItemMenu(const QPoint& globalPos)
     menu.addAction(tr("复制到剪贴板"), this, &HistoryPanel::onCopyCurrent);
     menu.addAction(tr("收藏 / 取消收藏"), this, &HistoryPanel::onTogglePinned);
     menu.addSeparator();
-    menu.addAction(tr("导出..."), this, &HistoryPanel::onExportCurrent);
+    menu.addAction(tr("导出…"), this, &HistoryPanel::onExportCurrent);
     menu.addAction(tr("定位原文件"), this, &HistoryPanel::onLocateCurrent);
-    menu.addAction(tr("修改标签..."), this, [this] {
+    menu.addAction(tr("修改标签…"), this, [this] {
         if (m_currentId <= 0)
             return;
         m_tagsEdit->setFocus(Qt::OtherFocusReason);

@@ -33,9 +33,12 @@ void sendAiStream(QObject* context, const std::shared_ptr<AiStreamJob>& job, con
         if (auto j = weak.lock(); j && j->fail)
             j->fail(message);
     };
-    const QPointer<QNetworkReply> reply = AiApiService::instance().sendStreaming(request, onChunk, onError);
-    if (!job->ended)
+    quint64 id = 0;
+    const QPointer<QNetworkReply> reply = AiApiService::instance().sendStreaming(request, onChunk, onError, &id);
+    if (!job->ended) {
         job->reply = reply;
+        job->requestId = id;
+    }
 }
 
 }  // namespace tessary

@@ -23,6 +23,7 @@ struct AiStreamJob {
     QString buffer;
     bool ended = false;
     QPointer<QNetworkReply> reply;
+    quint64 requestId = 0;  // the transport's, for AiApiService::cancel (0 until sent)
     std::function<void(const QString&)> fail;  // ends the job with an error
 };
 

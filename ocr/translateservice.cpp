@@ -151,8 +151,12 @@ void TranslateService::abort()
     auto job = m_job;
     if (!job)
         return;
-    if (job->reply)
-        job->reply->abort();  // the transport reports it at once
+    // Cancelled in the transport, not only on the wire: the request ends
+    // here with its reply (freed on the next turn of the loop whatever it
+    // was doing: not yet answered, streaming, or finished with its signal
+    // still queued) and its watch timers, and a retry it was waiting for is
+    // never sent.
+    AiApiService::instance().cancel(job->requestId);
     if (!job->ended && job->fail)
         job->fail(kCancelledText);
 }

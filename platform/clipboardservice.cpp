@@ -1,12 +1,12 @@
 #include "platform/clipboardservice.h"
 
+#include "core/filetypes.h"
 #include "core/logging.h"
 
 #include <QClipboard>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QMimeData>
 #include <QMimeDatabase>
 #include <QTimer>
@@ -53,11 +53,26 @@ void ClipboardService::setImage(const QPixmap& pixmap)
     qCInfo(txService) << "Pixmap copied to clipboard · size =" << pixmap.size();
 }
 
-bool ClipboardService::setImageFile(const QString& path)
+bool ClipboardService::setImageFile(const QString& path, QString* why)
 {
+    if (why)
+        why->clear();
     const QFileInfo info(path);
     if (path.isEmpty() || !info.exists() || !info.isFile()) {
         qCWarning(txService).noquote() << "Refuse to copy missing image file to clipboard:" << path;
+        return false;
+    }
+    // The first frame through the picture bounds: the file may have been
+    // replaced since it was recorded, by one that declares a picture far
+    // larger than it holds. A file with no picture to read (a video) still
+    // goes on the clipboard as its URL and bytes.
+    QString reason;
+    bool refused = false;
+    const QImage first = readRegularImage(info.absoluteFilePath(), &reason, &refused);
+    if (refused) {
+        qCWarning(txService).noquote() << "Refuse to copy image file to clipboard:" << info.fileName() << "·" << reason;
+        if (why)
+            *why = reason;
         return false;
     }
     auto* mime = new QMimeData;
@@ -74,9 +89,6 @@ bool ClipboardService::setImageFile(const QString& path)
         }
     }
 
-    QImageReader reader(info.absoluteFilePath());
-    reader.setAutoTransform(true);
-    const QImage first = reader.read();
     if (!first.isNull())
         mime->setImageData(first);
 

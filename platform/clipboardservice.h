@@ -30,8 +30,9 @@ public:
     void setImage(const QPixmap& pixmap);
     // The file's URL, its bytes under its MIME type (within the limit) and its
     // first decoded frame, all in one clipboard entry. False (clipboard left
-    // as it was) when the path names no readable file.
-    bool setImageFile(const QString& path);
+    // as it was) when the path names no readable file, or a picture the
+    // picture bounds refuse (the sentence in `why`).
+    bool setImageFile(const QString& path, QString* why = nullptr);
 };
 
 }  // namespace tessary

@@ -1,6 +1,7 @@
 #include "platform/hotkeyservice.h"
 
 #include "core/logging.h"
+#include "platform/keylevel.h"
 
 #include <QCoreApplication>
 
@@ -32,7 +33,12 @@ bool HotkeyService::registerHotkey(int id, const QKeySequence& keys)
 
 bool HotkeyService::holds(const QKeySequence& keys) const
 {
-    return !keys.isEmpty() && std::find(m_registered.cbegin(), m_registered.cend(), keys) != m_registered.cend();
+    // A key typed with Shift is the same keys whether written as the key
+    // ("Ctrl+Shift+1") or as the symbol it types ("Ctrl+Shift+!").
+    const QKeySequence wanted = keylevel::unshifted(keys);
+    return !wanted.isEmpty() && std::any_of(m_registered.cbegin(), m_registered.cend(), [&](const QKeySequence& held) {
+        return keylevel::unshifted(held) == wanted;
+    });
 }
 
 void HotkeyService::unregisterHotkey(int id)

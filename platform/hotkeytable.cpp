@@ -2,6 +2,7 @@
 
 #include "core/configmanager.h"
 #include "platform/hotkeyservice.h"
+#include "platform/keylevel.h"
 
 #include <QCoreApplication>
 
@@ -30,7 +31,7 @@ QList<HotkeySpec> allHotkeySpecs(ConfigManager& config)
 {
     QList<HotkeySpec> specs;
     for (const hotkeysettings::Setting* row : hotkeysettings::inServiceOrder())
-        specs.append({row->hotkeyId, (config.*row->getter)(),
+        specs.append({row->hotkeyId, keylevel::unshifted((config.*row->getter)()),
                       QCoreApplication::translate("tessary::HotkeyService", row->serviceLabel)});
 
     g_workflowHotkeys.clear();
@@ -39,7 +40,7 @@ QList<HotkeySpec> allHotkeySpecs(ConfigManager& config)
     int nextId = hotkeyid::FirstWorkflow;
     const QList<WorkflowHotkeyEntry> workflows = g_workflowSource();
     for (const WorkflowHotkeyEntry& wf : workflows) {
-        const QKeySequence keys = workflowHotkeyKeys(wf.hotkey);
+        const QKeySequence keys = keylevel::unshifted(workflowHotkeyKeys(wf.hotkey));
         if (keys.isEmpty())
             continue;
         g_workflowHotkeys.insert(nextId, wf.workflowId);

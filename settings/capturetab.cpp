@@ -358,7 +358,7 @@ void CaptureTab::buildOutput(QVBoxLayout* col)
     m_saveDir = new QLineEdit;
     ui::setControlId(m_saveDir, QStringLiteral("capture-save-dir"));
     m_saveDir->setPlaceholderText(tr("空 = ~/图片/Tessary/"));
-    auto* browse = new QPushButton(tr("选择..."));
+    auto* browse = new QPushButton(tr("选择…"));
     browse->setObjectName(QStringLiteral("NeutralButton"));
     ui::setControlId(browse, QStringLiteral("capture-save-dir-browse"));
     browse->setCursor(Qt::PointingHandCursor);

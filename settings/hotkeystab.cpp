@@ -35,7 +35,7 @@ constexpr int kStatusMaxWidth = 190;
 
 using hotkeysettings::Setting;
 
-// The form in which sequences are shown and stored.
+// The form in which sequences are stored.
 QString portable(const QKeySequence& seq)
 {
     return seq.toString(QKeySequence::PortableText);
@@ -260,7 +260,7 @@ void HotkeysTab::refillWorkflowCard()
         runButton->setAccessibleName(tr("运行操作流 %1").arg(flow.name));
         const qint64 id = flow.id;
         connect(runButton, &QPushButton::clicked, this, [this, id] { Q_EMIT workflowRunRequested(id); });
-        auto* key = new ui::Kbd(hotkey);
+        auto* key = new ui::Kbd(normalised(hotkey));
         key->setReach(ui::KeyReach::Global, tr("点这一行的「运行」"));
         ui::FormRow* row = addRow(rows, flow.name,
                                   tr("%n 步 · 已运行 %1", nullptr, flow.steps).arg(tr("%n 次", nullptr, flow.runs)),
@@ -373,7 +373,7 @@ void HotkeysTab::setRowSequence(Row& row, const QKeySequence& seq)
 {
     row.current = seq;
     if (row.button)
-        row.button->setText(seq.isEmpty() ? tr("未设置") : portable(seq));
+        row.button->setText(seq.isEmpty() ? tr("未设置") : compared(seq));
 }
 
 QKeySequence HotkeysTab::rowSequence(const QString& key) const

@@ -4,6 +4,7 @@
 #include "core/configmanager.h"
 #include "core/desktopintegration.h"
 #include "core/logging.h"
+#include "platform/keylevel.h"
 #include "platform/winquery.h"
 #include "shell/devbuild.h"
 #include "ui/iconfactory.h"
@@ -246,7 +247,8 @@ void TrayService::showMessage(const QString& title, const QString& text)
 void TrayService::updateBaseTooltip()
 {
     // The region key is named only where it works outside the program.
-    const QString keys = ConfigManager::instance().captureRegionHotkey().toString(QKeySequence::PortableText);
+    const QString keys =
+        keylevel::unshifted(ConfigManager::instance().captureRegionHotkey()).toString(QKeySequence::PortableText);
     m_baseTooltip = ui::globalKeyHeld(keys) ? tr("Tessary · %1 截图").arg(keys) : tr("Tessary · 右键点图标截图");
     if (shell::isDevBuild())
         m_baseTooltip.prepend(QStringLiteral("[DEV] "));
@@ -326,7 +328,7 @@ void TrayService::buildMenu()
         connect(row, &QAction::triggered, this, [this, seconds] { Q_EMIT captureDelayedRequested(seconds); });
     }
     delayed->addSeparator();
-    QAction* custom = delayed->addAction(tr("自定义..."));
+    QAction* custom = delayed->addAction(tr("自定义…"));
     setIconKind(custom, Kind::Timer);
     connect(custom, &QAction::triggered, this, &TrayService::askCustomDelay);
     addRows(m_menu, kCaptureRows2);

@@ -5,6 +5,7 @@
 #include "workflow/workflowpanel.h"
 
 #include "platform/hotkeytable.h"
+#include "platform/keylevel.h"
 #include "ui/button.h"
 #include "ui/halvesrow.h"
 #include "ui/plaintext.h"
@@ -52,7 +53,7 @@ QString targetText(const QJsonObject& args)
 
 QString hotkeyForDisplay(const QString& stored)
 {
-    return workflowHotkeyKeys(stored).toString(QKeySequence::NativeText);
+    return keylevel::unshifted(workflowHotkeyKeys(stored)).toString(QKeySequence::NativeText);
 }
 
 }  // namespace workflowpage

@@ -158,6 +158,8 @@ struct Recognizer::Worker {
             if (latin && containsCjk(raw))
                 rereadLatinRuns(api, latin, latinLine ? *latinLine : line, scale,
                                 noIdeographs || strayIdeographs(raw), &raw, stems);
+            if (!english && containsIdeographs(raw) && !noIdeographs)
+                quotesOfStretches(api, line, &raw);
             r.text = joinCjk(raw);
             putMarkWidths(widths, &r.text);
             if (!dots.dots.empty())
@@ -168,6 +170,61 @@ struct Recognizer::Worker {
         }
         api->Clear();
         return r;
+    }
+
+    // Short Latin text in quotes amid Chinese ("包含 '?', '*' 或 '['"): the
+    // Chinese model drops the quotes, and the English one reads such a
+    // stretch of marks alone no better. Each stretch of the picture between
+    // two ideographs that holds raised marks and no ideograph has its marks
+    // put back among what the Chinese model read between those ideographs
+    // (quotesFromPicture). The ideographs read on each side must stand on
+    // the ink that bounds the stretch.
+    static void quotesOfStretches(tesseract::TessBaseAPI* api, const Gray& line, QString* text)
+    {
+        const std::vector<LatinStretch> stretches = quotedStretches(line);
+        if (stretches.empty())
+            return;
+        int unusedTop = 0, unusedBottom = 0;
+        std::vector<Symbol> ideographs = symbolsOf(api, &unusedTop, &unusedBottom);
+        ideographs.erase(std::remove_if(ideographs.begin(), ideographs.end(),
+                                        [](const Symbol& s) { return !containsIdeographs(s.text); }),
+                         ideographs.end());
+        // The ideographs' places in the text, which holds them in the
+        // symbols' order whatever the Latin runs became.
+        std::vector<int> at;
+        for (int i = 0; i < text->size(); ++i) {
+            if (containsIdeographs(QString(text->at(i))))
+                at.push_back(i);
+        }
+        if (at.size() != ideographs.size() || ideographs.empty())
+            return;
+        const int none = int(ideographs.size());
+        const auto stands = [&](int k, const std::pair<int, int>& ink) {
+            if (k < 0 || k == none || ink.first < 0)
+                return (k < 0 || k == none) && ink.first < 0;
+            const Symbol& s = ideographs[size_t(k)];
+            return s.l <= ink.second && s.r >= ink.first;
+        };
+        QString out = *text;
+        // Right to left, so the places before stay.
+        for (auto s = stretches.rbegin(); s != stretches.rend(); ++s) {
+            int before = -1, after = none;
+            for (int k = 0; k < none; ++k) {
+                const int centre2 = ideographs[size_t(k)].l + ideographs[size_t(k)].r;
+                if (centre2 < 2 * s->left)
+                    before = k;
+                else if (centre2 > 2 * s->right && after == none)
+                    after = k;
+            }
+            if (!stands(before, s->leftIdeograph) || !stands(after, s->rightIdeograph))
+                continue;
+            const int from = before < 0 ? 0 : at[size_t(before)] + (out.at(at[size_t(before)]).isHighSurrogate() ? 2 : 1);
+            const int to = after == none ? int(out.size()) : at[size_t(after)];
+            const QString marked = quotesFromPicture(out.mid(from, to - from), s->ink);
+            if (!marked.isNull())
+                out = out.left(from) + marked + out.mid(to);
+        }
+        *text = out;
     }
 
     // The confidence of each ideograph of `text` as the model's symbols
@@ -899,6 +956,28 @@ struct Recognizer::Worker {
             again->chop(1);
     }
 
+    // The run's rectangle takes in the left stroke of the ideograph after
+    // it (the Chinese model's box for that glyph lags behind its ink), which
+    // the English model reads as a mark of its own ("/home/a/|附"): where
+    // the line has that ideograph right after the run, a mark that the
+    // reading ends in and the run does not is dropped. Quotes stay: the
+    // Chinese model drops real ones there.
+    static void dropPieceOfNext(const QString& text, int end, const QString& run, QString* again)
+    {
+        int next = end;
+        while (next < text.size() && text.at(next) == QLatin1Char(' '))
+            ++next;
+        if (next >= text.size() || !containsIdeographs(QString(text.at(next))))
+            return;
+        const QString read = again->trimmed();
+        const QString ran = run.trimmed();
+        if (read.size() < 2 || ran.isEmpty() || read.back() == ran.back())
+            return;
+        if (!QStringLiteral("|!-:;.,").contains(read.back()))
+            return;
+        *again = read.chopped(1).trimmed();
+    }
+
     // Whether the English reading of a run's rectangle is the run, not more:
     // the Chinese model's word boxes at times reach over the next word (an
     // underscore's bar between them), and the rectangle's reading then
@@ -1016,6 +1095,7 @@ struct Recognizer::Worker {
             const int to = at[j - 1] + int(words[j - 1].text.size());
             const QString run = text->mid(from, to - from);
             dropNeighbourMark(*text, to, &again);
+            dropPieceOfNext(*text, to, run, &again);
             if (!again.isEmpty() && ascii && confidence >= runConfidence && sameRun(run, again)) {
                 out += text->mid(copied, from - copied) + again;
                 copied = to;
@@ -1137,11 +1217,15 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
             const bool otherCjk = containsIdeographs(other.text);
             // Where glyphs are shaped as ideographs, a Chinese reading
             // nearly as sure as the English one is the better: English
-            // reads ideographs as letters and marks of its own.
+            // reads ideographs as letters and marks of its own. So is one
+            // that reads the English one's Latin but for those letters and
+            // marks, however sure: a long Latin line keeps the English
+            // model's mean confidence up over its noise.
             const bool take = chineseFirst ? (!otherCjk && other.confidence >= best.confidence - 10)
                                            : other.confidence > best.confidence ||
                                                  (shaped && otherCjk && other.confidence >= best.confidence - 10) ||
-                                                 (ideographShaped && otherCjk && sameLatin(best.text, other.text));
+                                                 (ideographShaped && otherCjk && sameLatin(best.text, other.text)) ||
+                                                 (shaped && otherCjk && latinBesideIdeographs(other.text, best.text));
             if (take && !other.text.isEmpty())
                 best = other;
         }

@@ -210,6 +210,52 @@ void removeRules(Mask& m, const Gray& g, std::vector<uint8_t>* rules)
         }
         return false;
     };
+    // A box's side meets its top and bottom at corners; where the rules go
+    // on past it both ways at both ends (a spin box's divider), a line
+    // stands from one rule to the other. A stroke of light text in a filled
+    // bar (a selected row), its mask reaching the bar's edges, has the
+    // bar's ground between its ends and the rules.
+    const auto ruleGoesOn = [&](int x, int y) {
+        constexpr int past = 4;
+        const auto at = [&](int nx) {
+            for (int dy = -2; dy <= 2; ++dy) {
+                const int ny = y + dy;
+                if (nx >= 0 && ny >= 0 && nx < w && ny < h && top[size_t(ny) * size_t(w) + size_t(nx)])
+                    return true;
+            }
+            return false;
+        };
+        return at(x - past) && at(x + past);
+    };
+    const auto lineBetweenRules = [&](int x, int y0, int y1) {
+        const auto differs = [&](int cx, int y) {
+            for (int d : {-2, -1, 1, 2}) {
+                if (cx + d >= 0 && cx + d < w && std::abs(g.at(cx, y) - g.at(cx + d, y)) >= kEdgeStep / 2)
+                    return true;
+            }
+            return false;
+        };
+        const auto rule = [&](int y) { return top[size_t(y) * size_t(w) + size_t(x)] != 0; };
+        // The run reaches into both rules; between them each row differs
+        // from the grey beside it.
+        int from = -1, to = -1;
+        for (int y = y0; y <= std::min(y1, y0 + 3); ++y)
+            if (rule(y))
+                from = y + 1;
+        for (int y = y1; y >= std::max(y0, y1 - 3); --y)
+            if (rule(y))
+                to = y - 1;
+        if (from < 0 || to < from)
+            return false;
+        for (int cx = std::max(0, x - 1); cx <= std::min(w - 1, x + 1); ++cx) {
+            int y = from;
+            while (y <= to && differs(cx, y))
+                ++y;
+            if (y > to)
+                return true;
+        }
+        return false;
+    };
     for (int x = 0; x < w; ++x) {
         int y = 0;
         while (y < h) {
@@ -220,7 +266,8 @@ void removeRules(Mask& m, const Gray& g, std::vector<uint8_t>* rules)
             const int y0 = y;
             while (y < h && m.row(y)[x])
                 ++y;
-            const bool side = y - y0 >= kEdgeLength && nearRule(x, y0) && nearRule(x, y - 1);
+            const bool side = y - y0 >= kEdgeLength && nearRule(x, y0) && nearRule(x, y - 1) &&
+                              (!(ruleGoesOn(x, y0) && ruleGoesOn(x, y - 1)) || lineBetweenRules(x, y0, y - 1));
             if (side || isRule(false, x, y0, y - 1))
                 eraseV.push_back({x, y0, y - 1});
         }

@@ -1188,6 +1188,68 @@ int barNotches(const Gray& line, const std::array<int, 4>& run, int tall)
     }
     return notches;
 }
+
+// Small, its foot above the middle of the letters and its head near their
+// top: a quote, an apostrophe, a backquote, a star.
+bool raisedMark(const std::array<int, 4>& run, int tall, int baseline)
+{
+    const auto& [x0, x1, t, b] = run;
+    const int w = x1 - x0 + 1, h = b - t + 1;
+    return w * 10 <= tall * 4 && h * 20 <= tall * 9 && (baseline - b) * 2 >= tall &&
+           (t - (baseline - tall)) * 10 <= tall * 4;
+}
+
+// Whether a raised mark leans as a backquote does: the ink of its top rows
+// lies left of that of its bottom rows by a fifth of its width or more. A
+// straight quote stands upright; a closing curly one leans the other way.
+bool backquote(const Gray& line, const std::array<int, 4>& run)
+{
+    const auto& [x0, x1, t, b] = run;
+    const int h = b - t + 1, w = x1 - x0 + 1;
+    if (h < 3 || w < 2)
+        return false;
+    const auto centre = [&](int y0, int y1) {
+        long sum = 0, n = 0;
+        for (int y = y0; y <= y1; ++y) {
+            for (int x = x0; x <= x1; ++x) {
+                const int ink = 255 - line.at(x, y);
+                sum += long(ink) * x;
+                n += ink;
+            }
+        }
+        return n > 0 ? double(sum) / double(n) : 0.0;
+    };
+    const int third = std::max(1, h / 3);
+    return (centre(b - third + 1, b) - centre(t, t + third - 1)) * 5 >= w;
+}
+
+// The quote a run of a line's ink is, or 0: a raised mark (raisedMark) with
+// a quote's tick, a tenth of the ink's height or more and two pixels wide
+// or more, taller than wide unless it leans as a backquote does ('`';
+// '\'' for the others). Not a dot (a middle dot, the dot of an ideograph's
+// part), nor a crumb of a stroke that the threshold broke off: a thin
+// column of a digit's bowl, or the end of a slanted stroke ("/") that goes
+// on, below it, in the run right beside it.
+char quoteMark(const Gray& line, const std::vector<std::array<int, 4>>& runs, size_t q, int tall, int baseline)
+{
+    const auto& [x0, x1, t, b] = runs[q];
+    const int w = x1 - x0 + 1, h = b - t + 1;
+    if (!raisedMark(runs[q], tall, baseline) || h * 10 < tall || w < 2)
+        return 0;
+    const bool leaning = backquote(line, runs[q]);
+    if (!leaning && h * 10 < w * 12)
+        return 0;
+    const auto goesOn = [&](int x) {
+        int top = 0;
+        while (top < line.height && line.at(x, top) >= 128)
+            ++top;
+        return top >= b - 1;
+    };
+    if ((q > 0 && x0 - runs[q - 1][1] <= 2 && goesOn(runs[q - 1][1])) ||
+        (q + 1 < runs.size() && runs[q + 1][0] - x1 <= 2 && goesOn(runs[q + 1][0])))
+        return 0;
+    return leaning ? '`' : '\'';
+}
 }  // namespace
 
 int raisedMarks(const Gray& line)
@@ -1196,13 +1258,77 @@ int raisedMarks(const Gray& line)
     int tall = 0, baseline = 0;
     if (runs.size() < 2 || !inkBaseline(runs, &tall, &baseline))
         return 0;
-    int found = 0;
-    for (const auto& [x0, x1, t, b] : runs) {
-        const int w = x1 - x0 + 1, h = b - t + 1;
-        // Small, its foot above the middle of the letters and its head near
-        // their top: a quote, an apostrophe, a backquote, a star.
-        found += w * 10 <= tall * 4 && h * 20 <= tall * 9 && (baseline - b) * 2 >= tall &&
-                 (t - (baseline - tall)) * 10 <= tall * 4;
+    return int(std::count_if(runs.begin(), runs.end(), [&](const auto& r) { return raisedMark(r, tall, baseline); }));
+}
+
+std::vector<LatinStretch> quotedStretches(const Gray& line)
+{
+    const std::vector<std::array<int, 4>> runs = inkRuns(line);
+    int tall = 0, baseline = 0;
+    if (runs.size() < 3 || !inkBaseline(runs, &tall, &baseline))
+        return {};
+    // An ideograph's square: nearly as tall as the line's ink, about as
+    // wide as tall; one drawn in two parts side by side (亻 and 门) is two
+    // such runs a hair apart that make one.
+    const auto square = [&](int x0, int x1, int h) {
+        const int w = x1 - x0 + 1;
+        return h * 10 >= tall * 7 && w * 10 >= h * 7 && w * 10 <= h * 13;
+    };
+    const auto height = [](const std::array<int, 4>& r) { return r[3] - r[2] + 1; };
+    std::vector<bool> ideograph(runs.size(), false);
+    for (size_t q = 0; q < runs.size(); ++q) {
+        if (square(runs[q][0], runs[q][1], height(runs[q]))) {
+            ideograph[q] = true;
+            continue;
+        }
+        if (q + 1 < runs.size() && !ideograph[q] && height(runs[q]) * 10 >= tall * 7 &&
+            height(runs[q + 1]) * 10 >= tall * 7 && (runs[q + 1][0] - runs[q][1] - 1) * 6 <= tall &&
+            square(runs[q][0], runs[q + 1][1], std::max(runs[q][3], runs[q + 1][3]) - std::min(runs[q][2], runs[q + 1][2]) + 1)) {
+            ideograph[q] = ideograph[q + 1] = true;
+            ++q;
+        }
+    }
+    if (std::count(ideograph.begin(), ideograph.end(), true) < 2)
+        return {};
+    std::vector<LatinStretch> found;
+    for (size_t q = 0; q < runs.size();) {
+        if (ideograph[q]) {
+            ++q;
+            continue;
+        }
+        LatinStretch s;
+        s.left = q > 0 ? runs[q - 1][1] + 1 : 0;
+        s.leftIdeograph = q > 0 ? std::make_pair(runs[q - 1][0], runs[q - 1][1]) : std::make_pair(-1, -1);
+        // The parts of a two-part ideograph before it.
+        if (q > 1 && ideograph[q - 2] && runs[q - 1][0] - runs[q - 2][1] - 1 <= tall / 6 &&
+            !square(runs[q - 1][0], runs[q - 1][1], height(runs[q - 1])))
+            s.leftIdeograph.first = runs[q - 2][0];
+        size_t end = q;
+        bool raised = false;
+        for (; end < runs.size() && !ideograph[end]; ++end) {
+            InkMark m;
+            m.mark = quoteMark(line, runs, end, tall, baseline);
+            const int before = end > 0 ? runs[end][0] - runs[end - 1][1] - 1 : INT_MAX;
+            const int after = end + 1 < runs.size() ? runs[end + 1][0] - runs[end][1] - 1 : INT_MAX;
+            // The two ticks of a double quote stand about a tick's width
+            // apart; two apostrophes ("''") stand two side bearings apart.
+            if (m.mark == '\'' && !s.ink.empty() && s.ink.back().mark == '\'' && before * 6 <= tall) {
+                s.ink.back().mark = '"';
+                s.ink.back().opening = after < (end > 1 ? runs[end - 1][0] - runs[end - 2][1] - 1 : INT_MAX);
+                continue;
+            }
+            m.opening = m.mark != 0 && after < before;
+            s.ink.push_back(m);
+            raised = raised || m.mark != 0;
+        }
+        s.right = end < runs.size() ? runs[end][0] - 1 : line.width - 1;
+        s.rightIdeograph = end < runs.size() ? std::make_pair(runs[end][0], runs[end][1]) : std::make_pair(-1, -1);
+        if (end + 1 < runs.size() && ideograph[end + 1] && !square(runs[end][0], runs[end][1], height(runs[end])) &&
+            runs[end + 1][0] - runs[end][1] - 1 <= tall / 6)
+            s.rightIdeograph.second = runs[end + 1][1];
+        if (raised)
+            found.push_back(s);
+        q = end;
     }
     return found;
 }

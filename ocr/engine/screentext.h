@@ -18,6 +18,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace tessary::ocrengine {
@@ -105,6 +106,25 @@ std::vector<bool> midDots(const Gray& line);
 // The small marks of a prepared line that stand high, their foot above
 // the middle of the letters: quotes, apostrophes, backquotes, stars.
 int raisedMarks(const Gray& line);
+// The stretches of a prepared line between two ideographs (or between one
+// and the line's end) that hold no ideograph's square and hold raised marks:
+// short Latin text in quotes or backquotes amid Chinese ("包含 '?' 或 '['"),
+// whose marks the Chinese model drops. `left` and `right` bound the blank
+// and ink between the ideographs; the ideographs' columns are given, or -1
+// at the line's end. `ink` holds the stretch's runs of ink left to right.
+struct InkMark {
+    // 0 for a glyph, '`' for a raised mark leaning as a backquote does (its
+    // head to the left of its foot), '"' for two upright ones a tick's
+    // width apart, '\'' for another raised mark.
+    char mark = 0;
+    bool opening = false;  // a mark nearer the ink after it than before
+};
+struct LatinStretch {
+    int left = 0, right = 0;
+    std::pair<int, int> leftIdeograph{-1, -1}, rightIdeograph{-1, -1};
+    std::vector<InkMark> ink;
+};
+std::vector<LatinStretch> quotedStretches(const Gray& line);
 // The bars of a prepared line (hyphens, dashes, minus signs: flat, above
 // the baseline), in groups of bars side by side, left to right: the count
 // of bars in each group. "--" is a group of two, "—" one of one.

@@ -131,7 +131,12 @@ QString straightQuotes(const QString& s)
 QString promptAt(const QString& s)
 {
     static const QRegularExpression prompt(
-        QStringLiteral("(^|\\s)(\\p{Han}+)[A-Za-z0-9]{1,2}(\\p{Han}+:[~/][^$#]{0,120}?[$#])(?=\\s|$)"));
+        QStringLiteral("(^|\\s)(\\p{Han}+)[A-Za-z0-9]{1,2}(\\p{Han}+(?: ?[\\w.-]+)?:[~/][^$#]{0,120}?[$#])(?=\\s|$)"));
+    // The "@" read as "人", which it is shaped like: with no "@" read, the
+    // one "人" of the two names is it. (A host's name may go on in Latin
+    // letters: "开发机-pc".)
+    static const QRegularExpression atAsRen(QStringLiteral(
+        "(^|\\s)((?:(?!\u4EBA)\\p{Han})+)\u4EBA((?:(?!\u4EBA)\\p{Han})+(?: ?[\\w.-]+)?:[~/][^$#@]{0,120}?[$#])(?=\\s|$)"));
     // A Chinese user on a host of Latin letters: with no "@" read, the
     // symbol between the two is the model's reading of it, one of those it
     // takes the "@" for ("G", "e", "a", "6", "Q"), or a "G" beside it.
@@ -148,10 +153,26 @@ QString promptAt(const QString& s)
         QStringLiteral("(^|\\s)([\\w.-]+@[\\w.-]+): ([~/][^\\s$#]{0,120}[$#])(?=\\s|$)"));
     QString out = s;
     out.replace(prompt, QStringLiteral("\\1\\2@\\3"));
+    out.replace(atAsRen, QStringLiteral("\\1\\2@\\3"));
     out.replace(latinHost, QStringLiteral("\\1\\2@\\3"));
     out.replace(chineseHost, QStringLiteral("\\1\\2@\\3"));
     out.replace(colonSpace, QStringLiteral("\\1\\2:\\3"));
     return out;
+}
+
+// A C comment in Chinese, read by the Chinese model at a small size: its
+// "/*" comes back as "i*", "7*" or "7y*", its "*/" as "*7", "*7y" or "*}".
+// Where a line opens a comment at a word's start and closes it at its end,
+// with Chinese between, each end read so or right, the two are put back.
+QString commentMarks(const QString& s)
+{
+    static const QRegularExpression comment(QStringLiteral("(^|\\s)(?:/|i|7y?)\\*(.*?)\\*(?:/|7y?|\\})$"));
+    if (!s.contains(QLatin1Char('*')))
+        return s;
+    const QRegularExpressionMatch m = comment.match(s);
+    if (!m.hasMatch() || !containsIdeographs(m.captured(2)))
+        return s;
+    return s.left(m.capturedStart(0)) + m.captured(1) + QStringLiteral("/*") + m.captured(2) + QStringLiteral("*/");
 }
 
 // Hexadecimal words (commit hashes, addresses) read with an "l" for a "1":
@@ -337,6 +358,34 @@ bool strayIdeographs(const QString& text)
     return ideographs > 0 && letters >= 8 * ideographs;
 }
 
+bool latinBesideIdeographs(const QString& chinese, const QString& english)
+{
+    int ideographs = 0;
+    QString a, b;
+    for (QChar c : chinese) {
+        if (containsIdeographs(QString(c)))
+            ++ideographs;
+        else if (c.unicode() < 0x80 && c.isLetterOrNumber())
+            a += c;
+    }
+    for (QChar c : english) {
+        if (c.unicode() < 0x80 && c.isLetterOrNumber())
+            b += c;
+    }
+    if (ideographs == 0 || a.isEmpty())
+        return false;
+    // The longest sequence of letters the two share, in order.
+    std::vector<int> row(size_t(b.size()) + 1, 0), next(row.size(), 0);
+    for (QChar ca : std::as_const(a)) {
+        for (int j = 0; j < b.size(); ++j)
+            next[size_t(j) + 1] = ca == b.at(j) ? row[size_t(j)] + 1 : std::max(row[size_t(j) + 1], next[size_t(j)]);
+        std::swap(row, next);
+    }
+    const int shared = row.back();
+    const int missed = int(a.size()) - shared, extra = int(b.size()) - shared;
+    return missed <= std::max(1, int(a.size()) / 20) && extra >= 1 && extra <= 2 * ideographs;
+}
+
 namespace {
 
 // The matches of `pattern` in `line`, where the picture told one fact each
@@ -428,15 +477,21 @@ QString dashesFromPicture(const QString& line, const std::vector<int>& bars)
 
 QString ellipsesFromPicture(const QString& line, const std::vector<bool>& raised)
 {
-    if (std::find(raised.begin(), raised.end(), true) == raised.end())
+    // A Chinese line's three full stops, set on the baseline where a
+    // Chinese face raises its ellipsis, read as an ellipsis (or a dot and
+    // one): Latin faces set theirs on the baseline too, so only there.
+    const bool chinese = containsIdeographs(line);
+    if (!chinese && std::find(raised.begin(), raised.end(), true) == raised.end())
         return line;
     // Three dots, or colons where the model took the raised dots for them.
-    static const QRegularExpression run(QStringLiteral("(?<![.:])([.:]{3}|\u2026)(?![.:])"));
+    static const QRegularExpression run(QStringLiteral("(?<![.:\u2026])([.:]{3}|[.:]{0,2}\u2026[.:]{0,2})(?![.:\u2026])"));
     const std::vector<QRegularExpressionMatch> found = matchesAsInPicture(line, run, raised.size());
     QString out = line;
     for (size_t k = found.size(); k-- > 0;) {
         if (raised[k])
             out.replace(found[k].capturedStart(), found[k].capturedLength(), QStringLiteral("\u2026"));
+        else if (chinese && found[k].captured().contains(QChar(0x2026)))
+            out.replace(found[k].capturedStart(), found[k].capturedLength(), QStringLiteral("..."));
     }
     return out;
 }
@@ -451,6 +506,11 @@ QString latinQuotes(const QString& line)
     // home folder's "~/".
     static const QRegularExpression back(QStringLiteral("(?<![^\\s(])[*~](?=[^\\s/'`*~][^\\s'`]{0,11}'(?![\\w']))"));
     out.replace(back, QStringLiteral("`"));
+    // A backquote read as "“" before a word or phrase a straight quote
+    // closes: a double quote closes as one.
+    static const QRegularExpression doubled(
+        QStringLiteral("\u201C(?=[^\\s'\u2018\u2019\u201C\u201D\"`][^'\u2018\u2019\u201C\u201D\"`]{0,40}'(?![\\w']))"));
+    out.replace(doubled, QStringLiteral("`"));
     return out;
 }
 
@@ -484,10 +544,40 @@ QString quotesWithoutMarks(const QString& line, int raised)
 {
     static const QRegularExpression quote(
         QStringLiteral("(?<=[\\p{Han}]) *[\"'`\u2018\u2019\u201C\u201D]+ *(?=[\\p{Han}])"));
+    static const QRegularExpression afterColon(QStringLiteral("(?:(?<=[:\uFF1A])|(?<=[:\uFF1A] ))[\u2019\u201D]+ *"));
     if (raised > 0)
         return line;
     QString out = line;
     out.replace(quote, QString());
+    out.replace(afterColon, QString());
+    return out;
+}
+
+QString quotesFromPicture(const QString& reading, const std::vector<InkMark>& ink)
+{
+    static const QString quotes = QStringLiteral("'`\"\u2018\u2019\u201C\u201D\uFF02\uFF07");
+    const auto glyphs = std::count_if(ink.begin(), ink.end(), [](const InkMark& m) { return m.mark == 0; });
+    const auto symbols = std::count_if(reading.begin(), reading.end(), [](QChar c) { return !c.isSpace(); });
+    if (glyphs == 0 || symbols != glyphs || containsIdeographs(reading) ||
+        std::any_of(reading.begin(), reading.end(), [&](QChar c) { return quotes.contains(c); }))
+        return QString();
+    QString out;
+    int i = 0;
+    const auto spaces = [&] {
+        while (i < reading.size() && reading.at(i).isSpace())
+            out += reading.at(i++);
+    };
+    for (const InkMark& m : ink) {
+        if (m.mark == 0) {
+            spaces();
+            out += reading.at(i++);
+            continue;
+        }
+        if (m.opening)
+            spaces();
+        out += QLatin1Char(m.mark);
+    }
+    spaces();
     return out;
 }
 
@@ -546,7 +636,7 @@ QString buttonEllipsis(const QString& label)
 QString joinCjk(const QString& line)
 {
     const QString s =
-        listingMode(promptNames(keyChords(capitalI(hexPrefix(hexOnes(promptAt(straightQuotes(spacedColon(latinMarks(fullWidthMarks(fullWidthBrackets(line.trimmed()))))))))))));
+        listingMode(promptNames(keyChords(capitalI(hexPrefix(hexOnes(commentMarks(promptAt(straightQuotes(spacedColon(latinMarks(fullWidthMarks(fullWidthBrackets(line.trimmed())))))))))))));
     QString out;
     out.reserve(s.size());
     for (int i = 0; i < s.size(); ++i) {

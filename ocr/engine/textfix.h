@@ -4,6 +4,8 @@
 // characters and set brackets and marks half width where Chinese text has
 // them full width.
 
+#include "ocr/engine/screentext.h"
+
 #include <QString>
 
 #include <vector>
@@ -24,6 +26,14 @@ bool containsIdeographs(const QString& text);
 // between short Latin words ("git 和 svn").
 bool strayIdeographs(const QString& text);
 
+// Whether a Chinese reading's Latin letters and digits are the English
+// reading's, but for what English made of the ideographs: the English
+// reading reads small ideographs as letters and marks of its own ("{RH"
+// for "级配置文"), and holds a few more letters than the Chinese one, at
+// most two per ideograph, while the Chinese one misses or mistakes at most
+// one in twenty of its own (and never fewer than one may go).
+bool latinBesideIdeographs(const QString& chinese, const QString& english);
+
 // Drops runs of white space between two CJK characters and trims the line;
 // spaces between Latin words, and between Latin and CJK, stay, except after
 // a full-width mark. A "(" next to
@@ -36,10 +46,12 @@ bool strayIdeographs(const QString& text);
 // straight double quote sets all its double quotes straight: the Chinese
 // model reads a straight quote beside Chinese as a curly one, and a screen
 // line does not mix the two. A shell prompt's "@" between a user and a host
-// name, one of them Chinese, that was read as a letter or digit is put
-// back, and a space read after the prompt's colon goes; a hexadecimal
-// word of seven or more symbols read with an "l" gets its "1"s, and a
-// hexadecimal number read with an "O" for the zero of its "0x" its zero. A
+// name, one of them Chinese, that was read as a letter or digit (or, between
+// two Chinese names, as the "人" it is shaped like) is put back, and a
+// space read after the prompt's colon goes; a hexadecimal word of seven or
+// more symbols read with an "l" gets its "1"s, and a hexadecimal number
+// read with an "O" for the zero of its "0x" its zero; a C comment around
+// Chinese read with "i*" and "*7" for its "/*" and "*/" gets them back. A
 // full-width comma, colon or semicolon between a Latin letter or digit and
 // more Latin text is the ASCII one; in a line holding ideographs, a colon
 // that ends it with a blank before it, after a Latin word or a closing
@@ -92,8 +104,20 @@ QString ellipsesFromPicture(const QString& line, const std::vector<bool>& raised
 // A Chinese line whose picture holds `raised` small raised marks: the
 // Chinese model reads a wide blank between two ideographs (between the
 // links of a navigation bar, the cells of a table) as a quote. Where the
-// picture holds no raised mark, quotes between two ideographs go.
+// picture holds no raised mark, quotes between two ideographs go, and so
+// does a closing quote right after a colon (the blank between a label's
+// colon and its field's text), which opens nothing.
 QString quotesWithoutMarks(const QString& line, int raised);
+
+// The reading of a stretch of a Chinese line that holds no ideograph but
+// raised marks: short Latin text in quotes or backquotes amid Chinese
+// ("'?', '*' 或"), whose marks the Chinese model drops (" ?, * 或").
+// `ink` is the stretch's ink left to right (quotedStretches): when the
+// reading holds no ideograph and no quote, and one symbol for each glyph
+// of the ink, each raised mark is put back in its place among them, an
+// opening one after the spaces before it, a closing one before those
+// after it. A null string when it cannot be told.
+QString quotesFromPicture(const QString& reading, const std::vector<InkMark>& ink);
 
 // A line whose picture holds the colons and semicolons `colons` tells, left
 // to right, true for a colon: when the reading holds as many colons and
@@ -109,7 +133,8 @@ QString buttonEllipsis(const QString& label);
 // closes as a straight "'" is a straight one too (a line does not mix the
 // two; the English model reads a straight quote before a word as "‘"), and
 // the backquote of the "`name'" quoting of GNU messages, read as "*" or
-// "~" before a short word that a straight quote closes, is put back.
+// "~" before a short word that a straight quote closes, or as "“" before
+// a word or phrase that one closes, is put back.
 QString latinQuotes(const QString& line);
 
 // A Latin line's abbreviated commit hashes ("a08af0c"), words of seven

@@ -2200,7 +2200,7 @@ Answer in English from the very first sentence.
         <translation>Empty = ~/Pictures/Tessary/</translation>
     </message>
     <message>
-        <source>选择...</source>
+        <source>选择…</source>
         <translation>Browse…</translation>
     </message>
     <message>
@@ -3614,7 +3614,7 @@ Continue?</translation>
         <translation>Restore</translation>
     </message>
     <message>
-        <source>搜索文件名 / OCR 文本...</source>
+        <source>搜索文件名 / OCR 文本…</source>
         <translation>Search file names / OCR text…</translation>
     </message>
     <message>
@@ -3918,11 +3918,7 @@ Continue?</translation>
         <translation>Open in viewer</translation>
     </message>
     <message>
-        <source>导出...</source>
-        <translation>Export…</translation>
-    </message>
-    <message>
-        <source>修改标签...</source>
+        <source>修改标签…</source>
         <translation>Edit Tags…</translation>
     </message>
     <message>
@@ -5948,7 +5944,7 @@ Pins open on the desktop now are not affected, but they won&apos;t come back at 
         <translation>Copy	Ctrl+C</translation>
     </message>
     <message>
-        <source>另存为...	Ctrl+S</source>
+        <source>另存为…	Ctrl+S</source>
         <translation>Save as…	Ctrl+S</translation>
     </message>
     <message>
@@ -8651,7 +8647,7 @@ This cannot be undone. Type DELETE to confirm:</translation>
         <translation>%1 seconds later</translation>
     </message>
     <message>
-        <source>自定义...</source>
+        <source>自定义…</source>
         <translation>Custom…</translation>
     </message>
     <message>

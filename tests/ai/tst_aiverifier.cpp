@@ -523,7 +523,7 @@ private slots:
         verifier.cancelAll();
         auto after = start(verifier, config(Protocol::OpenAiCompatible, m_host + "/oa/v1", kKey, ""),
                            &context);
-        QTRY_VERIFY_WITH_TIMEOUT(after->called, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(after->called, test::scaledMs(15000));
         QVERIFY(after->result.ok);
         QTest::qWait(300);
         QVERIFY(!a->called);
@@ -545,7 +545,7 @@ private slots:
                                nullptr);
         auto other = start(verifier, config(Protocol::OpenAiCompatible, m_host + "/oa/v1", kKey, ""),
                            &live);
-        QTRY_VERIFY_WITH_TIMEOUT(other->called, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(other->called, test::scaledMs(15000));
         QTest::qWait(300);
         QVERIFY(!gone->called);
         QVERIFY(!goneEarly->called);

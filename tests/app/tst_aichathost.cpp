@@ -102,9 +102,9 @@ private Q_SLOTS:
         QSignalSpy attached(m_capture, &CaptureManager::aiAttachRequested);
         attach->click();
         QVERIFY(!m_dlg->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(overlayShown(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(overlayShown(), test::scaledMs(15000));
         pressEscape();
-        QTRY_COMPARE_WITH_TIMEOUT(attached.count(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(attached.count(), 1, test::scaledMs(15000));
         QVERIFY(attached.at(0).at(0).value<QPixmap>().isNull());
         QTRY_VERIFY_WITH_TIMEOUT(m_dlg->isVisible(), 5000);
         QVERIFY(!overlayShown());
@@ -122,7 +122,7 @@ private Q_SLOTS:
         QSignalSpy attached(m_capture, &CaptureManager::aiAttachRequested);
         full->click();
         QVERIFY(!m_dlg->isVisible());
-        QTRY_COMPARE_WITH_TIMEOUT(attached.count(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(attached.count(), 1, test::scaledMs(15000));
         QVERIFY(!attached.at(0).at(0).value<QPixmap>().isNull());
         QTRY_VERIFY_WITH_TIMEOUT(m_dlg->isVisible(), 5000);
     }
@@ -140,9 +140,9 @@ private Q_SLOTS:
         QSignalSpy attached(m_capture, &CaptureManager::aiAttachRequested);
         attach->click();
         QVERIFY(!hub->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(overlayShown(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(overlayShown(), test::scaledMs(15000));
         pressEscape();
-        QTRY_COMPARE_WITH_TIMEOUT(attached.count(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(attached.count(), 1, test::scaledMs(15000));
         QTRY_VERIFY_WITH_TIMEOUT(hub->isVisible(), 5000);
         QCOMPARE(hub->currentPage(), ControlCenter::Page::Ai);
     }

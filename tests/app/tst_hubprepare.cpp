@@ -173,7 +173,7 @@ private Q_SLOTS:
         // attached, not yet whole, not yet handed to the other routines.
         QTRY_VERIFY_WITH_TIMEOUT(panelOf(hub, Page::Settings) && !panelOf(hub, Page::Settings)->isBuilt(), test::scaledMs(30000));
         QVERIFY(!main::hubSettingsPanel);
-        QTRY_VERIFY_WITH_TIMEOUT(!hubIsPreparing(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!hubIsPreparing(), test::scaledMs(60000));
         for (Page page : kPanelPages)
             QVERIFY2(whole(hub, page), name(page));
         QCOMPARE(hub->currentPage(), Page::Start);
@@ -242,7 +242,7 @@ private Q_SLOTS:
             QVERIFY2(whole(hub, partial), name(partial));
             QVERIFY(hub->pageWidget(partial)->isVisible());
         }
-        QTRY_VERIFY_WITH_TIMEOUT(!hubIsPreparing(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!hubIsPreparing(), test::scaledMs(60000));
         for (Page other : kPanelPages)
             QVERIFY2(whole(hub, other), name(other));
         QCOMPARE(hub->findChildren<SettingsPanel*>().size(), 1);
@@ -264,7 +264,7 @@ private Q_SLOTS:
         QVERIFY(!main::hubSettingsPanel && !main::hubHistoryPanel);
         QVERIFY(test::waitExposed(hub));
 
-        QTRY_VERIFY_WITH_TIMEOUT(!hubIsPreparing(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!hubIsPreparing(), test::scaledMs(60000));
         for (Page page : kPanelPages)
             QVERIFY2(whole(hub, page), name(page));
         QCOMPARE(hub->findChildren<McpPanel*>().size(), 1);
@@ -295,7 +295,7 @@ private Q_SLOTS:
         QPixmap shot(64, 40);
         shot.fill(Qt::darkCyan);
         QVERIFY(StorageService::instance().insertShot(shot, QString(), QString(), QStringLiteral("screenshot")) >= 1);
-        QTRY_VERIFY_WITH_TIMEOUT(!hubIsPreparing(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!hubIsPreparing(), test::scaledMs(60000));
         for (Page page : kPanelPages)
             QVERIFY2(whole(hub, page), name(page));
         g_openSettingsPage(SettingsPanel::TabPin);
@@ -318,7 +318,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(hubWaitsForFirstOpening(), test::scaledMs(20000));
         g_openHubAtPage(QString());
         hub = main::hubGuard;
-        QTRY_VERIFY_WITH_TIMEOUT(!hubIsPreparing(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!hubIsPreparing(), test::scaledMs(60000));
         for (Page page : kPanelPages)
             QVERIFY2(whole(hub, page), name(page));
         QCOMPARE(SettingsPanel::liveInstanceCount(), 1);

@@ -151,7 +151,7 @@ QString focusedSize()
 // pressed before that goes to another window.
 void escapeOverlay()
 {
-    if (!QTest::qWaitFor([] { return focusedSize() == QLatin1String("1920x1080"); }, 15000))
+    if (!QTest::qWaitFor([] { return focusedSize() == QLatin1String("1920x1080"); }, test::scaledMs(15000)))
         qWarning("the overlay never got the keyboard focus; Escape goes to %s", qPrintable(focusedSize()));
     sh(QStringLiteral("xdotool key Escape"));
 }
@@ -241,15 +241,15 @@ void TestStartModes::aFifoToEditIsRefusedAndTheTrayAnswers()
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     QLocalSocket handOff;
     handOff.connectToServer(runtime + QStringLiteral("/Tessary.SingleInstance.v1"));
-    QVERIFY2(handOff.waitForConnected(15000), qPrintable(handOff.errorString()));
+    QVERIFY2(handOff.waitForConnected(test::scaledMs(15000)), qPrintable(handOff.errorString()));
     handOff.write(QStringLiteral("edit:%1\n").arg(fifo).toUtf8());
-    QVERIFY(handOff.waitForBytesWritten(15000));
+    QVERIFY(handOff.waitForBytesWritten(test::scaledMs(15000)));
     handOff.disconnectFromServer();
 
     // The bridge lives on the GUI thread: its answer shows that thread free.
     QLocalSocket bridge;
     bridge.connectToServer(runtime + QStringLiteral("/Tessary.McpBridge.v1"));
-    QVERIFY2(bridge.waitForConnected(15000), qPrintable(bridge.errorString()));
+    QVERIFY2(bridge.waitForConnected(test::scaledMs(15000)), qPrintable(bridge.errorString()));
     bridge.write("{\"name\":\"no_such_tool\",\"arguments\":{}}\n");
     QVERIFY(QTest::qWaitFor([&] { return bridge.canReadLine() || (bridge.waitForReadyRead(200) && bridge.canReadLine()); },
                             test::scaledMs(30000)));
@@ -264,7 +264,7 @@ void TestStartModes::aFifoToEditIsRefusedAndTheTrayAnswers()
     QVERIFY2(first.waitFor(QStringLiteral("after.png (64x48)"), 30000), qPrintable(first.log()));
 
     QCOMPARE(run({QStringLiteral("--quit")}), 0);
-    QVERIFY(first.process().waitForFinished(15000));
+    QVERIFY(first.process().waitForFinished(test::scaledMs(15000)));
     QCOMPARE(first.process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(first.process().exitCode(), 0);
 }
@@ -295,7 +295,7 @@ void TestStartModes::helpAndUnknownOptionsLeaveTheInstanceAlone()
     }
     // The "--quit" is the first request the instance gets.
     QCOMPARE(run({QStringLiteral("--quit")}), 0);
-    QVERIFY(first.process().waitForFinished(15000));
+    QVERIFY(first.process().waitForFinished(test::scaledMs(15000)));
     QVERIFY2(!first.log().contains(QStringLiteral("Region capture")), qPrintable(first.log()));
 }
 
@@ -327,10 +327,10 @@ void TestStartModes::secondStartRightAfterEscapeOpensAgain()
                                   qPrintable(QStringLiteral("round %1: %2 overlays opened")
                                                  .arg(round)
                                                  .arg(first.count(spawned))),
-                                  15000);
+                                  test::scaledMs(15000));
         QTRY_VERIFY2_WITH_TIMEOUT(tessaryWindows().contains(QStringLiteral("1920x1080")),
                                   qPrintable(QStringLiteral("round %1: no overlay on screen").arg(round)),
-                                  60000);
+                                  test::scaledMs(60000));
         escapeOverlay();
         if (round < 20)
             QCOMPARE(secondStart(), 0);

@@ -1037,19 +1037,28 @@ private Q_SLOTS:
     }
 
     // A label that leads on to more (a menu row, a button, a field's hint)
-    // ends in the one character "…" in English, as the rest do, not in three
-    // full stops; "..." may stay inside a text (a format, a path).
-    void englishEllipses()
+    // ends in the one character "…" in both languages, as the rest do, not
+    // in three full stops (a menu row's shortcut after a tab aside); "..."
+    // may stay inside a text (a format, a path).
+    void labelEllipses_data()
     {
+        QTest::addColumn<QString>("element");
+        QTest::newRow("Chinese sources") << QStringLiteral("source");
+        QTest::newRow("English") << QStringLiteral("translation");
+    }
+    void labelEllipses()
+    {
+        QFETCH(QString, element);
         QFile file(QStringLiteral(TESSARY_SOURCE_DIR "/resources/i18n/tessary_en_US.ts"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QXmlStreamReader xml(&file);
         QStringList dotted;
         while (!xml.atEnd()) {
-            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("translation")) {
-                const QString english = xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
-                if (english.endsWith(QLatin1String("...")))
-                    dotted << english;
+            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == element) {
+                const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                const QString label = text.section(QLatin1Char('\t'), 0, 0).trimmed();
+                if (label.endsWith(QLatin1String("...")))
+                    dotted << text;
             }
         }
         QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));

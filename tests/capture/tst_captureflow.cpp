@@ -60,7 +60,7 @@ int runServing(const QString& program, const QStringList& args, QByteArray* out 
     t.start();
     while (!p.waitForFinished(10)) {
         QCoreApplication::processEvents();
-        if (t.elapsed() > 15000) {
+        if (t.elapsed() > test::scaledMs(15000)) {
             p.kill();
             p.waitForFinished();
             return -1;
@@ -171,7 +171,7 @@ class TestCaptureFlow : public QObject {
 
     void waitForBackground()
     {
-        QTRY_COMPARE_WITH_TIMEOUT(m_manager->pendingBackgroundWork(), 0, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_manager->pendingBackgroundWork(), 0, test::scaledMs(15000));
     }
 
 private Q_SLOTS:

@@ -180,7 +180,7 @@ class TestCaptureManager : public QObject {
 
     void waitForBackground()
     {
-        QTRY_COMPARE_WITH_TIMEOUT(manager().pendingBackgroundWork(), 0, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(manager().pendingBackgroundWork(), 0, test::scaledMs(15000));
         QCoreApplication::processEvents();
     }
 

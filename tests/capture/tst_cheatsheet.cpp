@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QToolButton>
 
 using namespace tessary;
@@ -107,6 +108,29 @@ private Q_SLOTS:
         QVERIFY(descriptionFor(sheet, "打开本速查表").isNull());
         config.setHidePinsHotkey(QKeySequence("F8"));
         config.setCheatsheetHotkey(QKeySequence("F1"));
+    }
+
+    // A key stored as the symbol a shifted key types (as Qt once reported
+    // Ctrl+Shift+1) is listed as the key pressed; the setting stays as it was.
+    void storedSymbolListedAsTheKey_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("listed");
+        QTest::newRow("symbol") << "Ctrl+Shift+!" << "Ctrl+Shift+1";
+        QTest::newRow("another symbol") << "Ctrl+Alt+Shift+#" << "Ctrl+Alt+Shift+3";
+        QTest::newRow("the key itself") << "Ctrl+Shift+1" << "Ctrl+Shift+1";
+    }
+    void storedSymbolListedAsTheKey()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, listed);
+        ConfigManager& config = ConfigManager::instance();
+        const QKeySequence before = config.toggleHistoryHotkey();
+        const auto restore = qScopeGuard([&] { config.setToggleHistoryHotkey(before); });
+        config.setToggleHistoryHotkey(QKeySequence::fromString(stored, QKeySequence::PortableText));
+        CheatsheetDialog sheet;
+        QCOMPARE(texts(sheet, "CheatKbd").value(2), listed);
+        QCOMPARE(config.toggleHistoryHotkey().toString(QKeySequence::PortableText), stored);
     }
 
     void buttonsHide()

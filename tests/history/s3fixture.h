@@ -128,7 +128,7 @@ inline bool fetchObject(const Server& s3, const QString& bucket, const QString& 
     p.start(QStringLiteral("/usr/bin/python3"),
             {supportFolder() + QStringLiteral("/s3ref.py"), QStringLiteral("get"),
              QStringLiteral("http://") + s3.endpoint(), bucket, key, out});
-    if (!p.waitForFinished(60000))
+    if (!p.waitForFinished(test::scaledMs(60000)))
         return false;
     if (err)
         *err = p.readAllStandardError();

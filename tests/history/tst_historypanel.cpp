@@ -9,6 +9,7 @@
 #include "history/historysettings.h"
 #include "history/storageservice.h"
 #include "tests/history/historytest.h"
+#include "tests/support/hostilepictures.h"
 #include "tests/support/smalltmpfs.h"
 #include "tests/support/windowwait.h"
 #include "ui/banner.h"
@@ -692,8 +693,20 @@ void TestHistoryPanel::copyCases()
     panel.show();
     QCOMPARE(panel.currentId(), video);
 
-    // The recording's file is gone: the copy says it failed and the clipboard stays.
+    // The recording's file was replaced by one that declares a picture past
+    // the bounds: refused with the bounds' reason, the clipboard as it was.
     QApplication::clipboard()->setText(QStringLiteral("before"));
+    {
+        QFile replaced(StorageService::instance().findShot(video).path);
+        QVERIFY(replaced.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QVERIFY(replaced.write(test::pngDeclaring(QSize(20000, 20000))) > 0);
+    }
+    panel.onCopyCurrent();
+    QVERIFY2(toastText().contains(QStringLiteral("Tessary · 复制失败")), qPrintable(toastText()));
+    QVERIFY2(toastText().contains(QStringLiteral("图片太大：20000 × 20000")), qPrintable(toastText()));
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
+
+    // The recording's file is gone: the copy says it failed and the clipboard stays.
     QVERIFY(QFile::remove(StorageService::instance().findShot(video).path));
     panel.onCopyCurrent();
     QVERIFY2(toastText().contains(QStringLiteral("Tessary · 复制失败")), qPrintable(toastText()));

@@ -415,7 +415,7 @@ private Q_SLOTS:
         QSignalSpy bad(&uploader, &S3Uploader::failed);
         uploader.upload(localConfig(slow), QStringLiteral("slow.png"), QByteArray(8 << 20, 's'),
                         QStringLiteral("image/png"));
-        QTRY_VERIFY_WITH_TIMEOUT(!ok.isEmpty() || !bad.isEmpty(), 90000);
+        QTRY_VERIFY_WITH_TIMEOUT(!ok.isEmpty() || !bad.isEmpty(), test::scaledMs(90000));
         QVERIFY2(bad.isEmpty(), qPrintable(bad.isEmpty() ? QString() : bad.first().first().toString()));
         QList<qint64> steps = sent;
         steps.erase(std::unique(steps.begin(), steps.end()), steps.end());

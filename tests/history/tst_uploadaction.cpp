@@ -204,7 +204,7 @@ private Q_SLOTS:
         int rewrites = 0;
         QString last;
         bool shot = false;
-        while (uploader && clock.elapsed() < 60000) {
+        while (uploader && clock.elapsed() < test::scaledMs(60000)) {
             const QStringList texts = test::firstToastTexts();
             const QString title = texts.value(0);
             if (title != last) {

@@ -432,7 +432,7 @@ int peerAsOtherAccount(const QString& socketPath, const QByteArray& line, int* e
     const bool exited = QTest::qWaitFor([&] {
         int st;
         return ::waitpid(pid, &st, WNOHANG) == pid;
-    }, 60000);
+    }, test::scaledMs(60000));
     if (!exited) {
         ::kill(pid, SIGKILL);
         ::waitpid(pid, nullptr, 0);

@@ -18,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QImage>
 #include <QPainter>
@@ -659,6 +660,55 @@ private Q_SLOTS:
         QCOMPARE(raisedMarks(prepared) > 0, any);
     }
 
+    // The quotes and backquotes of short Latin text between ideographs, in
+    // their places among its glyphs ("x"; a capital for an opening mark:
+    // "O" for "'", "B" for "`", "D" for '"'); no stretch where there are
+    // none (curly quotes after a Latin word are Chinese text's own, but
+    // raised all the same), nor for the dot in the middle of a date's line
+    // or a slash broken by the threshold.
+    void quotedStretchesFound_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<QStringList>("stretches");
+        const QString micro = QStringLiteral("WenQuanYi Micro Hei");
+        QTest::newRow("quoted marks") << QStringLiteral("包含 '?', '*' 或 '[' 字符的字符串") << micro << 15
+                                      << QStringList{QStringLiteral("Ox'xOx'"), QStringLiteral("Ox'")};
+        QTest::newRow("backquote and quote") << QStringLiteral("对于表达式 `[...]', 如果在第一个")
+                                             << QStringLiteral("WenQuanYi Zen Hei") << 18
+                                             << QStringList{QStringLiteral("Bxxxxx'x")};
+        QTest::newRow("quoted mark, serif") << QStringLiteral("因此 ']' 可以作为第一个字符")
+                                            << QStringLiteral("Noto Serif CJK SC") << 20
+                                            << QStringList{QStringLiteral("Ox'")};
+        QTest::newRow("double quotes") << QStringLiteral("警告：\".\"应为\":\"") << QStringLiteral("Noto Sans CJK SC") << 16
+                                       << QStringList{QStringLiteral("xDx\""), QStringLiteral("Dx\"")};
+        QTest::newRow("middle dots of a date's line") << QStringLiteral("2015-09-26 · 抓取后写 · 阅读 16 分钟")
+                                                      << QStringLiteral("Noto Sans CJK SC") << 14 << QStringList{};
+        QTest::newRow("a comment's slashes") << QStringLiteral("68 /*不能写入索引。*/") << QStringLiteral("Noto Sans Mono CJK SC")
+                                             << 12 << QStringList{};
+    }
+    void quotedStretchesFound()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(QStringList, stretches);
+        const Gray prepared = preparedLine(text, family, px, QColor(0x24292f), QColor(0xfafaf7));
+        QVERIFY(prepared.width > 0);
+        QStringList found;
+        for (const LatinStretch& s : quotedStretches(prepared)) {
+            QString ink;
+            for (const InkMark& m : s.ink) {
+                static const QString opening = QStringLiteral("OBD"), mark = QStringLiteral("'`\"");
+                ink += m.mark == 0 ? QLatin1Char('x') : m.opening ? opening.at(mark.indexOf(QLatin1Char(m.mark)))
+                                                                  : QLatin1Char(m.mark);
+            }
+            found << ink;
+        }
+        QCOMPARE(found, stretches);
+    }
+
     // A window of widgets: a check box's square and a radio button's ring
     // (with the mark or dot they hold) are no text, and the line of each
     // label begins after them.
@@ -701,6 +751,57 @@ private Q_SLOTS:
         }
         delete fusion;
     }
+    // A list's selected row, light text in a filled bar that its glyphs
+    // nearly fill: the strokes that reach from the bar's top to its bottom
+    // are no sides of a box, and each item is one line, the selected one
+    // too.
+    void selectedRowIsOneLine_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::newRow("light, WenQuanYi 17 px") << false << QStringLiteral("WenQuanYi Micro Hei") << 17;
+        QTest::newRow("dark, WenQuanYi 14 px") << true << QStringLiteral("WenQuanYi Zen Hei") << 14;
+        QTest::newRow("light, Noto 13 px") << false << QStringLiteral("Noto Sans CJK SC") << 13;
+        QTest::newRow("light, Liberation 15 px") << false << QStringLiteral("Liberation Sans") << 15;
+    }
+    void selectedRowIsOneLine()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QWidget window;
+        dress(&window, dark, family, px);
+        QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"));
+        auto* layout = new QHBoxLayout(&window);
+        auto* list = new QListWidget;
+        const QStringList items = {QStringLiteral("登录"), QStringLiteral("模式"), QStringLiteral("正在排序"),
+                                   QStringLiteral("Killed"), QStringLiteral("目录")};
+        for (const QString& item : items)
+            list->addItem(item);
+        list->setStyle(fusion);
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        layout->addWidget(list);
+        window.setStyle(fusion);
+        window.resize(14 * px, 12 * px);
+        window.show();
+        for (int selected = 1; selected <= 3; ++selected) {
+            list->setCurrentRow(selected);
+            const std::vector<TextLine> lines = findLines(grey(window.grab().toImage()));
+            QCOMPARE(lines.size(), size_t(items.size()));
+            const QRect row = list->visualItemRect(list->item(selected));
+            const int top = list->viewport()->mapTo(&window, row.topLeft()).y();
+            const auto line = std::find_if(lines.begin(), lines.end(), [&](const TextLine& l) { return l.box.top >= top; });
+            QVERIFY(line != lines.end());
+            // The whole text, a few pixels in from the row's left.
+            const int textWidth = QFontMetrics(list->font()).horizontalAdvance(items[selected]);
+            QVERIFY2(line->box.width() * 10 >= textWidth * 8 && !line->button,
+                     qPrintable(QStringLiteral("row %1: a line %2 wide of %3").arg(selected).arg(line->box.width()).arg(textWidth)));
+        }
+        delete fusion;
+    }
+
     // A push button's label is told from the text of a field and a label
     // beside it: alone in its frame, and centred across it.
     void buttonsAreTold_data()

@@ -52,6 +52,15 @@ private Q_SLOTS:
         QTest::newRow("prompt's at read as two") << QStringLiteral("张伟6e开发机:~/项目/截图工具$ make")
                                                  << QStringLiteral("张伟@开发机:~/项目/截图工具$ make");
         QTest::newRow("root prompt") << QStringLiteral("张伟e开发机:/etc# ls") << QStringLiteral("张伟@开发机:/etc# ls");
+        QTest::newRow("prompt's at on a host with a Latin end") << QStringLiteral("消息节6个参数-pc:~/展开对象$ ls -l")
+                                                                 << QStringLiteral("消息节@个参数-pc:~/展开对象$ ls -l");
+        QTest::newRow("prompt's at read as 人") << QStringLiteral("为空的提人递增:~/directives$ df -h")
+                                                 << QStringLiteral("为空的提@递增:~/directives$ df -h");
+        QTest::newRow("prompt's at read as 人, a Latin end") << QStringLiteral("消息节人个参数 -pc:~/ 展开对象$ ls")
+                                                             << QStringLiteral("消息节@个参数 -pc:~/ 展开对象$ ls");
+        QTest::newRow("a 人 of a name beside its at stays") << QStringLiteral("个人@开发机:~$ ls")
+                                                          << QStringLiteral("个人@开发机:~$ ls");
+        QTest::newRow("two of them: not told") << QStringLiteral("人事人开发机:~$ ls") << QStringLiteral("人事人开发机:~$ ls");
         QTest::newRow("Chinese user on a Latin host") << QStringLiteral("显示帮助eschtasks:~/只使用索$ ls -l")
                                                       << QStringLiteral("显示帮助@schtasks:~/只使用索$ ls -l");
         QTest::newRow("at read with a G beside it") << QStringLiteral("图文件调G@fatal-pc:~/级配置文$ df -h")
@@ -70,6 +79,17 @@ private Q_SLOTS:
                                                                << QStringLiteral("mail to: root@host: ~ is home");
         QTest::newRow("no prompt without a path") << QStringLiteral("第1章开始") << QStringLiteral("第1章开始");
         QTest::newRow("hash with an l") << QStringLiteral("3f2a9cl 修复") << QStringLiteral("3f2a9c1 修复");
+        QTest::newRow("a Chinese comment's marks") << QStringLiteral("68 i*不能写入索引。*7") << QStringLiteral("68 /*不能写入索引。*/");
+        QTest::newRow("a Chinese comment's close") << QStringLiteral("80 /* EMT 陷阱 *7") << QStringLiteral("80 /* EMT 陷阱 */");
+        QTest::newRow("a Chinese comment's close with a y")
+            << QStringLiteral("#define X 0x08 /* 选择归档格式 *7y") << QStringLiteral("#define X 0x08 /* 选择归档格式 */");
+        QTest::newRow("a Chinese comment's open") << QStringLiteral("125 i* 本地已过时 */") << QStringLiteral("125 /* 本地已过时 */");
+        QTest::newRow("a Chinese comment read with a brace") << QStringLiteral("67 i* 正在更新索引标志 *}")
+                                                             << QStringLiteral("67 /* 正在更新索引标志 */");
+        QTest::newRow("a Chinese comment read with a y") << QStringLiteral("0x08 7y* 选择归档格式 *7")
+                                                          << QStringLiteral("0x08 /* 选择归档格式 */");
+        QTest::newRow("a Latin comment stays") << QStringLiteral("x = i*7") << QStringLiteral("x = i*7");
+        QTest::newRow("a product in a Chinese line stays") << QStringLiteral("面积 = a *7") << QStringLiteral("面积 = a *7");
         QTest::newRow("words with l stay") << QStringLiteral("fill all cells 1234567") << QStringLiteral("fill all cells 1234567");
         QTest::newRow("file name with an l stays") << QStringLiteral("a1b2c3l.txt") << QStringLiteral("a1b2c3l.txt");
         QTest::newRow("ellipsis with a gap") << QStringLiteral("正在读取 .. .完成") << QStringLiteral("正在读取 ...完成");
@@ -252,6 +272,12 @@ private Q_SLOTS:
         QTest::newRow("raised dots read as colons") << QStringLiteral("Browse:::") << QList<bool>{true} << QStringLiteral("Browse\u2026");
         QTest::newRow("colons on the baseline stay") << QStringLiteral("a:::b") << QList<bool>{false} << QStringLiteral("a:::b");
         QTest::newRow("four dots are no ellipsis") << QStringLiteral("wait....") << QList<bool>{true} << QStringLiteral("wait....");
+        QTest::newRow("a Chinese line's full stops read as an ellipsis") << QStringLiteral("[\u9009\u9879\u2026]")
+                                                                         << QList<bool>{false} << QStringLiteral("[\u9009\u9879...]");
+        QTest::newRow("read as a full stop and an ellipsis") << QStringLiteral("\u66f4\u591a.\u2026") << QList<bool>{false}
+                                                             << QStringLiteral("\u66f4\u591a...");
+        QTest::newRow("a Latin line's ellipsis on the baseline stays") << QStringLiteral("Browse\u2026") << QList<bool>{false}
+                                                                       << QStringLiteral("Browse\u2026");
     }
     void ellipsesFromPicture()
     {
@@ -346,6 +372,12 @@ private Q_SLOTS:
         QTest::newRow("backquote as a star") << QStringLiteral("missing *]':") << QStringLiteral("missing `]':");
         QTest::newRow("backquote as a tilde") << QStringLiteral("FILE PATH expected ~)'") << QStringLiteral("FILE PATH expected `)'");
         QTest::newRow("backquote before a word") << QStringLiteral("Label conflicts with *Rx'") << QStringLiteral("Label conflicts with `Rx'");
+        QTest::newRow("backquote as a double quote") << QStringLiteral("But better use \u201Csysconf'. */")
+                                                     << QStringLiteral("But better use `sysconf'. */");
+        QTest::newRow("two of them") << QStringLiteral("define \u201Cucontext_t' and \u201Cmcontext_t'. */")
+                                     << QStringLiteral("define `ucontext_t' and `mcontext_t'. */");
+        QTest::newRow("double quotes stay") << QStringLiteral("say \u201Chello\u201D, it's") << QStringLiteral("say \u201Chello\u201D, it's");
+        QTest::newRow("an apostrophe in the word") << QStringLiteral("\u201Cint's and") << QStringLiteral("\u201Cint's and");
         QTest::newRow("curly both ways") << QStringLiteral("only one \u2018else\u2019 per conditional")
                                          << QStringLiteral("only one \u2018else\u2019 per conditional");
         QTest::newRow("an apostrophe after") << QStringLiteral("Can\u2019t open \u2018x\u2019") << QStringLiteral("Can\u2019t open \u2018x\u2019");
@@ -447,6 +479,12 @@ private Q_SLOTS:
                                                                   << QStringLiteral("字符\u201D没有");
         QTest::newRow("a quote beside Latin text stays") << QStringLiteral("名字\u201CDebian\u201D光盘") << 0
                                                          << QStringLiteral("名字\u201CDebian\u201D光盘");
+        QTest::newRow("a closing quote after a label's colon") << QStringLiteral("标准错误：\u201D命令") << 0
+                                                              << QStringLiteral("标准错误：命令");
+        QTest::newRow("after a colon read half width, before a path") << QStringLiteral("内存不足: \u201D~/含空字符") << 0
+                                                                       << QStringLiteral("内存不足: ~/含空字符");
+        QTest::newRow("an opening quote after a colon stays") << QStringLiteral("警告：\u201C完成\u201D") << 0
+                                                              << QStringLiteral("警告：\u201C完成\u201D");
     }
     void quotesWithoutMarks()
     {
@@ -454,6 +492,45 @@ private Q_SLOTS:
         QFETCH(int, raised);
         QFETCH(QString, line);
         QCOMPARE(tessary::ocrengine::quotesWithoutMarks(read, raised), line);
+    }
+
+    // The ink of a stretch between two ideographs, left to right: "x" a
+    // glyph, a mark its quote, in capitals when it opens ("O" for "'",
+    // "B" for "`", "D" for '"').
+    void quotesFromPicture_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("ink");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("quoted marks, with the spaces between them") << QStringLiteral(" ?, * ") << QStringLiteral("Ox'xOx'")
+                                                                   << QStringLiteral(" '?', '*' ");
+        QTest::newRow("a backquote that a quote closes") << QStringLiteral("[...]") << QStringLiteral("Bxxxxx'")
+                                                         << QStringLiteral("`[...]'");
+        QTest::newRow("a closing quote keeps the space after it") << QStringLiteral("a b") << QStringLiteral("Ox'x")
+                                                                  << QStringLiteral("'a' b");
+        QTest::newRow("double quotes") << QStringLiteral(". ") << QStringLiteral("Dx\"") << QStringLiteral("\".\" ");
+        QTest::newRow("a quote read already: left as read") << QStringLiteral("'-") << QStringLiteral("Ox'")
+                                                            << QString();
+        QTest::newRow("more glyphs read than drawn") << QStringLiteral("tarc") << QStringLiteral("Oxxx'") << QString();
+        QTest::newRow("an ideograph read on the stretch") << QStringLiteral("民") << QStringLiteral("Ox'") << QString();
+        QTest::newRow("marks alone") << QStringLiteral(" ") << QStringLiteral("O'") << QString();
+    }
+    void quotesFromPicture()
+    {
+        QFETCH(QString, read);
+        QFETCH(QString, ink);
+        QFETCH(QString, line);
+        std::vector<tessary::ocrengine::InkMark> marks;
+        for (QChar c : ink) {
+            tessary::ocrengine::InkMark m;
+            static const QString opening = QStringLiteral("OBD"), mark = QStringLiteral("'`\"");
+            m.opening = opening.contains(c);
+            m.mark = c == QLatin1Char('x') ? 0 : mark.at(m.opening ? opening.indexOf(c) : mark.indexOf(c)).toLatin1();
+            marks.push_back(m);
+        }
+        const QString got = tessary::ocrengine::quotesFromPicture(read, marks);
+        QCOMPARE(got.isNull(), line.isNull());
+        QCOMPARE(got, line);
     }
 
     void strayIdeographs_data()
@@ -473,6 +550,40 @@ private Q_SLOTS:
         QFETCH(QString, read);
         QFETCH(bool, stray);
         QCOMPARE(tessary::ocrengine::strayIdeographs(read), stray);
+    }
+
+    // The Chinese reading of a line whose small ideographs English read as
+    // letters and marks: taken when its Latin is the English one's but for
+    // those.
+    void latinBesideIdeographs_data()
+    {
+        QTest::addColumn<QString>("chinese");
+        QTest::addColumn<QString>("english");
+        QTest::addColumn<bool>("beside");
+        QTest::newRow("a folder before a path")
+            << QStringLiteral("级配置文/builtin_listen.h:655:unsigned char id;")
+            << QStringLiteral("{RH /builtin_listen.h:655:unsigned char id;") << true;
+        QTest::newRow("letters and marks for them")
+            << QStringLiteral("级配置文fentered_have_imm.h:179:# define le64toh(x) __")
+            << QStringLiteral("fe Bx /entered_have_imm.h:179:# define le64toh(x) __") << true;
+        QTest::newRow("one letter mistaken")
+            << QStringLiteral("级配置文/builtin_listen.h:694:unsigned int cme ;")
+            << QStringLiteral("{HM /builtin_listen.h:694:unsigned int cmd;") << true;
+        QTest::newRow("the Latin read worse")
+            << QStringLiteral("级配置文/buittin _ Listen.h:776:#endif /+ netrom/vnetr")
+            << QStringLiteral("{2 HX /builtin_listen.h:776:#endif /* netrom/netro") << false;
+        QTest::newRow("a mark read as an ideograph") << QStringLiteral("root人load-pc:/etc#")
+                                                     << QStringLiteral("root@load-pc:/etc#") << false;
+        QTest::newRow("more letters than two an ideograph")
+            << QStringLiteral("文 install") << QStringLiteral("Wxyz install") << false;
+        QTest::newRow("no ideographs") << QStringLiteral("unsigned int") << QStringLiteral("{HM unsigned int") << false;
+    }
+    void latinBesideIdeographs()
+    {
+        QFETCH(QString, chinese);
+        QFETCH(QString, english);
+        QFETCH(bool, beside);
+        QCOMPARE(tessary::ocrengine::latinBesideIdeographs(chinese, english), beside);
     }
 
     void ideographsAreNotMarks_data()

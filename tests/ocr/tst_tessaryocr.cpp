@@ -219,6 +219,10 @@ private Q_SLOTS:
         // "《" and a dot between Chinese items read as a full stop came to
         // 5.3 %.
         QTest::newRow("brackets, commas and options in an article") << QStringLiteral("article.page") << 0.02;
+        // 141 characters: one wrong is 0.71 %. Marks read from the upright
+        // stroke that opens the ideograph after a path's last slash came to
+        // 1.4 %.
+        QTest::newRow("paths ending in Chinese that opens with a stroke") << QStringLiteral("slashes.page") << 0.0;
         // 53 characters: one wrong is 1.9 %. Read at one scale alone, two
         // ideographs were mistaken.
         QTest::newRow("ideographs read again where unsure") << QStringLiteral("unsure.page") << 0.0;

@@ -1,13 +1,17 @@
 // The translation service against the local AI server: the prompt, the
 // cache (shared by the empty and the default target, answered before the
 // call returns even without a key), refusals, an empty or cut-off answer as
-// errors that are not cached, busy across retries, and abort.
+// errors that are not cached, busy across retries, and abort (which ends the
+// transport's request and frees its reply whatever it was doing).
 #include "ocr/translateservice.h"
+#include "ai/aiapiservice.h"
 #include "tests/ai/aiserverfixture.h"
 #include "tests/ocr/aitestprofile.h"
 #include "tests/ocr/ocrtestenv.h"
 #include "tests/support/testenv.h"
 
+#include <QNetworkReply>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -181,6 +185,75 @@ private Q_SLOTS:
         QCOMPARE(finished.size(), 1);
         tr().abort();
         QCOMPARE(r.events.size(), 1);
+        m_server.release();
+    }
+
+    // abort ends the request in the transport at once, whatever it was
+    // doing, and its reply is freed: before any answer, inside the stream,
+    // finished with its signal still queued, and waiting to retry (whose
+    // attempt is then never sent).
+    void abortFreesTheRequest_data()
+    {
+        QTest::addColumn<QJsonArray>("script");
+        QTest::addColumn<QString>("moment");
+        const QJsonObject held{{"headers", QJsonObject{{"Content-Type", "text/event-stream"}}},
+                               {"body", test::chatStream({"never seen"})},
+                               {"hold_at", 10}};
+        QTest::newRow("inside the stream") << QJsonArray{held} << "headers";
+        // A stream closed before its end event: the answer is still open
+        // when the reply finishes.
+        const QString whole = test::chatStream({"cut short"});
+        const QJsonObject unended{{"headers", QJsonObject{{"Content-Type", "text/event-stream"}}},
+                                  {"body", whole.left(whole.lastIndexOf(QLatin1String("data: {")))}};
+        QTest::newRow("finished, signal queued") << QJsonArray{unended} << "finished";
+        QTest::newRow("waiting to retry")
+            << QJsonArray{QJsonObject{{"status", 503}, {"no_body", true}}, test::streamAnswer({"late"})} << "retry";
+        // Last, and answered at once: the network thread may still deliver
+        // the cancelled request, which must take no later case's answer and
+        // hold no connection open.
+        QTest::newRow("before an answer") << QJsonArray{test::streamAnswer({"never seen"})} << "sent";
+    }
+    void abortFreesTheRequest()
+    {
+        QFETCH(QJsonArray, script);
+        QFETCH(QString, moment);
+        AiApiService& api = AiApiService::instance();
+        // What earlier cases left is gone first, so the one reply is this case's.
+        QTRY_VERIFY_WITH_TIMEOUT(api.findChildren<QNetworkReply*>().isEmpty(), kWaitMs);
+        m_server.script(script);
+        QSignalSpy finished(&tr(), &TranslateService::translateFinished);
+        TranslateResults r;
+        tr().translate(freshText(), QString(), r.done(), r.error());
+        const QList<QNetworkReply*> replies = api.findChildren<QNetworkReply*>();
+        QCOMPARE(replies.size(), 1);
+        const QPointer<QNetworkReply> reply = replies.first();
+        int activeAfterAbort = -1;
+        const auto abort = [&] {
+            tr().abort();
+            activeAfterAbort = api.activeCount();
+        };
+        if (moment == QLatin1String("sent")) {
+            abort();
+        } else if (moment == QLatin1String("headers")) {
+            QTRY_VERIFY_WITH_TIMEOUT(reply && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid(),
+                                     kWaitMs);
+            abort();
+        } else if (moment == QLatin1String("finished")) {
+            // Run from the reply's own signal, ahead of the transport's queued handling of it.
+            connect(reply, &QNetworkReply::finished, this, abort);
+            QTRY_COMPARE_WITH_TIMEOUT(r.events.size(), 1, kWaitMs);
+        } else {
+            // The refused attempt's reply goes when the retry is planned.
+            QTRY_VERIFY_WITH_TIMEOUT(reply.isNull(), kWaitMs);
+            QVERIFY(tr().isBusy());
+            abort();
+        }
+        QCOMPARE(r.events, QStringList{"error:" + TranslateService::kCancelledText});
+        QCOMPARE(finished.size(), 1);
+        QVERIFY(!tr().isBusy());
+        QCOMPARE(activeAfterAbort, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(reply.isNull(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(api.findChildren<QNetworkReply*>().isEmpty(), kWaitMs);
         m_server.release();
     }
 };

@@ -751,7 +751,7 @@ void TestPins::contextMenuAndToolbar()
     QStringList texts;
     for (QAction* a : menu->actions())
         texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    const QStringList expected = {QStringLiteral("复制\tCtrl+C"), QStringLiteral("另存为...\tCtrl+S"),
+    const QStringList expected = {QStringLiteral("复制\tCtrl+C"), QStringLiteral("另存为…\tCtrl+S"),
                                   QStringLiteral("-"), QStringLiteral("缩放"), QStringLiteral("变换"),
                                   QStringLiteral("边框"), QStringLiteral("透明度"), QStringLiteral("-"),
                                   QStringLiteral("永远置顶"), QStringLiteral("点击穿透"), QStringLiteral("-"),

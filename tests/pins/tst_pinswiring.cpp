@@ -28,6 +28,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -129,6 +130,22 @@ private Q_SLOTS:
         hubdetail::setConfirm({});
     }
 
+    // The program as started names a key stored as the symbol a shifted key
+    // types ("Ctrl+Shift+!", as Qt once reported Ctrl+Shift+1) as the key
+    // pressed; the setting keeps what was stored.
+    void clipboardPinNamesTheKeyPressed()
+    {
+        ConfigManager& config = ConfigManager::instance();
+        const QKeySequence before = config.pasteAsPinHotkey();
+        const auto restore = qScopeGuard([&] { config.setPasteAsPinHotkey(before); });
+        config.setPasteAsPinHotkey(QKeySequence::fromString(QStringLiteral("Ctrl+Shift+!"), QKeySequence::PortableText));
+        QGuiApplication::clipboard()->setImage(picture(60, 60));
+        Q_EMIT TrayService::instance().pasteAsPinRequested();
+        QCOMPARE(m_pins->pinCount(), 1);
+        QCOMPARE(m_pins->pins().first()->origin(), QStringLiteral("剪贴板钉图 Ctrl+Shift+1"));
+        QCOMPARE(config.pasteAsPinHotkey().toString(QKeySequence::PortableText), QStringLiteral("Ctrl+Shift+!"));
+    }
+
     // The tray's question comes above the pins it is about, which stay above
     // ordinary windows: one covering the screen's middle, just clicked, would
     // hide a question that waits for an answer.
@@ -190,7 +207,7 @@ private Q_SLOTS:
         QTRY_VERIFY(statusSays(QStringLiteral("1 个钉图在桌面上 · 2 个已隐藏")));
         // The pages come in slices after the opening; the pins page follows
         // the pins once it is there.
-        QTRY_VERIFY_WITH_TIMEOUT(main::hubPinsPanel, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(main::hubPinsPanel, test::scaledMs(60000));
         m_pins->restoreAll();
         QTRY_VERIFY(statusSays(QStringLiteral("3 个钉图在桌面上")));
         m_pins->hideAll();

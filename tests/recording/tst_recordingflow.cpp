@@ -141,7 +141,7 @@ private Q_SLOTS:
         RecordingService& s = RecordingService::instance();
         if (s.isRecording())
             s.stop();
-        QVERIFY(QTest::qWaitFor([&s] { return !s.isBusy(); }, 15000));
+        QVERIFY(QTest::qWaitFor([&s] { return !s.isBusy(); }, test::scaledMs(15000)));
         RecordingFlow::instance().setTrimRunner({});
         test::hideToasts();
     }
@@ -210,7 +210,7 @@ private Q_SLOTS:
         QVERIFY(flow.indicator() && flow.indicator()->isVisible());
         QVERIFY(!flow.indicator()->geometry().intersects(region));
         QVERIFY(!flow.indicator()->levelBar()->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(service.frameCount() >= 8, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(service.frameCount() >= 8, test::scaledMs(60000));
         Q_EMIT flow.indicator()->stopRequested();
         QVERIFY(finished.wait(10000));
         QVERIFY(!flow.indicator()->isVisible());
@@ -339,7 +339,7 @@ private Q_SLOTS:
         service.setFrameGrabber([grabber](const QPoint& p) { return (*grabber)(p); });
         QSignalSpy finished(&service, &RecordingService::recordingFinished);
         flow.beginRecording(QRect(50, 50, 160, 100), QString(), false, 0);
-        QTRY_VERIFY_WITH_TIMEOUT(service.frameCount() >= 8, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(service.frameCount() >= 8, test::scaledMs(60000));
         service.stop();
         service.setFrameGrabber({});
         // Stopped, not yet handed off: refused too.

@@ -99,7 +99,7 @@ void TestRecordingScale::gifskiFramesArePhysical()
     QVERIFY(ready.wait(test::windowWaitMs()));
     QCOMPARE(QImage(ready.first().at(0).toString() + QStringLiteral("/frame_000000.png")).size(), QSize(600, 400));
     svc.exportSegments({});
-    QVERIFY2(finished.wait(60000), qPrintable(failed.isEmpty() ? QString() : failed.first().first().toString()));
+    QVERIFY2(finished.wait(test::scaledMs(60000)), qPrintable(failed.isEmpty() ? QString() : failed.first().first().toString()));
     const gif::Info info = gif::gifsicleInfo(file);
     QVERIFY2(info.ok, qPrintable(info.text));
     QCOMPARE(info.width, QStringLiteral("600"));

@@ -474,6 +474,7 @@ private Q_SLOTS:
     void capture_data()
     {
         QTest::addColumn<QString>("region");  // what the region capture row holds before
+        QTest::addColumn<QString>("regionShown");  // and what its button shows
         QTest::addColumn<QString>("row");
         QTest::addColumn<KeyPresses>("keys");
         QTest::addColumn<QString>("shown");
@@ -481,33 +482,35 @@ private Q_SLOTS:
         QTest::addColumn<QString>("stored");  // after Apply; "-" when Apply is refused
         using K = QList<QPair<int, int>>;
         const int ctrlShift = int(Qt::ControlModifier | Qt::ShiftModifier);
-        QTest::newRow("ctrl alt j") << "F6" << "toggleHistory"
+        QTest::newRow("ctrl alt j") << "F6" << "F6" << "toggleHistory"
                                     << K{{Qt::Key_J, int(Qt::ControlModifier | Qt::AltModifier)}} << "Ctrl+Alt+J"
                                     << false << "Ctrl+Alt+J";
-        QTest::newRow("plain key") << "F6" << "aiChat" << K{{Qt::Key_F10, 0}} << "F10" << false << "F10";
-        QTest::newRow("control alone") << "F6" << "aiChat" << K{{Qt::Key_Control, int(Qt::ControlModifier)}}
+        QTest::newRow("plain key") << "F6" << "F6" << "aiChat" << K{{Qt::Key_F10, 0}} << "F10" << false << "F10";
+        QTest::newRow("control alone") << "F6" << "F6" << "aiChat" << K{{Qt::Key_Control, int(Qt::ControlModifier)}}
                                        << "按下组合键…（Esc 取消）" << true << "Ctrl+Alt+A";
-        QTest::newRow("escape") << "F6" << "aiChat" << K{{Qt::Key_Escape, 0}} << "Ctrl+Alt+A" << false
+        QTest::newRow("escape") << "F6" << "F6" << "aiChat" << K{{Qt::Key_Escape, 0}} << "Ctrl+Alt+A" << false
                                 << "Ctrl+Alt+A";
-        QTest::newRow("ctrl escape") << "F6" << "aiChat" << K{{Qt::Key_Escape, int(Qt::ControlModifier)}}
+        QTest::newRow("ctrl escape") << "F6" << "F6" << "aiChat" << K{{Qt::Key_Escape, int(Qt::ControlModifier)}}
                                      << "Ctrl+Alt+A" << false << "Ctrl+Alt+A";
-        QTest::newRow("delete") << "F6" << "aiChat" << K{{Qt::Key_Delete, 0}} << "未设置" << false << "";
-        QTest::newRow("backspace") << "F6" << "aiChat" << K{{Qt::Key_Backspace, 0}} << "未设置" << false << "";
-        QTest::newRow("conflict") << "F6" << "captureFullscreen" << K{{Qt::Key_F6, 0}} << "F6" << false << "-";
+        QTest::newRow("delete") << "F6" << "F6" << "aiChat" << K{{Qt::Key_Delete, 0}} << "未设置" << false << "";
+        QTest::newRow("backspace") << "F6" << "F6" << "aiChat" << K{{Qt::Key_Backspace, 0}} << "未设置" << false << "";
+        QTest::newRow("conflict") << "F6" << "F6" << "captureFullscreen" << K{{Qt::Key_F6, 0}} << "F6" << false << "-";
         // Ctrl+Shift+1 arrives as the symbol the shifted level types (US
         // layout): the row writes the key, as other programs do.
-        QTest::newRow("ctrl shift 1") << "F6" << "toggleHistory" << K{{Qt::Key_Exclam, ctrlShift}}
+        QTest::newRow("ctrl shift 1") << "F6" << "F6" << "toggleHistory" << K{{Qt::Key_Exclam, ctrlShift}}
                                       << "Ctrl+Shift+1" << false << "Ctrl+Shift+1";
-        QTest::newRow("ctrl shift =") << "F6" << "aiChat" << K{{Qt::Key_Plus, ctrlShift}} << "Ctrl+Shift+="
+        QTest::newRow("ctrl shift =") << "F6" << "F6" << "aiChat" << K{{Qt::Key_Plus, ctrlShift}} << "Ctrl+Shift+="
                                       << false << "Ctrl+Shift+=";
-        // Stored as the symbol before: shown so still, and the same keys.
-        QTest::newRow("stored symbol, same keys") << "Ctrl+Shift+!" << "captureFullscreen"
+        // Stored as the symbol before: shown as the key pressed (the setting
+        // stays as it was), and the same keys.
+        QTest::newRow("stored symbol, same keys") << "Ctrl+Shift+!" << "Ctrl+Shift+1" << "captureFullscreen"
                                                   << K{{Qt::Key_Exclam, ctrlShift}} << "Ctrl+Shift+1" << false
                                                   << "-";
     }
     void capture()
     {
         QFETCH(QString, region);
+        QFETCH(QString, regionShown);
         QFETCH(QString, row);
         QFETCH(KeyPresses, keys);
         QFETCH(QString, shown);
@@ -518,7 +521,7 @@ private Q_SLOTS:
         p.show();
         QVERIFY(test::waitExposed(&p));
         p.showTab(SettingsPanel::TabHotkeys);
-        QCOMPARE(hotkeyButton(p, QStringLiteral("captureRegion"))->text(), region);
+        QCOMPARE(hotkeyButton(p, QStringLiteral("captureRegion"))->text(), regionShown);
         QPushButton* b = hotkeyButton(p, row);
         b->click();
         QVERIFY(p.hotkeysTab()->isCapturing());

@@ -220,7 +220,7 @@ private Q_SLOTS:
         QCOMPARE(shown.mid(0, 3), (QStringList{header, "-", "区域截图"}));
         QCOMPARE(rowByPath(m_tray->menu(), "延时截图")->menu()->actions().size(), 5);
         QCOMPARE(rowTexts(rowByPath(m_tray->menu(), "延时截图")->menu()),
-                 (QStringList{"3 秒后", "5 秒后", "10 秒后", "-", "自定义..."}));
+                 (QStringList{"3 秒后", "5 秒后", "10 秒后", "-", "自定义…"}));
         QCOMPARE(rowTexts(rowByPath(m_tray->menu(), "钉图会话")->menu()),
                  (QStringList{"全部隐藏", "全部显示", "-", "清空所有钉图"}));
         QCOMPARE(rowTexts(rowByPath(m_tray->menu(), "主题")->menu()), (QStringList{"亮色", "暗色", "-", "跟随系统"}));
@@ -335,7 +335,7 @@ private Q_SLOTS:
             dlg->findChild<QSpinBox*>()->setValue(value);
             accept ? dlg->accept() : dlg->reject();
         });
-        rowByPath(m_tray->menu(), "延时截图/自定义...")->trigger();
+        rowByPath(m_tray->menu(), "延时截图/自定义…")->trigger();
         QCOMPARE(start, 5);
         QCOMPARE(minimum, 1);
         QCOMPARE(maximum, 60);

@@ -369,7 +369,7 @@ private Q_SLOTS:
         QSignalSpy failed(m_svc.get(), &UpdateService::downloadFailed);
         m_svc->downloadUpdate();
         QCOMPARE(m_svc->phase(), Phase::Downloading);
-        QTRY_VERIFY_WITH_TIMEOUT(m_svc->phase() != Phase::Downloading, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_svc->phase() != Phase::Downloading, test::scaledMs(15000));
         QVERIFY2(failed.isEmpty(), failed.isEmpty() ? "" : qPrintable(failed.at(0).at(0).toString()));
         QCOMPARE(m_svc->phase(), Phase::Ready);
         // Saved under the name the address gives it.
@@ -432,7 +432,7 @@ private Q_SLOTS:
         }
         QSignalSpy failed(m_svc.get(), &UpdateService::downloadFailed);
         m_svc->downloadUpdate();
-        QTRY_VERIFY_WITH_TIMEOUT(m_svc->phase() != Phase::Downloading, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_svc->phase() != Phase::Downloading, test::scaledMs(15000));
         QCOMPARE(m_svc->phase(), Phase::Available);
         QCOMPARE(failed.size(), 1);
         QVERIFY2(failed.at(0).at(0).toString().startsWith(reason), qPrintable(failed.at(0).at(0).toString()));
@@ -468,7 +468,7 @@ private Q_SLOTS:
         }
         QSignalSpy failed(m_svc.get(), &UpdateService::downloadFailed);
         m_svc->downloadUpdate();
-        QTRY_VERIFY_WITH_TIMEOUT(m_svc->phase() != Phase::Downloading, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_svc->phase() != Phase::Downloading, test::scaledMs(15000));
         QCOMPARE(m_svc->phase(), Phase::Available);
         QCOMPARE(failed.size(), 1);
         const QString text = failed.at(0).at(0).toString();
@@ -518,7 +518,7 @@ private Q_SLOTS:
         QFETCH(bool, withSha);
         offerNewer("pkg.bin", m_package.size(), withSha);
         m_svc->downloadUpdate();
-        QTRY_VERIFY_WITH_TIMEOUT(m_svc->phase() != Phase::Downloading, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_svc->phase() != Phase::Downloading, test::scaledMs(15000));
         QCOMPARE(m_svc->phase(), Phase::Ready);
         QCOMPARE(m_svc->packageVerified(), withSha);
         const QString text = UpdateService::readyNoticeText(m_svc->packageVerified());

@@ -166,7 +166,7 @@ void TestSidecarSdk::againstRunningTessary()
         }
     });
     const QString catalogue = m_dataFolder + QStringLiteral("/mcp-tools.json");
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(catalogue), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(catalogue), test::scaledMs(60000));
 
     const QJsonObject options{{QStringLiteral("serverName"), serverName()},
                               {QStringLiteral("catalogue"), catalogue}};
@@ -252,8 +252,8 @@ void TestSidecarSdk::developerInstanceBesideNormal()
     QFile::remove(base + QStringLiteral("Tessary-Dev/mcp-tools.json"));
     Tray normal({});
     Tray dev({QStringLiteral("TESSARY_DEV=1")});
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(base + QStringLiteral("Tessary/mcp-tools.json")), 60000);
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(base + QStringLiteral("Tessary-Dev/mcp-tools.json")), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(base + QStringLiteral("Tessary/mcp-tools.json")), test::scaledMs(60000));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(base + QStringLiteral("Tessary-Dev/mcp-tools.json")), test::scaledMs(60000));
     const QStringList devEnv{QStringLiteral("TESSARY_DEV=1")};
     const QStringList normalEnv{QStringLiteral("TESSARY_DEV")};
     const int normalBefore = resourceCount(normalEnv);

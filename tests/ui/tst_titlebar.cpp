@@ -262,7 +262,7 @@ void TestTitleBar::restoreStateFollowsTheDesktop()
                                QStringLiteral("add,maximized_vert,maximized_horz")}),
              0);
     // The window manager answers in its own time on a loaded machine.
-    QTRY_VERIFY_WITH_TIMEOUT(w.isMaximized(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(w.isMaximized(), test::scaledMs(15000));
     QTRY_COMPARE(max->toolTip(), QStringLiteral("还原"));
     QCOMPARE(max->accessibleName(), QStringLiteral("还原"));
     w.showNormal();
@@ -314,7 +314,7 @@ void TestTitleBar::dragAndMaximiseUnderTheWindowManager()
     QCOMPARE(xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
                       QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")}),
              0);
-    QTRY_VERIFY_WITH_TIMEOUT(w.isMaximized(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(w.isMaximized(), test::scaledMs(15000));
     // Qt may know before the window manager has written its state: poll it.
     QByteArray state;
     auto wmState = [&] {
@@ -324,7 +324,7 @@ void TestTitleBar::dragAndMaximiseUnderTheWindowManager()
                          &state);
         return state.contains("_NET_WM_STATE_MAXIMIZED_HORZ");
     };
-    QTRY_VERIFY2_WITH_TIMEOUT(wmState(), state.constData(), 15000);
+    QTRY_VERIFY2_WITH_TIMEOUT(wmState(), state.constData(), test::scaledMs(15000));
     QTRY_COMPARE_WITH_TIMEOUT(captionButtons(w.bar).at(1)->toolTip(), QStringLiteral("还原"), test::windowWaitMs());
     captionButtons(w.bar).at(1)->click();
     QTRY_VERIFY_WITH_TIMEOUT(!w.isMaximized(), test::windowWaitMs());

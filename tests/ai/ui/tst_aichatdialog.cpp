@@ -224,7 +224,7 @@ private slots:
         QCOMPARE(convs.value(0).id, m_dlg->currentConversationId());
         QCOMPARE(convs.value(0).title, question.left(40));
 
-        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, test::scaledMs(15000));
         QVERIFY(!m_dlg->stopButton()->isVisible());
         QVERIFY(m_dlg->sendButton()->isVisible());
         QVERIFY(!m_dlg->streamingLabel()->isVisible());
@@ -262,7 +262,7 @@ private slots:
         // 39 letters, then a character outside the basic plane.
         const QString text = QString(39, QLatin1Char('a')) + QString::fromUcs4(U"\U0001F600") + "tail";
         typeAndEnter(text);
-        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, test::scaledMs(15000));
         const QString title = StorageService::instance().listConversations().value(0).title;
         QCOMPARE(title, QString(39, QLatin1Char('a')));
     }
@@ -281,8 +281,8 @@ private slots:
         QCOMPARE(m_dlg->queuedText(), QStringLiteral("two\n\nthree"));
         QVERIFY(!m_dlg->sendButton()->isVisible());
         m_server.release();
-        QTRY_COMPARE_WITH_TIMEOUT(m_server.log().size(), 2, 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server.log().size(), 2, test::scaledMs(15000));
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, test::scaledMs(15000));
         QCOMPARE(m_dlg->queuedText(), QString());
         const QJsonArray sent = bodyOf(m_server.log().at(1)).value("messages").toArray();
         QCOMPARE(sent.size(), 3);
@@ -348,7 +348,7 @@ private slots:
         const int held = bar->maximum();
         TurnCard* card = m_dlg->currentCard();
         m_server.release();
-        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, test::scaledMs(15000));
         QCOMPARE(card->answerTextForTesting(), text);
         QTRY_VERIFY(bar->maximum() > held);
         QCOMPARE(bar->value(), 0);
@@ -374,7 +374,7 @@ private slots:
     {
         scenario({{"name", "retry503"}, {"text", "after retry"}});
         typeAndEnter(QStringLiteral("retry me"));
-        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, test::scaledMs(15000));
         QCOMPARE(m_server.log().size(), 2);
         QCOMPARE(m_dlg->turnCards().last()->answerTextForTesting(), QStringLiteral("after retry"));
     }
@@ -383,7 +383,7 @@ private slots:
     {
         scenario({{"name", "error_mid"}, {"text", "half"}, {"message", "Overloaded <now>"}});
         typeAndEnter(QStringLiteral("break please"));
-        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, test::scaledMs(15000));
         TurnCard* card = m_dlg->turnCards().last();
         QCOMPARE(card->record().end, AiTurnEnd::Error);
         QVERIFY2(card->noticeTextForTesting().contains(QStringLiteral("Overloaded <now>")),
@@ -395,7 +395,7 @@ private slots:
         // The next message goes out at once.
         scenario({{"name", "text"}, {"text", "fine again"}});
         typeAndEnter(QStringLiteral("again"));
-        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, test::scaledMs(15000));
         QCOMPARE(m_dlg->turnCards().last()->record().end, AiTurnEnd::Completed);
     }
 
@@ -411,7 +411,7 @@ private slots:
         QVERIFY(at > 0);
         m_server.script(QJsonObject{{"fixture", "anthropic_long.sse"}, {"end_at", int(at)}});
         typeAndEnter(QStringLiteral("cut me off"));
-        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, test::scaledMs(15000));
         TurnCard* card = m_dlg->turnCards().last();
         QCOMPARE(card->record().end, AiTurnEnd::Error);
         QCOMPARE(card->answerTextForTesting().trimmed(), QStringLiteral("The stream breaks"));
@@ -476,7 +476,7 @@ private slots:
         QCOMPARE(m_dlg->findChild<QLabel*>(QStringLiteral("ThumbMeta"))->text(), QStringLiteral("120 × 80 · 点击大图"));
         scenario({{"name", "text"}, {"text", "an image"}});
         typeAndEnter(QStringLiteral("what is this"));
-        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, test::scaledMs(15000));
         QList<MessageRow> rows = messages();
         QVERIFY(!rows.at(0).imageBytes.isEmpty());
         QImage stored;
@@ -496,7 +496,7 @@ private slots:
         typeAndEnter(QStringLiteral("and this"));
         QVERIFY(!m_dlg->attachChip()->isVisible());
         QVERIFY(m_dlg->pendingAttachment().isNull());
-        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, test::scaledMs(15000));
         QLabel* image = nullptr;
         for (QLabel* l : m_dlg->messageColumn()->findChildren<QLabel*>())
             if (l->property("toolPreviewPix").isValid())
@@ -524,7 +524,7 @@ private slots:
         scenario({{"name", "text"}, {"text", "ok"}});
         QTest::keyClick(m_dlg->inputField(), Qt::Key_Return, Qt::ControlModifier);
         QCOMPARE(m_dlg->sessionCount(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, test::scaledMs(15000));
     }
 
     // A conversation the store cannot keep runs under an id of its own below
@@ -551,7 +551,7 @@ private slots:
         QVERIFY(!m_dlg->activeBusy());
         QVERIFY(m_dlg->sendButton()->isVisible());
         m_server.release();
-        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, test::scaledMs(15000));
         QCOMPARE(m_dlg->history().size(), 0);
         QVERIFY(m_dlg->emptyState());
         QCOMPARE(int(StorageService::instance().listConversations().size()), before);
@@ -636,7 +636,7 @@ private slots:
     {
         scenario({{"name", "text"}, {"text", "ABC **answer**"}});
         typeAndEnter(QStringLiteral("xAB <b>y</b> ab"));
-        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, test::scaledMs(15000));
         QLabel* bubble = m_dlg->messageColumn()->findChild<QLabel*>(QStringLiteral("UserBubble"));
         QVERIFY(bubble);
         QCOMPARE(bubble->textFormat(), Qt::PlainText);
@@ -745,7 +745,7 @@ private slots:
         auto restore = qScopeGuard([&translator] { qApp->removeTranslator(&translator); });
         scenario({{"name", "text"}, {"text", "ok"}});
         typeAndEnter(QStringLiteral("Which window is in front?"));
-        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, test::scaledMs(15000));
         const QJsonArray log = m_server.log();
         QCOMPARE(log.size(), 1);
         const QString system =
@@ -781,15 +781,15 @@ private slots:
         m_server.script(QJsonArray{QJsonObject{{"fixture", "chat_text.sse"}}, QJsonObject{{"fixture", "chat_text.sse"}},
                                    QJsonObject{{"fixture", "chat_text.sse"}}});
         typeAndEnter(QStringLiteral("first"));
-        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, test::scaledMs(15000));
         QVERIFY(m_dlg->turnCards().last()->answerTextForTesting().contains(QStringLiteral("Chat Completions")));
         typeAndEnter(QStringLiteral("second"));
-        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, test::scaledMs(15000));
         const qint64 conv = m_dlg->currentConversationId();
         m_dlg->resetConversation();
         m_dlg->loadConversation(conv);
         typeAndEnter(QStringLiteral("third"));
-        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, test::scaledMs(15000));
         const QJsonArray log = m_server.log();
         QCOMPARE(log.size(), 3);
         for (int i : {1, 2}) {
@@ -870,7 +870,7 @@ private slots:
         QVERIFY(card);
         QTRY_COMPARE_WITH_TIMEOUT(card->noticeTextForTesting(),
                                   QStringLiteral("服务暂时不能应答（HTTP 429），按它的要求 2 秒后重试…"), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, test::scaledMs(15000));
         QCOMPARE(card->record().end, AiTurnEnd::Completed);
         QCOMPARE(card->noticeTextForTesting(), QString());
         QCOMPARE(m_server.log().size(), 2);
@@ -882,7 +882,7 @@ private slots:
     {
         scenario({{"name", "error_mid"}, {"text", "说到一半"}, {"message", "Overloaded right now"}});
         typeAndEnter(QStringLiteral("fail please"));
-        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, test::scaledMs(15000));
         TurnCard* card = m_dlg->turnCards().last();
         QCOMPARE(card->record().end, AiTurnEnd::Error);
         const QString notice = card->noticeTextForTesting();

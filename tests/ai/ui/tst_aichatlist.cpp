@@ -183,7 +183,7 @@ class TestAiChatList : public QObject {
     {
         QElapsedTimer timer;
         timer.start();
-        while (m_dlg->sessionCount() > 0 && timer.elapsed() < 15000) {
+        while (m_dlg->sessionCount() > 0 && timer.elapsed() < test::scaledMs(15000)) {
             m_server.release();
             QTest::qWait(100);
         }

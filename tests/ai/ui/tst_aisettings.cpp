@@ -147,7 +147,7 @@ private Q_SLOTS:
             got = o;
             ++calls;
         });
-        QTRY_VERIFY_WITH_TIMEOUT(got.has_value(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(got.has_value(), test::scaledMs(15000));
         QVERIFY2(got->ok, qPrintable(got->error));
         QCOMPARE(got->reply, reply);
         QCOMPARE(got->model, QString("gpt-4o"));
@@ -196,7 +196,7 @@ private Q_SLOTS:
         ConnectionTester tester;
         std::optional<TestOutcome> got;
         tester.test(profile("e401", "gpt-4o"), QString(), [&](const TestOutcome& o) { got = o; });
-        QTRY_VERIFY_WITH_TIMEOUT(got.has_value(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(got.has_value(), test::scaledMs(15000));
         const QJsonArray all = requests(QString());
         QCOMPARE(all.size(), 2);  // the chat, then the model list
         for (const QJsonValue& v : all) {
@@ -250,7 +250,7 @@ private Q_SLOTS:
         AiProfile p = profile("ok", "gpt-4o");
         p.endpoint = m_silent + "/v1";
         tester.test(p, kKey, [&](const TestOutcome& o) { got = o; });
-        QTRY_VERIFY_WITH_TIMEOUT(got.has_value(), 40000);
+        QTRY_VERIFY_WITH_TIMEOUT(got.has_value(), test::scaledMs(40000));
         QVERIFY(!got->ok);
         QVERIFY(!got->error.isEmpty());
         QVERIFY(got->verify && !got->verify->ok);
@@ -362,7 +362,7 @@ private Q_SLOTS:
         QCOMPARE(w.fetch->text(), QString("获取中…"));
         QVERIFY(!w.test->isEnabled());
         QVERIFY(w.save->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(!dialog.fetchRunning(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.fetchRunning(), test::scaledMs(15000));
         QCOMPARE(w.status->objectName(), QString("AiFieldOk"));
         QVERIFY2(w.status->text().startsWith("✓ 发现 3 个可对话模型（已滤掉 1 个"), qPrintable(w.status->text()));
         QCOMPARE(w.model->count(), 3);
@@ -452,13 +452,13 @@ private Q_SLOTS:
         const auto w = dialog.partsForTesting();
         w.base->setText(m_host + "/nov");
         w.fetch->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!dialog.fetchRunning(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.fetchRunning(), test::scaledMs(15000));
         QList<QPushButton*> buttons = visibleButtons(w.fix);
         QCOMPARE(buttons.size(), 1);
         buttons.first()->click();
         QCOMPARE(w.base->text(), m_host + "/nov/v1");
         QVERIFY(dialog.fetchRunning());
-        QTRY_VERIFY_WITH_TIMEOUT(!dialog.fetchRunning(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.fetchRunning(), test::scaledMs(15000));
         QVERIFY(w.fix->isHidden());
         QVERIFY(w.status->text().startsWith("✓ 发现"));
     }
@@ -471,7 +471,7 @@ private Q_SLOTS:
         AiServiceDialog dialog(p, kKey, false);
         const auto w = dialog.partsForTesting();
         w.fetch->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!dialog.fetchRunning(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.fetchRunning(), test::scaledMs(15000));
         QList<QPushButton*> buttons = visibleButtons(w.fix);
         QCOMPARE(buttons.size(), 1);
         QCOMPARE(buttons.first()->text(), QString("恢复预置地址"));
@@ -655,11 +655,11 @@ private Q_SLOTS:
             QTest::keyClicks(w.base, m_host + "/ok/v1");
             QTest::keyClicks(w.key, kKey);
             w.fetch->click();
-            QTRY_VERIFY_WITH_TIMEOUT(!d->fetchRunning(), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(!d->fetchRunning(), test::scaledMs(15000));
             QVERIFY(w.status->text().startsWith("✓ 发现"));
             w.model->setEditText("gpt-4o");
             w.test->click();
-            QTRY_VERIFY_WITH_TIMEOUT(!d->testRunning(), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(!d->testRunning(), test::scaledMs(15000));
             QVERIFY(labelsOf(d->resultBannerForTesting()).contains("✓ 可以使用"));
             w.save->click();
             drove = true;

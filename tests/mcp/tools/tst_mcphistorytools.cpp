@@ -692,7 +692,7 @@ void TestMcpHistoryTools::clipboardThroughXclip()
     xclip.start(QStringLiteral("xclip"),
                 {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
                  QStringLiteral("image/png"), QStringLiteral("-o")});
-    QTRY_VERIFY_WITH_TIMEOUT(identify.state() == QProcess::NotRunning, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(identify.state() == QProcess::NotRunning, test::scaledMs(15000));
     QCOMPARE(xclip.exitCode(), 0);
     QCOMPARE(QString::fromUtf8(identify.readAllStandardOutput()).trimmed(), QStringLiteral("PNG 37x19"));
 }

@@ -91,7 +91,7 @@ void TestMcpOcrRoad::initTestCase()
     QTRY_VERIFY_WITH_TIMEOUT(!(m_windowId = output(QStringLiteral("xdotool"),
                                                    {QStringLiteral("search"), QStringLiteral("--name"), kTitle}))
                                   .isEmpty(),
-                             15000);
+                             test::scaledMs(15000));
     m_windowId = m_windowId.section(QLatin1Char('\n'), 0, 0);
     QTest::qWait(800);
     const QString info = output(QStringLiteral("xwininfo"), {QStringLiteral("-id"), m_windowId});

@@ -152,7 +152,7 @@ void TestMcpToolsRoad::initTestCase()
     m_tessary.setProcessChannelMode(QProcess::ForwardedChannels);
     m_tessary.start(QStringLiteral(TESSARY_EXE), {QStringLiteral("--minimized")});
     QVERIFY(m_tessary.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_dataFolder + QStringLiteral("/mcp-tools.json")), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_dataFolder + QStringLiteral("/mcp-tools.json")), test::scaledMs(60000));
     QTest::qWait(500);
 }
 
@@ -314,7 +314,7 @@ void TestMcpToolsRoad::historyTools()
         identify.start(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%wx%h"), QStringLiteral("-")});
         xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
                                               QStringLiteral("image/png"), QStringLiteral("-o")});
-        QVERIFY(identify.waitForFinished(15000));
+        QVERIFY(identify.waitForFinished(test::scaledMs(15000)));
         QCOMPARE(QString::fromUtf8(identify.readAllStandardOutput()).trimmed(), QStringLiteral("400x250"));
     }
     QCOMPARE(r[6].texts.value(0), QStringLiteral("Pinned shot id=%1 (400x250) to desktop").arg(m_regionShot));
@@ -631,7 +631,7 @@ void TestMcpToolsRoad::startXterm(const QString& title)
     QVERIFY(m_xterm.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(!(m_xtermId = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"), title}))
                                   .isEmpty(),
-                             15000);
+                             test::scaledMs(15000));
     m_xtermId = m_xtermId.section(QLatin1Char('\n'), 0, 0);
     // Even edges, so that at scale 2 half of them are whole numbers: the
     // size snaps to the terminal's cells (718x316 with the default font),
@@ -704,7 +704,7 @@ void TestMcpToolsRoad::windowToolsOnThisDesktop()
     QTRY_VERIFY_WITH_TIMEOUT(!(wordsId = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"),
                                                                         QStringLiteral("RoadWords")}))
                                   .isEmpty(),
-                             15000);
+                             test::scaledMs(15000));
     wordsId = wordsId.section(QLatin1Char('\n'), 0, 0);
     run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_xtermId});
     QTest::qWait(500);
@@ -905,7 +905,7 @@ void TestMcpToolsRoad::restartTessary(const QStringList& extraEnv)
     m_tessary.setProcessEnvironment(env);
     m_tessary.start(QStringLiteral(TESSARY_EXE), {QStringLiteral("--minimized")});
     QVERIFY(m_tessary.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(catalogue), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(catalogue), test::scaledMs(60000));
     QTest::qWait(500);
 }
 

@@ -57,7 +57,7 @@ bool activateWindow(quint64 id)
 {
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < 15000) {
+    while (t.elapsed() < test::scaledMs(15000)) {
         test::runProgram(QStringLiteral("xdotool"), {"windowactivate", "--sync", QString::number(id)}, nullptr,
                          nullptr, 3000);
         if (winquery::foregroundWindow().hwnd == id)
