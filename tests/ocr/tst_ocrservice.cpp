@@ -265,7 +265,15 @@ private Q_SLOTS:
         ocr().abort();
         QCOMPARE(b.events, QStringList{"error:本地 OCR 已取消"});
         QCOMPARE(c.events, QStringList{"error:本地 OCR 已取消"});
-        QTest::qWait(300);
+        // A fallback would have been sent by now; and nothing more of the
+        // cancelled ones comes before the next request's answer.
+        QCOMPARE(AiApiService::instance().activeCount(), 0);
+        QVERIFY(!LocalOcrEngine::instance().isBusy());
+        OcrAppDir::setMode("ok");
+        OcrResults next;
+        ocr().recognize(freshPicture(), next.done(), next.error());
+        QTRY_COMPARE_WITH_TIMEOUT(next.events.size(), 1, kWaitMs);
+        QVERIFY2(next.events[0].startsWith("done:read:"), qPrintable(next.events[0]));
         QCOMPARE(a.events.size() + b.events.size() + c.events.size(), 3);
         QCOMPARE(aiRequests(), 0);
     }
