@@ -34,11 +34,18 @@ void sendAiStream(QObject* context, const std::shared_ptr<AiStreamJob>& job, con
             j->fail(message);
     };
     quint64 id = 0;
-    const QPointer<QNetworkReply> reply = AiApiService::instance().sendStreaming(request, onChunk, onError, &id);
-    if (!job->ended) {
-        job->reply = reply;
+    AiApiService::instance().sendStreaming(request, onChunk, onError, &id);
+    if (!job->ended)
         job->requestId = id;
-    }
+}
+
+void abortAiStream(const std::shared_ptr<AiStreamJob>& job, const QString& message)
+{
+    if (!job)
+        return;
+    AiApiService::instance().cancel(job->requestId);
+    if (!job->ended && job->fail)
+        job->fail(message);
 }
 
 }  // namespace tessary

@@ -323,13 +323,7 @@ void OcrService::recognizeBoxesAi(const QPixmap& image, BoxesFn onBoxes, ErrorFn
 
 void OcrService::abort()
 {
-    if (auto job = m_ai) {
-        if (job->reply)
-            job->reply->abort();  // the transport reports it at once
-        // Waiting between attempts there is no reply to abort: end it here.
-        if (!job->ended && job->fail)
-            job->fail(kCancelledText);
-    }
+    abortAiStream(m_ai, kCancelledText);
     m_aborting = true;
     LocalOcrEngine::instance().abort();
     m_aborting = false;
@@ -339,11 +333,8 @@ void OcrService::abort(quint64 id)
 {
     if (id == 0)
         return;
-    if (auto job = m_ai; job && job->id == id) {
-        if (job->reply)
-            job->reply->abort();
-        if (!job->ended && job->fail)
-            job->fail(kCancelledText);
+    if (m_ai && m_ai->id == id) {
+        abortAiStream(m_ai, kCancelledText);
         return;
     }
     const auto it = m_local.constFind(id);

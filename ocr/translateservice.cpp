@@ -148,17 +148,7 @@ void TranslateService::translate(const QString& text, const QString& target, Don
 
 void TranslateService::abort()
 {
-    auto job = m_job;
-    if (!job)
-        return;
-    // Cancelled in the transport, not only on the wire: the request ends
-    // here with its reply (freed on the next turn of the loop whatever it
-    // was doing: not yet answered, streaming, or finished with its signal
-    // still queued) and its watch timers, and a retry it was waiting for is
-    // never sent.
-    AiApiService::instance().cancel(job->requestId);
-    if (!job->ended && job->fail)
-        job->fail(kCancelledText);
+    abortAiStream(m_job, kCancelledText);
 }
 
 }  // namespace tessary

@@ -65,9 +65,11 @@ bool loneMark(const QString& text)
 struct Reading {
     QString text;
     int confidence = -1;
-    // The model's confidence in each ideograph of `text`, in order; empty
-    // when the text's ideographs are not those of the model's symbols.
+    // The model's confidence in each ideograph of `text`, in order, and
+    // the columns of the line's box each one spans; empty when the text's
+    // ideographs are not those of the model's symbols.
     std::vector<float> sure;
+    std::vector<std::pair<double, double>> spans;
 };
 
 // What the shapes of a line's stem glyphs told: `footedRow` in, that a line
@@ -122,7 +124,8 @@ struct Recognizer::Worker {
     // runs on; `noIdeographs` tells that the picture showed none.
     static Reading readWith(tesseract::TessBaseAPI* api, const Gray& line, double scale,
                             tesseract::TessBaseAPI* latin = nullptr, const Gray* latinLine = nullptr,
-                            bool noIdeographs = false, Stems* stems = nullptr, bool english = false)
+                            bool noIdeographs = false, Stems* stems = nullptr, bool english = false,
+                            const Box* box = nullptr)
     {
         Reading r;
         if (!api)
@@ -162,8 +165,8 @@ struct Recognizer::Worker {
             if (!dots.dots.empty())
                 putMiddleDots(dots, &r.text);
             r.confidence = r.text.isEmpty() ? -1 : api->MeanTextConf();
-            if (containsIdeographs(r.text))
-                r.sure = ideographConfidences(api, r.text);
+            if (containsIdeographs(r.text) && box)
+                r.sure = ideographConfidences(api, r.text, *box, scale, &r.spans);
         }
         api->Clear();
         return r;
@@ -225,33 +228,103 @@ struct Recognizer::Worker {
     }
 
     // The confidence of each ideograph of `text` as the model's symbols
-    // give them, in order; empty when the two hold different ideographs.
-    static std::vector<float> ideographConfidences(tesseract::TessBaseAPI* api, const QString& text)
+    // give them, in order, and the columns of `box` (the line's, read in
+    // its picture at `scale`) each spans; empty when the two hold
+    // different ideographs.
+    static std::vector<float> ideographConfidences(tesseract::TessBaseAPI* api, const QString& text, const Box& box,
+                                                   double scale, std::vector<std::pair<double, double>>* spans)
     {
         std::vector<QString> symbols;
         std::vector<float> sure;
+        spans->clear();
         std::unique_ptr<tesseract::ResultIterator> it(api->GetIterator());
         if (!it)
             return sure;
         do {
             std::unique_ptr<char[]> c(it->GetUTF8Text(tesseract::RIL_SYMBOL));
             const QString sym = c ? QString::fromUtf8(c.get()) : QString();
-            if (containsIdeographs(sym)) {
+            int l = 0, t = 0, r = 0, b = 0;
+            if (containsIdeographs(sym) && it->BoundingBox(tesseract::RIL_SYMBOL, &l, &t, &r, &b)) {
                 symbols.push_back(sym);
                 sure.push_back(it->Confidence(tesseract::RIL_SYMBOL));
+                spans->emplace_back(boxColumn(box, scale, l), boxColumn(box, scale, r));
             }
         } while (it->Next(tesseract::RIL_SYMBOL));
         size_t k = 0;
         for (QChar c : text) {
             if (!containsIdeographs(QString(c)))
                 continue;
-            if (k >= symbols.size() || symbols[k] != QString(c))
+            if (k >= symbols.size() || symbols[k] != QString(c)) {
+                spans->clear();
                 return {};
+            }
             ++k;
         }
-        if (k != symbols.size())
+        if (k != symbols.size()) {
+            spans->clear();
             return {};
+        }
         return sure;
+    }
+
+    // The columns `x0` to `x1` of a line's picture, with `margin` blank
+    // columns to each side.
+    static Gray columnsOf(const Gray& picture, int x0, int x1, int margin)
+    {
+        Gray out;
+        out.width = x1 - x0 + 1 + 2 * margin;
+        out.height = picture.height;
+        out.pixels.assign(size_t(out.width) * size_t(out.height), 255);
+        for (int y = 0; y < picture.height; ++y)
+            std::copy_n(picture.pixels.data() + size_t(y) * size_t(picture.width) + size_t(x0), size_t(x1 - x0 + 1),
+                        out.pixels.data() + size_t(y) * size_t(out.width) + size_t(margin));
+        return out;
+    }
+
+    // Each stretch of `best`'s ideographs short of sure, with a sure one
+    // to each side, is read again in `picture` (the line's box prepared at
+    // `at`), and the ideographs of that reading taken where it is surer.
+    static void rereadUnsure(tesseract::TessBaseAPI* api, const Gray& picture, const Box& box, double at,
+                             Reading* best)
+    {
+        const size_t n = best->sure.size();
+        std::vector<int> places;
+        for (int p = 0; p < int(best->text.size()); ++p) {
+            if (containsIdeographs(QString(best->text[p])))
+                places.push_back(p);
+        }
+        if (n == 0 || best->spans.size() != n || places.size() != n)
+            return;
+        const int margin = int(pictureColumn(box, at, 0));
+        size_t k = 0;
+        while (k < n) {
+            if (best->sure[k] >= kSureIdeograph) {
+                ++k;
+                continue;
+            }
+            size_t last = k;
+            while (last + 1 < n && best->sure[last + 1] < kSureIdeograph)
+                ++last;
+            const size_t from = k > 0 ? k - 1 : k, to = std::min(n - 1, last + 1);
+            // Room for the ink at the ends beyond the symbols' boxes.
+            const double pad = box.height() / 4.0;
+            const int x0 = std::max(0, int(std::floor(pictureColumn(box, at, best->spans[from].first - pad))));
+            const int x1 =
+                std::min(picture.width - 1, int(std::ceil(pictureColumn(box, at, best->spans[to].second + pad))));
+            k = last + 1;
+            if (x1 <= x0)
+                continue;
+            const Reading again = readWith(api, columnsOf(picture, x0, x1, margin), at, nullptr, nullptr, false,
+                                           nullptr, false, &box);
+            const int p0 = places[from], p1 = places[to] + 1;
+            const SureText stretch{best->text.mid(p0, p1 - p0), std::vector<float>(best->sure.begin() + long(from),
+                                                                                   best->sure.begin() + long(to) + 1)};
+            const SureText merged = surerIdeographs(stretch, {again.text, again.sure}, 0);
+            if (merged.text.size() != stretch.text.size() || merged.confidence.size() != stretch.confidence.size())
+                continue;
+            best->text.replace(p0, p1 - p0, merged.text);
+            std::copy(merged.confidence.begin(), merged.confidence.end(), best->sure.begin() + long(from));
+        }
     }
 
     // The Chinese model reads a Chinese font's colon as a semicolon; the
@@ -1124,10 +1197,12 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
                 return Worker::readWith(api, latinPicture, scale, nullptr, nullptr, false, told, true);
             const bool noIdeographs = !chineseFirst && !ideographShaped;
             if (!sharpen)
-                return Worker::readWith(api, dark, scale, latin, &latinPicture, noIdeographs, told);
-            Reading r = Worker::readWith(api, binarised(dark), scale, latin, &latinPicture, noIdeographs, told);
+                return Worker::readWith(api, dark, scale, latin, &latinPicture, noIdeographs, told, false,
+                                        &lines[i].box);
+            Reading r = Worker::readWith(api, binarised(dark), scale, latin, &latinPicture, noIdeographs, told, false,
+                                         &lines[i].box);
             if (!containsIdeographs(r.text))
-                r = Worker::readWith(api, dark, scale, latin, &latinPicture, noIdeographs, told);
+                r = Worker::readWith(api, dark, scale, latin, &latinPicture, noIdeographs, told, false, &lines[i].box);
             return r;
         };
         Reading best = readLine(first, chineseFirst ? second : nullptr);
@@ -1173,10 +1248,11 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
         // Small Chinese text scaled up reads at one factor with whole
         // words mistaken ("跳转越界" as "多于到间") that another factor
         // reads right: the sampling of its thin strokes decides. A Chinese
-        // reading short of sure, or with an ideograph short of sure (the
-        // model is rarely wrong in one it is sure of), is read again at
-        // half a step less (in grey, as below three times): the surer
-        // reading is kept, with the ideographs the other was surer of.
+        // reading short of sure is read again at half a step less (in grey,
+        // as below three times): the surer reading is kept, with the
+        // ideographs the other was surer of. A reading sure enough as a
+        // whole has the stretches around the ideographs it is short of sure
+        // of (the model is rarely wrong in one it is sure of) read again so.
         // Not a Latin line with a few letters taken for ideographs.
         if (scale >= 2 && w->chinese && containsIdeographs(best.text) && !strayIdeographs(best.text) &&
             (best.confidence < kSureConfidence || leastSure(best) < kSureIdeograph)) {
@@ -1184,11 +1260,16 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
             Gray again = prepareLineAt(cleaned, lines[i].box, at);
             closeGaps(&again);
             strengthenUnderscores(&again);
-            const Gray againLatin = at >= 2 ? smoothed(again) : again;
-            const Reading r = Worker::readWith(w->chinese.get(), darkened(again), at, w->english.get(), &againLatin,
-                                               !chineseFirst && !ideographShaped, &stems[i]);
-            if (containsIdeographs(r.text))
-                best = surerOfTwo(best, r);
+            const Gray againDark = darkened(again);
+            if (best.confidence < kSureConfidence) {
+                const Gray againLatin = at >= 2 ? smoothed(again) : again;
+                const Reading r = Worker::readWith(w->chinese.get(), againDark, at, w->english.get(), &againLatin,
+                                                   !chineseFirst && !ideographShaped, &stems[i], false, &lines[i].box);
+                if (containsIdeographs(r.text))
+                    best = surerOfTwo(best, r);
+            } else {
+                Worker::rereadUnsure(w->chinese.get(), againDark, lines[i].box, at, &best);
+            }
         }
         // Chinese lines have their middle dots found by the Chinese
         // model's symbols already.

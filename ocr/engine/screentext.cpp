@@ -628,10 +628,27 @@ Gray prepareLineAt(const Gray& image, const Box& box, double at)
 }
 
 namespace {
+int lineMargin(const Box& box)
+{
+    return std::max(4, box.height() / 3);
+}
+}  // namespace
+
+double pictureColumn(const Box& box, double scale, double column)
+{
+    return column * scale + std::lround(lineMargin(box) * scale);
+}
+
+double boxColumn(const Box& box, double scale, double x)
+{
+    return (x - std::lround(lineMargin(box) * scale)) / scale;
+}
+
+namespace {
 Gray prepareScaled(const Gray& image, const Box& box, double at, double* scale)
 {
     const int h = box.height();
-    const int margin = std::max(4, h / 3);
+    const int margin = lineMargin(box);
     // The line's ground is its most common grey, counted over a few greys
     // around each (a button's or a combo box's gradient spreads its ground
     // over several, and solid text could outnumber each one alone); its
@@ -706,7 +723,7 @@ Gray prepareScaled(const Gray& image, const Box& box, double at, double* scale)
     out.width = int(std::lround((box.width() + 2 * margin) * s));
     out.height = int(std::lround((h + 2 * margin) * s));
     out.pixels.assign(size_t(out.width) * size_t(out.height), 255);
-    const int m = int(std::lround(margin * s));
+    const int m = int(pictureColumn(box, s, 0));
     const int bw = int(std::lround(box.width() * s)), bh = int(std::lround(h * s));
     for (int y = 0; y < bh; ++y) {
         // Bilinear: the source position of this pixel's centre.

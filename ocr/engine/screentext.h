@@ -56,6 +56,10 @@ std::vector<TextLine> findLines(const Gray& image, Gray* cleaned = nullptr);
 Gray prepareLine(const Gray& image, const Box& box, double* scale);
 // The same at the factor `at` instead of the one the line's height picks.
 Gray prepareLineAt(const Gray& image, const Box& box, double at);
+// Where a column of the line's box lies in its picture prepared at `scale`,
+// and back.
+double pictureColumn(const Box& box, double scale, double column);
+double boxColumn(const Box& box, double scale, double x);
 
 // A prepared line with the faint strokes at the bottom of its ink darker:
 // the half-covered pixels of an underscore, which the Chinese model passes

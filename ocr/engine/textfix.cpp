@@ -160,6 +160,21 @@ QString promptAt(const QString& s)
     return out;
 }
 
+// A C comment in Chinese, read by the Chinese model at a small size: its
+// "/*" comes back as "i*", "7*" or "7y*", its "*/" as "*7", "*7y" or "*}".
+// Where a line opens a comment at a word's start and closes it at its end,
+// with Chinese between, each end read so or right, the two are put back.
+QString commentMarks(const QString& s)
+{
+    static const QRegularExpression comment(QStringLiteral("(^|\\s)(?:/|i|7y?)\\*(.*?)\\*(?:/|7y?|\\})$"));
+    if (!s.contains(QLatin1Char('*')))
+        return s;
+    const QRegularExpressionMatch m = comment.match(s);
+    if (!m.hasMatch() || !containsIdeographs(m.captured(2)))
+        return s;
+    return s.left(m.capturedStart(0)) + m.captured(1) + QStringLiteral("/*") + m.captured(2) + QStringLiteral("*/");
+}
+
 // Hexadecimal words (commit hashes, addresses) read with an "l" for a "1":
 // a word of seven or more hex digits and "l", three of them digits, has no
 // "l" of its own.
@@ -462,15 +477,21 @@ QString dashesFromPicture(const QString& line, const std::vector<int>& bars)
 
 QString ellipsesFromPicture(const QString& line, const std::vector<bool>& raised)
 {
-    if (std::find(raised.begin(), raised.end(), true) == raised.end())
+    // A Chinese line's three full stops, set on the baseline where a
+    // Chinese face raises its ellipsis, read as an ellipsis (or a dot and
+    // one): Latin faces set theirs on the baseline too, so only there.
+    const bool chinese = containsIdeographs(line);
+    if (!chinese && std::find(raised.begin(), raised.end(), true) == raised.end())
         return line;
     // Three dots, or colons where the model took the raised dots for them.
-    static const QRegularExpression run(QStringLiteral("(?<![.:])([.:]{3}|\u2026)(?![.:])"));
+    static const QRegularExpression run(QStringLiteral("(?<![.:\u2026])([.:]{3}|[.:]{0,2}\u2026[.:]{0,2})(?![.:\u2026])"));
     const std::vector<QRegularExpressionMatch> found = matchesAsInPicture(line, run, raised.size());
     QString out = line;
     for (size_t k = found.size(); k-- > 0;) {
         if (raised[k])
             out.replace(found[k].capturedStart(), found[k].capturedLength(), QStringLiteral("\u2026"));
+        else if (chinese && found[k].captured().contains(QChar(0x2026)))
+            out.replace(found[k].capturedStart(), found[k].capturedLength(), QStringLiteral("..."));
     }
     return out;
 }
@@ -485,6 +506,11 @@ QString latinQuotes(const QString& line)
     // home folder's "~/".
     static const QRegularExpression back(QStringLiteral("(?<![^\\s(])[*~](?=[^\\s/'`*~][^\\s'`]{0,11}'(?![\\w']))"));
     out.replace(back, QStringLiteral("`"));
+    // A backquote read as "“" before a word or phrase a straight quote
+    // closes: a double quote closes as one.
+    static const QRegularExpression doubled(
+        QStringLiteral("\u201C(?=[^\\s'\u2018\u2019\u201C\u201D\"`][^'\u2018\u2019\u201C\u201D\"`]{0,40}'(?![\\w']))"));
+    out.replace(doubled, QStringLiteral("`"));
     return out;
 }
 
@@ -610,7 +636,7 @@ QString buttonEllipsis(const QString& label)
 QString joinCjk(const QString& line)
 {
     const QString s =
-        listingMode(promptNames(keyChords(capitalI(hexPrefix(hexOnes(promptAt(straightQuotes(spacedColon(latinMarks(fullWidthMarks(fullWidthBrackets(line.trimmed()))))))))))));
+        listingMode(promptNames(keyChords(capitalI(hexPrefix(hexOnes(commentMarks(promptAt(straightQuotes(spacedColon(latinMarks(fullWidthMarks(fullWidthBrackets(line.trimmed())))))))))))));
     QString out;
     out.reserve(s.size());
     for (int i = 0; i < s.size(); ++i) {

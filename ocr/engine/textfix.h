@@ -50,7 +50,8 @@ bool latinBesideIdeographs(const QString& chinese, const QString& english);
 // two Chinese names, as the "人" it is shaped like) is put back, and a
 // space read after the prompt's colon goes; a hexadecimal word of seven or
 // more symbols read with an "l" gets its "1"s, and a hexadecimal number
-// read with an "O" for the zero of its "0x" its zero. A
+// read with an "O" for the zero of its "0x" its zero; a C comment around
+// Chinese read with "i*" and "*7" for its "/*" and "*/" gets them back. A
 // full-width comma, colon or semicolon between a Latin letter or digit and
 // more Latin text is the ASCII one; in a line holding ideographs, a colon
 // that ends it with a blank before it, after a Latin word or a closing
@@ -132,7 +133,8 @@ QString buttonEllipsis(const QString& label);
 // closes as a straight "'" is a straight one too (a line does not mix the
 // two; the English model reads a straight quote before a word as "‘"), and
 // the backquote of the "`name'" quoting of GNU messages, read as "*" or
-// "~" before a short word that a straight quote closes, is put back.
+// "~" before a short word that a straight quote closes, or as "“" before
+// a word or phrase that one closes, is put back.
 QString latinQuotes(const QString& line);
 
 // A Latin line's abbreviated commit hashes ("a08af0c"), words of seven

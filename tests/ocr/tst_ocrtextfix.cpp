@@ -79,6 +79,17 @@ private Q_SLOTS:
                                                                << QStringLiteral("mail to: root@host: ~ is home");
         QTest::newRow("no prompt without a path") << QStringLiteral("第1章开始") << QStringLiteral("第1章开始");
         QTest::newRow("hash with an l") << QStringLiteral("3f2a9cl 修复") << QStringLiteral("3f2a9c1 修复");
+        QTest::newRow("a Chinese comment's marks") << QStringLiteral("68 i*不能写入索引。*7") << QStringLiteral("68 /*不能写入索引。*/");
+        QTest::newRow("a Chinese comment's close") << QStringLiteral("80 /* EMT 陷阱 *7") << QStringLiteral("80 /* EMT 陷阱 */");
+        QTest::newRow("a Chinese comment's close with a y")
+            << QStringLiteral("#define X 0x08 /* 选择归档格式 *7y") << QStringLiteral("#define X 0x08 /* 选择归档格式 */");
+        QTest::newRow("a Chinese comment's open") << QStringLiteral("125 i* 本地已过时 */") << QStringLiteral("125 /* 本地已过时 */");
+        QTest::newRow("a Chinese comment read with a brace") << QStringLiteral("67 i* 正在更新索引标志 *}")
+                                                             << QStringLiteral("67 /* 正在更新索引标志 */");
+        QTest::newRow("a Chinese comment read with a y") << QStringLiteral("0x08 7y* 选择归档格式 *7")
+                                                          << QStringLiteral("0x08 /* 选择归档格式 */");
+        QTest::newRow("a Latin comment stays") << QStringLiteral("x = i*7") << QStringLiteral("x = i*7");
+        QTest::newRow("a product in a Chinese line stays") << QStringLiteral("面积 = a *7") << QStringLiteral("面积 = a *7");
         QTest::newRow("words with l stay") << QStringLiteral("fill all cells 1234567") << QStringLiteral("fill all cells 1234567");
         QTest::newRow("file name with an l stays") << QStringLiteral("a1b2c3l.txt") << QStringLiteral("a1b2c3l.txt");
         QTest::newRow("ellipsis with a gap") << QStringLiteral("正在读取 .. .完成") << QStringLiteral("正在读取 ...完成");
@@ -261,6 +272,12 @@ private Q_SLOTS:
         QTest::newRow("raised dots read as colons") << QStringLiteral("Browse:::") << QList<bool>{true} << QStringLiteral("Browse\u2026");
         QTest::newRow("colons on the baseline stay") << QStringLiteral("a:::b") << QList<bool>{false} << QStringLiteral("a:::b");
         QTest::newRow("four dots are no ellipsis") << QStringLiteral("wait....") << QList<bool>{true} << QStringLiteral("wait....");
+        QTest::newRow("a Chinese line's full stops read as an ellipsis") << QStringLiteral("[\u9009\u9879\u2026]")
+                                                                         << QList<bool>{false} << QStringLiteral("[\u9009\u9879...]");
+        QTest::newRow("read as a full stop and an ellipsis") << QStringLiteral("\u66f4\u591a.\u2026") << QList<bool>{false}
+                                                             << QStringLiteral("\u66f4\u591a...");
+        QTest::newRow("a Latin line's ellipsis on the baseline stays") << QStringLiteral("Browse\u2026") << QList<bool>{false}
+                                                                       << QStringLiteral("Browse\u2026");
     }
     void ellipsesFromPicture()
     {
@@ -355,6 +372,12 @@ private Q_SLOTS:
         QTest::newRow("backquote as a star") << QStringLiteral("missing *]':") << QStringLiteral("missing `]':");
         QTest::newRow("backquote as a tilde") << QStringLiteral("FILE PATH expected ~)'") << QStringLiteral("FILE PATH expected `)'");
         QTest::newRow("backquote before a word") << QStringLiteral("Label conflicts with *Rx'") << QStringLiteral("Label conflicts with `Rx'");
+        QTest::newRow("backquote as a double quote") << QStringLiteral("But better use \u201Csysconf'. */")
+                                                     << QStringLiteral("But better use `sysconf'. */");
+        QTest::newRow("two of them") << QStringLiteral("define \u201Cucontext_t' and \u201Cmcontext_t'. */")
+                                     << QStringLiteral("define `ucontext_t' and `mcontext_t'. */");
+        QTest::newRow("double quotes stay") << QStringLiteral("say \u201Chello\u201D, it's") << QStringLiteral("say \u201Chello\u201D, it's");
+        QTest::newRow("an apostrophe in the word") << QStringLiteral("\u201Cint's and") << QStringLiteral("\u201Cint's and");
         QTest::newRow("curly both ways") << QStringLiteral("only one \u2018else\u2019 per conditional")
                                          << QStringLiteral("only one \u2018else\u2019 per conditional");
         QTest::newRow("an apostrophe after") << QStringLiteral("Can\u2019t open \u2018x\u2019") << QStringLiteral("Can\u2019t open \u2018x\u2019");

@@ -181,7 +181,8 @@ private Q_SLOTS:
     // commas, colons, semicolons and brackets after Chinese set half and
     // full width; paths that end in Chinese, whose Latin is read again;
     // the Chinese units of spin boxes and the colons of labels; small
-    // Chinese labels, whose words the Chinese model mistakes at one scale.
+    // Chinese labels, whose words the Chinese model mistakes at one scale;
+    // ideographs it mistakes while less sure of them than of the rest.
     void readsTheCorpusPage_data()
     {
         QTest::addColumn<QString>("page");
@@ -229,6 +230,9 @@ private Q_SLOTS:
         // or a dot of an ideograph beside them, and the dot after the date
         // read as a full stop came to 7.9 %.
         QTest::newRow("quoted Latin amid Chinese") << QStringLiteral("quotes.page") << 0.025;
+        // 53 characters: one wrong is 1.9 %. Read at one scale alone, two
+        // ideographs were mistaken.
+        QTest::newRow("ideographs read again where unsure") << QStringLiteral("unsure.page") << 0.0;
     }
     void readsTheCorpusPage()
     {

@@ -6,12 +6,11 @@
 #include "ocr/translateservice.h"
 #include "ai/aiapiservice.h"
 #include "tests/ai/aiserverfixture.h"
+#include "tests/ocr/abortmoments.h"
 #include "tests/ocr/aitestprofile.h"
 #include "tests/ocr/ocrtestenv.h"
 #include "tests/support/testenv.h"
 
-#include <QNetworkReply>
-#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -140,7 +139,8 @@ private Q_SLOTS:
         TranslateResults r;
         tr().translate(text, QString(), r.done(), r.error());
         QTRY_COMPARE_WITH_TIMEOUT(r.events, QStringList{"error:" + error}, kWaitMs);
-        QTest::qWait(200);
+        // Once the transport has ended the request nothing more of it comes.
+        QTRY_COMPARE_WITH_TIMEOUT(AiApiService::instance().activeCount(), 0, kWaitMs);
         QCOMPARE(r.events.size(), 1);
         QVERIFY(!tr().isBusy());
         tr().translate(text, QString(), r.done(), r.error());
@@ -148,15 +148,14 @@ private Q_SLOTS:
         QCOMPARE(r.events[1], QStringLiteral("done:Whole"));
     }
 
-    // Busy through the retry wait; abort there ends it at once.
+    // Busy through the retry wait; abort there ends it at once, and the
+    // retry is never sent: the answer planned for it goes to the next request.
     void busyAcrossRetries()
     {
         m_server.script(QJsonArray{QJsonObject{{"status", 503}, {"no_body", true}}, test::streamAnswer({"late"})});
         QSignalSpy finished(&tr(), &TranslateService::translateFinished);
         TranslateResults r;
-        tr().translate(freshText(), QString(), r.done(), r.error());
-        QTRY_COMPARE_WITH_TIMEOUT(int(m_server.log().size()), 1, kWaitMs);
-        QTest::qWait(150);
+        test::sendAndWaitForRetry([&] { tr().translate(freshText(), QString(), r.done(), r.error()); });
         QVERIFY(tr().isBusy());
         TranslateResults second;
         tr().translate(freshText(), QString(), second.done(), second.error());
@@ -165,8 +164,13 @@ private Q_SLOTS:
         QCOMPARE(r.events, QStringList{"error:" + TranslateService::kCancelledText});
         QCOMPARE(finished.size(), 1);
         QVERIFY(!tr().isBusy());
-        QTest::qWait(1600);
+        QCOMPARE(AiApiService::instance().activeCount(), 0);
+        TranslateResults next;
+        tr().translate(freshText(), QString(), next.done(), next.error());
+        QTRY_COMPARE_WITH_TIMEOUT(next.events, QStringList{"done:late"}, kWaitMs);
         QCOMPARE(r.events.size(), 1);
+        QCOMPARE(finished.size(), 2);
+        QCOMPARE(int(m_server.log().size()), 2);
     }
 
     // abort with a reply in flight: the error callback before abort returns.
@@ -192,66 +196,21 @@ private Q_SLOTS:
     // doing, and its reply is freed: before any answer, inside the stream,
     // finished with its signal still queued, and waiting to retry (whose
     // attempt is then never sent).
-    void abortFreesTheRequest_data()
-    {
-        QTest::addColumn<QJsonArray>("script");
-        QTest::addColumn<QString>("moment");
-        const QJsonObject held{{"headers", QJsonObject{{"Content-Type", "text/event-stream"}}},
-                               {"body", test::chatStream({"never seen"})},
-                               {"hold_at", 10}};
-        QTest::newRow("before an answer") << QJsonArray{held} << "sent";
-        QTest::newRow("inside the stream") << QJsonArray{held} << "headers";
-        // A stream closed before its end event: the answer is still open
-        // when the reply finishes.
-        const QString whole = test::chatStream({"cut short"});
-        const QJsonObject unended{{"headers", QJsonObject{{"Content-Type", "text/event-stream"}}},
-                                  {"body", whole.left(whole.lastIndexOf(QLatin1String("data: {")))}};
-        QTest::newRow("finished, signal queued") << QJsonArray{unended} << "finished";
-        QTest::newRow("waiting to retry")
-            << QJsonArray{QJsonObject{{"status", 503}, {"no_body", true}}, test::streamAnswer({"late"})} << "retry";
-    }
+    void abortFreesTheRequest_data() { test::addAbortMoments(); }
     void abortFreesTheRequest()
     {
         QFETCH(QJsonArray, script);
         QFETCH(QString, moment);
-        AiApiService& api = AiApiService::instance();
-        // What earlier cases left is gone first, so the one reply is this case's.
-        QTRY_VERIFY_WITH_TIMEOUT(api.findChildren<QNetworkReply*>().isEmpty(), kWaitMs);
-        m_server.script(script);
         QSignalSpy finished(&tr(), &TranslateService::translateFinished);
         TranslateResults r;
-        tr().translate(freshText(), QString(), r.done(), r.error());
-        const QList<QNetworkReply*> replies = api.findChildren<QNetworkReply*>();
-        QCOMPARE(replies.size(), 1);
-        const QPointer<QNetworkReply> reply = replies.first();
-        int activeAfterAbort = -1;
-        const auto abort = [&] {
-            tr().abort();
-            activeAfterAbort = api.activeCount();
-        };
-        if (moment == QLatin1String("sent")) {
-            abort();
-        } else if (moment == QLatin1String("headers")) {
-            QTRY_VERIFY_WITH_TIMEOUT(reply && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid(),
-                                     kWaitMs);
-            abort();
-        } else if (moment == QLatin1String("finished")) {
-            // Run from the reply's own signal, ahead of the transport's queued handling of it.
-            connect(reply, &QNetworkReply::finished, this, abort);
-            QTRY_COMPARE_WITH_TIMEOUT(r.events.size(), 1, kWaitMs);
-        } else {
-            // The refused attempt's reply goes when the retry is planned.
-            QTRY_VERIFY_WITH_TIMEOUT(reply.isNull(), kWaitMs);
-            QVERIFY(tr().isBusy());
-            abort();
-        }
+        test::abortAtMoment(m_server, this, script, moment,
+                            {[&] { tr().translate(freshText(), QString(), r.done(), r.error()); },
+                             [&] { tr().abort(); }, [&] { return tr().isBusy(); },
+                             [&] { return !r.events.isEmpty(); }});
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(r.events, QStringList{"error:" + TranslateService::kCancelledText});
         QCOMPARE(finished.size(), 1);
-        QVERIFY(!tr().isBusy());
-        QCOMPARE(activeAfterAbort, 0);
-        QTRY_VERIFY_WITH_TIMEOUT(reply.isNull(), kWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(api.findChildren<QNetworkReply*>().isEmpty(), kWaitMs);
-        m_server.release();
     }
 };
 
