@@ -27,6 +27,11 @@ using tessary::test::AiServerFixture;
 
 namespace {
 
+// How long the local server may take to see the connection it was sending
+// on closed by the client (Qt's network thread closes it after the abort),
+// stretched on a slow build: a flood keeps a loaded machine busy.
+const int kClosedWaitMs = test::scaledMs(20000);
+
 struct WireOutcome {
     QString text;
     int textChunks = 0;
@@ -1146,7 +1151,7 @@ private slots:
         QVERIFY(!out.timedOut);
         QCOMPARE(out.errors.size(), 1);
         QVERIFY2(out.errors.first().contains(QStringLiteral("没有收到新的内容")), qPrintable(out.errors.first()));
-        QTRY_VERIFY(m_server.log().at(0).toObject().value("closed").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(m_server.log().at(0).toObject().value("closed").toBool(), kClosedWaitMs);
     }
 
     // Lines that keep coming do not keep an answer going past its deadline.
@@ -1166,7 +1171,7 @@ private slots:
         QCOMPARE(out.errors.size(), 1);
         QVERIFY2(out.errors.first().contains(QStringLiteral("还没有结束")), qPrintable(out.errors.first()));
         QVERIFY(clock.elapsed() >= 1500);
-        QTRY_VERIFY(m_server.log().at(0).toObject().value("closed").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(m_server.log().at(0).toObject().value("closed").toBool(), kClosedWaitMs);
     }
 
     // A 1 GiB answer of ordinary text events stops at the answer's limit,
@@ -1197,7 +1202,7 @@ private slots:
         // sanitizer build holds of the freed buffers the flood went through).
         QVERIFY2(peak - before < qint64(160) * 1024 * 1024 + test::freedHeldBytes(),
                  qPrintable(QStringLiteral("%1 MiB").arg((peak - before) >> 20)));
-        QTRY_VERIFY(m_server.log().at(0).toObject().value("closed").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(m_server.log().at(0).toObject().value("closed").toBool(), kClosedWaitMs);
     }
 
     void noRetryFailsAtOnceOnRefusedConnection()
