@@ -1204,7 +1204,7 @@ bool raisedMark(const std::array<int, 4>& run, int tall, int baseline)
 // straight quote stands upright; a closing curly one leans the other way.
 bool backquote(const Gray& line, const std::array<int, 4>& run)
 {
-    const auto& [x0, x1, t, b] = run;
+    const int x0 = run[0], x1 = run[1], t = run[2], b = run[3];
     const int h = b - t + 1, w = x1 - x0 + 1;
     if (h < 3 || w < 2)
         return false;
@@ -1232,7 +1232,7 @@ bool backquote(const Gray& line, const std::array<int, 4>& run)
 // on, below it, in the run right beside it.
 char quoteMark(const Gray& line, const std::vector<std::array<int, 4>>& runs, size_t q, int tall, int baseline)
 {
-    const auto& [x0, x1, t, b] = runs[q];
+    const int x0 = runs[q][0], x1 = runs[q][1], t = runs[q][2], b = runs[q][3];
     const int w = x1 - x0 + 1, h = b - t + 1;
     if (!raisedMark(runs[q], tall, baseline) || h * 10 < tall || w < 2)
         return 0;
