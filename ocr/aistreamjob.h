@@ -2,9 +2,10 @@
 
 // One streamed AI request whose answer is read whole, as OCR and translation
 // do: the text gathered from the chunks, the transport's request id, and the
-// job's single way to fail. Each request has a job of its own and its end, so a late callback
-// of the transport (the error after an empty answer, an attempt that was
-// retried after it was cancelled) finds the job ended and changes nothing.
+// job's single way to fail. Each request has a job of its own and its end,
+// so a late callback of the transport (the error after an empty answer, an
+// attempt that was retried after it was cancelled) finds the job ended and
+// changes nothing.
 
 #include "ai/aiapiservice.h"
 
