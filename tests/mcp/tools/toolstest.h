@@ -12,7 +12,9 @@
 #include "tests/mcp/mcptest.h"
 #include "tests/support/testenv.h"
 
+#include <QClipboard>
 #include <QDateTime>
+#include <QGuiApplication>
 #include <QDebug>
 #include <QImage>
 #include <QJsonArray>
@@ -23,6 +25,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTest>
 #include <QVariant>
 
@@ -170,8 +173,13 @@ inline QList<QRect> reportedScreens(const QJsonArray& screens)
 }
 
 // xclip keeps serving the selection until another owner takes it.
+// Puts data on the clipboard through xclip, then waits until this process
+// has handled the news that another client owns it: Qt learns the owner's
+// time from that event, and a set of its own before it would be refused by
+// the X server as older than the owner's.
 inline void xclipIn(const QString& target, const QByteArray& data)
 {
+    QSignalSpy changed(QGuiApplication::clipboard(), &QClipboard::dataChanged);
     QProcess p;
     p.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
                                       QStringLiteral("-t"), target, QStringLiteral("-i")});
@@ -179,6 +187,7 @@ inline void xclipIn(const QString& target, const QByteArray& data)
     p.write(data);
     p.closeWriteChannel();
     p.waitForFinished(10000);
+    QVERIFY(changed.count() > 0 || changed.wait(test::scaledMs(10000)));
 }
 
 }  // namespace tessary::toolstest
