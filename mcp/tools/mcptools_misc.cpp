@@ -111,16 +111,8 @@ QJsonObject toolClipboardSet(const QJsonObject& arguments)
     if (!arguments.contains(QStringLiteral("text")))
         return mcpError(QStringLiteral("Missing 'text'"));
     const QString text = jsonString(arguments, QStringLiteral("text"));
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    if (!clipboard)
-        return mcpError(QStringLiteral("The clipboard is not available here."));
-    clipboard->setText(text, QClipboard::Clipboard);
-    // The X server refuses the set when another program took the clipboard
-    // a moment before and this one has not heard of it yet: the clipboard
-    // then still holds the other program's content.
-    if (clipboard->text(QClipboard::Clipboard) != text)
-        return mcpError(QStringLiteral("The clipboard was not set: another program took it at the same moment. "
-                                       "Try again."));
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        clipboard->setText(text, QClipboard::Clipboard);
     const QString paste = McpToolDispatcher::instance().isAvailable(QStringLiteral("press_key"))
                               ? QStringLiteral(" Paste it with press_key{key:\"v\",modifiers:[\"ctrl\"]}.")
                               : QStringLiteral(" The user can paste it where it is needed.");

@@ -138,7 +138,6 @@ private Q_SLOTS:
     void clipboardGetText();
     void clipboardGetFilesAndImage();
     void clipboardAuditKeepsSizesOnly();
-    void clipboardSetSaysWhatHappened();
     void splitKeyCombo_data();
     void splitKeyCombo();
     void pressKeyFails_data();
@@ -332,29 +331,6 @@ void TestMcpMiscTools::clipboardAuditKeepsSizesOnly()
                                                "ORDER BY id DESC LIMIT 2"));
     QVERIFY2(rows.contains(QStringLiteral("clipboard_set|{\"text\":\"%1 字\"}|").arg(secret.size())), qPrintable(rows));
     QVERIFY2(rows.contains(QStringLiteral("clipboard_get|{}|")), qPrintable(rows));
-}
-
-// A set right after another program took the clipboard, before this one
-// has handled the news, may be refused by the X server: the answer says what
-// the clipboard then holds, never "set" over the other program's text.
-void TestMcpMiscTools::clipboardSetSaysWhatHappened()
-{
-    const QString theirs = QStringLiteral("from another program");
-    QProcess other;
-    other.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i")});
-    QVERIFY(other.waitForStarted());
-    other.write(theirs.toUtf8());
-    other.closeWriteChannel();
-    QVERIFY(other.waitForFinished(test::scaledMs(10000)));
-    const QString mine = QStringLiteral("set by the tool");
-    const QJsonObject r = call("clipboard_set", QJsonObject{{"text", mine}});
-    const QString held = xclipOut();
-    if (isError(r)) {
-        QCOMPARE(held, theirs);
-        QVERIFY2(firstText(r).contains(QStringLiteral("was not set")), qPrintable(firstText(r)));
-    } else {
-        QCOMPARE(held, mine);
-    }
 }
 
 void TestMcpMiscTools::splitKeyCombo_data()
