@@ -63,8 +63,11 @@ QString kindName(Kind kind, bool chinese);
 QString renderingName(const Rendering& r);
 
 // The seeds the engine's rules were tuned on, and the ones held out from
-// that tuning, on which alone its figures are judged.
-inline constexpr quint32 kTuningSeeds[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+// that tuning, on which alone its figures are judged. The first twelve were
+// the tuning set for long; the rest widen it to the faces and sizes those
+// twelve happen to lack (serif and 12 px windows of widgets).
+inline constexpr quint32 kTuningSeeds[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
+                                           16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30};
 inline constexpr quint32 kHeldOutSeeds[] = {1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008};
 
 // Draws a generated page. A terminal is a real xterm when an X display and
