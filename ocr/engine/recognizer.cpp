@@ -1,5 +1,6 @@
 #include "ocr/engine/recognizer.h"
 
+#include "ocr/engine/textcells.h"
 #include "ocr/engine/textfix.h"
 
 #include <tesseract/baseapi.h>
@@ -1164,6 +1165,8 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
     const auto readOne = [&](Worker* w, size_t i) {
         double scale = 1;
         Gray prepared = prepareLine(cleaned, lines[i].box, &scale);
+        // Its cells as drawn, before wide gaps are narrowed.
+        const Gray onCells = prepared;
         closeGaps(&prepared);
         const Underscores underscores = strengthenUnderscores(&prepared);
         // The line's picture tells its script, so a line of Latin text
@@ -1283,6 +1286,7 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
         QString text = ellipsesFromPicture(underscoresBetween(underscoresFromPicture(best.text, underscores.count, underscores.joined),
                                                                  underscores.between),
                                            ellipses(prepared));
+        text = spacedOnCells(text, onCells, scale);
         if (lines[i].button)
             text = buttonEllipsis(text);
         out[i] = {text,
