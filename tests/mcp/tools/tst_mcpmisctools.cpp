@@ -133,6 +133,7 @@ private Q_SLOTS:
     void initTestCase();
     void declarations();
     void clipboardSetThroughXclip();
+    void clipboardSetRightAfterAnotherTakesIt();
     void clipboardSetEdges_data();
     void clipboardSetEdges();
     void clipboardGetText();
@@ -227,6 +228,38 @@ void TestMcpMiscTools::clipboardSetThroughXclip()
     QCOMPARE(firstText(r), QStringLiteral("Clipboard set to text (%1 chars). The user can paste it where it is needed.")
                                .arg(text.size()));
     QCOMPARE(xclipOut(), text);
+}
+
+void TestMcpMiscTools::clipboardSetRightAfterAnotherTakesIt()
+{
+    // xclip takes the clipboard and the tool sets it at once, before this
+    // process has handled the news of the new owner: Qt sets with a time
+    // older than xclip's and the X server refuses. The tool must not answer
+    // "set" over xclip's text. A set of its own first gives Qt a time of
+    // the server's, which xclip's is then later than.
+    QVERIFY(!isError(call("clipboard_set", QJsonObject{{"text", QStringLiteral("before")}})));
+    test::ClipboardHolder holder;
+    QVERIFY(holder.holds());
+    const QByteArray theirs = QByteArrayLiteral("xclip's text");
+    QProcess p;
+    p.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i")});
+    QVERIFY(p.waitForStarted(test::scaledMs(10000)));
+    p.write(theirs);
+    p.closeWriteChannel();
+    QVERIFY(p.waitForFinished(test::scaledMs(10000)));
+    QVERIFY(holder.waitTakenAway());
+
+    const QString ours = QStringLiteral("the tool's text");
+    const QJsonObject r = call("clipboard_set", QJsonObject{{"text", ours}});
+    if (!isError(r)) {
+        QVERIFY2(firstText(r).startsWith(QStringLiteral("Clipboard set to text (15 chars).")), qPrintable(firstText(r)));
+        QCOMPARE(xclipOut(), ours);
+    } else {
+        QCOMPARE(firstText(r), QStringLiteral("Clipboard not set: another program holds the clipboard and the X server "
+                                              "refused the set. The clipboard still holds that program's content; "
+                                              "call clipboard_set again to retry."));
+        QCOMPARE(xclipOut(), QString::fromUtf8(theirs));
+    }
 }
 
 void TestMcpMiscTools::clipboardSetEdges_data()
