@@ -53,13 +53,13 @@ QString xclipOut(const QString& target = QString())
     QProcess p;
     QEventLoop loop;
     QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(test::scaledMs(10000), &loop, &QEventLoop::quit);
     p.start(QStringLiteral("xclip"), args);
-    if (p.waitForStarted(10000) && p.state() != QProcess::NotRunning)
+    if (p.waitForStarted(test::scaledMs(10000)) && p.state() != QProcess::NotRunning)
         loop.exec();
     if (p.state() != QProcess::NotRunning) {
         p.kill();
-        p.waitForFinished(2000);
+        p.waitForFinished(test::scaledMs(2000));
     }
     return QString::fromUtf8(p.readAllStandardOutput());
 }
@@ -330,7 +330,7 @@ void TestMcpMiscTools::clipboardGetFilesAndImage()
     QFile(b).open(QIODevice::WriteOnly);
     xclipIn(QStringLiteral("text/uri-list"), QUrl::fromLocalFile(a).toEncoded() + "\r\n" + QUrl::fromLocalFile(b).toEncoded()
                                                  + "\r\nhttps://example.org/page\r\n");
-    QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::clipboard()->mimeData()->hasUrls(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::clipboard()->mimeData()->hasUrls(), test::scaledMs(5000));
     QString answer = firstText(call("clipboard_get"));
     QVERIFY2(answer.startsWith(QStringLiteral("Clipboard has: ")), qPrintable(answer));
     QVERIFY2(answer.contains(QStringLiteral("2 file(s).")), qPrintable(answer));
@@ -347,7 +347,7 @@ void TestMcpMiscTools::clipboardGetFilesAndImage()
         image.save(&buffer, "PNG");
     }
     xclipIn(QStringLiteral("image/png"), png);
-    QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::clipboard()->mimeData()->hasImage(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::clipboard()->mimeData()->hasImage(), test::scaledMs(5000));
     answer = firstText(call("clipboard_get"));
     QCOMPARE(answer, QStringLiteral("Clipboard has: image.\nJSON: {\"hasImage\":true}"));
 }
