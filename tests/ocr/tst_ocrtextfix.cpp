@@ -540,8 +540,18 @@ private Q_SLOTS:
         QTest::newRow("a closing quote keeps the space after it") << QStringLiteral("a b") << QStringLiteral("Ox'x")
                                                                   << QStringLiteral("'a' b");
         QTest::newRow("double quotes") << QStringLiteral(". ") << QStringLiteral("Dx\"") << QStringLiteral("\".\" ");
-        QTest::newRow("a quote read already: left as read") << QStringLiteral("'-") << QStringLiteral("Ox'")
-                                                            << QString();
+        QTest::newRow("a quote read already, the one it lacks put back") << QStringLiteral("'-") << QStringLiteral("Ox'")
+                                                                        << QStringLiteral("'-'");
+        QTest::newRow("backquotes read as a double quote") << QStringLiteral("\u201Dtext'") << QStringLiteral("BBxxxx''")
+                                                           << QStringLiteral("``text''");
+        QTest::newRow("a backquote read as a curly quote") << QStringLiteral("\u2018log `") << QStringLiteral("Bxxx`")
+                                                           << QStringLiteral("`log` ");
+        QTest::newRow("two backquotes open together after a space") << QStringLiteral(" \u201Dshell")
+                                                                    << QStringLiteral("`Bxxxxx") << QStringLiteral(" ``shell");
+        QTest::newRow("curly quotes where the picture has quotes: kept") << QStringLiteral("\u201Cu\u201D")
+                                                                         << QStringLiteral("Dx\"") << QStringLiteral("\u201Cu\u201D");
+        QTest::newRow("a quote read where none is drawn") << QStringLiteral("(vv\"m(") << QStringLiteral("xDxxx\"x")
+                                                          << QString();
         QTest::newRow("more glyphs read than drawn") << QStringLiteral("tarc") << QStringLiteral("Oxxx'") << QString();
         QTest::newRow("an ideograph read on the stretch") << QStringLiteral("民") << QStringLiteral("Ox'") << QString();
         QTest::newRow("marks alone") << QStringLiteral(" ") << QStringLiteral("O'") << QString();
