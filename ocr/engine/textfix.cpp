@@ -657,6 +657,39 @@ QString colonsFromPicture(const QString& line, const std::vector<bool>& colons)
     return out;
 }
 
+QString colonWidthsFromPicture(const QString& line, const std::vector<int>& widths)
+{
+    if (std::all_of(widths.begin(), widths.end(), [](int w) { return w < 0; }))
+        return line;
+    static const QRegularExpression mark(QStringLiteral("[:;\uFF1A\uFF1B]"));
+    const std::vector<QRegularExpressionMatch> found = matchesAsInPicture(line, mark, widths.size());
+    QString out = line;
+    // From the end, as a full-width colon takes the spaces beside it.
+    for (size_t k = found.size(); k-- > 0;) {
+        int at = int(found[k].capturedStart());
+        const QChar c = out.at(at);
+        if (widths[k] < 0 || (c != QLatin1Char(':') && c != QChar(0xFF1A)))
+            continue;
+        int before = at - 1;
+        while (before >= 0 && out.at(before) == QLatin1Char(' '))
+            --before;
+        // After an ideograph the recogniser's own boxes told it already.
+        if (before < 0 || containsIdeographs(QString(out.at(before))))
+            continue;
+        if (widths[k] == 0) {
+            out[at] = QLatin1Char(':');
+            continue;
+        }
+        out[at] = QChar(0xFF1A);
+        int after = at + 1;
+        while (after < out.size() && out.at(after) == QLatin1Char(' '))
+            ++after;
+        out.remove(at + 1, after - at - 1);
+        out.remove(before + 1, at - before - 1);
+    }
+    return out;
+}
+
 QString sizeUnits(const QString& line)
 {
     static const QRegularExpression size(QStringLiteral("^\\d+(\\.\\d+)?[KMGTP]$"));
