@@ -511,7 +511,8 @@ struct Recognizer::Worker {
         return half >= 0 ? half : int(fullMarks().indexOf(c)) < 0 ? -1 : int(fullMarks().indexOf(c)) + 5;
     }
     // Whether the mark at `i` of `text` is one whose width is told: one
-    // after an ideograph, and a bracket wherever it stands.
+    // after an ideograph, a bracket wherever it stands, and a comma or
+    // semicolon between Latin text and an ideograph (commaAfterLatin).
     static bool toldMark(const QString& text, int i)
     {
         if (markIndex(text.at(i)) < 0)
@@ -521,7 +522,39 @@ struct Recognizer::Worker {
         int j = i - 1;
         while (j >= 0 && text.at(j) == QLatin1Char(' '))
             --j;
-        return j >= 0 && containsIdeographs(text.at(j));
+        if (j >= 0 && containsIdeographs(text.at(j)))
+            return true;
+        int k = i + 1;
+        while (k < text.size() && text.at(k) == QLatin1Char(' '))
+            ++k;
+        return j >= 0 && k < text.size() && betweenLatinAndIdeograph(text.at(j), text.at(i), text.at(k));
+    }
+    // A comma or semicolon after a Latin letter or digit, before an
+    // ideograph: Chinese text sets it full width after a Latin word too
+    // ("上为1GB，在"), the model reads it half width.
+    static bool betweenLatinAndIdeograph(QChar before, QChar mark, QChar after)
+    {
+        const int m = markIndex(mark) % 5;
+        return (m == 0 || m == 2) && before.unicode() < 128 && before.isLetterOrNumber() &&
+               containsIdeographs(QString(after));
+    }
+    // Whether the Latin letters the Chinese model read on a line stand an
+    // even advance apart, as a monospace face's cells set them: there a
+    // half-width mark and a space take as much room as a full-width mark.
+    static bool evenLatin(const std::vector<Symbol>& symbols)
+    {
+        std::vector<int> advances;
+        const auto letter = [](const QString& t) { return t.size() == 1 && t.front().unicode() < 128 && t.front().isLetter(); };
+        for (size_t k = 1; k < symbols.size(); ++k) {
+            if (letter(symbols[k].text) && letter(symbols[k - 1].text))
+                advances.push_back(symbols[k].l + symbols[k].r - symbols[k - 1].l - symbols[k - 1].r);
+        }
+        if (advances.size() < 4)
+            return true;
+        const int advance = medianOf(advances);
+        const auto even = std::count_if(advances.begin(), advances.end(),
+                                        [&](int a) { return std::abs(a - advance) * 100 <= advance * 15; });
+        return size_t(even) * 4 >= advances.size() * 3;
     }
     static bool isBracketMark(QChar c) { return markIndex(c) >= 0 && markIndex(c) % 5 >= 3; }
 
@@ -537,34 +570,42 @@ struct Recognizer::Worker {
         return outer * 20 < pitch * 7 ? 0 : -1;
     }
 
-    // Whether each such mark, in reading order, is full width on the
-    // screen: 1 full, 0 half, -1 not told. A full-width mark takes a whole
-    // character's square, a half-width one half of it or less (a
-    // terminal's narrow cell, a proportional face's narrow advance): the
-    // blank between the glyphs either side of the mark, less the blank
-    // between two ideographs, is about one advance of the line's ideographs
-    // or about half. So told only after an ideograph: after a Latin word a
-    // terminal's space takes as much room; there a bracket is told half
-    // width by the blank on its outer side alone (halfBracket). The
-    // recogniser's boxes lag behind the glyphs, so the mark is the nearest
-    // small ink on the baseline (or the nearest tall thin ink).
-    static std::vector<int> markWidths(tesseract::TessBaseAPI* api, const Gray& line)
+    // The small ink of a line's marks beside its ideographs, with the
+    // advance of the line's ideographs and the blank between two of them.
+    struct MarkBlob {
+        int x0, x1, t, b, room;  // room: the blank between its neighbours
+        int before, after;  // the blank on each side
+        bool bracket, used;
+    };
+    struct MarkInk {
+        std::vector<MarkBlob> blobs;
+        int em = 0, pitch = 0, blank = 0;
+        // The nearest blob not used yet to a symbol's box, or null.
+        MarkBlob* nearest(const Symbol& sym, bool bracket)
+        {
+            MarkBlob* found = nullptr;
+            const int centre2 = sym.l + sym.r;
+            for (MarkBlob& blob : blobs) {
+                const int d = std::abs(blob.x0 + blob.x1 - centre2);
+                if (!blob.used && blob.bracket == bracket && d <= em * 3 &&
+                    (!found || d < std::abs(found->x0 + found->x1 - centre2)))
+                    found = &blob;
+            }
+            return found;
+        }
+        // Whether a mark in this blob's room takes an ideograph's square.
+        bool fullWidth(const MarkBlob& blob) const { return (blob.room - blank) * 10 >= pitch * 7; }
+    };
+    static bool markInk(const Gray& line, MarkInk* ink)
     {
-        int unusedTop = 0, unusedBottom = 0;
-        const std::vector<Symbol> symbols = symbolsOf(api, &unusedTop, &unusedBottom);
         const std::vector<std::array<int, 4>> runs = inkRuns(line);
         int top = 0, bottom = 0;
         if (!ideographBand(runs, &top, &bottom))
-            return {};
+            return false;
         const int em = bottom - top + 1;
         if (em < 6)
-            return {};
-        struct Blob {
-            int x0, x1, room;  // room: the blank between its neighbours
-            int before, after;  // the blank on each side
-            bool bracket, used;
-        };
-        std::vector<Blob> blobs;
+            return false;
+        std::vector<MarkBlob> blobs;
         for (size_t q = 1; q + 1 < runs.size(); ++q) {
             const auto& [x0, x1, t, b] = runs[q];
             const bool narrow = (x1 - x0 + 1) * 10 <= em * 3;
@@ -574,11 +615,9 @@ struct Recognizer::Worker {
             // shorter than their ideographs).
             const bool tall = (x1 - x0 + 1) * 10 <= em * 4 && (b - t + 1) * 10 >= em * 8;
             if ((narrow && low) || tall)
-                blobs.push_back({x0, x1, runs[q + 1][0] - runs[q - 1][1] - 1, x0 - runs[q - 1][1] - 1,
+                blobs.push_back({x0, x1, t, b, runs[q + 1][0] - runs[q - 1][1] - 1, x0 - runs[q - 1][1] - 1,
                                  runs[q + 1][0] - x1 - 1, tall, false});
         }
-        // The advance of the line's ideographs and the blank between two of
-        // them, on neighbouring runs as wide as an ideograph.
         std::vector<int> pitches, blanks;
         const auto ideographWide = [&](const std::array<int, 4>& r) {
             const int w = r[1] - r[0] + 1;
@@ -592,8 +631,36 @@ struct Recognizer::Worker {
             }
         }
         if (pitches.size() < 2)
+            return false;
+        ink->blobs = std::move(blobs);
+        ink->em = em;
+        ink->pitch = medianOf(pitches);
+        ink->blank = medianOf(blanks);
+        return true;
+    }
+
+    // Whether each such mark, in reading order, is full width on the
+    // screen: 1 full, 0 half, -1 not told. A full-width mark takes a whole
+    // character's square, a half-width one half of it or less (a
+    // terminal's narrow cell, a proportional face's narrow advance): the
+    // blank between the glyphs either side of the mark, less the blank
+    // between two ideographs, is about one advance of the line's ideographs
+    // or about half. So told only after an ideograph: after a Latin word a
+    // terminal's space takes as much room; there a bracket is told half
+    // width by the blank on its outer side alone (halfBracket). The
+    // recogniser's boxes lag behind the glyphs, so the mark is the nearest
+    // small ink on the baseline (or the nearest tall thin ink). A comma or
+    // semicolon after Latin text, before an ideograph, is told full width
+    // the same way, but never half, and not in a monospace face's line.
+    static std::vector<int> markWidths(tesseract::TessBaseAPI* api, const Gray& line)
+    {
+        int unusedTop = 0, unusedBottom = 0;
+        const std::vector<Symbol> symbols = symbolsOf(api, &unusedTop, &unusedBottom);
+        MarkInk ink;
+        if (!markInk(line, &ink))
             return {};
-        const int pitch = medianOf(pitches), blank = medianOf(blanks);
+        const int pitch = ink.pitch, blank = ink.blank;
+        const bool monospace = evenLatin(symbols);
         std::vector<int> wide;
         for (size_t k = 0; k < symbols.size(); ++k) {
             const Symbol& sym = symbols[k];
@@ -601,22 +668,23 @@ struct Recognizer::Worker {
                 continue;
             const bool bracket = markIndex(sym.text.front()) % 5 >= 3;
             const bool afterIdeograph = k > 0 && containsIdeographs(symbols[k - 1].text);
-            if (!afterIdeograph && !bracket)
+            const bool afterLatin = !afterIdeograph && k > 0 && k + 1 < symbols.size() &&
+                                    !symbols[k - 1].text.isEmpty() && !symbols[k + 1].text.isEmpty() &&
+                                    betweenLatinAndIdeograph(symbols[k - 1].text.back(), sym.text.front(),
+                                                             symbols[k + 1].text.front());
+            if (!afterIdeograph && !bracket && !afterLatin)
                 continue;
-            int told = -1;
-            Blob* nearest = nullptr;
-            const int centre2 = sym.l + sym.r;
-            for (Blob& blob : blobs) {
-                const int d = std::abs(blob.x0 + blob.x1 - centre2);
-                if (!blob.used && blob.bracket == bracket && d <= em * 3 &&
-                    (!nearest || d < std::abs(nearest->x0 + nearest->x1 - centre2)))
-                    nearest = &blob;
+            if (afterLatin && monospace) {
+                wide.push_back(-1);
+                continue;
             }
-            if (nearest) {
+            int told = -1;
+            if (MarkBlob* nearest = ink.nearest(sym, bracket)) {
                 nearest->used = true;
-                told = !afterIdeograph ? halfBracket(markIndex(sym.text.front()) % 5 == 3, nearest->before,
+                told = afterLatin ? (ink.fullWidth(*nearest) ? 1 : -1)
+                       : !afterIdeograph ? halfBracket(markIndex(sym.text.front()) % 5 == 3, nearest->before,
                                                      nearest->after, blank, pitch)
-                       : (nearest->room - blank) * 10 >= pitch * 7 ? 1 : 0;
+                       : ink.fullWidth(*nearest) ? 1 : 0;
             }
             wide.push_back(told);
         }

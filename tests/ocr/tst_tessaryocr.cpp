@@ -182,7 +182,8 @@ private Q_SLOTS:
     // full width; paths that end in Chinese, whose Latin is read again;
     // the Chinese units of spin boxes and the colons of labels; small
     // Chinese labels, whose words the Chinese model mistakes at one scale;
-    // ideographs it mistakes while less sure of them than of the rest.
+    // ideographs it mistakes while less sure of them than of the rest;
+    // full-width commas and semicolons after Latin words.
     void readsTheCorpusPage_data()
     {
         QTest::addColumn<QString>("page");
@@ -233,6 +234,12 @@ private Q_SLOTS:
         // 53 characters: one wrong is 1.9 %. Read at one scale alone, two
         // ideographs were mistaken.
         QTest::newRow("ideographs read again where unsure") << QStringLiteral("unsure.page") << 0.0;
+        // 158 characters: one wrong is 0.63 %. The Chinese model's "nake"
+        // for "make" and "也" for the "H" of "HOME", and the full-width
+        // semicolons of the Noto faces read half width, stay; the
+        // full-width commas and semicolons after Latin words read half
+        // width came to 4.4 %.
+        QTest::newRow("commas between Latin and Chinese") << QStringLiteral("latincommas.page") << 0.03;
     }
     void readsTheCorpusPage()
     {
