@@ -182,7 +182,8 @@ private Q_SLOTS:
     // full width; paths that end in Chinese, whose Latin is read again;
     // the Chinese units of spin boxes and the colons of labels; small
     // Chinese labels, whose words the Chinese model mistakes at one scale;
-    // ideographs it mistakes while less sure of them than of the rest.
+    // ideographs it mistakes while less sure of them than of the rest, and
+    // those of 12 to 14 px text it mistakes so at both of its first scales.
     void readsTheCorpusPage_data()
     {
         QTest::addColumn<QString>("page");
@@ -233,6 +234,10 @@ private Q_SLOTS:
         // 53 characters: one wrong is 1.9 %. Read at one scale alone, two
         // ideographs were mistaken.
         QTest::newRow("ideographs read again where unsure") << QStringLiteral("unsure.page") << 0.0;
+        // 88 characters: one wrong is 1.1 %. "赖", "忽", "数" and "加" read as
+        // "帧", "名", "歼" and "如" stay; read at three times and at half a
+        // step less alone, eight ideographs were mistaken (9.1 %).
+        QTest::newRow("small ideographs read again at a third scale") << QStringLiteral("third.page") << 0.05;
     }
     void readsTheCorpusPage()
     {
