@@ -69,6 +69,32 @@ Gray paintLine(const QString& text, const QString& family, int px, QColor ink, Q
     return grey(image);
 }
 
+// One line painted as a terminal draws it: each character in the middle of
+// its cell, ideographs (of their own face) in two cells.
+Gray paintCells(const QString& text, int px)
+{
+    QImage image(1000, px * 3, QImage::Format_RGB32);
+    image.fill(QColor(0xffffff));
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::TextAntialiasing, true);
+        QFont latin(QStringLiteral("DejaVu Sans Mono")), wide(QStringLiteral("Noto Sans Mono CJK SC"));
+        latin.setPixelSize(px);
+        wide.setPixelSize(px);
+        const int cell = QFontMetrics(latin).horizontalAdvance(QLatin1Char('M'));
+        p.setPen(QColor(0x1a1a1a));
+        int x = 20;
+        for (const QChar c : text) {
+            const bool ideograph = c.unicode() >= 0x2E80;
+            const int w = ideograph ? 2 * cell : cell;
+            p.setFont(ideograph ? wide : latin);
+            p.drawText(QRect(x, px, w, px * 2), Qt::AlignHCenter | Qt::AlignTop, QString(c));
+            x += w;
+        }
+    }
+    return grey(image);
+}
+
 // One painted line, found alone and prepared for a recogniser; an empty
 // picture when it was not found as one line.
 Gray preparedLine(const QString& text, const QString& family, int px, QColor ink, QColor ground)
@@ -475,6 +501,72 @@ private Q_SLOTS:
         double scale = 1;
         const std::vector<bool> found = colonDots(prepareLine(g, lines[0].box, &scale));
         QCOMPARE(QList<bool>(found.begin(), found.end()), colons);
+    }
+
+    // A colon set full width stands amid the blank of an ideograph's
+    // square, a half-width one between its side bearings, with a space
+    // after it at most; in a terminal's cells a colon and a space are not
+    // told from a full-width colon. Semicolons are told alike.
+    void colonWidthsByPlace_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<QList<int>>("widths");
+        const QString noto = QStringLiteral("Noto Sans CJK SC");
+        const QString serif = QStringLiteral("Noto Serif CJK SC");
+        const QString zen = QStringLiteral("WenQuanYi Zen Hei");
+        QTest::newRow("full after Latin, Noto Sans") << QStringLiteral("\u663e\u793a\u5b8c\u6574URI\uff1a1589 px") << noto << 16
+                                                     << QList<int>{1};
+        QTest::newRow("half and a space after Latin") << QStringLiteral("\u663e\u793a\u5b8c\u6574URI: 1589 px") << noto << 16
+                                                      << QList<int>{0};
+        QTest::newRow("full after a digit, serif") << QStringLiteral("\u663e\u793a\u5b8c\u6574ATN12\uff1a\u5b8c\u6210\u4e86")
+                                                   << serif << 14 << QList<int>{1};
+        QTest::newRow("full at the line's end") << QStringLiteral("\u5ffd\u7565\u8be5pack\uff1a") << zen << 15 << QList<int>{1};
+        QTest::newRow("half at the line's end") << QStringLiteral("\u5ffd\u7565\u8be5pack:") << zen << 15 << QList<int>{0};
+        QTest::newRow("each in its place") << QStringLiteral("\u8d44\u6e90ID\uff1a4525 \u6587\u4ef6 ID: 7\u662f") << noto << 18
+                                           << QList<int>{1, 0};
+        QTest::newRow("no ideographs to measure by") << QStringLiteral("ID: 4525") << noto << 16 << QList<int>{};
+    }
+    void colonWidthsByPlace()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(QList<int>, widths);
+        const Gray g = paintLine(text, family, px, QColor(0x1a1a1a), QColor(0xefefef));
+        const std::vector<TextLine> lines = findLines(g);
+        QCOMPARE(lines.size(), size_t(1));
+        double scale = 1;
+        const std::vector<int> found = colonWidths(prepareLine(g, lines[0].box, &scale));
+        QCOMPARE(QList<int>(found.begin(), found.end()), widths);
+    }
+
+    // In a terminal's cells a half-width colon and the space after it make
+    // as wide a blank as a full-width colon: not told; one without a space
+    // is half width.
+    void colonWidthsInCells_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<QList<int>>("widths");
+        QTest::newRow("a colon and a space, 19 px") << QStringLiteral("cat: helper_slot.h: \u5c5e\u6027\u7c7b\u578b") << 19
+                                                    << QList<int>{-1, -1};
+        QTest::newRow("a colon and a space, 12 px") << QStringLiteral("cat: \u6bb5\u53ef\u89c1\u6027.png: \u4f4d\u56fe\u7ed3\u679c") << 12
+                                                    << QList<int>{-1, -1};
+        QTest::newRow("a colon alone") << QStringLiteral("root@\u4fdd\u5bc6\u5b58\u50a8:/etc# ls") << 16 << QList<int>{0};
+    }
+    void colonWidthsInCells()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, px);
+        QFETCH(QList<int>, widths);
+        const Gray g = paintCells(text, px);
+        const std::vector<TextLine> lines = findLines(g);
+        QCOMPARE(lines.size(), size_t(1));
+        double scale = 1;
+        const std::vector<int> found = colonWidths(prepareLine(g, lines[0].box, &scale));
+        QCOMPARE(QList<int>(found.begin(), found.end()), widths);
     }
 
     // The middle dot that Latin fonts draw at the hyphen's height, told from

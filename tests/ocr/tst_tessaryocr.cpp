@@ -340,7 +340,15 @@ private Q_SLOTS:
         m_engine->recognize(QPixmap(dense), [&](const QString&, const QList<LocalOcrEngine::Box>&) { events << "ok"; },
                             [&](const QString& m) { events << m; });
         QTRY_VERIFY_WITH_TIMEOUT(m_engine->isReady(), test::scaledMs(60000));
-        QTest::qWait(300);  // the request is inside the engine now
+        // The request is inside the engine once its line has left our buffer
+        // for the engine's input.
+        QProcess* engineProcess = nullptr;
+        for (QProcess* p : m_engine->findChildren<QProcess*>()) {
+            if (p->processId() == m_engine->enginePid())
+                engineProcess = p;
+        }
+        QVERIFY(engineProcess);
+        QTRY_COMPARE_WITH_TIMEOUT(engineProcess->bytesToWrite(), qint64(0), test::scaledMs(kWaitMs));
         QVERIFY(events.isEmpty());
         const qint64 pid = m_engine->enginePid();
         QVERIFY(pid > 0);
