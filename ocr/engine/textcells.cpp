@@ -22,7 +22,8 @@ struct Column {
 
 enum Cell : char { Blank = 'b', Inked = 'i', Bar = 'u' };
 
-constexpr int kPad = -2;  // the boundary of a cell past either end of the ink
+constexpr int kPad = -2;
+constexpr size_t kMostStates = size_t(1) << 19;  // the boundary of a cell past either end of the ink
 
 struct Grid {
     double pitch = 0;
@@ -169,6 +170,10 @@ bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vecto
             QString* out, int* changes, int* narrowEdges, int* clearEdges, int* narrowCells, int* centred)
 {
     const size_t m = tokens.size(), n = grid.cells.size();
+    // Time and memory grow with both: a line wider than any screen's is
+    // left as read.
+    if ((m + 1) * (n + 1) > kMostStates)
+        return false;
     constexpr int kNone = INT_MAX / 2;
     constexpr int kAstray = 3;
     // State: tokens and cells taken, and whether a space was the last put.
