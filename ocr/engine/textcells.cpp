@@ -22,7 +22,8 @@ struct Column {
 
 enum Cell : char { Blank = 'b', Inked = 'i', Bar = 'u' };
 
-constexpr int kPad = -2;  // the boundary of a cell past either end of the ink
+constexpr int kPad = -2;
+constexpr size_t kMostStates = size_t(1) << 19;  // the boundary of a cell past either end of the ink
 
 struct Grid {
     double pitch = 0;
@@ -169,7 +170,12 @@ bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vecto
             QString* out, int* changes, int* narrowEdges, int* clearEdges, int* narrowCells, int* centred)
 {
     const size_t m = tokens.size(), n = grid.cells.size();
+    // Time and memory grow with both: a line wider than any screen's is
+    // left as read.
+    if ((m + 1) * (n + 1) > kMostStates)
+        return false;
     constexpr int kNone = INT_MAX / 2;
+    constexpr int kAstray = 3;
     // State: tokens and cells taken, and whether a space was the last put.
     const auto at = [&](size_t i, size_t j, int f) { return (i * (n + 1) + j) * 2 + size_t(f); };
     std::vector<int> cost((m + 1) * (n + 1) * 2, kNone);
@@ -196,7 +202,8 @@ bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vecto
     // Moves: 0 a blank more after a space, 1 a space on a blank, 2 a space
     // dropped, 3 a space read for an underscore, 4 a space put in, 5 an
     // underscore put in, 6 a narrow glyph, 7 an ideograph, 8 a mark in one
-    // cell, 9 a mark in two, 10 a cell past either end left empty.
+    // cell, 9 a mark in two, 10 a cell past either end left empty, 11 an
+    // inked cell no glyph of the reading takes, 12 a glyph on no cell.
     for (size_t i = 0; i <= m; ++i) {
         for (size_t j = 0; j <= n; ++j) {
             for (int f = 0; f < 2; ++f) {
@@ -247,6 +254,13 @@ bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vecto
                     relax(i, j + 1, 1, c + 1, 4);
                 if (j < n && grid.cells[j] == Bar)
                     relax(i, j + 1, 0, c + 1, 5);
+                // A glyph the reading lost or one it has no ink for (a
+                // misread word) costs more than any change, and the
+                // reading stays as it is there.
+                if (inked(j))
+                    relax(i, j + 1, 0, c + kAstray, 11);
+                if (i < m && tokens[i].kind != Space)
+                    relax(i + 1, j, f, c + kAstray, 12);
             }
         }
     }
@@ -260,13 +274,16 @@ bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vecto
     // Where the reading took a cell more or one less: a space or an
     // underscore put in, a mark widened; a space dropped, a mark narrowed.
     std::vector<std::pair<size_t, int>> shifts;
+    std::vector<size_t> astray;
     for (size_t state = at(m, n, f); state != at(0, 0, 0); state = prev[state]) {
         const size_t j = (state / 2) % (n + 1), i = state / 2 / (n + 1);
         const int mv = move[state];
-        if (mv == 4 || mv == 5 || (mv == 9 && !tokens[i - 1].full))
+        if (mv == 4 || mv == 5 || mv == 11 || (mv == 9 && !tokens[i - 1].full))
             shifts.push_back({i, 1});
-        else if (mv == 2 || (mv == 8 && tokens[i - 1].full))
+        else if (mv == 2 || mv == 12 || (mv == 8 && tokens[i - 1].full))
             shifts.push_back({i, -1});
+        if (mv == 11 || mv == 12)
+            astray.push_back(i);
         switch (mv) {
         case 1:
         case 4:
@@ -289,9 +306,13 @@ bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vecto
         case 9:
             pieces.prepend(fullPairs().at(tokens[i - 1].mark));
             break;
+        case 12:
+            pieces.prepend(tokens[i - 1].text);
+            break;
         case 0:
         case 2:
         case 10:
+        case 11:
             break;
         default:
             return false;
@@ -306,6 +327,17 @@ bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vecto
                 return false;
         }
     }
+    // Nor is a change beside a glyph astray: the cells there are not told.
+    if (astray.size() * 8 > m)
+        return false;
+    for (const auto& shift : shifts) {
+        const size_t k = shift.first;
+        for (size_t a : astray) {
+            if (k != a && std::max(k, a) - std::min(k, a) <= 2)
+                return false;
+        }
+    }
+    *changes -= kAstray * int(astray.size());
     *out = pieces.join(QString());
     // A monospace face centres its narrow glyphs in their cells.
     *narrowCells = *centred = 0;

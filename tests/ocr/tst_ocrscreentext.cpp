@@ -742,6 +742,9 @@ private Q_SLOTS:
         QTest::newRow("spaces inside words")
             << QStringLiteral("root@planner:~/src$ cat member.py") << mono << 13 << true
             << QStringLiteral("root@planner :~/src$ cat member .py") << QStringLiteral("root@planner:~/src$ cat member.py");
+        QTest::newRow("a glyph lost elsewhere in the line")
+            << QStringLiteral("root@planner:~/src$ cat member_list.py") << mono << 13 << true
+            << QStringLiteral("root@planner:~/src$ at member_list .py") << QStringLiteral("root@planner:~/src$ at member_list.py");
         QTest::newRow("a space lost after a comma")
             << QStringLiteral("-b, --ignore-space-change 忽略由空格数不同造成的差异") << mono << 14 << true
             << QStringLiteral("-b,--ignore-space-change忽略由空格数不同造成的差异")
