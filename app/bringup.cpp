@@ -158,13 +158,22 @@ bool tellFilesSetAside(const StartupNotice& notice)
 
 }  // namespace
 
-StartupNotice startupNotice(const QStringList& failedHotkeys, bool silent, int restoredPins,
+StartupNotice startupNotice(const QList<HotkeyFailure>& failedHotkeys, bool silent, int restoredPins,
                             const QString& captureHotkey)
 {
     if (!failedHotkeys.isEmpty()) {
         // Registration fails because this desktop build has no global
         // hotkeys at all, not because another program holds the keys.
-        return {HotkeyService::startupNoticeTitle(), HotkeyService::startupNoticeText(failedHotkeys)};
+        QStringList inTray;
+        QList<std::pair<QString, QString>> elsewhere;
+        for (const HotkeyFailure& failure : failedHotkeys) {
+            const QString where = TrayService::reachWithoutTrayRow(failure.id);
+            if (where.isEmpty())
+                inTray << failure.text;
+            else
+                elsewhere.append({failure.text, where});
+        }
+        return {HotkeyService::startupNoticeTitle(), HotkeyService::startupNoticeText(inTray, elsewhere)};
     }
     if (silent)
         return {};
@@ -349,7 +358,7 @@ QStringList bringUpTray(const StartupOptions& options, SingleInstance& lock)
     // 22. Global hotkeys, the stored workflows' among them: every
     // registration fails on this platform.
     setWorkflowHotkeySource(&workflowHotkeyEntries);
-    const QStringList failedHotkeys = reregisterAllHotkeys(HotkeyService::instance(), config);
+    const QList<HotkeyFailure> failedHotkeys = reregisterHotkeyTable(HotkeyService::instance(), config);
 
     // 23. Workflows: the recording badge, hotkeys again on every change of
     // the stored workflows, the tray's workflows and stop-replay rows.
@@ -503,7 +512,7 @@ QStringList bringUpTray(const StartupOptions& options, SingleInstance& lock)
         const QString path = options.imageToOpen;
         QTimer::singleShot(0, app, [path, pins] { openFile(path, pins); });
     }
-    return failedHotkeys;
+    return failureTexts(failedHotkeys);
 }
 
 }  // namespace tessary

@@ -2,8 +2,10 @@
 
 #include "core/filetypes.h"
 #include "core/logging.h"
+#include "platform/x11selection.h"
 
 #include <QClipboard>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -23,6 +25,27 @@ void ClipboardService::setText(const QString& text)
 {
     QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
     qCInfo(txService) << "Text copied to clipboard · chars =" << text.size();
+}
+
+bool ClipboardService::setTextHeld(const QString& text)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    setText(text);
+    if (x11selection::ownsClipboard().value_or(true))
+        return true;
+    // Qt learns the new owner and its time when it handles the news, and
+    // tells of it with dataChanged; the bound only keeps a server that
+    // sends no such news from holding the call.
+    qCInfo(txService) << "Clipboard set refused by the X server; another client owns it · retrying";
+    QEventLoop loop;
+    QObject::connect(clipboard, &QClipboard::dataChanged, &loop, &QEventLoop::quit);
+    QTimer::singleShot(kOwnerNewsWaitMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    setText(text);
+    if (x11selection::ownsClipboard().value_or(true))
+        return true;
+    qCWarning(txService) << "Clipboard set refused again by the X server; another client keeps it";
+    return false;
 }
 
 void ClipboardService::setSecretText(const QString& text, int clearAfterMs)

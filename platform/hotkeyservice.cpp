@@ -65,10 +65,18 @@ QString HotkeyService::startupNoticeTitle()
     return tr("Tessary · 全局快捷键不可用");
 }
 
-QString HotkeyService::startupNoticeText(const QStringList& failures)
+QString HotkeyService::startupNoticeText(const QStringList& inTray,
+                                         const QList<std::pair<QString, QString>>& elsewhere)
 {
-    return tr("这个桌面平台暂不支持全局快捷键，以下快捷键不会生效，请从托盘菜单使用这些功能：\n%1")
-        .arg(failures.join(QLatin1Char('\n')));
+    QStringList lines{tr("这个桌面平台暂不支持全局快捷键，以下快捷键不会生效。")};
+    if (!inTray.isEmpty())
+        lines << tr("请从托盘菜单使用这些功能：") << inTray;
+    if (!elsewhere.isEmpty()) {
+        lines << tr("这些功能不在托盘菜单里：");
+        for (const auto& [failure, where] : elsewhere)
+            lines << tr("%1：%2", "a failed hotkey, then where its action is reached").arg(failure, where);
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 QString HotkeyService::reregisterToastTitle()

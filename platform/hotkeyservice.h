@@ -14,6 +14,8 @@
 #include <QObject>
 #include <QStringList>
 
+#include <utility>
+
 namespace tessary {
 
 class HotkeyService : public QObject,
@@ -40,7 +42,11 @@ public:
     // hotkey fails because the desktop gives us none, not because another
     // program holds the keys, and the texts say so.
     static QString startupNoticeTitle();
-    static QString startupNoticeText(const QStringList& failures);
+    // The failed hotkeys whose action has a tray row are sent to the tray
+    // menu; the others are named with where their action is reached instead
+    // (first: "label(keys)", second: where).
+    static QString startupNoticeText(const QStringList& inTray,
+                                     const QList<std::pair<QString, QString>>& elsewhere = {});
     static QString reregisterToastTitle();
     static QString reregisterToastText(const QStringList& failures);
 

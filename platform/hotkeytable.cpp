@@ -50,17 +50,30 @@ QList<HotkeySpec> allHotkeySpecs(ConfigManager& config)
     return specs;
 }
 
-QStringList reregisterAllHotkeys(HotkeyService& service, ConfigManager& config)
+QList<HotkeyFailure> reregisterHotkeyTable(HotkeyService& service, ConfigManager& config)
 {
     service.unregisterAll();
-    QStringList failures;
+    QList<HotkeyFailure> failures;
     const QList<HotkeySpec> specs = allHotkeySpecs(config);
     for (const HotkeySpec& spec : specs) {
         if (!service.registerHotkey(spec.id, spec.keys))
-            failures << spec.label + QLatin1Char('(') +
-                            spec.keys.toString(QKeySequence::PortableText) + QLatin1Char(')');
+            failures.append({spec.id, spec.label + QLatin1Char('(') +
+                                          spec.keys.toString(QKeySequence::PortableText) + QLatin1Char(')')});
     }
     return failures;
+}
+
+QStringList failureTexts(const QList<HotkeyFailure>& failures)
+{
+    QStringList texts;
+    for (const HotkeyFailure& failure : failures)
+        texts << failure.text;
+    return texts;
+}
+
+QStringList reregisterAllHotkeys(HotkeyService& service, ConfigManager& config)
+{
+    return failureTexts(reregisterHotkeyTable(service, config));
 }
 
 bool dispatchHotkey(int id, const HotkeyActions& actions)

@@ -46,8 +46,17 @@ extern QHash<int, qint64> g_workflowHotkeys;
 // The fixed rows in table order, then the workflow rows.
 QList<HotkeySpec> allHotkeySpecs(ConfigManager& config);
 
-// Unregisters everything, registers the table again and returns one text per
-// row that failed, "label(keys)" with the keys in portable text.
+// A row whose registration failed: its id and "label(keys)", the keys in
+// portable text.
+struct HotkeyFailure {
+    int id = 0;
+    QString text;
+};
+// Unregisters everything, registers the table again and returns the rows
+// that failed, in table order.
+QList<HotkeyFailure> reregisterHotkeyTable(HotkeyService& service, ConfigManager& config);
+// The failed rows' texts; reregisterAllHotkeys gives them at once.
+QStringList failureTexts(const QList<HotkeyFailure>& failures);
 QStringList reregisterAllHotkeys(HotkeyService& service, ConfigManager& config);
 
 

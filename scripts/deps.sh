@@ -8,7 +8,7 @@ TESSARY_RUN_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-tools-dev qt6-tools-dev-tools
   qt6-l10n-tools qt6-translations-l10n qt6-qpa-plugins qt6-image-formats-plugins
   libqt6sql6-sqlite libqt6svg6 libgl-dev
-  libsecret-1-dev libglib2.0-dev libx11-dev libxtst-dev libxext-dev libxrandr-dev libzxing-dev zlib1g-dev
+  libsecret-1-dev libglib2.0-dev libx11-dev libxcb1-dev libxtst-dev libxext-dev libxrandr-dev libzxing-dev zlib1g-dev
   gnome-keyring xdg-utils desktop-file-utils fonts-noto-cjk
   libtesseract-dev tesseract-ocr-chi-sim tesseract-ocr-eng
 )

@@ -21,14 +21,17 @@ namespace tessary {
 namespace {
 
 // The hotkeys that have no tray row, each with why (UTF-8, never
-// translated); every other hotkey has one.
+// translated) and where its action is reached instead (translated in the
+// context "tessary::TrayService"); every other hotkey has one.
 struct NoRow {
     const char* id;  // the key in the settings group "hotkey"
     const char* reason;
+    const char* reach;
 };
 
 const NoRow kNoRows[] = {
-    {"killSwitch", "自动化急停:要在 AI 正控鼠键时一秒内按下,绕开鼠标才有意义,放托盘等于入口失效"},
+    {"killSwitch", "自动化急停:要在 AI 正控鼠键时一秒内按下,绕开鼠标才有意义,放托盘等于入口失效",
+     QT_TRANSLATE_NOOP("tessary::TrayService", "在控制中心「开始」页的自动化提示条或「MCP 接入」页点「立即收回」")},
 };
 
 const NoRow* noRowOf(const char* id)
@@ -84,6 +87,19 @@ QStringList TrayService::missingHotkeyRows() const
             missing << id;
     }
     return missing;
+}
+
+QString TrayService::reachWithoutTrayRow(int hotkeyId)
+{
+    // A workflow's hotkey has no row of its own: the workflows row opens
+    // the page that runs it.
+    if (hotkeyId >= hotkeyid::FirstWorkflow)
+        return tr("从托盘菜单「%1」打开操作流页运行它").arg(tr("操作流…"));
+    const hotkeysettings::Setting* setting = hotkeysettings::findId(hotkeyId);
+    const NoRow* row = setting ? noRowOf(setting->id) : nullptr;
+    if (!row)
+        return {};
+    return tr(row->reach);
 }
 
 QString TrayService::hotkeyRowSkipReason(const QString& id)

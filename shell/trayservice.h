@@ -45,6 +45,9 @@ public:
     // no tray row (a null text when it has one, or the id is unknown).
     static QStringList declaredHotkeyIds();
     static QString hotkeyRowSkipReason(const QString& id);
+    // Where the action of a hotkey id is reached when the key is not: empty
+    // where the tray menu has its row, else a clause naming the place.
+    static QString reachWithoutTrayRow(int hotkeyId);
     // Hotkeys that must have a tray row but got none.
     QStringList missingHotkeyRows() const;
 

@@ -1426,21 +1426,24 @@ char stemShape(const Gray& line, const std::array<int, 4>& run)
     return 0;
 }
 
-std::vector<bool> colonDots(const Gray& line)
+namespace {
+// The marks of a line made of two small dots one above the other, left to
+// right: the run each stands on, and whether it is a colon (the lower dot
+// no taller nor wider than the upper one) or a semicolon (a comma below).
+struct TwoDots {
+    size_t run;
+    bool colon;
+};
+std::vector<TwoDots> twoDotMarks(const Gray& line, const std::vector<std::array<int, 4>>& runs, int tall)
 {
-    const std::vector<std::array<int, 4>> runs = inkRuns(line);
-    int tall = 0;
-    for (const auto& r : runs)
-        tall = std::max(tall, r[3] - r[2] + 1);
-    if (tall < 8)
-        return {};
     struct Part {
         int top = INT_MAX, bottom = INT_MIN, left = INT_MAX, right = INT_MIN;
         int height() const { return bottom - top + 1; }
         int width() const { return right - left + 1; }
     };
-    std::vector<bool> found;
-    for (const auto& [x0, x1, t, b] : runs) {
+    std::vector<TwoDots> found;
+    for (size_t q = 0; q < runs.size(); ++q) {
+        const int x0 = runs[q][0], x1 = runs[q][1], t = runs[q][2], b = runs[q][3];
         if ((x1 - x0 + 1) * 3 > tall)
             continue;
         // The run's rows of ink, in parts parted by blank rows.
@@ -1475,7 +1478,94 @@ std::vector<bool> colonDots(const Gray& line)
                            upper.width() <= 2 * upper.height() + 1 && lower.width() <= 2 * lower.height() + 1;
         if (!small)
             continue;
-        found.push_back(lower.height() * 4 <= upper.height() * 5 && lower.width() <= upper.width() + 1 + upper.width() / 4);
+        found.push_back({q, lower.height() * 4 <= upper.height() * 5 && lower.width() <= upper.width() + 1 + upper.width() / 4});
+    }
+    return found;
+}
+
+int tallestRun(const std::vector<std::array<int, 4>>& runs)
+{
+    int tall = 0;
+    for (const auto& r : runs)
+        tall = std::max(tall, r[3] - r[2] + 1);
+    return tall;
+}
+}  // namespace
+
+std::vector<bool> colonDots(const Gray& line)
+{
+    const std::vector<std::array<int, 4>> runs = inkRuns(line);
+    const int tall = tallestRun(runs);
+    if (tall < 8)
+        return {};
+    std::vector<bool> found;
+    for (const TwoDots& m : twoDotMarks(line, runs, tall))
+        found.push_back(m.colon);
+    return found;
+}
+
+std::vector<int> colonWidths(const Gray& line)
+{
+    const std::vector<std::array<int, 4>> runs = inkRuns(line);
+    const int tall = tallestRun(runs);
+    if (tall < 8)
+        return {};
+    // The advance of the line's ideographs and the blank between two of
+    // them, on neighbouring runs shaped as ideographs' squares.
+    const auto square = [&](const std::array<int, 4>& r) {
+        const int w = r[1] - r[0] + 1, h = r[3] - r[2] + 1;
+        return h * 10 >= tall * 7 && w * 10 >= h * 7 && w * 10 <= h * 13;
+    };
+    std::vector<int> pitches, blanks;
+    for (size_t q = 0; q + 1 < runs.size(); ++q) {
+        const int d = runs[q + 1][0] - runs[q][0];
+        if (square(runs[q]) && square(runs[q + 1]) && d * 10 >= tall * 8 && d * 10 <= tall * 16) {
+            pitches.push_back(d);
+            blanks.push_back(runs[q + 1][0] - runs[q][1] - 1);
+        }
+    }
+    if (pitches.size() < 2)
+        return {};
+    const auto median = [](std::vector<int> v) {
+        std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    const int pitch = median(pitches), blank = median(blanks);
+    // A terminal sets its Latin in cells of half that advance, each glyph
+    // in the middle of its cell, and there a half-width colon and the
+    // space after it make the blank of a full-width one set to the left of
+    // its square, as the Chinese faces of widgets draw it: in such a line
+    // only the colons without a space are told. A terminal draws its
+    // ideographs in two cells wider than their face's square, a fifth of
+    // the advance or more apart (widgets and pages set them closer), and
+    // its Latin glyphs' middles a cell apart, where a proportional face's
+    // fall anywhere between the cells'.
+    int onCells = 0, pairs = 0;
+    for (size_t q = 0; q + 1 < runs.size(); ++q) {
+        if (square(runs[q]) || square(runs[q + 1]))
+            continue;
+        const int d2 = runs[q + 1][0] + runs[q + 1][1] - runs[q][0] - runs[q][1];  // twice the distance
+        const int cells = (d2 + pitch / 2) / pitch;  // a cell is half the pitch
+        ++pairs;
+        onCells += cells >= 1 && std::abs(d2 - cells * pitch) * 10 <= pitch;
+    }
+    const bool cells = blank * 5 >= pitch || (pairs >= 5 && onCells * 10 >= pairs * 8);
+    std::vector<int> found;
+    for (const TwoDots& m : twoDotMarks(line, runs, tall)) {
+        const size_t q = m.run;
+        const int before = q > 0 ? runs[q][0] - runs[q - 1][1] - 1 : -1;
+        const int after = q + 1 < runs.size() ? runs[q + 1][0] - runs[q][1] - 1 : -1;
+        const int room = before >= 0 && after >= 0 ? runs[q + 1][0] - runs[q - 1][1] - 1 : -1;
+        int told = -1;
+        // A half-width colon has its side bearings around it, and a space
+        // after it at most; a full-width one stands amid the blank of an
+        // ideograph's square, a fifth of it before it or more (at the
+        // line's end, that alone tells).
+        if (room >= 0 && (room - blank) * 10 < pitch * 7)
+            told = 0;
+        else if (!cells && before >= 0)
+            told = before * 5 >= pitch ? (room < 0 || (after * 20 >= pitch * 7) ? 1 : -1) : (room < 0 ? 0 : -1);
+        found.push_back(told);
     }
     return found;
 }

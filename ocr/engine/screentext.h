@@ -147,6 +147,11 @@ char stemShape(const Gray& line, const std::array<int, 4>& run);
 // is a comma, taller than its dot; the Chinese model reads the full-width
 // colon of a Chinese font as a semicolon.
 std::vector<bool> colonDots(const Gray& line);
+// The same marks, each 1 where it is set full width, 0 where half width,
+// -1 where its place does not tell: a full-width colon stands amid the
+// blank of an ideograph's square, a half-width one between its side
+// bearings. Empty on a line without ideographs to measure the square by.
+std::vector<int> colonWidths(const Gray& line);
 // A prepared line in black and white: ink where it is darker than 60 % of
 // the way from the ink's black to the ground's white.
 Gray binarised(const Gray& line);

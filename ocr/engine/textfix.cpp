@@ -308,6 +308,27 @@ QString listingMode(const QString& s)
     return fixed + listingOwners(s.mid(m.capturedEnd()));
 }
 
+// A disk's partition numbered after the disk's letter ("/dev/sda1"), its
+// "1" read as the stem of a letter ("/dev/sdal"): disk names end in their
+// letter, so what stands after it in the device's name is the number.
+QString partitionNumbers(const QString& s)
+{
+    static const QRegularExpression partition(QStringLiteral("(?<=/dev/sd[a-z]|/dev/hd[a-z]|/dev/vd[a-z]|/dev/xvd[a-z])[lIi|!](?=\\d*(?![\\w]))"));
+    QString out = s;
+    out.replace(partition, QStringLiteral("1"));
+    return out;
+}
+
+// A quoted escape ('\n', "\t") whose backslash was read as the "N" it
+// leans like: no word is a capital and one small letter in quotes.
+QString quotedEscapes(const QString& s)
+{
+    static const QRegularExpression escape(QStringLiteral("(?<=(['\"]))N(?=[ntr0]\\1)"));
+    QString out = s;
+    out.replace(escape, QStringLiteral("\\"));
+    return out;
+}
+
 }  // namespace
 
 bool isCjk(QChar c)
@@ -553,29 +574,86 @@ QString quotesWithoutMarks(const QString& line, int raised)
     return out;
 }
 
-QString quotesFromPicture(const QString& reading, const std::vector<InkMark>& ink)
+namespace {
+// The kind of a quote mark, as the picture tells it: '"', '\'' or '`'.
+char quoteKind(QChar c)
+{
+    if (c == QLatin1Char('`'))
+        return '`';
+    if (QStringLiteral("\"\u201C\u201D\uFF02").contains(c))
+        return '"';
+    return '\'';
+}
+}  // namespace
+
+QString quotesFromPicture(const QString& read, const std::vector<InkMark>& ink)
 {
     static const QString quotes = QStringLiteral("'`\"\u2018\u2019\u201C\u201D\uFF02\uFF07");
+    // The reading without its quotes, and the quotes it read before each of
+    // its symbols (the last entry: after the last one).
+    QString reading;
+    std::vector<QString> readQuotes(1);
+    for (QChar c : read) {
+        if (quotes.contains(c)) {
+            readQuotes.back() += c;
+            continue;
+        }
+        reading += c;
+        if (!c.isSpace())
+            readQuotes.emplace_back();
+    }
     const auto glyphs = std::count_if(ink.begin(), ink.end(), [](const InkMark& m) { return m.mark == 0; });
     const auto symbols = std::count_if(reading.begin(), reading.end(), [](QChar c) { return !c.isSpace(); });
-    if (glyphs == 0 || symbols != glyphs || containsIdeographs(reading) ||
-        std::any_of(reading.begin(), reading.end(), [&](QChar c) { return quotes.contains(c); }))
+    if (glyphs == 0 || symbols != glyphs || containsIdeographs(reading))
         return QString();
+    // The picture's marks before each glyph, likewise.
+    std::vector<QString> drawn(1);
+    for (const InkMark& m : ink) {
+        if (m.mark == 0)
+            drawn.emplace_back();
+        else
+            drawn.back() += QLatin1Char(m.mark);
+    }
+    // A quote read where the picture holds none: the two do not line up.
+    for (size_t k = 0; k < drawn.size(); ++k) {
+        if (!readQuotes[k].isEmpty() && drawn[k].isEmpty())
+            return QString();
+    }
     QString out;
     int i = 0;
     const auto spaces = [&] {
         while (i < reading.size() && reading.at(i).isSpace())
             out += reading.at(i++);
     };
-    for (const InkMark& m : ink) {
+    size_t gap = 0;
+    for (size_t j = 0; j < ink.size(); ++j) {
+        const InkMark& m = ink[j];
         if (m.mark == 0) {
             spaces();
             out += reading.at(i++);
+            ++gap;
             continue;
         }
-        if (m.opening)
+        // Marks drawn side by side open or close together.
+        bool opening = m.opening;
+        for (size_t n = j + 1; !opening && n < ink.size() && ink[n].mark != 0; ++n)
+            opening = ink[n].opening;
+        if (opening)
             spaces();
-        out += QLatin1Char(m.mark);
+        // Where the reading has the same kinds of marks in this place, its
+        // own (a curly quote the picture cannot tell from a straight one).
+        const QString& mine = readQuotes[gap];
+        const QString& theirs = drawn[gap];
+        bool same = mine.size() == theirs.size();
+        for (int n = 0; same && n < mine.size(); ++n)
+            same = quoteKind(mine.at(n)) == theirs.at(n).toLatin1();
+        if (same) {
+            // The whole gap's marks at once, at its first.
+            if (j == 0 || ink[j - 1].mark == 0)
+                out += mine;
+        } else {
+            out += QLatin1Char(m.mark);
+        }
     }
     spaces();
     return out;
@@ -596,6 +674,39 @@ QString colonsFromPicture(const QString& line, const std::vector<bool>& colons)
             out[at] = QLatin1Char(':');
         else if (out.at(at) == QChar(0xFF1B))
             out[at] = QChar(0xFF1A);
+    }
+    return out;
+}
+
+QString colonWidthsFromPicture(const QString& line, const std::vector<int>& widths)
+{
+    if (std::all_of(widths.begin(), widths.end(), [](int w) { return w < 0; }))
+        return line;
+    static const QRegularExpression mark(QStringLiteral("[:;\uFF1A\uFF1B]"));
+    const std::vector<QRegularExpressionMatch> found = matchesAsInPicture(line, mark, widths.size());
+    QString out = line;
+    // From the end, as a full-width colon takes the spaces beside it.
+    for (size_t k = found.size(); k-- > 0;) {
+        int at = int(found[k].capturedStart());
+        const QChar c = out.at(at);
+        if (widths[k] < 0 || (c != QLatin1Char(':') && c != QChar(0xFF1A)))
+            continue;
+        int before = at - 1;
+        while (before >= 0 && out.at(before) == QLatin1Char(' '))
+            --before;
+        // After an ideograph the recogniser's own boxes told it already.
+        if (before < 0 || containsIdeographs(QString(out.at(before))))
+            continue;
+        if (widths[k] == 0) {
+            out[at] = QLatin1Char(':');
+            continue;
+        }
+        out[at] = QChar(0xFF1A);
+        int after = at + 1;
+        while (after < out.size() && out.at(after) == QLatin1Char(' '))
+            ++after;
+        out.remove(at + 1, after - at - 1);
+        out.remove(before + 1, at - before - 1);
     }
     return out;
 }
@@ -636,7 +747,7 @@ QString buttonEllipsis(const QString& label)
 QString joinCjk(const QString& line)
 {
     const QString s =
-        listingMode(promptNames(keyChords(capitalI(hexPrefix(hexOnes(commentMarks(promptAt(straightQuotes(spacedColon(latinMarks(fullWidthMarks(fullWidthBrackets(line.trimmed())))))))))))));
+        quotedEscapes(partitionNumbers(listingMode(promptNames(keyChords(capitalI(hexPrefix(hexOnes(commentMarks(promptAt(straightQuotes(spacedColon(latinMarks(fullWidthMarks(fullWidthBrackets(line.trimmed())))))))))))))));
     QString out;
     out.reserve(s.size());
     for (int i = 0; i < s.size(); ++i) {

@@ -113,16 +113,26 @@ QString quotesWithoutMarks(const QString& line, int raised);
 // raised marks: short Latin text in quotes or backquotes amid Chinese
 // ("'?', '*' 或"), whose marks the Chinese model drops (" ?, * 或").
 // `ink` is the stretch's ink left to right (quotedStretches): when the
-// reading holds no ideograph and no quote, and one symbol for each glyph
-// of the ink, each raised mark is put back in its place among them, an
-// opening one after the spaces before it, a closing one before those
-// after it. A null string when it cannot be told.
+// reading holds no ideograph, and one symbol other than a quote for each
+// glyph of the ink, each raised mark is put back in its place among them,
+// an opening one after the spaces before it, a closing one before those
+// after it. Quotes the model read (``b'' as "b\"") give way to the
+// picture's, unless they are of the same kinds in the same place (a curly
+// one, which the picture does not tell from a straight one); one read
+// where the picture holds none tells that the two do not line up. A null
+// string when it cannot be told.
 QString quotesFromPicture(const QString& reading, const std::vector<InkMark>& ink);
 
 // A line whose picture holds the colons and semicolons `colons` tells, left
 // to right, true for a colon: when the reading holds as many colons and
 // semicolons, each colon read as a semicolon is the colon of the same width.
 QString colonsFromPicture(const QString& line, const std::vector<bool>& colons);
+// The colons after Latin text, a digit or a mark in a line, set full or
+// half width as the picture's colonWidths told each of its colons and
+// semicolons, left to right; a full-width colon carries its own blank, so
+// the spaces read beside it go. Left as read where the reading holds more
+// or fewer such marks than the picture.
+QString colonWidthsFromPicture(const QString& line, const std::vector<int>& widths);
 
 // The label of a push button read with three full stops after a word: the
 // labels of buttons end in an ellipsis ("Browse…", "Save As…"), which Latin

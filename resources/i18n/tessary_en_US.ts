@@ -3991,12 +3991,6 @@ Continue?</translation>
         <translation>Tessary · Global shortcuts unavailable</translation>
     </message>
     <message>
-        <source>这个桌面平台暂不支持全局快捷键，以下快捷键不会生效，请从托盘菜单使用这些功能：
-%1</source>
-        <translation>Global shortcuts are not supported on this desktop platform yet. These shortcuts will not work; use the tray menu for these actions instead:
-%1</translation>
-    </message>
-    <message>
         <source>这些快捷键没能注册</source>
         <translation>These shortcuts could not be registered</translation>
     </message>
@@ -4056,6 +4050,23 @@ Continue?</translation>
     <message>
         <source>操作流「%1」</source>
         <translation>Workflow &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>这个桌面平台暂不支持全局快捷键，以下快捷键不会生效。</source>
+        <translation>Global shortcuts are not supported on this desktop platform yet, so these shortcuts will not work.</translation>
+    </message>
+    <message>
+        <source>请从托盘菜单使用这些功能：</source>
+        <translation>Use the tray menu for these actions instead:</translation>
+    </message>
+    <message>
+        <source>这些功能不在托盘菜单里：</source>
+        <translation>These actions are not in the tray menu:</translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <comment>a failed hotkey, then where its action is reached</comment>
+        <translation>%1: %2</translation>
     </message>
 </context>
 <context>
@@ -8729,6 +8740,14 @@ This cannot be undone. Type DELETE to confirm:</translation>
     <message>
         <source>Tessary · 右键点图标截图</source>
         <translation>Tessary · right-click the icon to capture</translation>
+    </message>
+    <message>
+        <source>在控制中心「开始」页的自动化提示条或「MCP 接入」页点「立即收回」</source>
+        <translation>click “Revoke now” in the automation banner of the Control center’s “Start” page, or on the “MCP access” page</translation>
+    </message>
+    <message>
+        <source>从托盘菜单「%1」打开操作流页运行它</source>
+        <translation>open the Workflows page from “%1” in the tray menu and run it there</translation>
     </message>
 </context>
 <context>

@@ -268,7 +268,10 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(committed.size(), 1, kWaitMs);
         QCOMPARE(committed[0][1].toLongLong(), qint64(-1));
         QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::clipboard()->text().startsWith("read:"), kWaitMs);
-        QTest::qWait(200);
+        // The notice comes once the text has gone wherever it goes.
+        const int n = int(QGuiApplication::clipboard()->text().size());
+        QTRY_VERIFY2_WITH_TIMEOUT(g_toasts.contains(QStringLiteral("Tessary · OCR 完成|识别 %1 字符 · 已复制到剪贴板").arg(n)),
+                                  qPrintable(g_toasts.join("\n")), kWaitMs);
         QCOMPARE(sqlite("SELECT count(*) FROM shots WHERE ocr_text <> ''"), before);
     }
 

@@ -8,6 +8,8 @@
 // spin boxes and combo boxes, are no text.
 
 #include "ocr/engine/screentext.h"
+#include "ocr/engine/textcells.h"
+#include "ocr/engine/textfix.h"
 #include "tests/support/testenv.h"
 
 #include <QCheckBox>
@@ -65,6 +67,32 @@ Gray paintLine(const QString& text, const QString& family, int px, QColor ink, Q
         p.setFont(font);
         p.setPen(ink);
         p.drawText(QRect(20, px, 960, px * 2), Qt::AlignLeft | Qt::AlignTop, text);
+    }
+    return grey(image);
+}
+
+// One line painted as a terminal draws it: each character in the middle of
+// its cell, ideographs (of their own face) in two cells.
+Gray paintCells(const QString& text, int px)
+{
+    QImage image(1000, px * 3, QImage::Format_RGB32);
+    image.fill(QColor(0xffffff));
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::TextAntialiasing, true);
+        QFont latin(QStringLiteral("DejaVu Sans Mono")), wide(QStringLiteral("Noto Sans Mono CJK SC"));
+        latin.setPixelSize(px);
+        wide.setPixelSize(px);
+        const int cell = QFontMetrics(latin).horizontalAdvance(QLatin1Char('M'));
+        p.setPen(QColor(0x1a1a1a));
+        int x = 20;
+        for (const QChar c : text) {
+            const bool ideograph = c.unicode() >= 0x2E80;
+            const int w = ideograph ? 2 * cell : cell;
+            p.setFont(ideograph ? wide : latin);
+            p.drawText(QRect(x, px, w, px * 2), Qt::AlignHCenter | Qt::AlignTop, QString(c));
+            x += w;
+        }
     }
     return grey(image);
 }
@@ -477,6 +505,72 @@ private Q_SLOTS:
         QCOMPARE(QList<bool>(found.begin(), found.end()), colons);
     }
 
+    // A colon set full width stands amid the blank of an ideograph's
+    // square, a half-width one between its side bearings, with a space
+    // after it at most; in a terminal's cells a colon and a space are not
+    // told from a full-width colon. Semicolons are told alike.
+    void colonWidthsByPlace_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<QList<int>>("widths");
+        const QString noto = QStringLiteral("Noto Sans CJK SC");
+        const QString serif = QStringLiteral("Noto Serif CJK SC");
+        const QString zen = QStringLiteral("WenQuanYi Zen Hei");
+        QTest::newRow("full after Latin, Noto Sans") << QStringLiteral("\u663e\u793a\u5b8c\u6574URI\uff1a1589 px") << noto << 16
+                                                     << QList<int>{1};
+        QTest::newRow("half and a space after Latin") << QStringLiteral("\u663e\u793a\u5b8c\u6574URI: 1589 px") << noto << 16
+                                                      << QList<int>{0};
+        QTest::newRow("full after a digit, serif") << QStringLiteral("\u663e\u793a\u5b8c\u6574ATN12\uff1a\u5b8c\u6210\u4e86")
+                                                   << serif << 14 << QList<int>{1};
+        QTest::newRow("full at the line's end") << QStringLiteral("\u5ffd\u7565\u8be5pack\uff1a") << zen << 15 << QList<int>{1};
+        QTest::newRow("half at the line's end") << QStringLiteral("\u5ffd\u7565\u8be5pack:") << zen << 15 << QList<int>{0};
+        QTest::newRow("each in its place") << QStringLiteral("\u8d44\u6e90ID\uff1a4525 \u6587\u4ef6 ID: 7\u662f") << noto << 18
+                                           << QList<int>{1, 0};
+        QTest::newRow("no ideographs to measure by") << QStringLiteral("ID: 4525") << noto << 16 << QList<int>{};
+    }
+    void colonWidthsByPlace()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(QList<int>, widths);
+        const Gray g = paintLine(text, family, px, QColor(0x1a1a1a), QColor(0xefefef));
+        const std::vector<TextLine> lines = findLines(g);
+        QCOMPARE(lines.size(), size_t(1));
+        double scale = 1;
+        const std::vector<int> found = colonWidths(prepareLine(g, lines[0].box, &scale));
+        QCOMPARE(QList<int>(found.begin(), found.end()), widths);
+    }
+
+    // In a terminal's cells a half-width colon and the space after it make
+    // as wide a blank as a full-width colon: not told; one without a space
+    // is half width.
+    void colonWidthsInCells_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<QList<int>>("widths");
+        QTest::newRow("a colon and a space, 19 px") << QStringLiteral("cat: helper_slot.h: \u5c5e\u6027\u7c7b\u578b") << 19
+                                                    << QList<int>{-1, -1};
+        QTest::newRow("a colon and a space, 12 px") << QStringLiteral("cat: \u6bb5\u53ef\u89c1\u6027.png: \u4f4d\u56fe\u7ed3\u679c") << 12
+                                                    << QList<int>{-1, -1};
+        QTest::newRow("a colon alone") << QStringLiteral("root@\u4fdd\u5bc6\u5b58\u50a8:/etc# ls") << 16 << QList<int>{0};
+    }
+    void colonWidthsInCells()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, px);
+        QFETCH(QList<int>, widths);
+        const Gray g = paintCells(text, px);
+        const std::vector<TextLine> lines = findLines(g);
+        QCOMPARE(lines.size(), size_t(1));
+        double scale = 1;
+        const std::vector<int> found = colonWidths(prepareLine(g, lines[0].box, &scale));
+        QCOMPARE(QList<int>(found.begin(), found.end()), widths);
+    }
+
     // The middle dot that Latin fonts draw at the hyphen's height, told from
     // the hyphens of dates and of words, and from one between words.
     void midDotsByShape_data()
@@ -632,6 +726,90 @@ private Q_SLOTS:
     // Small marks that stand high: quotes, apostrophes, backquotes; none in
     // a line of Chinese words, their commas and full stops, however wide
     // the blanks between them.
+    // A reading laid on a line's cells: painted cell by cell as a terminal
+    // draws it (an ideograph in two cells), or laid out by the face's own
+    // advances; the reading's spaces, underscores and marks' widths are set
+    // as the cells show, and a line of a proportional face is left as read.
+    void spacedOnCells_data()
+    {
+        QTest::addColumn<QString>("painted");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<bool>("onCells");
+        QTest::addColumn<QString>("reading");
+        QTest::addColumn<QString>("spaced");
+        const QString mono = QStringLiteral("DejaVu Sans Mono");
+        QTest::newRow("spaces inside words")
+            << QStringLiteral("root@planner:~/src$ cat member.py") << mono << 13 << true
+            << QStringLiteral("root@planner :~/src$ cat member .py") << QStringLiteral("root@planner:~/src$ cat member.py");
+        QTest::newRow("a space lost after a comma")
+            << QStringLiteral("-b, --ignore-space-change 忽略由空格数不同造成的差异") << mono << 14 << true
+            << QStringLiteral("-b,--ignore-space-change忽略由空格数不同造成的差异")
+            << QStringLiteral("-b, --ignore-space-change 忽略由空格数不同造成的差异");
+        QTest::newRow("half-width marks read full width")
+            << QStringLiteral("核心版本(2.0.10版)中默认设置,可以用来改善") << mono << 14 << true
+            << QStringLiteral("核心版本（2.0.10版）中默认设置，可以用来改善")
+            << QStringLiteral("核心版本(2.0.10版)中默认设置,可以用来改善");
+        QTest::newRow("underscores read as spaces or lost")
+            << QStringLiteral("char *__buffer, size_t __buflen,") << QStringLiteral("Liberation Mono") << 12 << true
+            << QStringLiteral("char * buffer, size t buflen,") << QStringLiteral("char *__buffer, size_t __buflen,");
+        QTest::newRow("a full-width comma stays")
+            << QStringLiteral("请参看setquota(8)，在命令行上") << mono << 14 << true
+            << QStringLiteral("请参看setquota(8)，在命令行上") << QStringLiteral("请参看setquota(8)，在命令行上");
+        QTest::newRow("a full-width bracket closing the line")
+            << QStringLiteral("e554f61在子目录中寻找（默认）") << mono << 14 << true
+            << QStringLiteral("e554f61在子目录中寻找（默认）") << QStringLiteral("e554f61在子目录中寻找（默认）");
+        QTest::newRow("a proportional face")
+            << QStringLiteral("the global table of all files") << QStringLiteral("DejaVu Sans") << 14 << false
+            << QStringLiteral("the global table of allfiles") << QStringLiteral("the global table of allfiles");
+        QTest::newRow("a proportional face's spaces stand")
+            << QStringLiteral("not a range to anonymize output") << QStringLiteral("DejaVu Sans") << 13 << false
+            << QStringLiteral("not a range to anonymize output") << QStringLiteral("not a range to anonymize output");
+        QTest::newRow("a number and its unit in a proportional face")
+            << QStringLiteral("2491 px") << QStringLiteral("Noto Sans CJK SC") << 13 << false
+            << QStringLiteral("2491 px") << QStringLiteral("2491 px");
+        QTest::newRow("a monospace face laid out by its advances")
+            << QStringLiteral("static int count = sizeof (table);") << mono << 13 << false
+            << QStringLiteral("static int count = sizeof(table) ;") << QStringLiteral("static int count = sizeof (table);");
+    }
+    void spacedOnCells()
+    {
+        QFETCH(QString, painted);
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(bool, onCells);
+        QFETCH(QString, reading);
+        QFETCH(QString, spaced);
+        QImage image(1200, px * 3, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter p(&image);
+            p.setRenderHint(QPainter::TextAntialiasing, true);
+            QFont font(family);
+            font.setPixelSize(px);
+            font.setHintingPreference(QFont::PreferFullHinting);
+            p.setFont(font);
+            p.setPen(QColor(0x1a1a1a));
+            const QFontMetrics fm(font);
+            if (onCells) {
+                const int cell = fm.horizontalAdvance(QLatin1Char('M'));
+                int x = 20;
+                for (QChar c : painted) {
+                    p.drawText(QPoint(x, px + fm.ascent()), QString(c));
+                    x += isCjk(c) ? 2 * cell : cell;
+                }
+            } else {
+                p.drawText(QPoint(20, px + fm.ascent()), painted);
+            }
+        }
+        const Gray g = grey(image);
+        const std::vector<TextLine> lines = findLines(g);
+        QCOMPARE(lines.size(), size_t(1));
+        double scale = 0;
+        const Gray line = prepareLine(g, lines.front().box, &scale);
+        QCOMPARE(tessary::ocrengine::spacedOnCells(reading, line, scale), spaced);
+    }
+
     void raisedMarksCounted_data()
     {
         QTest::addColumn<QString>("text");

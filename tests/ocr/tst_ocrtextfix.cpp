@@ -20,6 +20,15 @@ private Q_SLOTS:
         QTest::newRow("spaces between Chinese go") << QStringLiteral("构建 完成 ， 用时 42 秒") << QStringLiteral("构建完成，用时 42 秒");
         QTest::newRow("brackets beside Chinese") << QStringLiteral("剪贴板 (clipboard)，同时") << QStringLiteral("剪贴板（clipboard），同时");
         QTest::newRow("code keeps its brackets") << QStringLiteral("f(a, b)") << QStringLiteral("f(a, b)");
+        QTest::newRow("a partition's number read as a letter")
+            << QStringLiteral("/dev/sdal 410G 29G 381G 7% /") << QStringLiteral("/dev/sda1 410G 29G 381G 7% /");
+        QTest::newRow("a partition's number of two digits") << QStringLiteral("挂载 /dev/vdbl2 于") << QStringLiteral("挂载 /dev/vdb12 于");
+        QTest::newRow("a quoted escape's backslash read as N")
+            << QStringLiteral("echo $PATH | tr : 'Nn' | grep -c ~") << QStringLiteral("echo $PATH | tr : '\\n' | grep -c ~");
+        QTest::newRow("a quoted word of a capital and a letter") << QStringLiteral("按 \"No\" 或 'Nx'")
+                                                                << QStringLiteral("按 \"No\" 或 'Nx'");
+        QTest::newRow("a disk's own name keeps its letters") << QStringLiteral("/dev/sdb /dev/sdl /dev/sdaly")
+                                                           << QStringLiteral("/dev/sdb /dev/sdl /dev/sdaly");
         QTest::newRow("angle bracket closed by a parenthesis")
             << QStringLiteral("剪贴板〈clipboard)，同时") << QStringLiteral("剪贴板（clipboard），同时");
         QTest::newRow("angle brackets of their own") << QStringLiteral("见〈说明〉一节") << QStringLiteral("见〈说明〉一节");
@@ -339,6 +348,37 @@ private Q_SLOTS:
         QCOMPARE(tessary::ocrengine::colonsFromPicture(read, std::vector<bool>(colons.begin(), colons.end())), line);
     }
 
+    // Colons after Latin text set to the width the picture told, each in
+    // its place among the line's colons and semicolons.
+    void colonWidthsFromPicture_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QList<int>>("widths");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("full after Latin, its spaces go") << QStringLiteral("\u663e\u793aURI : 1589 px") << QList<int>{1}
+                                                         << QStringLiteral("\u663e\u793aURI\uff1a1589 px");
+        QTest::newRow("full after a digit") << QStringLiteral("\u4e0d\u652f\u6301ATN12:") << QList<int>{1}
+                                            << QStringLiteral("\u4e0d\u652f\u6301ATN12\uff1a");
+        QTest::newRow("half after Latin") << QStringLiteral("\u4fdd\u6301 ID\uff1a 7") << QList<int>{0}
+                                          << QStringLiteral("\u4fdd\u6301 ID: 7");
+        QTest::newRow("not told") << QStringLiteral("\u6587\u4ef6 ID: 7") << QList<int>{-1} << QStringLiteral("\u6587\u4ef6 ID: 7");
+        QTest::newRow("after an ideograph left alone") << QStringLiteral("\u5730\u5740: HEAD:") << QList<int>{0, 1}
+                                                       << QStringLiteral("\u5730\u5740: HEAD\uff1a");
+        QTest::newRow("semicolons keep their place") << QStringLiteral("a; \u6587\u4ef6ID:7") << QList<int>{1, 1}
+                                                     << QStringLiteral("a; \u6587\u4ef6ID\uff1a7");
+        QTest::newRow("more marks than the picture") << QStringLiteral("\u6587\u4ef6ID:7 x:") << QList<int>{1}
+                                                     << QStringLiteral("\u6587\u4ef6ID:7 x:");
+        QTest::newRow("at the line's start") << QStringLiteral(": m32r\u6307\u4ee4") << QList<int>{1}
+                                             << QStringLiteral(": m32r\u6307\u4ee4");
+    }
+    void colonWidthsFromPicture()
+    {
+        QFETCH(QString, read);
+        QFETCH(QList<int>, widths);
+        QFETCH(QString, line);
+        QCOMPARE(tessary::ocrengine::colonWidthsFromPicture(read, std::vector<int>(widths.begin(), widths.end())), line);
+    }
+
     void buttonEllipsis_data()
     {
         QTest::addColumn<QString>("read");
@@ -509,8 +549,18 @@ private Q_SLOTS:
         QTest::newRow("a closing quote keeps the space after it") << QStringLiteral("a b") << QStringLiteral("Ox'x")
                                                                   << QStringLiteral("'a' b");
         QTest::newRow("double quotes") << QStringLiteral(". ") << QStringLiteral("Dx\"") << QStringLiteral("\".\" ");
-        QTest::newRow("a quote read already: left as read") << QStringLiteral("'-") << QStringLiteral("Ox'")
-                                                            << QString();
+        QTest::newRow("a quote read already, the one it lacks put back") << QStringLiteral("'-") << QStringLiteral("Ox'")
+                                                                        << QStringLiteral("'-'");
+        QTest::newRow("backquotes read as a double quote") << QStringLiteral("\u201Dtext'") << QStringLiteral("BBxxxx''")
+                                                           << QStringLiteral("``text''");
+        QTest::newRow("a backquote read as a curly quote") << QStringLiteral("\u2018log `") << QStringLiteral("Bxxx`")
+                                                           << QStringLiteral("`log` ");
+        QTest::newRow("two backquotes open together after a space") << QStringLiteral(" \u201Dshell")
+                                                                    << QStringLiteral("`Bxxxxx") << QStringLiteral(" ``shell");
+        QTest::newRow("curly quotes where the picture has quotes: kept") << QStringLiteral("\u201Cu\u201D")
+                                                                         << QStringLiteral("Dx\"") << QStringLiteral("\u201Cu\u201D");
+        QTest::newRow("a quote read where none is drawn") << QStringLiteral("(vv\"m(") << QStringLiteral("xDxxx\"x")
+                                                          << QString();
         QTest::newRow("more glyphs read than drawn") << QStringLiteral("tarc") << QStringLiteral("Oxxx'") << QString();
         QTest::newRow("an ideograph read on the stretch") << QStringLiteral("民") << QStringLiteral("Ox'") << QString();
         QTest::newRow("marks alone") << QStringLiteral(" ") << QStringLiteral("O'") << QString();

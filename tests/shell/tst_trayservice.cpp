@@ -4,6 +4,7 @@
 // and theme rows, and the menu's look in both themes.
 #include "core/application.h"
 #include "core/configmanager.h"
+#include "core/hotkeysettings.h"
 #include "shell/trayservice.h"
 #include "platform/hotkeyservice.h"
 #include "tests/platform/platformtest.h"
@@ -379,6 +380,13 @@ private Q_SLOTS:
         QVERIFY(TrayService::hotkeyRowSkipReason(QStringLiteral("killSwitch")).startsWith(QStringLiteral("自动化急停")));
         QVERIFY(TrayService::hotkeyRowSkipReason(QStringLiteral("captureRegion")).isNull());
         QVERIFY(TrayService::hotkeyRowSkipReason(QStringLiteral("unknown")).isNull());
+        // Where an action is reached without its key: nowhere else named for
+        // one with a tray row, a place for the one without; a workflow runs
+        // from the page the workflows row opens.
+        for (const hotkeysettings::Setting* row : hotkeysettings::all())
+            QCOMPARE(TrayService::reachWithoutTrayRow(row->hotkeyId).isEmpty(),
+                     TrayService::hotkeyRowSkipReason(QString::fromLatin1(row->id)).isNull());
+        QVERIFY(TrayService::reachWithoutTrayRow(hotkeyid::FirstWorkflow).contains(QStringLiteral("「操作流…」")));
     }
 
     // A stored key typed with Shift ("Ctrl+Shift+!", as Qt once reported

@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <functional>
+#include <memory>
 
 class QMenu;
 class QTimer;
@@ -74,6 +75,26 @@ QList<XWindow> windowsNamed(const QString& pattern, const QString& className = {
 // is there within timeoutMs (stretched by the build's slow factor). extraEnv
 // ("NAME=value") points it at another display.
 quint64 waitForWindowNamed(const QString& pattern, int timeoutMs = 30000, const QStringList& extraEnv = {});
+
+// Owns the CLIPBOARD selection through an X connection of its own, apart
+// from the application's, and tells when another client has taken it: the
+// server's SelectionClear is read on that connection alone, so the
+// application's event loop does not run meanwhile and it has not yet
+// handled the news of the new owner.
+class ClipboardHolder {
+public:
+    ClipboardHolder();
+    ~ClipboardHolder();
+    bool holds() const;
+    // Blocks until another client owns CLIPBOARD; false when none has
+    // within timeoutMs (stretched by the build's slow factor).
+    bool waitTakenAway(int timeoutMs = 10000);
+
+private:
+    struct Connection;
+    std::unique_ptr<Connection> m_x;
+    bool m_holds = false;
+};
 
 // The window manager's stacking of the windows it manages, bottom first
 // (the root's "_NET_CLIENT_LIST_STACKING"); the ids are the windows' winId().

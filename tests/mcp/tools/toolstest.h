@@ -183,10 +183,10 @@ inline void xclipIn(const QString& target, const QByteArray& data)
     QProcess p;
     p.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
                                       QStringLiteral("-t"), target, QStringLiteral("-i")});
-    p.waitForStarted();
+    QVERIFY(p.waitForStarted(test::scaledMs(10000)));
     p.write(data);
     p.closeWriteChannel();
-    p.waitForFinished(10000);
+    QVERIFY(p.waitForFinished(test::scaledMs(10000)));
     QVERIFY(changed.count() > 0 || changed.wait(test::scaledMs(10000)));
 }
 

@@ -53,13 +53,13 @@ QString xclipOut(const QString& target = QString())
     QProcess p;
     QEventLoop loop;
     QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(test::scaledMs(10000), &loop, &QEventLoop::quit);
     p.start(QStringLiteral("xclip"), args);
-    if (p.waitForStarted(10000) && p.state() != QProcess::NotRunning)
+    if (p.waitForStarted(test::scaledMs(10000)) && p.state() != QProcess::NotRunning)
         loop.exec();
     if (p.state() != QProcess::NotRunning) {
         p.kill();
-        p.waitForFinished(2000);
+        p.waitForFinished(test::scaledMs(2000));
     }
     return QString::fromUtf8(p.readAllStandardOutput());
 }
@@ -133,6 +133,7 @@ private Q_SLOTS:
     void initTestCase();
     void declarations();
     void clipboardSetThroughXclip();
+    void clipboardSetRightAfterAnotherTakesIt();
     void clipboardSetEdges_data();
     void clipboardSetEdges();
     void clipboardGetText();
@@ -229,6 +230,38 @@ void TestMcpMiscTools::clipboardSetThroughXclip()
     QCOMPARE(xclipOut(), text);
 }
 
+void TestMcpMiscTools::clipboardSetRightAfterAnotherTakesIt()
+{
+    // xclip takes the clipboard and the tool sets it at once, before this
+    // process has handled the news of the new owner: Qt sets with a time
+    // older than xclip's and the X server refuses. The tool must not answer
+    // "set" over xclip's text. A set of its own first gives Qt a time of
+    // the server's, which xclip's is then later than.
+    QVERIFY(!isError(call("clipboard_set", QJsonObject{{"text", QStringLiteral("before")}})));
+    test::ClipboardHolder holder;
+    QVERIFY(holder.holds());
+    const QByteArray theirs = QByteArrayLiteral("xclip's text");
+    QProcess p;
+    p.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i")});
+    QVERIFY(p.waitForStarted(test::scaledMs(10000)));
+    p.write(theirs);
+    p.closeWriteChannel();
+    QVERIFY(p.waitForFinished(test::scaledMs(10000)));
+    QVERIFY(holder.waitTakenAway());
+
+    const QString ours = QStringLiteral("the tool's text");
+    const QJsonObject r = call("clipboard_set", QJsonObject{{"text", ours}});
+    if (!isError(r)) {
+        QVERIFY2(firstText(r).startsWith(QStringLiteral("Clipboard set to text (15 chars).")), qPrintable(firstText(r)));
+        QCOMPARE(xclipOut(), ours);
+    } else {
+        QCOMPARE(firstText(r), QStringLiteral("Clipboard not set: another program holds the clipboard and the X server "
+                                              "refused the set. The clipboard still holds that program's content; "
+                                              "call clipboard_set again to retry."));
+        QCOMPARE(xclipOut(), QString::fromUtf8(theirs));
+    }
+}
+
 void TestMcpMiscTools::clipboardSetEdges_data()
 {
     QTest::addColumn<QByteArray>("arguments");
@@ -297,7 +330,7 @@ void TestMcpMiscTools::clipboardGetFilesAndImage()
     QFile(b).open(QIODevice::WriteOnly);
     xclipIn(QStringLiteral("text/uri-list"), QUrl::fromLocalFile(a).toEncoded() + "\r\n" + QUrl::fromLocalFile(b).toEncoded()
                                                  + "\r\nhttps://example.org/page\r\n");
-    QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::clipboard()->mimeData()->hasUrls(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::clipboard()->mimeData()->hasUrls(), test::scaledMs(5000));
     QString answer = firstText(call("clipboard_get"));
     QVERIFY2(answer.startsWith(QStringLiteral("Clipboard has: ")), qPrintable(answer));
     QVERIFY2(answer.contains(QStringLiteral("2 file(s).")), qPrintable(answer));
@@ -314,7 +347,7 @@ void TestMcpMiscTools::clipboardGetFilesAndImage()
         image.save(&buffer, "PNG");
     }
     xclipIn(QStringLiteral("image/png"), png);
-    QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::clipboard()->mimeData()->hasImage(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::clipboard()->mimeData()->hasImage(), test::scaledMs(5000));
     answer = firstText(call("clipboard_get"));
     QCOMPARE(answer, QStringLiteral("Clipboard has: image.\nJSON: {\"hasImage\":true}"));
 }
