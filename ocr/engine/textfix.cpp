@@ -166,8 +166,11 @@ QString promptAt(const QString& s)
 // with Chinese between, each end read so or right, the two are put back.
 QString commentMarks(const QString& s)
 {
-    static const QRegularExpression comment(QStringLiteral("(^|\\s)(?:/|i|7y?)\\*(.*?)\\*(?:/|7y?|\\})$"));
-    if (!s.contains(QLatin1Char('*')))
+    // Its star, small and raised beside the ideographs, is read as a
+    // quote mark at times ("/*最新“/", "/”注释*/").
+    static const QRegularExpression comment(
+        QStringLiteral("(^|\\s)(?:/[*\u201C\u201D]|(?:i|7y?)\\*)(.*?)(?:[*\u201C\u201D](?:/|7y?)|\\*\\})$"));
+    if (!s.contains(QLatin1Char('*')) && !s.contains(QChar(0x201C)) && !s.contains(QChar(0x201D)))
         return s;
     const QRegularExpressionMatch m = comment.match(s);
     if (!m.hasMatch() || !containsIdeographs(m.captured(2)))

@@ -97,6 +97,13 @@ private Q_SLOTS:
                                                              << QStringLiteral("67 /* 正在更新索引标志 */");
         QTest::newRow("a Chinese comment read with a y") << QStringLiteral("0x08 7y* 选择归档格式 *7")
                                                           << QStringLiteral("0x08 /* 选择归档格式 */");
+        QTest::newRow("a Chinese comment's stars read as quotes")
+            << QStringLiteral("278 /*最新“/") << QStringLiteral("278 /*最新*/");
+        QTest::newRow("a Chinese comment opened with a quote")
+            << QStringLiteral("44 /”注释后缺少）*/") << QStringLiteral("44 /*注释后缺少）*/");
+        QTest::newRow("a Chinese comment closed with a quote and a 7")
+            << QStringLiteral("54 /*连接超时“7") << QStringLiteral("54 /*连接超时*/");
+        QTest::newRow("a quotation after a slash stays") << QStringLiteral("路径 a/“b”") << QStringLiteral("路径 a/“b”");
         QTest::newRow("a Latin comment stays") << QStringLiteral("x = i*7") << QStringLiteral("x = i*7");
         QTest::newRow("a product in a Chinese line stays") << QStringLiteral("面积 = a *7") << QStringLiteral("面积 = a *7");
         QTest::newRow("words with l stay") << QStringLiteral("fill all cells 1234567") << QStringLiteral("fill all cells 1234567");
