@@ -1,5 +1,6 @@
 #include "ocr/engine/recognizer.h"
 
+#include "ocr/engine/textcells.h"
 #include "ocr/engine/textfix.h"
 
 #include <tesseract/baseapi.h>
@@ -29,6 +30,10 @@ constexpr int kFairConfidence = 60;
 // An ideograph the Chinese model is less sure of than this is wrong about
 // as often as right; above it, hardly ever.
 constexpr float kSureIdeograph = 95;
+// How much surer, on average, a third view of a small line must be of its
+// ideographs to take them: where it is only a little surer it is as often
+// wrong as the readings before it.
+constexpr float kThirdViewSurer = 5;
 
 bool isCurlyQuote(QChar c)
 {
@@ -85,6 +90,15 @@ struct Stems {
 float leastSure(const Reading& r)
 {
     return r.sure.empty() ? 100 : *std::min_element(r.sure.begin(), r.sure.end());
+}
+
+// A line's box prepared again at the scale `at`, as for its first reading.
+Gray preparedAgain(const Gray& cleaned, const Box& box, double at)
+{
+    Gray again = prepareLineAt(cleaned, box, at);
+    closeGaps(&again);
+    strengthenUnderscores(&again);
+    return again;
 }
 
 // Of two readings of a line at different scales, the surer one, with the
@@ -283,9 +297,10 @@ struct Recognizer::Worker {
 
     // Each stretch of `best`'s ideographs short of sure, with a sure one
     // to each side, is read again in `picture` (the line's box prepared at
-    // `at`), and the ideographs of that reading taken where it is surer.
+    // `at`), and the ideographs of that reading taken where it is surer,
+    // by more than `surer` on average.
     static void rereadUnsure(tesseract::TessBaseAPI* api, const Gray& picture, const Box& box, double at,
-                             Reading* best)
+                             Reading* best, float surer = 0)
     {
         const size_t n = best->sure.size();
         std::vector<int> places;
@@ -319,7 +334,7 @@ struct Recognizer::Worker {
             const int p0 = places[from], p1 = places[to] + 1;
             const SureText stretch{best->text.mid(p0, p1 - p0), std::vector<float>(best->sure.begin() + long(from),
                                                                                    best->sure.begin() + long(to) + 1)};
-            const SureText merged = surerIdeographs(stretch, {again.text, again.sure}, 0);
+            const SureText merged = surerIdeographs(stretch, {again.text, again.sure}, surer);
             if (merged.text.size() != stretch.text.size() || merged.confidence.size() != stretch.confidence.size())
                 continue;
             best->text.replace(p0, p1 - p0, merged.text);
@@ -1252,6 +1267,8 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
     const auto readOne = [&](Worker* w, size_t i) {
         double scale = 1;
         Gray prepared = prepareLine(cleaned, lines[i].box, &scale);
+        // Its cells as drawn, before wide gaps are narrowed.
+        const Gray onCells = prepared;
         closeGaps(&prepared);
         const Underscores underscores = strengthenUnderscores(&prepared);
         // The line's picture tells its script, so a line of Latin text
@@ -1345,9 +1362,7 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
         if (scale >= 2 && w->chinese && containsIdeographs(best.text) && !strayIdeographs(best.text) &&
             (best.confidence < kSureConfidence || leastSure(best) < kSureIdeograph)) {
             const double at = scale - 0.5;
-            Gray again = prepareLineAt(cleaned, lines[i].box, at);
-            closeGaps(&again);
-            strengthenUnderscores(&again);
+            const Gray again = preparedAgain(cleaned, lines[i].box, at);
             const Gray againDark = darkened(again);
             if (best.confidence < kSureConfidence) {
                 const Gray againLatin = at >= 2 ? smoothed(again) : again;
@@ -1358,6 +1373,18 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
             } else {
                 Worker::rereadUnsure(w->chinese.get(), againDark, lines[i].box, at, &best);
             }
+        }
+        // Text small enough to be scaled three times has ideographs that
+        // the model stays unsure of, and mistakes, at both of those scales
+        // ("整" as "芭", "器" as "车"): at two times its strokes are sampled
+        // otherwise. The stretches around the ideographs still short of
+        // sure are read there again, in grey, and an ideograph taken where
+        // that reading is clearly surer of it.
+        if (scale >= 3 && w->chinese && containsIdeographs(best.text) && !strayIdeographs(best.text) &&
+            leastSure(best) < kSureIdeograph) {
+            const double at = scale - 1;
+            Worker::rereadUnsure(w->chinese.get(), darkened(preparedAgain(cleaned, lines[i].box, at)), lines[i].box,
+                                 at, &best, kThirdViewSurer);
         }
         // Chinese lines have their middle dots found by the Chinese
         // model's symbols already.
@@ -1371,6 +1398,7 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
         QString text = ellipsesFromPicture(underscoresBetween(underscoresFromPicture(best.text, underscores.count, underscores.joined),
                                                                  underscores.between),
                                            ellipses(prepared));
+        text = spacedOnCells(text, onCells, scale);
         if (lines[i].button)
             text = buttonEllipsis(text);
         out[i] = {text,

@@ -1524,7 +1524,7 @@ std::vector<int> colonWidths(const Gray& line)
             blanks.push_back(runs[q + 1][0] - runs[q][1] - 1);
         }
     }
-    if (pitches.size() < 2)
+    if (pitches.empty())
         return {};
     const auto median = [](std::vector<int> v) {
         std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());

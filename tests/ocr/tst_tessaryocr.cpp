@@ -182,7 +182,8 @@ private Q_SLOTS:
     // full width; paths that end in Chinese, whose Latin is read again;
     // the Chinese units of spin boxes and the colons of labels; small
     // Chinese labels, whose words the Chinese model mistakes at one scale;
-    // ideographs it mistakes while less sure of them than of the rest;
+    // ideographs it mistakes while less sure of them than of the rest, and
+    // those of 12 to 14 px text it mistakes so at both of its first scales;
     // full-width commas and semicolons after Latin words, and half-width
     // ones after Chinese with a space before the Latin after them.
     void readsTheCorpusPage_data()
@@ -242,6 +243,10 @@ private Q_SLOTS:
         // width, and the spaces lost after half-width commas after Chinese,
         // came to 4.5 %.
         QTest::newRow("commas between Latin and Chinese") << QStringLiteral("latincommas.page") << 0.025;
+        // 88 characters: one wrong is 1.1 %. "赖", "忽", "数" and "加" read as
+        // "帧", "名", "歼" and "如" stay; read at three times and at half a
+        // step less alone, eight ideographs were mistaken (9.1 %).
+        QTest::newRow("small ideographs read again at a third scale") << QStringLiteral("third.page") << 0.05;
     }
     void readsTheCorpusPage()
     {
