@@ -555,7 +555,8 @@ struct Recognizer::Worker {
     // Whether the Latin letters the Chinese model read on a line stand an
     // even advance apart, as a monospace face's cells set them: there a
     // half-width mark and a space take as much room as a full-width mark.
-    static bool evenLatin(const std::vector<Symbol>& symbols)
+    // `unknown` where the line has too few letters to tell.
+    static bool evenLatin(const std::vector<Symbol>& symbols, bool unknown = true)
     {
         std::vector<int> advances;
         const auto letter = [](const QString& t) { return t.size() == 1 && t.front().unicode() < 128 && t.front().isLetter(); };
@@ -564,7 +565,7 @@ struct Recognizer::Worker {
                 advances.push_back(symbols[k].l + symbols[k].r - symbols[k - 1].l - symbols[k - 1].r);
         }
         if (advances.size() < 4)
-            return true;
+            return unknown;
         const int advance = medianOf(advances);
         const auto even = std::count_if(advances.begin(), advances.end(),
                                         [&](int a) { return std::abs(a - advance) * 100 <= advance * 15; });
@@ -654,7 +655,8 @@ struct Recognizer::Worker {
     }
 
     // Whether each such mark, in reading order, is full width on the
-    // screen: 1 full, 0 half, -1 not told. A full-width mark takes a whole
+    // screen: 1 full, 0 half, 2 half with a space after it (spacedAfter),
+    // -1 not told. A full-width mark takes a whole
     // character's square, a half-width one half of it or less (a
     // terminal's narrow cell, a proportional face's narrow advance): the
     // blank between the glyphs either side of the mark, less the blank
@@ -674,7 +676,7 @@ struct Recognizer::Worker {
         if (!markInk(line, &ink))
             return {};
         const int pitch = ink.pitch, blank = ink.blank;
-        const bool monospace = evenLatin(symbols);
+        const bool monospace = evenLatin(symbols), proportional = !evenLatin(symbols, false);
         std::vector<int> wide;
         for (size_t k = 0; k < symbols.size(); ++k) {
             const Symbol& sym = symbols[k];
@@ -699,6 +701,8 @@ struct Recognizer::Worker {
                        : !afterIdeograph ? halfBracket(markIndex(sym.text.front()) % 5 == 3, nearest->before,
                                                      nearest->after, blank, pitch)
                        : ink.fullWidth(*nearest) ? 1 : 0;
+                if (told == 0 && afterIdeograph && proportional && spacedAfter(ink, *nearest, sym.text.front()))
+                    told = 2;
             }
             wide.push_back(told);
         }
@@ -709,6 +713,19 @@ struct Recognizer::Worker {
     // and a bracket closing a told one that was not told itself to the
     // width of its opening; left alone when the line's marks no longer
     // match. A full-width mark carries its own blank: no space beside it.
+    // Whether a half-width comma or semicolon after an ideograph has a
+    // space after it on the screen ("启动ftp时, ftp会"): the blank after
+    // its ink is three tenths of the ideographs' height or more, where its
+    // side bearing and the next letter's leave less in a proportional
+    // face. The model reads such a mark full width, and the space after
+    // it goes with the full-width mark's own blank.
+    static bool spacedAfter(const MarkInk& ink, const MarkBlob& blob, QChar mark)
+    {
+        const int m = markIndex(mark) % 5;
+        return (m == 0 || m == 2) && blob.after * 10 >= ink.em * 3;
+    }
+
+    // 2 in `wide`: half width, with a space after it before Latin text.
     static void putMarkWidths(const std::vector<int>& wide, QString* text)
     {
         std::vector<int> at;
@@ -722,7 +739,7 @@ struct Recognizer::Worker {
         std::vector<int> set(size_t(t.size()), -1);
         const auto setWidth = [&](int i, int w) {
             const int m = markIndex(t.at(i)) % 5;
-            t[i] = (w ? fullMarks() : halfMarks()).at(m);
+            t[i] = (w == 1 ? fullMarks() : halfMarks()).at(m);
             set[size_t(i)] = w;
         };
         for (size_t k = 0; k < at.size(); ++k) {
@@ -753,6 +770,9 @@ struct Recognizer::Worker {
                     out.chop(1);
             }
             out += t.at(i);
+            if (set[size_t(i)] == 2 && i + 1 < t.size() && t.at(i + 1).unicode() < 128 &&
+                (t.at(i + 1).isLetterOrNumber() || t.at(i + 1) == QLatin1Char('-')))
+                out += QLatin1Char(' ');
             if (full && markIndex(t.at(i)) % 5 != 3) {
                 while (i + 1 < t.size() && t.at(i + 1) == QLatin1Char(' '))
                     ++i;

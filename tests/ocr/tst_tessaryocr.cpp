@@ -184,7 +184,8 @@ private Q_SLOTS:
     // Chinese labels, whose words the Chinese model mistakes at one scale;
     // ideographs it mistakes while less sure of them than of the rest, and
     // those of 12 to 14 px text it mistakes so at both of its first scales;
-    // full-width commas and semicolons after Latin words.
+    // full-width commas and semicolons after Latin words, and half-width
+    // ones after Chinese with a space before the Latin after them.
     void readsTheCorpusPage_data()
     {
         QTest::addColumn<QString>("page");
@@ -235,12 +236,13 @@ private Q_SLOTS:
         // 53 characters: one wrong is 1.9 %. Read at one scale alone, two
         // ideographs were mistaken.
         QTest::newRow("ideographs read again where unsure") << QStringLiteral("unsure.page") << 0.0;
-        // 158 characters: one wrong is 0.63 %. The Chinese model's "nake"
+        // 200 characters: one wrong is 0.5 %. The Chinese model's "nake"
         // for "make" and "也" for the "H" of "HOME", and the full-width
         // semicolons of the Noto faces read half width, stay; the
         // full-width commas and semicolons after Latin words read half
-        // width came to 4.4 %.
-        QTest::newRow("commas between Latin and Chinese") << QStringLiteral("latincommas.page") << 0.03;
+        // width, and the spaces lost after half-width commas after Chinese,
+        // came to 4.5 %.
+        QTest::newRow("commas between Latin and Chinese") << QStringLiteral("latincommas.page") << 0.025;
         // 88 characters: one wrong is 1.1 %. "赖", "忽", "数" and "加" read as
         // "帧", "名", "歼" and "如" stay; read at three times and at half a
         // step less alone, eight ideographs were mistaken (9.1 %).
