@@ -79,7 +79,9 @@ HistoryPanel::HistoryPanel(QWidget* parent, Build build)
 
     setAttribute(Qt::WA_DeleteOnClose, false);
     QPixmapCache::setCacheLimit(kPixmapCacheKb);
-    setMinimumSize(kMinWidth, kMinHeight);
+    // The window's own minimum comes with its opening as a window (toggle,
+    // setEmbedded(false)): a page attached to the hub before it is told so
+    // would otherwise widen the hub past a small screen.
     setFocusPolicy(Qt::StrongFocus);
 
     // The page's sheet before its panes: they are styled once, as they are
@@ -251,6 +253,8 @@ void HistoryPanel::toggle()
         hide();
         return;
     }
+    if (!m_embedded)
+        setMinimumSize(kMinWidth, kMinHeight);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         resize(qMax(width(), kMinWidth), qMax(height(), kMinHeight));
         QRect frame = frameGeometry();

@@ -13,6 +13,7 @@
 #include "ui/palette.h"
 #include "ui/plaintext.h"
 #include "ui/qsstemplate.h"
+#include "ui/sidepane.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -70,9 +71,8 @@ QStringList HistoryPanel::parseTags(const QString& text)
 
 QWidget* HistoryPanel::buildRightDetail()
 {
-    m_detail = new QFrame(this);
+    m_detail = new ui::SidePane(320, 240, this);
     m_detail->setObjectName(QStringLiteral("DetailPanel"));
-    m_detail->setFixedWidth(320);
     auto* column = new QVBoxLayout(m_detail);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

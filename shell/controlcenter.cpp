@@ -146,10 +146,16 @@ ControlCenter::ControlCenter(QWidget* parent) : QWidget(parent, Qt::Window | Qt:
             showMaximized();
     });
     column->addWidget(m_titleBar);
-    auto* row = new QHBoxLayout;
+    // Navigation and pages scroll as one only on a screen narrower (or
+    // lower) than the hub's narrowest: the window stays inside the screen
+    // and what does not fit is scrolled to, not cut off.
+    m_frameScroll = makeFrameScroll();
+    auto* row = new QHBoxLayout(m_frame);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    column->addLayout(row, 1);
+    m_frameScroll->setWidget(m_frame);
+    m_frame->installEventFilter(this);
+    column->addWidget(m_frameScroll, 1);
     buildNavigation(row);
     buildMain(row);
     followHeadHotkeys();
@@ -529,6 +535,8 @@ void ControlCenter::setMediaSupport(bool mp4, bool audio)
 void ControlCenter::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // The screen may be another than at the last showing.
+    fitMinimumWidth();
     raise();
     activateWindow();
     finishPage(m_current);

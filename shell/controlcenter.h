@@ -200,6 +200,13 @@ private:
     bool userShrunkWindow() const;
     int contentWidthDeficit() const;
     bool needsPlacement() const;
+    // The scroll around navigation and pages (m_frame, made with it): it
+    // asks the window for all they need, but never for more than the
+    // window's screen has.
+    QScrollArea* makeFrameScroll();
+    // No larger than its screen's available area, and, when it has just
+    // grown, moved back inside it where it went past an edge.
+    void keepInsideScreen(bool grew);
 
     // Look (controlcenter_look.cpp).
     void applyTheme();
@@ -207,8 +214,10 @@ private:
     // The column as wide as its longest label in the selected item's bold
     // weight needs, and never narrower than its own width.
     void fitNavigation();
-    // The window's narrowest: its own, or the navigation beside the page
-    // that asks the most room of all attached, so no page runs past the edge.
+    // The hub's narrowest: its own, or the navigation beside the page that
+    // asks the most room of all attached, so no page runs past the edge. The
+    // window goes no narrower, unless its screen is narrower still: then it
+    // is as wide as the screen and its content scrolls.
     void fitMinimumWidth();
     void refreshNavIcons();
     void refreshPageIcons();
@@ -249,6 +258,8 @@ private:
     bool m_audioSupported = false;
 
     ui::TitleBar* m_titleBar = nullptr;
+    QScrollArea* m_frameScroll = nullptr;
+    QWidget* m_frame = nullptr;  // navigation and pages, scrolled only on a small screen
     QWidget* m_nav = nullptr;
     QList<NavEntry> m_navEntries;
     QStackedWidget* m_stack = nullptr;

@@ -14,6 +14,7 @@
 #include <QLayout>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QStyle>
 
@@ -52,6 +53,7 @@ QWidget#HubHead { background-color: @surfaceBase@; border-bottom: 1px solid @bor
 QLabel#HubTitle { color: @textPrimary@; font-size: @fontHeadline@px; font-weight: 600; }
 QLabel#HubDesc { color: @textSecondary@; font-size: @fontSmall@px; }
 QScrollArea#HubBody { background-color: @surfaceBase@; border: none; }
+QScrollArea#HubFrameScroll { background: transparent; border: none; }
 QScrollArea#HubBody > QWidget > QWidget { background-color: @surfaceBase@; }
 QWidget#HubStatusBar { background-color: @surfaceRaised@; border-top: 1px solid @border@; }
 QLabel#HubStatusText { color: @textDisabled@; font-size: @fontCaption@px; }
@@ -200,8 +202,16 @@ void ControlCenter::fitMinimumWidth()
     for (int i = 0; i < m_stack->count(); ++i)
         widestPage = std::max(widestPage, m_stack->widget(i)->minimumWidth());
     // A window narrower than a page's own minimum would cut off its right
-    // side (buttons out of reach); the window stops there instead.
-    setMinimumWidth(std::max(kMinimumWidth + navWidth - kNavWidth, navWidth + widestPage));
+    // side (buttons out of reach); the content stops there instead, and the
+    // window too where the screen leaves the room.
+    const int narrowest = std::max(kMinimumWidth + navWidth - kNavWidth, navWidth + widestPage);
+    m_frame->setMinimumWidth(narrowest);
+    int windowMin = narrowest;
+    if (const QScreen* s = screen())
+        windowMin = std::min(windowMin, s->availableGeometry().width());
+    const int before = width();
+    setMinimumWidth(windowMin);
+    keepInsideScreen(width() > before);
 }
 
 void ControlCenter::refreshNavIcons()

@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -487,6 +488,9 @@ void ControlCenter::setAutomationState(bool armed, int secondsLeft)
 
 bool ControlCenter::eventFilter(QObject* watched, QEvent* event)
 {
+    // A page's needs changed: the window's layout asks the frame again.
+    if (watched == m_frame && event->type() == QEvent::LayoutRequest)
+        m_frameScroll->updateGeometry();
     if (event->type() == QEvent::MouseButtonRelease) {
         auto* widget = qobject_cast<QWidget*>(watched);
         const QVariant path = widget ? widget->property(kItemPathProp) : QVariant();

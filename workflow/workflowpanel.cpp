@@ -168,6 +168,9 @@ void WorkflowPanel::buildRecordCard()
     text->setSpacing(2);
     auto* title = new QLabel(tr("录制新操作流"), m_recCard);
     title->setObjectName(QStringLiteral("WfRecCardTitle"));
+    // A long title (English) wraps rather than pushing the buttons beside
+    // it past a narrow hub's edge.
+    title->setWordWrap(true);
     m_recHint = new QLabel(m_recCard);
     m_recHint->setObjectName(QStringLiteral("WfRecCardHint"));
     m_recHint->setWordWrap(true);

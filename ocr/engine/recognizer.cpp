@@ -1,5 +1,6 @@
 #include "ocr/engine/recognizer.h"
 
+#include "ocr/engine/textcells.h"
 #include "ocr/engine/textfix.h"
 
 #include <tesseract/baseapi.h>
@@ -29,6 +30,10 @@ constexpr int kFairConfidence = 60;
 // An ideograph the Chinese model is less sure of than this is wrong about
 // as often as right; above it, hardly ever.
 constexpr float kSureIdeograph = 95;
+// How much surer, on average, a third view of a small line must be of its
+// ideographs to take them: where it is only a little surer it is as often
+// wrong as the readings before it.
+constexpr float kThirdViewSurer = 5;
 
 bool isCurlyQuote(QChar c)
 {
@@ -85,6 +90,15 @@ struct Stems {
 float leastSure(const Reading& r)
 {
     return r.sure.empty() ? 100 : *std::min_element(r.sure.begin(), r.sure.end());
+}
+
+// A line's box prepared again at the scale `at`, as for its first reading.
+Gray preparedAgain(const Gray& cleaned, const Box& box, double at)
+{
+    Gray again = prepareLineAt(cleaned, box, at);
+    closeGaps(&again);
+    strengthenUnderscores(&again);
+    return again;
 }
 
 // Of two readings of a line at different scales, the surer one, with the
@@ -283,9 +297,10 @@ struct Recognizer::Worker {
 
     // Each stretch of `best`'s ideographs short of sure, with a sure one
     // to each side, is read again in `picture` (the line's box prepared at
-    // `at`), and the ideographs of that reading taken where it is surer.
+    // `at`), and the ideographs of that reading taken where it is surer,
+    // by more than `surer` on average.
     static void rereadUnsure(tesseract::TessBaseAPI* api, const Gray& picture, const Box& box, double at,
-                             Reading* best)
+                             Reading* best, float surer = 0)
     {
         const size_t n = best->sure.size();
         std::vector<int> places;
@@ -319,7 +334,7 @@ struct Recognizer::Worker {
             const int p0 = places[from], p1 = places[to] + 1;
             const SureText stretch{best->text.mid(p0, p1 - p0), std::vector<float>(best->sure.begin() + long(from),
                                                                                    best->sure.begin() + long(to) + 1)};
-            const SureText merged = surerIdeographs(stretch, {again.text, again.sure}, 0);
+            const SureText merged = surerIdeographs(stretch, {again.text, again.sure}, surer);
             if (merged.text.size() != stretch.text.size() || merged.confidence.size() != stretch.confidence.size())
                 continue;
             best->text.replace(p0, p1 - p0, merged.text);
@@ -510,7 +525,8 @@ struct Recognizer::Worker {
         return half >= 0 ? half : int(fullMarks().indexOf(c)) < 0 ? -1 : int(fullMarks().indexOf(c)) + 5;
     }
     // Whether the mark at `i` of `text` is one whose width is told: one
-    // after an ideograph, and a bracket wherever it stands.
+    // after an ideograph, a bracket wherever it stands, and a comma or
+    // semicolon between Latin text and an ideograph (commaAfterLatin).
     static bool toldMark(const QString& text, int i)
     {
         if (markIndex(text.at(i)) < 0)
@@ -520,7 +536,39 @@ struct Recognizer::Worker {
         int j = i - 1;
         while (j >= 0 && text.at(j) == QLatin1Char(' '))
             --j;
-        return j >= 0 && containsIdeographs(text.at(j));
+        if (j >= 0 && containsIdeographs(text.at(j)))
+            return true;
+        int k = i + 1;
+        while (k < text.size() && text.at(k) == QLatin1Char(' '))
+            ++k;
+        return j >= 0 && k < text.size() && betweenLatinAndIdeograph(text.at(j), text.at(i), text.at(k));
+    }
+    // A comma or semicolon after a Latin letter or digit, before an
+    // ideograph: Chinese text sets it full width after a Latin word too
+    // ("上为1GB，在"), the model reads it half width.
+    static bool betweenLatinAndIdeograph(QChar before, QChar mark, QChar after)
+    {
+        const int m = markIndex(mark) % 5;
+        return (m == 0 || m == 2) && before.unicode() < 128 && before.isLetterOrNumber() &&
+               containsIdeographs(QString(after));
+    }
+    // Whether the Latin letters the Chinese model read on a line stand an
+    // even advance apart, as a monospace face's cells set them: there a
+    // half-width mark and a space take as much room as a full-width mark.
+    static bool evenLatin(const std::vector<Symbol>& symbols)
+    {
+        std::vector<int> advances;
+        const auto letter = [](const QString& t) { return t.size() == 1 && t.front().unicode() < 128 && t.front().isLetter(); };
+        for (size_t k = 1; k < symbols.size(); ++k) {
+            if (letter(symbols[k].text) && letter(symbols[k - 1].text))
+                advances.push_back(symbols[k].l + symbols[k].r - symbols[k - 1].l - symbols[k - 1].r);
+        }
+        if (advances.size() < 4)
+            return true;
+        const int advance = medianOf(advances);
+        const auto even = std::count_if(advances.begin(), advances.end(),
+                                        [&](int a) { return std::abs(a - advance) * 100 <= advance * 15; });
+        return size_t(even) * 4 >= advances.size() * 3;
     }
     static bool isBracketMark(QChar c) { return markIndex(c) >= 0 && markIndex(c) % 5 >= 3; }
 
@@ -536,34 +584,42 @@ struct Recognizer::Worker {
         return outer * 20 < pitch * 7 ? 0 : -1;
     }
 
-    // Whether each such mark, in reading order, is full width on the
-    // screen: 1 full, 0 half, -1 not told. A full-width mark takes a whole
-    // character's square, a half-width one half of it or less (a
-    // terminal's narrow cell, a proportional face's narrow advance): the
-    // blank between the glyphs either side of the mark, less the blank
-    // between two ideographs, is about one advance of the line's ideographs
-    // or about half. So told only after an ideograph: after a Latin word a
-    // terminal's space takes as much room; there a bracket is told half
-    // width by the blank on its outer side alone (halfBracket). The
-    // recogniser's boxes lag behind the glyphs, so the mark is the nearest
-    // small ink on the baseline (or the nearest tall thin ink).
-    static std::vector<int> markWidths(tesseract::TessBaseAPI* api, const Gray& line)
+    // The small ink of a line's marks beside its ideographs, with the
+    // advance of the line's ideographs and the blank between two of them.
+    struct MarkBlob {
+        int x0, x1, t, b, room;  // room: the blank between its neighbours
+        int before, after;  // the blank on each side
+        bool bracket, used;
+    };
+    struct MarkInk {
+        std::vector<MarkBlob> blobs;
+        int em = 0, pitch = 0, blank = 0;
+        // The nearest blob not used yet to a symbol's box, or null.
+        MarkBlob* nearest(const Symbol& sym, bool bracket)
+        {
+            MarkBlob* found = nullptr;
+            const int centre2 = sym.l + sym.r;
+            for (MarkBlob& blob : blobs) {
+                const int d = std::abs(blob.x0 + blob.x1 - centre2);
+                if (!blob.used && blob.bracket == bracket && d <= em * 3 &&
+                    (!found || d < std::abs(found->x0 + found->x1 - centre2)))
+                    found = &blob;
+            }
+            return found;
+        }
+        // Whether a mark in this blob's room takes an ideograph's square.
+        bool fullWidth(const MarkBlob& blob) const { return (blob.room - blank) * 10 >= pitch * 7; }
+    };
+    static bool markInk(const Gray& line, MarkInk* ink)
     {
-        int unusedTop = 0, unusedBottom = 0;
-        const std::vector<Symbol> symbols = symbolsOf(api, &unusedTop, &unusedBottom);
         const std::vector<std::array<int, 4>> runs = inkRuns(line);
         int top = 0, bottom = 0;
         if (!ideographBand(runs, &top, &bottom))
-            return {};
+            return false;
         const int em = bottom - top + 1;
         if (em < 6)
-            return {};
-        struct Blob {
-            int x0, x1, room;  // room: the blank between its neighbours
-            int before, after;  // the blank on each side
-            bool bracket, used;
-        };
-        std::vector<Blob> blobs;
+            return false;
+        std::vector<MarkBlob> blobs;
         for (size_t q = 1; q + 1 < runs.size(); ++q) {
             const auto& [x0, x1, t, b] = runs[q];
             const bool narrow = (x1 - x0 + 1) * 10 <= em * 3;
@@ -573,11 +629,9 @@ struct Recognizer::Worker {
             // shorter than their ideographs).
             const bool tall = (x1 - x0 + 1) * 10 <= em * 4 && (b - t + 1) * 10 >= em * 8;
             if ((narrow && low) || tall)
-                blobs.push_back({x0, x1, runs[q + 1][0] - runs[q - 1][1] - 1, x0 - runs[q - 1][1] - 1,
+                blobs.push_back({x0, x1, t, b, runs[q + 1][0] - runs[q - 1][1] - 1, x0 - runs[q - 1][1] - 1,
                                  runs[q + 1][0] - x1 - 1, tall, false});
         }
-        // The advance of the line's ideographs and the blank between two of
-        // them, on neighbouring runs as wide as an ideograph.
         std::vector<int> pitches, blanks;
         const auto ideographWide = [&](const std::array<int, 4>& r) {
             const int w = r[1] - r[0] + 1;
@@ -591,8 +645,36 @@ struct Recognizer::Worker {
             }
         }
         if (pitches.size() < 2)
+            return false;
+        ink->blobs = std::move(blobs);
+        ink->em = em;
+        ink->pitch = medianOf(pitches);
+        ink->blank = medianOf(blanks);
+        return true;
+    }
+
+    // Whether each such mark, in reading order, is full width on the
+    // screen: 1 full, 0 half, -1 not told. A full-width mark takes a whole
+    // character's square, a half-width one half of it or less (a
+    // terminal's narrow cell, a proportional face's narrow advance): the
+    // blank between the glyphs either side of the mark, less the blank
+    // between two ideographs, is about one advance of the line's ideographs
+    // or about half. So told only after an ideograph: after a Latin word a
+    // terminal's space takes as much room; there a bracket is told half
+    // width by the blank on its outer side alone (halfBracket). The
+    // recogniser's boxes lag behind the glyphs, so the mark is the nearest
+    // small ink on the baseline (or the nearest tall thin ink). A comma or
+    // semicolon after Latin text, before an ideograph, is told full width
+    // the same way, but never half, and not in a monospace face's line.
+    static std::vector<int> markWidths(tesseract::TessBaseAPI* api, const Gray& line)
+    {
+        int unusedTop = 0, unusedBottom = 0;
+        const std::vector<Symbol> symbols = symbolsOf(api, &unusedTop, &unusedBottom);
+        MarkInk ink;
+        if (!markInk(line, &ink))
             return {};
-        const int pitch = medianOf(pitches), blank = medianOf(blanks);
+        const int pitch = ink.pitch, blank = ink.blank;
+        const bool monospace = evenLatin(symbols);
         std::vector<int> wide;
         for (size_t k = 0; k < symbols.size(); ++k) {
             const Symbol& sym = symbols[k];
@@ -600,22 +682,23 @@ struct Recognizer::Worker {
                 continue;
             const bool bracket = markIndex(sym.text.front()) % 5 >= 3;
             const bool afterIdeograph = k > 0 && containsIdeographs(symbols[k - 1].text);
-            if (!afterIdeograph && !bracket)
+            const bool afterLatin = !afterIdeograph && k > 0 && k + 1 < symbols.size() &&
+                                    !symbols[k - 1].text.isEmpty() && !symbols[k + 1].text.isEmpty() &&
+                                    betweenLatinAndIdeograph(symbols[k - 1].text.back(), sym.text.front(),
+                                                             symbols[k + 1].text.front());
+            if (!afterIdeograph && !bracket && !afterLatin)
                 continue;
-            int told = -1;
-            Blob* nearest = nullptr;
-            const int centre2 = sym.l + sym.r;
-            for (Blob& blob : blobs) {
-                const int d = std::abs(blob.x0 + blob.x1 - centre2);
-                if (!blob.used && blob.bracket == bracket && d <= em * 3 &&
-                    (!nearest || d < std::abs(nearest->x0 + nearest->x1 - centre2)))
-                    nearest = &blob;
+            if (afterLatin && monospace) {
+                wide.push_back(-1);
+                continue;
             }
-            if (nearest) {
+            int told = -1;
+            if (MarkBlob* nearest = ink.nearest(sym, bracket)) {
                 nearest->used = true;
-                told = !afterIdeograph ? halfBracket(markIndex(sym.text.front()) % 5 == 3, nearest->before,
+                told = afterLatin ? (ink.fullWidth(*nearest) ? 1 : -1)
+                       : !afterIdeograph ? halfBracket(markIndex(sym.text.front()) % 5 == 3, nearest->before,
                                                      nearest->after, blank, pitch)
-                       : (nearest->room - blank) * 10 >= pitch * 7 ? 1 : 0;
+                       : ink.fullWidth(*nearest) ? 1 : 0;
             }
             wide.push_back(told);
         }
@@ -1180,6 +1263,8 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
     const auto readOne = [&](Worker* w, size_t i) {
         double scale = 1;
         Gray prepared = prepareLine(cleaned, lines[i].box, &scale);
+        // Its cells as drawn, before wide gaps are narrowed.
+        const Gray onCells = prepared;
         closeGaps(&prepared);
         const Underscores underscores = strengthenUnderscores(&prepared);
         // The line's picture tells its script, so a line of Latin text
@@ -1273,9 +1358,7 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
         if (scale >= 2 && w->chinese && containsIdeographs(best.text) && !strayIdeographs(best.text) &&
             (best.confidence < kSureConfidence || leastSure(best) < kSureIdeograph)) {
             const double at = scale - 0.5;
-            Gray again = prepareLineAt(cleaned, lines[i].box, at);
-            closeGaps(&again);
-            strengthenUnderscores(&again);
+            const Gray again = preparedAgain(cleaned, lines[i].box, at);
             const Gray againDark = darkened(again);
             if (best.confidence < kSureConfidence) {
                 const Gray againLatin = at >= 2 ? smoothed(again) : again;
@@ -1286,6 +1369,18 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
             } else {
                 Worker::rereadUnsure(w->chinese.get(), againDark, lines[i].box, at, &best);
             }
+        }
+        // Text small enough to be scaled three times has ideographs that
+        // the model stays unsure of, and mistakes, at both of those scales
+        // ("整" as "芭", "器" as "车"): at two times its strokes are sampled
+        // otherwise. The stretches around the ideographs still short of
+        // sure are read there again, in grey, and an ideograph taken where
+        // that reading is clearly surer of it.
+        if (scale >= 3 && w->chinese && containsIdeographs(best.text) && !strayIdeographs(best.text) &&
+            leastSure(best) < kSureIdeograph) {
+            const double at = scale - 1;
+            Worker::rereadUnsure(w->chinese.get(), darkened(preparedAgain(cleaned, lines[i].box, at)), lines[i].box,
+                                 at, &best, kThirdViewSurer);
         }
         // Chinese lines have their middle dots found by the Chinese
         // model's symbols already.
@@ -1299,6 +1394,7 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
         QString text = ellipsesFromPicture(underscoresBetween(underscoresFromPicture(best.text, underscores.count, underscores.joined),
                                                                  underscores.between),
                                            ellipses(prepared));
+        text = spacedOnCells(text, onCells, scale);
         if (lines[i].button)
             text = buttonEllipsis(text);
         out[i] = {text,

@@ -308,6 +308,27 @@ QString listingMode(const QString& s)
     return fixed + listingOwners(s.mid(m.capturedEnd()));
 }
 
+// A disk's partition numbered after the disk's letter ("/dev/sda1"), its
+// "1" read as the stem of a letter ("/dev/sdal"): disk names end in their
+// letter, so what stands after it in the device's name is the number.
+QString partitionNumbers(const QString& s)
+{
+    static const QRegularExpression partition(QStringLiteral("(?<=/dev/sd[a-z]|/dev/hd[a-z]|/dev/vd[a-z]|/dev/xvd[a-z])[lIi|!](?=\\d*(?![\\w]))"));
+    QString out = s;
+    out.replace(partition, QStringLiteral("1"));
+    return out;
+}
+
+// A quoted escape ('\n', "\t") whose backslash was read as the "N" it
+// leans like: no word is a capital and one small letter in quotes.
+QString quotedEscapes(const QString& s)
+{
+    static const QRegularExpression escape(QStringLiteral("(?<=(['\"]))N(?=[ntr0]\\1)"));
+    QString out = s;
+    out.replace(escape, QStringLiteral("\\"));
+    return out;
+}
+
 }  // namespace
 
 bool isCjk(QChar c)
@@ -726,7 +747,7 @@ QString buttonEllipsis(const QString& label)
 QString joinCjk(const QString& line)
 {
     const QString s =
-        listingMode(promptNames(keyChords(capitalI(hexPrefix(hexOnes(commentMarks(promptAt(straightQuotes(spacedColon(latinMarks(fullWidthMarks(fullWidthBrackets(line.trimmed())))))))))))));
+        quotedEscapes(partitionNumbers(listingMode(promptNames(keyChords(capitalI(hexPrefix(hexOnes(commentMarks(promptAt(straightQuotes(spacedColon(latinMarks(fullWidthMarks(fullWidthBrackets(line.trimmed())))))))))))))));
     QString out;
     out.reserve(s.size());
     for (int i = 0; i < s.size(); ++i) {

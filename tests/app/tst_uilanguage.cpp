@@ -47,6 +47,7 @@
 #include "shell/updateservice.h"
 #include "tests/ocr/ocrtestenv.h"
 #include "tests/support/testbounds.h"
+#include "tests/support/apptest.h"
 #include "tests/support/testenv.h"
 #include "tests/support/windowwait.h"
 #include "workflow/workflowpanel.h"
@@ -365,11 +366,7 @@ void saveShots(QWidget* window, const QString& name)
     ConfigManager::instance().setTheme(before);
 }
 
-QString startLanguage()
-{
-    const QString lang = qEnvironmentVariable("TESSARY_TEST_START_LANGUAGE");
-    return lang.isEmpty() ? QStringLiteral("zh_CN") : lang;
-}
+using test::startLanguage;
 
 // What a person would see cut: a label narrower than its line or lower than
 // its wrapped lines, a button narrower than its text (the selected

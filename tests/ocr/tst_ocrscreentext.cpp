@@ -8,6 +8,8 @@
 // spin boxes and combo boxes, are no text.
 
 #include "ocr/engine/screentext.h"
+#include "ocr/engine/textcells.h"
+#include "ocr/engine/textfix.h"
 #include "tests/support/testenv.h"
 
 #include <QCheckBox>
@@ -724,6 +726,93 @@ private Q_SLOTS:
     // Small marks that stand high: quotes, apostrophes, backquotes; none in
     // a line of Chinese words, their commas and full stops, however wide
     // the blanks between them.
+    // A reading laid on a line's cells: painted cell by cell as a terminal
+    // draws it (an ideograph in two cells), or laid out by the face's own
+    // advances; the reading's spaces, underscores and marks' widths are set
+    // as the cells show, and a line of a proportional face is left as read.
+    void spacedOnCells_data()
+    {
+        QTest::addColumn<QString>("painted");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<bool>("onCells");
+        QTest::addColumn<QString>("reading");
+        QTest::addColumn<QString>("spaced");
+        const QString mono = QStringLiteral("DejaVu Sans Mono");
+        QTest::newRow("spaces inside words")
+            << QStringLiteral("root@planner:~/src$ cat member.py") << mono << 13 << true
+            << QStringLiteral("root@planner :~/src$ cat member .py") << QStringLiteral("root@planner:~/src$ cat member.py");
+        QTest::newRow("a glyph lost elsewhere in the line")
+            << QStringLiteral("root@planner:~/src$ cat member_list.py") << mono << 13 << true
+            << QStringLiteral("root@planner:~/src$ at member_list .py") << QStringLiteral("root@planner:~/src$ at member_list.py");
+        QTest::newRow("a space lost after a comma")
+            << QStringLiteral("-b, --ignore-space-change 忽略由空格数不同造成的差异") << mono << 14 << true
+            << QStringLiteral("-b,--ignore-space-change忽略由空格数不同造成的差异")
+            << QStringLiteral("-b, --ignore-space-change 忽略由空格数不同造成的差异");
+        QTest::newRow("half-width marks read full width")
+            << QStringLiteral("核心版本(2.0.10版)中默认设置,可以用来改善") << mono << 14 << true
+            << QStringLiteral("核心版本（2.0.10版）中默认设置，可以用来改善")
+            << QStringLiteral("核心版本(2.0.10版)中默认设置,可以用来改善");
+        QTest::newRow("underscores read as spaces or lost")
+            << QStringLiteral("char *__buffer, size_t __buflen,") << QStringLiteral("Liberation Mono") << 12 << true
+            << QStringLiteral("char * buffer, size t buflen,") << QStringLiteral("char *__buffer, size_t __buflen,");
+        QTest::newRow("a full-width comma stays")
+            << QStringLiteral("请参看setquota(8)，在命令行上") << mono << 14 << true
+            << QStringLiteral("请参看setquota(8)，在命令行上") << QStringLiteral("请参看setquota(8)，在命令行上");
+        QTest::newRow("a full-width bracket closing the line")
+            << QStringLiteral("e554f61在子目录中寻找（默认）") << mono << 14 << true
+            << QStringLiteral("e554f61在子目录中寻找（默认）") << QStringLiteral("e554f61在子目录中寻找（默认）");
+        QTest::newRow("a proportional face")
+            << QStringLiteral("the global table of all files") << QStringLiteral("DejaVu Sans") << 14 << false
+            << QStringLiteral("the global table of allfiles") << QStringLiteral("the global table of allfiles");
+        QTest::newRow("a proportional face's spaces stand")
+            << QStringLiteral("not a range to anonymize output") << QStringLiteral("DejaVu Sans") << 13 << false
+            << QStringLiteral("not a range to anonymize output") << QStringLiteral("not a range to anonymize output");
+        QTest::newRow("a number and its unit in a proportional face")
+            << QStringLiteral("2491 px") << QStringLiteral("Noto Sans CJK SC") << 13 << false
+            << QStringLiteral("2491 px") << QStringLiteral("2491 px");
+        QTest::newRow("a monospace face laid out by its advances")
+            << QStringLiteral("static int count = sizeof (table);") << mono << 13 << false
+            << QStringLiteral("static int count = sizeof(table) ;") << QStringLiteral("static int count = sizeof (table);");
+    }
+    void spacedOnCells()
+    {
+        QFETCH(QString, painted);
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(bool, onCells);
+        QFETCH(QString, reading);
+        QFETCH(QString, spaced);
+        QImage image(1200, px * 3, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter p(&image);
+            p.setRenderHint(QPainter::TextAntialiasing, true);
+            QFont font(family);
+            font.setPixelSize(px);
+            font.setHintingPreference(QFont::PreferFullHinting);
+            p.setFont(font);
+            p.setPen(QColor(0x1a1a1a));
+            const QFontMetrics fm(font);
+            if (onCells) {
+                const int cell = fm.horizontalAdvance(QLatin1Char('M'));
+                int x = 20;
+                for (QChar c : painted) {
+                    p.drawText(QPoint(x, px + fm.ascent()), QString(c));
+                    x += isCjk(c) ? 2 * cell : cell;
+                }
+            } else {
+                p.drawText(QPoint(20, px + fm.ascent()), painted);
+            }
+        }
+        const Gray g = grey(image);
+        const std::vector<TextLine> lines = findLines(g);
+        QCOMPARE(lines.size(), size_t(1));
+        double scale = 0;
+        const Gray line = prepareLine(g, lines.front().box, &scale);
+        QCOMPARE(tessary::ocrengine::spacedOnCells(reading, line, scale), spaced);
+    }
+
     void raisedMarksCounted_data()
     {
         QTest::addColumn<QString>("text");

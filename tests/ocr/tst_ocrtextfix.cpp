@@ -20,6 +20,15 @@ private Q_SLOTS:
         QTest::newRow("spaces between Chinese go") << QStringLiteral("构建 完成 ， 用时 42 秒") << QStringLiteral("构建完成，用时 42 秒");
         QTest::newRow("brackets beside Chinese") << QStringLiteral("剪贴板 (clipboard)，同时") << QStringLiteral("剪贴板（clipboard），同时");
         QTest::newRow("code keeps its brackets") << QStringLiteral("f(a, b)") << QStringLiteral("f(a, b)");
+        QTest::newRow("a partition's number read as a letter")
+            << QStringLiteral("/dev/sdal 410G 29G 381G 7% /") << QStringLiteral("/dev/sda1 410G 29G 381G 7% /");
+        QTest::newRow("a partition's number of two digits") << QStringLiteral("挂载 /dev/vdbl2 于") << QStringLiteral("挂载 /dev/vdb12 于");
+        QTest::newRow("a quoted escape's backslash read as N")
+            << QStringLiteral("echo $PATH | tr : 'Nn' | grep -c ~") << QStringLiteral("echo $PATH | tr : '\\n' | grep -c ~");
+        QTest::newRow("a quoted word of a capital and a letter") << QStringLiteral("按 \"No\" 或 'Nx'")
+                                                                << QStringLiteral("按 \"No\" 或 'Nx'");
+        QTest::newRow("a disk's own name keeps its letters") << QStringLiteral("/dev/sdb /dev/sdl /dev/sdaly")
+                                                           << QStringLiteral("/dev/sdb /dev/sdl /dev/sdaly");
         QTest::newRow("angle bracket closed by a parenthesis")
             << QStringLiteral("剪贴板〈clipboard)，同时") << QStringLiteral("剪贴板（clipboard），同时");
         QTest::newRow("angle brackets of their own") << QStringLiteral("见〈说明〉一节") << QStringLiteral("见〈说明〉一节");

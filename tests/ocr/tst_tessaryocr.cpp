@@ -182,7 +182,9 @@ private Q_SLOTS:
     // full width; paths that end in Chinese, whose Latin is read again;
     // the Chinese units of spin boxes and the colons of labels; small
     // Chinese labels, whose words the Chinese model mistakes at one scale;
-    // ideographs it mistakes while less sure of them than of the rest.
+    // ideographs it mistakes while less sure of them than of the rest, and
+    // those of 12 to 14 px text it mistakes so at both of its first scales;
+    // full-width commas and semicolons after Latin words.
     void readsTheCorpusPage_data()
     {
         QTest::addColumn<QString>("page");
@@ -237,6 +239,16 @@ private Q_SLOTS:
         // read half width with a space, and half-width brackets opening a
         // label read full width, came to 11.5 %.
         QTest::newRow("colons and brackets in widgets") << QStringLiteral("widgetmarks.page") << 0.0;
+        // 158 characters: one wrong is 0.63 %. The Chinese model's "nake"
+        // for "make" and "也" for the "H" of "HOME", and the full-width
+        // semicolons of the Noto faces read half width, stay; the
+        // full-width commas and semicolons after Latin words read half
+        // width came to 4.4 %.
+        QTest::newRow("commas between Latin and Chinese") << QStringLiteral("latincommas.page") << 0.03;
+        // 88 characters: one wrong is 1.1 %. "赖", "忽", "数" and "加" read as
+        // "帧", "名", "歼" and "如" stay; read at three times and at half a
+        // step less alone, eight ideographs were mistaken (9.1 %).
+        QTest::newRow("small ideographs read again at a third scale") << QStringLiteral("third.page") << 0.05;
     }
     void readsTheCorpusPage()
     {

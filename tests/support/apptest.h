@@ -20,4 +20,12 @@ inline bool startApplication(std::unique_ptr<Application>& app, int& argc, char*
     return StorageService::instance().isReady();
 }
 
+// The language a test starts the program in: TESSARY_TEST_START_LANGUAGE,
+// else Chinese.
+inline QString startLanguage()
+{
+    const QString lang = qEnvironmentVariable("TESSARY_TEST_START_LANGUAGE");
+    return lang.isEmpty() ? QStringLiteral("zh_CN") : lang;
+}
+
 }  // namespace tessary::test
