@@ -760,6 +760,22 @@ struct Recognizer::Worker {
                 }
             }
         }
+        // And an opening bracket that was not told (at the line's start,
+        // where no blank before it shows) to the width of its closing one.
+        for (int j = 0; j < t.size(); ++j) {
+            if (set[size_t(j)] < 0 || markIndex(t.at(j)) % 5 != 4)
+                continue;
+            for (int i = j - 1; i >= 0; --i) {
+                const int m = markIndex(t.at(i));
+                if (m >= 0 && m % 5 == 4)
+                    break;
+                if (m >= 0 && m % 5 == 3) {
+                    if (set[size_t(i)] < 0)
+                        setWidth(i, set[size_t(j)]);
+                    break;
+                }
+            }
+        }
         QString out;
         for (int i = 0; i < t.size(); ++i) {
             const bool full = set[size_t(i)] == 1;

@@ -1537,19 +1537,10 @@ std::vector<int> colonWidths(const Gray& line)
     // its square, as the Chinese faces of widgets draw it: in such a line
     // only the colons without a space are told. A terminal draws its
     // ideographs in two cells wider than their face's square, a fifth of
-    // the advance or more apart (widgets and pages set them closer), and
-    // its Latin glyphs' middles a cell apart, where a proportional face's
-    // fall anywhere between the cells'.
-    int onCells = 0, pairs = 0;
-    for (size_t q = 0; q + 1 < runs.size(); ++q) {
-        if (square(runs[q]) || square(runs[q + 1]))
-            continue;
-        const int d2 = runs[q + 1][0] + runs[q + 1][1] - runs[q][0] - runs[q][1];  // twice the distance
-        const int cells = (d2 + pitch / 2) / pitch;  // a cell is half the pitch
-        ++pairs;
-        onCells += cells >= 1 && std::abs(d2 - cells * pitch) * 10 <= pitch;
-    }
-    const bool cells = blank * 5 >= pitch || (pairs >= 5 && onCells * 10 >= pairs * 8);
+    // the advance or more apart; widgets and pages set them closer. (The
+    // middles of Latin glyphs a cell apart tell no terminal: the digits
+    // and many letters of Chinese faces are half a square wide.)
+    const bool cells = blank * 5 >= pitch;
     std::vector<int> found;
     for (const TwoDots& m : twoDotMarks(line, runs, tall)) {
         const size_t q = m.run;
@@ -1561,10 +1552,13 @@ std::vector<int> colonWidths(const Gray& line)
         // after it at most; a full-width one stands amid the blank of an
         // ideograph's square, a fifth of it before it or more (at the
         // line's end, that alone tells).
+        const bool clear = before * 5 >= pitch;
         if (room >= 0 && (room - blank) * 10 < pitch * 7)
             told = 0;
-        else if (!cells && before >= 0)
-            told = before * 5 >= pitch ? (room < 0 || (after * 20 >= pitch * 7) ? 1 : -1) : (room < 0 ? 0 : -1);
+        else if (!cells && before >= 0 && clear && (room < 0 || after * 20 >= pitch * 7))
+            told = 1;
+        else if (!cells && before >= 0 && !clear && room < 0)
+            told = 0;
         found.push_back(told);
     }
     return found;

@@ -236,6 +236,10 @@ private Q_SLOTS:
         // 53 characters: one wrong is 1.9 %. Read at one scale alone, two
         // ideographs were mistaken.
         QTest::newRow("ideographs read again where unsure") << QStringLiteral("unsure.page") << 0.0;
+        // 26 characters: one wrong is 3.8 %. Full-width colons after Latin
+        // read half width with a space, and half-width brackets opening a
+        // label read full width, came to 11.5 %.
+        QTest::newRow("colons and brackets in widgets") << QStringLiteral("widgetmarks.page") << 0.0;
         // 200 characters: one wrong is 0.5 %. The Chinese model's "nake"
         // for "make" and "也" for the "H" of "HOME", and the full-width
         // semicolons of the Noto faces read half width, stay; the
