@@ -4,21 +4,15 @@
 // screens of several sizes and in both languages (tests/app/CMakeLists.txt:
 // TESSARY_SESSION_SCREEN, TESSARY_TEST_START_LANGUAGE).
 
-#include "app/bringup.h"
 #include "app/hubwiring.h"
-#include "core/application.h"
-#include "core/configmanager.h"
 #include "core/navigation.h"
-#include "core/singleinstance.h"
 #include "shell/controlcenter.h"
 #include "shell/trayservice.h"
-#include "app/startupoptions.h"
 #include "tests/support/apptest.h"
 #include "tests/support/testenv.h"
+#include "tests/support/trayapptest.h"
 #include "tests/support/windowwait.h"
 
-#include <QDir>
-#include <QFile>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -49,21 +43,7 @@ class TestHubFit : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        m_app = std::make_unique<Application>(m_argc, m_argv);
-        if (startLanguage() != QLatin1String("zh_CN")) {
-            QDir().mkpath(Application::dataPath());
-            QFile ini(Application::dataPath() + QStringLiteral("/config.ini"));
-            QVERIFY(ini.open(QIODevice::WriteOnly));
-            ini.write("[ui]\nlanguage=" + startLanguage().toLatin1() + "\n");
-        }
-        m_app->initialize();
-        QCOMPARE(ConfigManager::instance().language(), startLanguage());
-        ConfigManager::instance().setMinimizeToTrayOnStart(true);
-        m_lock = std::make_unique<SingleInstance>();
-        QVERIFY(m_lock->tryAcquire(QString()));
-        StartupOptions options;
-        options.silent = true;
-        bringUpTray(options, *m_lock);
+        QVERIFY(test::startTrayInLanguage(m_app, m_lock, m_argc, m_argv));
         g_openHubAtPage(QStringLiteral("start"));
         QVERIFY(main::hubGuard);
         QVERIFY(test::waitExposed(main::hubGuard));

@@ -48,6 +48,7 @@
 #include "tests/ocr/ocrtestenv.h"
 #include "tests/support/testbounds.h"
 #include "tests/support/apptest.h"
+#include "tests/support/trayapptest.h"
 #include "tests/support/testenv.h"
 #include "tests/support/windowwait.h"
 #include "workflow/workflowpanel.h"
@@ -504,22 +505,8 @@ class TestUiLanguage : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        m_app = std::make_unique<Application>(m_argc, m_argv);
         // A start in English finds the language in the settings file.
-        if (startLanguage() != QLatin1String("zh_CN")) {
-            QDir().mkpath(Application::dataPath());
-            QFile ini(Application::dataPath() + QStringLiteral("/config.ini"));
-            QVERIFY(ini.open(QIODevice::WriteOnly));
-            ini.write("[ui]\nlanguage=" + startLanguage().toLatin1() + "\n");
-        }
-        m_app->initialize();
-        QCOMPARE(ConfigManager::instance().language(), startLanguage());
-        ConfigManager::instance().setMinimizeToTrayOnStart(true);
-        m_lock = std::make_unique<SingleInstance>();
-        QVERIFY(m_lock->tryAcquire(QString()));
-        StartupOptions options;
-        options.silent = true;
-        bringUpTray(options, *m_lock);
+        QVERIFY(test::startTrayInLanguage(m_app, m_lock, m_argc, m_argv));
         QVERIFY(TrayService::instance().menu());
         // The hub with every page (the long ones are built as they are
         // first shown), the chat window on its AI page among them.
