@@ -507,8 +507,10 @@ private Q_SLOTS:
 
     // A colon set full width stands amid the blank of an ideograph's
     // square, a half-width one between its side bearings, with a space
-    // after it at most; in a terminal's cells a colon and a space are not
-    // told from a full-width colon. Semicolons are told alike.
+    // after it at most; in a terminal's cells (no family: painted as a
+    // terminal draws them) a colon and a space make as wide a blank as a
+    // full-width colon and are not told, one without a space is half
+    // width. Semicolons are told alike.
     void colonWidthsByPlace_data()
     {
         QTest::addColumn<QString>("text");
@@ -529,6 +531,12 @@ private Q_SLOTS:
         QTest::newRow("each in its place") << QStringLiteral("\u8d44\u6e90ID\uff1a4525 \u6587\u4ef6 ID: 7\u662f") << noto << 18
                                            << QList<int>{1, 0};
         QTest::newRow("no ideographs to measure by") << QStringLiteral("ID: 4525") << noto << 16 << QList<int>{};
+        QTest::newRow("a terminal's colon and space, 19 px") << QStringLiteral("cat: helper_slot.h: \u5c5e\u6027\u7c7b\u578b")
+                                                             << QString() << 19 << QList<int>{-1, -1};
+        QTest::newRow("a terminal's colon and space, 12 px")
+            << QStringLiteral("cat: \u6bb5\u53ef\u89c1\u6027.png: \u4f4d\u56fe\u7ed3\u679c") << QString() << 12 << QList<int>{-1, -1};
+        QTest::newRow("a terminal's colon alone") << QStringLiteral("root@\u4fdd\u5bc6\u5b58\u50a8:/etc# ls") << QString() << 16
+                                                  << QList<int>{0};
     }
     void colonWidthsByPlace()
     {
@@ -536,34 +544,7 @@ private Q_SLOTS:
         QFETCH(QString, family);
         QFETCH(int, px);
         QFETCH(QList<int>, widths);
-        const Gray g = paintLine(text, family, px, QColor(0x1a1a1a), QColor(0xefefef));
-        const std::vector<TextLine> lines = findLines(g);
-        QCOMPARE(lines.size(), size_t(1));
-        double scale = 1;
-        const std::vector<int> found = colonWidths(prepareLine(g, lines[0].box, &scale));
-        QCOMPARE(QList<int>(found.begin(), found.end()), widths);
-    }
-
-    // In a terminal's cells a half-width colon and the space after it make
-    // as wide a blank as a full-width colon: not told; one without a space
-    // is half width.
-    void colonWidthsInCells_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("px");
-        QTest::addColumn<QList<int>>("widths");
-        QTest::newRow("a colon and a space, 19 px") << QStringLiteral("cat: helper_slot.h: \u5c5e\u6027\u7c7b\u578b") << 19
-                                                    << QList<int>{-1, -1};
-        QTest::newRow("a colon and a space, 12 px") << QStringLiteral("cat: \u6bb5\u53ef\u89c1\u6027.png: \u4f4d\u56fe\u7ed3\u679c") << 12
-                                                    << QList<int>{-1, -1};
-        QTest::newRow("a colon alone") << QStringLiteral("root@\u4fdd\u5bc6\u5b58\u50a8:/etc# ls") << 16 << QList<int>{0};
-    }
-    void colonWidthsInCells()
-    {
-        QFETCH(QString, text);
-        QFETCH(int, px);
-        QFETCH(QList<int>, widths);
-        const Gray g = paintCells(text, px);
+        const Gray g = family.isEmpty() ? paintCells(text, px) : paintLine(text, family, px, QColor(0x1a1a1a), QColor(0xefefef));
         const std::vector<TextLine> lines = findLines(g);
         QCOMPARE(lines.size(), size_t(1));
         double scale = 1;
