@@ -275,9 +275,15 @@ bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vecto
     // underscore put in, a mark widened; a space dropped, a mark narrowed.
     std::vector<std::pair<size_t, int>> shifts;
     std::vector<size_t> astray;
+    int spacesKept = 0, wordSpacesDropped = 0;
+    const auto letter = [&](size_t k) {
+        return k < m && tokens[k].kind == Narrow && tokens[k].text.at(0).isLetter();
+    };
     for (size_t state = at(m, n, f); state != at(0, 0, 0); state = prev[state]) {
         const size_t j = (state / 2) % (n + 1), i = state / 2 / (n + 1);
         const int mv = move[state];
+        spacesKept += mv == 1;
+        wordSpacesDropped += mv == 2 && i >= 2 && letter(i - 2) && letter(i);
         if (mv == 4 || mv == 5 || mv == 11 || (mv == 9 && !tokens[i - 1].full))
             shifts.push_back({i, 1});
         else if (mv == 2 || mv == 12 || (mv == 8 && tokens[i - 1].full))
@@ -318,6 +324,12 @@ bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vecto
             return false;
         }
     }
+    // A monospace face's word spaces are blank cells. A fit that keeps no
+    // space of the reading and drops one between two words has them closer
+    // than a cell: a proportional face whose narrow letters happen to fall
+    // on some pitch ("out of memory:" would lose its spaces).
+    if (spacesKept == 0 && wordSpacesDropped > 0)
+        return false;
     // A cell more close by a cell less is a glyph the reading lost or
     // added, made up for: no fit.
     for (size_t a = 0; a < shifts.size(); ++a) {

@@ -752,6 +752,35 @@ private Q_SLOTS:
         QTest::newRow("a number and its unit in a proportional face")
             << QStringLiteral("2491 px") << QStringLiteral("Noto Sans CJK SC") << 13 << false
             << QStringLiteral("2491 px") << QStringLiteral("2491 px");
+        // A few narrow letters of a proportional face may fall on some pitch
+        // by chance, with word spaces narrower than its cells.
+        QTest::newRow("short words in a proportional face: out of memory: WenQuanYi Micro Hei 17")
+            << QStringLiteral("out of memory:") << QStringLiteral("WenQuanYi Micro Hei") << 17 << false
+            << QStringLiteral("out of memory:") << QStringLiteral("out of memory:");
+        QTest::newRow("short words in a proportional face: out of memory: Noto Sans CJK SC 15")
+            << QStringLiteral("out of memory:") << QStringLiteral("Noto Sans CJK SC") << 15 << false
+            << QStringLiteral("out of memory:") << QStringLiteral("out of memory:");
+        QTest::newRow("short words in a proportional face: out of memory: Noto Sans CJK SC 18")
+            << QStringLiteral("out of memory:") << QStringLiteral("Noto Sans CJK SC") << 18 << false
+            << QStringLiteral("out of memory:") << QStringLiteral("out of memory:");
+        QTest::newRow("short words in a proportional face: command line: WenQuanYi Micro Hei 17")
+            << QStringLiteral("command line:") << QStringLiteral("WenQuanYi Micro Hei") << 17 << false
+            << QStringLiteral("command line:") << QStringLiteral("command line:");
+        QTest::newRow("short words in a proportional face: command line: Noto Sans CJK SC 15")
+            << QStringLiteral("command line:") << QStringLiteral("Noto Sans CJK SC") << 15 << false
+            << QStringLiteral("command line:") << QStringLiteral("command line:");
+        QTest::newRow("short words in a proportional face: command line: Noto Sans CJK SC 18")
+            << QStringLiteral("command line:") << QStringLiteral("Noto Sans CJK SC") << 18 << false
+            << QStringLiteral("command line:") << QStringLiteral("command line:");
+        QTest::newRow("short words in a proportional face: up to date: WenQuanYi Micro Hei 17")
+            << QStringLiteral("up to date:") << QStringLiteral("WenQuanYi Micro Hei") << 17 << false
+            << QStringLiteral("up to date:") << QStringLiteral("up to date:");
+        QTest::newRow("short words in a proportional face: up to date: Noto Sans CJK SC 15")
+            << QStringLiteral("up to date:") << QStringLiteral("Noto Sans CJK SC") << 15 << false
+            << QStringLiteral("up to date:") << QStringLiteral("up to date:");
+        QTest::newRow("short words in a proportional face: up to date: Noto Sans CJK SC 18")
+            << QStringLiteral("up to date:") << QStringLiteral("Noto Sans CJK SC") << 18 << false
+            << QStringLiteral("up to date:") << QStringLiteral("up to date:");
         QTest::newRow("a monospace face laid out by its advances")
             << QStringLiteral("static int count = sizeof (table);") << mono << 13 << false
             << QStringLiteral("static int count = sizeof(table) ;") << QStringLiteral("static int count = sizeof (table);");
