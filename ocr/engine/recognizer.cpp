@@ -15,6 +15,7 @@
 #include <climits>
 #include <cmath>
 #include <numeric>
+#include <optional>
 #include <thread>
 
 namespace tessary::ocrengine {
@@ -351,12 +352,6 @@ struct Recognizer::Worker {
             *raw = colonsFromPicture(*raw, colonDots(line));
     }
 
-    static int medianOf(std::vector<int> v)
-    {
-        std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
-        return v[v.size() / 2];
-    }
-
     struct Symbol {
         QString text;
         int l, t, r, b;
@@ -555,8 +550,8 @@ struct Recognizer::Worker {
     // Whether the Latin letters the Chinese model read on a line stand an
     // even advance apart, as a monospace face's cells set them: there a
     // half-width mark and a space take as much room as a full-width mark.
-    // `unknown` where the line has too few letters to tell.
-    static bool evenLatin(const std::vector<Symbol>& symbols, bool unknown = true)
+    // Nothing where the line has too few letters to tell.
+    static std::optional<bool> evenLatin(const std::vector<Symbol>& symbols)
     {
         std::vector<int> advances;
         const auto letter = [](const QString& t) { return t.size() == 1 && t.front().unicode() < 128 && t.front().isLetter(); };
@@ -565,7 +560,7 @@ struct Recognizer::Worker {
                 advances.push_back(symbols[k].l + symbols[k].r - symbols[k - 1].l - symbols[k - 1].r);
         }
         if (advances.size() < 4)
-            return unknown;
+            return std::nullopt;
         const int advance = medianOf(advances);
         const auto even = std::count_if(advances.begin(), advances.end(),
                                         [&](int a) { return std::abs(a - advance) * 100 <= advance * 15; });
@@ -676,7 +671,8 @@ struct Recognizer::Worker {
         if (!markInk(line, &ink))
             return {};
         const int pitch = ink.pitch, blank = ink.blank;
-        const bool monospace = evenLatin(symbols), proportional = !evenLatin(symbols, false);
+        const std::optional<bool> even = evenLatin(symbols);
+        const bool monospace = even.value_or(true), proportional = !even.value_or(false);
         std::vector<int> wide;
         for (size_t k = 0; k < symbols.size(); ++k) {
             const Symbol& sym = symbols[k];
@@ -709,10 +705,6 @@ struct Recognizer::Worker {
         return wide;
     }
 
-    // Sets the marks markWidths told to their width in the finished line,
-    // and a bracket closing a told one that was not told itself to the
-    // width of its opening; left alone when the line's marks no longer
-    // match. A full-width mark carries its own blank: no space beside it.
     // Whether a half-width comma or semicolon after an ideograph has a
     // space after it on the screen ("启动ftp时, ftp会"): the blank after
     // its ink is three tenths of the ideographs' height or more, where its
@@ -725,6 +717,10 @@ struct Recognizer::Worker {
         return (m == 0 || m == 2) && blob.after * 10 >= ink.em * 3;
     }
 
+    // Sets the marks markWidths told to their width in the finished line,
+    // and a bracket closing a told one that was not told itself to the
+    // width of its opening; left alone when the line's marks no longer
+    // match. A full-width mark carries its own blank: no space beside it.
     // 2 in `wide`: half width, with a space after it before Latin text.
     static void putMarkWidths(const std::vector<int>& wide, QString* text)
     {

@@ -1504,6 +1504,12 @@ std::vector<bool> colonDots(const Gray& line)
     return found;
 }
 
+int medianOf(std::vector<int> values)
+{
+    std::nth_element(values.begin(), values.begin() + long(values.size() / 2), values.end());
+    return values[values.size() / 2];
+}
+
 std::vector<int> colonWidths(const Gray& line)
 {
     const std::vector<std::array<int, 4>> runs = inkRuns(line);
@@ -1526,11 +1532,7 @@ std::vector<int> colonWidths(const Gray& line)
     }
     if (pitches.empty())
         return {};
-    const auto median = [](std::vector<int> v) {
-        std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
-        return v[v.size() / 2];
-    };
-    const int pitch = median(pitches), blank = median(blanks);
+    const int pitch = medianOf(pitches), blank = medianOf(blanks);
     // A terminal sets its Latin in cells of half that advance, each glyph
     // in the middle of its cell, and there a half-width colon and the
     // space after it make the blank of a full-width one set to the left of

@@ -93,6 +93,9 @@ Underscores strengthenUnderscores(Gray* line);
 // top and bottom of their ink. Each is a glyph or a mark, or several that
 // touch.
 std::vector<std::array<int, 4>> inkRuns(const Gray& line);
+// The middle of the values (the upper one of the two middles of an even
+// count); `values` must not be empty.
+int medianOf(std::vector<int> values);
 // The ellipses of a prepared line, left to right: runs of three small dots
 // side by side, each true when the dots sit at the middle of the letters
 // (the "…" of Chinese fonts) rather than on their baseline, where an
