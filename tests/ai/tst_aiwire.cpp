@@ -748,9 +748,11 @@ private slots:
     // No bytes at all within the stall time counts as a time-out: retried.
     void silentAttemptIsRetriedAsTimeout()
     {
-        AiApiService::instance().setStallTimeoutMsForTesting(500);
+        // Long enough that the answering attempt, on a loaded machine, brings
+        // its first line within it; far below the silent one's silence.
+        AiApiService::instance().setStallTimeoutMsForTesting(test::scaledMs(3000));
         m_server.script(QJsonArray{QJsonObject{{"fixture", "anthropic_text.sse"}, {"stall_at", 0},
-                                               {"stall_s", 5}},
+                                               {"stall_s", 60}},
                                    fixture(QStringLiteral("anthropic_text.sse"))});
         const WireOutcome out = run(request(QStringLiteral("anthropic")));
         QCOMPARE(out.errors, QStringList());
