@@ -63,7 +63,6 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 using namespace tessary;
-using mcptest::letSettingsSettle;
 using mcptest::sqlite;
 using mcptest::writeRawKey;
 
@@ -970,7 +969,6 @@ void TestMcpBridge::screenshotSwitchOff()
 {
     const qint64 id = addShot(testImage(10, 10, Qt::gray), "switch.png");
     writeRawKey("ai/mcpAllowScreenshot", false);
-    letSettingsSettle();
     const QString message = QStringLiteral(
         "Screenshot access via AI is disabled by the user. Ask them to turn on 「允许 AI 截屏」 on "
         "Tessary's 「MCP 接入」 page.");
@@ -978,7 +976,6 @@ void TestMcpBridge::screenshotSwitchOff()
     QCOMPARE(shotresources::resourceRead("tessary://shot/abc").value("__error__").toString(), message);
     QVERIFY(!shotresources::resourcesList(5).isEmpty());
     writeRawKey("ai/mcpAllowScreenshot", true);
-    letSettingsSettle();
     QVERIFY(shotresources::resourceRead(QStringLiteral("tessary://shot/%1").arg(id)).contains("contents"));
 }
 

@@ -171,10 +171,10 @@ private:
 void TestMcpMiscTools::initTestCase()
 {
     QVERIFY(startTools());
-    writeRawKeyAndSettle(QStringLiteral("ai/mcpAllowAutomation"), true);
-    writeRawKeyAndSettle(QStringLiteral("ai/mcpAutomationAlwaysAllow"), true);
-    writeRawKeyAndSettle(QStringLiteral("ai/mcpShowActionOverlay"), false);
-    writeRawKeyAndSettle(QStringLiteral("ai/mcpAllowRecording"), true);
+    writeRawKey(QStringLiteral("ai/mcpAllowAutomation"), true);
+    writeRawKey(QStringLiteral("ai/mcpAutomationAlwaysAllow"), true);
+    writeRawKey(QStringLiteral("ai/mcpShowActionOverlay"), false);
+    writeRawKey(QStringLiteral("ai/mcpAllowRecording"), true);
 
     m_recorder = m_dir.filePath(QStringLiteral("note-args"));
     QFile script(m_recorder);

@@ -104,8 +104,6 @@ private:
         QSettings ini(m_dataFolder + QStringLiteral("/config.ini"), QSettings::IniFormat);
         ini.setValue(QLatin1String(key), on);
         ini.sync();
-        // The dispatcher reads the file again once 200 ms have passed.
-        QTest::qWait(260);
     }
 
     void restartTessary(const QStringList& extraEnv);

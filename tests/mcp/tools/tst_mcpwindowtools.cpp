@@ -211,7 +211,6 @@ void TestMcpWindowTools::initTestCase()
     QVERIFY(startTools());
     userAway();
     armAutomation();
-    QTest::qWait(230);
 }
 
 void TestMcpWindowTools::init()
