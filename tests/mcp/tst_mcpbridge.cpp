@@ -503,6 +503,7 @@ void TestMcpBridge::repliesKeepOrderAcrossNestedLoops()
 void TestMcpBridge::clientGoneMidCall()
 {
     m_slowDone = false;
+    QSignalSpy handled(&McpBridge::instance(), &McpBridge::requestHandled);
     {
         auto* a = new Client;
         QVERIFY(a->connect());
@@ -517,12 +518,16 @@ void TestMcpBridge::clientGoneMidCall()
     }
     QTRY_VERIFY(m_slowDone);
     m_onSlowStart = nullptr;
-    QTest::qWait(50);
+    // The bridge is through with the call whose client left.
+    QTRY_COMPARE(handled.size(), 1);
+    QCOMPARE(handled.at(0).at(0).toString(), QStringLiteral("slow"));
     Client b;
     QVERIFY(b.connect());
     b.socket.write(R"({"name":"echo","arguments":{"n":7}})" "\n");
     QTRY_COMPARE(b.lines.size(), 1);
     QCOMPARE(summary(b.lines.at(0)), QStringLiteral(R"(T:{"n":7})"));
+    // The gone client's second line was never run: only b's echo came after.
+    QCOMPARE(handled.size(), 2);
 }
 
 void TestMcpBridge::oversizedLines()
