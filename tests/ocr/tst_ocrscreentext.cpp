@@ -794,6 +794,22 @@ private Q_SLOTS:
             << QStringLiteral("核心版本(2.0.10版)中默认设置,可以用来改善") << mono << 14 << true
             << QStringLiteral("核心版本（2.0.10版）中默认设置，可以用来改善")
             << QStringLiteral("核心版本(2.0.10版)中默认设置,可以用来改善");
+        // A blank cell and a narrow bracket centred in the next one are
+        // those two, not a full-width bracket, which the Chinese face draws
+        // against the right of its square.
+        QTest::newRow("a space and a half-width bracket read as a full-width one")
+            << QStringLiteral("请参看这个命令的手册页 (man hdparm)了解详情") << mono << 16 << true
+            << QStringLiteral("请参看这个命令的手册页（man hdparm)了解详情")
+            << QStringLiteral("请参看这个命令的手册页 (man hdparm)了解详情");
+        QTest::newRow("a space and a half-width bracket before Latin, 11 px")
+            << QStringLiteral("不含数据迁移文件 (Cray DMF)格式") << mono << 11 << true
+            << QStringLiteral("不含数据迁移文件（Cray DMF)格式") << QStringLiteral("不含数据迁移文件 (Cray DMF)格式");
+        QTest::newRow("a full-width opening bracket before Latin stays")
+            << QStringLiteral("不含数据迁移文件（Cray DMF）格式") << mono << 11 << true
+            << QStringLiteral("不含数据迁移文件（Cray DMF）格式") << QStringLiteral("不含数据迁移文件（Cray DMF）格式");
+        QTest::newRow("a full-width opening bracket amid Chinese stays")
+            << QStringLiteral("撤销以前赋予（别人）的权限，可以是撤销") << mono << 16 << true
+            << QStringLiteral("撤销以前赋予（别人）的权限，可以是撤销") << QStringLiteral("撤销以前赋予（别人）的权限，可以是撤销");
         QTest::newRow("underscores read as spaces or lost")
             << QStringLiteral("char *__buffer, size_t __buflen,") << QStringLiteral("Liberation Mono") << 12 << true
             << QStringLiteral("char * buffer, size t buflen,") << QStringLiteral("char *__buffer, size_t __buflen,");
