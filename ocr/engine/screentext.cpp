@@ -304,7 +304,8 @@ private:
                     continue;
                 // A sliver beside its neighbour's ink rather than over it is
                 // the rounded corners of a button around the text: dropped.
-                if (!overlapsInk(b, runs[i], runs[best])) {
+                // Not an underscore that begins or ends the line's text.
+                if (!overlapsInk(b, runs[i], runs[best]) && !underscoreAtEnd(b, runs[i], runs[best])) {
                     if (h < 8) {
                         runs.erase(runs.begin() + long(i));
                         merged = true;
@@ -402,6 +403,33 @@ private:
             }
         }
         return false;
+    }
+
+    // Whether band `a`, a flat stroke close under band `b`, runs on to where
+    // `b`'s ink begins or ends across region `r`: an underscore before or
+    // after a line's other glyphs ("__THROW", "name_"), which a monospace
+    // face draws across the whole cell up to its neighbour's. A button's
+    // rounded corners stand clear of the label's ink by the button's padding.
+    bool underscoreAtEnd(const Box& r, const Run& a, const Run& b) const
+    {
+        if (a.start <= b.end || a.start - b.end - 1 > 4 || a.end - a.start + 1 > 3 || !flat(r, a))
+            return false;
+        Box ba = r, bb = r;
+        ba.top = a.start;
+        ba.bottom = a.end;
+        bb.top = b.start;
+        bb.bottom = b.end;
+        const std::vector<Run> pa = occupied(columnProfile(ba)), pb = occupied(columnProfile(bb));
+        if (pa.empty() || pb.empty())
+            return false;
+        // It runs a glyph's width past the letters' ink at one end only, up
+        // to that ink: a link's underline or a frame's edge spans the text.
+        constexpr int kTouch = 1, kPast = 3;  // columns
+        const bool before = pa.front().start + kPast <= pb.front().start && pa.front().end + kTouch + 1 >= pb.front().start &&
+                            pa.back().end <= pb.back().end;
+        const bool after = pa.back().end >= pb.back().end + kPast && pa.back().start - kTouch - 1 <= pb.back().end &&
+                           pa.front().start >= pb.front().start;
+        return before || after;
     }
 
     // Whether most of the ink of band `a` stands within the columns that

@@ -436,6 +436,66 @@ private Q_SLOTS:
         QVERIFY(lines[0].box.bottom >= 10 + QFontMetrics(latin).ascent() + 1);
     }
 
+    // A listing's columns set far apart, the last of them beginning with
+    // underscores on some rows ("__PRI64_PREFIX") and not on others: the
+    // underscores, a flat stroke under the letters beside them, belong to
+    // the line (its box starts at them) and are no button's corners.
+    void underscoresBeginningALine_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("DejaVu Sans Mono, 11 px, light") << QStringLiteral("DejaVu Sans Mono") << 11 << false;
+        QTest::newRow("DejaVu Sans Mono, 14 px, dark") << QStringLiteral("DejaVu Sans Mono") << 14 << true;
+        QTest::newRow("Liberation Mono, 12 px, light") << QStringLiteral("Liberation Mono") << 12 << false;
+        QTest::newRow("Liberation Mono, 16 px, dark") << QStringLiteral("Liberation Mono") << 16 << true;
+    }
+    void underscoresBeginningALine()
+    {
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(bool, dark);
+        const QStringList names = {QStringLiteral("PRIx8"), QStringLiteral("PRIx64"), QStringLiteral("PRIxFAST16"),
+                                   QStringLiteral("PRIxMAX"), QStringLiteral("PRIx16")};
+        const QStringList values = {QStringLiteral("\"x\""), QStringLiteral("__PRI64_PREFIX \"x\""),
+                                    QStringLiteral("__PRIPTR_PREFIX \"x\""), QStringLiteral("__PRI64_PREFIX \"d\""),
+                                    QStringLiteral("\"x\"")};
+        QFont font(family);
+        font.setPixelSize(px);
+        const QFontMetrics fm(font);
+        const int pitch = fm.height() + 4, left = 20;
+        const int column = left + fm.horizontalAdvance(QStringLiteral("# define PRIxFAST16     "));
+        QImage image(column + 400, pitch * int(names.size()) + 20, QImage::Format_RGB32);
+        image.fill(dark ? QColor(0x1e1e1e) : QColor(0xffffff));
+        {
+            QPainter p(&image);
+            p.setRenderHint(QPainter::TextAntialiasing, true);
+            p.setFont(font);
+            p.setPen(dark ? QColor(0xd4d4d4) : QColor(0x1f2328));
+            for (int i = 0; i < names.size(); ++i) {
+                const int baseline = 10 + i * pitch + fm.ascent();
+                p.drawText(QPoint(left, baseline), QStringLiteral("# define ") + names[i]);
+                p.drawText(QPoint(column, baseline), values[i]);
+            }
+        }
+        const std::vector<TextLine> lines = findLines(grey(image));
+        for (int i = 0; i < names.size(); ++i) {
+            if (!values[i].startsWith(QLatin1Char('_')))
+                continue;
+            const int top = 10 + i * pitch, bottom = top + pitch - 1;
+            // The line holding the value: its box reaches the underscores.
+            const auto at = std::find_if(lines.begin(), lines.end(), [&](const TextLine& l) {
+                const int middle = (l.box.top + l.box.bottom) / 2;
+                return middle >= top && middle <= bottom && l.box.right >= column + fm.horizontalAdvance(values[i]) - fm.horizontalAdvance(QLatin1Char('x'));
+            });
+            QVERIFY2(at != lines.end(), qPrintable(QStringLiteral("row %1: no line").arg(i)));
+            QVERIFY2(at->box.left <= column + 1,
+                     qPrintable(QStringLiteral("row %1: the line starts at %2, the underscores at %3").arg(i).arg(at->box.left).arg(column)));
+            QVERIFY2(at->box.bottom >= top + fm.ascent() + 1,
+                     qPrintable(QStringLiteral("row %1: the line ends at %2, above the underscores").arg(i).arg(at->box.bottom)));
+        }
+    }
+
     // An ellipsis that a Chinese font sets at the middle of the letters is
     // told from three full stops on the baseline; in a Latin font the two
     // look alike and both count as on the baseline.
@@ -734,6 +794,22 @@ private Q_SLOTS:
             << QStringLiteral("核心版本(2.0.10版)中默认设置,可以用来改善") << mono << 14 << true
             << QStringLiteral("核心版本（2.0.10版）中默认设置，可以用来改善")
             << QStringLiteral("核心版本(2.0.10版)中默认设置,可以用来改善");
+        // A blank cell and a narrow bracket centred in the next one are
+        // those two, not a full-width bracket, which the Chinese face draws
+        // against the right of its square.
+        QTest::newRow("a space and a half-width bracket read as a full-width one")
+            << QStringLiteral("请参看这个命令的手册页 (man hdparm)了解详情") << mono << 16 << true
+            << QStringLiteral("请参看这个命令的手册页（man hdparm)了解详情")
+            << QStringLiteral("请参看这个命令的手册页 (man hdparm)了解详情");
+        QTest::newRow("a space and a half-width bracket before Latin, 11 px")
+            << QStringLiteral("不含数据迁移文件 (Cray DMF)格式") << mono << 11 << true
+            << QStringLiteral("不含数据迁移文件（Cray DMF)格式") << QStringLiteral("不含数据迁移文件 (Cray DMF)格式");
+        QTest::newRow("a full-width opening bracket before Latin stays")
+            << QStringLiteral("不含数据迁移文件（Cray DMF）格式") << mono << 11 << true
+            << QStringLiteral("不含数据迁移文件（Cray DMF）格式") << QStringLiteral("不含数据迁移文件（Cray DMF）格式");
+        QTest::newRow("a full-width opening bracket amid Chinese stays")
+            << QStringLiteral("撤销以前赋予（别人）的权限，可以是撤销") << mono << 16 << true
+            << QStringLiteral("撤销以前赋予（别人）的权限，可以是撤销") << QStringLiteral("撤销以前赋予（别人）的权限，可以是撤销");
         QTest::newRow("underscores read as spaces or lost")
             << QStringLiteral("char *__buffer, size_t __buflen,") << QStringLiteral("Liberation Mono") << 12 << true
             << QStringLiteral("char * buffer, size t buflen,") << QStringLiteral("char *__buffer, size_t __buflen,");
