@@ -1403,7 +1403,8 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
         if (!containsIdeographs(best.text))
             best.text = midDotsFromPicture(best.text, midDots(prepared));
         else
-            best.text = colonWidthsFromPicture(quotesWithoutMarks(best.text, raisedMarks(prepared)), colonWidths(prepared));
+            best.text = fullStopsFromPicture(colonWidthsFromPicture(quotesWithoutMarks(best.text, raisedMarks(prepared)), colonWidths(prepared)),
+                                             stopShapes(dark));
         best.text = dashesFromPicture(best.text, dashBars(prepared, !containsIdeographs(best.text)));
         if (!containsIdeographs(best.text))
             best.text = sizeUnits(hexDigits(latinQuotes(best.text)));

@@ -134,6 +134,15 @@ QString colonsFromPicture(const QString& line, const std::vector<bool>& colons);
 // or fewer such marks than the picture.
 QString colonWidthsFromPicture(const QString& line, const std::vector<int>& widths);
 
+// A Chinese line whose picture holds the marks on the baseline right after
+// an ideograph that `shapes` tells, left to right (stopShapes): the
+// Chinese model reads the small ring of a full stop at 12 or 13 pixels as
+// a comma or a Latin full stop, and at times a comma as a full stop. When
+// the reading holds as many commas, full stops and enumeration commas
+// right after an ideograph, each ring is "。" (the spaces after it go, as
+// its square carries its blank) and each tailed mark read as "。" is "，".
+QString fullStopsFromPicture(const QString& line, const std::vector<int>& shapes);
+
 // The label of a push button read with three full stops after a word: the
 // labels of buttons end in an ellipsis ("Browse…", "Save As…"), which Latin
 // fonts draw as three full stops; a label of dots alone ("...") stays.
