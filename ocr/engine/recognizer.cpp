@@ -1405,7 +1405,7 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
         else
             best.text = fullStopsFromPicture(colonWidthsFromPicture(quotesWithoutMarks(best.text, raisedMarks(prepared)), colonWidths(prepared)),
                                              stopShapes(dark));
-        best.text = dashesFromPicture(best.text, dashBars(prepared, !containsIdeographs(best.text)));
+        best.text = fontEscapes(dashesFromPicture(best.text, dashBars(prepared, !containsIdeographs(best.text))));
         if (!containsIdeographs(best.text))
             best.text = sizeUnits(hexDigits(latinQuotes(best.text)));
         QString text = ellipsesFromPicture(underscoresBetween(underscoresFromPicture(best.text, underscores.count, underscores.joined),

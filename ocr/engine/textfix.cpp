@@ -738,6 +738,25 @@ QString fullStopsFromPicture(const QString& line, const std::vector<int>& shapes
     return out;
 }
 
+QString fontEscapes(const QString& line)
+{
+    // Only in a line of troff: one with another font escape (a path such
+    // as "C:\flash" has none).
+    static const QRegularExpression troff(QStringLiteral("\\\\f[BIPR]"));
+    if (!line.contains(QLatin1String("\\fl")) || !line.contains(troff))
+        return line;
+    QString out = line;
+    // An escaped backslash ("\\fl") is text, not an escape.
+    for (int i = 0; i + 2 < out.size(); ++i) {
+        if (out.at(i) != QLatin1Char('\\'))
+            continue;
+        if (out.at(i + 1) == QLatin1Char('f') && out.at(i + 2) == QLatin1Char('l'))
+            out[i + 2] = QLatin1Char('I');
+        ++i;
+    }
+    return out;
+}
+
 QString sizeUnits(const QString& line)
 {
     static const QRegularExpression size(QStringLiteral("^\\d+(\\.\\d+)?[KMGTP]$"));

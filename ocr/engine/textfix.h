@@ -164,6 +164,12 @@ QString latinQuotes(const QString& line);
 // by their shapes, as it would a word.
 QString hexDigits(const QString& line);
 
+// The font escapes of troff source (man pages shown as written): "\fI"
+// read as "\fl", the stem of the "I" of sans faces taken for an "l".
+// Font names are capitals or digits: an "l" is none. Only in a line that
+// holds another font escape ("\fP", "\fR", "\fB", "\fI").
+QString fontEscapes(const QString& line);
+
 // A Latin line's sizes in the units of "df -h" and "ls -lh" ("136G"), the
 // "G" read as a "6" ("1366"): in a row of three sizes or more side by side
 // (the columns of a listing), a number ending in "6" is one.

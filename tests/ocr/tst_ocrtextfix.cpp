@@ -488,6 +488,24 @@ private Q_SLOTS:
         QTest::newRow("an ox") << QStringLiteral("OX and Oxford OXO") << QStringLiteral("OX and Oxford OXO");
     }
     // Sizes of a listing read with a "6" for their "G".
+    void fontEscapes_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("italic") << QStringLiteral("-file \\flfilename\\fP") << QStringLiteral("-file \\fIfilename\\fP");
+        QTest::newRow("two in a line") << QStringLiteral("\\flbutton,\\fP \\fllabel\\fR") << QStringLiteral("\\fIbutton,\\fP \\fIlabel\\fR");
+        QTest::newRow("beside Chinese") << QStringLiteral("\u53c2\u6570\\flname\\fP") << QStringLiteral("\u53c2\u6570\\fIname\\fP");
+        QTest::newRow("a path, no troff") << QStringLiteral("C:\\flash\\files") << QStringLiteral("C:\\flash\\files");
+        QTest::newRow("an escaped backslash") << QStringLiteral("C:\\\\flags \\fP") << QStringLiteral("C:\\\\flags \\fP");
+        QTest::newRow("no escape") << QStringLiteral("fl and \\n") << QStringLiteral("fl and \\n");
+    }
+    void fontEscapes()
+    {
+        QFETCH(QString, read);
+        QFETCH(QString, line);
+        QCOMPARE(tessary::ocrengine::fontEscapes(read), line);
+    }
+
     void sizeUnits_data()
     {
         QTest::addColumn<QString>("read");
