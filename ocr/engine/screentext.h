@@ -155,6 +155,11 @@ std::vector<bool> colonDots(const Gray& line);
 // blank of an ideograph's square, a half-width one between its side
 // bearings. Empty on a line without ideographs to measure the square by.
 std::vector<int> colonWidths(const Gray& line);
+// The small marks on the baseline of a prepared line right after an
+// ideograph, left to right: 1 for a ring (a full stop of Chinese faces), 0
+// for a mark with a tail below it (a comma), -1 for neither (a Latin full
+// stop's solid dot, an enumeration comma, or too small to tell).
+std::vector<int> stopShapes(const Gray& line);
 // A prepared line in black and white: ink where it is darker than 60 % of
 // the way from the ink's black to the ground's white.
 Gray binarised(const Gray& line);

@@ -612,6 +612,45 @@ private Q_SLOTS:
         QCOMPARE(QList<int>(found.begin(), found.end()), widths);
     }
 
+    // The marks on the baseline after an ideograph: a Chinese face's full
+    // stop is a ring, its comma has a tail, at the small sizes where the
+    // model takes one for the other too; a Latin full stop's solid dot and
+    // an enumeration comma are neither.
+    void stopShapesByInk_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QList<int>>("shapes");
+        const QString serif = QStringLiteral("Noto Serif CJK SC");
+        const QString zen = QStringLiteral("WenQuanYi Zen Hei");
+        const QString stopThenComma = QStringLiteral("\u5b57\u4f53\u3002\u5b83\u5e94\u5f53\uff0c\u5982\u679c\u6ca1\u6709");
+        QTest::newRow("Zen Hei 13 px, dark") << stopThenComma << zen << 13 << true << QList<int>{1, 0};
+        QTest::newRow("Zen Hei 12 px") << stopThenComma << zen << 12 << false << QList<int>{1, 0};
+        const QString stop = QStringLiteral("\u5b57\u4f53\u3002\u5b83\u5e94\u5f53\u542b\u6709");
+        QTest::newRow("Noto Serif 20 px") << stop << serif << 20 << false << QList<int>{1};
+        QTest::newRow("at the line's end") << QStringLiteral("\u540d\u79f0\u548c\u503c\u3002") << zen << 13 << true
+                                           << QList<int>{1};
+        QTest::newRow("a Latin full stop") << QStringLiteral("\u65b9\u62ec\u5f27\u5185. (\u50cf\u8fd9\u6837") << zen
+                                           << 14 << false << QList<int>{-1};
+    }
+    void stopShapesByInk()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(bool, dark);
+        QFETCH(QList<int>, shapes);
+        const Gray g = dark ? paintLine(text, family, px, QColor(0xd4d4d4), QColor(0x1e1e1e))
+                            : paintLine(text, family, px, QColor(0x1a1a1a), QColor(0xefefef));
+        const std::vector<TextLine> lines = findLines(g);
+        QCOMPARE(lines.size(), size_t(1));
+        double scale = 1;
+        const std::vector<int> found = stopShapes(darkened(prepareLine(g, lines[0].box, &scale)));
+        QCOMPARE(QList<int>(found.begin(), found.end()), shapes);
+    }
+
     // The middle dot that Latin fonts draw at the hyphen's height, told from
     // the hyphens of dates and of words, and from one between words.
     void midDotsByShape_data()
