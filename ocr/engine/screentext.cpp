@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 namespace tessary::ocrengine {
 
@@ -645,6 +646,58 @@ double boxColumn(const Box& box, double scale, double x)
 }
 
 namespace {
+// The pixels of a histogram of greys within `spread` of `v`.
+long greysNear(const std::array<int, 256>& hist, int v, int spread)
+{
+    long near = 0;
+    for (int u = std::max(0, v - spread); u <= std::min(255, v + spread); ++u)
+        near += hist[size_t(u)];
+    return near;
+}
+
+// The grey with the most pixels within `spread` of it.
+int commonGrey(const std::array<int, 256>& hist, int spread)
+{
+    int best = 0;
+    long bestNear = -1;
+    for (int v = 0; v < 256; ++v) {
+        if (const long near = greysNear(hist, v, spread); near > bestNear) {
+            bestNear = near;
+            best = v;
+        }
+    }
+    return best;
+}
+
+// The grey of the ground just around a line's box, on the ring of pixels
+// outside it, where the line has no ink: nothing when the box touches the
+// picture's edges all round or no grey holds most of the ring.
+std::optional<int> groundAround(const Gray& image, const Box& box, int spread)
+{
+    std::array<int, 256> hist{};
+    int count = 0;
+    const auto add = [&](int x, int y) {
+        if (x >= 0 && y >= 0 && x < image.width && y < image.height) {
+            ++hist[image.at(x, y)];
+            ++count;
+        }
+    };
+    for (int x = box.left - 1; x <= box.right + 1; ++x) {
+        add(x, box.top - 1);
+        add(x, box.bottom + 1);
+    }
+    for (int y = box.top; y <= box.bottom; ++y) {
+        add(box.left - 1, y);
+        add(box.right + 1, y);
+    }
+    if (count < 8)
+        return std::nullopt;
+    const int grey = commonGrey(hist, spread);
+    if (greysNear(hist, grey, spread) * 2 <= count)
+        return std::nullopt;
+    return grey;
+}
+
 Gray prepareScaled(const Gray& image, const Box& box, double at, double* scale)
 {
     const int h = box.height();
@@ -659,17 +712,15 @@ Gray prepareScaled(const Gray& image, const Box& box, double at, double* scale)
             ++hist[image.at(x, y)];
     }
     constexpr int spread = kEdgeStep / 4;
-    int around = 0;
-    long bestNear = -1;
-    for (int v = 0; v < 256; ++v) {
-        long near = 0;
-        for (int u = std::max(0, v - spread); u <= std::min(255, v + spread); ++u)
-            near += hist[size_t(u)];
-        if (near > bestNear) {
-            bestNear = near;
-            around = v;
-        }
-    }
+    int around = commonGrey(hist, spread);
+    // The ink of a short line of dense ideographs (two bold ones, "确定")
+    // can outnumber its ground inside its tight box: the ground is then
+    // the grey around the box, where an eighth of the box or more shows
+    // it too (not the window around a box that holds a button's face).
+    if (const std::optional<int> outside = groundAround(image, box, spread);
+        outside && std::abs(*outside - around) > kEdgeStep &&
+        greysNear(hist, *outside, spread) * 8 >= long(box.width()) * h)
+        around = *outside;
     int ground = around;
     for (int u = std::max(0, around - spread); u <= std::min(255, around + spread); ++u) {
         if (hist[size_t(u)] > hist[size_t(ground)])

@@ -173,6 +173,68 @@ private Q_SLOTS:
         QCOMPARE(looksIdeographic(prepared), ideographic);
     }
 
+    // A short label of dense ideographs can have more ink than ground
+    // inside its tight box; it is still prepared dark on white, its
+    // glyphs standing apart, not as one block of ground around light
+    // strokes.
+    void denseLabelKeepsItsGround_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<bool>("dark");  // light text on a dark ground
+        QTest::addColumn<bool>("bold");
+
+        const QString sans = QStringLiteral("Noto Sans CJK SC");
+        const QString wqy = QStringLiteral("WenQuanYi Zen Hei");
+        QTest::newRow("button, dark") << QStringLiteral("确定") << sans << 12 << true << false;
+        QTest::newRow("label, dark") << QStringLiteral("解锁") << sans << 12 << true << false;
+        QTest::newRow("bold title, dark") << QStringLiteral("无效编号") << sans << 18 << true << true;
+        QTest::newRow("bold title, light") << QStringLiteral("无效编号") << sans << 18 << false << true;
+        QTest::newRow("other face, light") << QStringLiteral("确定") << wqy << 12 << false << true;
+        QTest::newRow("sparse label") << QStringLiteral("工具") << sans << 12 << true << false;
+    }
+    void denseLabelKeepsItsGround()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(bool, dark);
+        QFETCH(bool, bold);
+        QImage image(400, px * 3, QImage::Format_RGB32);
+        image.fill(dark ? QColor(0x2b2b2b) : QColor(0xefefef));
+        {
+            QPainter p(&image);
+            QFont font(family);
+            font.setPixelSize(px);
+            font.setBold(bold);
+            p.setFont(font);
+            p.setPen(dark ? QColor(0xe6e6e6) : QColor(0x1a1a1a));
+            p.drawText(QRect(20, px, 360, px * 2), Qt::AlignLeft | Qt::AlignTop, text);
+        }
+        const Gray g = grey(image);
+        const std::vector<TextLine> lines = findLines(g);
+        QCOMPARE(lines.size(), size_t(1));
+        double scale = 0;
+        const Gray prepared = prepareLine(g, lines.front().box, &scale);
+        // The ground's pixels inside the box come out white.
+        const Box& box = lines.front().box;
+        const uint8_t ground = g.at(0, 0);
+        const int m = int(pictureColumn(box, scale, 0));
+        int groundPixels = 0, white = 0;
+        for (int y = box.top; y <= box.bottom; ++y) {
+            for (int x = box.left; x <= box.right; ++x) {
+                if (g.at(x, y) != ground)
+                    continue;
+                ++groundPixels;
+                const int px = m + int((x - box.left + 0.5) * scale), py = m + int((y - box.top + 0.5) * scale);
+                white += prepared.at(px, py) >= 128;
+            }
+        }
+        QVERIFY(groundPixels > 0);
+        QVERIFY2(white * 10 >= groundPixels * 9, qPrintable(QStringLiteral("%1 of %2").arg(white).arg(groundPixels)));
+    }
+
     // Ideographs that no column crosses four times, small ones whose
     // strokes run together and those of few strokes, are still told by
     // their shape: square glyphs as tall as the line. Latin text, set
