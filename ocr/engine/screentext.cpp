@@ -1617,13 +1617,31 @@ std::vector<int> colonWidths(const Gray& line)
     return found;
 }
 
+namespace {
+// Where a prepared line is cut into ink and ground: 60 % of the way from
+// ink to ground, where the thin strokes of light grey text keep their
+// joins. But where less than 55 % of the ink (all greys up to nine
+// tenths of the way) reaches that far, the strokes are thin: a face's
+// one-pixel horizontals that fell between two rows of the screen, a
+// serif face's hairlines, come out as pale bands at that scale and are
+// lost ("冲" without its box): such a line is cut at 80 %.
+int inkCut(const Gray& line)
+{
+    long inked = 0, dark = 0;
+    for (const uint8_t p : line.pixels) {
+        inked += p < 230;
+        dark += p < 153;
+    }
+    return inked > 0 && dark * 20 < inked * 11 ? 205 : 153;
+}
+}  // namespace
+
 Gray binarised(const Gray& line)
 {
-    // 60 % of the way from ink to ground: the thin strokes of light grey
-    // text keep their joins.
+    const int cut = inkCut(line);
     Gray out = line;
     for (uint8_t& p : out.pixels)
-        p = p < 153 ? 0 : 255;
+        p = p < cut ? 0 : 255;
     return out;
 }
 

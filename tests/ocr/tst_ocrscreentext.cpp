@@ -534,6 +534,49 @@ private Q_SLOTS:
         QCOMPARE(QList<bool>(found.begin(), found.end()), raised);
     }
 
+    // A prepared line cut into ink and ground: the pale bands that thin
+    // strokes leave (a one-pixel horizontal across two rows of the
+    // screen, scaled up) stay ink where most of the line's ink is so pale;
+    // beside solid strokes such grey is their fringe and goes.
+    void thinStrokesKeptInBlackAndWhite_data()
+    {
+        QTest::addColumn<int>("solid");  // columns of solid strokes
+        QTest::addColumn<int>("pale");   // value of the pale bands
+        QTest::addColumn<bool>("kept");
+
+        QTest::newRow("thin strokes") << 4 << 190 << true;
+        QTest::newRow("thin strokes, paler") << 4 << 200 << true;
+        QTest::newRow("beside solid strokes") << 50 << 190 << false;
+        QTest::newRow("faint smear") << 4 << 225 << false;
+    }
+    void thinStrokesKeptInBlackAndWhite()
+    {
+        QFETCH(int, solid);
+        QFETCH(int, pale);
+        QFETCH(bool, kept);
+        Gray line;
+        line.width = 120;
+        line.height = 40;
+        line.pixels.assign(size_t(line.width * line.height), 255);
+        const auto put = [&](int x, int y, int v) { line.pixels[size_t(y * line.width + x)] = uint8_t(v); };
+        // Three pale horizontals, six rows thick, across the glyphs.
+        for (int y : {8, 18, 28}) {
+            for (int dy = 0; dy < 6; ++dy) {
+                for (int x = 10; x < 110; ++x)
+                    put(x, y + dy, pale);
+            }
+        }
+        // Columns of solid strokes on the right.
+        for (int x = 60; x < 60 + solid; ++x) {
+            for (int y = 4; y < 38; ++y)
+                put(x, y, 0);
+        }
+        const Gray cut = binarised(line);
+        QCOMPARE(cut.at(30, 20) == 0, kept);
+        QCOMPARE(cut.at(30, 2), uint8_t(255));
+        QCOMPARE(cut.at(62, 20), uint8_t(0));
+    }
+
     // A colon's two dots alike, told from a semicolon's dot and comma, in
     // Chinese and Latin faces, full width and half.
     void colonsByShape_data()
