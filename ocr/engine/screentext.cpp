@@ -1561,6 +1561,18 @@ int medianOf(std::vector<int> values)
     return values[values.size() / 2];
 }
 
+namespace {
+// A colon that starts a line, by the blank after it alone: a full-width
+// one, set to the left of its square or in its middle, leaves nearly
+// half an advance of blank after its dots or more; a half-width one
+// before a letter its side bearings, a fifth of one at most. With a
+// space after it the blank falls between, and is not told.
+int colonAtStart(int after, int pitch)
+{
+    return after * 20 >= pitch * 9 ? 1 : after * 5 < pitch ? 0 : -1;
+}
+}  // namespace
+
 std::vector<int> colonWidths(const Gray& line)
 {
     const std::vector<std::array<int, 4>> runs = inkRuns(line);
@@ -1612,6 +1624,8 @@ std::vector<int> colonWidths(const Gray& line)
             told = 1;
         else if (!cells && before >= 0 && !clear && room < 0)
             told = 0;
+        else if (!cells && before < 0 && after >= 0)
+            told = colonAtStart(after, pitch);
         found.push_back(told);
     }
     return found;

@@ -635,6 +635,12 @@ private Q_SLOTS:
         QTest::newRow("half at the line's end") << QStringLiteral("\u5ffd\u7565\u8be5pack:") << zen << 15 << QList<int>{0};
         QTest::newRow("each in its place") << QStringLiteral("\u8d44\u6e90ID\uff1a4525 \u6587\u4ef6 ID: 7\u662f") << noto << 18
                                            << QList<int>{1, 0};
+        QTest::newRow("full at the line's start") << QStringLiteral("\uff1a\u5171\u4eab\u5185\u5b58\u5bf9\u8c61") << noto << 16
+                                              << QList<int>{1};
+        QTest::newRow("full at the line's start, Zen Hei") << QStringLiteral("\uff1am32r\u6307\u4ee4\u548c\u5185\u5b58")
+                                                       << zen << 13 << QList<int>{1};
+        QTest::newRow("half at the line's start") << QStringLiteral(":\u5171\u4eab\u5185\u5b58\u5bf9\u8c61") << noto << 16
+                                              << QList<int>{0};
         QTest::newRow("no ideographs to measure by") << QStringLiteral("ID: 4525") << noto << 16 << QList<int>{};
         QTest::newRow("a terminal's colon and space, 19 px") << QStringLiteral("cat: helper_slot.h: \u5c5e\u6027\u7c7b\u578b")
                                                              << QString() << 19 << QList<int>{-1, -1};
