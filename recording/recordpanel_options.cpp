@@ -19,6 +19,8 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tessary {
 
 namespace {
@@ -30,6 +32,42 @@ QComboBox* makeCombo(const char* name, const QString& accessible, QWidget* paren
     box->setAccessibleName(accessible);
     return box;
 }
+
+// The settings column and the start box side by side where the card has the
+// room for both, the box under the column where it has not: the card asks
+// only for the wider of the two.
+class BesideOrUnder : public QWidget {
+public:
+    explicit BesideOrUnder(QWidget* parent) : QWidget(parent), m_box(new QBoxLayout(QBoxLayout::LeftToRight, this))
+    {
+        m_box->setContentsMargins(0, 0, 0, 0);
+        m_box->setSpacing(24);
+    }
+    QBoxLayout* box() const { return m_box; }
+
+    QSize minimumSizeHint() const override
+    {
+        int widest = 0;
+        for (int i = 0; i < m_box->count(); ++i)
+            widest = std::max(widest, m_box->itemAt(i)->minimumSize().width());
+        return {widest, QWidget::minimumSizeHint().height()};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        int beside = m_box->spacing() * std::max(0, m_box->count() - 1);
+        for (int i = 0; i < m_box->count(); ++i)
+            beside += m_box->itemAt(i)->minimumSize().width();
+        const auto direction = width() >= beside ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+        if (direction != m_box->direction())
+            m_box->setDirection(direction);
+    }
+
+private:
+    QBoxLayout* m_box;
+};
 
 QLabel* wrappedNote(QWidget* parent)
 {
@@ -45,9 +83,9 @@ QLabel* wrappedNote(QWidget* parent)
 QWidget* RecordPanel::buildStartCard()
 {
     auto* card = new ui::Card(this);
-    auto* row = new QHBoxLayout;
-    row->setSpacing(24);
-    card->body()->addLayout(row);
+    auto* holder = new BesideOrUnder(card);
+    QBoxLayout* row = holder->box();
+    card->body()->addWidget(holder);
 
     auto* settings = new QVBoxLayout;
     settings->setSpacing(0);
@@ -137,9 +175,10 @@ QWidget* RecordPanel::buildOptionsCard()
     m_restore->setSizeVariant(ui::Button::SizeVariant::Small);
     m_restore->setLeadingIcon(IconFactory::Kind::Undo);
     m_restore->setAccessibleName(tr("把录制选项恢复为出厂默认"));
+    // Long in English: the line wraps beside the title rather than widen the page.
+    sub->setWordWrap(true);
     head->addWidget(title);
-    head->addWidget(sub);
-    head->addStretch(1);
+    head->addWidget(sub, 1);
     head->addWidget(m_restore);
     card->body()->addLayout(head);
 
