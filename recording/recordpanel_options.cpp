@@ -19,8 +19,6 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace tessary {
 
 namespace {
@@ -32,42 +30,6 @@ QComboBox* makeCombo(const char* name, const QString& accessible, QWidget* paren
     box->setAccessibleName(accessible);
     return box;
 }
-
-// The settings column and the start box side by side where the card has the
-// room for both, the box under the column where it has not: the card asks
-// only for the wider of the two.
-class BesideOrUnder : public QWidget {
-public:
-    explicit BesideOrUnder(QWidget* parent) : QWidget(parent), m_box(new QBoxLayout(QBoxLayout::LeftToRight, this))
-    {
-        m_box->setContentsMargins(0, 0, 0, 0);
-        m_box->setSpacing(24);
-    }
-    QBoxLayout* box() const { return m_box; }
-
-    QSize minimumSizeHint() const override
-    {
-        int widest = 0;
-        for (int i = 0; i < m_box->count(); ++i)
-            widest = std::max(widest, m_box->itemAt(i)->minimumSize().width());
-        return {widest, QWidget::minimumSizeHint().height()};
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QWidget::resizeEvent(event);
-        int beside = m_box->spacing() * std::max(0, m_box->count() - 1);
-        for (int i = 0; i < m_box->count(); ++i)
-            beside += m_box->itemAt(i)->minimumSize().width();
-        const auto direction = width() >= beside ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
-        if (direction != m_box->direction())
-            m_box->setDirection(direction);
-    }
-
-private:
-    QBoxLayout* m_box;
-};
 
 QLabel* wrappedNote(QWidget* parent)
 {
@@ -83,9 +45,9 @@ QLabel* wrappedNote(QWidget* parent)
 QWidget* RecordPanel::buildStartCard()
 {
     auto* card = new ui::Card(this);
-    auto* holder = new BesideOrUnder(card);
-    QBoxLayout* row = holder->box();
-    card->body()->addWidget(holder);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(24);
+    card->body()->addLayout(row);
 
     auto* settings = new QVBoxLayout;
     settings->setSpacing(0);
