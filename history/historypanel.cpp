@@ -328,6 +328,8 @@ QWidget* HistoryPanel::buildToolbar()
     const ui::HalvesRow halves = ui::splitInHalves(bar, 12, Qt::AlignLeft);
     bar->layout()->setContentsMargins(16, 10, 16, 10);
     QHBoxLayout* row = halves.firstRow;
+    // One line is 54 px high with the margins.
+    halves.first->setMinimumHeight(34);
 
     m_search = new QLineEdit(bar);
     m_search->setObjectName(QStringLiteral("SearchEdit"));
