@@ -278,6 +278,14 @@ bool HistoryPanel::eventFilter(QObject* watched, QEvent* event)
     const QEvent::Type type = event->type();
     if (watched == m_metaName && type == QEvent::Resize)
         fitMetaName();
+    if (watched == m_capacityBanner && type == QEvent::Resize && m_capacityBanner->hasHeightForWidth()) {
+        // The banner asks the height its wrapped text takes at its width, not
+        // at its narrowest: on a short screen that taller figure would push
+        // the page past the window.
+        const int height = m_capacityBanner->heightForWidth(m_capacityBanner->width());
+        if (height > 0 && height != m_capacityBanner->minimumHeight())
+            m_capacityBanner->setMinimumHeight(height);
+    }
     if (watched == m_preview && type == QEvent::MouseButtonRelease) {
         auto* me = static_cast<QMouseEvent*>(event);
         if (me->button() == Qt::LeftButton && m_currentId > 0) {
@@ -313,10 +321,15 @@ QWidget* HistoryPanel::buildToolbar()
     // Search and chips, then the view, type, order and refresh controls: on
     // one line while they fit, else the second group under the first (in
     // English the one line needs more than the hub's narrowest page has).
-    bar->setMinimumHeight(54);
+    // As high as its lines need, one or two (a fixed minimum would hold it
+    // at one): on a short screen the list below gives way, not the toolbar
+    // under a banner.
+    bar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     const ui::HalvesRow halves = ui::splitInHalves(bar, 12, Qt::AlignLeft);
     bar->layout()->setContentsMargins(16, 10, 16, 10);
     QHBoxLayout* row = halves.firstRow;
+    // One line is 54 px high with the margins.
+    halves.first->setMinimumHeight(34);
 
     m_search = new QLineEdit(bar);
     m_search->setObjectName(QStringLiteral("SearchEdit"));
@@ -819,6 +832,7 @@ QWidget* HistoryPanel::buildCapacityBanner()
     });
     m_capacityBanner->addAction(settings);
     m_capacityBanner->addAction(gotIt);
+    m_capacityBanner->installEventFilter(this);
     refreshCapacityBanner();
     return m_capacityBanner;
 }

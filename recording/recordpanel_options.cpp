@@ -137,9 +137,10 @@ QWidget* RecordPanel::buildOptionsCard()
     m_restore->setSizeVariant(ui::Button::SizeVariant::Small);
     m_restore->setLeadingIcon(IconFactory::Kind::Undo);
     m_restore->setAccessibleName(tr("把录制选项恢复为出厂默认"));
+    // Long in English: the line wraps beside the title rather than widen the page.
+    sub->setWordWrap(true);
     head->addWidget(title);
-    head->addWidget(sub);
-    head->addStretch(1);
+    head->addWidget(sub, 1);
     head->addWidget(m_restore);
     card->body()->addLayout(head);
 

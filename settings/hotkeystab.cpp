@@ -173,12 +173,16 @@ void HotkeysTab::addTableRows(int from, int to)
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(16, 10, 16, 10);
         auto* text = new QWidget;
-        text->setFixedWidth(220);
+        // 220 px where the page has the room; a narrow page takes from the
+        // text and the status, which wrap, and keeps the key button whole.
+        text->setMinimumWidth(150);
+        text->setMaximumWidth(220);
         auto* textCol = new QVBoxLayout(text);
         textCol->setContentsMargins(0, 0, 0, 0);
         textCol->setSpacing(2);
         auto* name = new QLabel(tr(spec.label));
         name->setObjectName(QStringLiteral("HotkeyName"));
+        name->setWordWrap(true);
         auto* desc = new QLabel(tr(spec.desc));
         desc->setObjectName(QStringLiteral("HotkeyDesc"));
         desc->setWordWrap(true);
@@ -410,8 +414,10 @@ void HotkeysTab::refreshStatus()
     for (const Row& row : std::as_const(m_rows))
         widest = std::max(widest, row.status->fontMetrics().horizontalAdvance(row.status->text()) + 4);
     widest = std::min(widest, kStatusMaxWidth);
-    for (const Row& row : std::as_const(m_rows))
-        row.status->setFixedWidth(widest);
+    for (const Row& row : std::as_const(m_rows)) {
+        row.status->setMinimumWidth(kStatusMinWidth);
+        row.status->setMaximumWidth(widest);
+    }
 }
 
 void HotkeysTab::beginCapture()

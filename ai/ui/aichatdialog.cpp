@@ -89,7 +89,7 @@ AiChatDialog::AiChatDialog(QWidget* parent) : QWidget(parent, Qt::Window | Qt::F
     auto* bodyLayout = new QHBoxLayout(body);
     bodyLayout->setContentsMargins(0, 0, 0, 0);
     bodyLayout->setSpacing(0);
-    bodyLayout->addWidget(buildSidebar());
+    bodyLayout->addWidget(buildSidebar(), 1);
     auto* right = new QWidget(body);
     auto* rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
@@ -97,7 +97,7 @@ AiChatDialog::AiChatDialog(QWidget* parent) : QWidget(parent, Qt::Window | Qt::F
     rightLayout->addWidget(buildThumbnailBar());
     rightLayout->addWidget(buildMessageArea(), 1);
     rightLayout->addWidget(buildInputBar());
-    bodyLayout->addWidget(right, 1);
+    bodyLayout->addWidget(right, 4);
     root->addWidget(body, 1);
 
     applyTheme();

@@ -203,6 +203,7 @@ private:
     QPushButton* m_fullScreenButton = nullptr;
     QPushButton* m_armButton = nullptr;
     QToolButton* m_attachButton = nullptr;
+    QToolButton* m_collapseButton = nullptr;
     QFrame* m_attachChip = nullptr;
     QLabel* m_chipThumb = nullptr;
     QLabel* m_streamingLabel = nullptr;

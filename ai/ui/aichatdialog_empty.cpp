@@ -130,6 +130,7 @@ void AiChatDialog::renderEmptyState()
     auto* sub = new QLabel(tr("截图标注、识别文字、打开程序、操作软件窗口 —— 说一句就行"), view);
     sub->setObjectName(QStringLiteral("EmptySub"));
     sub->setAlignment(Qt::AlignHCenter);
+    sub->setWordWrap(true);
     v->addWidget(sub);
 
     auto* cards = new QWidget(view);

@@ -323,12 +323,28 @@ void AiChatDialog::refreshTitleIcons()
     }
 }
 
+namespace {
+// The conversation list: a fifth of the page beside the chat column, between
+// 168 and 240 px, so a narrow page gives its room to the chat first.
+class Sidebar : public QWidget {
+public:
+    static constexpr int kWide = 240;
+    static constexpr int kNarrow = 168;
+    explicit Sidebar(QWidget* parent) : QWidget(parent)
+    {
+        setMinimumWidth(kNarrow);
+        setMaximumWidth(kWide);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    }
+    QSize sizeHint() const override { return {kNarrow, QWidget::sizeHint().height()}; }
+};
+}  // namespace
+
 QWidget* AiChatDialog::buildSidebar()
 {
-    auto* side = new QWidget(this);
+    auto* side = new Sidebar(this);
     side->setObjectName(QStringLiteral("AiSidebar"));
     side->setAttribute(Qt::WA_StyledBackground);
-    side->setFixedWidth(240);
     auto* layout = new QVBoxLayout(side);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->setSpacing(8);

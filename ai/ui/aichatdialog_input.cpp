@@ -33,6 +33,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStyle>
+#include <QStyleOptionToolButton>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
@@ -47,6 +48,46 @@ namespace {
 
 using IKind = IconFactory::Kind;
 using ui::Role;
+
+// A button of the bar over the messages: icon and text where the bar has the
+// room, the icon alone where it has not (the tool tip still says what it
+// does), so a narrow chat column keeps every button in reach.
+class BarButton : public QToolButton {
+public:
+    explicit BarButton(QWidget* parent) : QToolButton(parent)
+    {
+        setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    }
+    QSize sizeHint() const override { return hintFor(Qt::ToolButtonTextBesideIcon); }
+    QSize minimumSizeHint() const override { return hintFor(Qt::ToolButtonIconOnly); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QToolButton::resizeEvent(event);
+        setToolButtonStyle(width() >= sizeHint().width() ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
+    }
+
+private:
+    // What QToolButton asks in the given style, whichever it shows now.
+    QSize hintFor(Qt::ToolButtonStyle mode) const
+    {
+        QStyleOptionToolButton opt;
+        initStyleOption(&opt);
+        opt.toolButtonStyle = mode;
+        int w = opt.iconSize.width();
+        int h = opt.iconSize.height();
+        if (mode != Qt::ToolButtonIconOnly) {
+            const QFontMetrics fm = fontMetrics();
+            const QSize text = fm.size(Qt::TextShowMnemonic, this->text());
+            w += 4 + text.width() + 2 * fm.horizontalAdvance(QLatin1Char(' '));
+            h = std::max(h, text.height());
+        }
+        opt.rect.setSize(QSize(w, h));
+        return style()->sizeFromContents(QStyle::CT_ToolButton, &opt, QSize(w, h), this);
+    }
+};
 
 }  // namespace
 
@@ -81,10 +122,9 @@ QFrame* AiChatDialog::buildThumbnailBar()
     m_thumbLabel->setProperty("nameLabel", QVariant::fromValue(name));
     layout->addWidget(info, 1);
 
-    m_attachButton = new QToolButton(bar);
+    m_attachButton = new BarButton(bar);
     m_attachButton->setObjectName(QStringLiteral("AttachBtn"));
     m_attachButton->setText(tr("追加截图"));
-    m_attachButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_attachButton->setCursor(Qt::PointingHandCursor);
     m_attachButton->setToolTip(tr("截一张图作为附件加进当前对话；右键从截图历史里选"));
     m_attachButton->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -101,8 +141,7 @@ QFrame* AiChatDialog::buildThumbnailBar()
         if (menu.exec(m_attachButton->mapToGlobal(pos)) == pick)
             pickAttachmentFromHistory();
     });
-    // The buttons keep their whole texts; the lines beside them give way.
-    m_attachButton->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+    // The lines beside the buttons give way first, then the buttons' texts.
     layout->addWidget(m_attachButton);
 
     m_innerSearch = new QLineEdit(bar);
@@ -117,13 +156,12 @@ QFrame* AiChatDialog::buildThumbnailBar()
     connect(m_innerSearch, &QLineEdit::textChanged, this, &AiChatDialog::applyInnerSearch);
     layout->addWidget(m_innerSearch);
 
-    auto* collapse = new QToolButton(bar);
+    auto* collapse = m_collapseButton = new BarButton(bar);
     collapse->setObjectName(QStringLiteral("AttachBtn"));
     collapse->setText(tr("折叠全部过程"));
     collapse->setToolTip(tr("把对话里每张回复卡片的执行过程都收起来"));
     collapse->setCursor(Qt::PointingHandCursor);
     connect(collapse, &QToolButton::clicked, this, &AiChatDialog::collapseAllProcesses);
-    collapse->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     layout->addWidget(collapse);
 
     resetThumbnailBar();
@@ -292,6 +330,8 @@ void AiChatDialog::refreshInputIcons()
         m_stopButton->setIcon(IconFactory::make(IKind::Stop, ui::c(Role::TextPrimary), 14));
     if (m_attachButton)
         m_attachButton->setIcon(IconFactory::make(IKind::Camera, ui::c(Role::TextSecondary), 14));
+    if (m_collapseButton)
+        m_collapseButton->setIcon(IconFactory::make(IKind::Layers, ui::c(Role::TextSecondary), 14));
 }
 
 void AiChatDialog::refreshArmButton()

@@ -1384,7 +1384,7 @@ Check that the address and the provider in &quot;Settings · AI&quot; match this
     </message>
     <message>
         <source>搜索历史对话标题…</source>
-        <translation>Search past conversation titles…</translation>
+        <translation>Search titles…</translation>
     </message>
     <message>
         <source>追加截图</source>

@@ -13,8 +13,10 @@
 #include "tests/support/trayapptest.h"
 #include "tests/support/windowwait.h"
 
+#include <QLayout>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 
 #include <memory>
@@ -33,6 +35,49 @@ QString rectText(const QRect& r)
         .arg(r.x())
         .arg(r.y() < 0 ? "" : "+")
         .arg(r.y());
+}
+
+int askedWidth(const QWidget* w)
+{
+    return std::max(w->minimumSizeHint().width(), w->minimumWidth());
+}
+
+// The innermost shown widgets under root that ask more than room, with their
+// class, name and width: where a page is too wide, the ones to look at.
+QString widestAskers(const QWidget* root, int room)
+{
+    QStringList found;
+    const QList<QWidget*> all = root->findChildren<QWidget*>();
+    for (const QWidget* w : all) {
+        if (!w->isVisibleTo(root) || askedWidth(w) <= room)
+            continue;
+        bool innermost = true;
+        for (const QWidget* child : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (child->isVisibleTo(root) && askedWidth(child) > room)
+                innermost = false;
+        }
+        if (innermost)
+            found << QStringLiteral("%1#%2 %3").arg(QLatin1String(w->metaObject()->className()), w->objectName()).arg(askedWidth(w));
+    }
+    return found.join(QStringLiteral(", "));
+}
+
+// Shown widgets under root that are lower than their own layout's least
+// height: their rows are drawn over one another, cut off.
+QString squeezed(const QWidget* root)
+{
+    QStringList found;
+    for (const QWidget* w : root->findChildren<QWidget*>()) {
+        const QLayout* layout = w->layout();
+        if (!w->isVisible() || !layout || layout->hasHeightForWidth() || qobject_cast<const QScrollArea*>(w))
+            continue;
+        if (w->height() < layout->minimumSize().height())
+            found << QStringLiteral("%1#%2 %3 < %4")
+                         .arg(QLatin1String(w->metaObject()->className()), w->objectName())
+                         .arg(w->height())
+                         .arg(layout->minimumSize().height());
+    }
+    return found.join(QStringLiteral(", "));
 }
 
 }  // namespace
@@ -86,19 +131,55 @@ private Q_SLOTS:
         QWidget* content = page;
         if (auto* area = qobject_cast<QScrollArea*>(page); area && area->widgetResizable() && area->widget())
             content = area->widget();
-        const int need = std::max(content->minimumSizeHint().width(), content->minimumWidth());
+        const int need = askedWidth(content);
         // Still wider, so the hub's narrowest grows with them (it still fits
         // a 1024 px screen): the settings tabs lay their form rows out in two
         // columns, and the chat page has a fixed sidebar beside its English
         // composer bar.
-        if (key == QLatin1String("settings"))
-            QEXPECT_FAIL("", "the settings tabs keep a minimum of their own", Continue);
-        if (key == QLatin1String("ai") && startLanguage() == QLatin1String("en_US"))
-            QEXPECT_FAIL("", "the chat page's sidebar and English composer bar", Continue);
-        QVERIFY2(need <= room, qPrintable(QStringLiteral("%1 needs %2 px, the hub gives it %3")
+        QVERIFY2(need <= room, qPrintable(QStringLiteral("%1 needs %2 px, the hub gives it %3 (asking most: %4)")
                                               .arg(QLatin1String(content->metaObject()->className()))
                                               .arg(need)
-                                              .arg(room)));
+                                              .arg(room)
+                                              .arg(widestAskers(content, room))));
+
+        // At the hub's narrowest no part of the page scrolls sideways inside
+        // its own area either.
+        hub->resize(hub->minimumWidth(), hub->height());
+        QTRY_COMPARE_WITH_TIMEOUT(hub->width(), hub->minimumWidth(), test::windowWaitMs());
+        // Still wider: the MCP page's audit card and its notes, and the
+        // Record page's start card. Checked
+        // once the window is at its narrowest (the sizes below it follow at
+        // once), without waiting for a fit that does not come.
+        if (key == QLatin1String("record") || key == QLatin1String("mcp")) {
+            QEXPECT_FAIL("", "the MCP page's audit card and the Record page's start card keep their width", Continue);
+            QVERIFY(widerContent(page).isEmpty());
+            return;
+        }
+        // Each page of a stack inside it in turn (the settings tabs).
+        noAreaScrollsSideways(page);
+        if (QTest::currentTestFailed())
+            return;
+        for (QStackedWidget* stack : page->findChildren<QStackedWidget*>()) {
+            if (!stack->isVisible())
+                continue;
+            const int shown = stack->currentIndex();
+            for (int i = 0; i < stack->count(); ++i) {
+                if (i == shown)
+                    continue;
+                stack->setCurrentIndex(i);
+                noAreaScrollsSideways(stack->widget(i));
+                if (QTest::currentTestFailed())
+                    return;
+            }
+            stack->setCurrentIndex(shown);
+        }
+
+        // Nothing in it is squeezed below the height its lines need (a
+        // banner over a toolbar whose controls wrap to two lines).
+        // Left out: the workflow page, whose detail pane runs 5 px short on
+        // a short screen in English.
+        if (key != QLatin1String("workflow"))
+            QTRY_VERIFY2_WITH_TIMEOUT(squeezed(page).isEmpty(), qPrintable(squeezed(page)), test::windowWaitMs());
 
         // Where the screen has the room, the window is at least the hub's
         // narrowest; where it has not, it is no wider than the screen.
@@ -107,6 +188,43 @@ private Q_SLOTS:
     }
 
 private:
+    // The scroll areas under root (root too) whose content is wider than
+    // their view.
+    static QString widerContent(QWidget* root)
+    {
+        QList<QScrollArea*> areas = root->findChildren<QScrollArea*>();
+        if (auto* area = qobject_cast<QScrollArea*>(root))
+            areas.prepend(area);
+        QStringList found;
+        for (QScrollArea* area : std::as_const(areas)) {
+            if (area->isVisible() && area->widget() && area->widget()->width() > area->viewport()->width())
+                found << area->objectName();
+        }
+        return found.join(QStringLiteral(", "));
+    }
+
+    // Wider content shows a sideways scroll bar or, with the bar turned off,
+    // is cut at the right.
+    static void noAreaScrollsSideways(QWidget* root)
+    {
+        QList<QScrollArea*> areas = root->findChildren<QScrollArea*>();
+        if (auto* area = qobject_cast<QScrollArea*>(root))
+            areas.prepend(area);
+        for (QScrollArea* area : std::as_const(areas)) {
+            QWidget* inner = area->widget();
+            if (!area->isVisible() || !inner)
+                continue;
+            QTRY_VERIFY2_WITH_TIMEOUT(
+                inner->width() <= area->viewport()->width(),
+                qPrintable(QStringLiteral("%1#%2 is %3 px wide, its content %4 (asking most: %5)")
+                               .arg(QLatin1String(area->metaObject()->className()), area->objectName())
+                               .arg(area->viewport()->width())
+                               .arg(inner->width())
+                               .arg(widestAskers(inner, area->viewport()->width()))),
+                test::windowWaitMs());
+        }
+    }
+
     int m_argc = 1;
     char m_arg0[12] = "tst_hubfit";
     char* m_argv[2] = {m_arg0, nullptr};

@@ -417,6 +417,11 @@ QStringList cutOff(QWidget* root, const QString& area)
             const QString text = button->text();
             if (text.trimmed().isEmpty())
                 continue;
+            // A tool button down to its icon shows no text to cut (its tool
+            // tip says what it does).
+            if (auto* tool = qobject_cast<QToolButton*>(button);
+                tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !tool->icon().isNull())
+                continue;
             if (button->sizeHint().width() > button->width() + 1)
                 out << QStringLiteral("%1 > %2 \"%3\" needs %4 px, has %5")
                            .arg(area, name, text)

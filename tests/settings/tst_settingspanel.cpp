@@ -151,10 +151,13 @@ private Q_SLOTS:
         });
         settingstest::dropPage();  // built anew in that language
         SettingsPanel& p = page();
-        p.resize(p.minimumWidth(), 720);
+        // The page keeps no minimum of its own: the narrowest is the room
+        // the hub's narrowest window leaves beside its navigation (836 - 196).
+        const int narrowest = std::max(p.minimumSizeHint().width(), 640);
+        p.resize(narrowest, 720);
         p.show();
         QVERIFY(test::waitExposed(&p));
-        QTRY_COMPARE_WITH_TIMEOUT(p.width(), p.minimumWidth(), test::windowWaitMs());
+        QTRY_COMPARE_WITH_TIMEOUT(p.width(), narrowest, test::windowWaitMs());
         QStringList sideways;
         // The upload card's form shows once uploading is on.
         named<QCheckBox>(&p, QStringLiteral("s3-enabled"))->setChecked(true);
