@@ -36,7 +36,7 @@ const QString& halfPairs()
     static const QString marks = QStringLiteral(",:;()");
     return marks;
 }
-constexpr int kOpening = 3;  // the opening bracket's place in both
+constexpr int kComma = 0, kOpening = 3;  // places in both
 const QString& fullPairs()
 {
     static const QString marks = QStringLiteral("\uFF0C\uFF1A\uFF1B\uFF08\uFF09");
@@ -206,6 +206,27 @@ bool narrowGlyphIn(const Grid& grid, const std::vector<Column>& columns, size_t 
     return ink.offset >= 0 && ink.offset <= 0.12 && ink.first >= 0.22 && ink.last <= 0.8;
 }
 
+// Whether the ink of cell `k` is a dot, about as tall as it is wide: a full
+// stop, which the Chinese model reads as a comma beside Chinese text (a
+// comma's tail makes it taller than wide, in either width).
+bool dotIn(const Grid& grid, const std::vector<Column>& columns, size_t k)
+{
+    if (k >= grid.boundary.size() || grid.boundary[k] < 0)
+        return false;
+    // The cell's core, as cellsAt takes it: a neighbour's faint edge
+    // reaches no farther in.
+    const double c0 = grid.boundary[k];
+    int wide = 0, top = INT_MAX, bottom = INT_MIN;
+    for (int x = int(std::ceil(c0 + grid.pitch * 0.15)); x <= c0 + grid.pitch * 0.85 && x < int(columns.size()); ++x) {
+        if (columns[size_t(x)].ink == 0)
+            continue;
+        ++wide;
+        top = std::min(top, columns[size_t(x)].top);
+        bottom = std::max(bottom, columns[size_t(x)].bottom);
+    }
+    return wide > 0 && (bottom - top + 1) * 10 <= wide * 12;
+}
+
 // The reading laid on the cells with the fewest changes, or false when it
 // cannot be: every inked cell holds a glyph (or an underscore the reading
 // lost), every blank one a space, an ideograph takes two cells, a mark one
@@ -335,6 +356,11 @@ bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vecto
     const auto letter = [&](size_t k) {
         return k < m && tokens[k].kind == Narrow && tokens[k].text.at(0).isLetter();
     };
+    // A comma read full width or after an ideograph: the Chinese model's
+    // reading, which takes a full stop there for one.
+    const auto chineseComma = [&](size_t k) {
+        return tokens[k].mark == kComma && (tokens[k].full || (k > 0 && tokens[k - 1].kind == Wide));
+    };
     for (size_t state = at(m, n, f); state != at(0, 0, 0); state = prev[state]) {
         const size_t j = (state / 2) % (n + 1), i = state / 2 / (n + 1);
         const int mv = move[state];
@@ -363,10 +389,16 @@ bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vecto
             pieces.prepend(tokens[i - 1].text);
             break;
         case 8:
-            pieces.prepend(halfPairs().at(tokens[i - 1].mark));
+            pieces.prepend(chineseComma(i - 1) && dotIn(grid, columns, j - 1) ? QStringLiteral(".")
+                                                                             : QString(halfPairs().at(tokens[i - 1].mark)));
             break;
         case 9:
-            pieces.prepend(fullPairs().at(tokens[i - 1].mark));
+            // A full stop and the blank after it (none past the line's end).
+            if (chineseComma(i - 1) && (grid.cells[j - 2] == Blank) != (grid.cells[j - 1] == Blank) &&
+                dotIn(grid, columns, grid.cells[j - 2] == Blank ? j - 1 : j - 2))
+                pieces.prepend(grid.cells[j - 2] == Blank || j == n ? QStringLiteral(".") : QStringLiteral(". "));
+            else
+                pieces.prepend(fullPairs().at(tokens[i - 1].mark));
             break;
         case 13:
             pieces.prepend(QStringLiteral(" ") + halfPairs().at(tokens[i - 1].mark));

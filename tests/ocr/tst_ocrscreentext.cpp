@@ -960,6 +960,16 @@ private Q_SLOTS:
         QTest::newRow("a full-width opening bracket amid Chinese stays")
             << QStringLiteral("撤销以前赋予（别人）的权限，可以是撤销") << mono << 16 << true
             << QStringLiteral("撤销以前赋予（别人）的权限，可以是撤销") << QStringLiteral("撤销以前赋予（别人）的权限，可以是撤销");
+        // A full stop is a dot, as tall as it is wide: the Chinese model
+        // reads it beside Chinese text as a comma, whose tail makes it
+        // taller (the commas of the rows above stay).
+        QTest::newRow("full stops read as commas")
+            << QStringLiteral("这些选项将无法获得.如果 fsck -f /dev/sda1 在使用") << mono << 14 << true
+            << QStringLiteral("这些选项将无法获得，如果 fsck -f /dev/sda1 在使用")
+            << QStringLiteral("这些选项将无法获得.如果 fsck -f /dev/sda1 在使用");
+        QTest::newRow("a full stop ending the line read as a comma")
+            << QStringLiteral("并对这个文件调用 fsck -f /dev/sda1.") << mono << 12 << true
+            << QStringLiteral("并对这个文件调用 fsck -f /dev/sda1，") << QStringLiteral("并对这个文件调用 fsck -f /dev/sda1.");
         QTest::newRow("underscores read as spaces or lost")
             << QStringLiteral("char *__buffer, size_t __buflen,") << QStringLiteral("Liberation Mono") << 12 << true
             << QStringLiteral("char * buffer, size t buflen,") << QStringLiteral("char *__buffer, size_t __buflen,");
