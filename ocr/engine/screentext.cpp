@@ -305,7 +305,8 @@ private:
                     continue;
                 // A sliver beside its neighbour's ink rather than over it is
                 // the rounded corners of a button around the text: dropped.
-                if (!overlapsInk(b, runs[i], runs[best])) {
+                // Not an underscore that begins or ends the line's text.
+                if (!overlapsInk(b, runs[i], runs[best]) && !underscoreAtEnd(b, runs[i], runs[best])) {
                     if (h < 8) {
                         runs.erase(runs.begin() + long(i));
                         merged = true;
@@ -403,6 +404,33 @@ private:
             }
         }
         return false;
+    }
+
+    // Whether band `a`, a flat stroke close under band `b`, runs on to where
+    // `b`'s ink begins or ends across region `r`: an underscore before or
+    // after a line's other glyphs ("__THROW", "name_"), which a monospace
+    // face draws across the whole cell up to its neighbour's. A button's
+    // rounded corners stand clear of the label's ink by the button's padding.
+    bool underscoreAtEnd(const Box& r, const Run& a, const Run& b) const
+    {
+        if (a.start <= b.end || a.start - b.end - 1 > 4 || a.end - a.start + 1 > 3 || !flat(r, a))
+            return false;
+        Box ba = r, bb = r;
+        ba.top = a.start;
+        ba.bottom = a.end;
+        bb.top = b.start;
+        bb.bottom = b.end;
+        const std::vector<Run> pa = occupied(columnProfile(ba)), pb = occupied(columnProfile(bb));
+        if (pa.empty() || pb.empty())
+            return false;
+        // It runs a glyph's width past the letters' ink at one end only, up
+        // to that ink: a link's underline or a frame's edge spans the text.
+        constexpr int kTouch = 1, kPast = 3;  // columns
+        const bool before = pa.front().start + kPast <= pb.front().start && pa.front().end + kTouch + 1 >= pb.front().start &&
+                            pa.back().end <= pb.back().end;
+        const bool after = pa.back().end >= pb.back().end + kPast && pa.back().start - kTouch - 1 <= pb.back().end &&
+                           pa.front().start >= pb.front().start;
+        return before || after;
     }
 
     // Whether most of the ink of band `a` stands within the columns that
@@ -1629,6 +1657,78 @@ std::vector<int> colonWidths(const Gray& line)
         found.push_back(told);
     }
     return found;
+}
+
+std::vector<int> stopShapes(const Gray& line)
+{
+    const std::vector<std::array<int, 4>> runs = inkRuns(line);
+    const int tall = tallestRun(runs);
+    if (tall < 8)
+        return {};
+    // The square and the baseline of the line's ideographs.
+    const auto square = [&](const std::array<int, 4>& r) {
+        const int w = r[1] - r[0] + 1, h = r[3] - r[2] + 1;
+        return h * 10 >= tall * 7 && w * 10 >= h * 7 && w * 10 <= h * 13;
+    };
+    std::vector<int> heights, bottoms;
+    for (const auto& r : runs) {
+        if (square(r)) {
+            heights.push_back(r[3] - r[2] + 1);
+            bottoms.push_back(r[3]);
+        }
+    }
+    if (heights.size() < 2)
+        return {};
+    const int em = medianOf(heights), base = medianOf(bottoms);
+    if (em < 8)
+        return {};
+    // The marks are found on their light ink too: the thin arcs of a small
+    // ring are grey, and on the darker ink alone it falls apart into two
+    // bars as tall as a comma's tail.
+    constexpr int kLight = 200;
+    const int from = std::max(0, base - em / 2), to = std::min(line.height - 1, base + em / 4);
+    std::vector<int> shapes;
+    size_t before = 0;  // the last dark run left of the mark
+    for (int x = 0; x < line.width;) {
+        const auto inked = [&](int c, int y0, int y1) {
+            for (int y = y0; y <= y1; ++y) {
+                if (line.at(c, y) < kLight)
+                    return true;
+            }
+            return false;
+        };
+        if (!inked(x, from, to)) {
+            ++x;
+            continue;
+        }
+        int x0 = x, t = INT_MAX, b = INT_MIN, darkest = 255;
+        bool above = false;
+        for (; x < line.width && inked(x, from, to); ++x) {
+            above = above || (from > 0 && inked(x, 0, from - 1));
+            for (int y = from; y <= to; ++y) {
+                if (line.at(x, y) < kLight) {
+                    t = std::min(t, y);
+                    b = std::max(b, y);
+                    darkest = std::min<int>(darkest, line.at(x, y));
+                }
+            }
+        }
+        const int x1 = x - 1, w = x1 - x0 + 1, h = b - t + 1;
+        while (before + 1 < runs.size() && runs[before + 1][1] < x0)
+            ++before;
+        // A mark on the baseline, low and small, right after an ideograph.
+        const bool afterSquare = before < runs.size() && runs[before][1] < x0 && square(runs[before]);
+        if (above || !afterSquare || w * 2 > em || h * 2 > em || (base - t) * 20 > em * 9 || darkest >= 128)
+            continue;
+        const int middle = line.at((x0 + x1) / 2, (t + b) / 2);
+        // A ring: as wide as tall, a fifth of the square or more, lighter
+        // inside than its stroke.
+        const bool ring = w * 5 >= em && w * 10 >= h * 8 && h * 10 >= w * 8 && middle - darkest >= (255 - darkest) / 3;
+        // A comma: its tail makes it half again as tall as wide or more.
+        const bool tail = h * 10 >= w * 15;
+        shapes.push_back(ring ? 1 : tail ? 0 : -1);
+    }
+    return shapes;
 }
 
 namespace {

@@ -156,6 +156,11 @@ std::vector<bool> colonDots(const Gray& line);
 // bearings (at the line's start, the blank after it tells). Empty on a
 // line without ideographs to measure the square by.
 std::vector<int> colonWidths(const Gray& line);
+// The small marks on the baseline of a prepared line right after an
+// ideograph, left to right: 1 for a ring (a full stop of Chinese faces), 0
+// for a mark with a tail below it (a comma), -1 for neither (a Latin full
+// stop's solid dot, an enumeration comma, or too small to tell).
+std::vector<int> stopShapes(const Gray& line);
 // A prepared line in black and white: ink where it is darker than 60 % of
 // the way from the ink's black to the ground's white (80 % on a line of
 // thin strokes, most of whose ink is paler than that).
