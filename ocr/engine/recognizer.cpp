@@ -69,6 +69,24 @@ bool loneMark(const QString& text)
     });
 }
 
+// Whether English read a word of two or three letters that opens with a
+// capital ("fflush ER", "HUT", "fork EM:", "247 Rb"): the few ideographs
+// of a small label or a spin box's unit, of as few strokes across as
+// capitals.
+bool capitalsAlone(const QString& text)
+{
+    const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    return std::any_of(words.begin(), words.end(), [](const QString& w) {
+        int letters = 0;
+        for (QChar c : w) {
+            if (c.unicode() >= 0x80 || c.isDigit() || (letters == 0 && c.isLower()))
+                return false;
+            letters += c.isLetter();
+        }
+        return letters >= 2 && letters <= 3;
+    });
+}
+
 struct Reading {
     QString text;
     int confidence = -1;
@@ -1337,17 +1355,20 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
         // and, as tall as capitals, reads as capitals and marks ("PUT :").
         // Nor when glyphs of the line are shaped as ideographs: small
         // ones, whose strokes run together, and those of few strokes
-        // ("文件") have no dense column either.
+        // ("文件") have no dense column either. However sure English is of
+        // a line with such a glyph where it read a mark alone ("2557 #")
+        // or a short capitalised word ("执行" as "HUT"): then a Chinese
+        // reading with ideographs in it is taken when it is surer.
         const bool shaped = squares >= 2;
         const auto lowercase = [](const QString& t) {
             return std::any_of(t.begin(), t.end(), [](QChar c) { return c.isLower(); });
         };
-        const bool tryOther =
-            second && (chineseFirst ? !cjk
-                                    : (best.confidence < kSureConfidence &&
-                                       (best.confidence < kFairConfidence || !lowercase(best.text) ||
-                                        denseColumns(prepared) > 0 || shaped)) ||
-                                      (ideographShaped && loneMark(best.text)));
+        const bool unsure = !chineseFirst && best.confidence < kSureConfidence &&
+                            (best.confidence < kFairConfidence || !lowercase(best.text) ||
+                             denseColumns(prepared) > 0 || shaped);
+        const bool markAlone = !chineseFirst && ideographShaped && loneMark(best.text);
+        const bool capitals = !chineseFirst && ideographShaped && capitalsAlone(best.text);
+        const bool tryOther = second && (chineseFirst ? !cjk : unsure || markAlone || capitals);
         if (tryOther) {
             const Reading other = readLine(second, chineseFirst ? nullptr : first);
             const bool otherCjk = containsIdeographs(other.text);
@@ -1362,7 +1383,7 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
                                                  (shaped && otherCjk && other.confidence >= best.confidence - 10) ||
                                                  (ideographShaped && otherCjk && sameLatin(best.text, other.text)) ||
                                                  (shaped && otherCjk && latinBesideIdeographs(other.text, best.text));
-            if (take && !other.text.isEmpty())
+            if (take && !other.text.isEmpty() && (otherCjk || !capitals || unsure || markAlone))
                 best = other;
         }
         // Small Chinese text scaled up reads at one factor with whole

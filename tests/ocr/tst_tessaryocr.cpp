@@ -185,7 +185,9 @@ private Q_SLOTS:
     // ideographs it mistakes while less sure of them than of the rest, and
     // those of 12 to 14 px text it mistakes so at both of its first scales;
     // full-width commas and semicolons after Latin words, and half-width
-    // ones after Chinese with a space before the Latin after them.
+    // ones after Chinese with a space before the Latin after them; short
+    // labels of dense or thin ideographs, and those English reads as
+    // capitals.
     void readsTheCorpusPage_data()
     {
         QTest::addColumn<QString>("page");
@@ -251,6 +253,11 @@ private Q_SLOTS:
         // "帧", "名", "歼" and "如" stay; read at three times and at half a
         // step less alone, eight ideographs were mistaken (9.1 %).
         QTest::newRow("small ideographs read again at a third scale") << QStringLiteral("third.page") << 0.05;
+        // 15 characters: one wrong is 6.7 %. Dense labels prepared with
+        // their polarity turned over, thin horizontals lost to the cut into
+        // black and white, and ideographs the English model read as
+        // capitals came to 80 %.
+        QTest::newRow("short labels by their shapes") << QStringLiteral("shapes.page") << 0.0;
     }
     void readsTheCorpusPage()
     {
