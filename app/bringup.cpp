@@ -491,9 +491,11 @@ QStringList bringUpTray(const StartupOptions& options, SingleInstance& lock)
 
     // 35. Ready.
     startup::mark("Hotkeys registered");
-    if (txCore().isInfoEnabled())
+    if (txCore().isInfoEnabled() && startup::stopwatch().isValid())
         qCInfo(txCore) << "Tessary ready · v" << QCoreApplication::applicationVersion() << "· cold-start ="
                        << startup::stopwatch().elapsed() << "ms";
+    else if (txCore().isInfoEnabled())
+        qCInfo(txCore) << "Tessary ready · v" << QCoreApplication::applicationVersion();
 
     // 36. No handle-count monitor: this platform has no handle limit. The hub
     // is put together in idle time, so its first opening is quick; it starts

@@ -1410,8 +1410,9 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
         if (!containsIdeographs(best.text))
             best.text = midDotsFromPicture(best.text, midDots(prepared));
         else
-            best.text = colonWidthsFromPicture(quotesWithoutMarks(best.text, raisedMarks(prepared)), colonWidths(prepared));
-        best.text = dashesFromPicture(best.text, dashBars(prepared, !containsIdeographs(best.text)));
+            best.text = fullStopsFromPicture(colonWidthsFromPicture(quotesWithoutMarks(best.text, raisedMarks(prepared)), colonWidths(prepared)),
+                                             stopShapes(dark));
+        best.text = fontEscapes(dashesFromPicture(best.text, dashBars(prepared, !containsIdeographs(best.text))));
         if (!containsIdeographs(best.text))
             best.text = sizeUnits(hexDigits(latinQuotes(best.text)));
         QString text = ellipsesFromPicture(underscoresBetween(underscoresFromPicture(best.text, underscores.count, underscores.joined),

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 namespace tessary::ocrengine {
 
@@ -304,7 +305,8 @@ private:
                     continue;
                 // A sliver beside its neighbour's ink rather than over it is
                 // the rounded corners of a button around the text: dropped.
-                if (!overlapsInk(b, runs[i], runs[best])) {
+                // Not an underscore that begins or ends the line's text.
+                if (!overlapsInk(b, runs[i], runs[best]) && !underscoreAtEnd(b, runs[i], runs[best])) {
                     if (h < 8) {
                         runs.erase(runs.begin() + long(i));
                         merged = true;
@@ -402,6 +404,33 @@ private:
             }
         }
         return false;
+    }
+
+    // Whether band `a`, a flat stroke close under band `b`, runs on to where
+    // `b`'s ink begins or ends across region `r`: an underscore before or
+    // after a line's other glyphs ("__THROW", "name_"), which a monospace
+    // face draws across the whole cell up to its neighbour's. A button's
+    // rounded corners stand clear of the label's ink by the button's padding.
+    bool underscoreAtEnd(const Box& r, const Run& a, const Run& b) const
+    {
+        if (a.start <= b.end || a.start - b.end - 1 > 4 || a.end - a.start + 1 > 3 || !flat(r, a))
+            return false;
+        Box ba = r, bb = r;
+        ba.top = a.start;
+        ba.bottom = a.end;
+        bb.top = b.start;
+        bb.bottom = b.end;
+        const std::vector<Run> pa = occupied(columnProfile(ba)), pb = occupied(columnProfile(bb));
+        if (pa.empty() || pb.empty())
+            return false;
+        // It runs a glyph's width past the letters' ink at one end only, up
+        // to that ink: a link's underline or a frame's edge spans the text.
+        constexpr int kTouch = 1, kPast = 3;  // columns
+        const bool before = pa.front().start + kPast <= pb.front().start && pa.front().end + kTouch + 1 >= pb.front().start &&
+                            pa.back().end <= pb.back().end;
+        const bool after = pa.back().end >= pb.back().end + kPast && pa.back().start - kTouch - 1 <= pb.back().end &&
+                           pa.front().start >= pb.front().start;
+        return before || after;
     }
 
     // Whether most of the ink of band `a` stands within the columns that
@@ -645,6 +674,58 @@ double boxColumn(const Box& box, double scale, double x)
 }
 
 namespace {
+// The pixels of a histogram of greys within `spread` of `v`.
+long greysNear(const std::array<int, 256>& hist, int v, int spread)
+{
+    long near = 0;
+    for (int u = std::max(0, v - spread); u <= std::min(255, v + spread); ++u)
+        near += hist[size_t(u)];
+    return near;
+}
+
+// The grey with the most pixels within `spread` of it.
+int commonGrey(const std::array<int, 256>& hist, int spread)
+{
+    int best = 0;
+    long bestNear = -1;
+    for (int v = 0; v < 256; ++v) {
+        if (const long near = greysNear(hist, v, spread); near > bestNear) {
+            bestNear = near;
+            best = v;
+        }
+    }
+    return best;
+}
+
+// The grey of the ground just around a line's box, on the ring of pixels
+// outside it, where the line has no ink: nothing when the box touches the
+// picture's edges all round or no grey holds most of the ring.
+std::optional<int> groundAround(const Gray& image, const Box& box, int spread)
+{
+    std::array<int, 256> hist{};
+    int count = 0;
+    const auto add = [&](int x, int y) {
+        if (x >= 0 && y >= 0 && x < image.width && y < image.height) {
+            ++hist[image.at(x, y)];
+            ++count;
+        }
+    };
+    for (int x = box.left - 1; x <= box.right + 1; ++x) {
+        add(x, box.top - 1);
+        add(x, box.bottom + 1);
+    }
+    for (int y = box.top; y <= box.bottom; ++y) {
+        add(box.left - 1, y);
+        add(box.right + 1, y);
+    }
+    if (count < 8)
+        return std::nullopt;
+    const int grey = commonGrey(hist, spread);
+    if (greysNear(hist, grey, spread) * 2 <= count)
+        return std::nullopt;
+    return grey;
+}
+
 Gray prepareScaled(const Gray& image, const Box& box, double at, double* scale)
 {
     const int h = box.height();
@@ -659,17 +740,15 @@ Gray prepareScaled(const Gray& image, const Box& box, double at, double* scale)
             ++hist[image.at(x, y)];
     }
     constexpr int spread = kEdgeStep / 4;
-    int around = 0;
-    long bestNear = -1;
-    for (int v = 0; v < 256; ++v) {
-        long near = 0;
-        for (int u = std::max(0, v - spread); u <= std::min(255, v + spread); ++u)
-            near += hist[size_t(u)];
-        if (near > bestNear) {
-            bestNear = near;
-            around = v;
-        }
-    }
+    int around = commonGrey(hist, spread);
+    // The ink of a short line of dense ideographs (two bold ones, "确定")
+    // can outnumber its ground inside its tight box: the ground is then
+    // the grey around the box, where an eighth of the box or more shows
+    // it too (not the window around a box that holds a button's face).
+    if (const std::optional<int> outside = groundAround(image, box, spread);
+        outside && std::abs(*outside - around) > kEdgeStep &&
+        greysNear(hist, *outside, spread) * 8 >= long(box.width()) * h)
+        around = *outside;
     int ground = around;
     for (int u = std::max(0, around - spread); u <= std::min(255, around + spread); ++u) {
         if (hist[size_t(u)] > hist[size_t(ground)])
@@ -1510,6 +1589,18 @@ int medianOf(std::vector<int> values)
     return values[values.size() / 2];
 }
 
+namespace {
+// A colon that starts a line, by the blank after it alone: a full-width
+// one, set to the left of its square or in its middle, leaves nearly
+// half an advance of blank after its dots or more; a half-width one
+// before a letter its side bearings, a fifth of one at most. With a
+// space after it the blank falls between, and is not told.
+int colonAtStart(int after, int pitch)
+{
+    return after * 20 >= pitch * 9 ? 1 : after * 5 < pitch ? 0 : -1;
+}
+}  // namespace
+
 std::vector<int> colonWidths(const Gray& line)
 {
     const std::vector<std::array<int, 4>> runs = inkRuns(line);
@@ -1561,18 +1652,110 @@ std::vector<int> colonWidths(const Gray& line)
             told = 1;
         else if (!cells && before >= 0 && !clear && room < 0)
             told = 0;
+        else if (!cells && before < 0 && after >= 0)
+            told = colonAtStart(after, pitch);
         found.push_back(told);
     }
     return found;
 }
 
+std::vector<int> stopShapes(const Gray& line)
+{
+    const std::vector<std::array<int, 4>> runs = inkRuns(line);
+    const int tall = tallestRun(runs);
+    if (tall < 8)
+        return {};
+    // The square and the baseline of the line's ideographs.
+    const auto square = [&](const std::array<int, 4>& r) {
+        const int w = r[1] - r[0] + 1, h = r[3] - r[2] + 1;
+        return h * 10 >= tall * 7 && w * 10 >= h * 7 && w * 10 <= h * 13;
+    };
+    std::vector<int> heights, bottoms;
+    for (const auto& r : runs) {
+        if (square(r)) {
+            heights.push_back(r[3] - r[2] + 1);
+            bottoms.push_back(r[3]);
+        }
+    }
+    if (heights.size() < 2)
+        return {};
+    const int em = medianOf(heights), base = medianOf(bottoms);
+    if (em < 8)
+        return {};
+    // The marks are found on their light ink too: the thin arcs of a small
+    // ring are grey, and on the darker ink alone it falls apart into two
+    // bars as tall as a comma's tail.
+    constexpr int kLight = 200;
+    const int from = std::max(0, base - em / 2), to = std::min(line.height - 1, base + em / 4);
+    std::vector<int> shapes;
+    size_t before = 0;  // the last dark run left of the mark
+    for (int x = 0; x < line.width;) {
+        const auto inked = [&](int c, int y0, int y1) {
+            for (int y = y0; y <= y1; ++y) {
+                if (line.at(c, y) < kLight)
+                    return true;
+            }
+            return false;
+        };
+        if (!inked(x, from, to)) {
+            ++x;
+            continue;
+        }
+        int x0 = x, t = INT_MAX, b = INT_MIN, darkest = 255;
+        bool above = false;
+        for (; x < line.width && inked(x, from, to); ++x) {
+            above = above || (from > 0 && inked(x, 0, from - 1));
+            for (int y = from; y <= to; ++y) {
+                if (line.at(x, y) < kLight) {
+                    t = std::min(t, y);
+                    b = std::max(b, y);
+                    darkest = std::min<int>(darkest, line.at(x, y));
+                }
+            }
+        }
+        const int x1 = x - 1, w = x1 - x0 + 1, h = b - t + 1;
+        while (before + 1 < runs.size() && runs[before + 1][1] < x0)
+            ++before;
+        // A mark on the baseline, low and small, right after an ideograph.
+        const bool afterSquare = before < runs.size() && runs[before][1] < x0 && square(runs[before]);
+        if (above || !afterSquare || w * 2 > em || h * 2 > em || (base - t) * 20 > em * 9 || darkest >= 128)
+            continue;
+        const int middle = line.at((x0 + x1) / 2, (t + b) / 2);
+        // A ring: as wide as tall, a fifth of the square or more, lighter
+        // inside than its stroke.
+        const bool ring = w * 5 >= em && w * 10 >= h * 8 && h * 10 >= w * 8 && middle - darkest >= (255 - darkest) / 3;
+        // A comma: its tail makes it half again as tall as wide or more.
+        const bool tail = h * 10 >= w * 15;
+        shapes.push_back(ring ? 1 : tail ? 0 : -1);
+    }
+    return shapes;
+}
+
+namespace {
+// Where a prepared line is cut into ink and ground: 60 % of the way from
+// ink to ground, where the thin strokes of light grey text keep their
+// joins. But where less than 55 % of the ink (all greys up to nine
+// tenths of the way) reaches that far, the strokes are thin: a face's
+// one-pixel horizontals that fell between two rows of the screen, a
+// serif face's hairlines, come out as pale bands at that scale and are
+// lost ("冲" without its box): such a line is cut at 80 %.
+int inkCut(const Gray& line)
+{
+    long inked = 0, dark = 0;
+    for (const uint8_t p : line.pixels) {
+        inked += p < 230;
+        dark += p < 153;
+    }
+    return inked > 0 && dark * 20 < inked * 11 ? 205 : 153;
+}
+}  // namespace
+
 Gray binarised(const Gray& line)
 {
-    // 60 % of the way from ink to ground: the thin strokes of light grey
-    // text keep their joins.
+    const int cut = inkCut(line);
     Gray out = line;
     for (uint8_t& p : out.pixels)
-        p = p < 153 ? 0 : 255;
+        p = p < cut ? 0 : 255;
     return out;
 }
 

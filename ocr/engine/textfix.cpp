@@ -698,7 +698,7 @@ QString colonWidthsFromPicture(const QString& line, const std::vector<int>& widt
         while (before >= 0 && out.at(before) == QLatin1Char(' '))
             --before;
         // After an ideograph the recogniser's own boxes told it already.
-        if (before < 0 || containsIdeographs(QString(out.at(before))))
+        if (before >= 0 && containsIdeographs(QString(out.at(before))))
             continue;
         if (widths[k] == 0) {
             out[at] = QLatin1Char(':');
@@ -710,6 +710,49 @@ QString colonWidthsFromPicture(const QString& line, const std::vector<int>& widt
             ++after;
         out.remove(at + 1, after - at - 1);
         out.remove(before + 1, at - before - 1);
+    }
+    return out;
+}
+
+QString fullStopsFromPicture(const QString& line, const std::vector<int>& shapes)
+{
+    if (std::all_of(shapes.begin(), shapes.end(), [](int s) { return s < 0; }))
+        return line;
+    static const QRegularExpression mark(QStringLiteral("(?<=\\p{Han})[\uFF0C,\u3002.\u3001]"));
+    const std::vector<QRegularExpressionMatch> found = matchesAsInPicture(line, mark, shapes.size());
+    QString out = line;
+    // From the end, as a full stop takes the spaces after it.
+    for (size_t k = found.size(); k-- > 0;) {
+        const int at = int(found[k].capturedStart());
+        const QChar c = out.at(at);
+        if (shapes[k] == 0 && c == QChar(0x3002)) {
+            out[at] = QChar(0xFF0C);
+        } else if (shapes[k] == 1 && c != QChar(0x3001) && c != QChar(0x3002)) {
+            out[at] = QChar(0x3002);
+            int after = at + 1;
+            while (after < out.size() && out.at(after) == QLatin1Char(' '))
+                ++after;
+            out.remove(at + 1, after - at - 1);
+        }
+    }
+    return out;
+}
+
+QString fontEscapes(const QString& line)
+{
+    // Only in a line of troff: one with another font escape (a path such
+    // as "C:\flash" has none).
+    static const QRegularExpression troff(QStringLiteral("\\\\f[BIPR]"));
+    if (!line.contains(QLatin1String("\\fl")) || !line.contains(troff))
+        return line;
+    QString out = line;
+    // An escaped backslash ("\\fl") is text, not an escape.
+    for (int i = 0; i + 2 < out.size(); ++i) {
+        if (out.at(i) != QLatin1Char('\\'))
+            continue;
+        if (out.at(i + 1) == QLatin1Char('f') && out.at(i + 2) == QLatin1Char('l'))
+            out[i + 2] = QLatin1Char('I');
+        ++i;
     }
     return out;
 }

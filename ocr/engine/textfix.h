@@ -127,12 +127,21 @@ QString quotesFromPicture(const QString& reading, const std::vector<InkMark>& in
 // to right, true for a colon: when the reading holds as many colons and
 // semicolons, each colon read as a semicolon is the colon of the same width.
 QString colonsFromPicture(const QString& line, const std::vector<bool>& colons);
-// The colons after Latin text, a digit or a mark in a line, set full or
-// half width as the picture's colonWidths told each of its colons and
-// semicolons, left to right; a full-width colon carries its own blank, so
-// the spaces read beside it go. Left as read where the reading holds more
-// or fewer such marks than the picture.
+// The colons after Latin text, a digit or a mark in a line, and one that
+// starts it, set full or half width as the picture's colonWidths told each
+// of its colons and semicolons, left to right; a full-width colon carries
+// its own blank, so the spaces read beside it go. Left as read where the
+// reading holds more or fewer such marks than the picture.
 QString colonWidthsFromPicture(const QString& line, const std::vector<int>& widths);
+
+// A Chinese line whose picture holds the marks on the baseline right after
+// an ideograph that `shapes` tells, left to right (stopShapes): the
+// Chinese model reads the small ring of a full stop at 12 or 13 pixels as
+// a comma or a Latin full stop, and at times a comma as a full stop. When
+// the reading holds as many commas, full stops and enumeration commas
+// right after an ideograph, each ring is "。" (the spaces after it go, as
+// its square carries its blank) and each tailed mark read as "。" is "，".
+QString fullStopsFromPicture(const QString& line, const std::vector<int>& shapes);
 
 // The label of a push button read with three full stops after a word: the
 // labels of buttons end in an ellipsis ("Browse…", "Save As…"), which Latin
@@ -154,6 +163,12 @@ QString latinQuotes(const QString& line);
 // hexadecimal number read "OX" or "Ox". The English model reads such words
 // by their shapes, as it would a word.
 QString hexDigits(const QString& line);
+
+// The font escapes of troff source (man pages shown as written): "\fI"
+// read as "\fl", the stem of the "I" of sans faces taken for an "l".
+// Font names are capitals or digits: an "l" is none. Only in a line that
+// holds another font escape ("\fP", "\fR", "\fB", "\fI").
+QString fontEscapes(const QString& line);
 
 // A Latin line's sizes in the units of "df -h" and "ls -lh" ("136G"), the
 // "G" read as a "6" ("1366"): in a row of three sizes or more side by side

@@ -375,8 +375,12 @@ private Q_SLOTS:
                                                      << QStringLiteral("a; \u6587\u4ef6ID\uff1a7");
         QTest::newRow("more marks than the picture") << QStringLiteral("\u6587\u4ef6ID:7 x:") << QList<int>{1}
                                                      << QStringLiteral("\u6587\u4ef6ID:7 x:");
-        QTest::newRow("at the line's start") << QStringLiteral(": m32r\u6307\u4ee4") << QList<int>{1}
-                                             << QStringLiteral(": m32r\u6307\u4ee4");
+        QTest::newRow("full at the line's start, its space goes") << QStringLiteral(": m32r\u6307\u4ee4") << QList<int>{1}
+                                                                  << QStringLiteral("\uff1am32r\u6307\u4ee4");
+        QTest::newRow("half at the line's start") << QStringLiteral("\uff1am32r\u6307\u4ee4") << QList<int>{0}
+                                                  << QStringLiteral(":m32r\u6307\u4ee4");
+        QTest::newRow("not told at the line's start") << QStringLiteral(": m32r\u6307\u4ee4") << QList<int>{-1}
+                                                      << QStringLiteral(": m32r\u6307\u4ee4");
     }
     void colonWidthsFromPicture()
     {
@@ -384,6 +388,36 @@ private Q_SLOTS:
         QFETCH(QList<int>, widths);
         QFETCH(QString, line);
         QCOMPARE(tessary::ocrengine::colonWidthsFromPicture(read, std::vector<int>(widths.begin(), widths.end())), line);
+    }
+
+    void fullStopsFromPicture_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QList<int>>("shapes");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("a ring read as a comma") << QStringLiteral("\u5b57\u4f53\uff0c\u5b83") << QList<int>{1}
+                                                << QStringLiteral("\u5b57\u4f53\u3002\u5b83");
+        QTest::newRow("read as a Latin stop, its space goes") << QStringLiteral("\u548c\u503c. \u6216\u8005")
+                                                              << QList<int>{1} << QStringLiteral("\u548c\u503c\u3002\u6216\u8005");
+        QTest::newRow("a tail read as a full stop") << QStringLiteral("\u5b57\u4f53\u3002\u5b83") << QList<int>{0}
+                                                    << QStringLiteral("\u5b57\u4f53\uff0c\u5b83");
+        QTest::newRow("a tail read as a Latin stop stays") << QStringLiteral("\u5b57\u4f53.\u5b83") << QList<int>{0}
+                                                           << QStringLiteral("\u5b57\u4f53.\u5b83");
+        QTest::newRow("each in its place") << QStringLiteral("\u5b57\u4f53\uff0c\u5b83\u3001\u5e94\uff0c\u5982")
+                                           << QList<int>{1, -1, 0} << QStringLiteral("\u5b57\u4f53\u3002\u5b83\u3001\u5e94\uff0c\u5982");
+        QTest::newRow("not told") << QStringLiteral("\u5b57\u4f53\uff0c\u5b83") << QList<int>{-1}
+                                  << QStringLiteral("\u5b57\u4f53\uff0c\u5b83");
+        QTest::newRow("more marks than the picture") << QStringLiteral("\u5b57\u4f53\uff0c\u5b83\uff0c") << QList<int>{1}
+                                                     << QStringLiteral("\u5b57\u4f53\uff0c\u5b83\uff0c");
+        QTest::newRow("after Latin, not counted") << QStringLiteral("top, \u5b57\u4f53\uff0c\u5b83") << QList<int>{1}
+                                                  << QStringLiteral("top, \u5b57\u4f53\u3002\u5b83");
+    }
+    void fullStopsFromPicture()
+    {
+        QFETCH(QString, read);
+        QFETCH(QList<int>, shapes);
+        QFETCH(QString, line);
+        QCOMPARE(tessary::ocrengine::fullStopsFromPicture(read, std::vector<int>(shapes.begin(), shapes.end())), line);
     }
 
     void buttonEllipsis_data()
@@ -458,6 +492,24 @@ private Q_SLOTS:
         QTest::newRow("an ox") << QStringLiteral("OX and Oxford OXO") << QStringLiteral("OX and Oxford OXO");
     }
     // Sizes of a listing read with a "6" for their "G".
+    void fontEscapes_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("italic") << QStringLiteral("-file \\flfilename\\fP") << QStringLiteral("-file \\fIfilename\\fP");
+        QTest::newRow("two in a line") << QStringLiteral("\\flbutton,\\fP \\fllabel\\fR") << QStringLiteral("\\fIbutton,\\fP \\fIlabel\\fR");
+        QTest::newRow("beside Chinese") << QStringLiteral("\u53c2\u6570\\flname\\fP") << QStringLiteral("\u53c2\u6570\\fIname\\fP");
+        QTest::newRow("a path, no troff") << QStringLiteral("C:\\flash\\files") << QStringLiteral("C:\\flash\\files");
+        QTest::newRow("an escaped backslash") << QStringLiteral("C:\\\\flags \\fP") << QStringLiteral("C:\\\\flags \\fP");
+        QTest::newRow("no escape") << QStringLiteral("fl and \\n") << QStringLiteral("fl and \\n");
+    }
+    void fontEscapes()
+    {
+        QFETCH(QString, read);
+        QFETCH(QString, line);
+        QCOMPARE(tessary::ocrengine::fontEscapes(read), line);
+    }
+
     void sizeUnits_data()
     {
         QTest::addColumn<QString>("read");
