@@ -9,6 +9,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -28,25 +29,30 @@ constexpr double kDrawn = 0.2;
 constexpr double kCloser = 0.5;
 // The line's ideographs whose drawings measure its face and size.
 constexpr int kMeasured = 4;
+// The faces and sizes that drew two of the line's ideographs closest, tried
+// on more of them.
+constexpr int kFinalists = 3;
+// A line drawn no closer than this by any face here is left as read.
+constexpr double kLineDrawn = 0.4;
 // The sizes tried about the line's ink height, in pixels either way.
 constexpr int kSizeReach = 4;
 // The ideographs to each side whose drawings a proposed one may not be.
 constexpr size_t kNear = 2;
 // Glyph drawings kept per reading thread before the cache starts afresh.
-constexpr size_t kCachedGlyphs = 20000;
+constexpr size_t kCachedGlyphs = 8000;
 
-// Ink, 0 blank .. 1 ink, in a box of w by h.
+// A glyph's ink, 0 blank .. 255 ink, in a box of w by h.
 struct Ink {
     int w = 0, h = 0;
-    std::vector<float> v;
+    std::vector<uint8_t> v;
 };
 
-Ink cropped(const std::vector<float>& v, int w, int h)
+Ink cropped(const std::vector<uint8_t>& v, int w, int h)
 {
     int x0 = w, y0 = h, x1 = -1, y1 = -1;
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
-            if (v[size_t(y * w + x)] > 0.3f) {
+            if (v[size_t(y * w + x)] > 76) {
                 x0 = std::min(x0, x);
                 x1 = std::max(x1, x);
                 y0 = std::min(y0, y);
@@ -158,11 +164,9 @@ public:
             FT_Load_Char(f, code, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT) != 0 || !f->glyph->bitmap.buffer)
             return out;
         const FT_Bitmap& bm = f->glyph->bitmap;
-        std::vector<float> v(size_t(bm.width) * bm.rows);
-        for (uint y = 0; y < bm.rows; ++y) {
-            for (uint x = 0; x < bm.width; ++x)
-                v[size_t(y) * bm.width + x] = bm.buffer[int(y) * bm.pitch + int(x)] / 255.0f;
-        }
+        std::vector<uint8_t> v(size_t(bm.width) * bm.rows);
+        for (uint y = 0; y < bm.rows; ++y)
+            std::copy_n(bm.buffer + int(y) * bm.pitch, bm.width, v.begin() + long(y * bm.width));
         out = cropped(v, int(bm.width), int(bm.rows));
         return out;
     }
@@ -221,38 +225,59 @@ LineInk lineInk(const Gray& image, const Box& box)
     return out;
 }
 
-// How far a glyph's drawing is from the line's ink where it matches best
-// about the columns of `span` of the box: within two thirds of its width,
-// as the model's columns drift where the picture's gaps were narrowed. The
-// ink is weighed over a square of `side` at least about the glyph, so a
-// glyph of few strokes ("一") is not taken for a part of a denser one.
-double distance(const LineInk& ink, const Box& box, const std::pair<double, double>& span, const Ink& g, int side)
+// Where a glyph's drawing matches the line's ink best, and how far it is
+// from it there.
+struct Placed {
+    double distance = 1;
+    int x = 0, y = 0;
+};
+
+// The glyph's drawing laid with its centre at (x, y) over a square of
+// `side` at least about it, so a glyph of few strokes ("一") is not taken
+// for a part of a denser one: the share of the ink of both that differs.
+double distanceAt(const LineInk& ink, const Ink& g, int side, int x0, int y0)
 {
-    if (g.v.empty() || ink.v.empty())
-        return 1;
     const int w = std::max(g.w + 2, side), h = std::max(g.h + 2, side);
     const int gx = (w - g.w) / 2, gy = (h - g.h) / 2;
-    const int cx = int(std::lround(box.left + (span.first + span.second) / 2)) - w / 2;
-    const int cy = int(std::lround((box.top + box.bottom) / 2.0)) - h / 2;
-    const int sx = std::max(3, g.w * 2 / 3), sy = std::max(2, g.h / 6);
-    double best = 1;
-    for (int oy = cy - sy; oy <= cy + sy; ++oy) {
-        for (int ox = cx - sx; ox <= cx + sx; ++ox) {
-            double diff = 0, sum = 0;
-            for (int y = 0; y < h; ++y) {
-                for (int x = 0; x < w; ++x) {
-                    const int u = x - gx, t = y - gy;
-                    const float vg = u >= 0 && t >= 0 && u < g.w && t < g.h ? g.v[size_t(t * g.w + u)] : 0.0f;
-                    const float vi = ink.at(ox + x, oy + y);
-                    diff += std::fabs(vg - vi);
-                    sum += vg + vi;
-                }
-            }
-            if (sum > 0)
-                best = std::min(best, diff / sum);
+    const int ox = x0 - w / 2, oy = y0 - h / 2;
+    double diff = 0, sum = 0;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const int u = x - gx, t = y - gy;
+            const float vg = u >= 0 && t >= 0 && u < g.w && t < g.h ? g.v[size_t(t * g.w + u)] / 255.0f : 0.0f;
+            const float vi = ink.at(ox + x, oy + y);
+            diff += std::fabs(vg - vi);
+            sum += vg + vi;
+        }
+    }
+    return sum > 0 ? diff / sum : 1;
+}
+
+// The best place within `reachX` and `reachY` of (x, y). Every one: the
+// drawing of a sharp glyph a pixel away is as far as another glyph's.
+Placed placed(const LineInk& ink, const Ink& g, int side, int x, int y, int reachX, int reachY)
+{
+    Placed best;
+    if (g.v.empty() || ink.v.empty())
+        return best;
+    for (int py = y - reachY; py <= y + reachY; ++py) {
+        for (int px = x - reachX; px <= x + reachX; ++px) {
+            const double d = distanceAt(ink, g, side, px, py);
+            if (d < best.distance)
+                best = {d, px, py};
         }
     }
     return best;
+}
+
+// Where the glyph matches best about the columns of `span` of the box:
+// within two thirds of its width, as the model's columns drift where the
+// picture's gaps were narrowed.
+Placed placedAbout(const LineInk& ink, const Box& box, const std::pair<double, double>& span, const Ink& g, int side)
+{
+    const int x = int(std::lround(box.left + (span.first + span.second) / 2));
+    const int y = int(std::lround((box.top + box.bottom) / 2.0));
+    return placed(ink, g, side, x, y, std::max(3, g.w * 2 / 3), std::max(2, g.h / 6));
 }
 
 std::mutex g_wordsLock;
@@ -318,34 +343,46 @@ void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::p
         return;
     const LineInk ink = lineInk(image, box);
     const auto far = [&](size_t k, int face, int size, uint c) {
-        return distance(ink, box, spans[k], d.glyph(face, size, c), size * 4 / 5);
+        return placedAbout(ink, box, spans[k], d.glyph(face, size, c), size * 4 / 5);
     };
-    // The face and size that draw the line's other ideographs best.
-    int face = -1, size = 0;
-    double fit = 1;
+    // The face and size that draw the line's other ideographs best: each
+    // tried on two of them, the closest few on more.
+    std::vector<size_t> measured;
+    for (size_t k = 0; k < places.size() && measured.size() < size_t(kMeasured); ++k) {
+        if (std::find(asked.begin(), asked.end(), k) == asked.end())
+            measured.push_back(k);
+    }
+    if (measured.empty())
+        return;
+    const auto fitOf = [&](int f, int s, size_t n) {
+        double sum = 0;
+        for (size_t i = 0; i < n && i < measured.size(); ++i)
+            sum += far(measured[i], f, s, code(measured[i])).distance;
+        return sum / double(std::min(n, measured.size()));
+    };
+    std::vector<std::tuple<double, int, int>> tried;
     const int height = box.height();
     for (int f = 0; f < d.faces(); ++f) {
-        for (int s = std::max(8, height - kSizeReach); s <= height + kSizeReach; ++s) {
-            double sum = 0;
-            int n = 0;
-            for (size_t k = 0; k < places.size() && n < kMeasured; ++k) {
-                if (std::find(asked.begin(), asked.end(), k) == asked.end()) {
-                    sum += far(k, f, s, code(k));
-                    ++n;
-                }
-            }
-            if (n > 0 && sum / n < fit) {
-                fit = sum / n;
-                face = f;
-                size = s;
-            }
+        for (int s = std::max(8, height - kSizeReach); s <= height + kSizeReach; ++s)
+            tried.emplace_back(fitOf(f, s, 2), f, s);
+    }
+    std::sort(tried.begin(), tried.end());
+    int face = -1, size = 0;
+    double fit = 1;
+    for (size_t i = 0; i < tried.size() && i < size_t(kFinalists); ++i) {
+        const double f = fitOf(std::get<1>(tried[i]), std::get<2>(tried[i]), measured.size());
+        if (f < fit) {
+            fit = f;
+            face = std::get<1>(tried[i]);
+            size = std::get<2>(tried[i]);
         }
     }
-    if (face < 0)
+    // No face here draws the line as its picture shows it.
+    if (face < 0 || fit >= kLineDrawn)
         return;
     for (size_t k : asked) {
-        const double read = far(k, face, size, code(k));
-        if (read < kDrawn)
+        const Placed read = far(k, face, size, code(k));
+        if (read.distance < kDrawn)
             continue;
         std::set<uint> proposed;
         if (beside(k, k - 1)) {
@@ -367,13 +404,14 @@ void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::p
         for (uint c : proposed) {
             if (c > 0xFFFF)
                 continue;
-            const double dc = far(k, face, size, c);
+            // About the place of the read one's drawing: the ink is there.
+            const double dc = placed(ink, d.glyph(face, size, c), size * 4 / 5, read.x, read.y, 3, 2).distance;
             if (dc < closest) {
                 closest = dc;
                 best = c;
             }
         }
-        if (best && closest < kCloser * read)
+        if (best && closest < kCloser * read.distance)
             (*text)[places[k]] = QChar(char16_t(best));
     }
 }
