@@ -203,8 +203,7 @@ void TestTitleBar::subtitleAndLeading()
     QVERIFY(logo);
     QCOMPARE(logo->size(), QSize(20, 20));
     QCOMPARE(logo->accessibleName(), QStringLiteral("应用图标"));
-    QTest::qWait(20);
-    QCOMPARE(logo->x(), 12);  // first in the bar
+    QTRY_COMPARE(logo->x(), 12);  // first in the bar, once the layout has run
     auto* title = bar.findChild<QLabel*>(QStringLiteral("TvTitleBarTitle"));
     QCOMPARE(title->x(), 12 + 20 + 8);
 
