@@ -12,13 +12,15 @@
 
 namespace tessary::test {
 
-// Returns once a single-shot precise timer of `ms`, started now, has fired;
-// false if it did not within a generous bound.
-inline bool timerOfLengthFired(int ms)
+// Returns once a single-shot timer of `ms`, started now, has fired; false if
+// it did not within a generous bound. The type is that of the program's timer
+// (a coarse one may fire a little late, and a coarse one started after it
+// never fires before it).
+inline bool timerOfLengthFired(int ms, Qt::TimerType type = Qt::PreciseTimer)
 {
     QTimer later;
     later.setSingleShot(true);
-    later.setTimerType(Qt::PreciseTimer);
+    later.setTimerType(type);
     QSignalSpy fired(&later, &QTimer::timeout);
     later.start(ms);
     return fired.wait(scaledMs(ms + 30000));
