@@ -75,8 +75,8 @@ public:
     }
 
 private:
-    // Taps Shift (no button, so not counted) and waits until xinput has
-    // reported its release.
+    // Taps Shift (no button, so not counted) until xinput has reported a
+    // release: a tap before it has selected its events is not reported.
     bool probe()
     {
         const auto releases = [this] {
@@ -84,8 +84,14 @@ private:
             return m_out.count("(RawKeyRelease)");
         };
         const qsizetype before = releases();
-        runText("xdotool", {"key", "shift"});
-        return QTest::qWaitFor([&] { return releases() > before; }, tessary::test::scaledMs(30000));
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < tessary::test::scaledMs(30000)) {
+            runText("xdotool", {"key", "shift"});
+            if (QTest::qWaitFor([&] { return releases() > before; }, 1000))
+                return true;
+        }
+        return false;
     }
 
     QProcess m_proc;
