@@ -15,4 +15,9 @@ void syncWithServer();
 // window closed a moment ago left behind.
 void paintedOnServer(QWidget* w);
 
+// Whether no other client holds the pointer: a window manager moving or
+// resizing a window grabs it, and a press then goes to the manager. (Grabs it
+// for a moment on the application's connection and lets go at once.)
+bool pointerUngrabbed();
+
 }  // namespace tessary::test

@@ -1,6 +1,7 @@
 // Title bar: caption buttons and their signals, hover styling by hand, the
 // restore state followed through the desktop, dragging (by the window manager
 // and by hand), double-click maximise, and restyling on theme changes.
+#include "tests/support/screensettle.h"
 #include "tests/support/testenv.h"
 #include "tests/ui/kitfixture.h"
 #include "ui/iconfactory.h"
@@ -11,7 +12,9 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QVBoxLayout>
 
 using namespace tessary;
@@ -306,12 +309,20 @@ void TestTitleBar::dragAndMaximiseUnderTheWindowManager()
     QTRY_COMPARE(w.frameGeometry().topLeft(), before + QPoint(150, 100));
 
     // A real double click on the bar maximises through the owning window and back.
+    // Each press begins a move by the window manager, which holds the pointer
+    // until it has seen the release: the second click goes once it has let
+    // go, and counts as the double click however long a loaded machine took
+    // for that.
     const QPoint on = w.bar->mapToGlobal(QPoint(120, 20));
     QCOMPARE(xdotool({QStringLiteral("mousemove"), QString::number(on.x()), QString::number(on.y())}), 0);
-    QTest::qWait(50);
-    QCOMPARE(xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
-                      QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")}),
-             0);
+    QStyleHints* hints = QGuiApplication::styleHints();
+    const int interval = hints->mouseDoubleClickInterval();
+    hints->setMouseDoubleClickInterval(test::scaledMs(60000));
+    const auto restore = qScopeGuard([&] { hints->setMouseDoubleClickInterval(interval); });
+    QTRY_VERIFY_WITH_TIMEOUT(test::pointerUngrabbed(), test::scaledMs(15000));  // the drag's move is over
+    QCOMPARE(xdotool({QStringLiteral("click"), QStringLiteral("1")}), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(test::pointerUngrabbed(), test::scaledMs(15000));
+    QCOMPARE(xdotool({QStringLiteral("click"), QStringLiteral("1")}), 0);
     QTRY_VERIFY_WITH_TIMEOUT(w.isMaximized(), 15000);
     // Qt may know before the window manager has written its state: poll it.
     QByteArray state;
